@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+
+namespace plat {
+
+// Every place the program keeps files. VELMORA_HOME moves them all below one folder (tests use a
+// temporary one); otherwise they follow the XDG base directories.
+class Paths {
+public:
+    static std::filesystem::path cachesDir();   // $XDG_CACHE_HOME/velmora
+    static std::filesystem::path logsDir();     // cachesDir()/Logs
+    static std::filesystem::path configDir();   // $XDG_CONFIG_HOME/velmora
+    static std::filesystem::path dataDir();     // $XDG_DATA_HOME/velmora
+    static std::filesystem::path userDefaultsFile();
+    static std::filesystem::path keychainDir();
+    // The bundled resources (strings, images, fixtures); VELMORA_RESOURCES overrides the built-in path.
+    static std::filesystem::path resourcesDir();
+};
+
+}  // namespace plat

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace plat {
+
+// Every process-wide singleton registers here when it is created, so that a test fixture can start
+// each test from fresh singletons.
+void registerSharedInstanceReset(std::function<void()> reset);
+// Destroys the singletons created so far, newest first.
+void resetSharedInstances();
+
+// The singleton of T, created on first use. T needs a default constructor reachable from here
+// (make it public or befriend this function).
+template <class T>
+T& sharedInstance() {
+    static std::shared_ptr<T> instance;
+    if (!instance) {
+        instance = std::shared_ptr<T>(new T());
+        registerSharedInstanceReset([] { instance.reset(); });
+    }
+    return *instance;
+}
+
+// The singleton's shared owner, for code that must hand out weak references to it.
+template <class T>
+std::shared_ptr<T> sharedInstancePtr() {
+    T& object = sharedInstance<T>();
+    return std::shared_ptr<T>(object.shared_from_this());
+}
+
+}  // namespace plat

@@ -1,0 +1,46 @@
+#include "tests/support/PlatformFixture.h"
+
+#include <cstdlib>
+
+#include "platform/BuildSettings.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/SharedInstance.h"
+
+namespace vtest {
+namespace fs = std::filesystem;
+
+void PlatformFixture::SetUp() {
+    std::string pattern = (fs::temp_directory_path() / "velmora-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    setenv("VELMORA_HOME", home_.c_str(), 1);
+    plat::resetSharedInstances();
+    clock_ = std::make_shared<plat::ManualClock>();
+    loop().reset();
+    loop().setClock(clock_);
+    plat::log::configure();
+    plat::BuildSettings::shared().reload();
+}
+
+void PlatformFixture::TearDown() {
+    loop().reset();
+    plat::resetSharedInstances();
+    plat::log::shutdown();
+    std::error_code ec;
+    if (!std::getenv("VELMORA_KEEP_TEST_HOME")) fs::remove_all(home_, ec);
+    unsetenv("VELMORA_HOME");
+}
+
+std::string PlatformFixture::allLogText() const {
+    plat::log::flush();
+    std::string all;
+    std::error_code ec;
+    for (auto& entry : fs::directory_iterator(plat::Paths::logsDir(), ec)) {
+        if (auto text = plat::readFile(entry.path())) all += *text;
+    }
+    return all;
+}
+
+}  // namespace vtest
