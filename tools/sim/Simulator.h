@@ -1,0 +1,109 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Json.h"
+#include "platform/Time.h"
+
+// The local simulator of everything outside the phone. It listens on 127.0.0.1 (free ports by
+// default), plain HTTP and HTTPS, and tells its virtual hosts apart by the Host header. Tests start it
+// in-process; `velmora-sim` runs it as a process for the demo.
+namespace sim {
+
+// Header names are compared without regard to case.
+struct CaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using Headers = std::multimap<std::string, std::string, CaseInsensitiveLess>;
+
+struct Request {
+    std::string method;
+    std::string scheme;  // "http" or "https"
+    std::string host;    // the Host header without the port
+    std::string path;    // without the query
+    std::string query;   // raw, without "?"
+    Headers headers;
+    std::string body;
+
+    std::string header(const std::string& name) const;  // "" when absent
+    // A form value of the query or of a form-encoded body, percent-decoded.
+    std::optional<std::string> formValue(const std::string& name) const;
+};
+
+struct Response {
+    int status = 200;
+    Headers headers;
+    std::string body;
+    std::string contentType = "text/plain";
+
+    static Response json(const plat::Json& value, int status = 200);
+    static Response text(std::string body, std::string contentType = "text/plain", int status = 200);
+    static Response redirect(const std::string& location, int status = 302);
+};
+
+using Handler = std::function<Response(const Request&)>;
+
+// Every request the simulator received, in order of arrival.
+class Journal {
+public:
+    std::vector<Request> all() const;
+    std::size_t size() const;
+    // The newest request with this method (and host, when given); throws std::out_of_range if none.
+    Request last(const std::string& method, const std::string& host = "") const;
+    std::vector<Request> matching(const std::string& method, const std::string& path) const;
+    void clear();
+    void add(Request request);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Request> requests_;
+};
+
+struct Options {
+    bool https = true;
+    int httpPort = 0;   // 0: a free port
+    int httpsPort = 0;
+    // Where the CA, certificates and settings file go; a temporary folder when empty.
+    std::filesystem::path workDir;
+};
+
+class Simulator {
+public:
+    explicit Simulator(Options options = {});
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    int httpPort() const;
+    int httpsPort() const;
+    // The test certificate authority that signed the HTTPS certificates (PEM).
+    std::filesystem::path caFile() const;
+
+    // Serves `method` (or "*" for any) on `path` of virtual host `host` (or "*" for any host). A path
+    // ending in "*" matches every path with that prefix. Later routes win over earlier ones.
+    void route(const std::string& host, const std::string& method, const std::string& path, Handler handler);
+
+    Journal& journal();
+    // Holds every answer back this long (real time); stop() cuts the wait short.
+    void setResponseDelay(plat::Seconds delay);
+
+    // The settings (connectTo, caFiles, hosts) that point every host of the system at this simulator.
+    plat::Json settings() const;
+    // Writes settings() to `path` (default: workDir/settings.json) and returns the path.
+    std::filesystem::path writeSettingsFile(std::filesystem::path path = {}) const;
+
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
