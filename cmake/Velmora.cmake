@@ -14,10 +14,11 @@ function(velmora_layer name dir)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# One test program per source folder of tests/, registered with CTest test by test.
+# One test program per folder of tests/ (its own files, not those of its subfolders), registered
+# with CTest test by test.
 function(velmora_test_suite name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT sources)
     return()
   endif()
