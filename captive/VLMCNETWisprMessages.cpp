@@ -1,0 +1,71 @@
+#include "captive/VLMCNETWisprMessages.h"
+
+#include <fmt/core.h>
+
+#include "captive/WisprXml.h"
+
+namespace {
+
+std::string show(const std::optional<std::string>& s) { return s ? *s : "(null)"; }
+
+}  // namespace
+
+void VLMCNETWisprRedirectObject::readFromXMLString(const std::optional<std::string>& xml) {
+    if (!xml || xml->empty()) return;
+    WisprXmlDocument doc(*xml);
+    doc.readInteger("//MessageType", messageType);
+    doc.readString("//AccessProcedure", accessProcedure);
+    doc.readString("//AccessLocation", accessLocation);
+    doc.readString("//LocationName", locationName);
+    doc.readString("//LoginURL", loginURL);
+    doc.readString("//AbortLoginURL", abortLoginURL);
+    doc.readInteger("//ResponseCode", responseCode);
+}
+
+std::string VLMCNETWisprRedirectObject::description() const {
+    return fmt::format(
+        "{{MessageType : {}, AccessProcedure : {}, AccessLocation : {}, LocationName : {}, LoginURL : {}, "
+        "AbortLoginURL : {}, ResponseCode : {}}}",
+        messageType, show(accessProcedure), show(accessLocation), show(locationName), show(loginURL),
+        show(abortLoginURL), responseCode);
+}
+
+void VLMCNETWisprAuthenticationObject::readFromXMLString(const std::optional<std::string>& xml) {
+    if (!xml || xml->empty()) return;
+    WisprXmlDocument doc(*xml);
+    doc.readInteger("//MessageType", messageType);
+    doc.readInteger("//ResponseCode", responseCode);
+    doc.readString("//ReplyMessage", replyMessage);
+    doc.readString("//LoginResultsUrl", loginResultsURL);
+    doc.readString("//LogoffURL", logoffURL);
+    doc.readInteger("//KeepAlive", keepAlive);
+}
+
+std::string VLMCNETWisprAuthenticationObject::description() const {
+    return fmt::format(
+        "{{MessageType : {}, ResponseCode : {}, ReplyMessage : {}, LoginResultsURL : {}, LogoffURL : {}, "
+        "KeepAlive : {}}}",
+        messageType, responseCode, show(replyMessage), show(loginResultsURL), show(logoffURL), keepAlive);
+}
+
+void VLMCNETWisprLogoffObject::readFromXMLString(const std::optional<std::string>& xml) {
+    if (!xml || xml->empty()) return;
+    WisprXmlDocument doc(*xml);
+    doc.readInteger("//MessageType", messageType);
+    doc.readInteger("//ResponseCode", responseCode);
+}
+
+std::string VLMCNETWisprLogoffObject::description() const {
+    return fmt::format("{{MessageType:{}, ResponseCode:{}}}", messageType, responseCode);
+}
+
+void VLMCNETWisprGetPasswordObject::readFromXMLString(const std::optional<std::string>& xml) {
+    if (!xml || xml->empty()) return;
+    WisprXmlDocument doc(*xml);
+    doc.readInteger("//Code", code);
+    doc.readString("//Message", message);
+}
+
+std::string VLMCNETWisprGetPasswordObject::description() const {
+    return fmt::format("{{Code : {}, Message : {}}}", code, show(message));
+}

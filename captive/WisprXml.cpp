@@ -1,0 +1,67 @@
+#include "captive/WisprXml.h"
+
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "platform/TextValue.h"
+
+struct WisprXmlDocument::Impl {
+    xmlDocPtr doc = nullptr;
+    xmlXPathContextPtr context = nullptr;
+};
+
+WisprXmlDocument::WisprXmlDocument(std::string_view text) : impl_(std::make_unique<Impl>()) {
+    // Replies are read on the network queues: libxml2 must be set up once before threads use it.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+    if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return;
+    impl_->doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                               XML_PARSE_RECOVER | XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                   XML_PARSE_NOWARNING);
+    if (impl_->doc) impl_->context = xmlXPathNewContext(impl_->doc);
+}
+
+WisprXmlDocument::~WisprXmlDocument() {
+    if (impl_->context) xmlXPathFreeContext(impl_->context);
+    if (impl_->doc) xmlFreeDoc(impl_->doc);
+}
+
+std::optional<std::string> WisprXmlDocument::firstText(const char* xpath) const {
+    if (!impl_->context) return std::nullopt;
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath), impl_->context);
+    if (!result) return std::nullopt;
+    std::optional<std::string> text;
+    if (result->type == XPATH_NODESET && result->nodesetval && result->nodesetval->nodeNr > 0) {
+        xmlChar* content = xmlNodeGetContent(result->nodesetval->nodeTab[0]);
+        text = content ? std::string(reinterpret_cast<const char*>(content)) : std::string();
+        if (content) xmlFree(content);
+    }
+    xmlXPathFreeObject(result);
+    return text;
+}
+
+void WisprXmlDocument::readInteger(const char* xpath, long long& field) const {
+    if (auto text = firstText(xpath)) field = plat::integerValue(*text);
+}
+
+void WisprXmlDocument::readString(const char* xpath, std::optional<std::string>& field) const {
+    field = firstText(xpath);
+}
+
+std::optional<std::string> extractURLWrapper(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::string s = *text;
+    static const std::string kOpen = "<![cdata[";
+    auto it = std::search(s.begin(), s.end(), kOpen.begin(), kOpen.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    if (it != s.end()) s.erase(s.begin(), it + static_cast<std::ptrdiff_t>(kOpen.size()));
+    if (auto close = s.find("]]>"); close != std::string::npos) s.resize(close);
+    auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto first = std::find_if_not(s.begin(), s.end(), isSpace);
+    auto last = std::find_if_not(s.rbegin(), s.rend(), isSpace).base();
+    return first < last ? std::string(first, last) : std::string();
+}
