@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace plat {
+
+// The application's bundle: its identity, version and bundled resources (Paths::resourcesDir()).
+class Bundle {
+public:
+    // The build setting "bundleIdentifier", "com.tarvelion.velmora" unless overridden.
+    static std::string bundleIdentifier();
+    // The short version ("1.0.0") and the build number, as the build set them.
+    static std::string shortVersionString();
+    static std::string buildNumber();
+
+    static std::filesystem::path resourcePath();
+    // "name.ext" at the top of the resources or in one of their folders (top first, then folders in
+    // name order); nothing when absent or when the name would leave the resources.
+    static std::optional<std::filesystem::path> pathForResource(const std::string& name, const std::string& ext);
+};
+
+}  // namespace plat

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Files.h"
+#include "tests/platform/StorageTestSupport.h"
+#include "tests/support/PlatformFixture.h"
+
+namespace {
+
+using FilesTest = vtest::PlatformFixture;
+namespace fs = std::filesystem;
+
+TEST_F(FilesTest, WritesBytesWithTheModeIntoNewFoldersAndReadsThemBack) {
+    const std::string bytes("a\0b\xff\n", 5);
+    const fs::path path = home() / "new" / "deeper" / "file.bin";
+    ASSERT_TRUE(plat::writeFileAtomically(path, bytes, 0600));
+    EXPECT_EQ(plat::readFile(path), bytes);
+    EXPECT_EQ(vtest::permissionsOf(path), 0600u);
+
+    ASSERT_TRUE(plat::writeFileAtomically(path, "", 0644));
+    EXPECT_EQ(plat::readFile(path), "");  // an empty file is not a missing one
+    EXPECT_EQ(vtest::permissionsOf(path), 0644u);
+    EXPECT_FALSE(plat::readFile(home() / "missing"));
+    EXPECT_FALSE(plat::readFile(home()));  // a folder is no file
+}
+
+TEST_F(FilesTest, FailedWriteKeepsThePreviousFileAndLeavesNoTemporaryFile) {
+    const fs::path path = home() / "state.json";
+    ASSERT_TRUE(plat::writeFileAtomically(path, "previous"));
+    {
+        vtest::FileSizeLimit diskFull(1024);
+        EXPECT_FALSE(plat::writeFileAtomically(path, std::string(4096, 'x')));
+    }
+    EXPECT_EQ(plat::readFile(path), "previous");
+    EXPECT_EQ(vtest::filesStartingWith(home(), "state.json"), std::vector<std::string>{"state.json"});
+}
+
+TEST_F(FilesTest, WriteFailsWhenThePathCannotBeAFile) {
+    ASSERT_TRUE(plat::writeFileAtomically(home() / "plain", "x"));
+    EXPECT_FALSE(plat::writeFileAtomically(home() / "plain" / "below", "y"));  // parent is a file
+    fs::create_directories(home() / "dir");
+    EXPECT_FALSE(plat::writeFileAtomically(home() / "dir", "y"));  // target is a folder
+    EXPECT_TRUE(fs::is_directory(home() / "dir"));
+    EXPECT_EQ(vtest::filesStartingWith(home(), "dir"), std::vector<std::string>{"dir"});
+}
+
+}  // namespace
