@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   libxml2-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libspdlog-dev libfmt-dev
-  libzip-dev libplist-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libsdl2-dev
+  libzip-dev libpcre2-dev libplist-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libsdl2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libstb-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev curl openssl nodejs
 )
