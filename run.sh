@@ -3,7 +3,35 @@
 # the program against it.
 set -euo pipefail
 cd "$(dirname "$0")"
+root="$PWD"
 scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target velmora
-exec build/default/app/velmora "$@"
+cmake --build --preset default --target velmora velmora-sim
+
+sim_dir="$root/build/demo-sim"
+settings="$sim_dir/settings.json"
+demo_home="$root/build/demo-home"
+mkdir -p "$sim_dir" "$demo_home"
+rm -f "$settings"
+
+build/default/tools/sim/velmora-sim --settings "$settings" &
+sim_pid=$!
+trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
+
+# The simulator writes its settings file (atomically) once it listens.
+for _ in $(seq 100); do
+  [[ -s "$settings" ]] && break
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    echo "run.sh: the simulator did not start" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [[ ! -s "$settings" ]]; then
+  echo "run.sh: the simulator wrote no settings file" >&2
+  exit 1
+fi
+
+status=0
+VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora "$@" || status=$?
+exit "$status"

@@ -14,8 +14,11 @@
 
 // The local simulator of everything outside the phone. It listens on 127.0.0.1 (free ports by
 // default), plain HTTP and HTTPS, and tells its virtual hosts apart by the Host header. Tests start it
-// in-process; `velmora-sim` runs it as a process for the demo.
+// in-process; `velmora-sim` runs it as a process for the demo. Each connection serves one request
+// ("Connection: close"), so stopping never waits for idle clients.
 namespace sim {
+
+class WebService;
 
 // Header names are compared without regard to case.
 struct CaseInsensitiveLess {
@@ -26,8 +29,8 @@ using Headers = std::multimap<std::string, std::string, CaseInsensitiveLess>;
 struct Request {
     std::string method;
     std::string scheme;  // "http" or "https"
-    std::string host;    // the Host header without the port
-    std::string path;    // without the query
+    std::string host;    // the Host header without the port, lower case
+    std::string path;    // as sent (not percent-decoded), without the query
     std::string query;   // raw, without "?"
     Headers headers;
     std::string body;
@@ -57,6 +60,7 @@ public:
     std::size_t size() const;
     // The newest request with this method (and host, when given); throws std::out_of_range if none.
     Request last(const std::string& method, const std::string& host = "") const;
+    // Method "*" matches any; `path` matches like a route's (a trailing "*" for a prefix).
     std::vector<Request> matching(const std::string& method, const std::string& path) const;
     void clear();
     void add(Request request);
@@ -68,14 +72,19 @@ private:
 
 struct Options {
     bool https = true;
-    int httpPort = 0;   // 0: a free port
+    int httpPort = 0;  // 0: a free port
     int httpsPort = 0;
-    // Where the CA, certificates and settings file go; a temporary folder when empty.
+    // Where the CA, certificates and settings file go; a temporary folder (removed at the end) when empty.
     std::filesystem::path workDir;
+    // Host names the HTTPS certificate covers besides those of the settings ("*.name" wildcards cover
+    // one label).
+    std::vector<std::string> extraHosts;
 };
 
 class Simulator {
 public:
+    // Listening when it returns; throws std::runtime_error when a port is busy or the keys cannot be
+    // made or written.
     explicit Simulator(Options options = {});
     ~Simulator();
     Simulator(const Simulator&) = delete;
@@ -85,20 +94,33 @@ public:
     int httpsPort() const;
     // The test certificate authority that signed the HTTPS certificates (PEM).
     std::filesystem::path caFile() const;
+    std::filesystem::path workDir() const;
+    // The host names the HTTPS certificate covers.
+    std::vector<std::string> certificateHosts() const;
 
     // Serves `method` (or "*" for any) on `path` of virtual host `host` (or "*" for any host). A path
-    // ending in "*" matches every path with that prefix. Later routes win over earlier ones.
+    // ending in "*" matches every path with that prefix; "api/x" means "/api/x". GET routes answer HEAD
+    // too. Later routes win over earlier ones. Handlers run on the server's threads; one that throws
+    // answers 500. Unrouted requests get 404.
     void route(const std::string& host, const std::string& method, const std::string& path, Handler handler);
 
     Journal& journal();
     // Holds every answer back this long (real time); stop() cuts the wait short.
     void setResponseDelay(plat::Seconds delay);
+    // Waits this long in real time unless stop() comes first (for handlers that answer slowly); false
+    // when stopped.
+    bool waitUnlessStopped(plat::Seconds duration);
+
+    // The operator's web service, a virtual host installed at start.
+    WebService& webService();
 
     // The settings (connectTo, caFiles, hosts) that point every host of the system at this simulator.
     plat::Json settings() const;
     // Writes settings() to `path` (default: workDir/settings.json) and returns the path.
     std::filesystem::path writeSettingsFile(std::filesystem::path path = {}) const;
 
+    // Stops listening, cuts every wait short and returns once the answers in progress are out. Never
+    // from a handler. The destructor stops too.
     void stop();
 
 private:

@@ -1,0 +1,73 @@
+// velmora-sim: the simulator as a process, for the demo. Writes its settings file (for
+// VELMORA_SETTINGS) and serves until SIGINT or SIGTERM.
+#include <signal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "tools/sim/Simulator.h"
+
+namespace {
+
+void usage(const char* program) {
+    std::cerr << "usage: " << program << " [--http-port N] [--https-port N] [--settings FILE]\n"
+              << "  ports default to free ones; FILE defaults to /tmp/velmora-sim/settings.json and its\n"
+              << "  folder also receives the test authority (ca.pem) and the server's certificate and key.\n";
+}
+
+bool parsePort(const char* text, int& port) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < 0 || value > 65535) return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::Options options;
+    std::filesystem::path settingsFile = "/tmp/velmora-sim/settings.json";
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (arg == "--http-port" && hasValue && parsePort(argv[i + 1], options.httpPort)) {
+            ++i;
+        } else if (arg == "--https-port" && hasValue && parsePort(argv[i + 1], options.httpsPort)) {
+            ++i;
+        } else if (arg == "--settings" && hasValue && *argv[i + 1]) {
+            settingsFile = argv[++i];
+        } else {
+            usage(argv[0]);
+            return arg == "--help" || arg == "-h" ? 0 : 2;
+        }
+    }
+    settingsFile = std::filesystem::absolute(settingsFile);
+    options.workDir = settingsFile.parent_path();
+
+    // Blocked before the server threads start, so that they inherit the mask and only sigwait sees them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    try {
+        sim::Simulator simulator(options);
+        simulator.writeSettingsFile(settingsFile);
+        std::cout << "velmora-sim: http on 127.0.0.1:" << simulator.httpPort()
+                  << ", https on 127.0.0.1:" << simulator.httpsPort()
+                  << "\nsettings: " << settingsFile.string() << std::endl;
+        int received = 0;
+        sigwait(&signals, &received);
+        std::cout << "velmora-sim: stopping" << std::endl;
+        simulator.stop();
+    } catch (const std::exception& e) {
+        std::cerr << "velmora-sim: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
