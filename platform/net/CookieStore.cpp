@@ -1,0 +1,307 @@
+#include "platform/net/CookieStore.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/SharedInstance.h"
+
+namespace plat {
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string trim(std::string_view s) {
+    auto b = s.find_first_not_of(" \t");
+    if (b == s.npos) return {};
+    auto e = s.find_last_not_of(" \t");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+bool isIpLiteral(const std::string& host) {
+    if (host.find(':') != std::string::npos || (host.size() > 1 && host.front() == '[')) return true;
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+    });
+}
+
+bool domainMatches(const std::string& host, const std::string& domain) {
+    if (host == domain) return true;
+    if (isIpLiteral(host) || host.size() <= domain.size()) return false;
+    return host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+           host[host.size() - domain.size() - 1] == '.';
+}
+
+bool pathMatches(const std::string& requestPath, const std::string& cookiePath) {
+    if (requestPath == cookiePath) return true;
+    if (requestPath.rfind(cookiePath, 0) != 0) return false;
+    return cookiePath.back() == '/' || requestPath[cookiePath.size()] == '/';
+}
+
+std::string defaultPath(const std::string& requestPath) {
+    if (requestPath.empty() || requestPath.front() != '/') return "/";
+    auto last = requestPath.rfind('/');
+    return last == 0 ? "/" : requestPath.substr(0, last);
+}
+
+double now() {
+    return currentClock().wallNow();
+}
+
+HttpCookie fromJson(const Json& j) {
+    HttpCookie c;
+    c.name = j.value("name", "");
+    c.value = j.value("value", "");
+    c.domain = j.value("domain", "");
+    c.hostOnly = j.value("hostOnly", true);
+    c.path = j.value("path", "/");
+    c.secure = j.value("secure", false);
+    c.httpOnly = j.value("httpOnly", false);
+    if (j.contains("expires") && j["expires"].is_number()) c.expires = j["expires"].get<double>();
+    c.created = j.value("created", 0.0);
+    return c;
+}
+
+struct SharedStore {
+    std::shared_ptr<CookieStore> store = std::make_shared<CookieStore>(Paths::dataDir() / "Cookies.json");
+};
+
+}  // namespace
+
+std::shared_ptr<CookieStore> CookieStore::shared() {
+    return sharedInstance<SharedStore>().store;
+}
+
+CookieStore::CookieStore(std::optional<std::filesystem::path> file) : file_(std::move(file)) {
+    if (file_) load();
+}
+
+std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, const Url& url, double at) {
+    if (!url.isValid() || url.host().empty()) return std::nullopt;
+    std::string_view rest(text);
+    auto firstSemi = rest.find(';');
+    std::string pair = std::string(rest.substr(0, firstSemi));
+    auto eq = pair.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    HttpCookie c;
+    c.name = trim(std::string_view(pair).substr(0, eq));
+    c.value = trim(std::string_view(pair).substr(eq + 1));
+    if (c.name.empty()) return std::nullopt;
+    if (c.name.find_first_of("\r\n") != std::string::npos ||
+        c.value.find_first_of("\r\n;") != std::string::npos)
+        return std::nullopt;
+
+    const std::string host = lower(url.host());
+    std::optional<std::string> domainAttr;
+    std::optional<double> maxAgeExpiry, expiresAttr;
+    std::string pathAttr;
+    bool secureAttr = false;
+    while (firstSemi != std::string_view::npos) {
+        rest = rest.substr(firstSemi + 1);
+        firstSemi = rest.find(';');
+        std::string attr = trim(rest.substr(0, firstSemi));
+        auto aeq = attr.find('=');
+        std::string key = lower(trim(std::string_view(attr).substr(0, aeq)));
+        std::string val = aeq == std::string::npos ? "" : trim(std::string_view(attr).substr(aeq + 1));
+        if (key == "expires") {
+            time_t t = curl_getdate(val.c_str(), nullptr);
+            if (t != -1) expiresAttr = static_cast<double>(t);
+        } else if (key == "max-age") {
+            long long seconds = 0;
+            const char* b = val.data();
+            const char* e = b + val.size();
+            if (!val.empty() && val[0] == '+') continue;
+            auto [p, ec] = std::from_chars(b, e, seconds);
+            if (ec == std::errc::result_out_of_range)
+                seconds = val[0] == '-' ? -1 : (1LL << 40);
+            else if (ec != std::errc() || p != e)
+                continue;
+            maxAgeExpiry = seconds <= 0 ? 0.0 : at + static_cast<double>(seconds);
+        } else if (key == "domain") {
+            std::string d = lower(val);
+            if (!d.empty() && d.front() == '.') d.erase(0, 1);
+            if (!d.empty()) domainAttr = d;
+        } else if (key == "path") {
+            if (!val.empty() && val.front() == '/') pathAttr = val;
+        } else if (key == "secure") {
+            secureAttr = true;
+        } else if (key == "httponly") {
+            c.httpOnly = true;
+        }
+    }
+    if (maxAgeExpiry)
+        c.expires = maxAgeExpiry;
+    else if (expiresAttr)
+        c.expires = expiresAttr;
+
+    if (domainAttr) {
+        // A cookie for a whole top-level domain, or for a host that did not send it, is refused.
+        if (domainAttr->find('.') == std::string::npos && *domainAttr != host) return std::nullopt;
+        if (!domainMatches(host, *domainAttr)) return std::nullopt;
+        if (isIpLiteral(host) && *domainAttr != host) return std::nullopt;
+        c.domain = *domainAttr;
+        c.hostOnly = false;
+    } else {
+        c.domain = host;
+        c.hostOnly = true;
+    }
+    c.path = pathAttr.empty() ? defaultPath(url.path()) : pathAttr;
+    // Plain HTTP may not set a Secure cookie; everything set over TLS stays on TLS.
+    if (secureAttr && !url.isTls()) return std::nullopt;
+    c.secure = url.isTls();
+    c.created = at;
+    return c;
+}
+
+void CookieStore::setCookiesFromHeaders(const std::vector<std::string>& values, const Url& url) {
+    if (values.empty()) return;
+    const double at = now();
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& text : values) {
+            auto cookie = parseSetCookie(text, url, at);
+            if (!cookie) continue;
+            auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const HttpCookie& o) {
+                return o.name == cookie->name && o.domain == cookie->domain && o.path == cookie->path;
+            });
+            if (same != cookies_.end()) {
+                if (same->secure && !url.isTls()) continue;  // plain HTTP cannot replace a TLS cookie
+                cookie->created = same->created;
+                cookies_.erase(same);
+            }
+            if (!cookie->expires || *cookie->expires > at) cookies_.push_back(*cookie);
+            changed = true;
+        }
+        if (changed) purgeExpired(at);
+    }
+    if (changed) save();
+}
+
+std::vector<HttpCookie> CookieStore::cookiesForUrl(const Url& url) const {
+    std::vector<HttpCookie> out;
+    if (!url.isValid() || url.host().empty()) return out;
+    const std::string host = lower(url.host());
+    const std::string path = url.path().empty() ? "/" : url.path();
+    const double at = now();
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& c : cookies_) {
+            if (c.expires && *c.expires <= at) continue;
+            if (c.hostOnly ? host != c.domain : !domainMatches(host, c.domain)) continue;
+            if (!pathMatches(path, c.path)) continue;
+            if (c.secure && !url.isTls()) continue;
+            out.push_back(c);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const HttpCookie& a, const HttpCookie& b) {
+        if (a.path.size() != b.path.size()) return a.path.size() > b.path.size();
+        return a.created < b.created;
+    });
+    return out;
+}
+
+std::optional<std::string> CookieStore::cookieHeader(const Url& url) const {
+    auto cookies = cookiesForUrl(url);
+    if (cookies.empty()) return std::nullopt;
+    std::string header;
+    for (const auto& c : cookies) {
+        if (!header.empty()) header += "; ";
+        header += c.name + "=" + c.value;
+    }
+    return header;
+}
+
+std::vector<HttpCookie> CookieStore::allCookies() const {
+    std::lock_guard lock(mutex_);
+    return cookies_;
+}
+
+void CookieStore::setCookie(const HttpCookie& cookie) {
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(cookies_, [&](const HttpCookie& o) {
+            return o.name == cookie.name && o.domain == cookie.domain && o.path == cookie.path;
+        });
+        cookies_.push_back(cookie);
+    }
+    save();
+}
+
+void CookieStore::deleteCookie(const std::string& name, const std::string& domain, const std::string& path) {
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(cookies_, [&](const HttpCookie& o) {
+            return o.name == name && o.domain == domain && o.path == path;
+        });
+    }
+    save();
+}
+
+void CookieStore::removeAll() {
+    {
+        std::lock_guard lock(mutex_);
+        cookies_.clear();
+    }
+    save();
+}
+
+void CookieStore::purgeExpired(double at) {
+    std::erase_if(cookies_, [&](const HttpCookie& c) { return c.expires && *c.expires <= at; });
+}
+
+void CookieStore::save() const {
+    if (!file_) return;
+    Json list = Json::array();
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& c : cookies_) {
+            if (!c.expires) continue;  // session cookies end with the process
+            list.push_back({{"name", c.name},
+                            {"value", c.value},
+                            {"domain", c.domain},
+                            {"hostOnly", c.hostOnly},
+                            {"path", c.path},
+                            {"secure", c.secure},
+                            {"httpOnly", c.httpOnly},
+                            {"expires", *c.expires},
+                            {"created", c.created}});
+        }
+    }
+    const std::string text = list.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (!writeFileAtomically(*file_, text, 0600)) LOG_ERROR("CookieStore - cannot write {}", file_->string());
+}
+
+void CookieStore::load() {
+    auto text = readFile(*file_);
+    if (!text) return;
+    Json list = Json::parse(*text, nullptr, false);
+    if (!list.is_array()) {
+        LOG_WARN("CookieStore - ignoring unreadable cookie file {}", file_->string());
+        return;
+    }
+    const double at = now();
+    std::lock_guard lock(mutex_);
+    for (const auto& item : list) {
+        if (!item.is_object()) continue;
+        try {
+            HttpCookie c = fromJson(item);
+            if (c.name.empty() || c.domain.empty()) continue;
+            if (c.expires && *c.expires <= at) continue;
+            cookies_.push_back(std::move(c));
+        } catch (const Json::exception&) {
+            // a member of the wrong kind: skip that cookie
+        }
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Url.h"
+
+namespace plat {
+
+struct HttpCookie {
+    std::string name;
+    std::string value;
+    std::string domain;    // lower case, without a leading dot
+    bool hostOnly = true;  // no Domain attribute: the setting host alone
+    std::string path = "/";
+    bool secure = false;  // sent over TLS only (also every cookie that was set over TLS)
+    bool httpOnly = false;
+    std::optional<double> expires;  // seconds since 1970; none: ends with the process
+    double created = 0;
+};
+
+// The cookies of HTTP sessions by the rules of RFC 6265: domain and path matching, Expires and
+// Max-Age on the run loop's clock, Secure. A cookie that arrived over TLS travels over TLS only, so a
+// session cookie of the TLS service never goes out in plain text. The shared store keeps its
+// persistent cookies in the data folder (Cookies.json, readable by the user alone); any thread.
+class CookieStore : public std::enable_shared_from_this<CookieStore> {
+public:
+    // The process-wide store, loaded from the data folder on first use.
+    static std::shared_ptr<CookieStore> shared();
+    // A store in memory only, or persisted in `file`.
+    explicit CookieStore(std::optional<std::filesystem::path> file = std::nullopt);
+
+    // Stores the cookies of the Set-Cookie values of an answer from `url`; bad ones are ignored.
+    void setCookiesFromHeaders(const std::vector<std::string>& setCookieValues, const Url& url);
+    // The value of the Cookie header for a request to `url`, nullopt when no cookie applies.
+    std::optional<std::string> cookieHeader(const Url& url) const;
+    std::vector<HttpCookie> cookiesForUrl(const Url& url) const;
+    std::vector<HttpCookie> allCookies() const;
+    void setCookie(const HttpCookie& cookie);
+    void deleteCookie(const std::string& name, const std::string& domain, const std::string& path);
+    void removeAll();
+
+    // One Set-Cookie value read against the address that sent it; nullopt when it must be ignored.
+    static std::optional<HttpCookie> parseSetCookie(const std::string& text, const Url& url, double now);
+
+private:
+    void purgeExpired(double now);
+    void save() const;
+    void load();
+
+    mutable std::mutex mutex_;
+    std::vector<HttpCookie> cookies_;
+    std::optional<std::filesystem::path> file_;
+};
+
+}  // namespace plat

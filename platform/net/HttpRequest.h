@@ -1,0 +1,92 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Data.h"
+#include "platform/Error.h"
+#include "platform/Time.h"
+#include "platform/Url.h"
+
+namespace plat {
+
+// Header fields in the order they were set; names compare without regard to case.
+class HttpHeaders {
+public:
+    using Field = std::pair<std::string, std::string>;
+
+    // The first value of the field, if present.
+    std::optional<std::string> value(std::string_view name) const;
+    bool contains(std::string_view name) const { return value(name).has_value(); }
+    // Replaces every field of that name with one; nullopt removes them.
+    void set(std::string_view name, std::optional<std::string> value);
+    // Adds a field, keeping those of the same name (Set-Cookie).
+    void add(std::string name, std::string value);
+    void remove(std::string_view name);
+    std::vector<std::string> values(std::string_view name) const;
+    const std::vector<Field>& fields() const { return fields_; }
+    bool empty() const { return fields_.empty(); }
+
+private:
+    std::vector<Field> fields_;
+};
+
+// The URL-request cache policies the system uses.
+enum class CachePolicy {
+    UseProtocolCachePolicy = 0,        // fresh stored answers, else load (revalidating)
+    ReloadIgnoringLocalCacheData = 1,  // always load; the answer is still stored
+    ReturnCacheDataElseLoad = 2,       // any stored answer, else load
+    ReturnCacheDataDontLoad = 3,       // any stored answer, else fail at once, never load
+};
+// 0-3 to the policy; any other number gives UseProtocolCachePolicy.
+CachePolicy cachePolicyFromCode(long code);
+
+struct HttpRequest {
+    Url url;
+    std::string method = "GET";
+    HttpHeaders headers;
+    Data body;
+    Seconds timeoutInterval{60.0};
+    CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
+    // Cookies of the session's store are sent and Set-Cookie answers stored (when the session has a store).
+    bool httpShouldHandleCookies = true;
+
+    HttpRequest() = default;
+    explicit HttpRequest(Url u) : url(std::move(u)) {}
+};
+
+struct HttpResponse {
+    Url url;
+    int statusCode = 0;
+    HttpHeaders headers;
+
+    std::optional<std::string> header(std::string_view name) const { return headers.value(name); }
+    // The media type of Content-Type, lower case, without parameters ("" when absent).
+    std::string mimeType() const;
+    // The charset parameter of Content-Type, lower case, without quotes; nullopt when absent.
+    std::optional<std::string> textEncodingName() const;
+};
+
+// Errors of the transport, in the domain kUrlErrorDomain. Every one of them means "no usable answer".
+inline constexpr const char* kUrlErrorDomain = "plat.url";
+enum UrlErrorCode : long {
+    kUrlErrorUnknown = -1,
+    kUrlErrorCancelled = -999,
+    kUrlErrorBadURL = -1000,
+    kUrlErrorTimedOut = -1001,
+    kUrlErrorUnsupportedURL = -1002,
+    kUrlErrorCannotFindHost = -1003,
+    kUrlErrorCannotConnectToHost = -1004,
+    kUrlErrorNetworkConnectionLost = -1005,
+    kUrlErrorHTTPTooManyRedirects = -1007,
+    kUrlErrorResourceUnavailable = -1008,  // cache-only request with nothing stored
+    kUrlErrorBadServerResponse = -1011,
+    kUrlErrorSecureConnectionFailed = -1200,
+    kUrlErrorServerCertificateUntrusted = -1202,
+};
+Error makeUrlError(long code, std::string reason);
+
+}  // namespace plat

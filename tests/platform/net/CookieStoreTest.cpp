@@ -1,0 +1,132 @@
+#include "platform/net/CookieStore.h"
+
+#include <sys/stat.h>
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "tests/support/PlatformFixture.h"
+
+namespace vtest {
+namespace {
+
+using plat::CookieStore;
+using plat::Url;
+
+Url url(const std::string& text) {
+    return *Url::parse(text);
+}
+
+class CookieStoreTest : public PlatformFixture {};
+
+TEST_F(CookieStoreTest, SetCookieRules) {
+    struct Case {
+        const char* name;
+        std::string setCookie;
+        std::string from;
+        std::vector<std::pair<std::string, bool>> sentTo;  // address, cookie sent
+    };
+    const Case cases[] = {
+        {"host-only by default",
+         "a=1",
+         "http://ws.velmora.test/api/login",
+         {{"http://ws.velmora.test/api/x", true}, {"http://sub.ws.velmora.test/api/x", false}}},
+        {"default path is the folder",
+         "a=1",
+         "http://ws.velmora.test/api/login",
+         {{"http://ws.velmora.test/api", true},
+          {"http://ws.velmora.test/apix", false},
+          {"http://ws.velmora.test/", false}}},
+        {"domain attribute covers subdomains",
+         "a=1; Domain=.velmora.test; Path=/",
+         "http://ws.velmora.test/",
+         {{"http://portal.velmora.test/", true},
+          {"http://velmora.test/", true},
+          {"http://evilvelmora.test/", false}}},
+        {"domain of another site refused",
+         "a=1; Domain=other.test",
+         "http://ws.velmora.test/",
+         {{"http://other.test/", false}, {"http://ws.velmora.test/", false}}},
+        {"top-level domain refused",
+         "a=1; Domain=test",
+         "http://ws.velmora.test/",
+         {{"http://ws.velmora.test/", false}}},
+        {"set over TLS stays on TLS",
+         "a=1; Path=/",
+         "https://ws.velmora.test/",
+         {{"https://ws.velmora.test/x", true}, {"http://ws.velmora.test/x", false}}},
+        {"Secure from plain HTTP refused",
+         "a=1; Secure",
+         "http://ws.velmora.test/",
+         {{"https://ws.velmora.test/", false}}},
+        {"Max-Age 0 deletes at once",
+         "a=1; Max-Age=0",
+         "http://ws.velmora.test/",
+         {{"http://ws.velmora.test/", false}}},
+        {"expired Expires",
+         "a=1; Expires=Thu, 01 Jan 1970 00:00:01 GMT",
+         "http://ws.velmora.test/",
+         {{"http://ws.velmora.test/", false}}},
+        {"no name", "=1", "http://ws.velmora.test/", {{"http://ws.velmora.test/", false}}},
+        {"no pair at all", "garbage", "http://ws.velmora.test/", {{"http://ws.velmora.test/", false}}},
+        {"IP address host", "a=1; Domain=127.0.0.1", "http://127.0.0.1/", {{"http://127.0.0.1/", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CookieStore store;
+        store.setCookiesFromHeaders({c.setCookie}, url(c.from));
+        for (const auto& [address, sent] : c.sentTo) {
+            SCOPED_TRACE(address);
+            EXPECT_EQ(store.cookieHeader(url(address)).has_value(), sent);
+        }
+    }
+}
+
+TEST_F(CookieStoreTest, ExpiryFollowsTheRunLoopClock) {
+    CookieStore store;
+    store.setCookiesFromHeaders({"s=1; Max-Age=60; Path=/"}, url("http://ws.velmora.test/"));
+    loop().runFor(59s);
+    EXPECT_EQ(store.cookieHeader(url("http://ws.velmora.test/")), "s=1");
+    loop().runFor(2s);
+    EXPECT_EQ(store.cookieHeader(url("http://ws.velmora.test/")), std::nullopt);
+}
+
+TEST_F(CookieStoreTest, PlainHttpCannotReplaceATlsCookie) {
+    CookieStore store;
+    store.setCookiesFromHeaders({"VLMSESSION=good; Path=/"}, url("https://ws.velmora.test/login"));
+    store.setCookiesFromHeaders({"VLMSESSION=forged; Path=/"}, url("http://ws.velmora.test/"));
+    EXPECT_EQ(store.cookieHeader(url("https://ws.velmora.test/")), "VLMSESSION=good");
+}
+
+TEST_F(CookieStoreTest, LongerPathsFirstThenOlder) {
+    CookieStore store;
+    const Url from = url("http://ws.velmora.test/api/a/b");
+    store.setCookiesFromHeaders({"root=1; Path=/"}, from);
+    loop().runFor(1s);
+    store.setCookiesFromHeaders({"deep=2; Path=/api/a", "later=3; Path=/"}, from);
+    EXPECT_EQ(store.cookieHeader(url("http://ws.velmora.test/api/a/x")), "deep=2; root=1; later=3");
+}
+
+TEST_F(CookieStoreTest, PersistentCookiesSurviveTheProcessInAPrivateFile) {
+    const auto file = plat::Paths::dataDir() / "Cookies.json";
+    {
+        CookieStore store(file);
+        store.setCookiesFromHeaders({"keep=1; Max-Age=3600; Path=/", "session=2; Path=/"},
+                                    url("https://ws.velmora.test/"));
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    CookieStore reloaded(file);
+    EXPECT_EQ(reloaded.cookieHeader(url("https://ws.velmora.test/")), "keep=1");
+    EXPECT_EQ(reloaded.cookieHeader(url("http://ws.velmora.test/")), std::nullopt);
+
+    for (const char* damaged : {"not json", "{\"a\":1}", "[1, {\"name\": 5}, {\"name\":\"x\"}]"}) {
+        SCOPED_TRACE(damaged);
+        ASSERT_TRUE(plat::writeFileAtomically(file, damaged));
+        CookieStore store(file);
+        EXPECT_TRUE(store.allCookies().empty());
+    }
+}
+
+}  // namespace
+}  // namespace vtest

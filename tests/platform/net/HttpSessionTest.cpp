@@ -1,0 +1,353 @@
+#include "platform/net/HttpSession.h"
+
+#include <mutex>
+#include <thread>
+
+#include "tests/platform/net/NetFixture.h"
+
+namespace vtest {
+namespace {
+
+using plat::HttpRequest;
+using plat::HttpSession;
+using plat::HttpSessionConfiguration;
+
+// Records every delegate step, in order, and whether it ran off the main thread.
+class RecordingDelegate : public plat::HttpSessionDelegate {
+public:
+    std::optional<HttpRequest> willPerformHttpRedirection(plat::HttpTask&, const plat::HttpResponse& response,
+                                                          HttpRequest proposed) override {
+        record("redirect " + std::to_string(response.statusCode) + " " +
+               response.header("Location").value_or("") + " -> " + proposed.url.absoluteString());
+        if (stopRedirects) return std::nullopt;
+        return proposed;
+    }
+    bool didReceiveResponse(plat::HttpTask&, const plat::HttpResponse& response) override {
+        record("response " + std::to_string(response.statusCode));
+        return true;
+    }
+    void didReceiveData(plat::HttpTask&, std::string_view data) override {
+        std::lock_guard lock(mutex);
+        body.append(data);
+    }
+    void didCompleteWithError(plat::HttpTask&, const std::optional<plat::Error>& error) override {
+        record(error ? "complete error " + std::to_string(error->code) : "complete");
+        done = true;
+    }
+
+    std::vector<std::string> stepList() {
+        std::lock_guard lock(mutex);
+        return steps;
+    }
+
+    bool stopRedirects = false;
+    std::atomic<bool> done{false};
+    std::atomic<bool> ranOnMain{false};
+    std::mutex mutex;
+    std::vector<std::string> steps;
+    std::string body;
+
+private:
+    void record(std::string step) {
+        if (plat::isMainThread()) ranOnMain = true;
+        std::lock_guard lock(mutex);
+        steps.push_back(std::move(step));
+    }
+};
+
+class HttpSessionTest : public NetFixture {};
+
+TEST_F(HttpSessionTest, TlsValidatesAgainstTheSystemAndTheConfiguredAuthority) {
+    sim->route(kHost, "GET", "/hello", [](const sim::Request&) { return sim::Response::text("hi"); });
+    struct Case {
+        const char* name;
+        bool withAuthority;
+        std::string address;
+        std::optional<long> error;
+    };
+    const Case cases[] = {
+        {"simulator authority configured", true, "https://ws.velmora.test/hello", std::nullopt},
+        {"authority missing: the same server is not trusted", false, "https://ws.velmora.test/hello",
+         plat::kUrlErrorServerCertificateUntrusted},
+        {"host name outside the certificate", true, "https://unlisted.example/hello",
+         plat::kUrlErrorServerCertificateUntrusted},
+    };
+    const plat::Json authorities = sim->settings()["caFiles"];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::BuildSettings::shared().set("caFiles", c.withAuthority ? authorities : plat::Json::array());
+        auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()),
+                           HttpRequest(url(c.address)));
+        if (c.error) {
+            ASSERT_TRUE(outcome->error);
+            EXPECT_EQ(outcome->error->domain, plat::kUrlErrorDomain);
+            EXPECT_EQ(outcome->error->code, *c.error);
+            EXPECT_FALSE(outcome->response);
+        } else {
+            ASSERT_FALSE(outcome->error) << outcome->error->localizedFailureReason;
+            EXPECT_EQ(outcome->response->statusCode, 200);
+            EXPECT_EQ(outcome->body, "hi");
+        }
+    }
+}
+
+TEST_F(HttpSessionTest, InvalidCertificateAcceptedOnlyForTheListedHost) {
+    sim->route("*", "GET", "/hello", [](const sim::Request&) { return sim::Response::text("hi"); });
+    plat::BuildSettings::shared().set("caFiles", plat::Json::array());
+    auto config = HttpSessionConfiguration::ephemeralConfiguration();
+    config.hostsAcceptingInvalidCertificates = {"WS.velmora.test"};
+    auto session = HttpSession::create(config);
+    EXPECT_FALSE(run(session, HttpRequest(url("https://ws.velmora.test/hello")))->error);
+    auto other = run(session, HttpRequest(url("https://ws-test.velmora.test/hello")));
+    ASSERT_TRUE(other->error);
+    EXPECT_EQ(other->error->code, plat::kUrlErrorServerCertificateUntrusted);
+}
+
+TEST_F(HttpSessionTest, RedirectsReachTheDelegateHopByHopOnItsQueue) {
+    sim->route("start.velmora.test", "GET", "/a", [](const sim::Request&) {
+        return sim::Response::redirect("http://portal.velmora.test/b?x=1");
+    });
+    sim->route("portal.velmora.test", "GET", "/b",
+               [](const sim::Request&) { return sim::Response::redirect("/c", 307); });
+    sim->route("portal.velmora.test", "GET", "/c",
+               [](const sim::Request&) { return sim::Response::text("end"); });
+
+    struct Case {
+        const char* name;
+        bool stop;
+        std::vector<std::string> steps;
+        std::string body;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"followed",
+         false,
+         {"redirect 302 http://portal.velmora.test/b?x=1 -> http://portal.velmora.test/b?x=1",
+          "redirect 307 /c -> http://portal.velmora.test/c", "response 200", "complete"},
+         "end",
+         3},
+        {"stopped at the first",
+         true,
+         {"redirect 302 http://portal.velmora.test/b?x=1 -> http://portal.velmora.test/b?x=1", "response 302",
+          "complete"},
+         "",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->journal().clear();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        delegate->stopRedirects = c.stop;
+        auto queue = plat::DispatchQueue::serial("GlobalWifiDetectorQueue");
+        auto session =
+            HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration(), delegate, queue);
+        auto task = session->dataTask(HttpRequest(url("http://start.velmora.test/a")));
+        task->resume();
+        ASSERT_TRUE(loop().runUntil([&] { return delegate->done.load(); }, 10s));
+        EXPECT_EQ(delegate->stepList(), c.steps);
+        EXPECT_FALSE(delegate->ranOnMain);
+        EXPECT_EQ(delegate->body, c.body);
+        EXPECT_EQ(sim->journal().size(), c.requests);
+        session->finishTasksAndInvalidate();
+    }
+}
+
+TEST_F(HttpSessionTest, PostRedirectedWith303BecomesGetWithoutBody) {
+    sim->route(kHost, "POST", "/form",
+               [](const sim::Request&) { return sim::Response::redirect("/done", 303); });
+    sim->route(kHost, "GET", "/done", [](const sim::Request&) { return sim::Response::text("ok"); });
+    HttpRequest request(url("http://ws.velmora.test/form"));
+    request.method = "POST";
+    request.body = "a=1";
+    request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+    auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()), request);
+    ASSERT_FALSE(outcome->error);
+    EXPECT_EQ(outcome->body, "ok");
+    auto get = sim->journal().last("GET");
+    EXPECT_EQ(get.path, "/done");
+    EXPECT_EQ(get.body, "");
+    EXPECT_EQ(get.header("Content-Type"), "");
+}
+
+TEST_F(HttpSessionTest, CookiesOnlyInTheDefaultConfiguration) {
+    sim->route(kHost, "GET", "/set", [](const sim::Request&) {
+        sim::Response r = sim::Response::text("set");
+        r.headers.emplace("Set-Cookie", "s=1; Path=/");
+        return r;
+    });
+    sim->route(kHost, "GET", "/echo",
+               [](const sim::Request& r) { return sim::Response::text(r.header("Cookie")); });
+    struct Case {
+        const char* name;
+        HttpSessionConfiguration config;
+        std::string echoed;
+        std::size_t stored;
+    };
+    const Case cases[] = {
+        {"default: stored and sent", HttpSessionConfiguration::defaultConfiguration(), "s=1", 1},
+        {"ephemeral: neither", HttpSessionConfiguration::ephemeralConfiguration(), "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::CookieStore::shared()->removeAll();
+        auto session = HttpSession::create(c.config);
+        run(session, HttpRequest(url("http://ws.velmora.test/set")));
+        EXPECT_EQ(plat::CookieStore::shared()->allCookies().size(), c.stored);
+        plat::CookieStore::shared()->setCookie(
+            {"pre", "x", "ws.velmora.test", true, "/", false, false, {}, 0});
+        auto echoed = run(session, HttpRequest(url("http://ws.velmora.test/echo")));
+        const std::string expected = c.echoed.empty() ? "" : "pre=x; " + c.echoed;  // older cookie first
+        EXPECT_EQ(echoed->body, expected);
+    }
+}
+
+TEST_F(HttpSessionTest, CookieSetOverTlsNeverTravelsInPlainText) {
+    sim->route(kHost, "POST", "/login", [](const sim::Request&) {
+        sim::Response r = sim::Response::text("in");
+        r.headers.emplace("Set-Cookie", "VLMSESSION=abc; Path=/");
+        return r;
+    });
+    sim->route(kHost, "GET", "/echo",
+               [](const sim::Request& r) { return sim::Response::text(r.header("Cookie")); });
+    auto session = HttpSession::create(HttpSessionConfiguration::defaultConfiguration());
+    HttpRequest login(url("https://ws.velmora.test/login"));
+    login.method = "POST";
+    ASSERT_FALSE(run(session, login)->error);
+    EXPECT_EQ(run(session, HttpRequest(url("http://ws.velmora.test/echo")))->body, "");
+    EXPECT_EQ(run(session, HttpRequest(url("https://ws.velmora.test/echo")))->body, "VLMSESSION=abc");
+}
+
+TEST_F(HttpSessionTest, CachePolicies) {
+    int served = 0;
+    std::mutex m;
+    sim->route(kHost, "GET", "/feed", [&](const sim::Request&) {
+        std::lock_guard lock(m);
+        return sim::Response::json(plat::Json{{"n", ++served}});
+    });
+    auto session = HttpSession::create(HttpSessionConfiguration::defaultConfiguration());
+    auto get = [&](plat::CachePolicy policy) {
+        HttpRequest r(url("http://ws.velmora.test/feed"));
+        r.cachePolicy = policy;
+        return run(session, r);
+    };
+    // Nothing stored yet: a cache-only request fails at once and reaches no server.
+    auto miss = get(plat::CachePolicy::ReturnCacheDataDontLoad);
+    ASSERT_TRUE(miss->error);
+    EXPECT_EQ(miss->error->code, plat::kUrlErrorResourceUnavailable);
+    EXPECT_EQ(sim->journal().size(), 0u);
+
+    EXPECT_EQ(get(plat::CachePolicy::UseProtocolCachePolicy)->body, R"({"n":1})");
+    struct Step {
+        plat::CachePolicy policy;
+        std::string body;
+        std::size_t requestsAfter;
+    };
+    const Step steps[] = {
+        {plat::CachePolicy::ReturnCacheDataDontLoad, R"({"n":1})", 1},
+        {plat::CachePolicy::ReturnCacheDataElseLoad, R"({"n":1})", 1},
+        {plat::CachePolicy::UseProtocolCachePolicy, R"({"n":2})", 2},  // no freshness given: loads
+        {plat::CachePolicy::ReloadIgnoringLocalCacheData, R"({"n":3})", 3},
+        {plat::CachePolicy::ReturnCacheDataDontLoad, R"({"n":3})", 3},  // the reload was stored
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(static_cast<int>(s.policy));
+        auto outcome = get(s.policy);
+        ASSERT_FALSE(outcome->error);
+        EXPECT_EQ(outcome->response->statusCode, 200);
+        EXPECT_EQ(outcome->body, s.body);
+        EXPECT_EQ(sim->journal().size(), s.requestsAfter);
+    }
+}
+
+TEST_F(HttpSessionTest, ProtocolPolicyHonoursMaxAgeAndRevalidates) {
+    sim->route(kHost, "GET", "/fresh", [](const sim::Request& r) {
+        if (r.header("If-None-Match") == "\"v1\"") return sim::Response::text("", "text/plain", 304);
+        sim::Response answer = sim::Response::text("body-v1");
+        answer.headers.emplace("Cache-Control", "max-age=60");
+        answer.headers.emplace("ETag", "\"v1\"");
+        return answer;
+    });
+    auto session = HttpSession::create(HttpSessionConfiguration::defaultConfiguration());
+    HttpRequest request(url("http://ws.velmora.test/fresh"));
+    EXPECT_EQ(run(session, request)->body, "body-v1");
+    loop().runFor(30s);
+    EXPECT_EQ(run(session, request)->body, "body-v1");
+    EXPECT_EQ(sim->journal().size(), 1u);  // still fresh: from the cache
+
+    loop().runFor(31s);
+    auto revalidated = run(session, request);
+    EXPECT_EQ(revalidated->response->statusCode, 200);
+    EXPECT_EQ(revalidated->body, "body-v1");
+    ASSERT_EQ(sim->journal().size(), 2u);
+    EXPECT_EQ(sim->journal().all().back().header("If-None-Match"), "\"v1\"");
+}
+
+TEST_F(HttpSessionTest, TimeOutAndCancelEndTheTaskOnceWithAnError) {
+    sim->route(kHost, "GET", "/slow", [](const sim::Request&) { return sim::Response::text("late"); });
+    sim->setResponseDelay(std::chrono::hours(1));
+    auto session = HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration());
+    struct Case {
+        const char* name;
+        bool cancel;
+        long code;
+    };
+    for (const Case& c :
+         {Case{"time-out", false, plat::kUrlErrorTimedOut}, Case{"cancel", true, plat::kUrlErrorCancelled}}) {
+        SCOPED_TRACE(c.name);
+        auto outcome = std::make_shared<Outcome>();
+        HttpRequest request(url("http://ws.velmora.test/slow"));
+        request.timeoutInterval = 30s;
+        auto task = session->dataTask(request, [outcome](const plat::Data&, const auto&, const auto& error) {
+            outcome->calls++;
+            outcome->error = error;
+            outcome->done = true;
+        });
+        task->resume();
+        ASSERT_TRUE(loop().runUntil([&] { return sim->journal().size() > 0; }, 10s));
+        loop().runFor(29s);
+        EXPECT_EQ(outcome->calls, 0);
+        if (c.cancel)
+            task->cancel();
+        else
+            loop().runFor(2s);
+        ASSERT_TRUE(loop().runUntil([&] { return outcome->done; }, 5s));
+        task->cancel();  // a second end changes nothing
+        loop().runFor(60s);
+        EXPECT_EQ(outcome->calls, 1);
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->code, c.code);
+        EXPECT_EQ(task->state(), plat::HttpTask::State::Completed);
+        sim->journal().clear();
+    }
+}
+
+TEST_F(HttpSessionTest, BodyThatDoesNotDecodeIsAnError) {
+    sim->route(kHost, "GET", "/packed", [](const sim::Request&) {
+        sim::Response r = sim::Response::text("this is not gzip at all");
+        r.headers.emplace("Content-Encoding", "gzip");
+        return r;
+    });
+    auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()),
+                       HttpRequest(url("http://ws.velmora.test/packed")));
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code, plat::kUrlErrorBadServerResponse);
+    EXPECT_EQ(outcome->calls, 1);
+}
+
+TEST_F(HttpSessionTest, UnusableAddressesFailWithoutANetworkAttempt) {
+    const char* addresses[] = {"ftp://ws.velmora.test/file", "velmora://districts"};
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()),
+                           HttpRequest(url(address)));
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->code, plat::kUrlErrorUnsupportedURL);
+    }
+    auto empty = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()), HttpRequest());
+    ASSERT_TRUE(empty->error);
+    EXPECT_EQ(empty->error->code, plat::kUrlErrorBadURL);
+    EXPECT_EQ(sim->journal().size(), 0u);
+}
+
+}  // namespace
+}  // namespace vtest
