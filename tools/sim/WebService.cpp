@@ -1,5 +1,7 @@
 #include "tools/sim/WebService.h"
 
+#include "tools/sim/ResourceEndpoints.h"
+
 #include <time.h>
 
 #include <optional>
@@ -50,6 +52,7 @@ WebService::WebService(Simulator& simulator, std::string host)
 
 void WebService::installEndpoints() {
     serve("POST", "api/account/login", [this](const Request& request) { return login(request); });
+    installResourceEndpoints(*this);
 }
 
 void WebService::serve(const std::string& method, const std::string& path, Handler handler) {
