@@ -39,4 +39,11 @@ std::optional<fs::path> Bundle::pathForResource(const std::string& name, const s
     return std::nullopt;
 }
 
+std::string Bundle::executableName() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.filename().empty()) return bundleIdentifier();
+    return exe.filename().string();
+}
+
 }  // namespace plat

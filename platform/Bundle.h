@@ -14,6 +14,8 @@ public:
     // The short version ("1.0.0") and the build number, as the build set them.
     static std::string shortVersionString();
     static std::string buildNumber();
+    // The running program's file name; the bundle identifier when it cannot be read.
+    static std::string executableName();
 
     static std::filesystem::path resourcePath();
     // "name.ext" at the top of the resources or in one of their folders (top first, then folders in
