@@ -1,5 +1,6 @@
 #include "captive/VLMWifiDetector.h"
 
+#include "platform/AsciiText.h"
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -18,22 +19,17 @@ namespace {
 
 constexpr plat::Seconds kProbeTimeout{30.0};
 
-std::string lowercase(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::optional<std::string> hostOf(const std::optional<std::string>& url) {
     if (!url || url->empty()) return std::nullopt;
     auto parsed = plat::Url::parse(*url);
     if (!parsed || parsed->host().empty()) return std::nullopt;
-    return lowercase(parsed->host());
+    return plat::asciiLowercase(parsed->host());
 }
 
 // A portal pattern is a whole domain name: the host is that domain or lies below it. A substring test
 // would hand the account to any host that merely contains a portal's name.
 bool hostMatchesDomain(const std::string& host, std::string pattern) {
-    pattern = lowercase(std::move(pattern));
+    pattern = plat::asciiLowercase(std::move(pattern));
     if (pattern.empty()) return false;
     if (host == pattern) return true;
     return host.size() > pattern.size() && host.compare(host.size() - pattern.size(), pattern.size(), pattern) == 0 &&
@@ -220,7 +216,7 @@ VLMCarrierCompany VLMWifiDetector::determineWhichCarrierCompany(const std::optio
 }
 
 bool VLMWifiDetector::isTestEnvironment(const std::optional<std::string>& url) {
-    auto testHost = lowercase(plat::BuildSettings::shared().string("testPortalHost"));
+    auto testHost = plat::asciiLowercase(plat::BuildSettings::shared().string("testPortalHost"));
     auto host = hostOf(url);
     return !testHost.empty() && host && *host == testHost;
 }

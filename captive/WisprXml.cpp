@@ -7,6 +7,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/AsciiText.h"
 #include "platform/TextValue.h"
 
 struct WisprXmlDocument::Impl {
@@ -55,10 +56,8 @@ void WisprXmlDocument::readString(const char* xpath, std::optional<std::string>&
 std::optional<std::string> extractURLWrapper(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     std::string s = *text;
-    static const std::string kOpen = "<![cdata[";
-    auto it = std::search(s.begin(), s.end(), kOpen.begin(), kOpen.end(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-    if (it != s.end()) s.erase(s.begin(), it + static_cast<std::ptrdiff_t>(kOpen.size()));
+    constexpr std::string_view kOpen = "<![CDATA[";
+    if (auto open = plat::findIgnoringCase(s, kOpen); open != std::string::npos) s.erase(0, open + kOpen.size());
     if (auto close = s.find("]]>"); close != std::string::npos) s.resize(close);
     auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
     auto first = std::find_if_not(s.begin(), s.end(), isSpace);

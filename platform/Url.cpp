@@ -1,5 +1,6 @@
 #include "platform/Url.h"
 
+#include "platform/AsciiText.h"
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -22,11 +23,6 @@ std::optional<std::string> part(CURLU* h, CURLUPart which) {
     std::string value(out);
     curl_free(out);
     return value;
-}
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
 }
 
 bool isAlnum(unsigned char c) {
@@ -89,7 +85,7 @@ std::optional<Url> Url::fromCurlHandle(void* handle) {
     auto scheme = part(h, CURLUPART_SCHEME);
     if (!absolute || !scheme) return std::nullopt;
     url.absolute_ = *absolute;
-    url.scheme_ = lower(*scheme);
+    url.scheme_ = asciiLowercase(*scheme);
     url.host_ = part(h, CURLUPART_HOST).value_or("");
     if (auto port = part(h, CURLUPART_PORT)) {
         int value = 0;

@@ -1,5 +1,6 @@
 #include "platform/net/CookieStore.h"
 
+#include "platform/AsciiText.h"
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -14,18 +15,6 @@
 
 namespace plat {
 namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string trim(std::string_view s) {
-    auto b = s.find_first_not_of(" \t");
-    if (b == s.npos) return {};
-    auto e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
 
 bool isIpLiteral(const std::string& host) {
     if (host.find(':') != std::string::npos || (host.size() > 1 && host.front() == '[')) return true;
@@ -93,14 +82,14 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
     auto eq = pair.find('=');
     if (eq == std::string::npos) return std::nullopt;
     HttpCookie c;
-    c.name = trim(std::string_view(pair).substr(0, eq));
-    c.value = trim(std::string_view(pair).substr(eq + 1));
+    c.name = trimmed(std::string_view(pair).substr(0, eq));
+    c.value = trimmed(std::string_view(pair).substr(eq + 1));
     if (c.name.empty()) return std::nullopt;
     if (c.name.find_first_of("\r\n") != std::string::npos ||
         c.value.find_first_of("\r\n;") != std::string::npos)
         return std::nullopt;
 
-    const std::string host = lower(url.host());
+    const std::string host = asciiLowercase(url.host());
     std::optional<std::string> domainAttr;
     std::optional<double> maxAgeExpiry, expiresAttr;
     std::string pathAttr;
@@ -108,10 +97,10 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
     while (firstSemi != std::string_view::npos) {
         rest = rest.substr(firstSemi + 1);
         firstSemi = rest.find(';');
-        std::string attr = trim(rest.substr(0, firstSemi));
+        std::string attr = trimmed(rest.substr(0, firstSemi));
         auto aeq = attr.find('=');
-        std::string key = lower(trim(std::string_view(attr).substr(0, aeq)));
-        std::string val = aeq == std::string::npos ? "" : trim(std::string_view(attr).substr(aeq + 1));
+        std::string key = asciiLowercase(trimmed(std::string_view(attr).substr(0, aeq)));
+        std::string val = aeq == std::string::npos ? "" : trimmed(std::string_view(attr).substr(aeq + 1));
         if (key == "expires") {
             time_t t = curl_getdate(val.c_str(), nullptr);
             if (t != -1) expiresAttr = static_cast<double>(t);
@@ -127,7 +116,7 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
                 continue;
             maxAgeExpiry = seconds <= 0 ? 0.0 : at + static_cast<double>(seconds);
         } else if (key == "domain") {
-            std::string d = lower(val);
+            std::string d = asciiLowercase(val);
             if (!d.empty() && d.front() == '.') d.erase(0, 1);
             if (!d.empty()) domainAttr = d;
         } else if (key == "path") {
@@ -190,7 +179,7 @@ void CookieStore::setCookiesFromHeaders(const std::vector<std::string>& values, 
 std::vector<HttpCookie> CookieStore::cookiesForUrl(const Url& url) const {
     std::vector<HttpCookie> out;
     if (!url.isValid() || url.host().empty()) return out;
-    const std::string host = lower(url.host());
+    const std::string host = asciiLowercase(url.host());
     const std::string path = url.path().empty() ? "/" : url.path();
     const double at = now();
     {

@@ -1,5 +1,6 @@
 #include "platform/net/UrlCache.h"
 
+#include "platform/AsciiText.h"
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -32,18 +33,13 @@ std::string fnv1aHex(const std::string& text) {
     return buf;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 bool hasDirective(const std::optional<std::string>& cacheControl, std::string_view directive) {
-    return cacheControl && lower(*cacheControl).find(directive) != std::string::npos;
+    return cacheControl && asciiLowercase(*cacheControl).find(directive) != std::string::npos;
 }
 
 std::optional<long long> maxAge(const std::optional<std::string>& cacheControl) {
     if (!cacheControl) return std::nullopt;
-    std::string cc = lower(*cacheControl);
+    std::string cc = asciiLowercase(*cacheControl);
     auto at = cc.find("max-age=");
     if (at == std::string::npos) return std::nullopt;
     const char* b = cc.data() + at + 8;

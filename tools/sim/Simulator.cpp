@@ -1,5 +1,6 @@
 #include "tools/sim/Simulator.h"
 
+#include "platform/AsciiText.h"
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -22,11 +23,6 @@ namespace sim {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
@@ -79,9 +75,9 @@ std::optional<std::string> formField(const std::string& encoded, const std::stri
 std::string hostWithoutPort(const std::string& value) {
     if (!value.empty() && value.front() == '[') {
         std::size_t close = value.find(']');
-        return lowercase(close == std::string::npos ? value : value.substr(0, close + 1));
+        return plat::asciiLowercase(close == std::string::npos ? value : value.substr(0, close + 1));
     }
-    return lowercase(value.substr(0, value.find(':')));
+    return plat::asciiLowercase(value.substr(0, value.find(':')));
 }
 
 std::string normalizedPath(const std::string& path) {
@@ -125,7 +121,7 @@ std::string hostOfAddress(const std::string& address) {
 
 void collectHosts(const plat::Json& value, std::vector<std::string>& hosts) {
     if (value.is_string()) {
-        std::string host = lowercase(hostOfAddress(value.get<std::string>()));
+        std::string host = plat::asciiLowercase(hostOfAddress(value.get<std::string>()));
         if (looksLikeHostName(host)) hosts.push_back(host);
     } else if (value.is_array() || value.is_object()) {
         for (const auto& item : value) collectHosts(item, hosts);
@@ -452,14 +448,14 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
 
     std::string operatorHost = plat::BuildSettings::shared().string("operatorHost", "ws.velmora.test");
     d.hostSettings["operatorHost"] = operatorHost;
-    std::vector<std::string> hosts{lowercase(operatorHost)};
+    std::vector<std::string> hosts{plat::asciiLowercase(operatorHost)};
     for (const auto& [key, value] : plat::BuildSettings::shared().all().items()) {
         if (!isHostSetting(key)) continue;
         d.hostSettings[key] = value;
         // A prefix ("wlan.carrier-portal") is part of a name, not a host.
         if (key.find("Prefix") == std::string::npos) collectHosts(value, hosts);
     }
-    for (const auto& extra : d.options.extraHosts) hosts.push_back(lowercase(extra));
+    for (const auto& extra : d.options.extraHosts) hosts.push_back(plat::asciiLowercase(extra));
     d.certificateHosts = certificateNames(hosts);
 
     d.http = std::make_unique<httplib::Server>();
@@ -507,7 +503,7 @@ std::vector<std::string> Simulator::certificateHosts() const {
 void Simulator::route(const std::string& host, const std::string& method, const std::string& path,
                       Handler handler) {
     std::lock_guard lock(impl_->routesMutex);
-    impl_->routes.push_back({lowercase(host), method, normalizedPath(path), std::move(handler)});
+    impl_->routes.push_back({plat::asciiLowercase(host), method, normalizedPath(path), std::move(handler)});
 }
 
 Journal& Simulator::journal() {
