@@ -1,0 +1,206 @@
+#include "module/VLMAccountManager.h"
+
+#include "module/VLMHexAESCipher.h"
+#include "module/VLMLegacyKeychainItem.h"
+#include "module/VLMNetworkEnvironment.h"
+#include "platform/BuildSettings.h"
+#include "platform/Keychain.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kUsernameKey = "com.tarvelion.shared.username";
+constexpr const char* kPasswordKey = "com.tarvelion.shared.password";
+constexpr const char* kAuthTokenKey = "com.tarvelion.shared.authtoken";
+constexpr const char* kTestPasswordKey = "com.tarvelion.shared.password.testenv";
+constexpr const char* kTestAuthTokenKey = "com.tarvelion.shared.authtoken.testenv";
+
+constexpr const char* kV2Service = "com.tarvelion.velmora.login.account";
+constexpr const char* kV2PhoneNumberKey = "com.tarvelion.velmora.login.account.phonenumber";
+constexpr const char* kV1Identifier = "com.tarvelion.velmora.phonenumberpassword";
+
+// Set once the older layouts have been looked at, so that an account deleted by log-out does not
+// come back from an older item (those stay: the operator's other applications share them).
+constexpr const char* kMigratedDefaultsKey = "com.tarvelion.velmora.account.migrated";
+
+constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+
+std::optional<std::string> readText(const plat::KeychainQuery& query) {
+    plat::KeychainItem item;
+    if (plat::Keychain::find(query, &item) != plat::KeychainStatus::Success) return std::nullopt;
+    return item.data;
+}
+
+std::size_t trimmedLength(const std::optional<std::string>& text) {
+    if (!text) return 0;
+    constexpr const char* kBlanks = " \t\n\r\v\f";
+    auto first = text->find_first_not_of(kBlanks);
+    if (first == std::string::npos) return 0;
+    auto last = text->find_last_not_of(kBlanks);
+    return last - first + 1;
+}
+
+std::optional<std::string> nonEmpty(std::optional<std::string> text) {
+    if (text && text->empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+VLMAccountManager& VLMAccountManager::sharedInstance() { return plat::sharedInstance<VLMAccountManager>(); }
+
+VLMAccountManager::VLMAccountManager() : keychain(kVLMSharedKeychainService, kVLMSharedKeychainAccessGroup) {
+    migrate();
+    readStorage();
+    plat::NotificationCenter::defaultCenter().addObserver(
+        this, kDidBecomeActiveNotification, [this](const plat::Notification&) { applicationDidBecomeActive(); });
+}
+
+VLMAccountManager::~VLMAccountManager() { plat::NotificationCenter::defaultCenter().removeObserver(this); }
+
+std::string VLMAccountManager::passwordStorageKey(long environ) {
+    return environ != 0 ? kPasswordKey : kTestPasswordKey;
+}
+
+std::string VLMAccountManager::authTokenStorageKey(long environ) {
+    return environ != 0 ? kAuthTokenKey : kTestAuthTokenKey;
+}
+
+void VLMAccountManager::readStorage() {
+    auto username = keychain.stringForKey(kUsernameKey);
+    if (!username || username->empty()) return;
+    auto read = [&](long environ) -> std::optional<VLMAccount> {
+        auto password = keychain.stringForKey(passwordStorageKey(environ));
+        if (!password || password->empty()) return std::nullopt;
+        return VLMAccount(*username, *password, nonEmpty(keychain.stringForKey(authTokenStorageKey(environ))),
+                          environ);
+    };
+    accountData_ = read(VLMEnvironmentProduction);
+    accountDataDev_ = read(VLMEnvironmentTest);
+}
+
+std::optional<VLMAccount> VLMAccountManager::getAccountInEnviron(long environ) {
+    auto& cache = environ != 0 ? accountData_ : accountDataDev_;
+    if (!cache) readStorage();
+    return cache;
+}
+
+std::optional<VLMAccount> VLMAccountManager::getCurrentEnvironAccount() {
+    return getAccountInEnviron(VLMNetworkEnvironment::current());
+}
+
+bool VLMAccountManager::accountCanLogin() { return getCurrentEnvironAccount().has_value(); }
+
+bool VLMAccountManager::saveAccount(const VLMAccount& account) {
+    if (account.username().empty() || account.password().empty()) return false;
+    // Whatever happens below, the caches must show what the keychain now holds.
+    struct Refresh {
+        VLMAccountManager* self;
+        ~Refresh() { self->readStorage(); }
+    } refresh{this};
+
+    plat::Error error;
+    if (!accountData_ || accountData_->username() != account.username()) {
+        deleteAccount();
+        if (!keychain.setString(account.username(), kUsernameKey, &error)) {
+            LOG_INFO("{} - save username failed with error: {}", "VLMAccountManager::saveAccount",
+                     error.localizedFailureReason);
+            return false;
+        }
+    }
+    const long environ = account.environ();
+    const auto& cached = environ != 0 ? accountData_ : accountDataDev_;
+    if (!cached || cached->password() != account.password()) {
+        if (!keychain.setString(account.password(), passwordStorageKey(environ), &error)) {
+            LOG_INFO("{} - save password failed with error: {}", "VLMAccountManager::saveAccount",
+                     error.localizedFailureReason);
+            return false;
+        }
+    }
+    const auto& token = account.authToken();
+    if (!token || token->empty()) return true;  // a stored token stays
+    if (cached && cached->authToken() == token) return true;
+    if (!keychain.setString(*token, authTokenStorageKey(environ), &error)) {
+        LOG_INFO("{} - save authToken failed with error: {}", "VLMAccountManager::saveAccount",
+                 error.localizedFailureReason);
+        return false;
+    }
+    return true;
+}
+
+void VLMAccountManager::deleteAccount() {
+    accountData_.reset();
+    accountDataDev_.reset();
+    for (const char* key : {kUsernameKey, kPasswordKey, kAuthTokenKey, kTestPasswordKey, kTestAuthTokenKey})
+        keychain.removeItemForKey(key);
+}
+
+void VLMAccountManager::deleteCredentialInEnvironment(long environ) {
+    (environ != 0 ? accountData_ : accountDataDev_).reset();
+    keychain.removeItemForKey(passwordStorageKey(environ));
+    keychain.removeItemForKey(authTokenStorageKey(environ));
+}
+
+void VLMAccountManager::applicationDidBecomeActive() { readStorage(); }
+
+std::optional<std::string> VLMAccountManager::encryptedPhonenumber() {
+    auto account = getCurrentEnvironAccount();
+    if (!account) return std::nullopt;
+    return VLMHexAESCipher::encrypt(account->username(),
+                                    plat::BuildSettings::shared().string("financePassPhrase"));
+}
+
+bool VLMAccountManager::isValidPhoneNumber(const std::optional<std::string>& phoneNumber) {
+    return trimmedLength(phoneNumber) > 10;
+}
+
+bool VLMAccountManager::isValidPassword(const std::optional<std::string>& password) {
+    return trimmedLength(password) > 3;
+}
+
+void VLMAccountManager::migrate() {
+    auto& defaults = plat::UserDefaults::standard();
+    if (defaults.boolForKey(kMigratedDefaultsKey)) return;
+    bool saveFailed = false;
+    auto current = getCurrentEnvironAccount();
+    if (!current || current->username().empty()) {
+        bool saved = true;
+        if (!migrateFromV2(saved)) migrateFromV1(saved);
+        saveFailed = !saved;
+    }
+    // A found account that could not be saved is looked for again at the next start.
+    if (!saveFailed) defaults.setBool(true, kMigratedDefaultsKey);
+}
+
+bool VLMAccountManager::migrateFromV2(bool& saved) {
+    auto phoneNumber = readText({.service = kV2Service, .account = kV2PhoneNumberKey});
+    std::optional<std::string> password;
+    if (phoneNumber && !phoneNumber->empty()) password = readText({.service = kV2Service, .account = *phoneNumber});
+    if (!phoneNumber || phoneNumber->empty() || !password || password->empty()) {
+        plat::Keychain::remove({.service = kV2Service});
+        return false;
+    }
+    saved = saveAccount(VLMAccount(*phoneNumber, *password, std::nullopt, VLMEnvironmentProduction));
+    LOG_INFO("VLMAccountManager::migrateFromV2 - moved the account of the second layout");
+    return true;
+}
+
+bool VLMAccountManager::migrateFromV1(bool& saved) {
+    VLMLegacyKeychainItem item(kV1Identifier, std::nullopt);
+    std::string phoneNumber, password;
+    if (auto data = item.readData(); data && data->is_object() && !data->empty()) {
+        auto first = data->begin();
+        phoneNumber = first.key();
+        if (first.value().is_string()) password = first.value().get<std::string>();
+    }
+    if (phoneNumber.empty() || password.empty()) {
+        item.removeData();
+        return false;
+    }
+    saved = saveAccount(VLMAccount(phoneNumber, password, std::nullopt, VLMEnvironmentProduction));
+    LOG_INFO("VLMAccountManager::migrateFromV1 - moved the account of the oldest layout");
+    return true;
+}
