@@ -1,0 +1,17 @@
+#pragma once
+
+// Pango layouts for the graphics and ui code. Only .cpp files include this header.
+#include <pango/pangocairo.h>
+
+#include "platform/graphics/Text.h"
+
+namespace plat::detail {
+
+// A layout of `text` with `style` on `cr` (a measuring context when null). `width` and `height`
+// <= 0 mean unlimited. The caller unrefs the result.
+PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                        double height);
+// Height of the first `lines` lines of the layout (all when lines <= 0 or fewer lines exist).
+double heightOfLines(PangoLayout* layout, int lines);
+
+}  // namespace plat::detail

@@ -1,0 +1,392 @@
+#include "platform/graphics/GraphicsContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/CairoText.h"
+#include "platform/graphics/Image.h"
+
+namespace plat {
+
+struct GraphicsContext::Impl {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    std::vector<double> groupAlpha;
+};
+
+struct GraphicsContext::Saved {
+    Color fill, stroke;
+    double lineWidth;
+    LineCap cap;
+    LineJoin join;
+    double miter;
+    std::vector<double> dash;
+    double dashPhase;
+    double alpha;
+};
+
+namespace {
+
+std::vector<GraphicsContext*>& currentStack() {
+    static std::vector<GraphicsContext*> stack;
+    return stack;
+}
+
+void setColor(cairo_t* cr, const Color& c, double alpha) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
+}
+
+void addPath(cairo_t* cr, const BezierPath& path) {
+    using T = BezierPath::ElementType;
+    cairo_new_path(cr);
+    for (const auto& e : path.elements()) {
+        switch (e.type) {
+            case T::MoveTo: cairo_move_to(cr, e.point.x, e.point.y); break;
+            case T::LineTo: cairo_line_to(cr, e.point.x, e.point.y); break;
+            case T::QuadCurveTo: {
+                double x0 = 0, y0 = 0;
+                if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
+                Point c = e.control1;
+                cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0),
+                               e.point.x + 2.0 / 3 * (c.x - e.point.x), e.point.y + 2.0 / 3 * (c.y - e.point.y),
+                               e.point.x, e.point.y);
+                break;
+            }
+            case T::CurveTo:
+                cairo_curve_to(cr, e.control1.x, e.control1.y, e.control2.x, e.control2.y, e.point.x, e.point.y);
+                break;
+            case T::Arc:
+                // Cairo's angles grow clockwise on screen, as ours do.
+                if (e.clockwise)
+                    cairo_arc(cr, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
+                else
+                    cairo_arc_negative(cr, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
+                break;
+            case T::Close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+cairo_line_cap_t capOf(LineCap c) {
+    return c == LineCap::Round ? CAIRO_LINE_CAP_ROUND : c == LineCap::Square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+}
+cairo_line_join_t joinOf(LineJoin j) {
+    return j == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND : j == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
+}
+
+// A Cairo surface over an image's pixels (copied into a stride-aligned buffer).
+cairo_surface_t* surfaceOf(const Image& image) {
+    int w = image.pixelWidth(), h = image.pixelHeight();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(reinterpret_cast<const unsigned char*>(&image.pixels()[static_cast<std::size_t>(y) * w]), w * 4,
+                    data + static_cast<std::size_t>(y) * stride);
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+void addStops(cairo_pattern_t* p, const std::vector<Color>& colors, const std::vector<double>& locations,
+              double alpha) {
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        double at = i < locations.size() ? locations[i]
+                                         : (colors.size() == 1 ? 0.0 : double(i) / double(colors.size() - 1));
+        const Color& c = colors[i];
+        cairo_pattern_add_color_stop_rgba(p, at, c.red, c.green, c.blue, c.alpha * alpha);
+    }
+}
+
+}  // namespace
+
+GraphicsContext::GraphicsContext(Size size, double scale, bool opaque)
+    : impl_(std::make_unique<Impl>()), size_(size), scale_(scale > 0 ? scale : 1) {
+    int w = std::max(1, static_cast<int>(std::ceil(size.width * scale_)));
+    int h = std::max(1, static_cast<int>(std::ceil(size.height * scale_)));
+    impl_->surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
+    impl_->cr = cairo_create(impl_->surface);
+    cairo_scale(impl_->cr, scale_, scale_);
+    if (opaque) {
+        cairo_set_source_rgb(impl_->cr, 1, 1, 1);
+        cairo_paint(impl_->cr);
+    }
+}
+
+GraphicsContext::~GraphicsContext() {
+    cairo_destroy(impl_->cr);
+    cairo_surface_destroy(impl_->surface);
+}
+
+ImagePtr GraphicsContext::makeImage() const {
+    cairo_surface_flush(impl_->surface);
+    int w = cairo_image_surface_get_width(impl_->surface), h = cairo_image_surface_get_height(impl_->surface);
+    int stride = cairo_image_surface_get_stride(impl_->surface);
+    bool opaque = cairo_image_surface_get_format(impl_->surface) == CAIRO_FORMAT_RGB24;
+    const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(data + static_cast<std::size_t>(y) * stride, w * 4,
+                    reinterpret_cast<unsigned char*>(&px[static_cast<std::size_t>(y) * w]));
+        if (opaque)
+            for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y) * w + x] |= 0xff000000u;
+    }
+    return std::make_shared<Image>(w, h, scale_, std::move(px));
+}
+
+GraphicsContext* GraphicsContext::current() {
+    auto& s = currentStack();
+    return s.empty() ? nullptr : s.back();
+}
+
+GraphicsContext::Scope::Scope(GraphicsContext& ctx) { currentStack().push_back(&ctx); }
+GraphicsContext::Scope::~Scope() { currentStack().pop_back(); }
+
+void GraphicsContext::save() {
+    cairo_save(impl_->cr);
+    savedStates_.push_back({fillColor_, strokeColor_, lineWidth_, lineCap_, lineJoin_, miterLimit_, dash_, dashPhase_, alpha_});
+}
+
+void GraphicsContext::restore() {
+    if (savedStates_.empty()) return;
+    cairo_restore(impl_->cr);
+    const Saved& s = savedStates_.back();
+    fillColor_ = s.fill; strokeColor_ = s.stroke; lineWidth_ = s.lineWidth; lineCap_ = s.cap; lineJoin_ = s.join;
+    miterLimit_ = s.miter; dash_ = s.dash; dashPhase_ = s.dashPhase; alpha_ = s.alpha;
+    savedStates_.pop_back();
+}
+
+void GraphicsContext::translate(double x, double y) { cairo_translate(impl_->cr, x, y); }
+void GraphicsContext::scaleBy(double sx, double sy) { cairo_scale(impl_->cr, sx, sy); }
+void GraphicsContext::rotate(double radians) { cairo_rotate(impl_->cr, radians); }
+void GraphicsContext::concat(const AffineTransform& t) {
+    cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
+    cairo_transform(impl_->cr, &m);
+}
+AffineTransform GraphicsContext::ctm() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(impl_->cr, &m);
+    AffineTransform t{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    // In points, without the bitmap scale.
+    return t.concat(AffineTransform::scale(1 / scale_, 1 / scale_));
+}
+
+void GraphicsContext::setAlpha(double a) { alpha_ = std::clamp(a, 0.0, 1.0); }
+
+void GraphicsContext::fillPath(const BezierPath& path) {
+    cairo_t* cr = impl_->cr;
+    addPath(cr, path);
+    cairo_set_fill_rule(cr, path.usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    setColor(cr, fillColor_, alpha_);
+    cairo_fill(cr);
+}
+
+void GraphicsContext::strokePath(const BezierPath& path) {
+    cairo_t* cr = impl_->cr;
+    addPath(cr, path);
+    cairo_set_line_width(cr, path.lineWidth);
+    cairo_set_line_cap(cr, capOf(path.lineCapStyle));
+    cairo_set_line_join(cr, joinOf(path.lineJoinStyle));
+    cairo_set_miter_limit(cr, path.miterLimit);
+    cairo_set_dash(cr, path.dashPattern.data(), static_cast<int>(path.dashPattern.size()), path.dashPhase);
+    setColor(cr, strokeColor_, alpha_);
+    cairo_stroke(cr);
+}
+
+void GraphicsContext::fillRect(const Rect& r) { fillPath(BezierPath::rect(r)); }
+
+void GraphicsContext::strokeRect(const Rect& r) {
+    BezierPath p = BezierPath::rect(r);
+    p.lineWidth = lineWidth_;
+    p.lineJoinStyle = lineJoin_;
+    p.dashPattern = dash_;
+    p.dashPhase = dashPhase_;
+    strokePath(p);
+}
+
+void GraphicsContext::clearRect(const Rect& r) {
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void GraphicsContext::fillEllipse(const Rect& r) { fillPath(BezierPath::ovalInRect(r)); }
+
+void GraphicsContext::strokeEllipse(const Rect& r) {
+    BezierPath p = BezierPath::ovalInRect(r);
+    p.lineWidth = lineWidth_;
+    p.dashPattern = dash_;
+    p.dashPhase = dashPhase_;
+    strokePath(p);
+}
+
+void GraphicsContext::strokeLine(Point from, Point to) {
+    BezierPath p;
+    p.moveTo(from);
+    p.addLineTo(to);
+    p.lineWidth = lineWidth_;
+    p.lineCapStyle = lineCap_;
+    p.dashPattern = dash_;
+    p.dashPhase = dashPhase_;
+    strokePath(p);
+}
+
+void GraphicsContext::clipToRect(const Rect& r) {
+    cairo_rectangle(impl_->cr, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(impl_->cr);
+}
+
+void GraphicsContext::clipToPath(const BezierPath& path) {
+    addPath(impl_->cr, path);
+    cairo_set_fill_rule(impl_->cr, path.usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(impl_->cr);
+}
+
+void GraphicsContext::drawLinearGradient(const std::vector<Color>& colors, const std::vector<double>& locations,
+                                         Point start, Point end) {
+    cairo_pattern_t* p = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+    addStops(p, colors, locations, alpha_);
+    cairo_set_source(impl_->cr, p);
+    cairo_paint(impl_->cr);
+    cairo_pattern_destroy(p);
+}
+
+void GraphicsContext::drawRadialGradient(const std::vector<Color>& colors, const std::vector<double>& locations,
+                                         Point c0, double r0, Point c1, double r1) {
+    cairo_pattern_t* p = cairo_pattern_create_radial(c0.x, c0.y, r0, c1.x, c1.y, r1);
+    addStops(p, colors, locations, alpha_);
+    cairo_set_source(impl_->cr, p);
+    cairo_paint(impl_->cr);
+    cairo_pattern_destroy(p);
+}
+
+Size GraphicsContext::drawText(const AttributedString& text, const Rect& rect, const TextStyle& style) {
+    if (text.empty()) return {0, 0};
+    cairo_t* cr = impl_->cr;
+    PangoLayout* layout = detail::makeLayout(cr, text, style, rect.width(), rect.height());
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    double h = detail::heightOfLines(layout, style.numberOfLines);
+    cairo_save(cr);
+    if (style.numberOfLines > 0) {
+        // Lines beyond the limit are not shown (truncating modes never lay them out).
+        cairo_rectangle(cr, rect.x() - 2, rect.y() - 2, std::max(rect.width(), logical.width / double(PANGO_SCALE)) + 4, h + 2);
+        cairo_clip(cr);
+    }
+    cairo_move_to(cr, rect.x(), rect.y());
+    setColor(cr, style.color, alpha_);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+    return {std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(h)};
+}
+
+Size GraphicsContext::drawText(const std::string& text, Point at, const Font& font, const Color& color) {
+    TextStyle style;
+    style.font = font;
+    style.color = color;
+    style.numberOfLines = 0;
+    return drawText(AttributedString(text), Rect{at.x, at.y, 0, 0}, style);
+}
+
+void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha) {
+    if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || rect.isEmpty()) return;
+    cairo_t* cr = impl_->cr;
+    cairo_surface_t* s = surfaceOf(image);
+    double sc = image.scale();
+    Size sz = image.size();
+    auto blit = [&](Rect src, Rect dst) {
+        if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
+        cairo_save(cr);
+        cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+        cairo_clip(cr);
+        cairo_translate(cr, dst.x(), dst.y());
+        cairo_scale(cr, dst.width() / (src.width() * sc), dst.height() / (src.height() * sc));
+        // A sub-surface so that smoothing at the slice's edges never reads its neighbours.
+        cairo_surface_t* part =
+            cairo_surface_create_for_rectangle(s, src.x() * sc, src.y() * sc, src.width() * sc, src.height() * sc);
+        cairo_set_source_surface(cr, part, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint_with_alpha(cr, alpha * alpha_);
+        cairo_restore(cr);
+        cairo_surface_destroy(part);
+    };
+    if (!image.isResizable()) {
+        blit({0, 0, sz.width, sz.height}, rect);
+    } else {
+        const EdgeInsets& c = image.capInsets();
+        double l = std::min(c.left, rect.width() / 2), r = std::min(c.right, rect.width() / 2);
+        double t = std::min(c.top, rect.height() / 2), b = std::min(c.bottom, rect.height() / 2);
+        double sxs[4] = {0, c.left, sz.width - c.right, sz.width};
+        double sys[4] = {0, c.top, sz.height - c.bottom, sz.height};
+        double dxs[4] = {rect.x(), rect.x() + l, rect.maxX() - r, rect.maxX()};
+        double dys[4] = {rect.y(), rect.y() + t, rect.maxY() - b, rect.maxY()};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                blit({sxs[i], sys[j], sxs[i + 1] - sxs[i], sys[j + 1] - sys[j]},
+                     {dxs[i], dys[j], dxs[i + 1] - dxs[i], dys[j + 1] - dys[j]});
+    }
+    cairo_surface_destroy(s);
+}
+
+void GraphicsContext::drawImageMask(const Image& image, const Rect& rect, const Color& color) {
+    if (image.pixelWidth() == 0 || rect.isEmpty()) return;
+    cairo_t* cr = impl_->cr;
+    cairo_surface_t* s = surfaceOf(image);
+    cairo_save(cr);
+    cairo_translate(cr, rect.x(), rect.y());
+    cairo_scale(cr, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+    setColor(cr, color, alpha_);
+    cairo_mask_surface(cr, s, 0, 0);
+    cairo_restore(cr);
+    cairo_surface_destroy(s);
+}
+
+void GraphicsContext::beginTransparencyLayer() {
+    cairo_push_group(impl_->cr);
+    impl_->groupAlpha.push_back(alpha_);
+}
+
+void GraphicsContext::endTransparencyLayer(double alpha) {
+    if (impl_->groupAlpha.empty()) return;
+    impl_->groupAlpha.pop_back();
+    cairo_pop_group_to_source(impl_->cr);
+    cairo_paint_with_alpha(impl_->cr, std::clamp(alpha, 0.0, 1.0));
+}
+
+void GraphicsContext::drawShadow(const BezierPath& path, const Color& color, Size offset, double blurRadius) {
+    if (path.isEmpty() || color.alpha <= 0) return;
+    // Rasterise the shape's mask at device scale, blur it and paint the colour through it.
+    Rect b = path.bounds();
+    double margin = std::ceil(blurRadius * 2 + 2);
+    Rect area = b.insetBy(-margin, -margin);
+    AffineTransform m = ctm();
+    double dev = scale_ * std::hypot(m.a, m.b);
+    if (dev <= 0) return;
+    int w = std::max(1, static_cast<int>(std::ceil(area.width() * dev)));
+    int h = std::max(1, static_cast<int>(std::ceil(area.height() * dev)));
+    if (w > 8192 || h > 8192) return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* mc = cairo_create(mask);
+    cairo_scale(mc, dev, dev);
+    cairo_translate(mc, -area.x(), -area.y());
+    addPath(mc, path);
+    cairo_set_source_rgba(mc, 0, 0, 0, 1);
+    cairo_fill(mc);
+    cairo_destroy(mc);
+    cairo_surface_flush(mask);
+    int stride = cairo_image_surface_get_stride(mask);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(data + static_cast<std::size_t>(y) * stride, w * 4, reinterpret_cast<unsigned char*>(&px[static_cast<std::size_t>(y) * w]));
+    Image blurredMask = *Image(w, h, dev, std::move(px)).blurred(blurRadius / 2, std::nullopt, 1.0);
+    cairo_surface_destroy(mask);
+    drawImageMask(blurredMask, area.offsetBy(offset.width, offset.height), color);
+}
+
+}  // namespace plat

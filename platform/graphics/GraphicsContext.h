@@ -1,0 +1,117 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/BezierPath.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Text.h"
+
+namespace plat {
+
+class Image;
+using ImagePtr = std::shared_ptr<const Image>;
+
+// A drawing context over a bitmap, in points, backed by Cairo. The bitmap has size x scale pixels.
+// Views draw into the context handed to them; BezierPath::fill and ::stroke use current().
+class GraphicsContext {
+public:
+    GraphicsContext(Size size, double scale, bool opaque = false);
+    ~GraphicsContext();
+    GraphicsContext(const GraphicsContext&) = delete;
+    GraphicsContext& operator=(const GraphicsContext&) = delete;
+
+    Size size() const { return size_; }
+    double scale() const { return scale_; }
+    // The bitmap drawn so far.
+    ImagePtr makeImage() const;
+
+    // The context that drawing code without an explicit context draws into (innermost Scope).
+    static GraphicsContext* current();
+    class Scope {
+    public:
+        explicit Scope(GraphicsContext& ctx);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+
+    void save();
+    void restore();
+    void translate(double x, double y);
+    void scaleBy(double sx, double sy);
+    void rotate(double radians);
+    void concat(const AffineTransform& t);
+    AffineTransform ctm() const;
+
+    void setFillColor(const Color& c) { fillColor_ = c; }
+    void setStrokeColor(const Color& c) { strokeColor_ = c; }
+    Color fillColor() const { return fillColor_; }
+    Color strokeColor() const { return strokeColor_; }
+    void setLineWidth(double w) { lineWidth_ = w; }
+    void setLineCap(LineCap c) { lineCap_ = c; }
+    void setLineJoin(LineJoin j) { lineJoin_ = j; }
+    void setMiterLimit(double m) { miterLimit_ = m; }
+    void setLineDash(double phase, std::vector<double> lengths) { dashPhase_ = phase; dash_ = std::move(lengths); }
+    // Multiplies everything drawn afterwards (until restore).
+    void setAlpha(double a);
+
+    // Path settings come from the context, except fillPath/strokePath of a BezierPath, which use
+    // the path's own line width, cap, join, miter limit, dash and fill rule.
+    void fillPath(const BezierPath& path);
+    void strokePath(const BezierPath& path);
+    void fillRect(const Rect& r);
+    void strokeRect(const Rect& r);
+    void clearRect(const Rect& r);
+    void fillEllipse(const Rect& r);
+    void strokeEllipse(const Rect& r);
+    void strokeLine(Point from, Point to);
+
+    void clipToRect(const Rect& r);
+    void clipToPath(const BezierPath& path);
+
+    // Colours at locations 0...1 along the line or between the circles.
+    void drawLinearGradient(const std::vector<Color>& colors, const std::vector<double>& locations, Point start,
+                            Point end);
+    void drawRadialGradient(const std::vector<Color>& colors, const std::vector<double>& locations,
+                            Point startCenter, double startRadius, Point endCenter, double endRadius);
+
+    // Text laid out in `rect` from its top-left corner (wrapping at its width, never below its
+    // height for truncating modes). Returns the size used.
+    Size drawText(const AttributedString& text, const Rect& rect, const TextStyle& style);
+    Size drawText(const std::string& text, Point at, const Font& font, const Color& color);
+
+    // Scales the image into rect; a resizable image keeps its cap insets unscaled (nine slices).
+    void drawImage(const Image& image, const Rect& rect, double alpha = 1.0);
+    // Fills rect in `color` through the image's alpha (template images).
+    void drawImageMask(const Image& image, const Rect& rect, const Color& color);
+
+    // Groups the drawing until endTransparencyLayer into one layer composited with `alpha`.
+    void beginTransparencyLayer();
+    void endTransparencyLayer(double alpha);
+    // A blurred shadow of `path` in `color`, moved by offset; blurRadius in points.
+    void drawShadow(const BezierPath& path, const Color& color, Size offset, double blurRadius);
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+    Size size_;
+    double scale_;
+    Color fillColor_ = Color::blackColor();
+    Color strokeColor_ = Color::blackColor();
+    double lineWidth_ = 1.0;
+    LineCap lineCap_ = LineCap::Butt;
+    LineJoin lineJoin_ = LineJoin::Miter;
+    double miterLimit_ = 10.0;
+    std::vector<double> dash_;
+    double dashPhase_ = 0;
+    struct Saved;
+    std::vector<Saved> savedStates_;
+    double alpha_ = 1.0;
+};
+
+}  // namespace plat

@@ -1,0 +1,273 @@
+#include "platform/graphics/Image.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/graphics/GraphicsContext.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace plat {
+namespace {
+
+// Larger pictures are refused rather than decoded: no screen shows one, and a hostile file could
+// ask for gigabytes.
+constexpr int kMaxDimension = 8192;
+
+std::uint32_t packPremultiplied(double r, double g, double b, double a) {
+    a = std::clamp(a, 0.0, 1.0);
+    auto c = [&](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * a * 255)); };
+    return (static_cast<std::uint32_t>(std::lround(a * 255)) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+}  // namespace
+
+Image::Image(int pixelWidth, int pixelHeight, double scale, std::vector<std::uint32_t> pixels)
+    : width_(std::max(0, pixelWidth)), height_(std::max(0, pixelHeight)), scale_(scale > 0 ? scale : 1),
+      pixels_(std::move(pixels)) {
+    pixels_.resize(static_cast<std::size_t>(width_) * height_, 0);
+}
+
+ImagePtr Image::fromData(std::string_view bytes, double scale) {
+    if (bytes.empty() || bytes.size() > 0x7fffffff) return nullptr;
+    auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    int len = static_cast<int>(bytes.size());
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return nullptr;
+    if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) return nullptr;
+    stbi_uc* rgba = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
+    if (!rgba) return nullptr;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const stbi_uc* p = rgba + i * 4;
+        std::uint32_t a = p[3];
+        auto pm = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+        pixels[i] = (a << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
+    }
+    stbi_image_free(rgba);
+    return std::make_shared<Image>(w, h, scale, std::move(pixels));
+}
+
+ImagePtr Image::fromFile(const std::filesystem::path& path) {
+    auto bytes = readFile(path);
+    if (!bytes) return nullptr;
+    std::string stem = path.stem().string();
+    double scale = 1;
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) scale = 2;
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0) scale = 3;
+    return fromData(*bytes, scale);
+}
+
+ImagePtr Image::namedIfPresent(const std::string& name) {
+    if (name.empty()) return nullptr;
+    static std::map<std::filesystem::path, ImagePtr> cache;
+    auto dir = Paths::resourcesDir() / "images";
+    std::filesystem::path given(name);
+    std::string stem = given.has_extension() ? given.stem().string() : name;
+    std::vector<std::filesystem::path> candidates;
+    if (given.has_extension()) {
+        std::string ext = given.extension().string();
+        candidates = {dir / (stem + "@2x" + ext), dir / name, dir / (stem + "@3x" + ext)};
+    } else {
+        candidates = {dir / (name + "@2x.png"), dir / (name + ".png"), dir / (name + "@3x.png"),
+                      dir / (name + ".jpg"), dir / (name + "@2x.jpg"), dir / (name + ".gif")};
+    }
+    for (const auto& path : candidates) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        if (auto it = cache.find(path); it != cache.end()) return it->second;
+        auto image = fromFile(path);
+        if (!image) {
+            LOG_WARN("Image::named cannot decode {}", path.filename().string());
+            continue;
+        }
+        auto named = std::make_shared<Image>(*image);
+        named->name_ = name;
+        cache[path] = named;
+        return named;
+    }
+    return nullptr;
+}
+
+ImagePtr Image::named(const std::string& name) {
+    if (auto image = namedIfPresent(name)) return image;
+    auto image = std::make_shared<Image>(*placeholder(name));
+    image->name_ = name;
+    return image;
+}
+
+ImagePtr Image::placeholder(const std::string& label, Size size) {
+    GraphicsContext ctx(size, 2.0);
+    Rect r{0, 0, size.width, size.height};
+    ctx.setFillColor(Color::rgb(220, 220, 220));
+    ctx.fillRect(r);
+    ctx.setStrokeColor(Color::rgb(150, 150, 150));
+    ctx.strokeRect(r.insetBy(0.5, 0.5));
+    ctx.strokeLine({0, 0}, {size.width, size.height});
+    ctx.strokeLine({size.width, 0}, {0, size.height});
+    TextStyle style;
+    style.font = Font::systemFont(std::max(6.0, std::min(10.0, size.height / 3)));
+    style.color = Color::rgb(80, 80, 80);
+    style.alignment = TextAlignment::Center;
+    style.numberOfLines = 0;
+    style.lineBreakMode = LineBreakMode::CharWrap;
+    ctx.drawText(AttributedString(label), r.insetBy(1, 1), style);
+    auto made = ctx.makeImage();
+    auto image = std::make_shared<Image>(*made);
+    image->placeholder_ = true;
+    return image;
+}
+
+ImagePtr Image::withColor(const Color& color, Size size, double scale) {
+    int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
+    int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h,
+                                  packPremultiplied(color.red, color.green, color.blue, color.alpha));
+    return std::make_shared<Image>(w, h, scale, std::move(px));
+}
+
+Color Image::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clearColor();
+    std::uint32_t p = pixels_[static_cast<std::size_t>(y) * width_ + x];
+    double a = (p >> 24) / 255.0;
+    if (a == 0) return Color::clearColor();
+    return {((p >> 16) & 0xff) / 255.0 / a, ((p >> 8) & 0xff) / 255.0 / a, (p & 0xff) / 255.0 / a, a};
+}
+
+ImagePtr Image::resizableImage(const EdgeInsets& capInsets) const {
+    auto image = std::make_shared<Image>(*this);
+    image->capInsets_ = capInsets;
+    image->resizable_ = true;
+    return image;
+}
+
+ImagePtr Image::withScale(double scale) const {
+    auto image = std::make_shared<Image>(*this);
+    image->scale_ = scale > 0 ? scale : 1;
+    return image;
+}
+
+ImagePtr Image::cropped(const Rect& rect) const {
+    Rect px{rect.x() * scale_, rect.y() * scale_, rect.width() * scale_, rect.height() * scale_};
+    Rect clip = px.standardized().intersection(Rect{0, 0, double(width_), double(height_)});
+    int x0 = static_cast<int>(std::floor(clip.minX())), y0 = static_cast<int>(std::floor(clip.minY()));
+    int w = static_cast<int>(std::round(clip.width())), h = static_cast<int>(std::round(clip.height()));
+    if (w <= 0 || h <= 0) return nullptr;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(&pixels_[static_cast<std::size_t>(y0 + y) * width_ + x0], w, &out[static_cast<std::size_t>(y) * w]);
+    return std::make_shared<Image>(w, h, scale_, std::move(out));
+}
+
+namespace {
+
+// One box-blur pass along rows (transposed output, so two calls blur both ways).
+void boxBlurTranspose(const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out, int w, int h, int r) {
+    out.assign(in.size(), 0);
+    int size = 2 * r + 1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = &in[static_cast<std::size_t>(y) * w];
+        std::uint32_t sum[4] = {0, 0, 0, 0};
+        auto px = [&](int x) { return row[std::clamp(x, 0, w - 1)]; };
+        for (int x = -r; x <= r; ++x)
+            for (int c = 0; c < 4; ++c) sum[c] += (px(x) >> (c * 8)) & 0xff;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t v = 0;
+            for (int c = 0; c < 4; ++c) v |= ((sum[c] + size / 2) / size) << (c * 8);
+            out[static_cast<std::size_t>(x) * h + y] = v;
+            std::uint32_t add = px(x + r + 1), sub = px(x - r);
+            for (int c = 0; c < 4; ++c) sum[c] += ((add >> (c * 8)) & 0xff) - ((sub >> (c * 8)) & 0xff);
+        }
+    }
+}
+
+}  // namespace
+
+ImagePtr Image::blurred(double radius, const std::optional<Color>& tint, double saturationDeltaFactor) const {
+    std::vector<std::uint32_t> px = pixels_;
+    int w = width_, h = height_;
+    if (w == 0 || h == 0) return std::make_shared<Image>(*this);
+    double inputRadius = radius * scale_;
+    if (inputRadius > 0.1) {
+        // Three box passes approximate a Gaussian of that radius.
+        int box = static_cast<int>(std::floor(inputRadius * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
+        int r = std::max(1, box / 2);
+        std::vector<std::uint32_t> tmp;
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlurTranspose(px, tmp, w, h, r);
+            boxBlurTranspose(tmp, px, h, w, r);
+        }
+    }
+    if (std::fabs(saturationDeltaFactor - 1.0) > 1e-6) {
+        double s = saturationDeltaFactor;
+        for (auto& p : px) {
+            double a = (p >> 24), r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            double lum = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            auto ch = [&](double c) { return static_cast<std::uint32_t>(std::clamp(lum + s * (c - lum), 0.0, a)); };
+            p = (static_cast<std::uint32_t>(a) << 24) | (ch(r) << 16) | (ch(g) << 8) | ch(b);
+        }
+    }
+    if (tint && tint->alpha > 0) {
+        double ta = tint->alpha;
+        for (auto& p : px) {
+            double comps[4] = {double(p >> 24), double((p >> 16) & 0xff), double((p >> 8) & 0xff), double(p & 0xff)};
+            double src[4] = {255 * ta, 255 * tint->red * ta, 255 * tint->green * ta, 255 * tint->blue * ta};
+            std::uint32_t out = 0;
+            for (int c = 0; c < 4; ++c) {
+                double v = src[c] + comps[c] * (1 - ta);
+                out |= static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))) << ((3 - c) * 8);
+            }
+            p = out;
+        }
+    }
+    return std::make_shared<Image>(w, h, scale_, std::move(px));
+}
+
+namespace {
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+std::string Image::pngData() const {
+    if (width_ == 0 || height_ == 0) return {};
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width_);
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(stride) * height_);
+    for (int y = 0; y < height_; ++y)
+        std::copy_n(reinterpret_cast<const unsigned char*>(&pixels_[static_cast<std::size_t>(y) * width_]),
+                    width_ * 4, &buffer[static_cast<std::size_t>(y) * stride]);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_ARGB32, width_, height_, stride);
+    std::string out;
+    if (cairo_surface_write_to_png_stream(surface, appendToString, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+bool Image::writePNG(const std::filesystem::path& path) const {
+    std::string png = pngData();
+    return !png.empty() && writeFileAtomically(path, png);
+}
+
+}  // namespace plat

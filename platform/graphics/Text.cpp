@@ -1,0 +1,152 @@
+#include <cmath>
+
+#include "platform/graphics/CairoText.h"
+
+namespace plat {
+namespace detail {
+namespace {
+
+cairo_t* measuringContext() {
+    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    static cairo_t* cr = cairo_create(surface);
+    return cr;
+}
+
+PangoFontDescription* describe(const Font& font) {
+    PangoFontDescription* desc = pango_font_description_new();
+    // The CJK family follows the Latin one so that Chinese always finds its glyphs.
+    std::string family = font.family + ",WenQuanYi Micro Hei,sans-serif";
+    pango_font_description_set_family(desc, family.c_str());
+    pango_font_description_set_absolute_size(desc, font.pointSize * PANGO_SCALE);
+    pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return desc;
+}
+
+guint16 channel(double v) { return static_cast<guint16>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 65535)); }
+
+}  // namespace
+
+PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                        double height) {
+    if (!cr) cr = measuringContext();
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoContext* context = pango_layout_get_context(layout);
+    // Unhinted metrics so that a text measures the same at every scale.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context, 72);
+    pango_layout_context_changed(layout);
+
+    PangoFontDescription* desc = describe(style.font);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, text.string().c_str(), static_cast<int>(text.string().size()));
+
+    PangoAttrList* attrs = pango_attr_list_new();
+    for (const auto& run : text.runs()) {
+        guint start = static_cast<guint>(text.byteOffset(run.location));
+        guint end = static_cast<guint>(text.byteOffset(run.location + run.length));
+        auto add = [&](PangoAttribute* a) {
+            a->start_index = start;
+            a->end_index = end;
+            pango_attr_list_insert(attrs, a);
+        };
+        const auto& a = run.attributes;
+        if (a.font) {
+            PangoFontDescription* d = describe(*a.font);
+            add(pango_attr_font_desc_new(d));
+            pango_font_description_free(d);
+        }
+        if (a.foregroundColor) {
+            add(pango_attr_foreground_new(channel(a.foregroundColor->red), channel(a.foregroundColor->green),
+                                          channel(a.foregroundColor->blue)));
+            add(pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a.foregroundColor->alpha))));
+        }
+        if (a.backgroundColor) {
+            add(pango_attr_background_new(channel(a.backgroundColor->red), channel(a.backgroundColor->green),
+                                          channel(a.backgroundColor->blue)));
+            add(pango_attr_background_alpha_new(std::max<guint16>(1, channel(a.backgroundColor->alpha))));
+        }
+        if (a.underline != UnderlineStyle::None)
+            add(pango_attr_underline_new(a.underline == UnderlineStyle::Double ? PANGO_UNDERLINE_DOUBLE
+                                                                                : PANGO_UNDERLINE_SINGLE));
+        if (a.strikethrough) add(pango_attr_strikethrough_new(TRUE));
+        if (a.kern != 0) add(pango_attr_letter_spacing_new(static_cast<int>(a.kern * PANGO_SCALE)));
+    }
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+
+    switch (style.alignment) {
+        case TextAlignment::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
+        case TextAlignment::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+        case TextAlignment::Justified: pango_layout_set_justify(layout, TRUE); break;
+        default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+    }
+
+    bool truncating = style.lineBreakMode == LineBreakMode::TruncatingHead ||
+                      style.lineBreakMode == LineBreakMode::TruncatingMiddle ||
+                      style.lineBreakMode == LineBreakMode::TruncatingTail;
+    if (width > 0) {
+        pango_layout_set_width(layout, static_cast<int>(std::floor(width * PANGO_SCALE)));
+        pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR
+                                                                                      : PANGO_WRAP_WORD_CHAR);
+        // Pango ellipsizes to one line unless given a height: with no line limit and no height
+        // there is nothing to truncate.
+        if (truncating && (style.numberOfLines > 0 || height > 0)) {
+            pango_layout_set_ellipsize(layout, style.lineBreakMode == LineBreakMode::TruncatingHead ? PANGO_ELLIPSIZE_START
+                                               : style.lineBreakMode == LineBreakMode::TruncatingMiddle
+                                                   ? PANGO_ELLIPSIZE_MIDDLE
+                                                   : PANGO_ELLIPSIZE_END);
+            if (style.numberOfLines > 0)
+                pango_layout_set_height(layout, -style.numberOfLines);
+            else if (height > 0)
+                pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
+        }
+    }
+    return layout;
+}
+
+double heightOfLines(PangoLayout* layout, int lines) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    int count = pango_layout_get_line_count(layout);
+    if (lines <= 0 || lines >= count) return logical.height / double(PANGO_SCALE);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    int bottom = 0;
+    for (int i = 0; i < lines; ++i) {
+        int y0 = 0, y1 = 0;
+        pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+        bottom = y1;
+        if (!pango_layout_iter_next_line(iter)) break;
+    }
+    pango_layout_iter_free(iter);
+    return bottom / double(PANGO_SCALE);
+}
+
+}  // namespace detail
+
+Size measureText(const AttributedString& text, const TextStyle& style, Size constraint) {
+    if (text.empty()) return {0, 0};
+    PangoLayout* layout = detail::makeLayout(nullptr, text, style, constraint.width, constraint.height);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    double w = logical.width / double(PANGO_SCALE);
+    double h = detail::heightOfLines(layout, style.numberOfLines);
+    g_object_unref(layout);
+    if (constraint.width > 0) w = std::fmin(w, constraint.width);
+    if (constraint.height > 0) h = std::fmin(h, constraint.height);
+    return {std::ceil(w), std::ceil(h)};
+}
+
+double Font::lineHeight() const {
+    TextStyle style;
+    style.font = *this;
+    return measureText(AttributedString("Ag"), style).height;
+}
+
+}  // namespace plat

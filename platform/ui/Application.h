@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ViewController.h"
+
+namespace plat {
+
+class Window;
+
+// The running application's windows and status bar. Its state, badge and URL opening are the
+// window-less ApplicationCore's (platform/Application.h).
+class Application : public std::enable_shared_from_this<Application> {
+public:
+    static Application& sharedApplication();
+    Application() = default;  // use sharedApplication()
+
+    bool networkActivityIndicatorVisible = false;
+    bool idleTimerDisabled = false;
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden, bool animated = false);
+    StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+    void setStatusBarStyle(StatusBarStyle style, bool animated = false);
+    static constexpr double kStatusBarHeight = 20;
+
+    std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+    // Visible windows, lowest level first (equal levels in the order they were shown).
+    std::vector<std::shared_ptr<Window>> windows() const;
+
+private:
+    friend class Window;
+    void addWindow(const std::shared_ptr<Window>& window);
+    void removeWindow(const Window* window);
+    void setKeyWindow(const std::shared_ptr<Window>& window) { keyWindow_ = window; }
+
+    bool statusBarHidden_ = false;
+    StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+    std::vector<std::shared_ptr<Window>> windows_;
+    std::weak_ptr<Window> keyWindow_;
+};
+
+}  // namespace plat

@@ -1,0 +1,216 @@
+#include "platform/ui/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
+
+namespace plat {
+namespace {
+
+template <class T>
+T present(const Layer& layer, const char* key, T fallback) {
+    if (auto v = layer.presentationValue(key))
+        if (auto* p = std::get_if<T>(&*v)) return *p;
+    return fallback;
+}
+
+struct Geometry {
+    Rect bounds;
+    Point position;
+    AffineTransform transform;
+    double opacity;
+};
+
+Geometry geometryOf(const Layer& layer) {
+    return {present(layer, "bounds", layer.bounds()), present(layer, "position", layer.position()),
+            present(layer, "transform", layer.transform()), present(layer, "opacity", layer.opacity)};
+}
+
+// Moves the context into the layer's frame (top-left of its bounds at 0,0); returns the opacity to
+// composite with, after the running transition.
+double enter(GraphicsContext& ctx, const Layer& layer, const Geometry& g, bool isRoot) {
+    double opacity = g.opacity;
+    if (!isRoot) {
+        ctx.translate(g.position.x, g.position.y);
+        ctx.concat(g.transform);
+        ctx.translate(-g.bounds.width() / 2, -g.bounds.height() / 2);
+    }
+    if (auto t = layer.activeTransition()) {
+        double rest = 1 - t->progress;
+        double w = g.bounds.width(), h = g.bounds.height();
+        switch (t->transition->type) {
+            case TransitionType::Fade: opacity *= t->progress; break;
+            case TransitionType::MoveIn:
+            case TransitionType::Push:
+                switch (t->transition->subtype) {
+                    case TransitionSubtype::FromRight: ctx.translate(rest * w, 0); break;
+                    case TransitionSubtype::FromLeft: ctx.translate(-rest * w, 0); break;
+                    case TransitionSubtype::FromTop: ctx.translate(0, -rest * h); break;
+                    case TransitionSubtype::FromBottom: ctx.translate(0, rest * h); break;
+                }
+                break;
+            case TransitionType::Reveal: break;  // the new content lies beneath what leaves
+        }
+    }
+    return opacity;
+}
+
+void drawDecorationBelow(GraphicsContext& ctx, const Layer& layer, const Rect& local) {
+    double radius = std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius));
+    double shadowOpacity = present(layer, "shadowOpacity", layer.shadowOpacity);
+    auto bg = layer.backgroundColor ? std::optional<Color>(present(layer, "backgroundColor", *layer.backgroundColor))
+                                    : std::nullopt;
+    if (!layer.backgroundColor) {
+        // A background animated from nothing still shows while it runs.
+        if (auto v = layer.presentationValue("backgroundColor"))
+            if (auto* c = std::get_if<Color>(&*v); c && c->alpha > 0 && !layer.animationKeys().empty()) bg = *c;
+    }
+    if (shadowOpacity > 0 && layer.shadowColor.alpha > 0) {
+        std::optional<BezierPath> shape = layer.shadowPath;
+        if (!shape && bg && bg->alpha > 0) shape = BezierPath::roundedRect(local, radius);
+        if (shape)
+            ctx.drawShadow(*shape, layer.shadowColor.withAlpha(layer.shadowColor.alpha * std::min(1.0, shadowOpacity)),
+                           layer.shadowOffset, layer.shadowRadius);
+    }
+    if (bg && bg->alpha > 0) {
+        ctx.setFillColor(*bg);
+        ctx.fillPath(BezierPath::roundedRect(local, radius));
+    }
+}
+
+void drawBorder(GraphicsContext& ctx, const Layer& layer, const Rect& local) {
+    double width = present(layer, "borderWidth", layer.borderWidth);
+    if (width <= 0) return;
+    double radius = std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius) - width / 2);
+    BezierPath border = BezierPath::roundedRect(local.insetBy(width / 2, width / 2), radius);
+    border.lineWidth = width;
+    ctx.setStrokeColor(present(layer, "borderColor", layer.borderColor));
+    ctx.strokePath(border);
+}
+
+void drawLayerTree(GraphicsContext& ctx, const Layer& layer);
+
+void drawShape(GraphicsContext& ctx, const ShapeLayer& shape) {
+    if (!shape.path) return;
+    const BezierPath& path = *shape.path;
+    if (shape.fillColor) {
+        Color fill = present(shape, "fillColor", *shape.fillColor);
+        if (fill.alpha > 0) {
+            BezierPath p = path;
+            p.usesEvenOddFillRule = shape.evenOddFill;
+            ctx.setFillColor(fill);
+            ctx.fillPath(p);
+        }
+    }
+    if (!shape.strokeColor) return;
+    Color stroke = present(shape, "strokeColor", *shape.strokeColor);
+    double start = std::clamp(present(shape, "strokeStart", shape.strokeStart), 0.0, 1.0);
+    double end = std::clamp(present(shape, "strokeEnd", shape.strokeEnd), 0.0, 1.0);
+    double width = present(shape, "lineWidth", shape.lineWidth);
+    if (stroke.alpha <= 0 || width <= 0 || end <= start) return;
+    BezierPath p = path;
+    p.lineWidth = width;
+    p.lineCapStyle = shape.lineCap;
+    p.lineJoinStyle = shape.lineJoin;
+    p.miterLimit = shape.miterLimit;
+    p.dashPattern = shape.lineDashPattern;
+    p.dashPhase = shape.lineDashPhase;
+    if (start > 0 || end < 1) {
+        // Part of the outline: one dash that starts at `start` of the length and ends at `end`.
+        double length = path.length();
+        double on = length * (end - start), off = 2 * length + 1;
+        p.dashPattern = {on, off};
+        p.dashPhase = on + off - length * start;
+    }
+    ctx.setStrokeColor(stroke);
+    ctx.strokePath(p);
+}
+
+void drawLayerTree(GraphicsContext& ctx, const Layer& layer) {
+    if (layer.hidden) return;
+    Geometry g = geometryOf(layer);
+    if (g.opacity <= 0) return;
+    ctx.save();
+    double opacity = enter(ctx, layer, g, false);
+    Rect local{0, 0, g.bounds.width(), g.bounds.height()};
+    bool group = opacity < 1;
+    if (group) ctx.beginTransparencyLayer();
+    drawDecorationBelow(ctx, layer, local);
+    ctx.save();
+    if (layer.masksToBounds)
+        ctx.clipToPath(BezierPath::roundedRect(local, std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius))));
+    if (layer.contents) ctx.drawImage(*layer.contents, local);
+    if (auto drawn = layer.drawnContents()) ctx.drawImage(*drawn, local);
+    if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
+        ctx.save();
+        ctx.clipToRect(local);
+        ctx.drawLinearGradient(gradient->colors, gradient->locations,
+                               {gradient->startPoint.x * local.width(), gradient->startPoint.y * local.height()},
+                               {gradient->endPoint.x * local.width(), gradient->endPoint.y * local.height()});
+        ctx.restore();
+    }
+    ctx.translate(-g.bounds.x(), -g.bounds.y());
+    if (auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) drawShape(ctx, *shape);
+    for (auto& sub : layer.sublayers()) drawLayerTree(ctx, *sub);
+    ctx.restore();
+    drawBorder(ctx, layer, local);
+    if (group) ctx.endTransparencyLayer(opacity);
+    ctx.restore();
+}
+
+void drawViewTree(GraphicsContext& ctx, View& view, bool isRoot) {
+    const Layer& layer = *view.layer();
+    if (view.isHidden()) return;
+    Geometry g = geometryOf(layer);
+    if (g.opacity <= 0) return;
+    ctx.save();
+    double opacity = enter(ctx, layer, g, isRoot);
+    Rect local{0, 0, g.bounds.width(), g.bounds.height()};
+    bool group = opacity < 1;
+    if (group) ctx.beginTransparencyLayer();
+    drawDecorationBelow(ctx, layer, local);
+    ctx.save();
+    if (layer.masksToBounds)
+        ctx.clipToPath(BezierPath::roundedRect(local, std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius))));
+    if (layer.contents) ctx.drawImage(*layer.contents, local);
+    ctx.translate(-g.bounds.x(), -g.bounds.y());
+    {
+        GraphicsContext::Scope scope(ctx);
+        ctx.save();
+        view.draw(ctx, g.bounds);
+        ctx.restore();
+    }
+    for (auto& sub : layer.sublayers())
+        if (sub->drawsBelowSubviews()) drawLayerTree(ctx, *sub);
+    auto subviews = view.subviews();
+    for (auto& sub : subviews) drawViewTree(ctx, *sub, false);
+    for (auto& sub : layer.sublayers())
+        if (!sub->drawsBelowSubviews()) drawLayerTree(ctx, *sub);
+    ctx.restore();
+    drawBorder(ctx, layer, local);
+    if (group) ctx.endTransparencyLayer(opacity);
+    ctx.restore();
+    view.clearNeedsDisplay();
+}
+
+}  // namespace
+
+void renderView(View& view, GraphicsContext& context) { drawViewTree(context, view, true); }
+
+ImagePtr renderView(View& view, double scale) {
+    Size size = view.bounds().size;
+    GraphicsContext ctx(size, scale);
+    drawViewTree(ctx, view, true);
+    return ctx.makeImage();
+}
+
+bool writeSnapshotPNG(View& view, const std::filesystem::path& path, double scale) {
+    view.layoutIfNeeded();
+    auto image = renderView(view, scale);
+    return image && image->writePNG(path);
+}
+
+}  // namespace plat

@@ -1,0 +1,212 @@
+#include "platform/ui/TextField.h"
+
+#include <algorithm>
+
+#include "platform/NotificationCenter.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Keyboard.h"
+
+namespace plat {
+
+namespace detail {
+namespace {
+int& switchDepth() {
+    static int depth = 0;
+    return depth;
+}
+}  // namespace
+ResponderSwitch::ResponderSwitch() { ++switchDepth(); }
+ResponderSwitch::~ResponderSwitch() { --switchDepth(); }
+bool ResponderSwitch::active() { return switchDepth() > 0; }
+void hideKeyboardUnlessSwitching() {
+    if (!ResponderSwitch::active()) Keyboard::shared().hide();
+}
+
+// Characters <-> bytes of UTF-8 text.
+std::size_t byteIndex(const std::string& s, std::size_t chars) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (count == chars) return i;
+            ++count;
+        }
+    }
+    return s.size();
+}
+}  // namespace detail
+
+TextField::TextField() : TextField(Rect{}) {}
+
+TextField::TextField(const Rect& frame) : Control(frame) {}
+
+void TextField::setText(const std::string& text) {
+    text_ = text;
+    setNeedsDisplay();
+}
+
+bool TextField::replaceCharacters(TextRange range, const std::string& replacement) {
+    std::size_t length = utf8Length(text_);
+    if (range.location > length) range.location = length;
+    range.length = std::min(range.length, length - range.location);
+    if (auto d = delegate.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
+    std::size_t b0 = detail::byteIndex(text_, range.location), b1 = detail::byteIndex(text_, range.location + range.length);
+    text_.replace(b0, b1 - b0, replacement);
+    setNeedsDisplay();
+    auto self = shared_from_this();
+    sendActionsForControlEvents(ControlEventEditingChanged);
+    NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification);
+    return true;
+}
+
+bool TextField::insertText(const std::string& text) {
+    return replaceCharacters({utf8Length(text_), 0}, text);
+}
+
+bool TextField::deleteBackward() {
+    std::size_t length = utf8Length(text_);
+    if (length == 0) return false;
+    return replaceCharacters({length - 1, 1}, "");
+}
+
+void TextField::returnKey() {
+    auto self = shared_from_this();
+    bool ok = true;
+    if (auto d = delegate.lock()) ok = d->textFieldShouldReturn(*this);
+    if (!ok) return;
+    if (hasTargets(ControlEventEditingDidEndOnExit)) {
+        sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
+        resignFirstResponder();
+    }
+}
+
+bool TextField::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder()) return false;
+    auto self = shared_from_this();
+    if (auto d = delegate.lock(); d && !d->textFieldShouldBeginEditing(*this)) return false;
+    {
+        detail::ResponderSwitch switching;
+        if (!View::becomeFirstResponder()) return false;
+    }
+    editing_ = true;
+    if (clearsOnBeginEditing) text_.clear();
+    setNeedsDisplay();
+    if (auto d = delegate.lock()) d->textFieldDidBeginEditing(*this);
+    sendActionsForControlEvents(ControlEventEditingDidBegin);
+    Keyboard::shared().show();
+    return true;
+}
+
+bool TextField::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    auto self = shared_from_this();
+    if (!View::isForcingEndEditing())
+        if (auto d = delegate.lock(); d && !d->textFieldShouldEndEditing(*this)) return false;
+    View::resignFirstResponder();
+    editing_ = false;
+    setNeedsDisplay();
+    if (auto d = delegate.lock()) d->textFieldDidEndEditing(*this);
+    sendActionsForControlEvents(ControlEventEditingDidEnd);
+    detail::hideKeyboardUnlessSwitching();
+    return true;
+}
+
+std::string TextField::displayedText() const {
+    if (!secureTextEntry) return text_;
+    std::string bullets;
+    for (std::size_t i = 0, n = utf8Length(text_); i < n; ++i) bullets += "\u2022";
+    return bullets;
+}
+
+bool TextField::showsSideView(ViewMode mode) const {
+    switch (mode) {
+        case ViewMode::Always: return true;
+        case ViewMode::WhileEditing: return editing_;
+        case ViewMode::UnlessEditing: return !editing_;
+        default: return false;
+    }
+}
+
+Rect TextField::textRectForBounds(const Rect& b) const {
+    double inset = borderStyle == TextBorderStyle::None ? 0 : 7;
+    Rect r = b.insetBy(inset, 0);
+    if (leftView && showsSideView(leftViewMode)) {
+        double w = leftView->frame().width();
+        r.origin.x = std::max(r.x(), b.x() + w);
+        r.size.width = b.maxX() - inset - r.x();
+    }
+    if (rightView && showsSideView(rightViewMode)) r.size.width -= rightView->frame().width();
+    r.size.width = std::max(0.0, r.width());
+    return r;
+}
+
+void TextField::layoutSubviews() {
+    Control::layoutSubviews();
+    Rect b = bounds();
+    if (leftView) {
+        if (leftView->superview().get() != this) addSubview(leftView);
+        leftView->setHidden(!showsSideView(leftViewMode));
+        Rect f = leftView->frame();
+        leftView->setFrame({b.x(), b.midY() - f.height() / 2, f.width(), f.height()});
+    }
+    if (rightView) {
+        if (rightView->superview().get() != this) addSubview(rightView);
+        rightView->setHidden(!showsSideView(rightViewMode));
+        Rect f = rightView->frame();
+        rightView->setFrame({b.maxX() - f.width(), b.midY() - f.height() / 2, f.width(), f.height()});
+    }
+}
+
+void TextField::draw(GraphicsContext& ctx, const Rect&) {
+    Rect b = bounds();
+    if (borderStyle == TextBorderStyle::RoundedRect) {
+        ctx.setFillColor(Color::whiteColor());
+        ctx.fillPath(BezierPath::roundedRect(b.insetBy(0.5, 0.5), 5));
+        ctx.setStrokeColor(Color::white(0.8));
+        BezierPath border = BezierPath::roundedRect(b.insetBy(0.5, 0.5), 5);
+        border.lineWidth = 1;
+        ctx.strokePath(border);
+    } else if (borderStyle == TextBorderStyle::Line || borderStyle == TextBorderStyle::Bezel) {
+        ctx.setStrokeColor(Color::blackColor());
+        ctx.setLineWidth(1);
+        ctx.strokeRect(b.insetBy(0.5, 0.5));
+    }
+    TextStyle style;
+    style.font = font;
+    style.alignment = textAlignment;
+    style.numberOfLines = 1;
+    style.lineBreakMode = LineBreakMode::Clip;
+    AttributedString shown;
+    Rect r;
+    if (text_.empty()) {
+        r = placeholderRectForBounds(b);
+        if (attributedPlaceholder) shown = *attributedPlaceholder;
+        else shown = AttributedString(placeholder_);
+        style.color = Color::white(0.7);
+    } else {
+        r = textRectForBounds(b);
+        shown = AttributedString(displayedText());
+        style.color = textColor;
+    }
+    if (shown.empty()) return;
+    double h = measureText(shown, style).height;
+    ctx.save();
+    ctx.clipToRect(r);
+    ctx.drawText(shown, {r.x(), r.midY() - h / 2, r.width(), h}, style);
+    ctx.restore();
+}
+
+void TextField::touchesEnded(const TouchList& touches) {
+    Control::touchesEnded(touches);
+    if (!touches.empty() && isEnabled() && bounds().contains(touches.front()->locationInView(this))) becomeFirstResponder();
+}
+
+Size TextField::sizeThatFits(Size) const {
+    TextStyle style;
+    style.font = font;
+    Size s = measureText(AttributedString(text_.empty() ? placeholder_ : displayedText()), style);
+    double inset = borderStyle == TextBorderStyle::None ? 0 : 14;
+    return {s.width + inset, std::max(s.height, font.lineHeight()) + (borderStyle == TextBorderStyle::None ? 0 : 12)};
+}
+
+}  // namespace plat

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace plat {
+
+class Window;
+
+enum class StatusBarStyle { Default, LightContent };
+
+// Owns a view, loaded on first access (loadView, then viewDidLoad), and hears the appearance cycle
+// in the platform's order. Parents hold children strongly; the parent link is weak.
+class ViewController : public std::enable_shared_from_this<ViewController> {
+public:
+    ViewController();
+    virtual ~ViewController();
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    // ---- the view
+    std::shared_ptr<View> view();
+    bool isViewLoaded() const { return static_cast<bool>(view_); }
+    void setView(const std::shared_ptr<View>& view);
+    void loadViewIfNeeded() { view(); }
+    // Default: a plain view the size of the screen.
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+
+    // ---- appearance
+    virtual void viewWillAppear(bool /*animated*/) {}
+    virtual void viewDidAppear(bool /*animated*/) {}
+    virtual void viewWillDisappear(bool /*animated*/) {}
+    virtual void viewDidDisappear(bool /*animated*/) {}
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+    // For containers that run their own transitions.
+    void beginAppearanceTransition(bool isAppearing, bool animated);
+    void endAppearanceTransition();
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    Appearance appearance() const { return appearance_; }
+    virtual bool shouldAutomaticallyForwardAppearanceMethods() const { return true; }
+
+    // ---- containment
+    const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return children_; }
+    std::shared_ptr<ViewController> parentViewController() const { return parent_.lock(); }
+    // Calls willMoveToParentViewController on the child.
+    void addChildViewController(const std::shared_ptr<ViewController>& child);
+    // Calls didMoveToParentViewController(nullptr).
+    void removeFromParentViewController();
+    virtual void willMoveToParentViewController(ViewController* /*parent*/) {}
+    virtual void didMoveToParentViewController(ViewController* /*parent*/) {}
+
+    // ---- modal presentation over the whole screen; the presented view slides up from the bottom
+    // in 0.4 s when animated. The completion runs after the appearance calls. Refused (with a
+    // warning) while the presenter's view is in no window or it already presents a controller.
+    void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
+                               std::function<void()> completion = {});
+    // Dismisses what this controller presents, or this controller when it is presented.
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+    std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+    static constexpr double kPresentationDuration = 0.4;
+
+    // ---- other
+    const std::string& title() const { return title_; }
+    virtual void setTitle(const std::string& title) { title_ = title; }
+    virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
+    virtual bool prefersStatusBarHidden() const { return false; }
+    void setNeedsStatusBarAppearanceUpdate() {}
+    // The window its view is in, if any.
+    std::shared_ptr<Window> window() const;
+
+private:
+    friend class View;
+    friend class Window;
+    // Called while the view enters or leaves a window.
+    void viewWillMoveToWindow(Window* oldWindow, Window* newWindow);
+    void viewDidMoveToWindow(Window* oldWindow, Window* newWindow);
+    void forwardToChildren(const std::function<void(ViewController&)>& f);
+    std::shared_ptr<ViewController> rootAncestor();
+
+    std::shared_ptr<View> view_;
+    std::string title_;
+    std::vector<std::shared_ptr<ViewController>> children_;
+    std::weak_ptr<ViewController> parent_;
+    std::shared_ptr<ViewController> presented_;
+    std::weak_ptr<ViewController> presenting_;
+    std::shared_ptr<ViewController> presentationHost_;  // whose view the presentation covers
+    Appearance appearance_ = Appearance::Disappeared;
+    bool animatedTransition_ = false;
+    bool loading_ = false;
+};
+
+// While alive, views entering or leaving windows do not make controllers appear or disappear.
+struct AppearanceSuppressor {
+    AppearanceSuppressor();
+    ~AppearanceSuppressor();
+    static bool active();
+};
+
+}  // namespace plat

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/Files.h"
+#include "platform/graphics/BezierPath.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Text.h"
+#include "tests/support/PlatformFixture.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace plat;
+using GraphicsTest = vtest::PlatformFixture;
+using Type = BezierPath::ElementType;
+
+void appendBytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
+}
+
+// A 4 x 2 picture: left half red, right half blue, as RGB bytes.
+std::string encodeSample(const char* format) {
+    unsigned char rgb[4 * 2 * 3];
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            unsigned char* p = rgb + (y * 4 + x) * 3;
+            p[0] = x < 2 ? 255 : 0;
+            p[1] = 0;
+            p[2] = x < 2 ? 0 : 255;
+        }
+    std::string out;
+    if (std::string(format) == "png") stbi_write_png_to_func(appendBytes, &out, 4, 2, 3, rgb, 4 * 3);
+    else stbi_write_jpg_to_func(appendBytes, &out, 4, 2, 3, rgb, 100);
+    return out;
+}
+
+TEST_F(GraphicsTest, PathRecordsItsElementsInOrder) {
+    BezierPath path;
+    path.moveTo({1, 2});
+    path.addLineTo({3, 4});
+    path.addQuadCurveTo({5, 6}, {7, 8});
+    path.addCurveTo({9, 10}, {11, 12}, {13, 14});
+    path.closePath();
+    const auto& e = path.elements();
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[0].type, Type::MoveTo);
+    EXPECT_EQ(e[1].point, (Point{3, 4}));
+    EXPECT_EQ(e[2].type, Type::QuadCurveTo);
+    EXPECT_EQ(e[2].control1, (Point{7, 8}));
+    EXPECT_EQ(e[3].control1, (Point{11, 12}));
+    EXPECT_EQ(e[3].control2, (Point{13, 14}));
+    EXPECT_EQ(e[4].type, Type::Close);
+    EXPECT_EQ(path.currentPoint(), (Point{1, 2}));
+}
+
+TEST_F(GraphicsTest, ArcStartsWithLineFromCurrentPointAndEndsOnCircle) {
+    BezierPath path;
+    path.moveTo({0, 0});
+    path.addArc({10, 10}, 5, M_PI, 0, true);
+    ASSERT_EQ(path.elements().size(), 3u);
+    EXPECT_EQ(path.elements()[1].type, Type::LineTo);
+    EXPECT_EQ(path.elements()[1].point, (Point{5, 10}));
+    EXPECT_EQ(path.elements()[2].type, Type::Arc);
+    EXPECT_NEAR(path.currentPoint()->x, 15, 1e-9);
+    // Clockwise on screen from pi to 0 runs over the top of the circle.
+    Rect b = path.bounds();
+    EXPECT_NEAR(b.minY(), 0, 1e-9);
+    EXPECT_NEAR(BezierPath::arc({0, 0}, 10, 0, M_PI, true).length(), M_PI * 10, 0.05);
+}
+
+TEST_F(GraphicsTest, ShapesContainTheirInsideOnly) {
+    struct Case { BezierPath path; Point p; bool inside; };
+    std::vector<Case> cases = {
+        {BezierPath::rect({0, 0, 10, 10}), {5, 5}, true},
+        {BezierPath::rect({0, 0, 10, 10}), {11, 5}, false},
+        {BezierPath::ovalInRect({0, 0, 10, 10}), {1, 1}, false},
+        {BezierPath::ovalInRect({0, 0, 10, 10}), {5, 9}, true},
+        {BezierPath::roundedRect({0, 0, 20, 20}, 8), {0.5, 0.5}, false},
+        {BezierPath::roundedRect({0, 0, 20, 20}, 8), {10, 0.5}, true},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.path.containsPoint(c.p), c.inside) << c.p.x << "," << c.p.y;
+}
+
+TEST_F(GraphicsTest, TangentArcRoundsTheCorner) {
+    BezierPath path;
+    path.moveTo({0, 0});
+    path.addArcToPoint({10, 0}, {10, 10}, 4);
+    ASSERT_EQ(path.elements().back().type, Type::Arc);
+    EXPECT_NEAR(path.elements().back().center.x, 6, 1e-9);
+    EXPECT_NEAR(path.elements().back().center.y, 4, 1e-9);
+    EXPECT_NEAR(path.currentPoint()->x, 10, 1e-9);
+    EXPECT_NEAR(path.currentPoint()->y, 4, 1e-9);
+}
+
+TEST_F(GraphicsTest, DecodesPngAndJpegFromBytesAndRefusesGarbage) {
+    for (const char* format : {"png", "jpg"}) {
+        auto image = Image::fromData(encodeSample(format));
+        ASSERT_TRUE(image) << format;
+        EXPECT_EQ(image->pixelWidth(), 4);
+        EXPECT_EQ(image->pixelHeight(), 2);
+        EXPECT_GT(image->pixelAt(0, 0).red, 0.8) << format;
+        EXPECT_GT(image->pixelAt(3, 1).blue, 0.8) << format;
+    }
+    // A one-pixel GIF whose only colour is red.
+    const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                       ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;";
+    auto red = Image::fromData(std::string(gif, sizeof gif - 1));
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->pixelAt(0, 0), Color::redColor());
+    EXPECT_FALSE(Image::fromData("not an image"));
+    EXPECT_FALSE(Image::fromData(""));
+    std::string truncated = encodeSample("png").substr(0, 30);
+    EXPECT_FALSE(Image::fromData(truncated));
+}
+
+TEST_F(GraphicsTest, PngEncodingRoundTripsAndFileScaleComesFromTheName) {
+    auto image = Image::withColor(Color::rgb(10, 200, 30, 0.5), {3, 2}, 2);
+    EXPECT_EQ(image->pixelWidth(), 6);
+    EXPECT_EQ(image->size(), (Size{3, 2}));
+    auto path = home() / "pic@2x.png";
+    ASSERT_TRUE(image->writePNG(path));
+    auto back = Image::fromFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->scale(), 2);
+    EXPECT_EQ(back->size(), (Size{3, 2}));
+    EXPECT_NEAR(back->pixelAt(1, 1).green, 200 / 255.0, 0.02);
+    EXPECT_NEAR(back->pixelAt(1, 1).alpha, 0.5, 0.01);
+}
+
+TEST_F(GraphicsTest, MissingNamedImageIsALabelledPlaceholder) {
+    auto image = Image::named("no_such_picture");
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->isPlaceholder());
+    EXPECT_EQ(image->name(), "no_such_picture");
+    EXPECT_FALSE(Image::namedIfPresent("no_such_picture"));
+}
+
+TEST_F(GraphicsTest, NamedImageComesFromTheResourcesFolder) {
+    auto dir = home() / "resources";
+    setenv("VELMORA_RESOURCES", dir.c_str(), 1);
+    ASSERT_TRUE(Image::withColor(Color::redColor(), {5, 5}, 2)->writePNG(dir / "images" / "dot@2x.png"));
+    auto image = Image::namedIfPresent("dot");
+    unsetenv("VELMORA_RESOURCES");
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->isPlaceholder());
+    EXPECT_EQ(image->size(), (Size{5, 5}));
+}
+
+TEST_F(GraphicsTest, CropBlurAndStretchKeepTheirPromises) {
+    GraphicsContext ctx({20, 10}, 1);
+    ctx.setFillColor(Color::blackColor());
+    ctx.fillRect({0, 0, 10, 10});
+    ctx.setFillColor(Color::whiteColor());
+    ctx.fillRect({10, 0, 10, 10});
+    auto image = ctx.makeImage();
+
+    auto right = image->cropped({10, 0, 10, 10});
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->pixelWidth(), 10);
+    EXPECT_NEAR(right->pixelAt(0, 0).red, 1.0, 0.01);
+    EXPECT_FALSE(image->cropped({30, 0, 5, 5}));
+
+    auto blurred = image->blurred(3, Color::white(1, 0.1), 1.8);
+    EXPECT_EQ(blurred->pixelWidth(), 20);
+    double edge = blurred->pixelAt(10, 5).red;
+    EXPECT_GT(edge, 0.2);
+    EXPECT_LT(edge, 0.9);
+    EXPECT_GT(blurred->pixelAt(0, 5).red, 0.05);  // the white tint over black
+
+    // A stretched image keeps its caps: a 3-point black frame stays 3 points wide.
+    GraphicsContext framed({9, 9}, 1);
+    framed.setFillColor(Color::blackColor());
+    framed.fillRect({0, 0, 9, 9});
+    framed.setFillColor(Color::whiteColor());
+    framed.fillRect({3, 3, 3, 3});
+    auto stretchable = framed.makeImage()->resizableImage({3, 3, 3, 3});
+    GraphicsContext big({30, 30}, 1);
+    big.drawImage(*stretchable, {0, 0, 30, 30});
+    auto out = big.makeImage();
+    EXPECT_LT(out->pixelAt(1, 15).red, 0.1);
+    EXPECT_GT(out->pixelAt(15, 15).red, 0.9);
+    EXPECT_GT(out->pixelAt(4, 15).red, 0.9);
+}
+
+TEST_F(GraphicsTest, LongerTextMeasuresLargerAndWrapsWithinWidth) {
+    Font font = Font::systemFont(15);
+    Size shortSize = measureText("登录", font);
+    Size longSize = measureText("登录成功，欢迎使用城市无线网络", font);
+    EXPECT_GT(shortSize.width, 0);
+    EXPECT_GT(longSize.width, shortSize.width);
+    Size wrapped = measureText("登录成功，欢迎使用城市无线网络", font, {60, 0});
+    EXPECT_LE(wrapped.width, 60);
+    EXPECT_GT(wrapped.height, longSize.height);
+    EXPECT_GT(measureText("Hi", Font::systemFont(30)).height, measureText("Hi", Font::systemFont(10)).height);
+}
+
+TEST_F(GraphicsTest, AttributedRunsMergeAndCountCharacters) {
+    AttributedString s("价格 12%");
+    EXPECT_EQ(s.length(), 6u);
+    TextAttributes big;
+    big.font = Font::systemFont(48);
+    s.addAttributes(big, 0, 5);
+    TextAttributes red;
+    red.foregroundColor = Color::redColor();
+    red.underline = UnderlineStyle::Single;
+    s.addAttributes(red, 3, 100);
+    EXPECT_EQ(s.attributesAt(0).font, big.font);
+    EXPECT_FALSE(s.attributesAt(0).foregroundColor);
+    EXPECT_EQ(s.attributesAt(4).font, big.font);
+    EXPECT_EQ(s.attributesAt(5).foregroundColor, Color::redColor());
+    EXPECT_FALSE(s.attributesAt(5).font);
+    EXPECT_EQ(s.byteOffset(2), 6u);
+    TextStyle style;
+    EXPECT_GT(measureText(s, style).height, measureText(AttributedString("价格 12%"), style).height);
+}
+
+TEST_F(GraphicsTest, ContextDrawsPathsGradientsAndPartialClips) {
+    GraphicsContext ctx({10, 10}, 2);
+    ctx.setFillColor(Color::redColor());
+    ctx.save();
+    ctx.clipToRect({0, 0, 5, 10});
+    ctx.fillRect({0, 0, 10, 10});
+    ctx.restore();
+    ctx.save();
+    ctx.clipToRect({5, 0, 5, 10});
+    ctx.drawLinearGradient({Color::blackColor(), Color::whiteColor()}, {0, 1}, {5, 0}, {10, 0});
+    ctx.restore();
+    auto image = ctx.makeImage();
+    EXPECT_EQ(image->pixelWidth(), 20);
+    EXPECT_NEAR(image->pixelAt(2, 10).red, 1.0, 0.01);
+    EXPECT_LT(image->pixelAt(11, 10).red, 0.2);
+    EXPECT_GT(image->pixelAt(19, 10).red, 0.8);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/Files.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TextField.h"
+#include "tests/platform/ui/UiFixture.h"
+
+namespace {
+
+using namespace plat;
+using namespace std::chrono_literals;
+using RendererTest = vtest::UiFixture;
+
+// Pixels (at scale 2) inside a rectangle given in points that differ from `color`.
+int differing(const Image& image, const Rect& points, const Color& color, double tolerance = 0.1) {
+    int count = 0;
+    for (int y = int(points.minY() * 2); y < int(points.maxY() * 2); ++y)
+        for (int x = int(points.minX() * 2); x < int(points.maxX() * 2); ++x) {
+            Color c = image.pixelAt(x, y);
+            if (std::fabs(c.red - color.red) > tolerance || std::fabs(c.green - color.green) > tolerance ||
+                std::fabs(c.blue - color.blue) > tolerance)
+                ++count;
+        }
+    return count;
+}
+
+Color at(const Image& image, Point p) { return image.pixelAt(int(p.x * 2), int(p.y * 2)); }
+
+struct Sample {
+    std::shared_ptr<View> root;
+    std::shared_ptr<Label> label;
+    std::shared_ptr<View> card;
+    std::shared_ptr<ImageView> picture;
+    std::shared_ptr<Button> button;
+};
+
+Sample makeSample() {
+    Sample s;
+    s.root = std::make_shared<View>(Rect{0, 0, 375, 667});
+    s.root->setBackgroundColor(Color::whiteColor());
+    s.label = std::make_shared<Label>(Rect{20, 40, 335, 40});
+    s.label->setText("欢迎使用城市免费无线网络");
+    s.label->setFont(Font::systemFont(20));
+    s.label->setTextColor(Color::rgb(51, 51, 51));
+    s.card = std::make_shared<View>(Rect{20, 100, 150, 80});
+    s.card->setBackgroundColor(Color::rgb(254, 209, 48));
+    s.card->layer()->cornerRadius = 20;
+    s.card->layer()->borderWidth = 3;
+    s.card->layer()->borderColor = Color::rgb(220, 84, 97);
+    s.card->setClipsToBounds(true);
+    GraphicsContext ctx({40, 20}, 2);
+    ctx.setFillColor(Color::rgb(0, 149, 255));
+    ctx.fillRect({0, 0, 40, 20});
+    s.picture = std::make_shared<ImageView>(Rect{20, 200, 100, 100});
+    s.picture->setImage(ctx.makeImage());
+    s.picture->contentMode = ContentMode::ScaleAspectFit;
+    s.button = Button::make();
+    s.button->setFrame({20, 320, 200, 44});
+    s.button->setTitle("登录", ControlStateNormal);
+    s.button->setBackgroundImage(Image::withColor(Color::rgb(220, 84, 97)), ControlStateNormal);
+    s.button->setBackgroundImage(Image::withColor(Color::blackColor()), ControlStateHighlighted);
+    for (auto v : std::vector<std::shared_ptr<View>>{s.label, s.card, s.picture, s.button}) s.root->addSubview(v);
+    return s;
+}
+
+TEST_F(RendererTest, SampleTreeRendersAtScaleTwoWithItsParts) {
+    auto s = makeSample();
+    auto path = home() / "shots" / "sample.png";
+    ASSERT_TRUE(writeSnapshotPNG(*s.root, path));
+    auto image = Image::fromFile(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 750);
+    EXPECT_EQ(image->pixelHeight(), 1334);
+    EXPECT_GT(differing(*image, {0, 0, 375, 667}, Color::whiteColor()), 1000);
+
+    // The Chinese text lands in the label's frame, in dark ink.
+    EXPECT_GT(differing(*image, s.label->frame(), Color::whiteColor()), 200);
+    EXPECT_EQ(differing(*image, {0, 0, 375, 38}, Color::whiteColor()), 0);
+
+    // The card: its colour inside, the red border at the edge, the rounded corner left blank.
+    Color inside = at(*image, {95, 140});
+    EXPECT_NEAR(inside.green, 209 / 255.0, 0.02);
+    EXPECT_NEAR(at(*image, {21, 140}).red, 220 / 255.0, 0.02);
+    EXPECT_NEAR(at(*image, {21, 140}).green, 84 / 255.0, 0.02);
+    EXPECT_EQ(differing(*image, {20, 100, 3, 3}, Color::whiteColor()), 0);
+
+    // The picture is fitted: blue in the middle band, white above and below it.
+    EXPECT_NEAR(at(*image, {70, 250}).blue, 1.0, 0.02);
+    EXPECT_EQ(differing(*image, {20, 200, 100, 20}, Color::whiteColor()), 0);
+
+    // The button shows its normal background and its title.
+    EXPECT_NEAR(at(*image, {25, 325}).red, 220 / 255.0, 0.02);
+    EXPECT_GT(differing(*image, {100, 330, 40, 24}, Color::rgb(220, 84, 97)), 20);
+    s.button->setHighlighted(true);
+    auto pressed = renderView(*s.root);
+    EXPECT_LT(at(*pressed, {25, 325}).red, 0.05);
+}
+
+TEST_F(RendererTest, HiddenAlphaTransformScrollOffsetAndShadow) {
+    auto root = std::make_shared<View>(Rect{0, 0, 200, 200});
+    root->setBackgroundColor(Color::whiteColor());
+    auto hidden = std::make_shared<View>(Rect{0, 0, 20, 20});
+    hidden->setBackgroundColor(Color::redColor());
+    hidden->setHidden(true);
+    auto faint = std::make_shared<View>(Rect{30, 0, 20, 20});
+    faint->setBackgroundColor(Color::blackColor());
+    faint->setAlpha(0.5);
+    auto scaled = std::make_shared<View>(Rect{60, 0, 10, 10});
+    scaled->setBackgroundColor(Color::blueColor());
+    scaled->setTransform(AffineTransform::scale(2, 2));  // covers 55...75
+    auto scroller = std::make_shared<View>(Rect{100, 0, 50, 50});
+    scroller->setClipsToBounds(true);
+    scroller->setBounds({0, 40, 50, 50});
+    auto content = std::make_shared<View>(Rect{0, 60, 50, 10});  // shows at y 20...30
+    content->setBackgroundColor(Color::greenColor());
+    scroller->addSubview(content);
+    auto raised = std::make_shared<View>(Rect{20, 120, 60, 40});
+    raised->setBackgroundColor(Color::whiteColor());
+    raised->layer()->shadowOpacity = 1;
+    raised->layer()->shadowOffset = {0, 6};
+    raised->layer()->shadowRadius = 3;
+    for (auto v : {hidden, faint, scaled, scroller, raised}) root->addSubview(v);
+
+    auto image = renderView(*root);
+    EXPECT_EQ(differing(*image, {0, 0, 20, 20}, Color::whiteColor()), 0);
+    EXPECT_NEAR(at(*image, {40, 10}).red, 0.5, 0.02);
+    EXPECT_NEAR(at(*image, {56, 1}).blue, 1.0, 0.02);
+    EXPECT_NEAR(at(*image, {56, 1}).red, 0.0, 0.02);
+    EXPECT_NEAR(at(*image, {125, 25}).green, 1.0, 0.02);
+    EXPECT_NEAR(at(*image, {125, 25}).red, 0.0, 0.02);
+    EXPECT_EQ(differing(*image, {100, 0, 50, 19}, Color::whiteColor()), 0);
+    EXPECT_LT(at(*image, {50, 163}).red, 0.9);  // shadow below the raised view
+    EXPECT_NEAR(at(*image, {50, 140}).red, 1.0, 0.01);
+}
+
+TEST_F(RendererTest, CustomDrawingShapeLayersAndAnimationsInFlight) {
+    struct Dot : View {
+        using View::View;
+        void draw(GraphicsContext& ctx, const Rect& rect) override {
+            BezierPath path = BezierPath::ovalInRect(rect);
+            ctx.setFillColor(Color::redColor());
+            path.fill();  // through the current context
+        }
+    };
+    auto root = std::make_shared<View>(Rect{0, 0, 200, 100});
+    root->setBackgroundColor(Color::whiteColor());
+    auto dot = std::make_shared<Dot>(Rect{0, 0, 40, 40});
+    root->addSubview(dot);
+    auto line = ShapeLayer::make();
+    line->setFrame({0, 60, 200, 20});
+    BezierPath path;
+    path.moveTo({0, 10});
+    path.addLineTo({200, 10});
+    line->path = path;
+    line->fillColor.reset();
+    line->strokeColor = Color::blackColor();
+    line->lineWidth = 6;
+    line->strokeEnd = 0.5;
+    root->layer()->addSublayer(line);
+    auto mover = std::make_shared<View>(Rect{100, 0, 20, 20});
+    mover->setBackgroundColor(Color::blueColor());
+    root->addSubview(mover);
+    View::animate(1s, 0s, AnimationOptionCurveLinear, [&] { mover->setFrame({180, 0, 20, 20}); });
+    loop().runFor(0.5s);
+
+    auto image = renderView(*root);
+    EXPECT_NEAR(at(*image, {20, 20}).red, 1.0, 0.01);
+    EXPECT_NEAR(at(*image, {20, 20}).green, 0.0, 0.01);
+    EXPECT_NEAR(at(*image, {1, 1}).green, 1.0, 0.01);  // outside the circle
+    EXPECT_LT(at(*image, {50, 70}).red, 0.1);
+    EXPECT_NEAR(at(*image, {150, 70}).red, 1.0, 0.01);
+    // Halfway through, the blue square is drawn at 140...160 although its frame says 180.
+    EXPECT_NEAR(at(*image, {150, 10}).blue, 1.0, 0.01);
+    EXPECT_NEAR(at(*image, {150, 10}).red, 0.0, 0.01);
+    EXPECT_NEAR(at(*image, {190, 10}).red, 1.0, 0.01);
+}
+
+TEST_F(RendererTest, TextFieldShowsPlaceholderThenText) {
+    auto root = std::make_shared<View>(Rect{0, 0, 200, 40});
+    root->setBackgroundColor(Color::whiteColor());
+    auto field = std::make_shared<TextField>(Rect{0, 0, 200, 40});
+    field->setPlaceholder("手机号");
+    root->addSubview(field);
+    auto placeholder = renderView(*root);
+    int grey = differing(*placeholder, {0, 0, 200, 40}, Color::whiteColor());
+    EXPECT_GT(grey, 20);
+    field->setText("13800000000");
+    auto text = renderView(*root);
+    EXPECT_GT(differing(*text, {0, 0, 200, 40}, Color::whiteColor(), 0.5), 20);
+    EXPECT_EQ(differing(*placeholder, {0, 0, 200, 40}, Color::whiteColor(), 0.5), 0);  // grey is light
+}
+
+}  // namespace
+
+namespace {
+
+using namespace plat;
+using LayerDisplayTest = vtest::UiFixture;
+
+// A ring layer that builds its path when displayed, as chart layers do.
+class RingLayer : public ShapeLayer {
+public:
+    double percent = 0;
+    int displays = 0;
+    void drawInContext(GraphicsContext&) override {
+        ++displays;
+        Rect b = bounds();
+        path = BezierPath::arc({b.midX(), b.midY()}, b.width() / 2 - 5, -M_PI / 2, 2 * M_PI * percent - M_PI / 2, true);
+        fillColor.reset();
+        strokeColor = Color::blackColor();
+        lineWidth = 10;
+    }
+};
+
+TEST_F(LayerDisplayTest, DisplayRunsOnTheLoopOnceAndSublayersKeepTheirPlace) {
+    auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
+    root->setBackgroundColor(Color::whiteColor());
+    auto ring = std::make_shared<RingLayer>();
+    ring->setFrame({0, 0, 100, 100});
+    ring->percent = 0.5;
+    root->layer()->addSublayer(ring);
+    ring->setNeedsDisplay();
+    ring->setNeedsDisplay();
+    EXPECT_EQ(ring->displays, 0);
+    loop().runPending();
+    EXPECT_EQ(ring->displays, 1);
+    auto image = renderView(*root);
+    EXPECT_LT(at(*image, {97, 50}).red, 0.1);   // right half drawn (12 to 6 o'clock, clockwise)
+    EXPECT_GT(at(*image, {3, 50}).red, 0.9);    // left half empty
+
+    // A layer inserted at index 0 lies under the subviews; an appended one over them.
+    auto cover = std::make_shared<View>(Rect{0, 0, 100, 100});
+    cover->setBackgroundColor(Color::greenColor());
+    root->addSubview(cover);
+    ring->removeFromSuperlayer();
+    root->layer()->insertSublayer(ring, 0);
+    EXPECT_GT(at(*renderView(*root), {97, 50}).green, 0.9);
+    root->layer()->addSublayer(ring);
+    EXPECT_LT(at(*renderView(*root), {97, 50}).green, 0.1);
+}
+
+}  // namespace
