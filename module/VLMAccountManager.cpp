@@ -3,6 +3,7 @@
 #include "module/VLMHexAESCipher.h"
 #include "module/VLMLegacyKeychainItem.h"
 #include "module/VLMNetworkEnvironment.h"
+#include "platform/Application.h"
 #include "platform/BuildSettings.h"
 #include "platform/Keychain.h"
 #include "platform/Log.h"
@@ -26,7 +27,6 @@ constexpr const char* kV1Identifier = "com.tarvelion.velmora.phonenumberpassword
 // come back from an older item (those stay: the operator's other applications share them).
 constexpr const char* kMigratedDefaultsKey = "com.tarvelion.velmora.account.migrated";
 
-constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 
 std::optional<std::string> readText(const plat::KeychainQuery& query) {
     plat::KeychainItem item;
@@ -56,7 +56,7 @@ VLMAccountManager::VLMAccountManager() : keychain(kVLMSharedKeychainService, kVL
     migrate();
     readStorage();
     plat::NotificationCenter::defaultCenter().addObserver(
-        this, kDidBecomeActiveNotification, [this](const plat::Notification&) { applicationDidBecomeActive(); });
+        this, plat::kApplicationDidBecomeActiveNotification, [this](const plat::Notification&) { applicationDidBecomeActive(); });
 }
 
 VLMAccountManager::~VLMAccountManager() { plat::NotificationCenter::defaultCenter().removeObserver(this); }

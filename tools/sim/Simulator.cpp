@@ -16,6 +16,7 @@
 
 #include "platform/BuildSettings.h"
 #include "platform/Files.h"
+#include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/TestCertificates.h"
 #include "tools/sim/WebService.h"
 
@@ -303,6 +304,7 @@ struct Simulator::Impl {
     plat::Seconds responseDelay{0};
 
     std::unique_ptr<WebService> webService;
+    std::unique_ptr<CaptiveWorld> captive;
 
     ~Impl() {
         std::error_code ec;
@@ -475,6 +477,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     }
 
     d.webService = std::make_unique<WebService>(*this, operatorHost);
+    d.captive = std::make_unique<CaptiveWorld>(*this, operatorHost);
 
     d.httpThread = d.run(*d.http);
     if (d.https) d.httpsThread = d.run(*d.https);
@@ -521,6 +524,10 @@ bool Simulator::waitUnlessStopped(plat::Seconds duration) {
 
 WebService& Simulator::webService() {
     return *impl_->webService;
+}
+
+CaptiveWorld& Simulator::captive() {
+    return *impl_->captive;
 }
 
 plat::Json Simulator::settings() const {

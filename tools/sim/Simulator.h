@@ -19,6 +19,7 @@
 namespace sim {
 
 class WebService;
+class CaptiveWorld;
 
 // Header names are compared without regard to case.
 struct CaseInsensitiveLess {
@@ -113,6 +114,8 @@ public:
 
     // The operator's web service, a virtual host installed at start.
     WebService& webService();
+    // The probe address and the captive portals, installed at start.
+    CaptiveWorld& captive();
 
     // The settings (connectTo, caFiles, hosts) that point every host of the system at this simulator.
     plat::Json settings() const;

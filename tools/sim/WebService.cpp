@@ -41,17 +41,13 @@ Response webServiceJson(const plat::Json& value, int status) {
 }
 
 WebService::WebService(Simulator& simulator, std::string host)
-    : simulator_(simulator),
-      host_(std::move(host)),
-      loginAnswer_({{"code", "0"},
-                    {"message", "ok"},
-                    {"master", true},
-                    {"version", {{"version", "1.0.0"}, {"force", false}, {"latest", true}}}}) {
+    : simulator_(simulator), host_(std::move(host)), accounts_(std::make_unique<AccountService>(*this)) {
     installEndpoints();
 }
 
 void WebService::installEndpoints() {
     serve("POST", "api/account/login", [this](const Request& request) { return login(request); });
+    accounts_->installEndpoints();
     installResourceEndpoints(*this);
 }
 
@@ -107,6 +103,16 @@ void WebService::setLoginAnswer(const plat::Json& body, int status) {
     loginStatus_ = status;
 }
 
+void WebService::clearLoginAnswer() {
+    std::lock_guard lock(mutex_);
+    loginAnswer_.reset();
+}
+
+void WebService::endSession() {
+    std::lock_guard lock(mutex_);
+    sessionValue_.clear();
+}
+
 std::string WebService::sessionCookie() const {
     std::lock_guard lock(mutex_);
     return sessionValue_.empty() ? std::string() : std::string(kSessionCookieName) + "=" + sessionValue_;
@@ -132,14 +138,31 @@ bool WebService::hasSession(const Request& request) const {
     return false;
 }
 
-Response WebService::login(const Request&) {
-    std::lock_guard lock(mutex_);
-    Response r = webServiceJson(loginAnswer_, loginStatus_);
-    if (loginStatus_ >= 200 && loginStatus_ < 300) {
+Response WebService::login(const Request& request) {
+    std::optional<plat::Json> override;
+    int overrideStatus = 200;
+    {
+        std::lock_guard lock(mutex_);
+        override = loginAnswer_;
+        overrideStatus = loginStatus_;
+    }
+    // The account service is asked without holding this lock: its endpoints take its lock first.
+    bool accepted = false;
+    Response r;
+    if (override) {
+        r = webServiceJson(*override, overrideStatus);
+        accepted = overrideStatus >= 200 && overrideStatus < 300;
+    } else {
+        r = accounts_->login(request, accepted);
+    }
+    if (!accepted) return r;
+    {
+        std::lock_guard lock(mutex_);
         sessionValue_ = newSessionValue(++sessionCount_);
         r.headers.emplace("Set-Cookie", std::string(kSessionCookieName) + "=" + sessionValue_ +
                                             "; Secure; HttpOnly; Path=/");
     }
+    accounts_->startSession(request);
     return r;
 }
 

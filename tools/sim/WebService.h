@@ -4,8 +4,12 @@
 #include <mutex>
 #include <string>
 
+#include <memory>
+#include <optional>
+
 #include "platform/Json.h"
 #include "platform/Time.h"
+#include "tools/sim/AccountService.h"
 #include "tools/sim/Simulator.h"
 
 namespace sim {
@@ -44,9 +48,16 @@ public:
     // Any other answer on this host.
     void serve(const std::string& method, const std::string& path, Handler handler);
 
-    // POST api/account/login answers this (default: accepted, the latest version, main device). A 2xx
-    // answer sets a fresh session cookie.
+    // POST api/account/login answers this instead of what the account service decides (by default
+    // the account's password or token, its main device and the service's versions). A 2xx answer
+    // sets a fresh session cookie.
     void setLoginAnswer(const plat::Json& body, int status = 200);
+    // Back to the account service's answers.
+    void clearLoginAnswer();
+    // Forgets the session (logout): its cookie no longer authorizes anything.
+    void endSession();
+    // Accounts, devices, profile and safety message behind the session.
+    AccountService& accounts() { return *accounts_; }
     // "name=value" of the session cookie the last accepted login set; "" before one.
     std::string sessionCookie() const;
     // True when `request` carries the session cookie of the last accepted login.
@@ -61,7 +72,8 @@ private:
     Simulator& simulator_;
     std::string host_;
     mutable std::mutex mutex_;
-    plat::Json loginAnswer_;
+    std::unique_ptr<AccountService> accounts_;
+    std::optional<plat::Json> loginAnswer_;
     int loginStatus_ = 200;
     std::string sessionValue_;
     unsigned sessionCount_ = 0;

@@ -1,0 +1,183 @@
+#include "captive/VLMCNETWisprAuthenticationManager.h"
+
+#include "captive/ResponseText.h"
+#include "captive/UnsafeURLSession.h"
+#include "captive/WisprRequest.h"
+#include "captive/WisprXml.h"
+#include "module/VLMAuthResultInfo.h"
+#include "platform/BuildSettings.h"
+#include "platform/Log.h"
+#include "platform/net/HttpSession.h"
+
+namespace {
+
+constexpr plat::Seconds kRequestTimeout{40.0};
+constexpr plat::Seconds kLogoffTimeout{20.0};
+constexpr long long kWrongAccessPoint = 160;
+
+std::optional<plat::HttpRequest> carrierRequest(const std::string& url, const std::string& method,
+                                                plat::Seconds timeout = kRequestTimeout) {
+    auto request = makeWisprRequest(url, method, timeout);
+    if (request) request->headers.set("User-Agent", "VLM+WLAN");
+    return request;
+}
+
+// Runs `request` on the WISPr session and hands its text (nothing after a transport error or an answer
+// without text) to `done` on the session's queue.
+void fetchText(const std::shared_ptr<plat::HttpSession>& session, std::optional<plat::HttpRequest> request,
+               const char* what, const char* failureWord,
+               std::function<void(const std::optional<std::string>& text)> done) {
+    if (!request) {
+        LOG_INFO("{} - {} with error: the address is not absolute", what, failureWord);
+        session->delegateQueue()->async([done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
+    session
+        ->dataTask(std::move(*request),
+                   [what, failureWord, done = std::move(done)](const plat::Data& body,
+                                                               const std::optional<plat::HttpResponse>& response,
+                                                               const std::optional<plat::Error>& error) {
+                       if (error) {
+                           LOG_INFO("{} - {} with error {} ({})", what, failureWord, error->localizedFailureReason,
+                                    error->code);
+                           done(std::nullopt);
+                           return;
+                       }
+                       auto text = stringFromResponseData(body, response);
+                       if (!text) LOG_INFO("{} - no response", what);
+                       done(text);
+                   })
+        ->resume();
+}
+
+}  // namespace
+
+std::shared_ptr<VLMCNETWisprAuthenticationManager> VLMCNETWisprAuthenticationManager::create() {
+    return std::make_shared<VLMCNETWisprAuthenticationManager>();
+}
+
+std::optional<std::string> VLMCNETWisprAuthenticationManager::extractURLWrapper(const std::optional<std::string>& text) {
+    return ::extractURLWrapper(text);
+}
+
+void VLMCNETWisprAuthenticationManager::sendAuthenticationData(const std::string& redirectionURL,
+                                                               const std::string& phoneNumber,
+                                                               const std::string& password, LoginCallback callback) {
+    LOG_INFO("sendAuthenticationData - redirectionURL {}", redirectionURL);
+    auto session = wisprSharedSession();
+    fetchText(session, carrierRequest(redirectionURL, "GET"), "sendAuthenticationData", "faild",
+              [self = shared_from_this(), session, phoneNumber, password,
+               callback = std::move(callback)](const std::optional<std::string>& text) {
+                  if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+                  VLMCNETWisprRedirectObject redirect;
+                  redirect.readFromXMLString(text);
+                  if (redirect.responseCode == kWrongAccessPoint) {
+                      LOG_ERROR("sendAuthenticationData - sendAuthenticationData responseCode 160, wrong access "
+                                "point, operation failed.");
+                      return callback(false, VLMCaptiveErrorWrongAccessPoint, std::nullopt, std::nullopt);
+                  }
+                  auto loginURL = ::extractURLWrapper(redirect.loginURL);
+                  if (!loginURL || loginURL->size() < 2) {
+                      LOG_INFO("sendAuthenticationData - the redirect message has no login address");
+                      return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+                  }
+                  self->postLogin(session, *loginURL, phoneNumber + "@telecom.static@vlm", password, callback);
+              });
+}
+
+void VLMCNETWisprAuthenticationManager::doAuthenticationToURL(const std::string& loginURL,
+                                                              const std::string& username,
+                                                              const std::string& password, LoginCallback callback) {
+    postLogin(wisprSharedSession(), loginURL, username, password, std::move(callback));
+}
+
+void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::HttpSession>& session,
+                                                  const std::string& loginURL, const std::string& username,
+                                                  const std::string& password, LoginCallback callback) {
+    LOG_INFO("doAuthenticationToURL");
+    if (!isPortalAddress(loginURL)) {
+        LOG_WARN("doAuthenticationToURL - the login address is not a known portal; nothing sent");
+        session->delegateQueue()->async([callback = std::move(callback)] {
+            callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+        });
+        return;
+    }
+    auto request = carrierRequest(loginURL, "POST");
+    if (request) {
+        setWisprFormBody(*request, {{"button", "Login"},
+                                    {"FNAME", "0"},
+                                    {"OriginatingServer", loginURL},
+                                    {"UserName", username},
+                                    {"PassWord", password}});
+    }
+    fetchText(session, std::move(request), "doAuthenticationToURL", "faild",
+              [self = shared_from_this(), callback = std::move(callback)](const std::optional<std::string>& text) {
+                  if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+                  VLMCNETWisprAuthenticationObject reply;
+                  reply.readFromXMLString(text);
+                  if (reply.responseCode == 50)
+                      return callback(true, VLMCaptiveErrorNone, reply.replyMessage,
+                                      ::extractURLWrapper(reply.logoffURL));
+                  LOG_INFO("doAuthenticationToURL - failed with code {}", reply.responseCode);
+                  if (reply.responseCode == 100)
+                      return callback(false, VLMCaptiveErrorRejected, reply.replyMessage, std::nullopt);
+                  callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+              });
+}
+
+void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const std::optional<std::string>& logoffURL) {
+    LOG_INFO("sendLogoffRequest - logoff URL {}", logoffURL.value_or(""));
+    if (!logoffURL || !isPortalAddress(logoffURL)) {
+        LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
+        return;
+    }
+    fetchText(wisprSharedSession(), carrierRequest(*logoffURL, "GET", kLogoffTimeout), "sendLogoffRequest", "faild",
+              [self = shared_from_this()](const std::optional<std::string>&) {});
+}
+
+void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::string& redirectionURL,
+                                                                  const std::string& phoneNumber,
+                                                                  GetPasswordCallback callback) {
+    LOG_INFO("startGetPasswordRequestAt - redirectionURL {}", redirectionURL);
+    // Settings and session are taken here, on the caller's thread.
+    auto session = wisprSharedSession();
+    auto serviceHost = plat::BuildSettings::shared().string("carrierPasswordHost");
+    fetchText(session, carrierRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
+              [self = shared_from_this(), session, serviceHost, phoneNumber, callback = std::move(callback)](
+                  const std::optional<std::string>& text) {
+                  if (!text) return callback(VLMCaptivePasswordFailed, std::nullopt);
+                  VLMCNETWisprRedirectObject redirect;
+                  redirect.readFromXMLString(text);
+                  if (redirect.responseCode == kWrongAccessPoint)
+                      return callback(VLMCaptivePasswordWrongAccessPoint, std::nullopt);
+                  self->postGetPassword(
+                      session, serviceHost, phoneNumber,
+                      [callback](const VLMCNETWisprGetPasswordObject& reply) {
+                          callback(reply.code == 0 ? VLMCaptivePasswordSent : VLMCaptivePasswordFailed,
+                                   std::nullopt);
+                      },
+                      [callback] { callback(VLMCaptivePasswordFailed, std::nullopt); });
+              });
+}
+
+void VLMCNETWisprAuthenticationManager::sendGetPasswordRequest(
+    const std::string& phoneNumber, std::function<void(const VLMCNETWisprGetPasswordObject&)> success,
+    std::function<void()> failure) {
+    postGetPassword(wisprSharedSession(), plat::BuildSettings::shared().string("carrierPasswordHost"), phoneNumber,
+                    std::move(success), std::move(failure));
+}
+
+void VLMCNETWisprAuthenticationManager::postGetPassword(
+    const std::shared_ptr<plat::HttpSession>& session, const std::string& host, const std::string& phoneNumber,
+    std::function<void(const VLMCNETWisprGetPasswordObject&)> success, std::function<void()> failure) {
+    auto request = host.empty() ? std::nullopt : carrierRequest("https://" + host + "/indivi_getpwd", "POST");
+    if (request) setWisprFormBody(*request, {{"userName", phoneNumber}, {"areaName", "vlm"}, {"accessType", "1"}});
+    fetchText(session, std::move(request), "sendGetPasswordRequest", "failed",
+              [self = shared_from_this(), success = std::move(success),
+               failure = std::move(failure)](const std::optional<std::string>& text) {
+                  if (!text) return failure();
+                  VLMCNETWisprGetPasswordObject reply;
+                  reply.readFromXMLString(text);
+                  success(reply);
+              });
+}

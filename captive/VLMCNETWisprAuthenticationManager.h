@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "captive/VLMCNETWisprMessages.h"
+
+namespace plat {
+class HttpSession;
+}
+
+// The client of the telecom carrier's captive portal (family 2) and of the carrier's get-password
+// service. Every callback runs once, on the WISPr session's worker queue (never the main loop); the
+// client keeps itself alive until then. A login or logoff address from a portal's message is only
+// used when its host is a known portal.
+class VLMCNETWisprAuthenticationManager : public std::enable_shared_from_this<VLMCNETWisprAuthenticationManager> {
+public:
+    using LoginCallback = std::function<void(bool success, int code, const std::optional<std::string>& message,
+                                             const std::optional<std::string>& logoffURL)>;
+    using GetPasswordCallback = std::function<void(int result, const std::optional<std::string>& message)>;
+
+    static std::shared_ptr<VLMCNETWisprAuthenticationManager> create();
+
+    static std::optional<std::string> extractURLWrapper(const std::optional<std::string>& text);
+    void sendAuthenticationData(const std::string& redirectionURL, const std::string& phoneNumber,
+                                const std::string& password, LoginCallback callback);
+    void doAuthenticationToURL(const std::string& loginURL, const std::string& username,
+                               const std::string& password, LoginCallback callback);
+    void sendLogoffRequest(const std::optional<std::string>& logoffURL);
+    void startGetPasswordRequestAt(const std::string& redirectionURL, const std::string& phoneNumber,
+                                   GetPasswordCallback callback);
+    void sendGetPasswordRequest(const std::string& phoneNumber,
+                                std::function<void(const VLMCNETWisprGetPasswordObject&)> success,
+                                std::function<void()> failure);
+
+    VLMCNETWisprAuthenticationManager() = default;  // use create()
+
+private:
+    void postLogin(const std::shared_ptr<plat::HttpSession>& session, const std::string& loginURL,
+                   const std::string& username, const std::string& password, LoginCallback callback);
+    void postGetPassword(const std::shared_ptr<plat::HttpSession>& session, const std::string& host,
+                         const std::string& phoneNumber,
+                         std::function<void(const VLMCNETWisprGetPasswordObject&)> success,
+                         std::function<void()> failure);
+};

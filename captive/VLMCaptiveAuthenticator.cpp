@@ -1,0 +1,131 @@
+#include "captive/VLMCaptiveAuthenticator.h"
+
+#include "module/VLMLoginManager.h"
+
+#include <algorithm>
+
+#include "captive/VLMCNETWisprAuthenticationManager.h"
+#include "captive/VLMCustomWisprAuthenticationManager.h"
+#include "captive/VLMWifiDetector.h"
+#include "module/NetworkProbes.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/SharedInstance.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+bool isOwnFamily(int family) {
+    return family == VLMCarrierCompanyVelmora || family == VLMCarrierCompanyVelmoraThird ||
+           family == VLMCarrierCompanyVelmoraFourth;
+}
+
+std::shared_ptr<VLMCustomWisprAuthenticationManager> ownClientFor(const std::string& address) {
+    auto client = VLMCustomWisprAuthenticationManager::create();
+    if (VLMWifiDetector::isTestEnvironment(address)) client->setAllowsInvalidCert(true);
+    return client;
+}
+
+plat::Json captiveErrorUserInfo(const plat::Error& error) {
+    plat::Json json = {{"domain", error.domain}, {"code", error.code}};
+    if (!error.localizedFailureReason.empty()) json["localizedFailureReason"] = error.localizedFailureReason;
+    return json;
+}
+
+}  // namespace
+
+void postCaptiveAuthResult(const std::string& name, int result, const std::optional<plat::Error>& error) {
+    plat::Json userInfo = plat::Json::object();
+    userInfo["result"] = result;
+    if (error) userInfo["error"] = captiveErrorUserInfo(*error);
+    plat::NotificationCenter::defaultCenter().post(name, std::move(userInfo));
+}
+
+VLMCaptiveAuthenticator& VLMCaptiveAuthenticator::sharedInstance() {
+    return plat::sharedInstance<VLMCaptiveAuthenticator>();
+}
+
+void VLMCaptiveAuthenticator::registerPortalLogoff() {
+    VLMPortalLogoff::registerPortalLogoff(plat::sharedInstancePtr<VLMCaptiveAuthenticator>());
+}
+
+bool VLMCaptiveAuthenticator::isOnCaptiveNetwork() const {
+    if (currentNetworkReachability() != 3) return false;
+    auto ssid = currentWifiSSID();
+    return ssid && std::find(supportedSSIDs.begin(), supportedSSIDs.end(), *ssid) != supportedSSIDs.end();
+}
+
+bool VLMCaptiveAuthenticator::doCaptiveAuthenticationWithCredential(const VLMAuthCredential& credential,
+                                                                    const std::string& destinationURL,
+                                                                    Callback callback) {
+    if (destinationURL.empty() || !plat::isMainThread() || credential.username.empty() ||
+        credential.password.empty())
+        return false;
+    if (status_ != 0) {
+        LOG_INFO("doCaptiveAuthenticationWithCredential - login manager is authenticating");
+        return false;
+    }
+    LOG_DEBUG("doCaptiveAuthenticationWithCredential - begin authenticating process");
+    status_ = 1;
+    doWifiAuthenticationTo(destinationURL, credential,
+                           [self = shared_from_this(), credential, destinationURL, callback = std::move(callback)](
+                               bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
+                               self->complete(credential, destinationURL, success, code, info, callback);
+                           });
+    return true;
+}
+
+void VLMCaptiveAuthenticator::doWifiAuthenticationTo(const std::string& redirectionURL,
+                                                     const VLMAuthCredential& credential, InnerCallback callback) {
+    const int family = VLMWifiDetector::determineWhichCarrierCompany(redirectionURL);
+    if (isOwnFamily(family)) {
+        ownClientFor(redirectionURL)
+            ->startAuthenticationTo(redirectionURL, credential,
+                                    [callback](bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
+                                        plat::dispatchMain([=] { callback(success, code, info); });
+                                    });
+    } else if (family == VLMCarrierCompanyCarrier) {
+        VLMCNETWisprAuthenticationManager::create()->sendAuthenticationData(
+            redirectionURL, credential.username, credential.password,
+            [callback, credential](bool success, int code, const std::optional<std::string>& message,
+                                   const std::optional<std::string>& logoffURL) {
+                plat::dispatchMain([=] {
+                    VLMAuthResultInfo info;
+                    info.carrier = VLMCarrierCompanyCarrier;
+                    info.authenticatedCredential = credential;
+                    info.logoffURL = logoffURL;
+                    info.message = message;
+                    callback(success, code, info);
+                });
+            });
+    } else {
+        LOG_INFO("doWifiAuthenticationTo - unknown access point");
+        plat::dispatchMain(
+            [callback] { callback(false, VLMCaptiveErrorUnknownAccessPoint, VLMAuthResultInfo{}); });
+    }
+}
+
+void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, const std::string& destinationURL,
+                                       bool success, int code, const std::optional<VLMAuthResultInfo>& info,
+                                       const Callback& callback) {
+    status_ = 0;
+    plat::Error error{kVLMCaptiveErrorDomain, code, {}};
+    if (info && info->message) error.localizedFailureReason = *info->message;
+    if (success) {
+        // Kept so that the web-service logout can log off this portal.
+        VLMLoginManager::sharedInstance().saveLogoffURL(info ? info->logoffURL : std::nullopt,
+                                                        VLMWifiDetector::determineWhichCarrierCompany(destinationURL));
+    }
+    const int result = success ? 0 : 1;
+    if (auto current = observer.lock())
+        current->onAuthenticationCompletedUsingCredential(credential, result, error, info);
+    postCaptiveAuthResult(VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, success ? 1 : 0, error);
+    if (callback) callback(result, error, info);
+}
+
+void VLMCaptiveAuthenticator::doLogoff(int family, const std::optional<std::string>& logoffURL) {
+    if (family == VLMCarrierCompanyUnknown || !logoffURL) return;
+    if (isOwnFamily(family)) ownClientFor(*logoffURL)->sendLogoffRequest(logoffURL);
+    else if (family == VLMCarrierCompanyCarrier) VLMCNETWisprAuthenticationManager::create()->sendLogoffRequest(logoffURL);
+}

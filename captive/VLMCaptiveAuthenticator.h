@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "module/VLMAuthCredential.h"
+#include "module/VLMAuthResultInfo.h"
+#include "module/VLMPortalLogoff.h"
+#include "platform/Error.h"
+
+// Posted after every captive login: "result" 1 success / 0 failure, "error" the login's error.
+inline constexpr const char* VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION = "VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION";
+
+// The user-defaults keys under which the portal of the last captive login is kept, so that logging out
+// of the web service also logs off the portal.
+
+// The captive authenticator's one observer, told after every login.
+class CaptiveNetworkAuthenticationObserver {
+public:
+    virtual ~CaptiveNetworkAuthenticationObserver() = default;
+    // `result` 0 success, 1 failure.
+    virtual void onAuthenticationCompletedUsingCredential(const VLMAuthCredential& credential, int result,
+                                                          const plat::Error& error,
+                                                          const std::optional<VLMAuthResultInfo>& extraInfo) = 0;
+};
+
+// Posts `name` with {"result": result, "error": {"domain", "code", "localizedFailureReason" when there
+// is one}}.
+void postCaptiveAuthResult(const std::string& name, int result, const std::optional<plat::Error>& error);
+
+// The one entry to the captive portals: logs in on the portal the probe found, in the dialect of the
+// portal's family, one login at a time. Main loop only; every result reaches the main loop.
+class VLMCaptiveAuthenticator : public VLMPortalLogoff,
+                                public std::enable_shared_from_this<VLMCaptiveAuthenticator> {
+public:
+    // `result` 0 success, 1 failure; the error carries the login's code (0 after a success).
+    using Callback =
+        std::function<void(int result, const plat::Error& error, const std::optional<VLMAuthResultInfo>& info)>;
+    using InnerCallback = std::function<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
+
+    static VLMCaptiveAuthenticator& sharedInstance();
+    // Makes the web-service logout log off the portal through this authenticator (start-up).
+    static void registerPortalLogoff();
+
+    // On Wi-Fi with the name of a supported network (exact comparison).
+    bool isOnCaptiveNetwork() const;
+    // False, and no callback, when the address, user name or password is empty, when called off the
+    // main loop, or while a login runs.
+    bool doCaptiveAuthenticationWithCredential(const VLMAuthCredential& credential, const std::string& destinationURL,
+                                               Callback callback);
+    void doWifiAuthenticationTo(const std::string& redirectionURL, const VLMAuthCredential& credential,
+                                InnerCallback callback);
+    // Sends the portal's logoff; with family 0 or no address nothing is sent.
+    void doLogoff(int family, const std::optional<std::string>& logoffURL) override;
+
+    std::vector<std::string> supportedSSIDs;
+    std::weak_ptr<CaptiveNetworkAuthenticationObserver> observer;
+    // 0 idle, 1 a login runs.
+    int status() const { return status_; }
+
+    VLMCaptiveAuthenticator() = default;  // use sharedInstance()
+
+private:
+    void complete(const VLMAuthCredential& credential, const std::string& destinationURL, bool success, int code,
+                  const std::optional<VLMAuthResultInfo>& info, const Callback& callback);
+
+    int status_ = 0;
+};

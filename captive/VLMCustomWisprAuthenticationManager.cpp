@@ -1,0 +1,258 @@
+#include "captive/VLMCustomWisprAuthenticationManager.h"
+
+#include "captive/ResponseText.h"
+#include "captive/UnsafeURLSession.h"
+#include "captive/WisprRequest.h"
+#include "captive/WisprXml.h"
+#include "module/VLMUUIDManager.h"
+#include "platform/Log.h"
+#include "platform/Url.h"
+#include "platform/net/HttpSession.h"
+
+namespace {
+
+constexpr plat::Seconds kRequestTimeout{30.0};
+constexpr plat::Seconds kLogoffTimeout{20.0};
+
+std::optional<plat::HttpRequest> ownRequest(const std::string& url, const std::string& method,
+                                            plat::Seconds timeout = kRequestTimeout) {
+    auto request = makeWisprRequest(url, method, timeout);
+    if (request) {
+        request->headers.set("User-Agent", "wispr!Tessaro");
+        request->headers.set("Accept", "application/xml");
+    }
+    return request;
+}
+
+// Runs `request` and hands its text (nothing after a transport error or an answer without text) to
+// `done` on the session's queue. `what` names the step in the log.
+void fetchText(const std::shared_ptr<plat::HttpSession>& session, std::optional<plat::HttpRequest> request,
+               const char* what, std::function<void(const std::optional<std::string>& text)> done) {
+    if (!request) {
+        LOG_INFO("{} - failed with error: the address is not absolute", what);
+        session->delegateQueue()->async([done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
+    session
+        ->dataTask(std::move(*request),
+                   [what, done = std::move(done)](const plat::Data& body,
+                                                  const std::optional<plat::HttpResponse>& response,
+                                                  const std::optional<plat::Error>& error) {
+                       if (error) {
+                           LOG_INFO("{} - failed with error {} ({})", what, error->localizedFailureReason,
+                                    error->code);
+                           done(std::nullopt);
+                           return;
+                       }
+                       auto text = stringFromResponseData(body, response);
+                       if (!text) LOG_INFO("{} - no response", what);
+                       done(text);
+                   })
+        ->resume();
+}
+
+VLMAuthResultInfo messageOnly(const std::optional<std::string>& message) {
+    VLMAuthResultInfo info;
+    info.message = message;
+    return info;
+}
+
+}  // namespace
+
+std::shared_ptr<VLMCustomWisprAuthenticationManager> VLMCustomWisprAuthenticationManager::create() {
+    return std::make_shared<VLMCustomWisprAuthenticationManager>();
+}
+
+std::optional<std::string> VLMCustomWisprAuthenticationManager::extractURLWrapper(
+    const std::optional<std::string>& text) {
+    return ::extractURLWrapper(text);
+}
+
+std::optional<std::string> VLMCustomWisprAuthenticationManager::fixURL(const std::optional<std::string>& address,
+                                                                       const std::optional<std::string>& base) {
+    if (!address) return std::nullopt;
+    auto baseURL = base ? plat::Url::parse(*base) : std::nullopt;
+    if (!baseURL) return address;
+    auto resolved = plat::Url::resolve(*address, *baseURL);
+    if (!resolved) return std::nullopt;
+    return resolved->absoluteString();
+}
+
+std::shared_ptr<plat::HttpSession> VLMCustomWisprAuthenticationManager::instanceURLSession() const {
+    return allowsInvalidCert() ? UnsafeURLSession::sharedInstance().session() : wisprSharedSession();
+}
+
+void VLMCustomWisprAuthenticationManager::startAuthenticationTo(const std::string& redirectionURL,
+                                                                const VLMAuthCredential& credential,
+                                                                LoginCallback callback) {
+    LOG_INFO("startAuthenticationTo");
+    // Read on the caller's thread: the device identifier lives in the keychain.
+    std::optional<std::string> clientId;
+    if (credential.qcredential && !credential.qcredential->uuid.empty()) clientId = credential.qcredential->uuid;
+    else clientId = VLMUUIDManager::sharedInstance().getUUIDString();
+
+    auto session = instanceURLSession();
+    fetchText(session, ownRequest(redirectionURL, "GET"), "startAuthenticationTo",
+              [self = shared_from_this(), session, redirectionURL, credential, clientId,
+               callback = std::move(callback)](const std::optional<std::string>& text) {
+                  if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+                  VLMCustomWisprRedirectObject redirect;
+                  redirect.readFromXMLString(text);
+                  if (redirect.responseCode != 0) {
+                      LOG_INFO("startAuthenticationTo - failed with code {}", redirect.responseCode);
+                      return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+                  }
+                  auto loginURL = fixURL(::extractURLWrapper(redirect.loginURL), redirectionURL);
+                  if (!loginURL || loginURL->size() < 2) {
+                      LOG_INFO("startAuthenticationTo - the redirect message has no login address");
+                      return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+                  }
+                  self->postLogin(session, *loginURL, credential, clientId, redirect.supportQuickLogin, callback);
+              });
+}
+
+void VLMCustomWisprAuthenticationManager::doAuthenticationToURL(const std::string& loginURL,
+                                                                const VLMAuthCredential& credential,
+                                                                bool supportQuickLogin, LoginCallback callback) {
+    std::optional<std::string> clientId;
+    if (credential.qcredential && !credential.qcredential->uuid.empty()) clientId = credential.qcredential->uuid;
+    else clientId = VLMUUIDManager::sharedInstance().getUUIDString();
+    postLogin(instanceURLSession(), loginURL, credential, clientId, supportQuickLogin, std::move(callback));
+}
+
+void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSession> session,
+                                                    const std::string& loginURL,
+                                                    const VLMAuthCredential& credential,
+                                                    const std::optional<std::string>& clientId,
+                                                    bool supportQuickLogin, LoginCallback callback) {
+    LOG_INFO("doAuthenticationToURL");
+    if (!isPortalAddress(loginURL)) {
+        LOG_WARN("doAuthenticationToURL - the login address is not a known portal; nothing sent");
+        session->delegateQueue()->async(
+            [callback = std::move(callback)] { callback(false, VLMCaptiveErrorNetwork, std::nullopt); });
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> fields{{"UserName", credential.username}};
+    const bool hasToken = credential.qcredential && !credential.qcredential->authToken.empty();
+    if (supportQuickLogin) {
+        if (clientId) fields.emplace_back("Client", *clientId);
+        if (hasToken) {
+            LOG_DEBUG("doAuthenticationToURL - quick login with the stored token");
+            fields.emplace_back("AuthToken", credential.qcredential->authToken);
+        } else {
+            LOG_DEBUG("doAuthenticationToURL - supports quick login but using password");
+            fields.emplace_back("Password", credential.password);
+        }
+    } else {
+        LOG_DEBUG("doAuthenticationToURL - quick login not supported");
+        fields.emplace_back("Password", credential.password);
+    }
+    auto request = ownRequest(loginURL, "POST");
+    if (request) setWisprFormBody(*request, fields);
+    fetchText(session, std::move(request), "doAuthenticationToURL",
+              [self = shared_from_this(), loginURL, credential, clientId,
+               callback = std::move(callback)](const std::optional<std::string>& text) {
+                  if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+                  VLMCustomWisprAuthenticationObject reply;
+                  reply.readFromXMLString(text);
+                  if (reply.responseCode == 0 || reply.responseCode == 50) {
+                      VLMAuthResultInfo info;
+                      std::optional<VLMQuickCredential> quick;
+                      if (reply.authToken && !reply.authToken->empty())
+                          quick = VLMQuickCredential{clientId.value_or(""), *reply.authToken};
+                      info.authenticatedCredential = VLMAuthCredential{credential.username, credential.password, quick};
+                      info.message = reply.replyMessage;
+                      info.logoffURL = fixURL(::extractURLWrapper(reply.logoffURL), loginURL);
+                      return callback(true, VLMCaptiveErrorNone, info);
+                  }
+                  LOG_INFO("doAuthenticationToURL - failed with code {}", reply.responseCode);
+                  callback(false, reply.responseCode == 100 ? VLMCaptiveErrorRejected : VLMCaptiveErrorNetwork,
+                           messageOnly(reply.replyMessage));
+              });
+}
+
+void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const std::optional<std::string>& logoffURL) {
+    LOG_INFO("sendLogoffRequest - logoff URL {}", logoffURL.value_or(""));
+    if (!logoffURL || !isPortalAddress(logoffURL)) {
+        LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
+        return;
+    }
+    auto request = ownRequest(*logoffURL, "POST", kLogoffTimeout);
+    if (!request) {
+        LOG_INFO("sendLogoffRequest - send logoff request failed with error: the address is not absolute");
+        return;
+    }
+    instanceURLSession()
+        ->dataTask(std::move(*request),
+                   [self = shared_from_this()](const plat::Data& body, const std::optional<plat::HttpResponse>& response,
+                                               const std::optional<plat::Error>& error) {
+                       if (error) {
+                           LOG_INFO("sendLogoffRequest - send logoff request failed with error {}",
+                                    error->localizedFailureReason);
+                       } else if (!stringFromResponseData(body, response)) {
+                           LOG_INFO("sendLogoffRequest - no response");
+                       }
+                   })
+        ->resume();
+}
+
+void VLMCustomWisprAuthenticationManager::startGetPasswordRequestAt(const std::string& redirectionURL,
+                                                                    const std::string& phoneNumber,
+                                                                    GetPasswordCallback callback) {
+    LOG_INFO("startGetPasswordRequestAt - redirectionURL : {}", redirectionURL);
+    auto session = instanceURLSession();
+    fetchText(session, ownRequest(redirectionURL, "GET"), "startGetPasswordRequestAt",
+              [self = shared_from_this(), session, redirectionURL, phoneNumber,
+               callback = std::move(callback)](const std::optional<std::string>& text) {
+                  if (!text) return callback(VLMCaptivePasswordFailed, std::nullopt);
+                  VLMCustomWisprRedirectObject redirect;
+                  redirect.readFromXMLString(text);
+                  auto url = fixURL(redirect.getPasswordURL, redirectionURL);
+                  if (!url || url->empty()) {
+                      LOG_INFO("startGetPasswordRequestAt - the redirect message has no get-password address");
+                      return callback(VLMCaptivePasswordFailed, std::nullopt);
+                  }
+                  self->postGetPassword(
+                      session, phoneNumber, *url,
+                      [callback](const VLMCustomWisprGetPasswordObject& reply) {
+                          if (reply.responseCode == 50) {
+                              LOG_INFO("startGetPasswordRequestAt - get password success.");
+                              return callback(VLMCaptivePasswordSent, std::nullopt);
+                          }
+                          LOG_INFO("startGetPasswordRequestAt - get password failure, response code({})",
+                                   reply.responseCode);
+                          callback(VLMCaptivePasswordFailed, reply.replyMessage);
+                      },
+                      [callback] {
+                          LOG_INFO("startGetPasswordRequestAt - get password failure, network error.");
+                          callback(VLMCaptivePasswordFailed, std::nullopt);
+                      });
+              });
+}
+
+void VLMCustomWisprAuthenticationManager::sendGetPasswordRequest(
+    const std::string& phoneNumber, const std::string& url,
+    std::function<void(const VLMCustomWisprGetPasswordObject&)> success, std::function<void()> failure) {
+    postGetPassword(instanceURLSession(), phoneNumber, url, std::move(success), std::move(failure));
+}
+
+void VLMCustomWisprAuthenticationManager::postGetPassword(
+    std::shared_ptr<plat::HttpSession> session, const std::string& phoneNumber, const std::string& url,
+    std::function<void(const VLMCustomWisprGetPasswordObject&)> success, std::function<void()> failure) {
+    LOG_INFO("sendGetPasswordRequest - get password address {}", url);
+    if (!isPortalAddress(url)) {
+        LOG_WARN("sendGetPasswordRequest - the get-password address is not a known portal; nothing sent");
+        session->delegateQueue()->async([failure = std::move(failure)] { failure(); });
+        return;
+    }
+    auto request = ownRequest(url, "POST");
+    if (request) setWisprFormBody(*request, {{"UserName", phoneNumber}});
+    fetchText(session, std::move(request), "sendGetPasswordRequest",
+              [self = shared_from_this(), success = std::move(success),
+               failure = std::move(failure)](const std::optional<std::string>& text) {
+                  if (!text) return failure();
+                  VLMCustomWisprGetPasswordObject reply;
+                  reply.readFromXMLString(text);
+                  success(reply);
+              });
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "captive/VLMCustomWisprMessages.h"
+#include "module/VLMAuthCredential.h"
+#include "module/VLMAuthResultInfo.h"
+
+namespace plat {
+class HttpSession;
+}
+
+// The client of the operator's own captive portals (families 1, 3 and 4): the redirect message, the
+// login (by password, or by device identifier and token), the logoff and the SMS password request.
+// Every callback runs once, on the session's worker queue (never the main loop); the client keeps
+// itself alive until then. Addresses taken from a portal's message are only used when their host is a
+// known portal: credentials never go anywhere else.
+class VLMCustomWisprAuthenticationManager
+    : public std::enable_shared_from_this<VLMCustomWisprAuthenticationManager> {
+public:
+    using LoginCallback =
+        std::function<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
+    using GetPasswordCallback = std::function<void(int result, const std::optional<std::string>& message)>;
+
+    static std::shared_ptr<VLMCustomWisprAuthenticationManager> create();
+
+    static std::optional<std::string> extractURLWrapper(const std::optional<std::string>& text);
+    // `address` resolved against `base`; nothing when the address is missing or does not parse; the
+    // address as it is when the base does not parse.
+    static std::optional<std::string> fixURL(const std::optional<std::string>& address,
+                                             const std::optional<std::string>& base);
+    // The test portal's session while allowsInvalidCert is set, the WISPr session otherwise.
+    std::shared_ptr<plat::HttpSession> instanceURLSession() const;
+
+    void startAuthenticationTo(const std::string& redirectionURL, const VLMAuthCredential& credential,
+                               LoginCallback callback);
+    void doAuthenticationToURL(const std::string& loginURL, const VLMAuthCredential& credential,
+                               bool supportQuickLogin, LoginCallback callback);
+    void sendLogoffRequest(const std::optional<std::string>& logoffURL);
+    void startGetPasswordRequestAt(const std::string& redirectionURL, const std::string& phoneNumber,
+                                   GetPasswordCallback callback);
+    void sendGetPasswordRequest(const std::string& phoneNumber, const std::string& url,
+                                std::function<void(const VLMCustomWisprGetPasswordObject&)> success,
+                                std::function<void()> failure);
+
+    bool allowsInvalidCert() const { return allowsInvalidCert_.load(); }
+    void setAllowsInvalidCert(bool allows) { allowsInvalidCert_.store(allows); }
+
+    VLMCustomWisprAuthenticationManager() = default;  // use create()
+
+private:
+    void postLogin(std::shared_ptr<plat::HttpSession> session, const std::string& loginURL,
+                   const VLMAuthCredential& credential, const std::optional<std::string>& clientId,
+                   bool supportQuickLogin, LoginCallback callback);
+    void postGetPassword(std::shared_ptr<plat::HttpSession> session, const std::string& phoneNumber,
+                         const std::string& url,
+                         std::function<void(const VLMCustomWisprGetPasswordObject&)> success,
+                         std::function<void()> failure);
+
+    std::atomic<bool> allowsInvalidCert_{false};
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+// The running application without its windows: lifecycle state and notifications, the icon badge
+// number, and opening other applications by URL (recorded, so tests can read what was opened).
+// Main thread only.
+namespace plat {
+
+inline constexpr const char* kApplicationDidFinishLaunchingNotification =
+    "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification =
+    "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+class ApplicationCore {
+public:
+    enum class State { Active, Inactive, Background };
+
+    static ApplicationCore& shared();
+
+    State applicationState() const { return state_; }
+    // Moves to `state` through the states in between, posting on the default centre what the
+    // platform posts on the way (will resign active, did enter background, will enter foreground,
+    // did become active).
+    void transitionTo(State state);
+    // Sets the state without notifications (a launch straight into the background).
+    void setApplicationState(State state) { state_ = state; }
+    void postDidFinishLaunching();
+    void postWillTerminate();
+
+    long applicationIconBadgeNumber() const { return badge_; }
+    // Negative numbers clear the badge, as 0 does.
+    void setApplicationIconBadgeNumber(long number) { badge_ = number < 0 ? 0 : number; }
+
+    // http, https and the registered schemes can be opened.
+    bool canOpenURL(const std::string& url) const;
+    // Records the address; true when it can be opened.
+    bool openURL(const std::string& url);
+    void registerOpenableScheme(const std::string& scheme);
+    const std::vector<std::string>& openedURLs() const { return opened_; }
+
+    ApplicationCore() = default;  // use shared()
+
+private:
+    State state_ = State::Active;
+    long badge_ = 0;
+    std::set<std::string> schemes_;
+    std::vector<std::string> opened_;
+};
+
+}  // namespace plat

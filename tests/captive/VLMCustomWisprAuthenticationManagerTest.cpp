@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "captive/ResponseText.h"
+#include "captive/VLMCustomWisprAuthenticationManager.h"
+#include "platform/TextEncoding.h"
+#include "platform/Url.h"
+#include "tests/captive/CaptiveTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace vtest;
+using sim::AddressStyle;
+using sim::Response;
+
+struct LoginResult {
+    bool success = false;
+    int code = -1;
+    std::optional<VLMAuthResultInfo> info;
+};
+
+class VLMCustomWisprTest : public CaptiveFixture {
+public:
+    LoginResult login(const std::string& redirectionURL, const VLMAuthCredential& credential) {
+        Handoff<LoginResult> handoff;
+        VLMCustomWisprAuthenticationManager::create()->startAuthenticationTo(
+            redirectionURL, credential, [&](bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
+                handoff.set({success, code, info});
+            });
+        EXPECT_TRUE(loop().runUntil([&] { return handoff.ready(); }, 10s));
+        EXPECT_FALSE(handoff.calledOnMain()) << "the client answers on its session's queue";
+        return handoff.ready() ? handoff.value() : LoginResult{};
+    }
+
+    std::pair<int, std::optional<std::string>> getPassword(const std::string& redirectionURL) {
+        Handoff<std::pair<int, std::optional<std::string>>> handoff;
+        VLMCustomWisprAuthenticationManager::create()->startGetPasswordRequestAt(
+            redirectionURL, kPhone,
+            [&](int result, const std::optional<std::string>& message) { handoff.set({result, message}); });
+        EXPECT_TRUE(loop().runUntil([&] { return handoff.ready(); }, 10s));
+        return handoff.ready() ? handoff.value() : std::pair<int, std::optional<std::string>>{-1, {}};
+    }
+};
+
+std::string form(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string out;
+    for (const auto& [k, v] : fields) out += (out.empty() ? "" : "&") + k + "=" + plat::Url::encodeFormValue(v);
+    return out;
+}
+
+VLMAuthCredential withToken(std::string token, std::string uuid = "") {
+    return {kPhone, kPassword, VLMQuickCredential{std::move(uuid), std::move(token)}};
+}
+
+TEST_F(VLMCustomWisprTest, LoginExchanges) {
+    const std::string host = "wlan.vlmportal.test";
+    struct Case {
+        const char* name;
+        std::function<void(VLMCustomWisprTest&)> setUp;
+        VLMAuthCredential credential;
+        bool success;
+        int code;
+        // With the device identifier filled in; nothing when no login post may be sent.
+        std::function<std::optional<std::string>(const std::string& deviceId)> body;
+        std::optional<std::string> message;
+        std::optional<std::string> logoffURL;
+        bool newToken;  // the record's credential carries the token the portal handed out
+        std::string redirectionURL = "";
+    };
+    sim::OwnPortalOptions noQuick;
+    noQuick.supportQuickLogin = "false";
+    const std::vector<Case> cases = {
+        {"password login where quick login is not supported",
+         [noQuick](auto& t) { t.world().setOwnPortal(noQuick); }, withToken(kToken), true, 0,
+         [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); }, "登录成功",
+         "http://" + host + "/wispr/logoff", false},
+        {"quick login with the stored token",
+         [](auto& t) { t.world().acceptToken(kPhone, kToken); }, withToken(kToken), true, 0,
+         [](auto& id) { return form({{"UserName", kPhone}, {"Client", id}, {"AuthToken", kToken}}); }, "登录成功",
+         "http://" + host + "/wispr/logoff", true},
+        {"quick login by \"1\" with the credential's own client id",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.supportQuickLogin = "1";
+             t.world().setOwnPortal(o);
+             t.world().acceptToken(kPhone, kToken, "client-7");
+         },
+         withToken(kToken, "client-7"), true, 0,
+         [](auto&) { return form({{"UserName", kPhone}, {"Client", "client-7"}, {"AuthToken", kToken}}); },
+         "登录成功", "http://" + host + "/wispr/logoff", true},
+        {"quick login supported but no token stored", [](auto&) {},
+         VLMAuthCredential{kPhone, kPassword, std::nullopt}, true, 0,
+         [](auto& id) { return form({{"UserName", kPhone}, {"Client", id}, {"Password", kPassword}}); }, "登录成功",
+         "http://" + host + "/wispr/logoff", true},
+        {"addresses wrapped in CDATA with blanks",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.addresses = AddressStyle::CData;
+             o.supportQuickLogin = "false";
+             t.world().setOwnPortal(o);
+         },
+         VLMAuthCredential{kPhone, kPassword, std::nullopt}, true, 0,
+         [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); }, "登录成功",
+         "http://" + host + "/wispr/logoff", false},
+        {"relative addresses resolve against the redirect and the login address",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.addresses = AddressStyle::Relative;
+             o.supportQuickLogin = "";
+             t.world().setOwnPortal(o);
+         },
+         VLMAuthCredential{kPhone, kPassword, std::nullopt}, true, 0,
+         [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); }, "登录成功",
+         "http://" + host + "/wispr/logoff", false},
+        {"a reply with ResponseCode 0 and no AuthToken",
+         [noQuick](auto& t) {
+             auto o = noQuick;
+             o.loginResponseCode = 0;
+             t.world().setOwnPortal(o);
+         },
+         withToken(kToken), true, 0, [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); },
+         "登录成功", "http://" + host + "/wispr/logoff", false},
+        {"ResponseCode 100: credentials refused", [noQuick](auto& t) { t.world().setOwnPortal(noQuick); },
+         VLMAuthCredential{kPhone, "wrong&=+ 密码", std::nullopt}, false, 4,
+         [](auto&) { return form({{"UserName", kPhone}, {"Password", "wrong&=+ 密码"}}); }, "账号或密码错误",
+         std::nullopt, false},
+        {"ResponseCode 101: failure with the portal's message",
+         [noQuick](auto& t) {
+             auto o = noQuick;
+             o.loginResponseCode = 101;
+             t.world().setOwnPortal(o);
+         },
+         withToken(kToken), false, 7, [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); },
+         "认证失败", std::nullopt, false},
+        {"redirect without ResponseCode: nothing posted",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.redirectResponseCode = std::nullopt;
+             t.world().setOwnPortal(o);
+         },
+         withToken(kToken), false, 7, [](auto&) { return std::nullopt; }, std::nullopt, std::nullopt, false},
+        {"redirect with ResponseCode 160: nothing posted",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.redirectResponseCode = 160;
+             t.world().setOwnPortal(o);
+         },
+         withToken(kToken), false, 7, [](auto&) { return std::nullopt; }, std::nullopt, std::nullopt, false},
+        {"a body its declared charset cannot decode",
+         [](auto& t) {
+             t.sim().route("bad.vlmportal.test", "GET", "/wispr/redirect", [](const sim::Request&) {
+                 return Response::text("<Redirect><ResponseCode>0</ResponseCode>\xff\xfe</Redirect>",
+                                       "text/xml; charset=utf-8");
+             });
+         },
+         withToken(kToken), false, 7, [](auto&) { return std::nullopt; }, std::nullopt, std::nullopt, false,
+         "http://bad.vlmportal.test/wispr/redirect"},
+        {"a WISPr message behind an HTTP error status is still read",
+         [](auto& t) {
+             t.sim().route("err.vlmportal.test", "GET", "/wispr/redirect", [](const sim::Request&) {
+                 return Response::text("<Redirect><LoginURL>/wispr/login</LoginURL><ResponseCode>0</ResponseCode>"
+                                       "</Redirect>",
+                                       "text/xml", 500);
+             });
+             t.world().addAccount(kPhone, kPassword);
+         },
+         VLMAuthCredential{kPhone, kPassword, std::nullopt}, true, 0,
+         [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); }, "登录成功",
+         "http://err.vlmportal.test/wispr/logoff", false, "http://err.vlmportal.test/wispr/redirect"},
+        {"hostile portal: the login address is outside the portal families",
+         [](auto& t) { t.world().setNetwork(sim::Network::HostilePortal); }, withToken(kToken), false, 7,
+         [](auto&) { return std::nullopt; }, std::nullopt, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world().setOwnPortal({});
+        world().setNetwork(sim::Network::OwnPortal);
+        world().addAccount(kPhone, kPassword);
+        c.setUp(*this);
+        sim().journal().clear();
+        const std::string redirect = c.redirectionURL.empty() ? world().ownRedirectionURL() : c.redirectionURL;
+
+        LoginResult result = login(redirect, c.credential);
+        EXPECT_EQ(result.success, c.success);
+        EXPECT_EQ(result.code, c.code);
+        auto expectedBody = c.body(deviceId());
+        auto sent = posts();
+        if (expectedBody) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].body, *expectedBody);
+            EXPECT_EQ(sent[0].header("User-Agent"), "wispr!Tessaro");
+            EXPECT_EQ(sent[0].header("Accept"), "application/xml");
+            EXPECT_EQ(sent[0].header("Content-Type"), "application/x-www-form-urlencoded");
+            EXPECT_EQ(sent[0].formValue("Password"), c.credential.qcredential && sent[0].formValue("AuthToken")
+                                                         ? std::nullopt
+                                                         : std::optional(c.credential.password));
+            ASSERT_TRUE(result.info.has_value());
+            EXPECT_EQ(result.info->message, c.message);
+            EXPECT_EQ(result.info->logoffURL, c.logoffURL);
+            EXPECT_EQ(result.info->carrier, 0);
+        } else {
+            EXPECT_TRUE(sent.empty());
+            EXPECT_FALSE(result.info.has_value());
+        }
+        if (c.success) {
+            ASSERT_TRUE(result.info && result.info->authenticatedCredential);
+            const auto& accepted = *result.info->authenticatedCredential;
+            EXPECT_EQ(accepted.username, kPhone);
+            EXPECT_EQ(accepted.password, c.credential.password);
+            if (c.newToken) {
+                ASSERT_TRUE(accepted.qcredential.has_value());
+                EXPECT_EQ(accepted.qcredential->authToken, world().issuedToken(kPhone).value_or("?"));
+                EXPECT_EQ(std::optional(accepted.qcredential->uuid), sent[0].formValue("Client"));
+            } else {
+                EXPECT_FALSE(accepted.qcredential.has_value());
+            }
+        } else if (result.info) {
+            EXPECT_FALSE(result.info->authenticatedCredential.has_value());
+        }
+        EXPECT_TRUE(requestsTo(world().hostileCollectorHost()).empty());
+    }
+    expectNoSecretsLogged();
+}
+
+TEST_F(VLMCustomWisprTest, PasswordRequests) {
+    struct Case {
+        const char* name;
+        std::function<void(VLMCustomWisprTest&)> setUp;
+        int result;
+        std::optional<std::string> message;
+        bool posted;
+    };
+    const std::vector<Case> cases = {
+        {"accepted with ResponseCode 50", [](auto&) {}, 0, std::nullopt, true},
+        {"ResponseCode 0 is not acceptance",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.passwordResponseCode = 0;
+             t.world().setOwnPortal(o);
+         },
+         1, "获取密码失败", true},
+        {"a redirect without ResponseCode still goes on",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.redirectResponseCode = std::nullopt;
+             t.world().setOwnPortal(o);
+         },
+         0, std::nullopt, true},
+        {"hostile portal: nothing sent elsewhere", [](auto& t) { t.world().setNetwork(sim::Network::HostilePortal); },
+         1, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world().setOwnPortal({});
+        world().setNetwork(sim::Network::OwnPortal);
+        c.setUp(*this);
+        sim().journal().clear();
+        auto [result, message] = getPassword(world().ownRedirectionURL());
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(message, c.message);
+        auto sent = posts();
+        ASSERT_EQ(sent.size(), c.posted ? 1u : 0u);
+        if (c.posted) {
+            EXPECT_EQ(sent[0].body, std::string("UserName=") + kPhone);
+        }
+        EXPECT_TRUE(requestsTo(world().hostileCollectorHost()).empty());
+    }
+    expectNoSecretsLogged();
+}
+
+TEST_F(VLMCustomWisprTest, LogoffPostsOnlyToPortals) {
+    auto client = VLMCustomWisprAuthenticationManager::create();
+    world().setLoggedIn(true);
+    client->sendLogoffRequest("http://collector.hostile.test/wispr/logoff");
+    client->sendLogoffRequest("http://" + world().ownPortalHost() + "/wispr/logoff");
+    ASSERT_TRUE(loop().runUntil([&] { return world().logoffCount() == 1; }, 10s));
+    auto sent = posts();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].host, world().ownPortalHost());
+    EXPECT_EQ(sent[0].body, "");
+    EXPECT_FALSE(world().loggedIn());
+}
+
+TEST(StringFromResponseData, DecodesByDeclaredCharset) {
+    auto response = [](std::string contentType) {
+        plat::HttpResponse r;
+        if (!contentType.empty()) {
+            r.headers.set("Content-Type", contentType);
+        }
+        return std::optional(r);
+    };
+    const std::string chinese = "\xe7\x99\xbb\xe5\xbd\x95";  // two characters in UTF-8
+    const std::string gb = plat::encodeFromUTF8(chinese, "GB18030").value();
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<plat::HttpResponse> response;
+        std::optional<std::string> text;
+    };
+    const std::vector<Case> cases = {
+        {"no body", "", response("text/xml"), std::nullopt},
+        {"UTF-8 without charset", chinese, response("text/xml"), chinese},
+        {"declared GBK", gb, response("text/xml; charset=GBK"), chinese},
+        {"GB bytes read as UTF-8", gb, response("text/xml"), std::nullopt},
+        {"declared UTF-8 that does not decode", "a\xff", response("text/xml; charset=utf-8"), std::nullopt},
+        {"unknown charset falls back to UTF-8", "abc", response("text/xml; charset=x-unknown"), "abc"},
+        {"no response", "abc", std::nullopt, "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stringFromResponseData(c.body, c.response), c.text);
+    }
+}
+
+TEST(FixURL, ResolvesAgainstTheBase) {
+    struct Case {
+        std::optional<std::string> address;
+        std::optional<std::string> base;
+        std::optional<std::string> result;
+    };
+    const std::vector<Case> cases = {
+        {"/wispr/login", "http://h.test/wispr/redirect?x=1", "http://h.test/wispr/login"},
+        {"login", "http://h.test/wispr/redirect", "http://h.test/wispr/login"},
+        {"https://o.test/a", "http://h.test/", "https://o.test/a"},
+        {std::nullopt, "http://h.test/", std::nullopt},
+        {"/x", "not a url", "/x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.value_or("(none)"));
+        EXPECT_EQ(VLMCustomWisprAuthenticationManager::fixURL(c.address, c.base), c.result);
+    }
+}
+
+}  // namespace
