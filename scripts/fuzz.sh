@@ -7,11 +7,11 @@ scripts/install-deps.sh
 seconds=${1:-60}
 shift || true
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 fi
+cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do
   work=$(mktemp -d)

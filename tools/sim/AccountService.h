@@ -112,7 +112,6 @@ private:
     std::string sessionClient_;
     std::vector<std::string> passwordRequests_;
     unsigned challengeCount_ = 0;
-    unsigned deviceCount_ = 0;
 };
 
 }  // namespace sim
