@@ -5,6 +5,8 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/graphics/Screen.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
@@ -52,6 +54,22 @@ void ViewController::loadView() {
 }
 
 std::shared_ptr<Window> ViewController::window() const { return view_ ? view_->window() : nullptr; }
+
+void ViewController::setTitle(const std::string& title) {
+    title_ = title;
+    if (navigationItem_) navigationItem_->setTitle(title);
+}
+
+std::shared_ptr<NavigationItem> ViewController::navigationItem() {
+    if (!navigationItem_) navigationItem_ = std::make_shared<NavigationItem>(title_);
+    return navigationItem_;
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+    for (auto p = parent_.lock(); p; p = p->parent_.lock())
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(p)) return nav;
+    return nullptr;
+}
 
 // ---------------------------------------------------------------- appearance
 
@@ -149,6 +167,10 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     controller->presenting_ = host;
     auto presentedView = controller->view();
     Rect b = win->bounds();
+    if (controller->modalPresentationStyle == ModalPresentationStyle::OverFullScreen) {
+        presentOverFullScreen(host, controller, animated, std::move(completion));
+        return;
+    }
     presentedView->setFrame(animated ? b.offsetBy(0, b.height()) : b);
     host->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
@@ -191,6 +213,10 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         return;
     }
     if (presented->presented_) presented->dismissViewController(false);
+    if (presented->modalPresentationStyle == ModalPresentationStyle::OverFullScreen) {
+        dismissOverFullScreen(host, presented, animated, std::move(completion));
+        return;
+    }
     auto presentedView = presented->view();
     auto win = presentedView->window();
     presented->beginAppearanceTransition(false, animated);
@@ -214,6 +240,59 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         Rect f = presentedView->frame();
         View::animate(Seconds(kPresentationDuration), Seconds(0), AnimationOptionNone,
                       [&] { presentedView->setFrame(f.offsetBy(0, f.height())); }, [finish](bool) { finish(); });
+    } else {
+        finish();
+    }
+}
+
+}  // namespace plat
+
+namespace plat {
+
+// The presenter stays on screen (and appeared) under a controller shown over it.
+void ViewController::presentOverFullScreen(const std::shared_ptr<ViewController>& host,
+                                          const std::shared_ptr<ViewController>& controller, bool animated,
+                                          std::function<void()> completion) {
+    auto win = host->window();
+    auto presentedView = controller->view();
+    presentedView->setFrame(win->bounds());
+    controller->beginAppearanceTransition(true, animated);
+    {
+        AppearanceSuppressor quiet;
+        View::performWithoutAnimation([&] { presentedView->setAlpha(animated ? 0 : 1); });
+        win->addSubview(presentedView);
+    }
+    auto finish = [controller, completion = std::move(completion)] {
+        controller->endAppearanceTransition();
+        if (completion) completion();
+    };
+    if (animated) {
+        View::animate(Seconds(kFadePresentationDuration), Seconds(0), AnimationOptionNone,
+                      [&] { presentedView->setAlpha(1); }, [finish](bool) { finish(); });
+    } else {
+        finish();
+    }
+}
+
+void ViewController::dismissOverFullScreen(const std::shared_ptr<ViewController>& host,
+                                          const std::shared_ptr<ViewController>& presented, bool animated,
+                                          std::function<void()> completion) {
+    auto presentedView = presented->view();
+    presented->beginAppearanceTransition(false, animated);
+    auto finish = [host, presented, presentedView, completion = std::move(completion)] {
+        {
+            AppearanceSuppressor quiet;
+            presentedView->removeFromSuperview();
+            View::performWithoutAnimation([&] { presentedView->setAlpha(1); });
+        }
+        presented->endAppearanceTransition();
+        if (host->presented_ == presented) host->presented_.reset();
+        presented->presenting_.reset();
+        if (completion) completion();
+    };
+    if (animated) {
+        View::animate(Seconds(kFadePresentationDuration), Seconds(0), AnimationOptionNone,
+                      [&] { presentedView->setAlpha(0); }, [finish](bool) { finish(); });
     } else {
         finish();
     }

@@ -10,6 +10,12 @@
 namespace plat {
 
 class Window;
+class NavigationItem;
+class NavigationController;
+
+// FullScreen hides the presenter once the presented view covers it; OverFullScreen keeps it
+// underneath (for alerts and other partly transparent screens) and fades in and out.
+enum class ModalPresentationStyle { FullScreen, OverFullScreen };
 
 enum class StatusBarStyle { Default, LightContent };
 
@@ -64,11 +70,18 @@ public:
     void dismissViewController(bool animated, std::function<void()> completion = {});
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
     std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
-    static constexpr double kPresentationDuration = 0.4;
+    static constexpr double kPresentationDuration = 0.4, kFadePresentationDuration = 0.2;
+    ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::FullScreen;
+
+    // ---- navigation
+    // Made on first use, titled with the controller's title (and following it).
+    std::shared_ptr<NavigationItem> navigationItem();
+    // The nearest navigation controller among the ancestors.
+    std::shared_ptr<NavigationController> navigationController() const;
 
     // ---- other
     const std::string& title() const { return title_; }
-    virtual void setTitle(const std::string& title) { title_ = title; }
+    virtual void setTitle(const std::string& title);
     virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
     virtual bool prefersStatusBarHidden() const { return false; }
     void setNeedsStatusBarAppearanceUpdate() {}
@@ -83,9 +96,16 @@ private:
     void viewDidMoveToWindow(Window* oldWindow, Window* newWindow);
     void forwardToChildren(const std::function<void(ViewController&)>& f);
     std::shared_ptr<ViewController> rootAncestor();
+    static void presentOverFullScreen(const std::shared_ptr<ViewController>& host,
+                                      const std::shared_ptr<ViewController>& controller, bool animated,
+                                      std::function<void()> completion);
+    static void dismissOverFullScreen(const std::shared_ptr<ViewController>& host,
+                                      const std::shared_ptr<ViewController>& presented, bool animated,
+                                      std::function<void()> completion);
 
     std::shared_ptr<View> view_;
     std::string title_;
+    std::shared_ptr<NavigationItem> navigationItem_;
     std::vector<std::shared_ptr<ViewController>> children_;
     std::weak_ptr<ViewController> parent_;
     std::shared_ptr<ViewController> presented_;

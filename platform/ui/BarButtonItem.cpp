@@ -1,0 +1,76 @@
+#include "platform/ui/BarButtonItem.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+
+namespace plat {
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(const std::string& title, BarButtonItemStyle style, Action action) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->title = title;
+    item->style = style;
+    item->action = std::move(action);
+    return item;
+}
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withImage(ImagePtr image, BarButtonItemStyle style, Action action) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->image = std::move(image);
+    item->style = style;
+    item->action = std::move(action);
+    return item;
+}
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(std::shared_ptr<View> view) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->customView_ = std::move(view);
+    return item;
+}
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withSystemItem(BarButtonSystemItem system, Action action) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->systemItem = system;
+    item->action = std::move(action);
+    return item;
+}
+
+void BarButtonItem::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (button_) button_->setEnabled(enabled);
+}
+
+void BarButtonItem::setCustomView(std::shared_ptr<View> view) {
+    customView_ = std::move(view);
+    button_.reset();
+}
+
+std::shared_ptr<View> BarButtonItem::view(const Color& barTint) {
+    if (customView_) return customView_;
+    if (isSpace()) return nullptr;
+    if (!button_) {
+        button_ = Button::make();
+        std::weak_ptr<BarButtonItem> weak = weak_from_this();
+        button_->addTarget([weak](Control&) {
+            if (auto self = weak.lock()) self->press();
+        }, ControlEventTouchUpInside);
+    }
+    Color tint = tintColor.value_or(barTint);
+    button_->setTitle(title.empty() ? std::nullopt : std::optional<std::string>(title), ControlStateNormal);
+    button_->setTitleColor(tint, ControlStateNormal);
+    button_->setTitleColor(tint.withAlpha(0.3), ControlStateDisabled);
+    button_->setImage(image, ControlStateNormal);
+    button_->titleLabel()->setFont(style == BarButtonItemStyle::Done ? Font::boldSystemFont(17) : Font::systemFont(17));
+    button_->setEnabled(enabled_);
+    Size s = button_->sizeThatFits({0, 0});
+    double w = width > 0 ? width : std::max(s.width + 8, 30.0);
+    button_->setFrame({0, 0, w, 44});
+    return button_;
+}
+
+void BarButtonItem::press() {
+    if (!enabled_ || !action) return;
+    auto keep = shared_from_this();
+    action(*this);
+}
+
+}  // namespace plat
