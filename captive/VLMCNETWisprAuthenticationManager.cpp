@@ -22,34 +22,6 @@ std::optional<plat::HttpRequest> carrierRequest(const std::string& url, const st
     return request;
 }
 
-// Runs `request` on the WISPr session and hands its text (nothing after a transport error or an answer
-// without text) to `done` on the session's queue.
-void fetchText(const std::shared_ptr<plat::HttpSession>& session, std::optional<plat::HttpRequest> request,
-               const char* what, const char* failureWord,
-               std::function<void(const std::optional<std::string>& text)> done) {
-    if (!request) {
-        LOG_INFO("{} - {} with error: the address is not absolute", what, failureWord);
-        session->delegateQueue()->async([done = std::move(done)] { done(std::nullopt); });
-        return;
-    }
-    session
-        ->dataTask(std::move(*request),
-                   [what, failureWord, done = std::move(done)](const plat::Data& body,
-                                                               const std::optional<plat::HttpResponse>& response,
-                                                               const std::optional<plat::Error>& error) {
-                       if (error) {
-                           LOG_INFO("{} - {} with error {} ({})", what, failureWord, error->localizedFailureReason,
-                                    error->code);
-                           done(std::nullopt);
-                           return;
-                       }
-                       auto text = stringFromResponseData(body, response);
-                       if (!text) LOG_INFO("{} - no response", what);
-                       done(text);
-                   })
-        ->resume();
-}
-
 }  // namespace
 
 std::shared_ptr<VLMCNETWisprAuthenticationManager> VLMCNETWisprAuthenticationManager::create() {
@@ -65,7 +37,7 @@ void VLMCNETWisprAuthenticationManager::sendAuthenticationData(const std::string
                                                                const std::string& password, LoginCallback callback) {
     LOG_INFO("sendAuthenticationData - redirectionURL {}", redirectionURL);
     auto session = wisprSharedSession();
-    fetchText(session, carrierRequest(redirectionURL, "GET"), "sendAuthenticationData", "faild",
+    fetchWisprText(session, carrierRequest(redirectionURL, "GET"), "sendAuthenticationData", "faild",
               [self = shared_from_this(), session, phoneNumber, password,
                callback = std::move(callback)](const std::optional<std::string>& text) {
                   if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
@@ -110,7 +82,7 @@ void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::Ht
                                     {"UserName", username},
                                     {"PassWord", password}});
     }
-    fetchText(session, std::move(request), "doAuthenticationToURL", "faild",
+    fetchWisprText(session, std::move(request), "doAuthenticationToURL", "faild",
               [self = shared_from_this(), callback = std::move(callback)](const std::optional<std::string>& text) {
                   if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
                   VLMCNETWisprAuthenticationObject reply;
@@ -131,7 +103,7 @@ void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const std::optional<st
         LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
         return;
     }
-    fetchText(wisprSharedSession(), carrierRequest(*logoffURL, "GET", kLogoffTimeout), "sendLogoffRequest", "faild",
+    fetchWisprText(wisprSharedSession(), carrierRequest(*logoffURL, "GET", kLogoffTimeout), "sendLogoffRequest", "faild",
               [self = shared_from_this()](const std::optional<std::string>&) {});
 }
 
@@ -142,7 +114,7 @@ void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::str
     // Settings and session are taken here, on the caller's thread.
     auto session = wisprSharedSession();
     auto serviceHost = plat::BuildSettings::shared().string("carrierPasswordHost");
-    fetchText(session, carrierRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
+    fetchWisprText(session, carrierRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
               [self = shared_from_this(), session, serviceHost, phoneNumber, callback = std::move(callback)](
                   const std::optional<std::string>& text) {
                   if (!text) return callback(VLMCaptivePasswordFailed, std::nullopt);
@@ -172,7 +144,7 @@ void VLMCNETWisprAuthenticationManager::postGetPassword(
     std::function<void(const VLMCNETWisprGetPasswordObject&)> success, std::function<void()> failure) {
     auto request = host.empty() ? std::nullopt : carrierRequest("https://" + host + "/indivi_getpwd", "POST");
     if (request) setWisprFormBody(*request, {{"userName", phoneNumber}, {"areaName", "vlm"}, {"accessType", "1"}});
-    fetchText(session, std::move(request), "sendGetPasswordRequest", "failed",
+    fetchWisprText(session, std::move(request), "sendGetPasswordRequest", "failed",
               [self = shared_from_this(), success = std::move(success),
                failure = std::move(failure)](const std::optional<std::string>& text) {
                   if (!text) return failure();

@@ -24,33 +24,6 @@ std::optional<plat::HttpRequest> ownRequest(const std::string& url, const std::s
     return request;
 }
 
-// Runs `request` and hands its text (nothing after a transport error or an answer without text) to
-// `done` on the session's queue. `what` names the step in the log.
-void fetchText(const std::shared_ptr<plat::HttpSession>& session, std::optional<plat::HttpRequest> request,
-               const char* what, std::function<void(const std::optional<std::string>& text)> done) {
-    if (!request) {
-        LOG_INFO("{} - failed with error: the address is not absolute", what);
-        session->delegateQueue()->async([done = std::move(done)] { done(std::nullopt); });
-        return;
-    }
-    session
-        ->dataTask(std::move(*request),
-                   [what, done = std::move(done)](const plat::Data& body,
-                                                  const std::optional<plat::HttpResponse>& response,
-                                                  const std::optional<plat::Error>& error) {
-                       if (error) {
-                           LOG_INFO("{} - failed with error {} ({})", what, error->localizedFailureReason,
-                                    error->code);
-                           done(std::nullopt);
-                           return;
-                       }
-                       auto text = stringFromResponseData(body, response);
-                       if (!text) LOG_INFO("{} - no response", what);
-                       done(text);
-                   })
-        ->resume();
-}
-
 VLMAuthResultInfo messageOnly(const std::optional<std::string>& message) {
     VLMAuthResultInfo info;
     info.message = message;
@@ -92,7 +65,7 @@ void VLMCustomWisprAuthenticationManager::startAuthenticationTo(const std::strin
     else clientId = VLMUUIDManager::sharedInstance().getUUIDString();
 
     auto session = instanceURLSession();
-    fetchText(session, ownRequest(redirectionURL, "GET"), "startAuthenticationTo",
+    fetchWisprText(session, ownRequest(redirectionURL, "GET"), "startAuthenticationTo", "faild",
               [self = shared_from_this(), session, redirectionURL, credential, clientId,
                callback = std::move(callback)](const std::optional<std::string>& text) {
                   if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
@@ -149,7 +122,7 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
     }
     auto request = ownRequest(loginURL, "POST");
     if (request) setWisprFormBody(*request, fields);
-    fetchText(session, std::move(request), "doAuthenticationToURL",
+    fetchWisprText(session, std::move(request), "doAuthenticationToURL", "failed",
               [self = shared_from_this(), loginURL, credential, clientId,
                callback = std::move(callback)](const std::optional<std::string>& text) {
                   if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
@@ -201,7 +174,7 @@ void VLMCustomWisprAuthenticationManager::startGetPasswordRequestAt(const std::s
                                                                     GetPasswordCallback callback) {
     LOG_INFO("startGetPasswordRequestAt - redirectionURL : {}", redirectionURL);
     auto session = instanceURLSession();
-    fetchText(session, ownRequest(redirectionURL, "GET"), "startGetPasswordRequestAt",
+    fetchWisprText(session, ownRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
               [self = shared_from_this(), session, redirectionURL, phoneNumber,
                callback = std::move(callback)](const std::optional<std::string>& text) {
                   if (!text) return callback(VLMCaptivePasswordFailed, std::nullopt);
@@ -247,7 +220,7 @@ void VLMCustomWisprAuthenticationManager::postGetPassword(
     }
     auto request = ownRequest(url, "POST");
     if (request) setWisprFormBody(*request, {{"UserName", phoneNumber}});
-    fetchText(session, std::move(request), "sendGetPasswordRequest",
+    fetchWisprText(session, std::move(request), "sendGetPasswordRequest", "failed",
               [self = shared_from_this(), success = std::move(success),
                failure = std::move(failure)](const std::optional<std::string>& text) {
                   if (!text) return failure();

@@ -1,7 +1,10 @@
 #include "captive/WisprRequest.h"
 
+#include "captive/ResponseText.h"
 #include "captive/VLMWifiDetector.h"
+#include "platform/Log.h"
 #include "platform/Url.h"
+#include "platform/net/HttpSession.h"
 
 std::optional<plat::HttpRequest> makeWisprRequest(const std::string& url, const std::string& method,
                                                   plat::Seconds timeout) {
@@ -27,4 +30,30 @@ void setWisprFormBody(plat::HttpRequest& request,
 
 bool isPortalAddress(const std::optional<std::string>& url) {
     return VLMWifiDetector::determineWhichCarrierCompany(url) != VLMCarrierCompanyUnknown;
+}
+
+void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session, std::optional<plat::HttpRequest> request,
+                    const char* what, const char* failureWord,
+                    std::function<void(const std::optional<std::string>& text)> done) {
+    if (!request) {
+        LOG_INFO("{} - {} with error: the address is not absolute", what, failureWord);
+        session->delegateQueue()->async([done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
+    session
+        ->dataTask(std::move(*request),
+                   [what, failureWord, done = std::move(done)](const plat::Data& body,
+                                                               const std::optional<plat::HttpResponse>& response,
+                                                               const std::optional<plat::Error>& error) {
+                       if (error) {
+                           LOG_INFO("{} - {} with error {} ({})", what, failureWord, error->localizedFailureReason,
+                                    error->code);
+                           done(std::nullopt);
+                           return;
+                       }
+                       auto text = stringFromResponseData(body, response);
+                       if (!text) LOG_INFO("{} - no response", what);
+                       done(text);
+                   })
+        ->resume();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,6 +9,10 @@
 
 #include "platform/Time.h"
 #include "platform/net/HttpRequest.h"
+
+namespace plat {
+class HttpSession;
+}
 
 // What both WISPr dialects share on the wire.
 
@@ -17,3 +23,9 @@ std::optional<plat::HttpRequest> makeWisprRequest(const std::string& url, const 
 void setWisprFormBody(plat::HttpRequest& request, const std::vector<std::pair<std::string, std::string>>& fields);
 // Credentials only go to hosts of a known portal family.
 bool isPortalAddress(const std::optional<std::string>& url);
+// Runs `request` on `session` and hands its text (nothing after a transport error or an answer without
+// text) to `done` on the session's queue. `what` names the step in the log; `failureWord` is how that
+// dialect's log says a request failed.
+void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session, std::optional<plat::HttpRequest> request,
+                    const char* what, const char* failureWord,
+                    std::function<void(const std::optional<std::string>& text)> done);

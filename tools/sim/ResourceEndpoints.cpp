@@ -29,21 +29,6 @@ std::map<const WebService*, std::shared_ptr<ResourceState>>& registry() {
     return states;
 }
 
-std::optional<time_t> parseHttpDate(const std::string& text) {
-    struct tm parts {};
-    const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parts);
-    if (!end || *end != '\0') return std::nullopt;
-    return timegm(&parts);
-}
-
-bool notModifiedSince(const std::string& ifModifiedSince, const std::string& lastModified) {
-    if (ifModifiedSince.empty()) return false;
-    if (ifModifiedSince == lastModified) return true;
-    auto since = parseHttpDate(ifModifiedSince);
-    auto modified = parseHttpDate(lastModified);
-    return since && modified && *modified <= *since;
-}
-
 Response notLoggedIn() { return webServiceJson({{"code", "401"}, {"message", "not logged in"}}, 401); }
 Response accepted() { return webServiceJson({{"code", "0"}, {"message", "ok"}}); }
 

@@ -10,22 +10,6 @@
 namespace sim {
 namespace {
 
-// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as seconds since 1970.
-std::optional<time_t> parseHttpDate(const std::string& text) {
-    struct tm parts {};
-    const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parts);
-    if (!end || *end != '\0') return std::nullopt;
-    return timegm(&parts);
-}
-
-bool notModifiedSince(const std::string& ifModifiedSince, const std::string& lastModified) {
-    if (ifModifiedSince.empty()) return false;
-    if (ifModifiedSince == lastModified) return true;
-    auto since = parseHttpDate(ifModifiedSince);
-    auto modified = parseHttpDate(lastModified);
-    return since && modified && *modified <= *since;
-}
-
 std::string newSessionValue(unsigned count) {
     std::random_device random;
     std::uniform_int_distribution<unsigned long long> digits;
@@ -164,6 +148,26 @@ Response WebService::login(const Request& request) {
     }
     accounts_->startSession(request);
     return r;
+}
+
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as seconds since 1970.
+namespace {
+
+std::optional<time_t> parseHttpDate(const std::string& text) {
+    struct tm parts {};
+    const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    if (!end || *end != '\0') return std::nullopt;
+    return timegm(&parts);
+}
+
+}  // namespace
+
+bool notModifiedSince(const std::string& ifModifiedSince, const std::string& lastModified) {
+    if (ifModifiedSince.empty()) return false;
+    if (ifModifiedSince == lastModified) return true;
+    auto since = parseHttpDate(ifModifiedSince);
+    auto modified = parseHttpDate(lastModified);
+    return since && modified && *modified <= *since;
 }
 
 }  // namespace sim

@@ -79,6 +79,10 @@ private:
     unsigned sessionCount_ = 0;
 };
 
+// Whether an If-Modified-Since text lets a resource last modified at `lastModified` answer 304: the
+// same text, or an HTTP date not before it.
+bool notModifiedSince(const std::string& ifModifiedSince, const std::string& lastModified);
+
 // The answer of the web service: `value` as JSON of its media type.
 Response webServiceJson(const plat::Json& value, int status = 200);
 
