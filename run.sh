@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the local simulator of the operator's services and runs
-# the program against it.
+# Installs what is missing, builds, starts the local simulator of the operator's services (the phone on
+# the operator's own portal, with a demo account the portal accepts) and runs the program against it:
+# it joins the "Velmora" network, finds the captive portal, logs in and ends once online. Arguments go
+# to the program (for example --keep-running).
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$PWD"
@@ -11,10 +13,14 @@ cmake --build --preset default --target velmora velmora-sim
 sim_dir="$root/build/demo-sim"
 settings="$sim_dir/settings.json"
 demo_home="$root/build/demo-home"
+# A fresh home each run: the simulator's portal knows only the demo account it was started with, not
+# the quick-login token an earlier run stored.
+rm -rf "$demo_home"
 mkdir -p "$sim_dir" "$demo_home"
 rm -f "$settings"
 
-build/default/tools/sim/velmora-sim --settings "$settings" &
+build/default/tools/sim/velmora-sim --settings "$settings" --network own-portal \
+  --demo-account "${VELMORA_DEMO_ACCOUNT:-13800000000:velmora-demo}" &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 
@@ -33,5 +39,5 @@ if [[ ! -s "$settings" ]]; then
 fi
 
 status=0
-VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora "$@" || status=$?
+VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora --join Velmora "$@" || status=$?
 exit "$status"

@@ -8,6 +8,7 @@ packages=(
   libzip-dev libpcre2-dev libplist-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libsdl2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libstb-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev curl openssl nodejs
+  libglib2.0-bin
 )
 
 missing=()

@@ -6,16 +6,36 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <map>
+#include <stdexcept>
 #include <string>
 
+#include "platform/Files.h"
+#include "tools/sim/CaptiveWorld.h"
+#include "tools/sim/EvaluationEndpoints.h"
 #include "tools/sim/Simulator.h"
 
 namespace {
 
 void usage(const char* program) {
-    std::cerr << "usage: " << program << " [--http-port N] [--https-port N] [--settings FILE]\n"
+    std::cerr << "usage: " << program
+              << " [--http-port N] [--https-port N] [--settings FILE] [--network KIND] [--demo-account PHONE:PASSWORD]\n"
               << "  ports default to free ones; FILE defaults to /tmp/velmora-sim/settings.json and its\n"
-              << "  folder also receives the test authority (ca.pem) and the server's certificate and key.\n";
+              << "  folder also receives the test authority (ca.pem) and the server's certificate and key.\n"
+              << "  KIND: open (default), own-portal, carrier-portal, no-access: the network the phone is on.\n"
+              << "  --demo-account: an account the portals accept, written to the settings file as\n"
+              << "  \"demoAccount\" so that the program stores it.\n";
+}
+
+bool parseNetwork(const std::string& text, sim::Network& network) {
+    static const std::map<std::string, sim::Network> kinds = {{"open", sim::Network::Open},
+                                                              {"own-portal", sim::Network::OwnPortal},
+                                                              {"carrier-portal", sim::Network::CarrierPortal},
+                                                              {"no-access", sim::Network::NoAccess}};
+    auto it = kinds.find(text);
+    if (it == kinds.end()) return false;
+    network = it->second;
+    return true;
 }
 
 bool parsePort(const char* text, int& port) {
@@ -31,6 +51,8 @@ bool parsePort(const char* text, int& port) {
 int main(int argc, char** argv) {
     sim::Options options;
     std::filesystem::path settingsFile = "/tmp/velmora-sim/settings.json";
+    sim::Network network = sim::Network::Open;
+    std::string demoPhone, demoPassword;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
@@ -40,6 +62,12 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--settings" && hasValue && *argv[i + 1]) {
             settingsFile = argv[++i];
+        } else if (arg == "--network" && hasValue && parseNetwork(argv[i + 1], network)) {
+            ++i;
+        } else if (arg == "--demo-account" && hasValue && std::strchr(argv[i + 1], ':')) {
+            const std::string account = argv[++i];
+            demoPhone = account.substr(0, account.find(':'));
+            demoPassword = account.substr(account.find(':') + 1);
         } else {
             usage(argv[0]);
             return arg == "--help" || arg == "-h" ? 0 : 2;
@@ -57,7 +85,16 @@ int main(int argc, char** argv) {
 
     try {
         sim::Simulator simulator(options);
-        simulator.writeSettingsFile(settingsFile);
+        sim::EvaluationEndpoints evaluation(simulator);
+        simulator.captive().setNetwork(network);
+        plat::Json settings = simulator.settings();
+        if (!demoPhone.empty() && !demoPassword.empty()) {
+            simulator.captive().addAccount(demoPhone, demoPassword);
+            settings["demoAccount"] = {{"phone", demoPhone}, {"password", demoPassword}};
+        }
+        // Readable by the user alone: it may hold the demo password.
+        if (!plat::writeFileAtomically(settingsFile, settings.dump(2) + "\n", 0600))
+            throw std::runtime_error("cannot write " + settingsFile.string());
         std::cout << "velmora-sim: http on 127.0.0.1:" << simulator.httpPort()
                   << ", https on 127.0.0.1:" << simulator.httpsPort()
                   << "\nsettings: " << settingsFile.string() << std::endl;

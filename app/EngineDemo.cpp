@@ -1,0 +1,218 @@
+#include "app/EngineDemo.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <ostream>
+
+#include "captive/VLMAppMonitor.h"
+#include "captive/VLMCaptiveAuthenticator.h"
+#include "module/NetworkProbes.h"
+#include "module/TLStatistics.h"
+#include "module/VLMAccountManager.h"
+#include "module/VLMNetworkEnvironment.h"
+#include "module/VLMUUIDManager.h"
+#include "platform/Application.h"
+#include "platform/BuildSettings.h"
+#include "platform/LocalNotifications.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/net/NetworkStatus.h"
+
+namespace {
+
+std::string reachabilityText(int code) {
+    switch (code) {
+        case plat::kReachabilityWifi: {
+            auto ssid = currentWifiSSID();
+            return ssid ? "Wi-Fi \"" + *ssid + "\"" : "Wi-Fi (name unknown)";
+        }
+        case plat::kReachabilityCellular:
+            return "cellular";
+        case plat::kReachabilityNotReachable:
+            return "no network";
+        default:
+            return "unreadable";
+    }
+}
+
+// Keeps the quick-login token a portal hands out with the stored account, as the root screen does.
+class TokenKeeper : public CaptiveNetworkAuthenticationObserver {
+public:
+    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential&, int result, const plat::Error&,
+                                                  const std::optional<VLMAuthResultInfo>& info) override {
+        if (result != 0 || !info || !info->authenticatedCredential ||
+            !info->authenticatedCredential->qcredential)
+            return;
+        const auto& accepted = *info->authenticatedCredential;
+        VLMAccountManager::sharedInstance().saveAccount(VLMAccount(accepted.username, accepted.password,
+                                                                   accepted.qcredential->authToken,
+                                                                   VLMNetworkEnvironment::current()));
+    }
+};
+
+}  // namespace
+
+class EngineDemo::Printer : public VLMAppMonitorDelegate {
+public:
+    Printer(EngineDemo& demo) : demo_(demo) {}
+    void requireAccountInput() override {
+        say("no stored account: the login screen would open now");
+        demo_.finish(1);
+    }
+    void willCheckCaptiveStatus() override { say("probe: checking the network"); }
+    void updateCaptiveStatus(long state) override {
+        switch (state) {
+            case 0:
+                say("online");
+                demo_.finish(0);
+                break;
+            case 1:
+                say("captive portal: a login is needed");
+                break;
+            default:
+                say("no access: the network is unusable");
+                demo_.finish(1);
+                break;
+        }
+    }
+    void willDoCaptiveAuthentication() override { say("login: signing in with the stored account"); }
+    void doCaptiveAuthenticationCompleted(long result, const plat::Error& error) override {
+        if (result == 0) {
+            say("login succeeded");
+            // Once more, as the main screen does, to see the network open.
+            plat::RunLoop::main().post([] { VLMAppMonitor::sharedInstance().manualWork(); });
+            return;
+        }
+        say("login failed (code " + std::to_string(error.code) + ")" +
+            (error.localizedFailureReason.empty() ? "" : ": " + error.localizedFailureReason));
+        demo_.finish(1);
+    }
+    void say(const std::string& line) { demo_.out_ << "  " << line << std::endl; }
+
+private:
+    EngineDemo& demo_;
+};
+
+EngineDemo::EngineDemo(std::ostream& out) : out_(out), printer_(std::make_shared<Printer>(*this)) {}
+
+EngineDemo::~EngineDemo() {
+    plat::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void EngineDemo::requestStop() {
+    plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
+}
+
+void EngineDemo::finish(int status) {
+    status_ = status;
+    if (!options_.keepRunning) plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
+}
+
+std::optional<VLMAccount> EngineDemo::askForAccount() {
+    std::string phone;
+    std::string password;
+    out_ << "phone number: " << std::flush;
+    if (!std::getline(std::cin, phone) || phone.empty()) return std::nullopt;
+    out_ << "password: " << std::flush;
+    termios saved{};
+    bool hidden = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (hidden) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    bool read = static_cast<bool>(std::getline(std::cin, password));
+    if (hidden) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    out_ << std::endl;
+    if (!read || password.empty()) return std::nullopt;
+    return VLMAccount(phone, password, std::nullopt, VLMNetworkEnvironment::current());
+}
+
+void EngineDemo::startServices() {
+    auto& settings = plat::BuildSettings::shared();
+    // In the order of the application's start-up; logging is configured by main.
+    VLMUUIDManager::sharedInstance().getUUIDString();
+    out_ << "  identifiers ready" << std::endl;
+
+    auto& accounts = VLMAccountManager::sharedInstance();
+    const auto& demoAccount = settings.value("demoAccount");
+    if (!accounts.accountCanLogin() && demoAccount.is_object() && demoAccount.value("phone", "") != "" &&
+        demoAccount.value("password", "") != "") {
+        accounts.saveAccount(VLMAccount(demoAccount.value("phone", ""), demoAccount.value("password", ""),
+                                        std::nullopt, VLMNetworkEnvironment::current()));
+        out_ << "  account: the demo account is stored" << std::endl;
+    } else if (!accounts.accountCanLogin() && isatty(STDIN_FILENO)) {
+        // On a real network the account is asked for once and kept in the keychain, never in a file.
+        auto account = askForAccount();
+        if (account) {
+            accounts.saveAccount(*account);
+            out_ << "  account: stored" << std::endl;
+        }
+    } else {
+        out_ << "  account: " << (accounts.accountCanLogin() ? "an account is stored" : "no account stored")
+             << std::endl;
+    }
+
+    VLMAppMonitor::sharedInstance().startHotspotHelper();
+    auto& authenticator = VLMCaptiveAuthenticator::sharedInstance();
+    authenticator.supportedSSIDs = VLMAppMonitor::supportedSSIDs();
+    static auto keeper = std::make_shared<TokenKeeper>();
+    authenticator.observer = keeper;
+    VLMCaptiveAuthenticator::registerPortalLogoff();
+    out_ << "  supported networks: Velmora, portal-test, Corvane" << std::endl;
+
+    plat::NetworkStatus::sharedInstance().startMonitoring();
+    out_ << "  reachability: " << reachabilityText(currentNetworkReachability()) << std::endl;
+
+    const auto appKey = settings.string("statisticsAppKey");
+    if (!appKey.empty()) TLStatistics::startWithAppkey(appKey);
+    out_ << "  statistics " << (appKey.empty() ? "off (no app key)" : "started") << std::endl;
+    plat::LocalNotifications::shared().setShowsOnDesktop(true);
+}
+
+int EngineDemo::run(const Options& options) {
+    options_ = options;
+    status_ = 1;
+    auto& app = plat::ApplicationCore::shared();
+    // Launching: not active until the launch has finished.
+    app.setApplicationState(plat::ApplicationCore::State::Inactive);
+    out_ << "starting" << std::endl;
+    startServices();
+
+    // Heard before the monitor hears them (it listens from 0.1 s on); the first status, posted at
+    // start-up, is no change.
+    auto& center = plat::NotificationCenter::defaultCenter();
+    center.addObserver(
+        this, plat::NetworkStatus::kReachabilityDidChangeNotification, [this](const plat::Notification&) {
+            if (listening_)
+                printer_->say("network changed: " + reachabilityText(currentNetworkReachability()));
+        });
+    center.addObserver(this, plat::kApplicationDidBecomeActiveNotification,
+                       [this](const plat::Notification&) { printer_->say("application became active"); });
+    plat::dispatchAfter(plat::Seconds(0.05), [this] { listening_ = true; });
+
+    auto& monitor = VLMAppMonitor::sharedInstance();
+    monitor.addObserver(printer_);
+    monitor.startMonitoring();
+    out_ << "Wi-Fi monitor started" << std::endl;
+
+    // The monitor listens 0.1 s after it started.
+    plat::dispatchAfter(plat::Seconds(0.2), [this, &app] {
+        app.transitionTo(plat::ApplicationCore::State::Active);
+        if (options_.joinSSID)
+            plat::NetworkStatus::sharedInstance().setOverride(
+                {plat::kReachabilityWifi, *options_.joinSSID, "10.20.30.40"});
+    });
+    if (!options.keepRunning) {
+        plat::dispatchAfter(plat::Seconds(options.timeout), [this] {
+            printer_->say("no outcome in time");
+            finish(1);
+        });
+    }
+    plat::RunLoop::main().run();
+    monitor.stopMonitoring();
+    return status_;
+}

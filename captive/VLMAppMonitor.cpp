@@ -1,0 +1,444 @@
+#include "captive/VLMAppMonitor.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "captive/VLMAuthenticationCoordinator.h"
+#include "captive/VLMCaptiveAuthenticator.h"
+#include "captive/VLMWifiDetector.h"
+#include "module/NetworkProbes.h"
+#include "module/VLMAccountManager.h"
+#include "platform/Application.h"
+#include "platform/Device.h"
+#include "platform/LocalNotifications.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
+#include "platform/net/NetworkStatus.h"
+
+namespace {
+
+constexpr const char* kNeedsLoginText = "%@需要登录才能使用，点我一键登录~";
+constexpr const char* kNoAccountText = "检测到%@需要登录，请提供账号信息";
+constexpr const char* kLoginFailedText = "%@登录失败了，快来看看吧.";
+constexpr const char* kLoginSucceededText = "成功帮您登录了%@";
+
+bool inBackground() {
+    return plat::ApplicationCore::shared().applicationState() == plat::ApplicationCore::State::Background;
+}
+
+void presentLocalNotification(const std::string& format, const std::string& ssid, bool withSound) {
+    std::string body = format;
+    const auto at = body.find("%@");
+    if (at != std::string::npos) body.replace(at, 2, ssid);
+    plat::LocalNotification notification;
+    notification.alertBody = body;
+    if (withSound) notification.soundName = plat::kLocalNotificationDefaultSoundName;
+    plat::LocalNotifications::shared().presentLocalNotificationNow(notification);
+}
+
+template <class Method>
+void sendToObservers(const VLMAppMonitor::ObserverList& observers, Method method) {
+    for (const auto& weak : observers)
+        if (auto observer = weak.lock()) method(*observer);
+}
+
+std::vector<long> versionNumbers(const std::string& version) {
+    std::vector<long> numbers;
+    std::stringstream stream(version);
+    std::string part;
+    while (std::getline(stream, part, '.')) {
+        long value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') break;
+            value = value * 10 + (c - '0');
+            if (value > 1000000) break;
+        }
+        numbers.push_back(value);
+    }
+    return numbers;
+}
+
+bool isSupportedSSID(const std::string& ssid) {
+    const auto& list = VLMAppMonitor::supportedSSIDs();
+    return std::find(list.begin(), list.end(), ssid) != list.end();
+}
+
+}  // namespace
+
+VLMAppMonitor& VLMAppMonitor::sharedInstance() {
+    // The centre is made first so that it outlives the monitor on reset.
+    plat::NotificationCenter::defaultCenter();
+    return plat::sharedInstance<VLMAppMonitor>();
+}
+
+const std::vector<std::string>& VLMAppMonitor::supportedSSIDs() {
+    static const std::vector<std::string> ssids = {"Velmora", "portal-test", "Corvane"};
+    return ssids;
+}
+
+VLMAppMonitor::VLMAppMonitor() = default;
+
+VLMAppMonitor::~VLMAppMonitor() {
+    stopMonitoring();
+}
+
+void VLMAppMonitor::startMonitoring() {
+    LOG_INFO("-[VLMAppMonitor startMonitoring] - ");
+    status = 0;
+    // A task still open stays open until it expires: the Part's monitor forgets it here.
+    backgroundTaskId = plat::kInvalidBackgroundTask;
+    observationStart_.cancel();
+    observationStart_ = plat::dispatchAfter(plat::Seconds(0.1), [this] {
+        auto& center = plat::NotificationCenter::defaultCenter();
+        // Observed once however often monitoring is started.
+        center.removeObserver(this);
+        center.addObserver(this, plat::kApplicationDidBecomeActiveNotification,
+                           [this](const plat::Notification&) { applicationDidBecomeActive(); });
+        center.addObserver(this, plat::NetworkStatus::kReachabilityDidChangeNotification,
+                           [this](const plat::Notification& n) { networkChanged(n); });
+    });
+    monitoring = true;
+}
+
+void VLMAppMonitor::stopMonitoring() {
+    LOG_INFO("-[VLMAppMonitor stopMonitoring] - ");
+    observationStart_.cancel();
+    plat::NotificationCenter::defaultCenter().removeObserver(this);
+    observerList.reset();
+    monitoring = false;
+}
+
+void VLMAppMonitor::addObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer) {
+    if (!observer) return;
+    if (!observerList) observerList.emplace();
+    for (const auto& weak : *observerList)
+        if (weak.lock() == observer) return;
+    observerList->push_back(observer);
+}
+
+void VLMAppMonitor::removeObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer) {
+    if (!observerList) return;
+    auto& list = *observerList;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const auto& weak) {
+                                  auto held = weak.lock();
+                                  return !held || held == observer;
+                              }),
+               list.end());
+}
+
+void VLMAppMonitor::manualWork() {
+    beginWork();
+}
+
+void VLMAppMonitor::applicationDidBecomeActive() {
+    LOG_INFO("-[VLMAppMonitor applicationDidBecomeActive] - ");
+    beginWork();
+}
+
+void VLMAppMonitor::networkChanged(const plat::Notification&) {
+    LOG_INFO("-[VLMAppMonitor networkChanged:] - ");
+    beginWork();
+}
+
+bool VLMAppMonitor::checkUIValid() const {
+    auto& coordinator = VLMAuthenticationCoordinator::sharedInstance();
+    return !coordinator.isShowingConnectionViewController() && !coordinator.isShowingLoginAlertView();
+}
+
+bool VLMAppMonitor::checkOnCaptiveNetwork() const {
+    return VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork();
+}
+
+void VLMAppMonitor::beginWork() {
+    notifyUpdateReachabilityStatus(currentNetworkReachability(), currentObservers());
+    if (status != 0) return;
+    if (!checkUIValid()) {
+        LOG_DEBUG("-[VLMAppMonitor beginWork] - checkUIValid failed");
+        return;
+    }
+    if (!checkOnCaptiveNetwork()) {
+        LOG_INFO("-[VLMAppMonitor beginWork] - not on captive network, ignore.");
+        return;
+    }
+
+    Cycle cycle;
+    // Unique in the process, so that no answer can pass for one of a later cycle or monitor.
+    static std::uint64_t cycleCounter = 0;
+    cycle.id = currentCycle_ = ++cycleCounter;
+    cycle.ssid = currentWifiSSID().value_or("");
+    if (inBackground()) {
+        LOG_DEBUG("-[VLMAppMonitor beginWork] - application background, start background task.");
+        const auto id = cycle.id;
+        cycle.task = plat::BackgroundTasks::shared().beginBackgroundTask(
+            kVLMCaptiveAuthenticationBackgroundTaskName, [weak = weak_from_this(), id] {
+                if (auto self = weak.lock()) self->expireBackgroundTask(id);
+            });
+        backgroundTaskId = cycle.task;
+        LOG_DEBUG("-[VLMAppMonitor beginWork] - background remaining time {:f}",
+                  plat::BackgroundTasks::shared().backgroundTimeRemaining());
+    }
+
+    LOG_INFO("-[VLMAppMonitor beginWork] - begin checking network.");
+    status = 1;
+    notifyWillCheckCaptiveStatus(currentObservers());
+    VLMWifiDetector::create()->detectWifiConnection(
+        [weak = weak_from_this(), cycle](const std::optional<std::string>& redirectionURL, VLMWifiState state,
+                                         const std::optional<std::string>&) {
+            if (auto self = weak.lock()) self->probeAnswered(cycle, redirectionURL, state);
+        });
+}
+
+void VLMAppMonitor::probeAnswered(const Cycle& cycle, const std::optional<std::string>& redirectionURL,
+                                  int state) {
+    if (cycle.id != currentCycle_) {
+        // A newer cycle has probed since: its answer is the one that counts.
+        LOG_INFO("-[VLMAppMonitor beginWork] - answer of an earlier check dropped.");
+        return;
+    }
+    notifyUpdateCaptiveStatus(state, currentObservers());
+    if (state != VLMWifiStateCaptive) {
+        endCycle(cycle);
+        return;
+    }
+    LOG_INFO("-[VLMAppMonitor beginWork] - network needs authentication.");
+    if (inBackground()) {
+        presentLocalNotification(kNeedsLoginText, cycle.ssid, true);
+        endCycle(cycle);
+        return;
+    }
+    needAuthenticationWithRedirectionURL(cycle, redirectionURL.value_or(""));
+}
+
+void VLMAppMonitor::needAuthenticationWithRedirectionURL(const Cycle& cycle,
+                                                         const std::string& redirectionURL) {
+    LOG_DEBUG("-[VLMAppMonitor needAuthenticationWithRedirectionURL:onSSID:] - ");
+    if (VLMAccountManager::sharedInstance().accountCanLogin()) {
+        startAuthenticationWithRedirectionURL(cycle, redirectionURL);
+        return;
+    }
+    if (isCurrent(cycle)) status = 0;
+    noAccountOnSSID(cycle);
+    endCycle(cycle);
+}
+
+void VLMAppMonitor::noAccountOnSSID(const Cycle& cycle) {
+    LOG_DEBUG("-[VLMAppMonitor noAccountOnSSID:] - ");
+    if (inBackground()) presentLocalNotification(kNoAccountText, cycle.ssid, false);
+    notifyRequireAccountInput(currentObservers());
+}
+
+void VLMAppMonitor::startAuthenticationWithRedirectionURL(const Cycle& cycle,
+                                                          const std::string& redirectionURL) {
+    LOG_INFO("-[VLMAppMonitor startAuthenticationWithRedirectionURL:onSSID:] - ");
+    notifyWillDoCaptiveAuthentication(currentObservers());
+
+    const auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
+    const auto credential = account ? account->makeCredential() : std::nullopt;
+    auto& authenticator = VLMCaptiveAuthenticator::sharedInstance();
+    const bool loginWasRunning = authenticator.status() == 1;
+    const bool started = authenticator.doCaptiveAuthenticationWithCredential(
+        credential.value_or(VLMAuthCredential{}), redirectionURL,
+        [weak = weak_from_this(), cycle](int result, const plat::Error& error,
+                                         const std::optional<VLMAuthResultInfo>&) {
+            if (auto self = weak.lock()) self->loginCompleted(cycle, result, error);
+        });
+    if (started) return;
+
+    if (loginWasRunning) {
+        // Someone else's login is under way: nothing failed, its outcome will be reported by its caller.
+        LOG_INFO(
+            "-[VLMAppMonitor startAuthenticationWithRedirectionURL:onSSID:] - a login is already running.");
+    } else {
+        presentLocalNotification(kLoginFailedText, cycle.ssid, false);
+    }
+    endCycle(cycle);
+}
+
+void VLMAppMonitor::loginCompleted(const Cycle& cycle, int result, const plat::Error& error) {
+    if (isCurrent(cycle)) status = 0;
+    notifyDoCaptiveAuthenticationCompleted(result, error, currentObservers());
+    if (inBackground())
+        presentLocalNotification(result == 0 ? kLoginSucceededText : kLoginFailedText, cycle.ssid, false);
+    endCycle(cycle);
+}
+
+void VLMAppMonitor::endCycle(const Cycle& cycle) {
+    if (!isCurrent(cycle)) return;
+    status = 0;
+    // Only this cycle's own task: a task of another cycle is not ours to end.
+    if (cycle.task != plat::kInvalidBackgroundTask && backgroundTaskId == cycle.task)
+        endBackgroundTaskSafely();
+}
+
+void VLMAppMonitor::expireBackgroundTask(std::uint64_t cycleId) {
+    LOG_INFO("-[VLMAppMonitor beginWork] - background task expired");
+    if (cycleId != currentCycle_) return;
+    status = 0;
+    endBackgroundTaskSafely();
+}
+
+void VLMAppMonitor::endBackgroundTaskSafely() {
+    if (backgroundTaskId == plat::kInvalidBackgroundTask) return;
+    plat::BackgroundTasks::shared().endBackgroundTask(backgroundTaskId);
+    backgroundTaskId = plat::kInvalidBackgroundTask;
+}
+
+// --- Observers ---------------------------------------------------------------------------------------
+
+void VLMAppMonitor::notifyRequireAccountInput(const ObserverList& observers) {
+    LOG_INFO("-[VLMAppMonitor notifyRequireAccountInput:] - ");
+    sendToObservers(observers, [](VLMAppMonitorDelegate& o) { o.requireAccountInput(); });
+}
+
+void VLMAppMonitor::notifyUpdateReachabilityStatus(long status, const ObserverList& observers) {
+    sendToObservers(observers, [status](VLMAppMonitorDelegate& o) { o.updateReachabilityStatus(status); });
+}
+
+void VLMAppMonitor::notifyWillCheckCaptiveStatus(const ObserverList& observers) {
+    sendToObservers(observers, [](VLMAppMonitorDelegate& o) { o.willCheckCaptiveStatus(); });
+}
+
+void VLMAppMonitor::notifyUpdateCaptiveStatus(long state, const ObserverList& observers) {
+    LOG_INFO("-[VLMAppMonitor notifyUpdateCaptiveStatus:observers:] - ");
+    sendToObservers(observers, [state](VLMAppMonitorDelegate& o) { o.updateCaptiveStatus(state); });
+}
+
+void VLMAppMonitor::notifyWillDoCaptiveAuthentication(const ObserverList& observers) {
+    LOG_INFO("-[VLMAppMonitor notifyWillDoCaptiveAuthentication:] - ");
+    sendToObservers(observers, [](VLMAppMonitorDelegate& o) { o.willDoCaptiveAuthentication(); });
+}
+
+void VLMAppMonitor::notifyDoCaptiveAuthenticationCompleted(long result, const plat::Error& error,
+                                                           const ObserverList& observers) {
+    LOG_INFO("-[VLMAppMonitor notifyDoCaptiveAuthenticationCompleted:error:observers:] - ");
+    sendToObservers(observers,
+                    [&](VLMAppMonitorDelegate& o) { o.doCaptiveAuthenticationCompleted(result, error); });
+    plat::NotificationCenter::defaultCenter().post(VLM_DO_CAPTIVE_AUTH_COMPLETE_NOTIFICATION);
+}
+
+// --- Hotspot helper ----------------------------------------------------------------------------------
+
+bool VLMAppMonitor::systemVersionSupportsHotspotHelper(const std::string& version) {
+    auto numbers = versionNumbers(version);
+    std::vector<long> minimum = {9, 0};
+    const auto length = std::max(numbers.size(), minimum.size());
+    numbers.resize(length, 0);
+    minimum.resize(length, 0);
+    return numbers >= minimum;
+}
+
+void VLMAppMonitor::startHotspotHelper() {
+    LOG_DEBUG("-[VLMAppMonitor startHotspotHelper] - ");
+    monitoring = false;
+    if (systemVersionSupportsHotspotHelper(plat::Device::current().systemVersion())) startNetworkHelper();
+}
+
+void VLMAppMonitor::startNetworkHelper() {
+    const plat::Json options = {{plat::kHotspotHelperOptionDisplayName, kVLMHotspotHelperDisplayName}};
+    const bool registered = plat::HotspotHelper::shared().registerWithOptions(
+        options, [weak = weak_from_this()](const plat::HotspotHelperCommandPtr& command) {
+            if (auto self = weak.lock()) self->handleCommand(command);
+        });
+    LOG_INFO("-[VLMAppMonitor startNetworkHelper] - register result {}", registered ? 1 : 0);
+}
+
+void VLMAppMonitor::handleCommand(const plat::HotspotHelperCommandPtr& command) {
+    if (!command) return;
+    if (!monitoring) {
+        LOG_DEBUG("-[VLMAppMonitor startNetworkHelper] - not monitoring, return");
+        return;
+    }
+    const auto type = command->commandType();
+    LOG_INFO("-[VLMAppMonitor startNetworkHelper] - command type : {}", static_cast<int>(type));
+    const std::string ssid = command->network() ? command->network()->SSID() : "";
+    switch (type) {
+        case plat::HotspotHelperCommandType::FilterScanList:
+            processFilterScanListCmd(command);
+            break;
+        case plat::HotspotHelperCommandType::Evaluate:
+            processEvaluateCmd(command);
+            break;
+        case plat::HotspotHelperCommandType::Authenticate:
+            if (VLMAuthenticationCoordinator::sharedInstance().isShowingConnectionViewController()) {
+                LOG_INFO(
+                    "-[VLMAppMonitor startNetworkHelper] - command type Authenticate, ssid {}, "
+                    "connectionviewcontroller is showing, no action.",
+                    ssid);
+                break;
+            }
+            processAuthenticateCmd(command);
+            break;
+        case plat::HotspotHelperCommandType::PresentUI:
+            LOG_INFO("-[VLMAppMonitor startNetworkHelper] - command type PresentUI, ssid {}", ssid);
+            break;
+        case plat::HotspotHelperCommandType::Maintain:
+            if (VLMAuthenticationCoordinator::sharedInstance().isShowingConnectionViewController()) {
+                LOG_INFO(
+                    "-[VLMAppMonitor startNetworkHelper] - command type Maintain, ssid {}, "
+                    "connectionviewcontroller is showing, no action.",
+                    ssid);
+                break;
+            }
+            processMaintainCmd(command);
+            break;
+        case plat::HotspotHelperCommandType::Logoff:
+            LOG_INFO("-[VLMAppMonitor startNetworkHelper] - command type Logoff");
+            break;
+        default:
+            LOG_INFO("-[VLMAppMonitor startNetworkHelper] - command type None(default)");
+            break;
+    }
+}
+
+void VLMAppMonitor::processEvaluateCmd(const plat::HotspotHelperCommandPtr& command) {
+    const auto& network = command->network();
+    const bool supported = network && isSupportedSSID(network->SSID());
+    if (network)
+        network->setConfidence(supported ? plat::HotspotHelperConfidence::High
+                                         : plat::HotspotHelperConfidence::None);
+    LOG_INFO("-[VLMAppMonitor processEvaluateCmd:] - command type Evaluate, ssid {}, support {}",
+             network ? network->SSID() : "", supported ? 1 : 0);
+    auto response = command->createResponse(plat::HotspotHelperResult::Success);
+    response->setNetwork(network);
+    response->deliver();
+}
+
+void VLMAppMonitor::checkAndAuthenticate(const plat::HotspotHelperCommandPtr& command) {
+    const bool maintain = command->commandType() == plat::HotspotHelperCommandType::Maintain;
+    LOG_INFO(
+        "-[VLMAppMonitor checkAndAuthenticate:] - command type {}, ssid {}, check network to determine if "
+        "need authentication.",
+        maintain ? "Maintain" : "Authenticate", command->network() ? command->network()->SSID() : "");
+    beginWork();
+}
+
+void VLMAppMonitor::processAuthenticateCmd(const plat::HotspotHelperCommandPtr& command) {
+    LOG_INFO("-[VLMAppMonitor processAuthenticateCmd:] - ");
+    command->createResponse(plat::HotspotHelperResult::Success)->deliver();
+    checkAndAuthenticate(command);
+}
+
+void VLMAppMonitor::processMaintainCmd(const plat::HotspotHelperCommandPtr& command) {
+    LOG_INFO("-[VLMAppMonitor processMaintainCmd:] - ");
+    command->createResponse(plat::HotspotHelperResult::Success)->deliver();
+    checkAndAuthenticate(command);
+}
+
+void VLMAppMonitor::processFilterScanListCmd(const plat::HotspotHelperCommandPtr& command) {
+    std::vector<plat::HotspotNetworkPtr> supported;
+    std::string names;
+    for (const auto& network : command->networkList()) {
+        if (!network || !isSupportedSSID(network->SSID())) continue;
+        network->setConfidence(plat::HotspotHelperConfidence::High);
+        supported.push_back(network);
+        names += network->SSID() + ",";
+    }
+    LOG_DEBUG(
+        "-[VLMAppMonitor processFilterScanListCmd:] - command type FilterScanList, supported networks {}",
+        names);
+    auto response = command->createResponse(plat::HotspotHelperResult::Success);
+    response->setNetworkList(std::move(supported));
+    response->deliver();
+}

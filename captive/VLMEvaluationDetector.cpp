@@ -1,0 +1,98 @@
+#include "captive/VLMEvaluationDetector.h"
+
+#include "captive/VLMAuthenticationCoordinator.h"
+#include "module/VLMEvaluationDataGetter.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// Process-wide, for the log lines only.
+long queryCount = 0;
+long surveyCount = 0;
+
+}  // namespace
+
+VLMEvaluationDetector& VLMEvaluationDetector::sharedInstance() {
+    // The centre is made first so that it outlives the detector on reset.
+    plat::NotificationCenter::defaultCenter();
+    return plat::sharedInstance<VLMEvaluationDetector>();
+}
+
+VLMEvaluationDetector::VLMEvaluationDetector() = default;
+
+VLMEvaluationDetector::~VLMEvaluationDetector() {
+    plat::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void VLMEvaluationDetector::startMonitoring() {
+    auto& center = plat::NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    center.addObserver(this, plat::kApplicationDidBecomeActiveNotification,
+                       [this](const plat::Notification&) { applicationDidBecomeActive(); });
+}
+
+void VLMEvaluationDetector::stopMonitoring() {
+    plat::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void VLMEvaluationDetector::applicationDidBecomeActive() {
+    ++queryCount;
+    LOG_INFO("-[VLMEvaluationDetector applicationDidBecomeActive] - query server for evaluation {} time",
+             queryCount);
+    VLMEvaluationDataGetter::sharedInstance().queryServer([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        ++surveyCount;
+        LOG_INFO("-[VLMEvaluationDetector applicationDidBecomeActive] - success, begin evaluation {} time",
+                 surveyCount);
+        self->presentEvaluationView();
+    });
+}
+
+bool VLMEvaluationDetector::isSurveyShowing() const {
+    auto survey = survey_.lock();
+    return survey && survey->parentViewController();
+}
+
+void VLMEvaluationDetector::presentEvaluationView() {
+    if (isSurveyShowing()) {
+        LOG_INFO("-[VLMEvaluationDetector presentEvaluationView] - a survey is showing already");
+        return;
+    }
+    auto survey = VLMAuthenticationCoordinator::sharedInstance().makeSpotEvaluationViewController();
+    if (!survey) {
+        LOG_WARN("-[VLMEvaluationDetector presentEvaluationView] - no survey screen");
+        return;
+    }
+    auto front = getCurrentVC();
+    if (!front) return;
+    auto frontView = front->view();
+    survey->view()->setFrame(frontView->frame());
+    front->addChildViewController(survey);
+    frontView->addSubview(survey->view());
+    survey_ = survey;
+}
+
+std::shared_ptr<plat::ViewController> VLMEvaluationDetector::getCurrentVC() const {
+    auto& application = plat::Application::sharedApplication();
+    auto window = application.keyWindow();
+    if (window && window->windowLevel != plat::Window::kLevelNormal) {
+        for (const auto& candidate : application.windows()) {
+            if (candidate->windowLevel == plat::Window::kLevelNormal) {
+                window = candidate;
+                break;
+            }
+        }
+    }
+    if (!window) return nullptr;
+    const auto& subviews = window->subviews();
+    if (!subviews.empty())
+        if (auto controller = subviews.front()->viewController()) return controller;
+    return window->rootViewController();
+}

@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "captive/VLMAppMonitor.h"
+#include "captive/VLMAuthenticationCoordinator.h"
+#include "captive/VLMCaptiveAuthenticator.h"
+#include "module/VLMAccountManager.h"
+#include "platform/Application.h"
+#include "platform/BackgroundTask.h"
+#include "platform/HotspotHelper.h"
+#include "platform/LocalNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "platform/net/NetworkStatus.h"
+#include "tests/captive/CaptiveTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace vtest;
+using State = plat::ApplicationCore::State;
+
+// Writes down every callback, in order, as short words.
+class Recorder : public VLMAppMonitorDelegate {
+public:
+    std::vector<std::string> events;
+    void requireAccountInput() override { events.push_back("requireAccount"); }
+    void updateReachabilityStatus(long status) override {
+        events.push_back("reachability " + std::to_string(status));
+    }
+    void willCheckCaptiveStatus() override { events.push_back("willCheck"); }
+    void updateCaptiveStatus(long state) override { events.push_back("captive " + std::to_string(state)); }
+    void willDoCaptiveAuthentication() override { events.push_back("willLogin"); }
+    void doCaptiveAuthenticationCompleted(long result, const plat::Error&) override {
+        events.push_back("completed " + std::to_string(result));
+    }
+};
+
+// The screen layer, reduced to what the monitor asks.
+class FakeScreens : public VLMAuthenticationScreens {
+public:
+    bool connectionShowing = false;
+    bool alertShowing = false;
+    bool hasMainWindow() const override { return true; }
+    bool isShowingConnectionViewController() const override { return connectionShowing; }
+    bool isShowingLoginAlertView() const override { return alertShowing; }
+    void presentConnectionViewController(bool, bool, std::shared_ptr<VLMConnectionVCDelegate>) override {}
+    void dismissConnectionViewController() override {}
+    void showLoginAlertView(const std::string&, const std::string&, std::function<void()>) override {}
+};
+
+enum class Trigger { BecomeActive, ReachabilityChange, ManualWork, Authenticate, Maintain };
+enum class Login { Succeeds, RefusedByPortal, AuthenticatorBusy };
+
+const char* kNeedsLogin = "Velmora需要登录才能使用，点我一键登录~";
+const char* kFailed = "Velmora登录失败了，快来看看吧.";
+const char* kSucceeded = "成功帮您登录了Velmora";
+
+struct Shown {
+    std::string text;
+    bool sound;
+    bool operator==(const Shown&) const = default;
+};
+
+class VLMAppMonitorTest : public CaptiveFixture {
+protected:
+    void SetUp() override {
+        CaptiveFixture::SetUp();
+        VLMCaptiveAuthenticator::sharedInstance().supportedSSIDs = VLMAppMonitor::supportedSSIDs();
+        screens = std::make_shared<FakeScreens>();
+        VLMAuthenticationCoordinator::sharedInstance().setScreens(screens);
+        plat::NotificationCenter::defaultCenter().addObserver(this, VLM_DO_CAPTIVE_AUTH_COMPLETE_NOTIFICATION,
+                                                              [this](const plat::Notification&) {
+                                                                  recorder->events.push_back("posted");
+                                                                  shownAtPost = shown().size();
+                                                              });
+        joinWifi("Velmora");
+        loop().runPending();
+        shownAtPost = 99;
+        monitor().addObserver(recorder);
+    }
+    void TearDown() override {
+        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        CaptiveFixture::TearDown();
+    }
+
+    VLMAppMonitor& monitor() { return VLMAppMonitor::sharedInstance(); }
+    void joinWifi(const std::string& ssid) {
+        plat::NetworkStatus::sharedInstance().setOverride({3, ssid, "10.1.2.3"});
+    }
+    void storeAccount() {
+        ASSERT_TRUE(
+            VLMAccountManager::sharedInstance().saveAccount(VLMAccount(kPhone, kPassword, std::nullopt, 1)));
+    }
+    std::vector<Shown> shown() {
+        std::vector<Shown> list;
+        for (const auto& n : plat::LocalNotifications::shared().presentedNotifications())
+            list.push_back(
+                {n.alertBody, n.soundName == std::string(plat::kLocalNotificationDefaultSoundName)});
+        return list;
+    }
+    // Runs the loop until the cycle the trigger started (if any) has ended.
+    void settle() {
+        loop().runFor(0.01s);
+        ASSERT_TRUE(loop().runUntil([&] { return monitor().status == 0; }, 10s));
+        loop().runPending();
+    }
+    // Holds every login at the portal until the simulator stops, so a login stays running.
+    void holdPortalLogins() {
+        sim().route("*", "POST", "/wispr/login", [this](const sim::Request&) {
+            sim().waitUnlessStopped(1h);
+            return sim::Response::text("", "text/plain", 503);
+        });
+    }
+
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<FakeScreens> screens;
+    std::size_t shownAtPost = 99;
+};
+
+TEST_F(VLMAppMonitorTest, CycleTriggersAndSituations) {
+    struct Case {
+        const char* name;
+        Trigger trigger;
+        bool background;
+        const char* ssid;
+        bool account;
+        sim::Network network;
+        Login login;
+        std::vector<std::string> events;
+        std::vector<Shown> shown;
+        bool taskOpened;
+    };
+    const std::vector<std::string> loginOK = {"reachability 3", "willCheck",   "captive 1",
+                                              "willLogin",      "completed 0", "posted"};
+    const std::vector<std::string> loginRefused = {"reachability 3", "willCheck",   "captive 1",
+                                                   "willLogin",      "completed 1", "posted"};
+    const std::vector<Case> cases = {
+        {"active, captive, login succeeds",
+         Trigger::BecomeActive,
+         false,
+         "Velmora",
+         true,
+         sim::Network::OwnPortal,
+         Login::Succeeds,
+         loginOK,
+         {},
+         false},
+        {"reachability change, open network",
+         Trigger::ReachabilityChange,
+         false,
+         "portal-test",
+         true,
+         sim::Network::Open,
+         Login::Succeeds,
+         {"reachability 3", "willCheck", "captive 0"},
+         {},
+         false},
+        {"manual, no access",
+         Trigger::ManualWork,
+         false,
+         "Velmora",
+         true,
+         sim::Network::NoAccess,
+         Login::Succeeds,
+         {"reachability 3", "willCheck", "captive 2"},
+         {},
+         false},
+        {"manual, captive, portal refuses the account",
+         Trigger::ManualWork,
+         false,
+         "Velmora",
+         true,
+         sim::Network::OwnPortal,
+         Login::RefusedByPortal,
+         loginRefused,
+         {},
+         false},
+        {"manual, captive, no account",
+         Trigger::ManualWork,
+         false,
+         "Velmora",
+         false,
+         sim::Network::OwnPortal,
+         Login::Succeeds,
+         {"reachability 3", "willCheck", "captive 1", "requireAccount"},
+         {},
+         false},
+        {"manual, captive, another login running",
+         Trigger::ManualWork,
+         false,
+         "Velmora",
+         true,
+         sim::Network::OwnPortal,
+         Login::AuthenticatorBusy,
+         {"reachability 3", "willCheck", "captive 1", "willLogin"},
+         {},
+         false},
+        {"manual, unsupported network",
+         Trigger::ManualWork,
+         false,
+         "Cafe",
+         true,
+         sim::Network::OwnPortal,
+         Login::Succeeds,
+         {"reachability 3"},
+         {},
+         false},
+        {"authenticate, foreground, captive",
+         Trigger::Authenticate,
+         false,
+         "Corvane",
+         true,
+         sim::Network::OwnPortal,
+         Login::Succeeds,
+         loginOK,
+         {},
+         false},
+        {"authenticate, background, captive: probe only",
+         Trigger::Authenticate,
+         true,
+         "Velmora",
+         true,
+         sim::Network::OwnPortal,
+         Login::Succeeds,
+         {"reachability 3", "willCheck", "captive 1"},
+         {{kNeedsLogin, true}},
+         true},
+        {"maintain, background, open",
+         Trigger::Maintain,
+         true,
+         "Velmora",
+         true,
+         sim::Network::Open,
+         Login::Succeeds,
+         {"reachability 3", "willCheck", "captive 0"},
+         {},
+         true},
+        {"reachability change, background, captive without account",
+         Trigger::ReachabilityChange,
+         true,
+         "Velmora",
+         false,
+         sim::Network::OwnPortal,
+         Login::Succeeds,
+         {"reachability 3", "willCheck", "captive 1"},
+         {{kNeedsLogin, true}},
+         true},
+        {"maintain, background, no access",
+         Trigger::Maintain,
+         true,
+         "Velmora",
+         false,
+         sim::Network::NoAccess,
+         Login::Succeeds,
+         {"reachability 3", "willCheck", "captive 2"},
+         {},
+         true},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.account) storeAccount();
+        if (c.login == Login::Succeeds) world().addAccount(kPhone, kPassword);
+        if (c.login == Login::AuthenticatorBusy) holdPortalLogins();
+        world().setNetwork(c.network);
+        // The network the trigger finds; a reachability change is the trigger itself.
+        if (c.trigger != Trigger::ReachabilityChange) joinWifi(c.ssid);
+        loop().runPending();
+        monitor().startHotspotHelper();
+        monitor().startMonitoring();
+        loop().runFor(0.2s);
+        recorder->events.clear();
+        if (c.background) plat::ApplicationCore::shared().setApplicationState(State::Background);
+
+        if (c.login == Login::AuthenticatorBusy) {
+            ASSERT_TRUE(VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
+                {kPhone, kPassword, std::nullopt}, world().ownRedirectionURL(),
+                [](int, const auto&, const auto&) {}));
+        }
+        switch (c.trigger) {
+            case Trigger::BecomeActive:
+                plat::ApplicationCore::shared().transitionTo(State::Inactive);
+                plat::ApplicationCore::shared().transitionTo(State::Active);
+                break;
+            case Trigger::ReachabilityChange:
+                plat::NetworkStatus::sharedInstance().setOverride({3, c.ssid, "10.9.9.9"});
+                // Only the reachability notification is under test here.
+                plat::HotspotHelper::shared().clearDeliveredResponses();
+                break;
+            case Trigger::ManualWork:
+                monitor().manualWork();
+                break;
+            case Trigger::Authenticate:
+                plat::HotspotHelper::shared().sendCommand(plat::HotspotHelperCommandType::Authenticate,
+                                                          c.ssid);
+                break;
+            case Trigger::Maintain:
+                plat::HotspotHelper::shared().sendCommand(plat::HotspotHelperCommandType::Maintain, c.ssid);
+                break;
+        }
+        settle();
+
+        // A reachability change also makes the platform's helper evaluate and authenticate the new
+        // network; those commands only repeat the reachability report while the cycle runs.
+        auto events = recorder->events;
+        if (c.trigger == Trigger::ReachabilityChange) {
+            std::erase(events, std::string("reachability 3"));
+            events.insert(events.begin(), "reachability 3");
+        }
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_FALSE(monitor().isAuthenticating());
+        const auto& history = plat::BackgroundTasks::shared().history();
+        if (c.taskOpened) {
+            ASSERT_EQ(history.size(), 1u);
+            EXPECT_EQ(history[0].name, kVLMCaptiveAuthenticationBackgroundTaskName);
+            EXPECT_TRUE(history[0].ended);
+            EXPECT_FALSE(history[0].expired);
+        } else {
+            EXPECT_TRUE(history.empty());
+        }
+        EXPECT_EQ(monitor().backgroundTaskId, plat::kInvalidBackgroundTask);
+    }
+}
+
+// A login started in the foreground that completes after the application went to the background is
+// reported by a local notification, after the observers and the notification.
+TEST_F(VLMAppMonitorTest, LoginCompletingInTheBackgroundIsNotified) {
+    struct Case {
+        const char* name;
+        bool portalKnowsAccount;
+        Shown expected;
+        std::string completion;
+    };
+    const std::vector<Case> cases = {
+        {"success", true, {kSucceeded, false}, "completed 0"},
+        {"failure", false, {kFailed, false}, "completed 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        storeAccount();
+        if (c.portalKnowsAccount) world().addAccount(kPhone, kPassword);
+        world().setNetwork(sim::Network::OwnPortal);
+        monitor().addObserver(recorder);
+        bool loginStarted = false;
+        monitor().manualWork();
+        // Leaves the foreground as soon as the login starts.
+        ASSERT_TRUE(loop().runUntil(
+            [&] {
+                loginStarted = !recorder->events.empty() && recorder->events.back() == "willLogin";
+                return loginStarted || monitor().status == 0;
+            },
+            10s));
+        ASSERT_TRUE(loginStarted);
+        plat::ApplicationCore::shared().transitionTo(State::Background);
+        settle();
+        EXPECT_EQ(recorder->events.back(), "posted");
+        EXPECT_EQ(recorder->events[recorder->events.size() - 2], c.completion);
+        EXPECT_EQ(shown(), std::vector<Shown>{c.expected});
+        EXPECT_EQ(shownAtPost, 0u) << "the local notification comes after the observers and the post";
+        EXPECT_TRUE(plat::BackgroundTasks::shared().history().empty()) << "a foreground cycle opens no task";
+    }
+}
+
+TEST_F(VLMAppMonitorTest, NoCycleWhileTheLoginScreenOrAlertShows) {
+    storeAccount();
+    world().setNetwork(sim::Network::OwnPortal);
+    for (bool alert : {false, true}) {
+        SCOPED_TRACE(alert ? "alert" : "login screen");
+        screens->connectionShowing = !alert;
+        screens->alertShowing = alert;
+        recorder->events.clear();
+        monitor().manualWork();
+        settle();
+        EXPECT_EQ(recorder->events, std::vector<std::string>{"reachability 3"});
+        EXPECT_TRUE(sim().journal().matching("GET", "/ping").empty());
+    }
+}
+
+TEST_F(VLMAppMonitorTest, TriggerDuringACycleOnlyReportsReachability) {
+    world().setNetwork(sim::Network::Open);
+    monitor().manualWork();
+    ASSERT_TRUE(monitor().isAuthenticating());
+    monitor().manualWork();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"reachability 3", "willCheck", "reachability 3"}));
+    settle();
+    EXPECT_EQ(sim().journal().matching("GET", "/ping").size(), 1u);
+}
+
+TEST_F(VLMAppMonitorTest, ExpiredTaskReturnsToIdleAndALateAnswerLeavesANewerCycleAlone) {
+    // The first probe hangs until released; later probes answer at once.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto& simulator = sim();
+    sim().route("ws.velmora.test", "GET", "/ping", [release, &simulator](const sim::Request&) {
+        while (!*release && simulator.waitUnlessStopped(0.01s)) {
+        }
+        return sim::Response::text("", "text/plain", 204);
+    });
+    plat::ApplicationCore::shared().setApplicationState(State::Background);
+    // Shorter than the probe's own time-out, so the task expires while the probe is under way.
+    plat::BackgroundTasks::shared().setTimeLimit(10);
+    monitor().manualWork();
+    ASSERT_TRUE(monitor().isAuthenticating());
+    const auto firstTask = monitor().backgroundTaskId;
+    ASSERT_NE(firstTask, plat::kInvalidBackgroundTask);
+    loop().runFor(4s);
+    EXPECT_DOUBLE_EQ(plat::BackgroundTasks::shared().backgroundTimeRemaining(), 6.0);
+
+    loop().runFor(6s);
+    EXPECT_FALSE(monitor().isAuthenticating());
+    EXPECT_EQ(monitor().backgroundTaskId, plat::kInvalidBackgroundTask);
+    EXPECT_TRUE(plat::BackgroundTasks::shared().history()[0].expired);
+
+    // A newer cycle, whose probe is held too, now that the first one's answer is released.
+    sim().route("ws.velmora.test", "GET", "/ping", [release, &simulator](const sim::Request&) {
+        while (!*release && simulator.waitUnlessStopped(0.01s)) {
+        }
+        simulator.waitUnlessStopped(0.3s);
+        return sim::Response::text("", "text/plain", 204);
+    });
+    monitor().manualWork();
+    const auto secondTask = monitor().backgroundTaskId;
+    ASSERT_NE(secondTask, plat::kInvalidBackgroundTask);
+    recorder->events.clear();
+    *release = true;
+    ASSERT_TRUE(loop().runUntil([&] { return !recorder->events.empty(); }, 10s));
+    // Only the newer cycle's answer counts: one report, then idle with its own task ended.
+    settle();
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"captive 0"});
+    EXPECT_TRUE(plat::BackgroundTasks::shared().history()[1].ended);
+    EXPECT_FALSE(plat::BackgroundTasks::shared().isOpen(secondTask));
+}
+
+TEST_F(VLMAppMonitorTest, ObserversAreKeptUntilStopMonitoring) {
+    auto second = std::make_shared<Recorder>();
+    monitor().addObserver(second);
+    monitor().addObserver(recorder);  // already there: not twice
+    monitor().startMonitoring();
+    monitor().manualWork();
+    settle();
+    EXPECT_EQ(recorder->events.size(), second->events.size());
+    EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "willCheck"), 1);
+
+    monitor().removeObserver(second);
+    monitor().stopMonitoring();
+    EXPECT_FALSE(monitor().observerList.has_value());
+    EXPECT_FALSE(monitor().monitoring);
+    recorder->events.clear();
+    plat::ApplicationCore::shared().transitionTo(State::Inactive);
+    plat::ApplicationCore::shared().transitionTo(State::Active);
+    loop().runFor(1s);
+    EXPECT_TRUE(recorder->events.empty());
+}
+
+TEST_F(VLMAppMonitorTest, ObservationStartsATenthOfASecondAfterStartMonitoring) {
+    world().setNetwork(sim::Network::Open);
+    monitor().startMonitoring();
+    EXPECT_TRUE(monitor().monitoring);
+    plat::ApplicationCore::shared().transitionTo(State::Inactive);
+    plat::ApplicationCore::shared().transitionTo(State::Active);
+    EXPECT_TRUE(recorder->events.empty());
+    loop().runFor(0.11s);
+    plat::ApplicationCore::shared().transitionTo(State::Inactive);
+    plat::ApplicationCore::shared().transitionTo(State::Active);
+    EXPECT_EQ(recorder->events.front(), "reachability 3");
+    settle();
+}
+
+TEST_F(VLMAppMonitorTest, NoSecretsInTheLog) {
+    storeAccount();
+    world().addAccount(kPhone, kPassword);
+    world().setNetwork(sim::Network::OwnPortal);
+    monitor().manualWork();
+    settle();
+    ASSERT_NE(std::find(recorder->events.begin(), recorder->events.end(), "completed 0"),
+              recorder->events.end());
+    expectNoSecretsLogged();
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "captive/VLMAuthenticationCoordinator.h"
+#include "captive/VLMEvaluationDetector.h"
+#include "module/VLMLoginManager.h"
+#include "platform/Application.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "tests/support/SimFixture.h"
+#include "tools/sim/EvaluationEndpoints.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using State = plat::ApplicationCore::State;
+
+// The screen layer's survey: a plain controller, counted.
+class SurveyScreens : public VLMAuthenticationScreens {
+public:
+    std::vector<std::shared_ptr<plat::ViewController>> made;
+    bool hasMainWindow() const override { return true; }
+    bool isShowingConnectionViewController() const override { return false; }
+    bool isShowingLoginAlertView() const override { return false; }
+    void presentConnectionViewController(bool, bool, std::shared_ptr<VLMConnectionVCDelegate>) override {}
+    void dismissConnectionViewController() override {}
+    void showLoginAlertView(const std::string&, const std::string&, std::function<void()>) override {}
+    std::shared_ptr<plat::ViewController> makeSpotEvaluationViewController() override {
+        made.push_back(std::make_shared<plat::ViewController>());
+        return made.back();
+    }
+};
+
+std::shared_ptr<plat::Window> makeWindow(double level, std::shared_ptr<plat::ViewController> root) {
+    auto window = std::make_shared<plat::Window>(plat::Rect{0, 0, 375, 667});
+    window->windowLevel = level;
+    if (root) window->setRootViewController(root);
+    return window;
+}
+
+class VLMEvaluationDetectorTest : public vtest::SimFixture {
+public:
+    std::shared_ptr<plat::ViewController> root;
+    std::shared_ptr<plat::Window> mainWindow;
+    std::shared_ptr<plat::Window> alert;
+
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        endpoints = std::make_unique<sim::EvaluationEndpoints>(sim());
+        endpoints->setRequireSession(false);
+        VLMLoginManager::sharedInstance().wsAuthenticated = true;
+        screens = std::make_shared<SurveyScreens>();
+        VLMAuthenticationCoordinator::sharedInstance().setScreens(screens);
+        root = std::make_shared<plat::ViewController>();
+        mainWindow = makeWindow(plat::Window::kLevelNormal, root);
+        mainWindow->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        alert.reset();
+        mainWindow.reset();
+        endpoints.reset();
+        SimFixture::TearDown();
+    }
+    VLMEvaluationDetector& detector() { return VLMEvaluationDetector::sharedInstance(); }
+    void becomeActive() {
+        plat::ApplicationCore::shared().transitionTo(State::Inactive);
+        plat::ApplicationCore::shared().transitionTo(State::Active);
+    }
+    std::size_t siteQueries() { return sim().journal().matching("GET", "/api/ranking/site/last").size(); }
+    // Lets the queries under way answer (the reasons request is the last step of one that leads to a
+    // survey).
+    void settle(std::size_t surveysExpected) {
+        loop().runUntil([&] { return screens->made.size() >= surveysExpected; }, surveysExpected ? 5s : 0.3s);
+        loop().runUntil([] { return false; }, 0.2s);
+    }
+    std::vector<std::shared_ptr<plat::ViewController>> surveysOver(
+        const std::shared_ptr<plat::ViewController>& vc) {
+        std::vector<std::shared_ptr<plat::ViewController>> list;
+        for (const auto& child : vc->childViewControllers())
+            for (const auto& made : screens->made)
+                if (child == made) list.push_back(child);
+        return list;
+    }
+
+    std::unique_ptr<sim::EvaluationEndpoints> endpoints;
+    std::shared_ptr<SurveyScreens> screens = std::make_shared<SurveyScreens>();
+};
+
+TEST_F(VLMEvaluationDetectorTest, OffersTheSurveyWhenTheServerAsksForIt) {
+    detector().startMonitoring();
+    detector().startMonitoring();  // still one observation
+    becomeActive();
+    settle(1);
+    EXPECT_EQ(siteQueries(), 1u);
+    ASSERT_EQ(surveysOver(root).size(), 1u);
+    const auto survey = surveysOver(root)[0];
+    EXPECT_EQ(root->view()->subviews().back(), survey->view());
+    EXPECT_EQ(survey->view()->frame(), root->view()->frame());
+}
+
+TEST_F(VLMEvaluationDetectorTest, AsksAtMostOnceInFourHoursAndNeverShowsTwoAtOnce) {
+    detector().startMonitoring();
+    // Two activations before the first answer: both may be due, one survey shows.
+    becomeActive();
+    becomeActive();
+    settle(1);
+    EXPECT_EQ(siteQueries(), 2u);
+    EXPECT_EQ(surveysOver(root).size(), 1u);
+
+    // Closed by the user; an activation within four hours asks nothing.
+    surveysOver(root)[0]->view()->removeFromSuperview();
+    surveysOver(root)[0]->removeFromParentViewController();
+    loop().runFor(plat::Seconds(14399));
+    becomeActive();
+    settle(0);
+    EXPECT_EQ(siteQueries(), 2u);
+    EXPECT_TRUE(surveysOver(root).empty());
+
+    loop().runFor(1s);
+    becomeActive();
+    settle(screens->made.size() + 1);
+    EXPECT_EQ(siteQueries(), 3u);
+    EXPECT_EQ(surveysOver(root).size(), 1u);
+}
+
+TEST_F(VLMEvaluationDetectorTest, NothingWhenStoppedOrNotLoggedIn) {
+    struct Case {
+        const char* name;
+        bool started;
+        bool loggedIn;
+    };
+    for (const Case& c : {Case{"stopped", false, true}, Case{"not logged in", true, false}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        detector().startMonitoring();
+        if (!c.started) detector().stopMonitoring();
+        VLMLoginManager::sharedInstance().wsAuthenticated = c.loggedIn;
+        becomeActive();
+        settle(0);
+        EXPECT_EQ(siteQueries(), 0u);
+        EXPECT_TRUE(screens->made.empty());
+    }
+}
+
+TEST_F(VLMEvaluationDetectorTest, FindsTheControllerInFront) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<plat::ViewController>(VLMEvaluationDetectorTest&)>
+            arrange;  // the expected one
+    };
+    const std::vector<Case> cases = {
+        {"the key window's root", [](auto& t) { return t.root; }},
+        {"an alert window is key: the first normal window",
+         [](auto& t) {
+             auto alertRoot = std::make_shared<plat::ViewController>();
+             t.alert = makeWindow(plat::Window::kLevelAlert, alertRoot);
+             t.alert->makeKeyAndVisible();
+             return t.root;
+         }},
+        {"a bare view in front: the root",
+         [](auto& t) {
+             t.mainWindow->insertSubview(std::make_shared<plat::View>(plat::Rect{0, 0, 10, 10}), 0);
+             return t.root;
+         }},
+        {"a controller's view first: that controller",
+         [](auto& t) {
+             auto other = std::make_shared<plat::ViewController>();
+             t.mainWindow->insertSubview(other->view(), 0);
+             return other;
+         }},
+        {"no window",
+         [](auto& t) {
+             t.mainWindow->setHidden(true);
+             t.mainWindow.reset();
+             return std::shared_ptr<plat::ViewController>();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const auto expected = c.arrange(*this);
+        EXPECT_EQ(detector().getCurrentVC(), expected);
+        detector().presentEvaluationView();
+        if (expected)
+            EXPECT_EQ(surveysOver(expected).size(), 1u);
+        else
+            EXPECT_EQ(screens->made.size(), 1u) << "made, but shown nowhere";
+        alert.reset();
+    }
+}
+
+}  // namespace
