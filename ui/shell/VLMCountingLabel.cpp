@@ -121,19 +121,19 @@ std::string formatInteger(const Conversion& c, std::int32_t value) {
 }
 
 std::string formatFloating(const Conversion& c, double value) {
-    std::string spec = "{:";
-    if (c.minus) spec += '<';
-    if (c.plus) spec += '+';
-    else if (c.space) spec += ' ';
-    if (c.alternate) spec += '#';
-    if (c.zero && !c.minus) spec += '0';
-    if (c.width > 0) spec += std::to_string(c.width);
-    if (c.precision >= 0) spec += "." + std::to_string(c.precision);
-    else if (c.type != 'a' && c.type != 'A') spec += ".6";
-    spec += c.type;
-    spec += '}';
+    std::string fmtPattern = "{:";
+    if (c.minus) fmtPattern += '<';
+    if (c.plus) fmtPattern += '+';
+    else if (c.space) fmtPattern += ' ';
+    if (c.alternate) fmtPattern += '#';
+    if (c.zero && !c.minus) fmtPattern += '0';
+    if (c.width > 0) fmtPattern += std::to_string(c.width);
+    if (c.precision >= 0) fmtPattern += "." + std::to_string(c.precision);
+    else if (c.type != 'a' && c.type != 'A') fmtPattern += ".6";
+    fmtPattern += c.type;
+    fmtPattern += '}';
     try {
-        return fmt::format(fmt::runtime(spec), value);
+        return fmt::format(fmt::runtime(fmtPattern), value);
     } catch (const std::exception&) {
         return fmt::format("{:.6f}", value);
     }
