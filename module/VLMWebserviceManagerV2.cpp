@@ -319,26 +319,31 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::POST(const std::string& 
                                                              const plat::Json& parameters, BodyBuilder body,
                                                              int requestType, int responseType, int httpType,
                                                              Success success, Failure failure) {
-    auto manager = getHttpSessionManager(httpType, requestType, responseType, VLMCachePolicyProtocol);
-    if (!manager) {
-        failWithoutRequest(std::move(failure), __func__,
-                           fmt::format("unknown request type {} or http type {}", requestType, httpType));
-        return nullptr;
-    }
-    return manager->POST(URLString, parameters, body, successHandler(std::move(success), __func__),
-                         failureHandler(std::move(failure), __func__));
+    return multipart("POST", URLString, parameters, std::move(body), requestType, responseType, httpType,
+                     std::move(success), std::move(failure));
 }
 
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::PUT(const std::string& URLString,
                                                             const plat::Json& parameters, BodyBuilder body,
                                                             int requestType, int responseType, int httpType,
                                                             Success success, Failure failure) {
+    return multipart("PUT", URLString, parameters, std::move(body), requestType, responseType, httpType,
+                     std::move(success), std::move(failure));
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::multipart(const char* method, const std::string& URLString,
+                                                                  const plat::Json& parameters, BodyBuilder body,
+                                                                  int requestType, int responseType, int httpType,
+                                                                  Success success, Failure failure) {
     auto manager = getHttpSessionManager(httpType, requestType, responseType, VLMCachePolicyProtocol);
     if (!manager) {
-        failWithoutRequest(std::move(failure), __func__,
+        failWithoutRequest(std::move(failure), method,
                            fmt::format("unknown request type {} or http type {}", requestType, httpType));
         return nullptr;
     }
-    return manager->PUT(URLString, parameters, body, successHandler(std::move(success), __func__),
-                        failureHandler(std::move(failure), __func__));
+    auto onSuccess = successHandler(std::move(success), method);
+    auto onFailure = failureHandler(std::move(failure), method);
+    if (std::string_view(method) == "PUT")
+        return manager->PUT(URLString, parameters, body, std::move(onSuccess), std::move(onFailure));
+    return manager->POST(URLString, parameters, body, std::move(onSuccess), std::move(onFailure));
 }

@@ -109,6 +109,10 @@ public:
     VLMWebserviceManagerV2();
 
 private:
+    // The multipart POST and PUT share everything but the method.
+    TaskPtr multipart(const char* method, const std::string& URLString, const plat::Json& parameters,
+                      BodyBuilder body, int requestType, int responseType, int httpType, Success success,
+                      Failure failure);
     std::shared_ptr<plat::HttpSessionManager> getHttpSessionManager(int httpType, int requestType, int responseType,
                                                                     int cachePolicy);
     void configureSessionManager(plat::HttpSessionManager& manager, int requestType, int responseType,
