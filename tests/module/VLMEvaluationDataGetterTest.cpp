@@ -33,15 +33,29 @@ protected:
     }
     VLMEvaluationDataGetter& getter() { return VLMEvaluationDataGetter::sharedInstance(); }
     std::size_t requests(const std::string& path) { return sim().journal().matching("*", path).size(); }
-    // Runs one query; true when its block was called. A query that sends nothing ends at once; one
-    // that is declined after its site answer gets a moment of real time for that answer to arrive.
-    bool query(bool sends = true) {
+    enum class Expect { Called, DeclinedAfterSending, NothingSent };
+    // Runs one query; true when its block was called. The real-time guards are generous: a loaded
+    // machine may take seconds to answer, and a block expected to run ends the wait at once.
+    bool query(Expect expect = Expect::Called) {
         bool called = false;
+        const auto sentBefore = sim().journal().size();
         getter().queryServer([&] { called = true; });
-        if (sends) loop().runUntil([&] { return called; }, 0.3s);
+        switch (expect) {
+            case Expect::Called:
+                loop().runUntil([&] { return called; }, 10s);
+                break;
+            case Expect::DeclinedAfterSending:
+                // The answer reaches the loop soon after the simulator received the request.
+                loop().runUntil([&] { return sim().journal().size() > sentBefore; }, 10s);
+                loop().runUntil([&] { return called; }, 0.5s);
+                break;
+            case Expect::NothingSent:
+                break;
+        }
         loop().runPending();
         return called;
     }
+    bool query(bool sends) { return query(sends ? Expect::Called : Expect::NothingSent); }
 };
 
 TEST_F(VLMEvaluationDataGetterTest, CompleteQueryStoresTheSiteAndReasons) {
@@ -102,7 +116,7 @@ TEST_F(VLMEvaluationDataGetterTest, IncompleteSiteAnswersEndTheQuery) {
         loop().runFor(plat::Seconds(VLMEvaluationDataGetter::kQueryInterval));
         endpoints->setLastSite(c.site);
         const auto reasonsAsked = requests("/api/ranking/site/reasons");
-        EXPECT_FALSE(query());
+        EXPECT_FALSE(query(Expect::DeclinedAfterSending));
         EXPECT_EQ(requests("/api/ranking/site/reasons"), reasonsAsked);
         EXPECT_EQ(getter().siteName, "A") << "the previous values stay";
         // No time was recorded: the next activation asks again at once.
@@ -113,7 +127,7 @@ TEST_F(VLMEvaluationDataGetterTest, IncompleteSiteAnswersEndTheQuery) {
 
 TEST_F(VLMEvaluationDataGetterTest, RefusedSiteRequestEndsTheQuery) {
     endpoints->setRequireSession(true);
-    EXPECT_FALSE(query());
+    EXPECT_FALSE(query(Expect::DeclinedAfterSending));
     EXPECT_EQ(requests("/api/ranking/site/reasons"), 0u);
     EXPECT_FALSE(getter().siteName.has_value());
 }
