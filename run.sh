@@ -5,6 +5,8 @@
 # to the program (for example --keep-running).
 set -euo pipefail
 cd "$(dirname "$0")"
+# Lets ccache reuse objects built from another checkout of the same sources.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 root="$PWD"
 scripts/install-deps.sh
 cmake --preset default >/dev/null
