@@ -43,7 +43,8 @@ std::optional<std::string> VLMCustomWisprAuthenticationManager::extractURLWrappe
 
 std::optional<std::string> VLMCustomWisprAuthenticationManager::fixURL(const std::optional<std::string>& address,
                                                                        const std::optional<std::string>& base) {
-    if (!address) return std::nullopt;
+    // An empty text names no address; resolved, it would silently become the base itself.
+    if (!address || address->empty()) return std::nullopt;
     auto baseURL = base ? plat::Url::parse(*base) : std::nullopt;
     if (!baseURL) return address;
     auto resolved = plat::Url::resolve(*address, *baseURL);

@@ -34,13 +34,46 @@ std::optional<std::string> readText(const plat::KeychainQuery& query) {
     return item.data;
 }
 
+// One code point of UTF-8 at `i` (a stray byte counts as one), and where the next one starts.
+char32_t codePointAt(const std::string& text, std::size_t i, std::size_t& next) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (length == 1 || i + length > text.size()) {
+        next = i + 1;
+        return lead;
+    }
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80) {
+            next = i + 1;
+            return lead;
+        }
+        value = (value << 6) | (c & 0x3F);
+    }
+    next = i + length;
+    return value;
+}
+
+// White space and line breaks as the platform's trimming knows them, the ideographic space included.
+bool isBlankOrNewline(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Characters, not bytes, once blanks and line breaks are trimmed from both ends.
 std::size_t trimmedLength(const std::optional<std::string>& text) {
     if (!text) return 0;
-    constexpr const char* kBlanks = " \t\n\r\v\f";
-    auto first = text->find_first_not_of(kBlanks);
-    if (first == std::string::npos) return 0;
-    auto last = text->find_last_not_of(kBlanks);
-    return last - first + 1;
+    std::size_t characters = 0, trailingBlanks = 0;
+    bool started = false;
+    for (std::size_t i = 0, next = 0; i < text->size(); i = next) {
+        const bool blank = isBlankOrNewline(codePointAt(*text, i, next));
+        if (!started && blank) continue;
+        started = true;
+        ++characters;
+        trailingBlanks = blank ? trailingBlanks + 1 : 0;
+    }
+    return characters - trailingBlanks;
 }
 
 std::optional<std::string> nonEmpty(std::optional<std::string> text) {

@@ -172,6 +172,16 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
          VLMAuthCredential{kPhone, kPassword, std::nullopt}, true, 0,
          [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); }, "登录成功",
          "http://err.vlmportal.test/wispr/logoff", false, "http://err.vlmportal.test/wispr/redirect"},
+        {"an empty LoginURL is no login address: the credentials are not posted to the redirect page",
+         [](auto& t) {
+             t.sim().route("empty.vlmportal.test", "GET", "/wispr/redirect", [](const sim::Request&) {
+                 return Response::text("<Redirect><LoginURL><![CDATA[ ]]></LoginURL><ResponseCode>0</ResponseCode>"
+                                       "</Redirect>",
+                                       "text/xml");
+             });
+         },
+         withToken(kToken), false, 7, [](auto&) { return std::nullopt; }, std::nullopt, std::nullopt, false,
+         "http://empty.vlmportal.test/wispr/redirect"},
         {"hostile portal: the login address is outside the portal families",
          [](auto& t) { t.world().setNetwork(sim::Network::HostilePortal); }, withToken(kToken), false, 7,
          [](auto&) { return std::nullopt; }, std::nullopt, std::nullopt, false},
@@ -234,6 +244,7 @@ TEST_F(VLMCustomWisprTest, PasswordRequests) {
         int result;
         std::optional<std::string> message;
         bool posted;
+        std::string redirectionURL = "";
     };
     const std::vector<Case> cases = {
         {"accepted with ResponseCode 50", [](auto&) {}, 0, std::nullopt, true},
@@ -253,6 +264,15 @@ TEST_F(VLMCustomWisprTest, PasswordRequests) {
          0, std::nullopt, true},
         {"hostile portal: nothing sent elsewhere", [](auto& t) { t.world().setNetwork(sim::Network::HostilePortal); },
          1, std::nullopt, false},
+        {"an empty GetPasswordURL names no address: the redirect page is not posted to",
+         [](auto& t) {
+             t.sim().route("empty.vlmportal.test", "GET", "/wispr/redirect", [](const sim::Request&) {
+                 return Response::text("<Redirect><ResponseCode>0</ResponseCode><GetPasswordURL></GetPasswordURL>"
+                                       "</Redirect>",
+                                       "text/xml");
+             });
+         },
+         1, std::nullopt, false, "http://empty.vlmportal.test/wispr/redirect"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +280,8 @@ TEST_F(VLMCustomWisprTest, PasswordRequests) {
         world().setNetwork(sim::Network::OwnPortal);
         c.setUp(*this);
         sim().journal().clear();
-        auto [result, message] = getPassword(world().ownRedirectionURL());
+        auto [result, message] =
+            getPassword(c.redirectionURL.empty() ? world().ownRedirectionURL() : c.redirectionURL);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(message, c.message);
         auto sent = posts();
@@ -328,6 +349,7 @@ TEST(FixURL, ResolvesAgainstTheBase) {
         {"login", "http://h.test/wispr/redirect", "http://h.test/wispr/login"},
         {"https://o.test/a", "http://h.test/", "https://o.test/a"},
         {std::nullopt, "http://h.test/", std::nullopt},
+        {"", "http://h.test/wispr/redirect", std::nullopt},
         {"/x", "not a url", "/x"},
     };
     for (const auto& c : cases) {

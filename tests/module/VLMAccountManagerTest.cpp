@@ -337,6 +337,10 @@ TEST_F(AccountStoreTest, PhoneNumberAndPasswordValidation) {
         {" 1380000000 ", false, true},  {"13800000000", true, true},
         {"\n13800000000\t", true, true}, {"abc\n", false, false},
         {"abcd", false, true},          {"   \n  ", false, false},
+        // Characters count, not bytes; the ideographic space and no-break space are trimmed.
+        {"密码", false, false},         {"密码密码", false, true},
+        {"\u3000abc\u3000", false, false}, {"\u00a0abcd\u00a0", false, true},
+        {"一二三四五六七八九十", false, true}, {"一二三四五六七八九十一", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("(nil)"));
