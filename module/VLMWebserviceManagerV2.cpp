@@ -33,6 +33,21 @@ std::string summarize(const plat::ResponseObject& object) {
     return "(null)";
 }
 
+// For the debug trace of failures: an error body may echo what was sent (phone numbers, profile
+// fields), so only its kind, size and the server's "message" reach the log.
+std::string summarizeErrorBody(const plat::ResponseObject& object) {
+    if (const auto* json = std::get_if<plat::Json>(&object)) {
+        if (json->is_object()) {
+            auto message = json->find("message");
+            if (message != json->end() && message->is_string())
+                return fmt::format("JSON object of {} members, message {}", json->size(),
+                                   message->get_ref<const std::string&>());
+        }
+        return fmt::format("JSON {} of {} elements", json->type_name(), json->size());
+    }
+    return summarize(object);
+}
+
 const char* objectClass(const plat::ResponseObject& object) {
     if (std::holds_alternative<plat::Json>(object)) return "JSON";
     if (std::holds_alternative<plat::HttpImage>(object)) return "image";
@@ -205,8 +220,7 @@ plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure
     return [serializer = responseSerializer, failure = std::move(failure), caller](
                const TaskPtr& task, const plat::Error& error, const plat::Data& body) {
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
-        LOG_DEBUG("{} - error {}, responseObject {}", caller, describeError(error),
-                  descriptionForResponseObject(decoded));
+        LOG_DEBUG("{} - error {}, responseObject {}", caller, describeError(error), summarizeErrorBody(decoded));
         if (failure) failure(task, decoded);
     };
 }
@@ -305,7 +319,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(const std::string& 
             return;
         }
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
-        LOG_DEBUG("HEAD - error {}, responseObject {}", describeError(error), descriptionForResponseObject(decoded));
+        LOG_DEBUG("HEAD - error {}, responseObject {}", describeError(error), summarizeErrorBody(decoded));
         if (failure) failure(task, decoded);
     };
     auto& serializer = *manager->requestSerializer;

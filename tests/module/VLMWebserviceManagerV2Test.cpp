@@ -325,6 +325,21 @@ TEST_F(VLMWebserviceManagerV2Test, AnswersDecodeByTheirType) {
     }
 }
 
+TEST_F(VLMWebserviceManagerV2Test, ErrorBodiesThatEchoTheRequestStayOutOfTheLog) {
+    const Json echo{{"message", "号码已被占用"}, {"userName", "13899990000"}, {"password", "pw-echoed-77"}};
+    web().serveJson("POST", "api/account/register", echo, 409);
+    web().serveJson("GET", "api/echoed", echo, 400);  // HEAD too
+    auto posted = request(VLMRequestMethodPOST, "api/account/register", Json{{"userName", "13899990000"}});
+    EXPECT_FALSE(posted->succeeded);
+    ASSERT_NE(posted->json(), nullptr);
+    EXPECT_EQ(*posted->json(), echo);  // the caller still gets the whole body
+    auto head = conditionalHEAD("api/echoed", std::nullopt, VLMHttpTypeTLS);
+    EXPECT_FALSE(head->succeeded);
+    const std::string log = allLogText();
+    EXPECT_EQ(log.find("13899990000"), std::string::npos);
+    EXPECT_EQ(log.find("pw-echoed-77"), std::string::npos);
+}
+
 TEST_F(VLMWebserviceManagerV2Test, SessionCookieOutlivesTheManagersButNeverGoesPlain) {
     web().setLoginAnswer(Json{{"code", "0"}, {"token", "quick-token-4711"}});
     web().serveJson("api/profile", Json{{"nickname", "x"}});
