@@ -2,12 +2,15 @@
 
 #include "module/VLMUUIDManager.h"
 #include "module/VLMVersion.h"
+#include "platform/Device.h"
 #include "platform/Log.h"
 
 VLMStatisticObject::VLMStatisticObject()
     : creationDate(plat::Date::now()),
       identity(VLMUUIDManager::sharedInstance().getUUIDString()),
-      version(VLMVersion::version()) {}
+      version(VLMVersion::version()) {
+    if (plat::Device::current().userInterfaceIdiom() != plat::UserInterfaceIdiom::Phone) type = "tablet";
+}
 
 plat::Json VLMStatisticObject::toDictionary() const {
     plat::Json d = plat::Json::object();

@@ -7,6 +7,7 @@
 #include "module/VLMVersion.h"
 #include "module/VLMWebserviceManagerV2.h"
 #include "platform/Clock.h"
+#include "platform/Device.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/Zip.h"
@@ -97,6 +98,21 @@ TEST_F(VLMStatisticsManagerTest, EventsWithoutNetworkFactsLeaveThemOut) {
     EXPECT_FALSE(d.contains("ip"));
     EXPECT_EQ(d["ssidList"], plat::Json::array({plat::Json::object()}));
     EXPECT_EQ(d["successful"], false);
+}
+
+TEST_F(VLMStatisticsManagerTest, BatchTypeFollowsTheDeviceIdiom) {
+    const struct {
+        plat::UserInterfaceIdiom idiom;
+        const char* type;
+    } cases[] = {
+        {plat::UserInterfaceIdiom::Phone, "smartPhone"},
+        {plat::UserInterfaceIdiom::Pad, "tablet"},
+        {plat::UserInterfaceIdiom::Unspecified, "tablet"},
+    };
+    for (const auto& c : cases) {
+        plat::Device::current().setUserInterfaceIdiom(c.idiom);
+        EXPECT_EQ(VLMStatisticObject().toDictionary()["type"], c.type) << static_cast<int>(c.idiom);
+    }
 }
 
 TEST_F(VLMStatisticsManagerTest, SwitchedOffDropsEverythingUnsent) {
