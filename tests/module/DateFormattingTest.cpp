@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/EnvGuard.h"
+
 namespace {
 
 using plat::Date;
@@ -13,17 +15,10 @@ using plat::Date;
 // The device's zone is China Standard Time (no daylight saving); restored afterwards.
 class DateFormattingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) saved_ = tz;
-        setenv("TZ", "CST-8", 1);
-    }
-    void TearDown() override {
-        if (saved_) setenv("TZ", saved_->c_str(), 1);
-        else unsetenv("TZ");
-    }
+    void SetUp() override { env_.set("TZ", "CST-8"); }
 
 private:
-    std::optional<std::string> saved_;
+    vtest::EnvGuard env_;
 };
 
 // 2016-03-01 00:30:00.250 UTC, 08:30 in the device's zone.

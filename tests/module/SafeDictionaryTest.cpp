@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/EnvGuard.h"
+
 namespace {
 
 using plat::Json;
@@ -14,17 +16,10 @@ using plat::Json;
 // The device's zone for the date column; restored afterwards.
 class SafeDictionaryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) saved_ = tz;
-        setenv("TZ", "CST-8", 1);
-    }
-    void TearDown() override {
-        if (saved_) setenv("TZ", saved_->c_str(), 1);
-        else unsetenv("TZ");
-    }
+    void SetUp() override { env_.set("TZ", "CST-8"); }
 
 private:
-    std::optional<std::string> saved_;
+    vtest::EnvGuard env_;
 };
 
 // Every accessor on one receiver and key: the right kind of value, another kind (null included), an

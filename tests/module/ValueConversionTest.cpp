@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/EnvGuard.h"
+
 namespace {
 
 using plat::Json;
@@ -70,14 +72,14 @@ TEST(ValueConversionTest, EveryKindOfValueConvertsByTheTable) {
 }
 
 TEST(ValueConversionTest, DateValueReadsOnlyStandardText) {
-    setenv("TZ", "CST-8", 1);
+    vtest::EnvGuard env;
+    env.set("TZ", "CST-8");
     EXPECT_EQ(getDateValue(Json("2016-03-01T08:30:00.250+0800")),
               plat::Date(1456792200.25));
     EXPECT_EQ(getDateValue(Json(1456792200)), std::nullopt);  // a number's decimal text does not parse
     EXPECT_EQ(getDateValue(Json("2016-03-01")), std::nullopt);
     EXPECT_EQ(getDateValue(Json(nullptr)), std::nullopt);
     EXPECT_EQ(getDateValue(Json::object()), std::nullopt);
-    unsetenv("TZ");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "platform/BuildInfo.h"
 #include "platform/BuildSettings.h"
 #include "platform/Files.h"
-#include "tests/platform/EnvGuard.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {

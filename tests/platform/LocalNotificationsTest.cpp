@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/LocalNotifications.h"
-#include "tests/platform/EnvGuard.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/BuildInfo.h"
 #include "platform/Paths.h"
-#include "tests/platform/EnvGuard.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {
