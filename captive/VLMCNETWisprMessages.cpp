@@ -4,12 +4,6 @@
 
 #include "captive/WisprXml.h"
 
-namespace {
-
-std::string show(const std::optional<std::string>& s) { return s ? *s : "(null)"; }
-
-}  // namespace
-
 void VLMCNETWisprRedirectObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
@@ -26,8 +20,8 @@ std::string VLMCNETWisprRedirectObject::description() const {
     return fmt::format(
         "{{MessageType : {}, AccessProcedure : {}, AccessLocation : {}, LocationName : {}, LoginURL : {}, "
         "AbortLoginURL : {}, ResponseCode : {}}}",
-        messageType, show(accessProcedure), show(accessLocation), show(locationName), show(loginURL),
-        show(abortLoginURL), responseCode);
+        messageType, describeText(accessProcedure), describeText(accessLocation), describeText(locationName), describeText(loginURL),
+        describeText(abortLoginURL), responseCode);
 }
 
 void VLMCNETWisprAuthenticationObject::readFromXMLString(const std::optional<std::string>& xml) {
@@ -45,7 +39,7 @@ std::string VLMCNETWisprAuthenticationObject::description() const {
     return fmt::format(
         "{{MessageType : {}, ResponseCode : {}, ReplyMessage : {}, LoginResultsURL : {}, LogoffURL : {}, "
         "KeepAlive : {}}}",
-        messageType, responseCode, show(replyMessage), show(loginResultsURL), show(logoffURL), keepAlive);
+        messageType, responseCode, describeText(replyMessage), describeText(loginResultsURL), describeText(logoffURL), keepAlive);
 }
 
 void VLMCNETWisprLogoffObject::readFromXMLString(const std::optional<std::string>& xml) {
@@ -67,5 +61,5 @@ void VLMCNETWisprGetPasswordObject::readFromXMLString(const std::optional<std::s
 }
 
 std::string VLMCNETWisprGetPasswordObject::description() const {
-    return fmt::format("{{Code : {}, Message : {}}}", code, show(message));
+    return fmt::format("{{Code : {}, Message : {}}}", code, describeText(message));
 }

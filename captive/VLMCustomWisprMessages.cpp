@@ -5,12 +5,6 @@
 #include "captive/WisprXml.h"
 #include "platform/TextValue.h"
 
-namespace {
-
-std::string show(const std::optional<std::string>& s) { return s ? *s : "(null)"; }
-
-}  // namespace
-
 void VLMCustomWisprRedirectObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
@@ -29,8 +23,8 @@ std::string VLMCustomWisprRedirectObject::description() const {
     return fmt::format(
         "{{MessageType : {}, AccessProcedure : {}, AccessLocation : {}, LocationName : {}, LoginURL : {}, "
         "ResponseCode : {}, GetPasswordURL : {}, SupportQuickLogin : {}}}",
-        messageType, show(accessProcedure), show(accessLocation), show(locationName), show(loginURL), responseCode,
-        show(getPasswordURL), supportQuickLogin ? "YES" : "NO");
+        messageType, describeText(accessProcedure), describeText(accessLocation), describeText(locationName), describeText(loginURL), responseCode,
+        describeText(getPasswordURL), supportQuickLogin ? "YES" : "NO");
 }
 
 void VLMCustomWisprAuthenticationObject::readFromXMLString(const std::optional<std::string>& xml) {
@@ -51,7 +45,7 @@ std::string VLMCustomWisprAuthenticationObject::description() const {
     return fmt::format(
         "{{MessageType : {}, ResponseCode : {}, MaxSessionTime : {}, LogoffURL : {}, LoginResultsURL : {}, "
         "KeepAlive : {}, AuthToken : {}}}",
-        messageType, responseCode, maxSessionTime, show(logoffURL), show(loginResultsURL), keepAlive,
+        messageType, responseCode, maxSessionTime, describeText(logoffURL), describeText(loginResultsURL), keepAlive,
         authToken ? "(set)" : "(null)");
 }
 

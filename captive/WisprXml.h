@@ -25,5 +25,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A message field for a description: its text, or "(null)" when the message lacks it.
+inline std::string describeText(const std::optional<std::string>& text) { return text ? *text : "(null)"; }
+
 // The address inside a CDATA wrapper, trimmed; portals send both wrapped and bare addresses.
 std::optional<std::string> extractURLWrapper(const std::optional<std::string>& text);
