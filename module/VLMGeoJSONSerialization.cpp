@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/JsonDepth.h"
 #include "platform/Localization.h"
 
 namespace {
@@ -14,8 +15,8 @@ constexpr const char* kUnknownKey = "unknow";
 
 // A strict JSON reader (RFC 8259, as the JSON library accepts it) that builds hotspot entries while it
 // reads, so the document is never held in memory. Containers it does not need are checked and
-// skipped without recursion, so deep nesting cannot exhaust the stack. Any syntax error makes the
-// whole text unreadable.
+// skipped without recursion, so deep nesting cannot exhaust the stack. Any syntax error, or an "Id"
+// nested too deeply to keep (plat::jsonNestingWithin), makes the whole text unreadable.
 class FeatureReader {
 public:
     FeatureReader(std::string_view text, std::vector<VLMWiFiInfo>& out, const std::string& unknown)
@@ -316,8 +317,10 @@ private:
         }
         const char* start = p_;
         if (!skipValue()) return false;
+        const std::string_view text(start, static_cast<std::size_t>(p_ - start));
+        if (!plat::jsonNestingWithin(text)) return false;
         try {
-            value = plat::Json::parse(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+            value = plat::Json::parse(text);
         } catch (const std::exception&) {
             return false;
         }

@@ -14,7 +14,8 @@ public:
     // Empty without a "features" array.
     static std::vector<VLMWiFiInfo> wifiEntityFromFeatureCollection(const plat::Json& featureCollection);
     // The same entries read straight from the JSON text without building the document; empty when the
-    // text is not valid JSON (`isJSON`, when given, tells which).
+    // text is not valid JSON or an "Id" nests deeper than plat::kMaxJsonDepth (`isJSON`, when given,
+    // tells which).
     static std::vector<VLMWiFiInfo> wifiEntityFromFeatureCollectionText(std::string_view text,
                                                                         bool* isJSON = nullptr);
     static bool isValidUTF8(std::string_view text);

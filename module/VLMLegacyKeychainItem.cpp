@@ -20,8 +20,10 @@ using Plist = std::unique_ptr<void, PlistFree>;
 // Archives are small; anything larger is not one of ours.
 constexpr std::size_t kMaxArchiveSize = 1 << 20;
 constexpr int kMaxDepth = 32;
-// Objects may be shared by reference, so a small archive can describe a huge tree: cap the work.
+// Objects may be shared by reference, so a small archive can describe a huge tree: cap the work, and
+// the bytes of the texts and data it copies out.
 constexpr int kMaxDecodedObjects = 10000;
+constexpr std::size_t kMaxDecodedBytes = 4 * kMaxArchiveSize;
 
 // An object reference: a UID in the binary form; the XML form writes it as {"CF$UID": n}.
 bool referenceIndex(plist_t node, uint64_t& index) {
@@ -51,6 +53,7 @@ public:
             case PLIST_STRING: {
                 uint64_t length = 0;
                 const char* text = plist_get_string_ptr(node, &length);
+                if (!spend(length)) return std::nullopt;
                 std::string value(text ? text : "", text ? length : 0);
                 if (index == 0 && value == "$null") return Json();
                 return Json(std::move(value));
@@ -74,9 +77,17 @@ public:
     }
 
 private:
-    static Json bytes(plist_t node) {
+    // False once the copied texts and data would pass the budget.
+    bool spend(uint64_t length) {
+        if (length > kMaxDecodedBytes - bytes_) return false;
+        bytes_ += length;
+        return true;
+    }
+
+    std::optional<Json> bytes(plist_t node) {
         uint64_t length = 0;
         const char* data = plist_get_data_ptr(node, &length);
+        if (!spend(length)) return std::nullopt;
         const auto* begin = reinterpret_cast<const std::uint8_t*>(data);
         return Json::binary(std::vector<std::uint8_t>(begin, begin + (data ? length : 0)));
     }
@@ -128,6 +139,7 @@ private:
             if (plist_get_node_type(text) != PLIST_STRING) return std::nullopt;
             uint64_t length = 0;
             const char* chars = plist_get_string_ptr(text, &length);
+            if (!spend(length)) return std::nullopt;
             return Json(std::string(chars ? chars : "", chars ? length : 0));
         }
         if (*cls == "NSData" || *cls == "NSMutableData") {
@@ -140,6 +152,7 @@ private:
 
     plist_t objects_;
     int decoded_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 class Archiver {

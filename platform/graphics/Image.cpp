@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageBytes.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -20,6 +21,9 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+// The decoder's internal checks abort the program on some corrupt files (release builds compile them
+// out); a bad picture must never end the program.
+#define STBI_ASSERT(x) ((void)0)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -31,10 +35,6 @@
 
 namespace plat {
 namespace {
-
-// Larger pictures are refused rather than decoded: no screen shows one, and a hostile file could
-// ask for gigabytes.
-constexpr int kMaxDimension = 8192;
 
 std::uint32_t packPremultiplied(double r, double g, double b, double a) {
     a = std::clamp(a, 0.0, 1.0);
@@ -51,12 +51,12 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, std::vector<std::uin
 }
 
 ImagePtr Image::fromData(std::string_view bytes, double scale) {
-    if (bytes.empty() || bytes.size() > 0x7fffffff) return nullptr;
+    if (bytes.empty() || bytes.size() > 0x7fffffff || !imageBytesAreSafeToDecode(bytes)) return nullptr;
     auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int len = static_cast<int>(bytes.size());
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return nullptr;
-    if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) return nullptr;
+    if (w <= 0 || h <= 0 || w > kMaxDecodedImageDimension || h > kMaxDecodedImageDimension) return nullptr;
     stbi_uc* rgba = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
     if (!rgba) return nullptr;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);

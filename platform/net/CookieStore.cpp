@@ -31,6 +31,8 @@ bool domainMatches(const std::string& host, const std::string& domain) {
 }
 
 bool pathMatches(const std::string& requestPath, const std::string& cookiePath) {
+    // A stored path is absolute; one that is not (a damaged file) matches nothing.
+    if (cookiePath.empty() || cookiePath.front() != '/') return false;
     if (requestPath == cookiePath) return true;
     if (requestPath.rfind(cookiePath, 0) != 0) return false;
     return cookiePath.back() == '/' || requestPath[cookiePath.size()] == '/';

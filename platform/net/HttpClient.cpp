@@ -4,7 +4,12 @@
 #include <random>
 
 #include "platform/BuildInfo.h"
+#include "platform/JsonDepth.h"
+#include "platform/graphics/ImageBytes.h"
 
+// The decoder's internal checks abort the program on some corrupt files (release builds compile them
+// out); a bad picture must never end the program.
+#define STBI_ASSERT(x) ((void)0)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -199,6 +204,10 @@ ResponseObject JsonResponseSerializer::responseObject(const HttpResponse& respon
     if (!validateResponse(response, data, error) && error && error->code == kHttpResponseErrorCannotDecode)
         return {};
     if (data.empty() || data == " ") return {};
+    if (!jsonNestingWithin(data)) {
+        if (!error) error = responseError(kHttpResponseErrorCannotDecode, "the JSON text nests too deeply");
+        return {};
+    }
     Json value = Json::parse(data, nullptr, false);  // invalid UTF-8 fails the parse too
     if (value.is_discarded()) {
         if (!error) error = responseError(kHttpResponseErrorCannotDecode, "the JSON text does not parse");
@@ -218,11 +227,13 @@ std::shared_ptr<ImageResponseSerializer> ImageResponseSerializer::create() {
 }
 
 std::optional<HttpImage> ImageResponseSerializer::decode(const Data& data) {
-    if (data.empty() || data.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+    if (data.empty() || data.size() > static_cast<std::size_t>(INT32_MAX) || !imageBytesAreSafeToDecode(data))
+        return std::nullopt;
     const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
     const int length = static_cast<int>(data.size());
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes, length, &w, &h, &comp)) return std::nullopt;
+    if (w <= 0 || h <= 0 || w > kMaxDecodedImageDimension || h > kMaxDecodedImageDimension) return std::nullopt;
     // The head alone can be intact while the pixels are not: decode them once to be sure.
     stbi_uc* pixels = stbi_load_from_memory(bytes, length, &w, &h, &comp, 0);
     if (!pixels) return std::nullopt;

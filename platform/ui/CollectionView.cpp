@@ -359,7 +359,7 @@ void CollectionView::tile() {
             LOG_ERROR("collection view: the data source gave no cell for item {} of section {}", path.row, path.section);
             cell = std::make_shared<CollectionViewCell>();
         }
-        View::performWithoutAnimation([&] { apply(*cell, *a); });
+        View::performWithoutAnimation([&, attributes = a] { apply(*cell, *attributes); });
         cell->setSelected(isSelected(path));
         addSubview(cell);
         cells_[path] = cell;
@@ -377,7 +377,7 @@ void CollectionView::tile() {
         auto view = ds->viewForSupplementaryElementOfKind(*this, key.first, key.second);
         asking_ = nullptr;
         if (!view) continue;
-        View::performWithoutAnimation([&] { apply(*view, *a); });
+        View::performWithoutAnimation([&, attributes = a] { apply(*view, *attributes); });
         addSubview(view);
         supplementary_[key] = view;
         supplementaryKinds_[view.get()] = key.first;
@@ -668,7 +668,7 @@ void CollectionView::applyUpdates(Pending pending) {
     for (auto& [path, cell] : leaving) {
         auto target = layout_->finalLayoutAttributesForDisappearingItemAtIndexPath(path);
         if (target) leavingTargets.emplace_back(cell, *target);
-        else View::performWithoutAnimation([&] { cell->setAlpha(0); });
+        else View::performWithoutAnimation([leavingCell = cell] { leavingCell->setAlpha(0); });
     }
     layout_->finalizeCollectionViewUpdates();
     attributesBeforeUpdate_.clear();
@@ -687,9 +687,9 @@ void CollectionView::applyUpdates(Pending pending) {
     RunLoop::main().dispatchAfter(Seconds(kUpdateAnimationDuration), [weak, leaving, completions]() {
         auto self = weak.lock();
         for (auto& [path, cell] : leaving) {
-            View::performWithoutAnimation([&] {
-                cell->setAlpha(1);
-                cell->setTransform(AffineTransform::identity());
+            View::performWithoutAnimation([leavingCell = cell] {
+                leavingCell->setAlpha(1);
+                leavingCell->setTransform(AffineTransform::identity());
             });
             if (self) self->enqueueCell(cell);
             else cell->removeFromSuperview();

@@ -1,5 +1,6 @@
 #include "module/VLMGeoJSONSerialization.h"
 
+#include "platform/JsonDepth.h"
 #include "platform/Localization.h"
 #include "tests/support/PlatformFixture.h"
 
@@ -93,6 +94,25 @@ TEST_F(VLMGeoJSONSerializationTest, DeepNestingIsReadWithoutRecursion) {
     const std::string text = "{\"x\":" + deep + ",\"features\":[]}";
     EXPECT_TRUE(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(text, &isJSON).empty());
     EXPECT_TRUE(isJSON);
+}
+
+// A kept "Id" is a JSON value, and copying one recurses once per level: one nested beyond the limit
+// would overflow the stack wherever the hotspot list is copied.
+TEST_F(VLMGeoJSONSerializationTest, IdNestedBeyondTheLimitMakesTheTextUnreadable) {
+    auto withId = [](int depth) {
+        return R"({"features":[{"geometry":{"coordinates":[1,2]},"properties":{"Id":)" + std::string(depth, '[') +
+               std::string(depth, ']') + "}}]}";
+    };
+    bool isJSON = false;
+    const auto kept = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(withId(plat::kMaxJsonDepth), &isJSON);
+    EXPECT_TRUE(isJSON);
+    ASSERT_EQ(kept.size(), 1u);
+    const auto copy = kept;
+    EXPECT_EQ(copy, kept);
+
+    isJSON = true;
+    EXPECT_TRUE(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(withId(100000), &isJSON).empty());
+    EXPECT_FALSE(isJSON);
 }
 
 }  // namespace

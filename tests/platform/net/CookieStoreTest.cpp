@@ -126,6 +126,20 @@ TEST_F(CookieStoreTest, PersistentCookiesSurviveTheProcessInAPrivateFile) {
         CookieStore store(file);
         EXPECT_TRUE(store.allCookies().empty());
     }
+
+    // An entry whose path was emptied in the file matches no request instead of reading past it.
+    {
+        CookieStore store(file);
+        store.setCookiesFromHeaders({"keep=1; Max-Age=3600; Path=/"}, url("https://ws.velmora.test/"));
+    }
+    auto text = plat::readFile(file);
+    ASSERT_TRUE(text);
+    auto pathAt = text->find("\"/\"");
+    ASSERT_NE(pathAt, std::string::npos);
+    text->replace(pathAt, 3, "\"\"");
+    ASSERT_TRUE(plat::writeFileAtomically(file, *text));
+    CookieStore emptied(file);
+    EXPECT_EQ(emptied.cookieHeader(url("https://ws.velmora.test/any")), std::nullopt);
 }
 
 }  // namespace

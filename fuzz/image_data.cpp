@@ -1,0 +1,25 @@
+// Image bytes from a server or a file: the bitmap decoder of the drawing layer and the image answer
+// decoder of the HTTP client. Where both decode the bytes they must agree on the size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/graphics/Image.h"
+#include "platform/net/HttpClient.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    auto image = plat::Image::fromData(bytes, 2.0);
+    if (image) {
+        if (image->pixelWidth() <= 0 || image->pixelHeight() <= 0 ||
+            image->pixels().size() != static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight())
+            std::abort();
+        image->pixelAt(image->pixelWidth() - 1, image->pixelHeight() - 1);
+    }
+    auto decoded = plat::ImageResponseSerializer::decode(bytes);
+    if (image && decoded &&
+        (decoded->width != image->pixelWidth() || decoded->height != image->pixelHeight()))
+        std::abort();
+    return 0;
+}
