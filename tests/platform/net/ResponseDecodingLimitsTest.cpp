@@ -5,15 +5,7 @@
 
 #include "platform/JsonDepth.h"
 #include "platform/net/HttpClient.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "tests/support/TestImages.h"
 
 namespace {
 
@@ -34,10 +26,6 @@ std::string gifWithCanvas(int width) {
     return gif;
 }
 
-void appendBytes(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
-}
-
 TEST(ResponseDecodingLimitsTest, ImagesWiderOrTallerThanAnyScreenAreNotDecoded) {
     auto fits = ImageResponseSerializer::decode(gifWithCanvas(8192));
     ASSERT_TRUE(fits);
@@ -49,8 +37,7 @@ TEST(ResponseDecodingLimitsTest, ImagesWiderOrTallerThanAnyScreenAreNotDecoded) 
 
 TEST(ResponseDecodingLimitsTest, JpegWithOversizedHuffmanTableIsNotDecoded) {
     unsigned char rgb[8 * 8 * 3] = {};
-    std::string jpeg;
-    stbi_write_jpg_to_func(appendBytes, &jpeg, 8, 8, 3, rgb, 90);
+    std::string jpeg = vtest::encodeJpeg(8, 8, 3, rgb, 90);
     ASSERT_TRUE(ImageResponseSerializer::decode(jpeg));
     const auto table = jpeg.find("\xFF\xC4");
     ASSERT_NE(table, std::string::npos);

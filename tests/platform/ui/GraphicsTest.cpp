@@ -8,25 +8,13 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
 #include "tests/support/PlatformFixture.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "tests/support/TestImages.h"
 
 namespace {
 
 using namespace plat;
 using GraphicsTest = vtest::PlatformFixture;
 using Type = BezierPath::ElementType;
-
-void appendBytes(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
-}
 
 // A 4 x 2 picture: left half red, right half blue, as RGB bytes.
 std::string encodeSample(const char* format) {
@@ -38,10 +26,8 @@ std::string encodeSample(const char* format) {
             p[1] = 0;
             p[2] = x < 2 ? 0 : 255;
         }
-    std::string out;
-    if (std::string(format) == "png") stbi_write_png_to_func(appendBytes, &out, 4, 2, 3, rgb, 4 * 3);
-    else stbi_write_jpg_to_func(appendBytes, &out, 4, 2, 3, rgb, 100);
-    return out;
+    if (std::string(format) == "png") return vtest::encodePng(4, 2, 3, rgb);
+    return vtest::encodeJpeg(4, 2, 3, rgb, 100);
 }
 
 TEST_F(GraphicsTest, PathRecordsItsElementsInOrder) {

@@ -5,37 +5,21 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageBytes.h"
 #include "platform/net/HttpClient.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "tests/support/TestImages.h"
 
 namespace {
 
 using namespace plat;
 
-void appendBytes(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
-}
-
 std::string sampleJpeg() {
     unsigned char rgb[8 * 8 * 3];
     for (int i = 0; i < 8 * 8 * 3; ++i) rgb[i] = static_cast<unsigned char>(i * 7);
-    std::string out;
-    stbi_write_jpg_to_func(appendBytes, &out, 8, 8, 3, rgb, 90);
-    return out;
+    return vtest::encodeJpeg(8, 8, 3, rgb, 90);
 }
 
 std::string samplePng() {
     unsigned char grey[4] = {0, 85, 170, 255};
-    std::string out;
-    stbi_write_png_to_func(appendBytes, &out, 2, 2, 1, grey, 2);
-    return out;
+    return vtest::encodePng(2, 2, 1, grey);
 }
 
 // The JPEG with the code counts of its first Huffman table raised so that they add up to 257.
