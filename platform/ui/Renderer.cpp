@@ -129,43 +129,13 @@ void drawShape(GraphicsContext& ctx, const ShapeLayer& shape) {
     ctx.strokePath(p);
 }
 
-void drawLayerTree(GraphicsContext& ctx, const Layer& layer) {
-    if (layer.hidden) return;
+// Draws what every layer has (its place and opacity, what lies below it, clipping, its contents image,
+// its border) around `inside`, which draws the rest in the layer's bounds coordinates. False when the
+// layer is fully transparent and nothing was drawn.
+template <class Inside>
+bool drawLayerFrame(GraphicsContext& ctx, const Layer& layer, bool isRoot, Inside&& inside) {
     Geometry g = geometryOf(layer);
-    if (g.opacity <= 0) return;
-    ctx.save();
-    double opacity = enter(ctx, layer, g, false);
-    Rect local{0, 0, g.bounds.width(), g.bounds.height()};
-    bool group = opacity < 1;
-    if (group) ctx.beginTransparencyLayer();
-    drawDecorationBelow(ctx, layer, local);
-    ctx.save();
-    if (layer.masksToBounds)
-        ctx.clipToPath(BezierPath::roundedRect(local, std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius))));
-    if (layer.contents) ctx.drawImage(*layer.contents, local);
-    if (auto drawn = layer.drawnContents()) ctx.drawImage(*drawn, local);
-    if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
-        ctx.save();
-        ctx.clipToRect(local);
-        ctx.drawLinearGradient(gradient->colors, gradient->locations,
-                               {gradient->startPoint.x * local.width(), gradient->startPoint.y * local.height()},
-                               {gradient->endPoint.x * local.width(), gradient->endPoint.y * local.height()});
-        ctx.restore();
-    }
-    ctx.translate(-g.bounds.x(), -g.bounds.y());
-    if (auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) drawShape(ctx, *shape);
-    for (auto& sub : layer.sublayers()) drawLayerTree(ctx, *sub);
-    ctx.restore();
-    drawBorder(ctx, layer, local);
-    if (group) ctx.endTransparencyLayer(opacity);
-    ctx.restore();
-}
-
-void drawViewTree(GraphicsContext& ctx, View& view, bool isRoot) {
-    const Layer& layer = *view.layer();
-    if (view.isHidden()) return;
-    Geometry g = geometryOf(layer);
-    if (g.opacity <= 0) return;
+    if (g.opacity <= 0) return false;
     ctx.save();
     double opacity = enter(ctx, layer, g, isRoot);
     Rect local{0, 0, g.bounds.width(), g.bounds.height()};
@@ -176,24 +146,51 @@ void drawViewTree(GraphicsContext& ctx, View& view, bool isRoot) {
     if (layer.masksToBounds)
         ctx.clipToPath(BezierPath::roundedRect(local, std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius))));
     if (layer.contents) ctx.drawImage(*layer.contents, local);
-    ctx.translate(-g.bounds.x(), -g.bounds.y());
-    {
-        GraphicsContext::Scope scope(ctx);
-        ctx.save();
-        view.draw(ctx, g.bounds);
-        ctx.restore();
-    }
-    for (auto& sub : layer.sublayers())
-        if (sub->drawsBelowSubviews()) drawLayerTree(ctx, *sub);
-    auto subviews = view.subviews();
-    for (auto& sub : subviews) drawViewTree(ctx, *sub, false);
-    for (auto& sub : layer.sublayers())
-        if (!sub->drawsBelowSubviews()) drawLayerTree(ctx, *sub);
+    inside(local, g.bounds);
     ctx.restore();
     drawBorder(ctx, layer, local);
     if (group) ctx.endTransparencyLayer(opacity);
     ctx.restore();
-    view.clearNeedsDisplay();
+    return true;
+}
+
+void drawLayerTree(GraphicsContext& ctx, const Layer& layer) {
+    if (layer.hidden) return;
+    drawLayerFrame(ctx, layer, false, [&](const Rect& local, const Rect& bounds) {
+        if (auto drawn = layer.drawnContents()) ctx.drawImage(*drawn, local);
+        if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
+            ctx.save();
+            ctx.clipToRect(local);
+            ctx.drawLinearGradient(gradient->colors, gradient->locations,
+                                   {gradient->startPoint.x * local.width(), gradient->startPoint.y * local.height()},
+                                   {gradient->endPoint.x * local.width(), gradient->endPoint.y * local.height()});
+            ctx.restore();
+        }
+        ctx.translate(-bounds.x(), -bounds.y());
+        if (auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) drawShape(ctx, *shape);
+        for (auto& sub : layer.sublayers()) drawLayerTree(ctx, *sub);
+    });
+}
+
+void drawViewTree(GraphicsContext& ctx, View& view, bool isRoot) {
+    if (view.isHidden()) return;
+    const Layer& layer = *view.layer();
+    bool drawn = drawLayerFrame(ctx, layer, isRoot, [&](const Rect&, const Rect& bounds) {
+        ctx.translate(-bounds.x(), -bounds.y());
+        {
+            GraphicsContext::Scope scope(ctx);
+            ctx.save();
+            view.draw(ctx, bounds);
+            ctx.restore();
+        }
+        for (auto& sub : layer.sublayers())
+            if (sub->drawsBelowSubviews()) drawLayerTree(ctx, *sub);
+        auto subviews = view.subviews();
+        for (auto& sub : subviews) drawViewTree(ctx, *sub, false);
+        for (auto& sub : layer.sublayers())
+            if (!sub->drawsBelowSubviews()) drawLayerTree(ctx, *sub);
+    });
+    if (drawn) view.clearNeedsDisplay();
 }
 
 }  // namespace
