@@ -8,7 +8,8 @@ packages=(
   libzip-dev libpcre2-dev libplist-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libsdl2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libstb-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev curl openssl nodejs
-  libglib2.0-bin
+  libglib2.0-bin libglib2.0-dev libsimdjson-dev libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
+  librsvg2-dev fonts-materialdesignicons-webfont xvfb xdotool x11-utils clang-format
 )
 
 missing=()
