@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/ViewController.h"
 
 namespace plat {
@@ -29,6 +30,10 @@ public:
     // Visible windows, lowest level first (equal levels in the order they were shown).
     std::vector<std::shared_ptr<Window>> windows() const;
 
+    // The delegate lives as long as the application: the platform holds it.
+    std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+
 private:
     friend class Window;
     void addWindow(const std::shared_ptr<Window>& window);
@@ -39,6 +44,7 @@ private:
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
     std::vector<std::shared_ptr<Window>> windows_;
     std::weak_ptr<Window> keyWindow_;
+    std::shared_ptr<ApplicationDelegate> delegate_;
 };
 
 }  // namespace plat

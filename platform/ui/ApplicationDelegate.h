@@ -1,0 +1,45 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/Data.h"
+#include "platform/Error.h"
+#include "platform/Json.h"
+
+namespace plat {
+
+class Application;
+
+// A remote-control event of the audio session: type 2 is remote control, subtypes 100 play, 101 pause,
+// 102 stop, 103 toggle, 104 next track, 105 previous track.
+struct RemoteControlEvent {
+    int type = 0;
+    int subtype = 0;
+};
+
+// Launch options: an object whose member "remoteNotification" holds a push payload the application was
+// launched with.
+inline constexpr const char* kLaunchOptionsRemoteNotificationKey = "remoteNotification";
+
+// What the platform tells the application's delegate. Every call comes on the main loop.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunchingWithOptions(Application& application, const Json& launchOptions) = 0;
+    virtual bool openURL(Application&, const std::string& /*url*/, const std::string& /*sourceApplication*/,
+                         const Json& /*annotation*/) {
+        return false;
+    }
+    virtual void applicationWillResignActive(Application&) {}
+    virtual void applicationDidEnterBackground(Application&) {}
+    virtual void applicationWillEnterForeground(Application&) {}
+    virtual void applicationDidBecomeActive(Application&) {}
+    virtual void applicationWillTerminate(Application&) {}
+    virtual void didReceiveRemoteNotification(Application&, const Json& /*payload*/) {}
+    virtual void didReceiveLocalNotification(Application&, const Json& /*notification*/) {}
+    virtual void didRegisterForRemoteNotificationsWithDeviceToken(Application&, const Data& /*token*/) {}
+    virtual void didFailToRegisterForRemoteNotificationsWithError(Application&, const Error& /*error*/) {}
+    virtual void remoteControlReceivedWithEvent(const RemoteControlEvent& /*event*/) {}
+};
+
+}  // namespace plat
