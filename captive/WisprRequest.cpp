@@ -32,8 +32,21 @@ bool isPortalAddress(const std::optional<std::string>& url) {
     return VLMWifiDetector::determineWhichCarrierCompany(url) != VLMCarrierCompanyUnknown;
 }
 
-void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session, std::optional<plat::HttpRequest> request,
-                    const char* what, const char* failureWord,
+bool isTlsAddress(const std::string& url) {
+    auto parsed = plat::Url::parse(url);
+    return parsed && parsed->isTls() && !parsed->host().empty();
+}
+
+std::string addressForLog(const std::string& url) {
+    auto parsed = plat::Url::parse(url);
+    if (!parsed) return "(not an absolute address)";
+    std::string text = parsed->scheme() + "://" + parsed->host();
+    if (parsed->port()) text += ":" + std::to_string(*parsed->port());
+    return text + parsed->path();
+}
+
+void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session,
+                    std::optional<plat::HttpRequest> request, const char* what, const char* failureWord,
                     std::function<void(const std::optional<std::string>& text)> done) {
     if (!request) {
         LOG_INFO("{} - {} with error: the address is not absolute", what, failureWord);
@@ -42,12 +55,12 @@ void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session, std::opti
     }
     session
         ->dataTask(std::move(*request),
-                   [what, failureWord, done = std::move(done)](const plat::Data& body,
-                                                               const std::optional<plat::HttpResponse>& response,
-                                                               const std::optional<plat::Error>& error) {
+                   [what, failureWord, done = std::move(done)](
+                       const plat::Data& body, const std::optional<plat::HttpResponse>& response,
+                       const std::optional<plat::Error>& error) {
                        if (error) {
-                           LOG_INFO("{} - {} with error {} ({})", what, failureWord, error->localizedFailureReason,
-                                    error->code);
+                           LOG_INFO("{} - {} with error {} ({})", what, failureWord,
+                                    error->localizedFailureReason, error->code);
                            done(std::nullopt);
                            return;
                        }
