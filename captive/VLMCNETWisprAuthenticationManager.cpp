@@ -72,13 +72,8 @@ void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::Ht
                                                   const std::string& loginURL, const std::string& username,
                                                   const std::string& password, LoginCallback callback) {
     LOG_INFO("doAuthenticationToURL");
-    const bool knownPortal = isPortalAddress(loginURL);
-    if (!knownPortal || !isTlsAddress(loginURL)) {
-        if (!knownPortal)
-            LOG_WARN("doAuthenticationToURL - the login address is not a known portal; nothing sent");
-        else
-            LOG_WARN("doAuthenticationToURL - the login address {} is not https; nothing sent",
-                     addressForLog(loginURL));
+    if (auto problem = credentialAddressProblem(loginURL)) {
+        LOG_WARN("doAuthenticationToURL - the login address {}; nothing sent", *problem);
         session->delegateQueue()->async([callback = std::move(callback)] {
             callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
         });

@@ -107,13 +107,8 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
                                                     const std::optional<std::string>& clientId,
                                                     bool supportQuickLogin, LoginCallback callback) {
     LOG_INFO("doAuthenticationToURL");
-    const bool knownPortal = isPortalAddress(loginURL);
-    if (!knownPortal || !isTlsAddress(loginURL)) {
-        if (!knownPortal)
-            LOG_WARN("doAuthenticationToURL - the login address is not a known portal; nothing sent");
-        else
-            LOG_WARN("doAuthenticationToURL - the login address {} is not https; nothing sent",
-                     addressForLog(loginURL));
+    if (auto problem = credentialAddressProblem(loginURL)) {
+        LOG_WARN("doAuthenticationToURL - the login address {}; nothing sent", *problem);
         session->delegateQueue()->async(
             [callback = std::move(callback)] { callback(false, VLMCaptiveErrorNetwork, std::nullopt); });
         return;
@@ -237,13 +232,8 @@ void VLMCustomWisprAuthenticationManager::postGetPassword(
     std::shared_ptr<plat::HttpSession> session, const std::string& phoneNumber, const std::string& url,
     std::function<void(const VLMCustomWisprGetPasswordObject&)> success, std::function<void()> failure) {
     LOG_INFO("sendGetPasswordRequest - get password address {}", addressForLog(url));
-    const bool knownPortal = isPortalAddress(url);
-    if (!knownPortal || !isTlsAddress(url)) {
-        if (!knownPortal)
-            LOG_WARN("sendGetPasswordRequest - the get-password address is not a known portal; nothing sent");
-        else
-            LOG_WARN("sendGetPasswordRequest - the get-password address {} is not https; nothing sent",
-                     addressForLog(url));
+    if (auto problem = credentialAddressProblem(url)) {
+        LOG_WARN("sendGetPasswordRequest - the get-password address {}; nothing sent", *problem);
         session->delegateQueue()->async([failure = std::move(failure)] { failure(); });
         return;
     }

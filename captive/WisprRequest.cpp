@@ -32,9 +32,11 @@ bool isPortalAddress(const std::optional<std::string>& url) {
     return VLMWifiDetector::determineWhichCarrierCompany(url) != VLMCarrierCompanyUnknown;
 }
 
-bool isTlsAddress(const std::string& url) {
-    auto parsed = plat::Url::parse(url);
-    return parsed && parsed->isTls() && !parsed->host().empty();
+std::optional<std::string> credentialAddressProblem(const std::string& url) {
+    if (!isPortalAddress(url)) return std::string("is not a known portal");
+    if (auto parsed = plat::Url::parse(url); !parsed || !parsed->isTls())
+        return addressForLog(url) + " is not https";
+    return std::nullopt;
 }
 
 std::string addressForLog(const std::string& url) {

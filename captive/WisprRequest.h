@@ -24,8 +24,9 @@ void setWisprFormBody(plat::HttpRequest& request,
                       const std::vector<std::pair<std::string, std::string>>& fields);
 // Credentials only go to hosts of a known portal family.
 bool isPortalAddress(const std::optional<std::string>& url);
-// Credentials (a password or a token) only travel over TLS.
-bool isTlsAddress(const std::string& url);
+// Why credentials (a password or a token) may not be sent to `url`, as the end of a log line; nothing
+// when they may: only https addresses of a known portal.
+std::optional<std::string> credentialAddressProblem(const std::string& url);
 // The address without its query, fragment or user information, for the log.
 std::string addressForLog(const std::string& url);
 // Runs `request` on `session` and hands its text (nothing after a transport error or an answer without
