@@ -117,12 +117,6 @@ void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, cons
     status_ = 0;
     plat::Error error{kVLMCaptiveErrorDomain, code, {}};
     if (info && info->message) error.localizedFailureReason = *info->message;
-    if (success) {
-        // Kept so that the web-service logout can log off this portal.
-        VLMLoginManager::sharedInstance().saveLogoffURL(
-            info ? info->logoffURL : std::nullopt,
-            VLMWifiDetector::determineWhichCarrierCompany(destinationURL));
-    }
     if (!success && code == VLMCaptiveErrorRejected && info && info->refusedToken) {
         // A dead token would be sent again at every later login and the password never tried.
         if (VLMAccountManager::sharedInstance().deleteRefusedAuthToken(VLMNetworkEnvironment::current(),
@@ -134,6 +128,13 @@ void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, cons
         current->onAuthenticationCompletedUsingCredential(credential, result, error, info);
     postCaptiveAuthResult(VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, success ? 1 : 0, error);
     if (callback) callback(result, error, info);
+    if (success) {
+        // Kept so that the web-service logout can log off this portal; written after the caller has
+        // heard, so that what it starts next (the check after a login) does not wait for the disk.
+        VLMLoginManager::sharedInstance().saveLogoffURL(
+            info ? info->logoffURL : std::nullopt,
+            VLMWifiDetector::determineWhichCarrierCompany(destinationURL));
+    }
 }
 
 void VLMCaptiveAuthenticator::doLogoff(int family, const std::optional<std::string>& logoffURL) {
