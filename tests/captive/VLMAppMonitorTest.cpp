@@ -451,6 +451,8 @@ TEST_F(VLMAppMonitorTest, LoginCompletingInTheBackgroundIsNotified) {
 TEST_F(VLMAppMonitorTest, RefusedTokenGivesWayToThePasswordAtTheNextTrigger) {
     ASSERT_TRUE(VLMAccountManager::sharedInstance().saveAccount(VLMAccount(kPhone, kPassword, kToken, 1)));
     world().addAccount(kPhone, kPassword);
+    world().acceptToken(kPhone, kToken, deviceId());
+    world().revokeToken(kPhone);  // it expired at the portal
     world().setNetwork(sim::Network::OwnPortal);
 
     monitor().manualWork();
