@@ -11,6 +11,7 @@
 #include "module/NetworkProbes.h"
 #include "module/TLStatistics.h"
 #include "module/VLMAccountManager.h"
+#include "module/VLMAuthResultInfo.h"
 #include "module/VLMNetworkEnvironment.h"
 #include "module/VLMUUIDManager.h"
 #include "platform/Application.h"
@@ -55,6 +56,35 @@ public:
 
 }  // namespace
 
+// What the engine decided about a failed login, in words; the portal's own message only follows when
+// the portal sent a failure code (the error then carries it).
+std::string failureText(const plat::Error& error, bool portalStillThere) {
+    if (portalStillThere) return "login failed: the portal reported success but still holds the network";
+    std::string outcome;
+    switch (error.code) {
+        case VLMCaptiveErrorRejected:
+            outcome = "the portal refused the account";
+            break;
+        case VLMCaptiveErrorWrongAccessPoint:
+            outcome = "this access point does not serve logins";
+            break;
+        case VLMCaptiveErrorUnknownAccessPoint:
+            outcome = "the portal is not one the engine knows";
+            break;
+        case VLMCaptiveErrorNetwork:
+            outcome = error.localizedFailureReason.empty()
+                          ? "no usable answer from the portal (network error, or no readable code)"
+                          : "the portal answered with a failure code";
+            break;
+        default:
+            outcome = "the login did not succeed";
+            break;
+    }
+    std::string line = "login failed: " + outcome + " (code " + std::to_string(error.code) + ")";
+    if (!error.localizedFailureReason.empty()) line += "; portal said: " + error.localizedFailureReason;
+    return line;
+}
+
 class EngineDemo::Printer : public VLMAppMonitorDelegate {
 public:
     Printer(EngineDemo& demo) : demo_(demo) {}
@@ -62,8 +92,29 @@ public:
         say("no stored account: the login screen would open now");
         demo_.finish(1);
     }
-    void willCheckCaptiveStatus() override { say("probe: checking the network"); }
+    void updateReachabilityStatus(long status) override {
+        if (status != plat::kReachabilityWifi ||
+            VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork()) {
+            unsupported_.reset();
+            return;
+        }
+        // Nothing will ever be checked here: say so once instead of waiting for the time-out.
+        const auto ssid = currentWifiSSID();
+        if (unsupported_ == ssid) return;
+        unsupported_ = ssid;
+        say(reachabilityText(status) +
+            " is not one of the supported networks (Velmora, portal-test, Corvane)");
+        demo_.finish(1);
+    }
+    void willCheckCaptiveStatus() override {
+        say(loggingIn_ ? "probe: checking the network after the login" : "probe: checking the network");
+    }
     void updateCaptiveStatus(long state) override {
+        // The probe after a login is told with the login's outcome.
+        if (loggingIn_) {
+            stateAfterLogin_ = state;
+            return;
+        }
         switch (state) {
             case 0:
                 say("online");
@@ -78,22 +129,34 @@ public:
                 break;
         }
     }
-    void willDoCaptiveAuthentication() override { say("login: signing in with the stored account"); }
+    void willDoCaptiveAuthentication() override {
+        loggingIn_ = true;
+        stateAfterLogin_.reset();
+        say("login: signing in with the stored account");
+    }
     void doCaptiveAuthenticationCompleted(long result, const plat::Error& error) override {
-        if (result == 0) {
-            say("login succeeded");
-            // Once more, as the main screen does, to see the network open.
-            plat::RunLoop::main().post([] { VLMAppMonitor::sharedInstance().manualWork(); });
+        loggingIn_ = false;
+        if (result != 0) {
+            say(failureText(error, stateAfterLogin_ == 1));
+            demo_.finish(1);
             return;
         }
-        say("login failed (code " + std::to_string(error.code) + ")" +
-            (error.localizedFailureReason.empty() ? "" : ": " + error.localizedFailureReason));
-        demo_.finish(1);
+        say("login succeeded");
+        if (stateAfterLogin_ == 0) {
+            say("online");
+            demo_.finish(0);
+        } else {
+            say("no access after the login: the network is unusable");
+            demo_.finish(1);
+        }
     }
     void say(const std::string& line) { demo_.out_ << "  " << line << std::endl; }
 
 private:
     EngineDemo& demo_;
+    bool loggingIn_ = false;
+    std::optional<long> stateAfterLogin_;
+    std::optional<std::optional<std::string>> unsupported_;
 };
 
 EngineDemo::EngineDemo(std::ostream& out) : out_(out), printer_(std::make_shared<Printer>(*this)) {}
@@ -196,16 +259,14 @@ int EngineDemo::run(const Options& options) {
 
     auto& monitor = VLMAppMonitor::sharedInstance();
     monitor.addObserver(printer_);
-    monitor.startMonitoring();
-    out_ << "Wi-Fi monitor started" << std::endl;
-
-    // The monitor listens 0.1 s after it started.
-    plat::dispatchAfter(plat::Seconds(0.2), [this, &app] {
-        app.transitionTo(plat::ApplicationCore::State::Active);
+    // Joined before the launch ends, so the check at becoming active already sees that network.
+    monitor.startMonitoring([this, &app] {
         if (options_.joinSSID)
             plat::NetworkStatus::sharedInstance().setOverride(
                 {plat::kReachabilityWifi, *options_.joinSSID, "10.20.30.40"});
+        app.transitionTo(plat::ApplicationCore::State::Active);
     });
+    out_ << "Wi-Fi monitor started" << std::endl;
     if (!options.keepRunning) {
         plat::dispatchAfter(plat::Seconds(options.timeout), [this] {
             printer_->say("no outcome in time");

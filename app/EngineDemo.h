@@ -23,7 +23,8 @@ public:
 
     explicit EngineDemo(std::ostream& out);
     ~EngineDemo();
-    // 0 once online; 1 when the network stays unusable, the login fails or time runs out.
+    // 0 once online; 1 when the network stays unusable or is not a supported one, the login fails or
+    // time runs out.
     int run(const Options& options);
     // Ends run() from any thread.
     static void requestStop();

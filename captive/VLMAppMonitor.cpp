@@ -83,13 +83,13 @@ VLMAppMonitor::~VLMAppMonitor() {
     stopMonitoring();
 }
 
-void VLMAppMonitor::startMonitoring() {
+void VLMAppMonitor::startMonitoring(std::function<void()> listening) {
     LOG_INFO("-[VLMAppMonitor startMonitoring] - ");
     status = 0;
     // A task still open stays open until it expires: the Part's monitor forgets it here.
     backgroundTaskId = plat::kInvalidBackgroundTask;
     observationStart_.cancel();
-    observationStart_ = plat::dispatchAfter(plat::Seconds(0.1), [this] {
+    observationStart_ = plat::dispatchAfter(plat::Seconds(0.1), [this, listening = std::move(listening)] {
         auto& center = plat::NotificationCenter::defaultCenter();
         // Observed once however often monitoring is started.
         center.removeObserver(this);
@@ -97,6 +97,7 @@ void VLMAppMonitor::startMonitoring() {
                            [this](const plat::Notification&) { applicationDidBecomeActive(); });
         center.addObserver(this, plat::NetworkStatus::kReachabilityDidChangeNotification,
                            [this](const plat::Notification& n) { networkChanged(n); });
+        if (listening) listening();
     });
     monitoring = true;
 }
@@ -257,6 +258,34 @@ void VLMAppMonitor::startAuthenticationWithRedirectionURL(const Cycle& cycle,
 }
 
 void VLMAppMonitor::loginCompleted(const Cycle& cycle, int result, const plat::Error& error) {
+    if (result != 0) {
+        loginEnded(cycle, result, error);
+        return;
+    }
+    // A portal can report success and still hold the network; the next trigger would then log in again
+    // at once, and again: the cycle looks once more before it calls the login a success.
+    LOG_INFO("-[VLMAppMonitor beginWork] - login reported successful, checking network.");
+    if (isCurrent(cycle)) notifyWillCheckCaptiveStatus(currentObservers());
+    VLMWifiDetector::create()->detectWifiConnection(
+        [weak = weak_from_this(), cycle, error](const std::optional<std::string>&, VLMWifiState state,
+                                                const std::optional<std::string>&) {
+            if (auto self = weak.lock()) self->loginChecked(cycle, state, error);
+        });
+}
+
+void VLMAppMonitor::loginChecked(const Cycle& cycle, int state, const plat::Error& error) {
+    if (isCurrent(cycle)) notifyUpdateCaptiveStatus(state, currentObservers());
+    if (state != VLMWifiStateCaptive) {
+        loginEnded(cycle, 0, error);
+        return;
+    }
+    LOG_WARN(
+        "-[VLMAppMonitor beginWork] - the portal still holds the network after a login it reported "
+        "successful; the login failed.");
+    loginEnded(cycle, 1, plat::Error{kVLMCaptiveErrorDomain, VLMCaptiveErrorNetwork, {}});
+}
+
+void VLMAppMonitor::loginEnded(const Cycle& cycle, int result, const plat::Error& error) {
     if (isCurrent(cycle)) status = 0;
     notifyDoCaptiveAuthenticationCompleted(result, error, currentObservers());
     if (inBackground())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +62,8 @@ public:
     bool monitoring = false;
     plat::BackgroundTaskIdentifier backgroundTaskId = plat::kInvalidBackgroundTask;
 
-    void startMonitoring();
+    // `listening`, when given, runs once the notifications are observed (0.1 s later).
+    void startMonitoring(std::function<void()> listening = {});
     void stopMonitoring();
     void addObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer);
     void removeObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer);
@@ -104,6 +106,9 @@ private:
     void startAuthenticationWithRedirectionURL(const Cycle& cycle, const std::string& redirectionURL);
     void noAccountOnSSID(const Cycle& cycle);
     void loginCompleted(const Cycle& cycle, int result, const plat::Error& error);
+    // The probe after a login the portal reported successful.
+    void loginChecked(const Cycle& cycle, int state, const plat::Error& error);
+    void loginEnded(const Cycle& cycle, int result, const plat::Error& error);
     bool isCurrent(const Cycle& cycle) const { return cycle.id == currentCycle_; }
     // Ends the cycle when it is still the current one: idle again, its own task ended.
     void endCycle(const Cycle& cycle);

@@ -28,38 +28,43 @@ std::shared_ptr<VLMCNETWisprAuthenticationManager> VLMCNETWisprAuthenticationMan
     return std::make_shared<VLMCNETWisprAuthenticationManager>();
 }
 
-std::optional<std::string> VLMCNETWisprAuthenticationManager::extractURLWrapper(const std::optional<std::string>& text) {
+std::optional<std::string> VLMCNETWisprAuthenticationManager::extractURLWrapper(
+    const std::optional<std::string>& text) {
     return ::extractURLWrapper(text);
 }
 
 void VLMCNETWisprAuthenticationManager::sendAuthenticationData(const std::string& redirectionURL,
                                                                const std::string& phoneNumber,
-                                                               const std::string& password, LoginCallback callback) {
+                                                               const std::string& password,
+                                                               LoginCallback callback) {
     LOG_INFO("sendAuthenticationData - redirectionURL {}", redirectionURL);
     auto session = wisprSharedSession();
-    fetchWisprText(session, carrierRequest(redirectionURL, "GET"), "sendAuthenticationData", "faild",
-              [self = shared_from_this(), session, phoneNumber, password,
-               callback = std::move(callback)](const std::optional<std::string>& text) {
-                  if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
-                  VLMCNETWisprRedirectObject redirect;
-                  redirect.readFromXMLString(text);
-                  if (redirect.responseCode == kWrongAccessPoint) {
-                      LOG_ERROR("sendAuthenticationData - sendAuthenticationData responseCode 160, wrong access "
-                                "point, operation failed.");
-                      return callback(false, VLMCaptiveErrorWrongAccessPoint, std::nullopt, std::nullopt);
-                  }
-                  auto loginURL = ::extractURLWrapper(redirect.loginURL);
-                  if (!loginURL || loginURL->size() < 2) {
-                      LOG_INFO("sendAuthenticationData - the redirect message has no login address");
-                      return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
-                  }
-                  self->postLogin(session, *loginURL, phoneNumber + "@telecom.static@vlm", password, callback);
-              });
+    fetchWisprText(
+        session, carrierRequest(redirectionURL, "GET"), "sendAuthenticationData", "faild",
+        [self = shared_from_this(), session, phoneNumber, password,
+         callback = std::move(callback)](const std::optional<std::string>& text) {
+            if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+            VLMCNETWisprRedirectObject redirect;
+            redirect.readFromXMLString(text);
+            if (redirect.responseCode == kWrongAccessPoint) {
+                LOG_ERROR(
+                    "sendAuthenticationData - sendAuthenticationData responseCode 160, wrong access "
+                    "point, operation failed.");
+                return callback(false, VLMCaptiveErrorWrongAccessPoint, std::nullopt, std::nullopt);
+            }
+            auto loginURL = ::extractURLWrapper(redirect.loginURL);
+            if (!loginURL || loginURL->size() < 2) {
+                LOG_INFO("sendAuthenticationData - the redirect message has no login address");
+                return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+            }
+            self->postLogin(session, *loginURL, phoneNumber + "@telecom.static@vlm", password, callback);
+        });
 }
 
 void VLMCNETWisprAuthenticationManager::doAuthenticationToURL(const std::string& loginURL,
                                                               const std::string& username,
-                                                              const std::string& password, LoginCallback callback) {
+                                                              const std::string& password,
+                                                              LoginCallback callback) {
     postLogin(wisprSharedSession(), loginURL, username, password, std::move(callback));
 }
 
@@ -67,8 +72,8 @@ void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::Ht
                                                   const std::string& loginURL, const std::string& username,
                                                   const std::string& password, LoginCallback callback) {
     LOG_INFO("doAuthenticationToURL");
-    if (!isPortalAddress(loginURL)) {
-        LOG_WARN("doAuthenticationToURL - the login address is not a known portal; nothing sent");
+    if (auto problem = credentialAddressProblem(loginURL)) {
+        LOG_WARN("doAuthenticationToURL - the login address {}; nothing sent", *problem);
         session->delegateQueue()->async([callback = std::move(callback)] {
             callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
         });
@@ -82,19 +87,20 @@ void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::Ht
                                     {"UserName", username},
                                     {"PassWord", password}});
     }
-    fetchWisprText(session, std::move(request), "doAuthenticationToURL", "faild",
-              [self = shared_from_this(), callback = std::move(callback)](const std::optional<std::string>& text) {
-                  if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
-                  VLMCNETWisprAuthenticationObject reply;
-                  reply.readFromXMLString(text);
-                  if (reply.responseCode == 50)
-                      return callback(true, VLMCaptiveErrorNone, reply.replyMessage,
-                                      ::extractURLWrapper(reply.logoffURL));
-                  LOG_INFO("doAuthenticationToURL - failed with code {}", reply.responseCode);
-                  if (reply.responseCode == 100)
-                      return callback(false, VLMCaptiveErrorRejected, reply.replyMessage, std::nullopt);
-                  callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
-              });
+    fetchWisprText(
+        session, std::move(request), "doAuthenticationToURL", "faild",
+        [self = shared_from_this(), callback = std::move(callback)](const std::optional<std::string>& text) {
+            if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+            VLMCNETWisprAuthenticationObject reply;
+            reply.readFromXMLString(text);
+            if (reply.responseCode == 50)
+                return callback(true, VLMCaptiveErrorNone, reply.replyMessage,
+                                ::extractURLWrapper(reply.logoffURL));
+            LOG_INFO("doAuthenticationToURL - failed with code {}", describeNumber(reply.responseCode));
+            if (reply.responseCode == 100)
+                return callback(false, VLMCaptiveErrorRejected, reply.replyMessage, std::nullopt);
+            callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+        });
 }
 
 void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const std::optional<std::string>& logoffURL) {
@@ -103,8 +109,9 @@ void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const std::optional<st
         LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
         return;
     }
-    fetchWisprText(wisprSharedSession(), carrierRequest(*logoffURL, "GET", kLogoffTimeout), "sendLogoffRequest", "faild",
-              [self = shared_from_this()](const std::optional<std::string>&) {});
+    fetchWisprText(wisprSharedSession(), carrierRequest(*logoffURL, "GET", kLogoffTimeout),
+                   "sendLogoffRequest", "faild",
+                   [self = shared_from_this()](const std::optional<std::string>&) {});
 }
 
 void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::string& redirectionURL,
@@ -115,41 +122,43 @@ void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::str
     auto session = wisprSharedSession();
     auto serviceHost = plat::BuildSettings::shared().string("carrierPasswordHost");
     fetchWisprText(session, carrierRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
-              [self = shared_from_this(), session, serviceHost, phoneNumber, callback = std::move(callback)](
-                  const std::optional<std::string>& text) {
-                  if (!text) return callback(VLMCaptivePasswordFailed, std::nullopt);
-                  VLMCNETWisprRedirectObject redirect;
-                  redirect.readFromXMLString(text);
-                  if (redirect.responseCode == kWrongAccessPoint)
-                      return callback(VLMCaptivePasswordWrongAccessPoint, std::nullopt);
-                  self->postGetPassword(
-                      session, serviceHost, phoneNumber,
-                      [callback](const VLMCNETWisprGetPasswordObject& reply) {
-                          callback(reply.code == 0 ? VLMCaptivePasswordSent : VLMCaptivePasswordFailed,
-                                   std::nullopt);
-                      },
-                      [callback] { callback(VLMCaptivePasswordFailed, std::nullopt); });
-              });
+                   [self = shared_from_this(), session, serviceHost, phoneNumber,
+                    callback = std::move(callback)](const std::optional<std::string>& text) {
+                       if (!text) return callback(VLMCaptivePasswordFailed, std::nullopt);
+                       VLMCNETWisprRedirectObject redirect;
+                       redirect.readFromXMLString(text);
+                       if (redirect.responseCode == kWrongAccessPoint)
+                           return callback(VLMCaptivePasswordWrongAccessPoint, std::nullopt);
+                       self->postGetPassword(
+                           session, serviceHost, phoneNumber,
+                           [callback](const VLMCNETWisprGetPasswordObject& reply) {
+                               callback(reply.code == 0 ? VLMCaptivePasswordSent : VLMCaptivePasswordFailed,
+                                        std::nullopt);
+                           },
+                           [callback] { callback(VLMCaptivePasswordFailed, std::nullopt); });
+                   });
 }
 
 void VLMCNETWisprAuthenticationManager::sendGetPasswordRequest(
     const std::string& phoneNumber, std::function<void(const VLMCNETWisprGetPasswordObject&)> success,
     std::function<void()> failure) {
-    postGetPassword(wisprSharedSession(), plat::BuildSettings::shared().string("carrierPasswordHost"), phoneNumber,
-                    std::move(success), std::move(failure));
+    postGetPassword(wisprSharedSession(), plat::BuildSettings::shared().string("carrierPasswordHost"),
+                    phoneNumber, std::move(success), std::move(failure));
 }
 
 void VLMCNETWisprAuthenticationManager::postGetPassword(
-    const std::shared_ptr<plat::HttpSession>& session, const std::string& host, const std::string& phoneNumber,
-    std::function<void(const VLMCNETWisprGetPasswordObject&)> success, std::function<void()> failure) {
+    const std::shared_ptr<plat::HttpSession>& session, const std::string& host,
+    const std::string& phoneNumber, std::function<void(const VLMCNETWisprGetPasswordObject&)> success,
+    std::function<void()> failure) {
     auto request = host.empty() ? std::nullopt : carrierRequest("https://" + host + "/indivi_getpwd", "POST");
-    if (request) setWisprFormBody(*request, {{"userName", phoneNumber}, {"areaName", "vlm"}, {"accessType", "1"}});
+    if (request)
+        setWisprFormBody(*request, {{"userName", phoneNumber}, {"areaName", "vlm"}, {"accessType", "1"}});
     fetchWisprText(session, std::move(request), "sendGetPasswordRequest", "failed",
-              [self = shared_from_this(), success = std::move(success),
-               failure = std::move(failure)](const std::optional<std::string>& text) {
-                  if (!text) return failure();
-                  VLMCNETWisprGetPasswordObject reply;
-                  reply.readFromXMLString(text);
-                  success(reply);
-              });
+                   [self = shared_from_this(), success = std::move(success),
+                    failure = std::move(failure)](const std::optional<std::string>& text) {
+                       if (!text) return failure();
+                       VLMCNETWisprGetPasswordObject reply;
+                       reply.readFromXMLString(text);
+                       success(reply);
+                   });
 }

@@ -7,59 +7,62 @@
 void VLMCNETWisprRedirectObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
-    doc.readInteger("//MessageType", messageType);
+    doc.readNumber("//MessageType", messageType);
     doc.readString("//AccessProcedure", accessProcedure);
     doc.readString("//AccessLocation", accessLocation);
     doc.readString("//LocationName", locationName);
     doc.readString("//LoginURL", loginURL);
     doc.readString("//AbortLoginURL", abortLoginURL);
-    doc.readInteger("//ResponseCode", responseCode);
+    doc.readNumber("//ResponseCode", responseCode);
 }
 
 std::string VLMCNETWisprRedirectObject::description() const {
     return fmt::format(
         "{{MessageType : {}, AccessProcedure : {}, AccessLocation : {}, LocationName : {}, LoginURL : {}, "
         "AbortLoginURL : {}, ResponseCode : {}}}",
-        messageType, describeText(accessProcedure), describeText(accessLocation), describeText(locationName), describeText(loginURL),
-        describeText(abortLoginURL), responseCode);
+        describeNumber(messageType), describeText(accessProcedure), describeText(accessLocation),
+        describeText(locationName), describeText(loginURL), describeText(abortLoginURL),
+        describeNumber(responseCode));
 }
 
 void VLMCNETWisprAuthenticationObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
-    doc.readInteger("//MessageType", messageType);
-    doc.readInteger("//ResponseCode", responseCode);
+    doc.readNumber("//MessageType", messageType);
+    doc.readNumber("//ResponseCode", responseCode);
     doc.readString("//ReplyMessage", replyMessage);
     doc.readString("//LoginResultsUrl", loginResultsURL);
     doc.readString("//LogoffURL", logoffURL);
-    doc.readInteger("//KeepAlive", keepAlive);
+    doc.readNumber("//KeepAlive", keepAlive);
 }
 
 std::string VLMCNETWisprAuthenticationObject::description() const {
     return fmt::format(
         "{{MessageType : {}, ResponseCode : {}, ReplyMessage : {}, LoginResultsURL : {}, LogoffURL : {}, "
         "KeepAlive : {}}}",
-        messageType, responseCode, describeText(replyMessage), describeText(loginResultsURL), describeText(logoffURL), keepAlive);
+        describeNumber(messageType), describeNumber(responseCode), describeText(replyMessage),
+        describeText(loginResultsURL), describeText(logoffURL), describeNumber(keepAlive));
 }
 
 void VLMCNETWisprLogoffObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
-    doc.readInteger("//MessageType", messageType);
-    doc.readInteger("//ResponseCode", responseCode);
+    doc.readNumber("//MessageType", messageType);
+    doc.readNumber("//ResponseCode", responseCode);
 }
 
 std::string VLMCNETWisprLogoffObject::description() const {
-    return fmt::format("{{MessageType:{}, ResponseCode:{}}}", messageType, responseCode);
+    return fmt::format("{{MessageType:{}, ResponseCode:{}}}", describeNumber(messageType),
+                       describeNumber(responseCode));
 }
 
 void VLMCNETWisprGetPasswordObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
-    doc.readInteger("//Code", code);
+    doc.readNumber("//Code", code);
     doc.readString("//Message", message);
 }
 
 std::string VLMCNETWisprGetPasswordObject::description() const {
-    return fmt::format("{{Code : {}, Message : {}}}", code, describeText(message));
+    return fmt::format("{{Code : {}, Message : {}}}", describeNumber(code), describeText(message));
 }

@@ -8,6 +8,8 @@
 #include "captive/VLMCustomWisprAuthenticationManager.h"
 #include "captive/VLMWifiDetector.h"
 #include "module/NetworkProbes.h"
+#include "module/VLMAccountManager.h"
+#include "module/VLMNetworkEnvironment.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -68,23 +70,26 @@ bool VLMCaptiveAuthenticator::doCaptiveAuthenticationWithCredential(const VLMAut
     }
     LOG_DEBUG("doCaptiveAuthenticationWithCredential - begin authenticating process");
     status_ = 1;
-    doWifiAuthenticationTo(destinationURL, credential,
-                           [self = shared_from_this(), credential, destinationURL, callback = std::move(callback)](
-                               bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
-                               self->complete(credential, destinationURL, success, code, info, callback);
-                           });
+    doWifiAuthenticationTo(
+        destinationURL, credential,
+        [self = shared_from_this(), credential, destinationURL, callback = std::move(callback)](
+            bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
+            self->complete(credential, destinationURL, success, code, info, callback);
+        });
     return true;
 }
 
 void VLMCaptiveAuthenticator::doWifiAuthenticationTo(const std::string& redirectionURL,
-                                                     const VLMAuthCredential& credential, InnerCallback callback) {
+                                                     const VLMAuthCredential& credential,
+                                                     InnerCallback callback) {
     const int family = VLMWifiDetector::determineWhichCarrierCompany(redirectionURL);
     if (isOwnFamily(family)) {
         ownClientFor(redirectionURL)
-            ->startAuthenticationTo(redirectionURL, credential,
-                                    [callback](bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
-                                        plat::dispatchMain([=] { callback(success, code, info); });
-                                    });
+            ->startAuthenticationTo(
+                redirectionURL, credential,
+                [callback](bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
+                    plat::dispatchMain([=] { callback(success, code, info); });
+                });
     } else if (family == VLMCarrierCompanyCarrier) {
         VLMCNETWisprAuthenticationManager::create()->sendAuthenticationData(
             redirectionURL, credential.username, credential.password,
@@ -112,20 +117,30 @@ void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, cons
     status_ = 0;
     plat::Error error{kVLMCaptiveErrorDomain, code, {}};
     if (info && info->message) error.localizedFailureReason = *info->message;
-    if (success) {
-        // Kept so that the web-service logout can log off this portal.
-        VLMLoginManager::sharedInstance().saveLogoffURL(info ? info->logoffURL : std::nullopt,
-                                                        VLMWifiDetector::determineWhichCarrierCompany(destinationURL));
+    if (!success && code == VLMCaptiveErrorRejected && info && info->refusedToken) {
+        // A dead token would be sent again at every later login and the password never tried.
+        if (VLMAccountManager::sharedInstance().deleteRefusedAuthToken(VLMNetworkEnvironment::current(),
+                                                                       *info->refusedToken))
+            LOG_INFO("complete - the portal refused the stored quick-login token; it is removed");
     }
     const int result = success ? 0 : 1;
     if (auto current = observer.lock())
         current->onAuthenticationCompletedUsingCredential(credential, result, error, info);
     postCaptiveAuthResult(VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, success ? 1 : 0, error);
     if (callback) callback(result, error, info);
+    if (success) {
+        // Kept so that the web-service logout can log off this portal; written after the caller has
+        // heard, so that what it starts next (the check after a login) does not wait for the disk.
+        VLMLoginManager::sharedInstance().saveLogoffURL(
+            info ? info->logoffURL : std::nullopt,
+            VLMWifiDetector::determineWhichCarrierCompany(destinationURL));
+    }
 }
 
 void VLMCaptiveAuthenticator::doLogoff(int family, const std::optional<std::string>& logoffURL) {
     if (family == VLMCarrierCompanyUnknown || !logoffURL) return;
-    if (isOwnFamily(family)) ownClientFor(*logoffURL)->sendLogoffRequest(logoffURL);
-    else if (family == VLMCarrierCompanyCarrier) VLMCNETWisprAuthenticationManager::create()->sendLogoffRequest(logoffURL);
+    if (isOwnFamily(family))
+        ownClientFor(*logoffURL)->sendLogoffRequest(logoffURL);
+    else if (family == VLMCarrierCompanyCarrier)
+        VLMCNETWisprAuthenticationManager::create()->sendLogoffRequest(logoffURL);
 }

@@ -41,8 +41,8 @@ std::optional<std::string> VLMCustomWisprAuthenticationManager::extractURLWrappe
     return ::extractURLWrapper(text);
 }
 
-std::optional<std::string> VLMCustomWisprAuthenticationManager::fixURL(const std::optional<std::string>& address,
-                                                                       const std::optional<std::string>& base) {
+std::optional<std::string> VLMCustomWisprAuthenticationManager::fixURL(
+    const std::optional<std::string>& address, const std::optional<std::string>& base) {
     // An empty text names no address; resolved, it would silently become the base itself.
     if (!address || address->empty()) return std::nullopt;
     auto baseURL = base ? plat::Url::parse(*base) : std::nullopt;
@@ -62,35 +62,42 @@ void VLMCustomWisprAuthenticationManager::startAuthenticationTo(const std::strin
     LOG_INFO("startAuthenticationTo");
     // Read on the caller's thread: the device identifier lives in the keychain.
     std::optional<std::string> clientId;
-    if (credential.qcredential && !credential.qcredential->uuid.empty()) clientId = credential.qcredential->uuid;
-    else clientId = VLMUUIDManager::sharedInstance().getUUIDString();
+    if (credential.qcredential && !credential.qcredential->uuid.empty())
+        clientId = credential.qcredential->uuid;
+    else
+        clientId = VLMUUIDManager::sharedInstance().getUUIDString();
 
     auto session = instanceURLSession();
     fetchWisprText(session, ownRequest(redirectionURL, "GET"), "startAuthenticationTo", "faild",
-              [self = shared_from_this(), session, redirectionURL, credential, clientId,
-               callback = std::move(callback)](const std::optional<std::string>& text) {
-                  if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
-                  VLMCustomWisprRedirectObject redirect;
-                  redirect.readFromXMLString(text);
-                  if (redirect.responseCode != 0) {
-                      LOG_INFO("startAuthenticationTo - failed with code {}", redirect.responseCode);
-                      return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
-                  }
-                  auto loginURL = fixURL(::extractURLWrapper(redirect.loginURL), redirectionURL);
-                  if (!loginURL || loginURL->size() < 2) {
-                      LOG_INFO("startAuthenticationTo - the redirect message has no login address");
-                      return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
-                  }
-                  self->postLogin(session, *loginURL, credential, clientId, redirect.supportQuickLogin, callback);
-              });
+                   [self = shared_from_this(), session, redirectionURL, credential, clientId,
+                    callback = std::move(callback)](const std::optional<std::string>& text) {
+                       if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+                       VLMCustomWisprRedirectObject redirect;
+                       redirect.readFromXMLString(text);
+                       if (redirect.responseCode != 0) {
+                           LOG_INFO("startAuthenticationTo - failed with code {}",
+                                    describeNumber(redirect.responseCode));
+                           return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+                       }
+                       auto loginURL = fixURL(::extractURLWrapper(redirect.loginURL), redirectionURL);
+                       if (!loginURL || loginURL->size() < 2) {
+                           LOG_INFO("startAuthenticationTo - the redirect message has no login address");
+                           return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+                       }
+                       self->postLogin(session, *loginURL, credential, clientId, redirect.supportQuickLogin,
+                                       callback);
+                   });
 }
 
 void VLMCustomWisprAuthenticationManager::doAuthenticationToURL(const std::string& loginURL,
                                                                 const VLMAuthCredential& credential,
-                                                                bool supportQuickLogin, LoginCallback callback) {
+                                                                bool supportQuickLogin,
+                                                                LoginCallback callback) {
     std::optional<std::string> clientId;
-    if (credential.qcredential && !credential.qcredential->uuid.empty()) clientId = credential.qcredential->uuid;
-    else clientId = VLMUUIDManager::sharedInstance().getUUIDString();
+    if (credential.qcredential && !credential.qcredential->uuid.empty())
+        clientId = credential.qcredential->uuid;
+    else
+        clientId = VLMUUIDManager::sharedInstance().getUUIDString();
     postLogin(instanceURLSession(), loginURL, credential, clientId, supportQuickLogin, std::move(callback));
 }
 
@@ -100,8 +107,8 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
                                                     const std::optional<std::string>& clientId,
                                                     bool supportQuickLogin, LoginCallback callback) {
     LOG_INFO("doAuthenticationToURL");
-    if (!isPortalAddress(loginURL)) {
-        LOG_WARN("doAuthenticationToURL - the login address is not a known portal; nothing sent");
+    if (auto problem = credentialAddressProblem(loginURL)) {
+        LOG_WARN("doAuthenticationToURL - the login address {}; nothing sent", *problem);
         session->delegateQueue()->async(
             [callback = std::move(callback)] { callback(false, VLMCaptiveErrorNetwork, std::nullopt); });
         return;
@@ -123,26 +130,34 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
     }
     auto request = ownRequest(loginURL, "POST");
     if (request) setWisprFormBody(*request, fields);
-    fetchWisprText(session, std::move(request), "doAuthenticationToURL", "failed",
-              [self = shared_from_this(), loginURL, credential, clientId,
-               callback = std::move(callback)](const std::optional<std::string>& text) {
-                  if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
-                  VLMCustomWisprAuthenticationObject reply;
-                  reply.readFromXMLString(text);
-                  if (reply.responseCode == 0 || reply.responseCode == 50) {
-                      VLMAuthResultInfo info;
-                      std::optional<VLMQuickCredential> quick;
-                      if (reply.authToken && !reply.authToken->empty())
-                          quick = VLMQuickCredential{clientId.value_or(""), *reply.authToken};
-                      info.authenticatedCredential = VLMAuthCredential{credential.username, credential.password, quick};
-                      info.message = reply.replyMessage;
-                      info.logoffURL = fixURL(::extractURLWrapper(reply.logoffURL), loginURL);
-                      return callback(true, VLMCaptiveErrorNone, info);
-                  }
-                  LOG_INFO("doAuthenticationToURL - failed with code {}", reply.responseCode);
-                  callback(false, reply.responseCode == 100 ? VLMCaptiveErrorRejected : VLMCaptiveErrorNetwork,
-                           messageOnly(reply.replyMessage));
-              });
+    const bool sentToken = supportQuickLogin && hasToken;
+    fetchWisprText(
+        session, std::move(request), "doAuthenticationToURL", "failed",
+        [self = shared_from_this(), loginURL, credential, clientId, sentToken,
+         callback = std::move(callback)](const std::optional<std::string>& text) {
+            if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+            VLMCustomWisprAuthenticationObject reply;
+            reply.readFromXMLString(text);
+            if (reply.responseCode == 0 || reply.responseCode == 50) {
+                VLMAuthResultInfo info;
+                std::optional<VLMQuickCredential> quick;
+                if (reply.authToken && !reply.authToken->empty())
+                    quick = VLMQuickCredential{clientId.value_or(""), *reply.authToken};
+                info.authenticatedCredential =
+                    VLMAuthCredential{credential.username, credential.password, quick};
+                info.message = reply.replyMessage;
+                info.logoffURL = fixURL(::extractURLWrapper(reply.logoffURL), loginURL);
+                return callback(true, VLMCaptiveErrorNone, info);
+            }
+            LOG_INFO("doAuthenticationToURL - failed with code {}", describeNumber(reply.responseCode));
+            // Without a readable code the portal's message is no explanation of the failure.
+            VLMAuthResultInfo info = messageOnly(reply.responseCode ? reply.replyMessage : std::nullopt);
+            if (reply.responseCode == 100) {
+                if (sentToken) info.refusedToken = credential.qcredential->authToken;
+                return callback(false, VLMCaptiveErrorRejected, info);
+            }
+            callback(false, VLMCaptiveErrorNetwork, info);
+        });
 }
 
 void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const std::optional<std::string>& logoffURL) {
@@ -158,7 +173,8 @@ void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const std::optional<
     }
     instanceURLSession()
         ->dataTask(std::move(*request),
-                   [self = shared_from_this()](const plat::Data& body, const std::optional<plat::HttpResponse>& response,
+                   [self = shared_from_this()](const plat::Data& body,
+                                               const std::optional<plat::HttpResponse>& response,
                                                const std::optional<plat::Error>& error) {
                        if (error) {
                            LOG_INFO("sendLogoffRequest - send logoff request failed with error {}",
@@ -175,33 +191,35 @@ void VLMCustomWisprAuthenticationManager::startGetPasswordRequestAt(const std::s
                                                                     GetPasswordCallback callback) {
     LOG_INFO("startGetPasswordRequestAt - redirectionURL : {}", redirectionURL);
     auto session = instanceURLSession();
-    fetchWisprText(session, ownRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
-              [self = shared_from_this(), session, redirectionURL, phoneNumber,
-               callback = std::move(callback)](const std::optional<std::string>& text) {
-                  if (!text) return callback(VLMCaptivePasswordFailed, std::nullopt);
-                  VLMCustomWisprRedirectObject redirect;
-                  redirect.readFromXMLString(text);
-                  auto url = fixURL(redirect.getPasswordURL, redirectionURL);
-                  if (!url || url->empty()) {
-                      LOG_INFO("startGetPasswordRequestAt - the redirect message has no get-password address");
-                      return callback(VLMCaptivePasswordFailed, std::nullopt);
-                  }
-                  self->postGetPassword(
-                      session, phoneNumber, *url,
-                      [callback](const VLMCustomWisprGetPasswordObject& reply) {
-                          if (reply.responseCode == 50) {
-                              LOG_INFO("startGetPasswordRequestAt - get password success.");
-                              return callback(VLMCaptivePasswordSent, std::nullopt);
-                          }
-                          LOG_INFO("startGetPasswordRequestAt - get password failure, response code({})",
-                                   reply.responseCode);
-                          callback(VLMCaptivePasswordFailed, reply.replyMessage);
-                      },
-                      [callback] {
-                          LOG_INFO("startGetPasswordRequestAt - get password failure, network error.");
-                          callback(VLMCaptivePasswordFailed, std::nullopt);
-                      });
-              });
+    fetchWisprText(
+        session, ownRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
+        [self = shared_from_this(), session, redirectionURL, phoneNumber,
+         callback = std::move(callback)](const std::optional<std::string>& text) {
+            if (!text) return callback(VLMCaptivePasswordFailed, std::nullopt);
+            VLMCustomWisprRedirectObject redirect;
+            redirect.readFromXMLString(text);
+            auto url = fixURL(redirect.getPasswordURL, redirectionURL);
+            if (!url || url->empty()) {
+                LOG_INFO("startGetPasswordRequestAt - the redirect message has no get-password address");
+                return callback(VLMCaptivePasswordFailed, std::nullopt);
+            }
+            self->postGetPassword(
+                session, phoneNumber, *url,
+                [callback](const VLMCustomWisprGetPasswordObject& reply) {
+                    if (reply.responseCode == 50) {
+                        LOG_INFO("startGetPasswordRequestAt - get password success.");
+                        return callback(VLMCaptivePasswordSent, std::nullopt);
+                    }
+                    LOG_INFO("startGetPasswordRequestAt - get password failure, response code({})",
+                             describeNumber(reply.responseCode));
+                    callback(VLMCaptivePasswordFailed,
+                             reply.responseCode ? reply.replyMessage : std::nullopt);
+                },
+                [callback] {
+                    LOG_INFO("startGetPasswordRequestAt - get password failure, network error.");
+                    callback(VLMCaptivePasswordFailed, std::nullopt);
+                });
+        });
 }
 
 void VLMCustomWisprAuthenticationManager::sendGetPasswordRequest(
@@ -213,20 +231,20 @@ void VLMCustomWisprAuthenticationManager::sendGetPasswordRequest(
 void VLMCustomWisprAuthenticationManager::postGetPassword(
     std::shared_ptr<plat::HttpSession> session, const std::string& phoneNumber, const std::string& url,
     std::function<void(const VLMCustomWisprGetPasswordObject&)> success, std::function<void()> failure) {
-    LOG_INFO("sendGetPasswordRequest - get password address {}", url);
-    if (!isPortalAddress(url)) {
-        LOG_WARN("sendGetPasswordRequest - the get-password address is not a known portal; nothing sent");
+    LOG_INFO("sendGetPasswordRequest - get password address {}", addressForLog(url));
+    if (auto problem = credentialAddressProblem(url)) {
+        LOG_WARN("sendGetPasswordRequest - the get-password address {}; nothing sent", *problem);
         session->delegateQueue()->async([failure = std::move(failure)] { failure(); });
         return;
     }
     auto request = ownRequest(url, "POST");
     if (request) setWisprFormBody(*request, {{"UserName", phoneNumber}});
     fetchWisprText(session, std::move(request), "sendGetPasswordRequest", "failed",
-              [self = shared_from_this(), success = std::move(success),
-               failure = std::move(failure)](const std::optional<std::string>& text) {
-                  if (!text) return failure();
-                  VLMCustomWisprGetPasswordObject reply;
-                  reply.readFromXMLString(text);
-                  success(reply);
-              });
+                   [self = shared_from_this(), success = std::move(success),
+                    failure = std::move(failure)](const std::optional<std::string>& text) {
+                       if (!text) return failure();
+                       VLMCustomWisprGetPasswordObject reply;
+                       reply.readFromXMLString(text);
+                       success(reply);
+                   });
 }

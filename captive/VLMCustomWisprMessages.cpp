@@ -8,12 +8,12 @@
 void VLMCustomWisprRedirectObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
-    doc.readInteger("//MessageType", messageType);
+    doc.readNumber("//MessageType", messageType);
     doc.readString("//AccessProcedure", accessProcedure);
     doc.readString("//AccessLocation", accessLocation);
     doc.readString("//LocationName", locationName);
     doc.readString("//LoginURL", loginURL);
-    doc.readInteger("//ResponseCode", responseCode);
+    doc.readNumber("//ResponseCode", responseCode);
     doc.readString("//GetPasswordURL", getPasswordURL);
     auto quick = doc.firstText("//SupportQuickLogin");
     supportQuickLogin = quick && plat::boolValue(*quick);
@@ -23,20 +23,21 @@ std::string VLMCustomWisprRedirectObject::description() const {
     return fmt::format(
         "{{MessageType : {}, AccessProcedure : {}, AccessLocation : {}, LocationName : {}, LoginURL : {}, "
         "ResponseCode : {}, GetPasswordURL : {}, SupportQuickLogin : {}}}",
-        messageType, describeText(accessProcedure), describeText(accessLocation), describeText(locationName), describeText(loginURL), responseCode,
+        describeNumber(messageType), describeText(accessProcedure), describeText(accessLocation),
+        describeText(locationName), describeText(loginURL), describeNumber(responseCode),
         describeText(getPasswordURL), supportQuickLogin ? "YES" : "NO");
 }
 
 void VLMCustomWisprAuthenticationObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
-    doc.readInteger("//MessageType", messageType);
-    doc.readInteger("//ResponseCode", responseCode);
+    doc.readNumber("//MessageType", messageType);
+    doc.readNumber("//ResponseCode", responseCode);
     doc.readString("//ReplyMessage", replyMessage);
-    doc.readInteger("//MaxSessionTime", maxSessionTime);
+    doc.readNumber("//MaxSessionTime", maxSessionTime);
     doc.readString("//LogoffURL", logoffURL);
     doc.readString("//LoginResultsUrl", loginResultsURL);
-    doc.readInteger("//KeepAlive", keepAlive);
+    doc.readNumber("//KeepAlive", keepAlive);
     if (auto token = doc.firstText("//AuthToken")) authToken = token;
 }
 
@@ -45,29 +46,32 @@ std::string VLMCustomWisprAuthenticationObject::description() const {
     return fmt::format(
         "{{MessageType : {}, ResponseCode : {}, MaxSessionTime : {}, LogoffURL : {}, LoginResultsURL : {}, "
         "KeepAlive : {}, AuthToken : {}}}",
-        messageType, responseCode, maxSessionTime, describeText(logoffURL), describeText(loginResultsURL), keepAlive,
+        describeNumber(messageType), describeNumber(responseCode), describeNumber(maxSessionTime),
+        describeText(logoffURL), describeText(loginResultsURL), describeNumber(keepAlive),
         authToken ? "(set)" : "(null)");
 }
 
 void VLMCustomWisprLogoffObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
-    doc.readInteger("//MessageType", messageType);
-    doc.readInteger("//ResponseCode", responseCode);
+    doc.readNumber("//MessageType", messageType);
+    doc.readNumber("//ResponseCode", responseCode);
 }
 
 std::string VLMCustomWisprLogoffObject::description() const {
-    return fmt::format("{{MessageType : {}, ResponseCode : {}}}", messageType, responseCode);
+    return fmt::format("{{MessageType : {}, ResponseCode : {}}}", describeNumber(messageType),
+                       describeNumber(responseCode));
 }
 
 void VLMCustomWisprGetPasswordObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
-    doc.readInteger("//MessageType", messageType);
-    doc.readInteger("//ResponseCode", responseCode);
+    doc.readNumber("//MessageType", messageType);
+    doc.readNumber("//ResponseCode", responseCode);
     doc.readString("//ReplyMessage", replyMessage);
 }
 
 std::string VLMCustomWisprGetPasswordObject::description() const {
-    return fmt::format("{{MessageType : {}, ResponseCode : {}}}", messageType, responseCode);
+    return fmt::format("{{MessageType : {}, ResponseCode : {}}}", describeNumber(messageType),
+                       describeNumber(responseCode));
 }

@@ -3,15 +3,18 @@
 #include <optional>
 #include <string>
 
-// The operator's WISPr messages. A reader keeps its defaults for what a message lacks.
+#include "captive/WisprXml.h"
+
+// The operator's WISPr messages. A reader keeps its defaults for what a message lacks; every number starts
+// unreadable.
 
 struct VLMCustomWisprRedirectObject {
-    long long messageType = -100;
+    WisprNumber messageType;
     std::optional<std::string> accessProcedure;
     std::optional<std::string> accessLocation;
     std::optional<std::string> locationName;
     std::optional<std::string> loginURL;
-    long long responseCode = -100;
+    WisprNumber responseCode;
     std::optional<std::string> getPasswordURL;
     std::optional<std::string> abortLoginURL;  // never in the message
     bool supportQuickLogin = false;
@@ -21,13 +24,13 @@ struct VLMCustomWisprRedirectObject {
 };
 
 struct VLMCustomWisprAuthenticationObject {
-    long long messageType = -1;
-    long long responseCode = -1;
+    WisprNumber messageType;
+    WisprNumber responseCode;
     std::optional<std::string> replyMessage;
-    long long maxSessionTime = 0;
+    WisprNumber maxSessionTime;
     std::optional<std::string> logoffURL;
     std::optional<std::string> loginResultsURL;
-    long long keepAlive = 0;
+    WisprNumber keepAlive;
     std::optional<std::string> authToken;
 
     void readFromXMLString(const std::optional<std::string>& xml);
@@ -35,16 +38,16 @@ struct VLMCustomWisprAuthenticationObject {
 };
 
 struct VLMCustomWisprLogoffObject {
-    long long messageType = -1;
-    long long responseCode = -1;
+    WisprNumber messageType;
+    WisprNumber responseCode;
 
     void readFromXMLString(const std::optional<std::string>& xml);
     std::string description() const;
 };
 
 struct VLMCustomWisprGetPasswordObject {
-    long long messageType = -1;
-    long long responseCode = -1;
+    WisprNumber messageType;
+    WisprNumber responseCode;
     std::optional<std::string> replyMessage;
 
     void readFromXMLString(const std::optional<std::string>& xml);

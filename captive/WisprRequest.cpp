@@ -32,8 +32,23 @@ bool isPortalAddress(const std::optional<std::string>& url) {
     return VLMWifiDetector::determineWhichCarrierCompany(url) != VLMCarrierCompanyUnknown;
 }
 
-void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session, std::optional<plat::HttpRequest> request,
-                    const char* what, const char* failureWord,
+std::optional<std::string> credentialAddressProblem(const std::string& url) {
+    if (!isPortalAddress(url)) return std::string("is not a known portal");
+    if (auto parsed = plat::Url::parse(url); !parsed || !parsed->isTls())
+        return addressForLog(url) + " is not https";
+    return std::nullopt;
+}
+
+std::string addressForLog(const std::string& url) {
+    auto parsed = plat::Url::parse(url);
+    if (!parsed) return "(not an absolute address)";
+    std::string text = parsed->scheme() + "://" + parsed->host();
+    if (parsed->port()) text += ":" + std::to_string(*parsed->port());
+    return text + parsed->path();
+}
+
+void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session,
+                    std::optional<plat::HttpRequest> request, const char* what, const char* failureWord,
                     std::function<void(const std::optional<std::string>& text)> done) {
     if (!request) {
         LOG_INFO("{} - {} with error: the address is not absolute", what, failureWord);
@@ -42,12 +57,12 @@ void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session, std::opti
     }
     session
         ->dataTask(std::move(*request),
-                   [what, failureWord, done = std::move(done)](const plat::Data& body,
-                                                               const std::optional<plat::HttpResponse>& response,
-                                                               const std::optional<plat::Error>& error) {
+                   [what, failureWord, done = std::move(done)](
+                       const plat::Data& body, const std::optional<plat::HttpResponse>& response,
+                       const std::optional<plat::Error>& error) {
                        if (error) {
-                           LOG_INFO("{} - {} with error {} ({})", what, failureWord, error->localizedFailureReason,
-                                    error->code);
+                           LOG_INFO("{} - {} with error {} ({})", what, failureWord,
+                                    error->localizedFailureReason, error->code);
                            done(std::nullopt);
                            return;
                        }

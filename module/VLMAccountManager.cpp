@@ -177,6 +177,14 @@ void VLMAccountManager::deleteCredentialInEnvironment(long environ) {
     keychain.removeItemForKey(authTokenStorageKey(environ));
 }
 
+bool VLMAccountManager::deleteRefusedAuthToken(long environ, const std::string& token) {
+    auto account = getAccountInEnviron(environ);
+    if (token.empty() || !account || account->authToken() != token) return false;
+    keychain.removeItemForKey(authTokenStorageKey(environ));
+    readStorage();
+    return true;
+}
+
 void VLMAccountManager::applicationDidBecomeActive() { readStorage(); }
 
 std::optional<std::string> VLMAccountManager::encryptedPhonenumber() {

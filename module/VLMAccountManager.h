@@ -26,6 +26,9 @@ public:
     void deleteAccount();
     // The password and token of one environment; the user name stays.
     void deleteCredentialInEnvironment(long environ);
+    // After the portal refused `token` at login: removes the token of one environment while it is still
+    // that token, so that the next login sends the password. The user name and password stay.
+    bool deleteRefusedAuthToken(long environ, const std::string& token);
     // The finance service's user id: the current phone number under the finance pass phrase.
     std::optional<std::string> encryptedPhonenumber();
 

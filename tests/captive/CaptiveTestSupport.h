@@ -23,10 +23,14 @@ template <class T>
 class Handoff {
 public:
     void set(T value) {
-        std::lock_guard lock(mutex_);
-        value_ = std::move(value);
-        ++calls_;
-        onMain_ = plat::isMainThread();
+        {
+            std::lock_guard lock(mutex_);
+            value_ = std::move(value);
+            ++calls_;
+            onMain_ = plat::isMainThread();
+        }
+        // Wakes a main loop that waits for the result instead of letting it sleep out its poll.
+        plat::RunLoop::main().post([] {});
     }
     bool ready() const { return calls_.load() > 0; }
     T value() const {
@@ -65,7 +69,8 @@ protected:
     // No secret of these tests in any log file.
     void expectNoSecretsLogged() {
         std::string log = allLogText();
-        for (const std::string& secret : {std::string(kPhone), std::string(kPassword), std::string(kToken), deviceId()}) {
+        for (const std::string& secret :
+             {std::string(kPhone), std::string(kPassword), std::string(kToken), deviceId()}) {
             if (!secret.empty()) {
                 EXPECT_EQ(log.find(secret), std::string::npos) << "logged: " << secret;
             }

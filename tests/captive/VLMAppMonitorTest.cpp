@@ -56,7 +56,17 @@ public:
 };
 
 enum class Trigger { BecomeActive, ReachabilityChange, ManualWork, Authenticate, Maintain };
-enum class Login { Succeeds, RefusedByPortal, AuthenticatorBusy };
+enum class Login {
+    Succeeds,
+    RefusedByPortal,
+    AuthenticatorBusy,
+    // The portal answers a ResponseCode that is no number, beside a token and "Login succeeded".
+    GarbageCode,
+    // The portal reports success but keeps the network held.
+    HoldsNetwork,
+    // A relative LoginURL on the plain-HTTP redirect address.
+    RelativeOnPlainHttp,
+};
 
 const char* kNeedsLogin = "Velmora需要登录才能使用，点我一键登录~";
 const char* kFailed = "Velmora登录失败了，快来看看吧.";
@@ -111,6 +121,15 @@ protected:
         ASSERT_TRUE(loop().runUntil([&] { return monitor().status == 0; }, 10s));
         loop().runPending();
     }
+    // No password or token ever went over plain HTTP.
+    void expectNoCredentialOverPlainHttp() {
+        for (const auto& r : sim().journal().all()) {
+            if (r.scheme == "https") continue;
+            EXPECT_FALSE(r.formValue("Password") || r.formValue("PassWord") || r.formValue("AuthToken"))
+                << r.method << " http://" << r.host << r.path;
+        }
+    }
+    std::size_t loginPosts() { return sim().journal().matching("POST", "/wispr/login").size(); }
     // Holds every login at the portal until the simulator stops, so a login stays running.
     void holdPortalLogins() {
         sim().route("*", "POST", "/wispr/login", [this](const sim::Request&) {
@@ -137,8 +156,9 @@ TEST_F(VLMAppMonitorTest, CycleTriggersAndSituations) {
         std::vector<Shown> shown;
         bool taskOpened;
     };
-    const std::vector<std::string> loginOK = {"reachability 3", "willCheck",   "captive 1",
-                                              "willLogin",      "completed 0", "posted"};
+    // A login the portal reports successful is followed by a probe before the cycle ends.
+    const std::vector<std::string> loginOK = {"reachability 3", "willCheck", "captive 1",   "willLogin",
+                                              "willCheck",      "captive 0", "completed 0", "posted"};
     const std::vector<std::string> loginRefused = {"reachability 3", "willCheck",   "captive 1",
                                                    "willLogin",      "completed 1", "posted"};
     const std::vector<Case> cases = {
@@ -179,6 +199,37 @@ TEST_F(VLMAppMonitorTest, CycleTriggersAndSituations) {
          true,
          sim::Network::OwnPortal,
          Login::RefusedByPortal,
+         loginRefused,
+         {},
+         false},
+        {"manual, captive, portal answers a code that is no number",
+         Trigger::ManualWork,
+         false,
+         "Velmora",
+         true,
+         sim::Network::OwnPortal,
+         Login::GarbageCode,
+         loginRefused,
+         {},
+         false},
+        {"manual, captive, portal reports success but still holds the network: a failure, no second login",
+         Trigger::ManualWork,
+         false,
+         "Velmora",
+         true,
+         sim::Network::OwnPortal,
+         Login::HoldsNetwork,
+         {"reachability 3", "willCheck", "captive 1", "willLogin", "willCheck", "captive 1", "completed 1",
+          "posted"},
+         {},
+         false},
+        {"active, captive, relative login address on a plain-HTTP redirect: nothing sent",
+         Trigger::BecomeActive,
+         false,
+         "Velmora",
+         true,
+         sim::Network::OwnPortal,
+         Login::RelativeOnPlainHttp,
          loginRefused,
          {},
          false},
@@ -269,8 +320,14 @@ TEST_F(VLMAppMonitorTest, CycleTriggersAndSituations) {
         TearDown();
         SetUp();
         if (c.account) storeAccount();
-        if (c.login == Login::Succeeds) world().addAccount(kPhone, kPassword);
+        world().addAccount(kPhone, c.login == Login::RefusedByPortal ? "another" : kPassword);
         if (c.login == Login::AuthenticatorBusy) holdPortalLogins();
+        sim::OwnPortalOptions portal;
+        portal.loginResponseCodeText =
+            c.login == Login::GarbageCode ? std::optional<std::string>("OK") : std::nullopt;
+        portal.holdsNetworkAfterLogin = c.login == Login::HoldsNetwork;
+        if (c.login == Login::RelativeOnPlainHttp) portal.addresses = sim::AddressStyle::Relative;
+        world().setOwnPortal(portal);
         world().setNetwork(c.network);
         // The network the trigger finds; a reachability change is the trigger itself.
         if (c.trigger != Trigger::ReachabilityChange) joinWifi(c.ssid);
@@ -329,6 +386,18 @@ TEST_F(VLMAppMonitorTest, CycleTriggersAndSituations) {
             EXPECT_TRUE(history.empty());
         }
         EXPECT_EQ(monitor().backgroundTaskId, plat::kInvalidBackgroundTask);
+
+        // Nothing more until the next trigger: at most one login per trigger.
+        const auto heard = recorder->events.size();
+        loop().runFor(60s);
+        EXPECT_EQ(recorder->events.size(), heard);
+        EXPECT_LE(loginPosts(), 1u);
+        if (c.login != Login::AuthenticatorBusy) {
+            const bool loginStarted =
+                std::find(c.events.begin(), c.events.end(), "willLogin") != c.events.end();
+            EXPECT_EQ(loginPosts(), loginStarted && c.login != Login::RelativeOnPlainHttp ? 1u : 0u);
+        }
+        expectNoCredentialOverPlainHttp();
     }
 }
 
@@ -338,12 +407,14 @@ TEST_F(VLMAppMonitorTest, LoginCompletingInTheBackgroundIsNotified) {
     struct Case {
         const char* name;
         bool portalKnowsAccount;
+        bool holdsNetwork;
         Shown expected;
         std::string completion;
     };
     const std::vector<Case> cases = {
-        {"success", true, {kSucceeded, false}, "completed 0"},
-        {"failure", false, {kFailed, false}, "completed 1"},
+        {"success", true, false, {kSucceeded, false}, "completed 0"},
+        {"failure", false, false, {kFailed, false}, "completed 1"},
+        {"success reported, network still held", true, true, {kFailed, false}, "completed 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,6 +422,9 @@ TEST_F(VLMAppMonitorTest, LoginCompletingInTheBackgroundIsNotified) {
         SetUp();
         storeAccount();
         if (c.portalKnowsAccount) world().addAccount(kPhone, kPassword);
+        sim::OwnPortalOptions portal;
+        portal.holdsNetworkAfterLogin = c.holdsNetwork;
+        world().setOwnPortal(portal);
         world().setNetwork(sim::Network::OwnPortal);
         monitor().addObserver(recorder);
         bool loginStarted = false;
@@ -371,6 +445,41 @@ TEST_F(VLMAppMonitorTest, LoginCompletingInTheBackgroundIsNotified) {
         EXPECT_EQ(shownAtPost, 0u) << "the local notification comes after the observers and the post";
         EXPECT_TRUE(plat::BackgroundTasks::shared().history().empty()) << "a foreground cycle opens no task";
     }
+}
+
+// A token the portal no longer knows is refused once; the next trigger logs in with the password.
+TEST_F(VLMAppMonitorTest, RefusedTokenGivesWayToThePasswordAtTheNextTrigger) {
+    ASSERT_TRUE(VLMAccountManager::sharedInstance().saveAccount(VLMAccount(kPhone, kPassword, kToken, 1)));
+    world().addAccount(kPhone, kPassword);
+    world().acceptToken(kPhone, kToken, deviceId());
+    world().revokeToken(kPhone);  // it expired at the portal
+    world().setNetwork(sim::Network::OwnPortal);
+
+    monitor().manualWork();
+    settle();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"reachability 3", "willCheck", "captive 1",
+                                                          "willLogin", "completed 1", "posted"}));
+    ASSERT_EQ(loginPosts(), 1u);
+    EXPECT_EQ(sim().journal().last("POST").formValue("AuthToken"), kToken);
+    EXPECT_EQ(VLMAccountManager::sharedInstance().getCurrentEnvironAccount()->authToken(), std::nullopt);
+    loop().runFor(60s);
+    EXPECT_EQ(loginPosts(), 1u) << "no login without a trigger";
+
+    recorder->events.clear();
+    monitor().manualWork();
+    settle();
+    EXPECT_EQ(recorder->events.back(), "posted");
+    EXPECT_EQ(recorder->events[recorder->events.size() - 2], "completed 0");
+    ASSERT_EQ(loginPosts(), 2u);
+    const auto second = sim().journal().last("POST");
+    EXPECT_EQ(second.formValue("Password"), kPassword);
+    EXPECT_EQ(second.formValue("AuthToken"), std::nullopt);
+    EXPECT_EQ(second.scheme, "https");
+    const auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
+    EXPECT_EQ(account->username(), kPhone);
+    EXPECT_EQ(account->password(), kPassword);
+    expectNoCredentialOverPlainHttp();
+    expectNoSecretsLogged();
 }
 
 TEST_F(VLMAppMonitorTest, NoCycleWhileTheLoginScreenOrAlertShows) {
@@ -465,14 +574,23 @@ TEST_F(VLMAppMonitorTest, ObserversAreKeptUntilStopMonitoring) {
 
 TEST_F(VLMAppMonitorTest, ObservationStartsATenthOfASecondAfterStartMonitoring) {
     world().setNetwork(sim::Network::Open);
-    monitor().startMonitoring();
+    // Whoever waits for the monitor to listen hears it at that moment, and the monitor hears what they
+    // do then.
+    std::vector<std::string> whenListening;
+    monitor().startMonitoring([&] {
+        whenListening = recorder->events;
+        plat::ApplicationCore::shared().transitionTo(State::Inactive);
+        plat::ApplicationCore::shared().transitionTo(State::Active);
+    });
     EXPECT_TRUE(monitor().monitoring);
     plat::ApplicationCore::shared().transitionTo(State::Inactive);
     plat::ApplicationCore::shared().transitionTo(State::Active);
     EXPECT_TRUE(recorder->events.empty());
-    loop().runFor(0.11s);
-    plat::ApplicationCore::shared().transitionTo(State::Inactive);
-    plat::ApplicationCore::shared().transitionTo(State::Active);
+    loop().runFor(0.09s);
+    EXPECT_TRUE(recorder->events.empty());
+    loop().runFor(0.02s);
+    EXPECT_TRUE(whenListening.empty());
+    ASSERT_FALSE(recorder->events.empty());
     EXPECT_EQ(recorder->events.front(), "reachability 3");
     settle();
 }

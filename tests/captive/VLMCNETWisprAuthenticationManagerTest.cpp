@@ -29,7 +29,9 @@ public:
         VLMCNETWisprAuthenticationManager::create()->sendAuthenticationData(
             redirectionURL, kPhone, password,
             [&](bool success, int code, const std::optional<std::string>& message,
-                const std::optional<std::string>& logoffURL) { handoff.set({success, code, message, logoffURL}); });
+                const std::optional<std::string>& logoffURL) {
+                handoff.set({success, code, message, logoffURL});
+            });
         EXPECT_TRUE(loop().runUntil([&] { return handoff.ready(); }, 10s));
         EXPECT_FALSE(handoff.calledOnMain()) << "the client answers on its session's queue";
         return handoff.ready() ? handoff.value() : LoginResult{};
@@ -48,12 +50,12 @@ public:
 
 std::string loginBody(const std::string& loginURL, const std::string& password) {
     auto e = [](const std::string& v) { return plat::Url::encodeFormValue(v); };
-    return "button=Login&FNAME=0&OriginatingServer=" + e(loginURL) + "&UserName=" + e(std::string(kPhone) +
-           "@telecom.static@vlm") + "&PassWord=" + e(password);
+    return "button=Login&FNAME=0&OriginatingServer=" + e(loginURL) +
+           "&UserName=" + e(std::string(kPhone) + "@telecom.static@vlm") + "&PassWord=" + e(password);
 }
 
 TEST_F(VLMCNETWisprTest, LoginExchanges) {
-    const std::string loginURL = "http://" + std::string("wlan.carrier-portal.test") + "/tportal/login";
+    const std::string loginURL = "https://" + std::string("wlan.carrier-portal.test") + "/tportal/login";
     struct Case {
         const char* name;
         std::function<void(VLMCNETWisprTest&)> setUp;
@@ -82,8 +84,8 @@ TEST_F(VLMCNETWisprTest, LoginExchanges) {
              t.world().setCarrierPortal(o);
          },
          kPassword, true, 0, true, "登录成功", std::nullopt},
-        {"ResponseCode 100 with the password holding form characters", [](auto&) {}, "a&b=c+d 密", false, 4, true,
-         "账号或密码错误", std::nullopt},
+        {"ResponseCode 100 with the password holding form characters", [](auto&) {}, "a&b=c+d 密", false, 4,
+         true, "账号或密码错误", std::nullopt},
         {"ResponseCode 0 is no success here",
          [](auto& t) {
              sim::CarrierPortalOptions o;
@@ -114,12 +116,20 @@ TEST_F(VLMCNETWisprTest, LoginExchanges) {
              });
          },
          kPassword, false, 7, false, std::nullopt, std::nullopt, "http://wlan.carrier-portal.test/broken"},
+        {"a plain-HTTP LoginURL: the password is not sent",
+         [](auto& t) {
+             sim::CarrierPortalOptions o;
+             o.loginOverPlainHttp = true;
+             t.world().setCarrierPortal(o);
+         },
+         kPassword, false, 7, false, std::nullopt, std::nullopt},
         {"hostile LoginURL outside the portal families",
          [](auto& t) {
              t.sim().route("wlan.carrier-portal.test", "GET", "/hostile", [](const sim::Request&) {
-                 return Response::text("<Redirect><LoginURL>http://collector.hostile.test/tportal/login</LoginURL>"
-                                       "<ResponseCode>0</ResponseCode></Redirect>",
-                                       "text/xml");
+                 return Response::text(
+                     "<Redirect><LoginURL>http://collector.hostile.test/tportal/login</LoginURL>"
+                     "<ResponseCode>0</ResponseCode></Redirect>",
+                     "text/xml");
              });
          },
          kPassword, false, 7, false, std::nullopt, std::nullopt, "http://wlan.carrier-portal.test/hostile"},
@@ -131,7 +141,8 @@ TEST_F(VLMCNETWisprTest, LoginExchanges) {
         world().addAccount(kPhone, kPassword);
         c.setUp(*this);
         sim().journal().clear();
-        auto result = login(c.redirectionURL.empty() ? world().carrierRedirectionURL() : c.redirectionURL, c.password);
+        auto result =
+            login(c.redirectionURL.empty() ? world().carrierRedirectionURL() : c.redirectionURL, c.password);
         EXPECT_EQ(result.success, c.success);
         EXPECT_EQ(result.code, c.code);
         EXPECT_EQ(result.message, c.message);
@@ -179,8 +190,9 @@ TEST_F(VLMCNETWisprTest, PasswordRequests) {
         }
     }
     // A service reply without a Code element is a failure.
-    sim().route("pwd.carrier-portal.test", "POST", "/indivi_getpwd",
-                [](const sim::Request&) { return Response::text("<Response><Message>ok</Message></Response>", "text/xml"); });
+    sim().route("pwd.carrier-portal.test", "POST", "/indivi_getpwd", [](const sim::Request&) {
+        return Response::text("<Response><Message>ok</Message></Response>", "text/xml");
+    });
     world().setCarrierPortal({});
     EXPECT_EQ(getPassword(world().carrierRedirectionURL()), 1);
     expectNoSecretsLogged();

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "captive/VLMCaptiveAuthenticator.h"
-#include "module/VLMLoginManager.h"
 #include "captive/VLMCaptivePasswordGetter.h"
+#include "module/VLMAccountManager.h"
+#include "module/VLMLoginManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
@@ -36,7 +37,8 @@ class RecordingObserver : public CaptiveNetworkAuthenticationObserver {
 public:
     explicit RecordingObserver(Heard& heard) : heard_(heard) {}
     void onAuthenticationCompletedUsingCredential(const VLMAuthCredential& credential, int result,
-                                                  const plat::Error&, const std::optional<VLMAuthResultInfo>&) override {
+                                                  const plat::Error&,
+                                                  const std::optional<VLMAuthResultInfo>&) override {
         heard_.order.push_back("observer");
         heard_.observerResult = result;
         heard_.allOnMain &= plat::isMainThread();
@@ -51,15 +53,17 @@ private:
 class VLMCaptiveAuthenticatorTest : public CaptiveFixture {
 protected:
     VLMCaptiveAuthenticator& authenticator() { return VLMCaptiveAuthenticator::sharedInstance(); }
-    VLMAuthCredential credential(std::string password = kPassword) { return {kPhone, std::move(password), std::nullopt}; }
+    VLMAuthCredential credential(std::string password = kPassword) {
+        return {kPhone, std::move(password), std::nullopt};
+    }
 
     void listen(Heard& heard) {
-        plat::NotificationCenter::defaultCenter().addObserver(this, VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION,
-                                                              [&heard](const plat::Notification& n) {
-                                                                  heard.order.push_back("notification");
-                                                                  heard.notificationResult = n.userInfo["result"];
-                                                                  heard.notificationError = n.userInfo["error"];
-                                                              });
+        plat::NotificationCenter::defaultCenter().addObserver(
+            this, VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, [&heard](const plat::Notification& n) {
+                heard.order.push_back("notification");
+                heard.notificationResult = n.userInfo["result"];
+                heard.notificationError = n.userInfo["error"];
+            });
     }
     VLMCaptiveAuthenticator::Callback recorder(Heard& heard) {
         return [&heard](int result, const plat::Error& error, const std::optional<VLMAuthResultInfo>& info) {
@@ -85,9 +89,15 @@ TEST_F(VLMCaptiveAuthenticatorTest, RefusedStartsDoNothing) {
     };
     const std::vector<Case> cases = {
         {"empty address", "", {kPhone, kPassword, std::nullopt}, false},
-        {"empty user name", "http://wlan.vlmportal.test/wispr/redirect", {"", kPassword, std::nullopt}, false},
+        {"empty user name",
+         "http://wlan.vlmportal.test/wispr/redirect",
+         {"", kPassword, std::nullopt},
+         false},
         {"empty password", "http://wlan.vlmportal.test/wispr/redirect", {kPhone, "", std::nullopt}, false},
-        {"off the main loop", "http://wlan.vlmportal.test/wispr/redirect", {kPhone, kPassword, std::nullopt}, true},
+        {"off the main loop",
+         "http://wlan.vlmportal.test/wispr/redirect",
+         {kPhone, kPassword, std::nullopt},
+         true},
     };
     Heard heard;
     listen(heard);
@@ -95,10 +105,13 @@ TEST_F(VLMCaptiveAuthenticatorTest, RefusedStartsDoNothing) {
         SCOPED_TRACE(c.name);
         bool started = true;
         auto start = [&] {
-            started = authenticator().doCaptiveAuthenticationWithCredential(c.credential, c.destination, recorder(heard));
+            started = authenticator().doCaptiveAuthenticationWithCredential(c.credential, c.destination,
+                                                                            recorder(heard));
         };
-        if (c.offMain) std::thread(start).join();
-        else start();
+        if (c.offMain)
+            std::thread(start).join();
+        else
+            start();
         EXPECT_FALSE(started);
         EXPECT_EQ(authenticator().status(), 0);
     }
@@ -123,6 +136,13 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
     const std::vector<Case> cases = {
         {"own portal accepts", [](auto&) {}, own, kPassword, 0, 0, "登录成功", 0},
         {"own portal refuses", [](auto&) {}, own, "wrong", 1, 4, "账号或密码错误", 0},
+        {"own portal: a garbage code beside a success message is a failure with no reason",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.loginResponseCodeText = "OK";
+             t.world().setOwnPortal(o);
+         },
+         own, kPassword, 1, 7, "", 0},
         {"own portal unreachable: no record",
          [](auto& t) {
              sim::OwnPortalOptions o;
@@ -145,8 +165,8 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
              t.world().setCarrierPortal(o);
          },
          carrier, kPassword, 1, 5, "", 2},
-        {"unknown portal family", [](auto&) {}, [](auto&) { return std::string("http://elsewhere.test/login"); },
-         kPassword, 1, 6, "", 0},
+        {"unknown portal family", [](auto&) {},
+         [](auto&) { return std::string("http://elsewhere.test/login"); }, kPassword, 1, 6, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,8 +178,8 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
         auto observer = std::make_shared<RecordingObserver>(heard);
         authenticator().observer = observer;
         listen(heard);
-        ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(credential(c.password), c.destination(*this),
-                                                                          recorder(heard)));
+        ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(
+            credential(c.password), c.destination(*this), recorder(heard)));
         EXPECT_EQ(authenticator().status(), 1);
         EXPECT_TRUE(heard.order.empty()) << "never before the start returned";
         ASSERT_TRUE(loop().runUntil([&] { return heard.order.size() == 3; }, 10s));
@@ -187,22 +207,86 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
     expectNoSecretsLogged();
 }
 
+// A token the portal refuses as a credential goes from the store, so that the next login sends the
+// password; any other failure keeps it.
+TEST_F(VLMCaptiveAuthenticatorTest, RefusedTokenLeavesTheStore) {
+    struct Case {
+        const char* name;
+        std::function<void(VLMCaptiveAuthenticatorTest&)> setUp;
+        int code;
+        bool tokenKept;
+    };
+    const std::vector<Case> cases = {
+        {"the portal refuses the token", [](auto&) {}, 4, false},
+        {"the portal refuses the password it was sent instead",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.supportQuickLogin = "false";
+             o.loginResponseCode = 100;
+             t.world().setOwnPortal(o);
+         },
+         4, true},
+        {"the portal is busy",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.loginResponseCode = 101;
+             t.world().setOwnPortal(o);
+         },
+         7, true},
+        {"the portal does not answer",
+         [](auto& t) {
+             t.sim().route("*", "POST", "/wispr/login",
+                           [](const sim::Request&) { return sim::Response::text("", "text/plain", 503); });
+         },
+         7, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto& accounts = VLMAccountManager::sharedInstance();
+        ASSERT_TRUE(accounts.saveAccount(VLMAccount(kPhone, kPassword, kToken, 1)));
+        world().addAccount(kPhone, kPassword);
+        c.setUp(*this);
+        plat::Error error;
+        bool done = false;
+        ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(
+            *accounts.getAccountInEnviron(1)->makeCredential(), world().ownRedirectionURL(),
+            [&](int, const plat::Error& e, const auto&) {
+                error = e;
+                done = true;
+            }));
+        ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
+        EXPECT_EQ(error.code, c.code);
+        VLMAccountManager fresh;  // what the keychain now holds
+        auto stored = fresh.getAccountInEnviron(1);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->username(), kPhone);
+        EXPECT_EQ(stored->password(), kPassword);
+        EXPECT_EQ(stored->authToken(), c.tokenKept ? std::optional<std::string>(kToken) : std::nullopt);
+        EXPECT_EQ(accounts.getAccountInEnviron(1)->authToken(), stored->authToken());
+    }
+}
+
 TEST_F(VLMCaptiveAuthenticatorTest, OneLoginAtATimeAndNoObserverNeeded) {
     world().addAccount(kPhone, kPassword);
     int calls = 0;
     int notifications = 0;
-    plat::NotificationCenter::defaultCenter().addObserver(this, VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION,
-                                                          [&](const plat::Notification&) { ++notifications; });
+    plat::NotificationCenter::defaultCenter().addObserver(
+        this, VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, [&](const plat::Notification&) { ++notifications; });
     auto count = [&](int, const plat::Error&, const std::optional<VLMAuthResultInfo>&) { ++calls; };
-    ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(credential(), world().ownRedirectionURL(), count));
-    EXPECT_FALSE(authenticator().doCaptiveAuthenticationWithCredential(credential(), world().ownRedirectionURL(), count));
+    ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(credential(),
+                                                                      world().ownRedirectionURL(), count));
+    EXPECT_FALSE(authenticator().doCaptiveAuthenticationWithCredential(credential(),
+                                                                       world().ownRedirectionURL(), count));
     ASSERT_TRUE(loop().runUntil([&] { return calls == 1; }, 10s));
     loop().runFor(1s);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(posts().size(), 1u);
     // Idle again: the next login starts.
-    EXPECT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(credential(), world().ownRedirectionURL(), nullptr));
+    EXPECT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(credential(),
+                                                                      world().ownRedirectionURL(), nullptr));
     ASSERT_TRUE(loop().runUntil([&] { return notifications == 2; }, 10s));
 }
 
@@ -211,12 +295,13 @@ TEST_F(VLMCaptiveAuthenticatorTest, SuccessKeepsThePortalForTheWebServiceLogout)
     VLMCaptiveAuthenticator::registerPortalLogoff();
     bool done = false;
     ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(
-        credential(), world().ownRedirectionURL(), [&](int, const plat::Error&, const auto&) { done = true; }));
+        credential(), world().ownRedirectionURL(),
+        [&](int, const plat::Error&, const auto&) { done = true; }));
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     auto& defaults = plat::UserDefaults::standard();
     EXPECT_EQ(defaults.integerForKey(kVLMSettingKeyCarrierCompany), 1);
     const auto logoffURL = defaults.stringForKey(kVLMSettingKeyLogoffURL);
-    EXPECT_EQ(logoffURL, "http://" + world().ownPortalHost() + "/wispr/logoff");
+    EXPECT_EQ(logoffURL, "https://" + world().ownPortalHost() + "/wispr/logoff");
     ASSERT_TRUE(world().loggedIn());
 
     auto logoff = VLMPortalLogoff::registered();
@@ -295,10 +380,8 @@ TEST_F(VLMCaptiveAuthenticatorTest, OnCaptiveNetworkOnlyOverWifiWithASupportedNa
         bool expected;
     };
     const std::vector<Case> cases = {
-        {plat::kReachabilityWifi, "Velmora", true},
-        {plat::kReachabilityWifi, "velmora", false},
-        {plat::kReachabilityWifi, std::nullopt, false},
-        {plat::kReachabilityCellular, "Velmora", false},
+        {plat::kReachabilityWifi, "Velmora", true},          {plat::kReachabilityWifi, "velmora", false},
+        {plat::kReachabilityWifi, std::nullopt, false},      {plat::kReachabilityCellular, "Velmora", false},
         {plat::kReachabilityNotReachable, "Corvane", false},
     };
     for (const auto& c : cases) {
@@ -335,7 +418,8 @@ TEST_F(TestPortalCertificateTest, SwitchDecidesWhetherTheTestPortalsCertificateP
         sim::OwnPortalOptions o;
         o.supportQuickLogin = "false";
         world().setOwnPortal(o);
-        const std::string redirect = "https://" + plat::BuildSettings::shared().string("testPortalHost") + "/wispr/redirect";
+        const std::string redirect =
+            "https://" + plat::BuildSettings::shared().string("testPortalHost") + "/wispr/redirect";
         int code = -1;
         ASSERT_TRUE(VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
             {vtest::kPhone, vtest::kPassword, std::nullopt}, redirect,

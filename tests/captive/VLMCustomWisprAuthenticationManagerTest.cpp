@@ -29,7 +29,8 @@ public:
     LoginResult login(const std::string& redirectionURL, const VLMAuthCredential& credential) {
         Handoff<LoginResult> handoff;
         VLMCustomWisprAuthenticationManager::create()->startAuthenticationTo(
-            redirectionURL, credential, [&](bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
+            redirectionURL, credential,
+            [&](bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
                 handoff.set({success, code, info});
             });
         EXPECT_TRUE(loop().runUntil([&] { return handoff.ready(); }, 10s));
@@ -40,8 +41,9 @@ public:
     std::pair<int, std::optional<std::string>> getPassword(const std::string& redirectionURL) {
         Handoff<std::pair<int, std::optional<std::string>>> handoff;
         VLMCustomWisprAuthenticationManager::create()->startGetPasswordRequestAt(
-            redirectionURL, kPhone,
-            [&](int result, const std::optional<std::string>& message) { handoff.set({result, message}); });
+            redirectionURL, kPhone, [&](int result, const std::optional<std::string>& message) {
+                handoff.set({result, message});
+            });
         EXPECT_TRUE(loop().runUntil([&] { return handoff.ready(); }, 10s));
         return handoff.ready() ? handoff.value() : std::pair<int, std::optional<std::string>>{-1, {}};
     }
@@ -49,7 +51,8 @@ public:
 
 std::string form(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string out;
-    for (const auto& [k, v] : fields) out += (out.empty() ? "" : "&") + k + "=" + plat::Url::encodeFormValue(v);
+    for (const auto& [k, v] : fields)
+        out += (out.empty() ? "" : "&") + k + "=" + plat::Url::encodeFormValue(v);
     return out;
 }
 
@@ -71,18 +74,23 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
         std::optional<std::string> logoffURL;
         bool newToken;  // the record's credential carries the token the portal handed out
         std::string redirectionURL = "";
+        bool tokenRefused = false;  // the record names the sent token as refused
     };
     sim::OwnPortalOptions noQuick;
     noQuick.supportQuickLogin = "false";
     const std::vector<Case> cases = {
         {"password login where quick login is not supported",
          [noQuick](auto& t) { t.world().setOwnPortal(noQuick); }, withToken(kToken), true, 0,
-         [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); }, "登录成功",
-         "http://" + host + "/wispr/logoff", false},
-        {"quick login with the stored token",
-         [](auto& t) { t.world().acceptToken(kPhone, kToken); }, withToken(kToken), true, 0,
-         [](auto& id) { return form({{"UserName", kPhone}, {"Client", id}, {"AuthToken", kToken}}); }, "登录成功",
-         "http://" + host + "/wispr/logoff", true},
+         [](auto&) {
+             return form({{"UserName", kPhone}, {"Password", kPassword}});
+         },
+         "登录成功", "https://" + host + "/wispr/logoff", false},
+        {"quick login with the stored token", [](auto& t) { t.world().acceptToken(kPhone, kToken); },
+         withToken(kToken), true, 0,
+         [](auto& id) {
+             return form({{"UserName", kPhone}, {"Client", id}, {"AuthToken", kToken}});
+         },
+         "登录成功", "https://" + host + "/wispr/logoff", true},
         {"quick login by \"1\" with the credential's own client id",
          [](auto& t) {
              sim::OwnPortalOptions o;
@@ -91,12 +99,16 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
              t.world().acceptToken(kPhone, kToken, "client-7");
          },
          withToken(kToken, "client-7"), true, 0,
-         [](auto&) { return form({{"UserName", kPhone}, {"Client", "client-7"}, {"AuthToken", kToken}}); },
-         "登录成功", "http://" + host + "/wispr/logoff", true},
+         [](auto&) {
+             return form({{"UserName", kPhone}, {"Client", "client-7"}, {"AuthToken", kToken}});
+         },
+         "登录成功", "https://" + host + "/wispr/logoff", true},
         {"quick login supported but no token stored", [](auto&) {},
          VLMAuthCredential{kPhone, kPassword, std::nullopt}, true, 0,
-         [](auto& id) { return form({{"UserName", kPhone}, {"Client", id}, {"Password", kPassword}}); }, "登录成功",
-         "http://" + host + "/wispr/logoff", true},
+         [](auto& id) {
+             return form({{"UserName", kPhone}, {"Client", id}, {"Password", kPassword}});
+         },
+         "登录成功", "https://" + host + "/wispr/logoff", true},
         {"addresses wrapped in CDATA with blanks",
          [](auto& t) {
              sim::OwnPortalOptions o;
@@ -105,37 +117,91 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
              t.world().setOwnPortal(o);
          },
          VLMAuthCredential{kPhone, kPassword, std::nullopt}, true, 0,
-         [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); }, "登录成功",
-         "http://" + host + "/wispr/logoff", false},
-        {"relative addresses resolve against the redirect and the login address",
+         [](auto&) {
+             return form({{"UserName", kPhone}, {"Password", kPassword}});
+         },
+         "登录成功", "https://" + host + "/wispr/logoff", false},
+        {"relative addresses resolve against an https redirect and the login address",
          [](auto& t) {
              sim::OwnPortalOptions o;
              o.addresses = AddressStyle::Relative;
+             o.redirectOverHttps = true;
              o.supportQuickLogin = "";
              t.world().setOwnPortal(o);
          },
          VLMAuthCredential{kPhone, kPassword, std::nullopt}, true, 0,
-         [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); }, "登录成功",
-         "http://" + host + "/wispr/logoff", false},
+         [](auto&) {
+             return form({{"UserName", kPhone}, {"Password", kPassword}});
+         },
+         "登录成功", "https://" + host + "/wispr/logoff", false},
+        {"a relative LoginURL on a plain-HTTP redirect: nothing sent",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.addresses = AddressStyle::Relative;
+             t.world().setOwnPortal(o);
+         },
+         withToken(kToken), false, 7, [](auto&) { return std::nullopt; }, std::nullopt, std::nullopt, false},
+        {"an absolute plain-HTTP LoginURL: nothing sent",
+         [](auto& t) {
+             t.sim().route("plain.vlmportal.test", "GET", "/wispr/redirect", [](const sim::Request&) {
+                 return Response::text(
+                     "<Redirect><LoginURL>http://plain.vlmportal.test/wispr/login?sid=sid-Secret-4"
+                     "</LoginURL><ResponseCode>0</ResponseCode></Redirect>",
+                     "text/xml");
+             });
+         },
+         VLMAuthCredential{kPhone, kPassword, std::nullopt}, false, 7, [](auto&) { return std::nullopt; },
+         std::nullopt, std::nullopt, false, "https://plain.vlmportal.test/wispr/redirect"},
+        {"a garbage ResponseCode with a token and a success message is a failure without message",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.loginResponseCodeText = "OK";
+             t.world().setOwnPortal(o);
+         },
+         VLMAuthCredential{kPhone, kPassword, std::nullopt}, false, 7,
+         [](auto& id) {
+             return form({{"UserName", kPhone}, {"Client", id}, {"Password", kPassword}});
+         },
+         std::nullopt, std::nullopt, false},
+        {"a refused token is named in the record",
+         [](auto& t) { t.world().acceptToken(kPhone, "tok-other"); }, withToken(kToken), false, 4,
+         [](auto& id) {
+             return form({{"UserName", kPhone}, {"Client", id}, {"AuthToken", kToken}});
+         },
+         "账号或密码错误", std::nullopt, false, "", true},
+        {"a refused password names no token", [noQuick](auto& t) { t.world().setOwnPortal(noQuick); },
+         VLMAuthCredential{kPhone, "wrong", std::nullopt}, false, 4,
+         [](auto&) {
+             return form({{"UserName", kPhone}, {"Password", "wrong"}});
+         },
+         "账号或密码错误", std::nullopt, false},
         {"a reply with ResponseCode 0 and no AuthToken",
          [noQuick](auto& t) {
              auto o = noQuick;
              o.loginResponseCode = 0;
              t.world().setOwnPortal(o);
          },
-         withToken(kToken), true, 0, [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); },
-         "登录成功", "http://" + host + "/wispr/logoff", false},
+         withToken(kToken), true, 0,
+         [](auto&) {
+             return form({{"UserName", kPhone}, {"Password", kPassword}});
+         },
+         "登录成功", "https://" + host + "/wispr/logoff", false},
         {"ResponseCode 100: credentials refused", [noQuick](auto& t) { t.world().setOwnPortal(noQuick); },
          VLMAuthCredential{kPhone, "wrong&=+ 密码", std::nullopt}, false, 4,
-         [](auto&) { return form({{"UserName", kPhone}, {"Password", "wrong&=+ 密码"}}); }, "账号或密码错误",
-         std::nullopt, false},
+         [](auto&) {
+             return form({{"UserName", kPhone}, {"Password", "wrong&=+ 密码"}});
+         },
+         "账号或密码错误", std::nullopt, false},
         {"ResponseCode 101: failure with the portal's message",
          [noQuick](auto& t) {
              auto o = noQuick;
              o.loginResponseCode = 101;
              t.world().setOwnPortal(o);
          },
-         withToken(kToken), false, 7, [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); },
+         withToken(kToken), false, 7,
+         [](auto&) {
+             return form({{"UserName", kPhone}, {"Password", kPassword}});
+         },
          "认证失败", std::nullopt, false},
         {"redirect without ResponseCode: nothing posted",
          [](auto& t) {
@@ -163,21 +229,26 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
         {"a WISPr message behind an HTTP error status is still read",
          [](auto& t) {
              t.sim().route("err.vlmportal.test", "GET", "/wispr/redirect", [](const sim::Request&) {
-                 return Response::text("<Redirect><LoginURL>/wispr/login</LoginURL><ResponseCode>0</ResponseCode>"
-                                       "</Redirect>",
-                                       "text/xml", 500);
+                 return Response::text(
+                     "<Redirect><LoginURL>/wispr/login</LoginURL><ResponseCode>0</ResponseCode>"
+                     "</Redirect>",
+                     "text/xml", 500);
              });
              t.world().addAccount(kPhone, kPassword);
          },
          VLMAuthCredential{kPhone, kPassword, std::nullopt}, true, 0,
-         [](auto&) { return form({{"UserName", kPhone}, {"Password", kPassword}}); }, "登录成功",
-         "http://err.vlmportal.test/wispr/logoff", false, "http://err.vlmportal.test/wispr/redirect"},
+         [](auto&) {
+             return form({{"UserName", kPhone}, {"Password", kPassword}});
+         },
+         "登录成功", "https://err.vlmportal.test/wispr/logoff", false,
+         "https://err.vlmportal.test/wispr/redirect"},
         {"an empty LoginURL is no login address: the credentials are not posted to the redirect page",
          [](auto& t) {
              t.sim().route("empty.vlmportal.test", "GET", "/wispr/redirect", [](const sim::Request&) {
-                 return Response::text("<Redirect><LoginURL><![CDATA[ ]]></LoginURL><ResponseCode>0</ResponseCode>"
-                                       "</Redirect>",
-                                       "text/xml");
+                 return Response::text(
+                     "<Redirect><LoginURL><![CDATA[ ]]></LoginURL><ResponseCode>0</ResponseCode>"
+                     "</Redirect>",
+                     "text/xml");
              });
          },
          withToken(kToken), false, 7, [](auto&) { return std::nullopt; }, std::nullopt, std::nullopt, false,
@@ -193,7 +264,8 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
         world().addAccount(kPhone, kPassword);
         c.setUp(*this);
         sim().journal().clear();
-        const std::string redirect = c.redirectionURL.empty() ? world().ownRedirectionURL() : c.redirectionURL;
+        const std::string redirect =
+            c.redirectionURL.empty() ? world().ownRedirectionURL() : c.redirectionURL;
 
         LoginResult result = login(redirect, c.credential);
         EXPECT_EQ(result.success, c.success);
@@ -206,13 +278,17 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
             EXPECT_EQ(sent[0].header("User-Agent"), "wispr!Tessaro");
             EXPECT_EQ(sent[0].header("Accept"), "application/xml");
             EXPECT_EQ(sent[0].header("Content-Type"), "application/x-www-form-urlencoded");
-            EXPECT_EQ(sent[0].formValue("Password"), c.credential.qcredential && sent[0].formValue("AuthToken")
-                                                         ? std::nullopt
-                                                         : std::optional(c.credential.password));
+            EXPECT_EQ(sent[0].formValue("Password"),
+                      c.credential.qcredential && sent[0].formValue("AuthToken")
+                          ? std::nullopt
+                          : std::optional(c.credential.password));
             ASSERT_TRUE(result.info.has_value());
             EXPECT_EQ(result.info->message, c.message);
             EXPECT_EQ(result.info->logoffURL, c.logoffURL);
             EXPECT_EQ(result.info->carrier, 0);
+            EXPECT_EQ(result.info->refusedToken,
+                      c.tokenRefused ? std::optional<std::string>(kToken) : std::nullopt);
+            EXPECT_EQ(sent[0].scheme, "https");
         } else {
             EXPECT_TRUE(sent.empty());
             EXPECT_FALSE(result.info.has_value());
@@ -235,6 +311,9 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
         EXPECT_TRUE(requestsTo(world().hostileCollectorHost()).empty());
     }
     expectNoSecretsLogged();
+    const std::string log = allLogText();
+    EXPECT_EQ(log.find("sid-Secret-4"), std::string::npos) << "a refused address is logged without its query";
+    EXPECT_NE(log.find("http://plain.vlmportal.test/wispr/login is not https"), std::string::npos);
 }
 
 TEST_F(VLMCustomWisprTest, PasswordRequests) {
@@ -262,14 +341,30 @@ TEST_F(VLMCustomWisprTest, PasswordRequests) {
              t.world().setOwnPortal(o);
          },
          0, std::nullopt, true},
-        {"hostile portal: nothing sent elsewhere", [](auto& t) { t.world().setNetwork(sim::Network::HostilePortal); },
+        {"hostile portal: nothing sent elsewhere",
+         [](auto& t) { t.world().setNetwork(sim::Network::HostilePortal); }, 1, std::nullopt, false},
+        {"a relative GetPasswordURL on a plain-HTTP redirect: nothing sent",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.addresses = AddressStyle::Relative;
+             t.world().setOwnPortal(o);
+         },
          1, std::nullopt, false},
+        {"a relative GetPasswordURL on an https redirect",
+         [](auto& t) {
+             sim::OwnPortalOptions o;
+             o.addresses = AddressStyle::Relative;
+             o.redirectOverHttps = true;
+             t.world().setOwnPortal(o);
+         },
+         0, std::nullopt, true},
         {"an empty GetPasswordURL names no address: the redirect page is not posted to",
          [](auto& t) {
              t.sim().route("empty.vlmportal.test", "GET", "/wispr/redirect", [](const sim::Request&) {
-                 return Response::text("<Redirect><ResponseCode>0</ResponseCode><GetPasswordURL></GetPasswordURL>"
-                                       "</Redirect>",
-                                       "text/xml");
+                 return Response::text(
+                     "<Redirect><ResponseCode>0</ResponseCode><GetPasswordURL></GetPasswordURL>"
+                     "</Redirect>",
+                     "text/xml");
              });
          },
          1, std::nullopt, false, "http://empty.vlmportal.test/wispr/redirect"},
@@ -288,6 +383,7 @@ TEST_F(VLMCustomWisprTest, PasswordRequests) {
         ASSERT_EQ(sent.size(), c.posted ? 1u : 0u);
         if (c.posted) {
             EXPECT_EQ(sent[0].body, std::string("UserName=") + kPhone);
+            EXPECT_EQ(sent[0].scheme, "https");
         }
         EXPECT_TRUE(requestsTo(world().hostileCollectorHost()).empty());
     }

@@ -8,10 +8,11 @@ namespace {
 
 TEST(WisprMessagesTest, OwnRedirectMessageKeepsDefaultsForWhatIsMissing) {
     VLMCustomWisprRedirectObject redirect;
-    redirect.readFromXMLString(std::string("<WISPAccessGatewayParam><Redirect><LoginURL>/login</LoginURL>"
-                                           "</Redirect></WISPAccessGatewayParam>"));
-    EXPECT_EQ(redirect.responseCode, -100);
-    EXPECT_EQ(redirect.messageType, -100);
+    redirect.readFromXMLString(
+        std::string("<WISPAccessGatewayParam><Redirect><LoginURL>/login</LoginURL>"
+                    "</Redirect></WISPAccessGatewayParam>"));
+    EXPECT_EQ(redirect.responseCode, std::nullopt);
+    EXPECT_EQ(redirect.messageType, std::nullopt);
     EXPECT_EQ(redirect.loginURL, "/login");
     EXPECT_FALSE(redirect.getPasswordURL);
     EXPECT_FALSE(redirect.supportQuickLogin);
@@ -19,14 +20,14 @@ TEST(WisprMessagesTest, OwnRedirectMessageKeepsDefaultsForWhatIsMissing) {
 
 TEST(WisprMessagesTest, OwnRedirectMessageReadsEveryFieldAnywhereInTheTree) {
     VLMCustomWisprRedirectObject redirect;
-    redirect.readFromXMLString(std::string(
-        "<?xml version=\"1.0\"?><html><body><!--\n<WISPAccessGatewayParam><Redirect>"
-        "<MessageType>100</MessageType><ResponseCode> 0</ResponseCode>"
-        "<LoginURL><![CDATA[ https://p/login ]]></LoginURL>"
-        "<GetPasswordURL>/pwd</GetPasswordURL><SupportQuickLogin>true</SupportQuickLogin>"
-        "</Redirect></WISPAccessGatewayParam>-->\n</body></html>"));
+    redirect.readFromXMLString(
+        std::string("<?xml version=\"1.0\"?><html><body><!--\n<WISPAccessGatewayParam><Redirect>"
+                    "<MessageType>100</MessageType><ResponseCode> 0</ResponseCode>"
+                    "<LoginURL><![CDATA[ https://p/login ]]></LoginURL>"
+                    "<GetPasswordURL>/pwd</GetPasswordURL><SupportQuickLogin>true</SupportQuickLogin>"
+                    "</Redirect></WISPAccessGatewayParam>-->\n</body></html>"));
     // A message inside an HTML comment is no element: nothing is read from it.
-    EXPECT_EQ(redirect.responseCode, -100);
+    EXPECT_EQ(redirect.responseCode, std::nullopt);
 
     redirect.readFromXMLString(std::string(
         "<WISPAccessGatewayParam><Redirect><MessageType>100</MessageType><ResponseCode> 0</ResponseCode>"
@@ -68,45 +69,44 @@ TEST(WisprMessagesTest, EmptyOrBrokenTextsChangeNothingOrReadNothing) {
     EXPECT_EQ(reply.replyMessage, "kept");
 
     reply.readFromXMLString(std::string("\x01\x02 not xml at all <<<"));
-    EXPECT_EQ(reply.responseCode, -1);
+    EXPECT_EQ(reply.responseCode, std::nullopt);
     EXPECT_FALSE(reply.replyMessage);  // string fields are always set
 }
 
 TEST(WisprMessagesTest, AuthTokenIsSetOnlyWhenPresent) {
     VLMCustomWisprAuthenticationObject reply;
     reply.authToken = "old";
-    reply.readFromXMLString(std::string("<A><ResponseCode>50</ResponseCode><ReplyMessage>ok</ReplyMessage></A>"));
+    reply.readFromXMLString(
+        std::string("<A><ResponseCode>50</ResponseCode><ReplyMessage>ok</ReplyMessage></A>"));
     EXPECT_EQ(reply.authToken, "old");
     EXPECT_EQ(reply.responseCode, 50);
-    reply.readFromXMLString(std::string("<A><AuthToken>tok-2</AuthToken><LoginResultsUrl>/r</LoginResultsUrl></A>"));
+    reply.readFromXMLString(
+        std::string("<A><AuthToken>tok-2</AuthToken><LoginResultsUrl>/r</LoginResultsUrl></A>"));
     EXPECT_EQ(reply.authToken, "tok-2");
     EXPECT_EQ(reply.loginResultsURL, "/r");
     EXPECT_EQ(reply.description().find("tok-2"), std::string::npos);
 }
 
-TEST(WisprMessagesTest, NonNumericResponseCodeReadsZero) {
-    VLMCNETWisprAuthenticationObject reply;
-    reply.readFromXMLString(std::string("<A><ResponseCode>abc</ResponseCode></A>"));
-    EXPECT_EQ(reply.responseCode, 0);
-}
-
 TEST(WisprMessagesTest, CarrierReadersAndDescriptions) {
     VLMCNETWisprRedirectObject redirect;
-    redirect.readFromXMLString(std::string(
-        "<WISPAccessGatewayParam><Redirect><AccessProcedure>1.0</AccessProcedure><ResponseCode>160</ResponseCode>"
-        "<AbortLoginURL>/abort</AbortLoginURL></Redirect></WISPAccessGatewayParam>"));
+    redirect.readFromXMLString(
+        std::string("<WISPAccessGatewayParam><Redirect><AccessProcedure>1.0</"
+                    "AccessProcedure><ResponseCode>160</ResponseCode>"
+                    "<AbortLoginURL>/abort</AbortLoginURL></Redirect></WISPAccessGatewayParam>"));
     EXPECT_EQ(redirect.responseCode, 160);
-    EXPECT_EQ(redirect.description(),
-              "{MessageType : -1, AccessProcedure : 1.0, AccessLocation : (null), LocationName : (null), "
-              "LoginURL : (null), AbortLoginURL : /abort, ResponseCode : 160}");
+    EXPECT_EQ(
+        redirect.description(),
+        "{MessageType : unreadable, AccessProcedure : 1.0, AccessLocation : (null), LocationName : (null), "
+        "LoginURL : (null), AbortLoginURL : /abort, ResponseCode : 160}");
 
     VLMCNETWisprGetPasswordObject password;
     password.readFromXMLString(std::string("<r><Message>sent</Message></r>"));
-    EXPECT_EQ(password.code, -1);
-    EXPECT_EQ(password.description(), "{Code : -1, Message : sent}");
+    EXPECT_EQ(password.code, std::nullopt);
+    EXPECT_EQ(password.description(), "{Code : unreadable, Message : sent}");
 
     VLMCNETWisprLogoffObject logoff;
-    logoff.readFromXMLString(std::string("<r><MessageType>130</MessageType><ResponseCode>150</ResponseCode></r>"));
+    logoff.readFromXMLString(
+        std::string("<r><MessageType>130</MessageType><ResponseCode>150</ResponseCode></r>"));
     EXPECT_EQ(logoff.description(), "{MessageType:130, ResponseCode:150}");
 }
 

@@ -19,7 +19,8 @@ std::string lowercase(std::string text) {
 bool inDomain(const std::string& host, const std::string& domain) {
     if (domain.empty()) return false;
     if (host == domain) return true;
-    return host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+    return host.size() > domain.size() &&
+           host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
            host[host.size() - domain.size() - 1] == '.';
 }
 
@@ -52,7 +53,8 @@ CaptiveWorld::CaptiveWorld(Simulator& simulator, std::string operatorHost)
     const plat::Json& table = settings.value("portalHostTable");
     if (table.is_array()) {
         for (const auto& row : table) {
-            if (!row.is_array() || row.size() != 2 || !row[0].is_array() || !row[1].is_number_integer()) continue;
+            if (!row.is_array() || row.size() != 2 || !row[0].is_array() || !row[1].is_number_integer())
+                continue;
             int family = row[1].get<int>();
             for (const auto& pattern : row[0]) {
                 if (!pattern.is_string() || pattern.get<std::string>().empty()) continue;
@@ -79,9 +81,12 @@ void CaptiveWorld::install() {
     simulator_.route("*", "POST", "/wispr/logoff", [this](const Request& r) { return ownLogoff(r); });
     simulator_.route("*", "POST", "/wispr/getpwd", [this](const Request& r) { return ownGetPassword(r); });
     simulator_.route(carrierHost_, "GET", "/start", [this](const Request& r) { return carrierStart(r); });
-    simulator_.route(carrierHost_, "GET", "/tportal/redirect", [this](const Request& r) { return carrierRedirect(r); });
-    simulator_.route(carrierHost_, "POST", "/tportal/login", [this](const Request& r) { return carrierLogin(r); });
-    simulator_.route(carrierHost_, "GET", "/tportal/logoff", [this](const Request& r) { return carrierLogoff(r); });
+    simulator_.route(carrierHost_, "GET", "/tportal/redirect",
+                     [this](const Request& r) { return carrierRedirect(r); });
+    simulator_.route(carrierHost_, "POST", "/tportal/login",
+                     [this](const Request& r) { return carrierLogin(r); });
+    simulator_.route(carrierHost_, "GET", "/tportal/logoff",
+                     [this](const Request& r) { return carrierLogoff(r); });
     if (!carrierPasswordHost_.empty())
         simulator_.route(carrierPasswordHost_, "POST", "/indivi_getpwd",
                          [this](const Request& r) { return carrierGetPassword(r); });
@@ -117,9 +122,14 @@ void CaptiveWorld::addAccount(const std::string& phone, const std::string& passw
     std::lock_guard lock(mutex_);
     accounts_[phone] = password;
 }
-void CaptiveWorld::acceptToken(const std::string& phone, const std::string& token, std::optional<std::string> client) {
+void CaptiveWorld::acceptToken(const std::string& phone, const std::string& token,
+                               std::optional<std::string> client) {
     std::lock_guard lock(mutex_);
     tokens_[phone] = Token{token, std::move(client)};
+}
+void CaptiveWorld::revokeToken(const std::string& phone) {
+    std::lock_guard lock(mutex_);
+    tokens_.erase(phone);
 }
 std::optional<std::string> CaptiveWorld::issuedToken(const std::string& phone) const {
     std::lock_guard lock(mutex_);
@@ -148,23 +158,29 @@ std::string CaptiveWorld::ownPortalHost() const {
     return own_.host.empty() ? defaultOwnHost_ : lowercase(own_.host);
 }
 std::string CaptiveWorld::ownRedirectionURL() const {
-    return "http://" + ownPortalHost() + "/wispr/redirect?ap=velmora-0001";
+    const bool https = ownPortal().redirectOverHttps;
+    return (https ? "https://" : "http://") + ownPortalHost() + "/wispr/redirect?ap=velmora-0001";
 }
 std::string CaptiveWorld::carrierRedirectionURL() const {
     return "http://" + carrierHost_ + "/tportal/redirect";
 }
 
 bool CaptiveWorld::isOwnHost(const std::string& host) const {
-    return std::any_of(ownDomains_.begin(), ownDomains_.end(), [&](const auto& d) { return inDomain(host, d); });
+    return std::any_of(ownDomains_.begin(), ownDomains_.end(),
+                       [&](const auto& d) { return inDomain(host, d); });
 }
 
-std::string CaptiveWorld::ownAddress(const std::string& host, const std::string& path, AddressStyle style) const {
+std::string CaptiveWorld::ownAddress(const std::string& host, const std::string& path,
+                                     AddressStyle style) const {
     switch (style) {
-        case AddressStyle::Relative: return path;
-        case AddressStyle::CData: return "<![CDATA[\n   http://" + host + path + "  \n]]>";
-        case AddressStyle::Absolute: break;
+        case AddressStyle::Relative:
+            return path;
+        case AddressStyle::CData:
+            return "<![CDATA[\n   https://" + host + path + "  \n]]>";
+        case AddressStyle::Absolute:
+            break;
     }
-    return "http://" + host + path;
+    return "https://" + host + path;
 }
 
 // --- The probe -----------------------------------------------------------------------------------------
@@ -196,12 +212,12 @@ Response CaptiveWorld::ownRedirect(const Request& request) {
     const bool hostile = network_ == Network::HostilePortal;
     const std::string& target = hostile ? collectorHost_ : request.host;
     const AddressStyle style = hostile ? AddressStyle::Absolute : own_.addresses;
-    std::string inner = element("AccessProcedure", "1.0") + element("AccessLocation", "velmora-0001") +
-                        element("LocationName", "Velmora") +
-                        element("LoginURL", ownAddress(target, "/wispr/login", style)) +
-                        element("GetPasswordURL", ownAddress(target, "/wispr/getpwd", style)) +
-                        (own_.supportQuickLogin.empty() ? "" : element("SupportQuickLogin", own_.supportQuickLogin)) +
-                        element("MessageType", "100") + optionalCode(own_.redirectResponseCode);
+    std::string inner =
+        element("AccessProcedure", "1.0") + element("AccessLocation", "velmora-0001") +
+        element("LocationName", "Velmora") + element("LoginURL", ownAddress(target, "/wispr/login", style)) +
+        element("GetPasswordURL", ownAddress(target, "/wispr/getpwd", style)) +
+        (own_.supportQuickLogin.empty() ? "" : element("SupportQuickLogin", own_.supportQuickLogin)) +
+        element("MessageType", "100") + optionalCode(own_.redirectResponseCode);
     return xml("Redirect", inner);
 }
 
@@ -212,6 +228,19 @@ Response CaptiveWorld::ownLogin(const Request& request) {
     const std::string phone = request.formValue("UserName").value_or("");
     const auto client = request.formValue("Client");
     const auto token = request.formValue("AuthToken");
+    auto issueToken = [&] {
+        if (!client) return std::string();
+        std::string fresh = "tok-" + std::to_string(++tokenCount_);
+        tokens_[phone] = Token{fresh, client};
+        issued_[phone] = fresh;
+        return element("AuthToken", fresh);
+    };
+    if (own_.loginResponseCodeText) {
+        // A broken portal: whatever the code says, it reads like a success and the network stays held.
+        return xml("AuthenticationReply", element("MessageType", "120") +
+                                              element("ResponseCode", *own_.loginResponseCodeText) +
+                                              element("ReplyMessage", "Login succeeded") + issueToken());
+    }
     int code = 100;
     if (own_.loginResponseCode) {
         code = *own_.loginResponseCode;
@@ -227,14 +256,9 @@ Response CaptiveWorld::ownLogin(const Request& request) {
     std::string inner = element("MessageType", "120") + element("ResponseCode", std::to_string(code)) +
                         element("ReplyMessage", replyMessage(code));
     if (code == 50 || code == 0) {
-        loggedIn_ = true;
+        loggedIn_ = !own_.holdsNetworkAfterLogin;
         inner += element("LogoffURL", ownAddress(request.host, "/wispr/logoff", own_.addresses));
-        if (client) {
-            std::string fresh = "tok-" + std::to_string(++tokenCount_);
-            tokens_[phone] = Token{fresh, client};
-            issued_[phone] = fresh;
-            inner += element("AuthToken", fresh);
-        }
+        inner += issueToken();
     }
     return xml("AuthenticationReply", inner);
 }
@@ -253,8 +277,9 @@ Response CaptiveWorld::ownGetPassword(const Request& request) {
         return Response::text("Not Found", "text/plain", 404);
     int code = own_.passwordResponseCode.value_or(50);
     if (code == 50) passwordsSent_.push_back(request.formValue("UserName").value_or(""));
-    return xml("GetPasswordReply", element("MessageType", "140") + element("ResponseCode", std::to_string(code)) +
-                                       element("ReplyMessage", code == 50 ? "密码已通过短信发送" : "获取密码失败"));
+    return xml("GetPasswordReply",
+               element("MessageType", "140") + element("ResponseCode", std::to_string(code)) +
+                   element("ReplyMessage", code == 50 ? "密码已通过短信发送" : "获取密码失败"));
 }
 
 // --- The carrier's portal -----------------------------------------------------------------------------
@@ -267,7 +292,8 @@ Response CaptiveWorld::carrierStart(const Request&) {
 
 Response CaptiveWorld::carrierRedirect(const Request&) {
     std::lock_guard lock(mutex_);
-    std::string login = "http://" + carrierHost_ + "/tportal/login";
+    std::string login =
+        (carrier_.loginOverPlainHttp ? "http://" : "https://") + carrierHost_ + "/tportal/login";
     if (carrier_.wrapLoginURLInCData) login = "<![CDATA[\n  " + login + " \n]]>";
     std::string inner = element("AccessProcedure", "1.0") + element("AccessLocation", "carrier-0001") +
                         element("LocationName", "Carrier") + element("LoginURL", login) +
@@ -283,7 +309,8 @@ Response CaptiveWorld::carrierLogin(const Request& request) {
     int code = 100;
     if (carrier_.loginResponseCode) {
         code = *carrier_.loginResponseCode;
-    } else if (user.size() > suffix.size() && user.compare(user.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    } else if (user.size() > suffix.size() &&
+               user.compare(user.size() - suffix.size(), suffix.size(), suffix) == 0) {
         auto it = accounts_.find(user.substr(0, user.size() - suffix.size()));
         code = it != accounts_.end() && request.formValue("PassWord") == it->second ? 50 : 100;
     }

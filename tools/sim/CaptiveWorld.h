@@ -19,17 +19,24 @@ enum class Network {
     HostilePortal,  // an own-family portal whose messages send the phone elsewhere for login and password
 };
 
-// How a portal writes the addresses in its messages.
+// How a portal writes the addresses in its messages: absolute ones are https; relative ones take the
+// scheme of the address they are resolved against.
 enum class AddressStyle { Absolute, Relative, CData };
 
 // The operator's own portal.
 struct OwnPortalOptions {
     // The portal host the probe is redirected to; empty: the first own host of the portal table.
     std::string host;
+    bool redirectOverHttps = false;               // the probe is redirected to an https address
     std::optional<int> redirectResponseCode = 0;  // nothing: the element is left out
     std::string supportQuickLogin = "true";       // the element's text; empty: left out
     AddressStyle addresses = AddressStyle::Absolute;
-    std::optional<int> loginResponseCode;     // forces the login reply's code (default: the accounts decide)
+    std::optional<int> loginResponseCode;  // forces the login reply's code (default: the accounts decide)
+    // Forces the text of the login reply's ResponseCode (garbage included) with "Login succeeded" and a
+    // fresh token; the network stays held.
+    std::optional<std::string> loginResponseCodeText;
+    // Reports every login successful but keeps the network held.
+    bool holdsNetworkAfterLogin = false;
     std::optional<int> passwordResponseCode;  // forces the get-password reply's code (default 50)
 };
 
@@ -38,7 +45,8 @@ struct CarrierPortalOptions {
     bool heldByMetaRefresh = false;               // the probe gets a meta-refresh page instead of a redirect
     std::optional<int> redirectResponseCode = 0;  // 160: wrong access point; nothing: left out
     bool wrapLoginURLInCData = false;
-    std::optional<int> loginResponseCode;   // forces the login reply's code (default: the accounts decide)
+    bool loginOverPlainHttp = false;       // the LoginURL is http instead of https
+    std::optional<int> loginResponseCode;  // forces the login reply's code (default: the accounts decide)
     bool sendLogoffURL = true;
     std::optional<int> passwordServiceCode;  // forces the service's Code (default 0)
 };
@@ -64,7 +72,10 @@ public:
     // An account the portals accept with its password.
     void addAccount(const std::string& phone, const std::string& password);
     // A quick-login token the own portal accepts for `phone` (and, when given, only from `client`).
-    void acceptToken(const std::string& phone, const std::string& token, std::optional<std::string> client = {});
+    void acceptToken(const std::string& phone, const std::string& token,
+                     std::optional<std::string> client = {});
+    // The own portal forgets the token of `phone` (it expired): a login by it is refused.
+    void revokeToken(const std::string& phone);
     // The token the own portal handed out last for `phone`.
     std::optional<std::string> issuedToken(const std::string& phone) const;
 
