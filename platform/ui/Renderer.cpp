@@ -72,8 +72,12 @@ void drawDecorationBelow(GraphicsContext& ctx, const Layer& layer, const Rect& l
         std::optional<BezierPath> shape = layer.shadowPath;
         if (!shape && bg && bg->alpha > 0) shape = BezierPath::roundedRect(local, radius);
         if (shape) {
-            Layer::ShadowKey key{std::move(*shape), layer.shadowRadius, layer.shadowColor,
-                                 shadowOpacity,     layer.shadowOffset, ctx.deviceScale()};
+            Layer::ShadowKey key{.shape = std::move(*shape),
+                                 .radius = layer.shadowRadius,
+                                 .color = layer.shadowColor,
+                                 .opacity = shadowOpacity,
+                                 .offset = layer.shadowOffset,
+                                 .scale = ctx.deviceScale()};
             const auto& shadow = layer.shadowFor(key, [&] {
                 return ctx.makeShadow(key.shape,
                                       key.color.withAlpha(key.color.alpha * std::min(1.0, key.opacity)),

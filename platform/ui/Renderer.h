@@ -41,6 +41,7 @@ private:
     std::unique_ptr<GraphicsContext> context_;
     int surfacesMade_ = 0;
 };
+
 // Lays the tree out, renders it and writes a PNG atomically. False when it cannot be written.
 bool writeSnapshotPNG(View& view, const std::filesystem::path& path, double scale = Screen::kScale);
 
