@@ -29,6 +29,7 @@ public:
     };
 
     BezierPath() = default;
+    bool operator==(const BezierPath&) const = default;
     static BezierPath rect(const Rect& r);
     static BezierPath ovalInRect(const Rect& r);
     static BezierPath roundedRect(const Rect& r, double cornerRadius);

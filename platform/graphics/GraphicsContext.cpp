@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/Blur.h"
 #include "platform/graphics/CairoText.h"
 #include "platform/graphics/Image.h"
 
@@ -74,9 +75,15 @@ cairo_line_join_t joinOf(LineJoin j) {
     return j == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND : j == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
 }
 
-// A Cairo surface over an image's pixels (copied into a stride-aligned buffer).
+// A Cairo surface over an image's pixels: its own when their rows suit Cairo (Cairo only reads a
+// source), else a stride-aligned copy.
 cairo_surface_t* surfaceOf(const Image& image) {
     int w = image.pixelWidth(), h = image.pixelHeight();
+    if (w > 0 && h > 0 && cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4) {
+        auto* data =
+            const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(image.pixels().data()));
+        return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    }
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
     cairo_surface_flush(s);
     unsigned char* data = cairo_image_surface_get_data(s);
@@ -105,12 +112,25 @@ GraphicsContext::GraphicsContext(Size size, double scale, bool opaque)
     int w = std::max(1, static_cast<int>(std::ceil(size.width * scale_)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * scale_)));
     impl_->surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
-    impl_->cr = cairo_create(impl_->surface);
-    cairo_scale(impl_->cr, scale_, scale_);
+    start();
     if (opaque) {
         cairo_set_source_rgb(impl_->cr, 1, 1, 1);
         cairo_paint(impl_->cr);
     }
+}
+
+GraphicsContext::GraphicsContext(std::uint32_t* pixels, int pixelWidth, int pixelHeight, int bytesPerRow,
+                                 double scale)
+    : impl_(std::make_unique<Impl>()), scale_(scale > 0 ? scale : 1) {
+    bool usable =
+        pixels && pixelWidth > 0 && pixelHeight > 0 && bytesPerRow / 4 >= pixelWidth && bytesPerRow % 4 == 0;
+    // A surface in error state when unusable: Cairo then draws nothing.
+    impl_->surface = usable ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                                  CAIRO_FORMAT_ARGB32, pixelWidth,
+                                                                  pixelHeight, bytesPerRow)
+                            : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, -1);
+    if (usable) size_ = {pixelWidth / scale_, pixelHeight / scale_};
+    start();
 }
 
 GraphicsContext::~GraphicsContext() {
@@ -118,19 +138,66 @@ GraphicsContext::~GraphicsContext() {
     cairo_surface_destroy(impl_->surface);
 }
 
-ImagePtr GraphicsContext::makeImage() const {
+void GraphicsContext::start() {
+    impl_->cr = cairo_create(impl_->surface);
+    cairo_scale(impl_->cr, scale_, scale_);
+}
+
+void GraphicsContext::reset() {
+    cairo_destroy(impl_->cr);
+    impl_->groupAlpha.clear();
+    start();
+    cairo_t* cr = impl_->cr;
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (cairo_image_surface_get_format(impl_->surface) == CAIRO_FORMAT_RGB24)
+        cairo_set_source_rgb(cr, 1, 1, 1);
+    else
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    savedStates_.clear();
+    fillColor_ = strokeColor_ = Color::blackColor();
+    lineWidth_ = 1.0;
+    lineCap_ = LineCap::Butt;
+    lineJoin_ = LineJoin::Miter;
+    miterLimit_ = 10.0;
+    dash_.clear();
+    dashPhase_ = 0;
+    alpha_ = 1.0;
+}
+
+const std::uint8_t* GraphicsContext::pixelBytes() const {
     cairo_surface_flush(impl_->surface);
-    int w = cairo_image_surface_get_width(impl_->surface), h = cairo_image_surface_get_height(impl_->surface);
-    int stride = cairo_image_surface_get_stride(impl_->surface);
+    return cairo_image_surface_get_data(impl_->surface);
+}
+int GraphicsContext::pixelWidth() const {
+    return cairo_image_surface_get_width(impl_->surface);
+}
+int GraphicsContext::pixelHeight() const {
+    return cairo_image_surface_get_height(impl_->surface);
+}
+int GraphicsContext::bytesPerRow() const {
+    return cairo_image_surface_get_stride(impl_->surface);
+}
+
+double GraphicsContext::deviceScale() const {
+    AffineTransform m = ctm();
+    return scale_ * std::hypot(m.a, m.b);
+}
+
+ImagePtr GraphicsContext::makeImage() const {
+    const std::uint8_t* data = pixelBytes();
+    int w = pixelWidth(), h = pixelHeight(), stride = bytesPerRow();
+    if (!data) return std::make_shared<Image>(0, 0, scale_, std::vector<std::uint32_t>{});
     bool opaque = cairo_image_surface_get_format(impl_->surface) == CAIRO_FORMAT_RGB24;
-    const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    std::vector<std::uint32_t> px;
+    px.reserve(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
-        std::copy_n(data + static_cast<std::size_t>(y) * stride, w * 4,
-                    reinterpret_cast<unsigned char*>(&px[static_cast<std::size_t>(y) * w]));
-        if (opaque)
-            for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y) * w + x] |= 0xff000000u;
+        auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        px.insert(px.end(), row, row + w);
     }
+    if (opaque)
+        for (auto& p : px) p |= 0xff000000u;
     return std::make_shared<Image>(w, h, scale_, std::move(px));
 }
 
@@ -359,34 +426,69 @@ void GraphicsContext::endTransparencyLayer(double alpha) {
 }
 
 void GraphicsContext::drawShadow(const BezierPath& path, const Color& color, Size offset, double blurRadius) {
-    if (path.isEmpty() || color.alpha <= 0) return;
-    // Rasterise the shape's mask at device scale, blur it and paint the colour through it.
-    Rect b = path.bounds();
-    double margin = std::ceil(blurRadius * 2 + 2);
-    Rect area = b.insetBy(-margin, -margin);
-    AffineTransform m = ctm();
-    double dev = scale_ * std::hypot(m.a, m.b);
-    if (dev <= 0) return;
-    int w = std::max(1, static_cast<int>(std::ceil(area.width() * dev)));
-    int h = std::max(1, static_cast<int>(std::ceil(area.height() * dev)));
-    if (w > 8192 || h > 8192) return;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (auto shadow = makeShadow(path, color, offset, blurRadius)) drawShadow(*shadow);
+}
+
+std::optional<GraphicsContext::Shadow> GraphicsContext::makeShadow(const BezierPath& path, const Color& color,
+                                                                   Size offset, double blurRadius) const {
+    if (path.isEmpty() || color.alpha <= 0) return std::nullopt;
+    Rect area = path.bounds();
+    double margin = std::ceil(std::max(0.0, blurRadius) * 2 + 2);
+    area = area.insetBy(-margin, -margin);
+    double dev = deviceScale();
+    if (!(dev > 0) || !std::isfinite(dev)) return std::nullopt;
+    double pw = std::ceil(area.width() * dev), ph = std::ceil(area.height() * dev);
+    if (!(pw <= 8192 && ph <= 8192)) return std::nullopt;
+    int w = std::max(1, static_cast<int>(pw)), h = std::max(1, static_cast<int>(ph));
+
+    // The shape's coverage at device scale, blurred where it lies, then coloured.
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_t* mc = cairo_create(mask);
     cairo_scale(mc, dev, dev);
     cairo_translate(mc, -area.x(), -area.y());
     addPath(mc, path);
-    cairo_set_source_rgba(mc, 0, 0, 0, 1);
+    cairo_set_fill_rule(mc, path.usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_fill(mc);
     cairo_destroy(mc);
     cairo_surface_flush(mask);
+    std::uint8_t* coverage = cairo_image_surface_get_data(mask);
     int stride = cairo_image_surface_get_stride(mask);
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    unsigned char* data = cairo_image_surface_get_data(mask);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(data + static_cast<std::size_t>(y) * stride, w * 4, reinterpret_cast<unsigned char*>(&px[static_cast<std::size_t>(y) * w]));
-    Image blurredMask = *Image(w, h, dev, std::move(px)).blurred(blurRadius / 2, std::nullopt, 1.0);
+    double sigma = std::max(0.0, blurRadius) / 2 * dev;
+    if (sigma > 0.1) boxBlurInPlace(coverage, w, h, stride, 1, boxRadiusForGaussian(sigma));
+
+    std::uint32_t shade[256];
+    double alpha = std::clamp(color.alpha, 0.0, 1.0);
+    auto premultiplied = [](double c, double a) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * a * 255));
+    };
+    for (int level = 0; level < 256; ++level) {
+        double a = alpha * level / 255.0;
+        shade[level] = premultiplied(1, a) << 24 | premultiplied(color.red, a) << 16 |
+                       premultiplied(color.green, a) << 8 | premultiplied(color.blue, a);
+    }
+    std::vector<std::uint32_t> px;
+    px.reserve(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = coverage + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < w; ++x) px.push_back(shade[row[x]]);
+    }
     cairo_surface_destroy(mask);
-    drawImageMask(blurredMask, area.offsetBy(offset.width, offset.height), color);
+    return Shadow{std::make_shared<Image>(w, h, dev, std::move(px)),
+                  area.offsetBy(offset.width, offset.height)};
+}
+
+void GraphicsContext::drawShadow(const Shadow& shadow) {
+    if (!shadow.image || shadow.image->pixelWidth() == 0 || shadow.image->pixelHeight() == 0) return;
+    cairo_t* cr = impl_->cr;
+    cairo_surface_t* s = surfaceOf(*shadow.image);
+    cairo_save(cr);
+    cairo_translate(cr, shadow.area.x(), shadow.area.y());
+    cairo_scale(cr, 1 / shadow.image->scale(), 1 / shadow.image->scale());
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint_with_alpha(cr, alpha_);
+    cairo_restore(cr);
+    cairo_surface_destroy(s);
 }
 
 }  // namespace plat

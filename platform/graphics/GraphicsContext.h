@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,14 +21,26 @@ using ImagePtr = std::shared_ptr<const Image>;
 class GraphicsContext {
 public:
     GraphicsContext(Size size, double scale, bool opaque = false);
+    // Draws into pixels the caller owns and keeps alive (premultiplied ARGB32 in native byte order,
+    // bytesPerRow a multiple of 4); nothing is drawn when they cannot hold the size given.
+    GraphicsContext(std::uint32_t* pixels, int pixelWidth, int pixelHeight, int bytesPerRow, double scale);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;
 
     Size size() const { return size_; }
     double scale() const { return scale_; }
-    // The bitmap drawn so far.
+    // The bitmap drawn so far, copied.
     ImagePtr makeImage() const;
+    // The bitmap itself, valid while the context lives (null when it could not be made).
+    const std::uint8_t* pixelBytes() const;
+    int pixelWidth() const;
+    int pixelHeight() const;
+    int bytesPerRow() const;
+    // Starts over on the same bitmap: cleared (white when opaque), no transform, clip or saved state.
+    void reset();
+    // Device pixels per point along x under the current transform.
+    double deviceScale() const;
 
     // The context that drawing code without an explicit context draws into (innermost Scope).
     static GraphicsContext* current();
@@ -93,11 +107,22 @@ public:
     void endTransparencyLayer(double alpha);
     // A blurred shadow of `path` in `color`, moved by offset; blurRadius in points.
     void drawShadow(const BezierPath& path, const Color& color, Size offset, double blurRadius);
+    // The same shadow made once at the current device scale, to be drawn again and again with
+    // drawShadow(shadow) while nothing it was made from changes.
+    struct Shadow {
+        ImagePtr image;
+        Rect area;  // where it lies, the offset included
+    };
+    std::optional<Shadow> makeShadow(const BezierPath& path, const Color& color, Size offset,
+                                     double blurRadius) const;
+    void drawShadow(const Shadow& shadow);
 
     struct Impl;
     Impl& impl() { return *impl_; }
 
 private:
+    void start();
+
     std::unique_ptr<Impl> impl_;
     Size size_;
     double scale_;

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/graphics/Blur.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageBytes.h"
 
@@ -181,45 +182,14 @@ ImagePtr Image::cropped(const Rect& rect) const {
     return std::make_shared<Image>(w, h, scale_, std::move(out));
 }
 
-namespace {
-
-// One box-blur pass along rows (transposed output, so two calls blur both ways).
-void boxBlurTranspose(const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out, int w, int h, int r) {
-    out.assign(in.size(), 0);
-    int size = 2 * r + 1;
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* row = &in[static_cast<std::size_t>(y) * w];
-        std::uint32_t sum[4] = {0, 0, 0, 0};
-        auto px = [&](int x) { return row[std::clamp(x, 0, w - 1)]; };
-        for (int x = -r; x <= r; ++x)
-            for (int c = 0; c < 4; ++c) sum[c] += (px(x) >> (c * 8)) & 0xff;
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t v = 0;
-            for (int c = 0; c < 4; ++c) v |= ((sum[c] + size / 2) / size) << (c * 8);
-            out[static_cast<std::size_t>(x) * h + y] = v;
-            std::uint32_t add = px(x + r + 1), sub = px(x - r);
-            for (int c = 0; c < 4; ++c) sum[c] += ((add >> (c * 8)) & 0xff) - ((sub >> (c * 8)) & 0xff);
-        }
-    }
-}
-
-}  // namespace
-
 ImagePtr Image::blurred(double radius, const std::optional<Color>& tint, double saturationDeltaFactor) const {
     std::vector<std::uint32_t> px = pixels_;
     int w = width_, h = height_;
     if (w == 0 || h == 0) return std::make_shared<Image>(*this);
     double inputRadius = radius * scale_;
-    if (inputRadius > 0.1) {
-        // Three box passes approximate a Gaussian of that radius.
-        int box = static_cast<int>(std::floor(inputRadius * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
-        int r = std::max(1, box / 2);
-        std::vector<std::uint32_t> tmp;
-        for (int pass = 0; pass < 3; ++pass) {
-            boxBlurTranspose(px, tmp, w, h, r);
-            boxBlurTranspose(tmp, px, h, w, r);
-        }
-    }
+    if (inputRadius > 0.1)
+        boxBlurInPlace(reinterpret_cast<std::uint8_t*>(px.data()), w, h, w * 4, 4,
+                       boxRadiusForGaussian(inputRadius));
     if (std::fabs(saturationDeltaFactor - 1.0) > 1e-6) {
         double s = saturationDeltaFactor;
         for (auto& p : px) {

@@ -3,20 +3,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/RunLoop.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Animation.h"
 
 namespace plat {
 
-class GraphicsContext;
-class Image;
 class View;
-using ImagePtr = std::shared_ptr<const Image>;
 
 // The visual state of a view (every view has one) or of a free-standing layer added to another
 // layer. Geometry: `bounds` (its origin is the scroll offset of the content), `position` (the centre
@@ -82,6 +81,29 @@ public:
     void removeAnimationForKey(const std::string& key);
     void removeAllAnimations();
 
+    // The blurred shadow last drawn for the layer, kept with what it was made from: making one costs
+    // far more than drawing it, so the renderer makes it again only when one of those changes.
+    struct ShadowKey {
+        BezierPath shape;  // the shadow path, else the rounded bounds
+        double radius = 0;
+        Color color;
+        double opacity = 0;
+        Size offset;
+        double scale = 0;  // device pixels per point
+        bool operator==(const ShadowKey&) const = default;
+    };
+    using Shadow = std::optional<GraphicsContext::Shadow>;
+    template <class Make>
+    const Shadow& shadowFor(const ShadowKey& key, Make&& make) const {
+        if (!shadow_ || shadow_->first != key) {
+            shadow_.emplace(key, make());
+            ++shadowBuilds_;
+        }
+        return shadow_->second;
+    }
+    // How many times the shadow was made.
+    int shadowBuilds() const { return shadowBuilds_; }
+
     // Layer time (for pausing: speed 0 and a time offset).
     double speed() const { return speed_; }
     void setSpeed(double s);
@@ -130,6 +152,8 @@ private:
     ImagePtr drawnContents_;
     std::vector<Entry> animations_;
     double speed_ = 1, timeOffset_ = 0, beginTime_ = 0;
+    mutable std::optional<std::pair<ShadowKey, Shadow>> shadow_;
+    mutable int shadowBuilds_ = 0;
 };
 
 // A layer that draws a path: filled, stroked, or both; strokeStart/strokeEnd draw part of it.

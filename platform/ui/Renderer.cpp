@@ -71,9 +71,20 @@ void drawDecorationBelow(GraphicsContext& ctx, const Layer& layer, const Rect& l
     if (shadowOpacity > 0 && layer.shadowColor.alpha > 0) {
         std::optional<BezierPath> shape = layer.shadowPath;
         if (!shape && bg && bg->alpha > 0) shape = BezierPath::roundedRect(local, radius);
-        if (shape)
-            ctx.drawShadow(*shape, layer.shadowColor.withAlpha(layer.shadowColor.alpha * std::min(1.0, shadowOpacity)),
-                           layer.shadowOffset, layer.shadowRadius);
+        if (shape) {
+            Layer::ShadowKey key{.shape = std::move(*shape),
+                                 .radius = layer.shadowRadius,
+                                 .color = layer.shadowColor,
+                                 .opacity = shadowOpacity,
+                                 .offset = layer.shadowOffset,
+                                 .scale = ctx.deviceScale()};
+            const auto& shadow = layer.shadowFor(key, [&] {
+                return ctx.makeShadow(key.shape,
+                                      key.color.withAlpha(key.color.alpha * std::min(1.0, key.opacity)),
+                                      key.offset, key.radius);
+            });
+            if (shadow) ctx.drawShadow(*shadow);
+        }
     }
     if (bg && bg->alpha > 0) {
         ctx.setFillColor(*bg);
@@ -197,11 +208,32 @@ void drawViewTree(GraphicsContext& ctx, View& view, bool isRoot) {
 
 void renderView(View& view, GraphicsContext& context) { drawViewTree(context, view, true); }
 
-ImagePtr renderView(View& view, double scale) {
+Renderer::Renderer(double scale) : scale_(scale > 0 ? scale : 1) {}
+Renderer::~Renderer() = default;
+
+const GraphicsContext& Renderer::render(View& view) {
     Size size = view.bounds().size;
-    GraphicsContext ctx(size, scale);
+    int w = std::max(1, static_cast<int>(std::ceil(size.width * scale_)));
+    int h = std::max(1, static_cast<int>(std::ceil(size.height * scale_)));
+    if (context_ && context_->pixelWidth() == w && context_->pixelHeight() == h && context_->size() == size) {
+        context_->reset();
+    } else {
+        context_ = std::make_unique<GraphicsContext>(size, scale_);
+        ++surfacesMade_;
+    }
+    drawViewTree(*context_, view, true);
+    return *context_;
+}
+
+void renderView(View& view, std::uint32_t* pixels, int pixelWidth, int pixelHeight, int bytesPerRow,
+                double scale) {
+    GraphicsContext ctx(pixels, pixelWidth, pixelHeight, bytesPerRow, scale);
+    ctx.reset();
     drawViewTree(ctx, view, true);
-    return ctx.makeImage();
+}
+
+ImagePtr renderView(View& view, double scale) {
+    return Renderer(scale).render(view).makeImage();
 }
 
 bool writeSnapshotPNG(View& view, const std::filesystem::path& path, double scale) {

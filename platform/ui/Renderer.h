@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -17,6 +18,30 @@ class View;
 // The view itself is drawn at the origin, whatever its frame.
 ImagePtr renderView(View& view, double scale = Screen::kScale);
 void renderView(View& view, GraphicsContext& context);
+// Into pixels the caller owns (see GraphicsContext), cleared first; nothing is copied.
+void renderView(View& view, std::uint32_t* pixels, int pixelWidth, int pixelHeight, int bytesPerRow,
+                double scale = Screen::kScale);
+
+// Draws frame after frame into one bitmap of the view's size, kept between frames and made anew
+// only when that size changes.
+class Renderer {
+public:
+    explicit Renderer(double scale = Screen::kScale);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The frame's bitmap, readable until the next frame.
+    const GraphicsContext& render(View& view);
+    // How many bitmaps were made so far.
+    int surfacesMade() const { return surfacesMade_; }
+
+private:
+    double scale_;
+    std::unique_ptr<GraphicsContext> context_;
+    int surfacesMade_ = 0;
+};
+
 // Lays the tree out, renders it and writes a PNG atomically. False when it cannot be written.
 bool writeSnapshotPNG(View& view, const std::filesystem::path& path, double scale = Screen::kScale);
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/graphics/BezierPath.h"
+#include "platform/graphics/Blur.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
@@ -226,6 +230,84 @@ TEST_F(GraphicsTest, ContextDrawsPathsGradientsAndPartialClips) {
     EXPECT_NEAR(image->pixelAt(2, 10).red, 1.0, 0.01);
     EXPECT_LT(image->pixelAt(11, 10).red, 0.2);
     EXPECT_GT(image->pixelAt(19, 10).red, 0.8);
+}
+
+TEST_F(GraphicsTest, BoxBlurWorksInPlaceOnEachChannel) {
+    // One pass of radius 1 turns a single value into a 3 x 3 square of a ninth of it, nowhere else,
+    // and leaves the bytes past each row's width alone.
+    const int w = 5, h = 5, stride = 8;
+    std::vector<std::uint8_t> plane(stride * h, 0);
+    for (int y = 0; y < h; ++y) plane[y * stride + 6] = 77;
+    plane[2 * stride + 2] = 90;
+    boxBlurInPlace(plane.data(), w, h, stride, 1, 1, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(plane[y * stride + x], std::abs(x - 2) <= 1 && std::abs(y - 2) <= 1 ? 10 : 0)
+                << x << "," << y;
+    for (int y = 0; y < h; ++y) EXPECT_EQ(plane[y * stride + 6], 77);
+
+    // Four channels stay apart; an even field stays even up to its edges.
+    std::vector<std::uint32_t> px(16 * 9, 0xc8000000u);
+    px[4 * 16 + 8] |= 0x0000ff00u;
+    boxBlurInPlace(reinterpret_cast<std::uint8_t*>(px.data()), 16, 9, 16 * 4, 4, 2);
+    for (auto p : px) {
+        EXPECT_EQ(p >> 24, 0xc8u);
+        EXPECT_EQ(p & 0x00ff00ffu, 0u);
+    }
+    EXPECT_GT((px[4 * 16 + 8] >> 8) & 0xff, 0u);
+    EXPECT_GT((px[4 * 16 + 9] >> 8) & 0xff, 0u);
+
+    // Nothing to do, or rows too short for the width: the bitmap is left as it was.
+    std::vector<std::uint8_t> same = plane;
+    boxBlurInPlace(plane.data(), w, h, stride, 1, 0);
+    boxBlurInPlace(plane.data(), w, h, w - 1, 1, 2);
+    boxBlurInPlace(plane.data(), w, h, stride, 3, 2);
+    boxBlurInPlace(nullptr, w, h, stride, 1, 2);
+    EXPECT_EQ(plane, same);
+}
+
+TEST_F(GraphicsTest, ResetStartsAFrameOnTheSameBitmap) {
+    GraphicsContext ctx({10, 10}, 2);
+    const std::uint8_t* bytes = ctx.pixelBytes();
+    ctx.save();
+    ctx.translate(5, 5);
+    ctx.setAlpha(0.5);
+    ctx.clipToRect({0, 0, 1, 1});
+    ctx.setFillColor(Color::redColor());
+    ctx.fillRect({0, 0, 10, 10});
+    ctx.reset();
+    EXPECT_EQ(ctx.pixelBytes(), bytes);
+    EXPECT_TRUE(std::all_of(bytes, bytes + ctx.bytesPerRow() * ctx.pixelHeight(),
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(ctx.ctm().isIdentity());
+    EXPECT_EQ(ctx.fillColor(), Color::blackColor());
+    EXPECT_EQ(ctx.deviceScale(), 2);
+    // Neither the clip nor the alpha of the last frame remain.
+    ctx.fillRect({0, 0, 10, 10});
+    EXPECT_EQ(ctx.makeImage()->pixelAt(19, 19).alpha, 1.0);
+
+    GraphicsContext opaque({4, 4}, 1, true);
+    opaque.setFillColor(Color::blackColor());
+    opaque.fillRect({0, 0, 4, 4});
+    opaque.reset();
+    EXPECT_EQ(opaque.makeImage()->pixels().front(), 0xffffffffu);
+}
+
+TEST_F(GraphicsTest, ShadowIsMadeAtTheDeviceScaleAroundItsShape) {
+    GraphicsContext ctx({100, 100}, 2);
+    ctx.scaleBy(1.5, 1.5);
+    BezierPath shape = BezierPath::rect({10, 10, 40, 20});
+    auto shadow = ctx.makeShadow(shape, Color::blackColor().withAlpha(0.5), {4, 6}, 3);
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->image->scale(), 3);
+    // A margin of twice the radius and two points on every side, moved by the offset.
+    EXPECT_EQ(shadow->area, (Rect{6, 8, 56, 36}));
+    EXPECT_EQ(shadow->image->pixelWidth(), 168);
+    EXPECT_EQ(shadow->image->pixelHeight(), 108);
+
+    EXPECT_FALSE(ctx.makeShadow(BezierPath(), Color::blackColor(), {}, 3));
+    EXPECT_FALSE(ctx.makeShadow(shape, Color::clearColor(), {}, 3));
+    EXPECT_FALSE(ctx.makeShadow(BezierPath::rect({0, 0, 5000, 10}), Color::blackColor(), {}, 3));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "platform/Files.h"
@@ -244,6 +246,143 @@ TEST_F(LayerDisplayTest, DisplayRunsOnTheLoopOnceAndSublayersKeepTheirPlace) {
     EXPECT_GT(at(*renderView(*root), {97, 50}).green, 0.9);
     root->layer()->addSublayer(ring);
     EXPECT_LT(at(*renderView(*root), {97, 50}).green, 0.1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace plat;
+
+// A card with a shadow on a screen, drawn frame after frame by one renderer.
+class ShadowCacheTest : public vtest::UiFixture {
+protected:
+    void SetUp() override {
+        vtest::UiFixture::SetUp();
+        root = std::make_shared<View>(Rect{0, 0, 200, 200});
+        card = std::make_shared<View>(Rect{20, 20, 120, 80});
+        card->setBackgroundColor(Color::whiteColor());
+        card->layer()->cornerRadius = 6;
+        card->layer()->shadowOpacity = 0.3;
+        card->layer()->shadowOffset = {0, 2};
+        root->addSubview(card);
+    }
+    int buildsAfterFrame() {
+        renderer.render(*root);
+        return card->layer()->shadowBuilds();
+    }
+
+    Renderer renderer{2};
+    std::shared_ptr<View> root, card;
+};
+
+TEST_F(ShadowCacheTest, MadeOnceWhileNothingItDependsOnChanges) {
+    EXPECT_EQ(buildsAfterFrame(), 1);
+    EXPECT_EQ(buildsAfterFrame(), 1);
+    // Moving the card, or what lies around and inside it, keeps its shadow.
+    card->setCenter({120, 120});
+    card->layer()->borderWidth = 2;
+    card->addSubview(std::make_shared<View>(Rect{0, 0, 10, 10}));
+    EXPECT_EQ(buildsAfterFrame(), 1);
+    // A shadow path stands for the bounds: resizing the card then changes nothing.
+    card->layer()->shadowPath = BezierPath::ovalInRect({0, 0, 50, 50});
+    EXPECT_EQ(buildsAfterFrame(), 2);
+    card->setBounds({0, 0, 60, 60});
+    EXPECT_EQ(buildsAfterFrame(), 2);
+}
+
+struct ShadowInput {
+    const char* name;
+    std::function<void(View&)> change;
+};
+
+class ShadowInputTest : public ShadowCacheTest, public ::testing::WithParamInterface<ShadowInput> {};
+
+TEST_P(ShadowInputTest, MadeAgainWhenItChangesAndOnlyThen) {
+    EXPECT_EQ(buildsAfterFrame(), 1);
+    GetParam().change(*card);
+    EXPECT_EQ(buildsAfterFrame(), 2);
+    EXPECT_EQ(buildsAfterFrame(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachInput, ShadowInputTest,
+    ::testing::Values(ShadowInput{"bounds",
+                                  [](View& v) {
+                                      v.setBounds({0, 0, 100, 80});
+                                  }},
+                      ShadowInput{"cornerRadius", [](View& v) { v.layer()->cornerRadius = 12; }},
+                      ShadowInput{"shadowPath",
+                                  [](View& v) {
+                                      v.layer()->shadowPath = BezierPath::rect({0, 0, 30, 30});
+                                  }},
+                      ShadowInput{"radius", [](View& v) { v.layer()->shadowRadius = 8; }},
+                      ShadowInput{"colour", [](View& v) { v.layer()->shadowColor = Color::redColor(); }},
+                      ShadowInput{"opacity", [](View& v) { v.layer()->shadowOpacity = 0.6; }},
+                      ShadowInput{"offset",
+                                  [](View& v) {
+                                      v.layer()->shadowOffset = {4, 4};
+                                  }},
+                      ShadowInput{"scale", [](View& v) { v.setTransform(AffineTransform::scale(2, 2)); }}),
+    [](const ::testing::TestParamInfo<ShadowInput>& info) { return std::string(info.param.name); });
+
+TEST_F(ShadowCacheTest, AnotherRendererScaleMakesItAgain) {
+    EXPECT_EQ(buildsAfterFrame(), 1);
+    Renderer(3).render(*root);
+    EXPECT_EQ(card->layer()->shadowBuilds(), 2);
+}
+
+TEST_F(ShadowCacheTest, AShadowTooLargeToMakeIsNotTriedEveryFrame) {
+    card->layer()->shadowPath = BezierPath::rect({0, 0, 100000, 10});
+    EXPECT_EQ(buildsAfterFrame(), 1);
+    EXPECT_EQ(buildsAfterFrame(), 1);
+}
+
+using RendererSurfaceTest = vtest::UiFixture;
+
+TEST_F(RendererSurfaceTest, KeepsItsBitmapUntilTheSizeChanges) {
+    auto root = std::make_shared<View>(Rect{0, 0, 100, 50});
+    Renderer renderer(2);
+    EXPECT_EQ(renderer.surfacesMade(), 0);
+    const GraphicsContext& first = renderer.render(*root);
+    const std::uint8_t* bytes = first.pixelBytes();
+    EXPECT_EQ(first.pixelWidth(), 200);
+    EXPECT_EQ(first.pixelHeight(), 100);
+    for (int frame = 0; frame < 3; ++frame) {
+        const GraphicsContext& again = renderer.render(*root);
+        EXPECT_EQ(&again, &first);
+        EXPECT_EQ(again.pixelBytes(), bytes);
+    }
+    EXPECT_EQ(renderer.surfacesMade(), 1);
+
+    // A scroll offset is no new size; a new width is.
+    root->setBounds({0, 30, 100, 50});
+    renderer.render(*root);
+    EXPECT_EQ(renderer.surfacesMade(), 1);
+    root->setBounds({0, 0, 120, 50});
+    EXPECT_EQ(renderer.render(*root).pixelWidth(), 240);
+    EXPECT_EQ(renderer.surfacesMade(), 2);
+    renderer.render(*root);
+    EXPECT_EQ(renderer.surfacesMade(), 2);
+}
+
+TEST_F(RendererSurfaceTest, DrawsIntoTheCallersBufferOnlyWhenItFits) {
+    auto root = std::make_shared<View>(Rect{0, 0, 10, 10});
+    root->setBackgroundColor(Color::blackColor());
+    // A row longer than the picture, and a sentinel past the last row.
+    const int w = 20, h = 20, stride = 24 * 4;
+    std::vector<std::uint32_t> pixels(24 * h + 1, 0x12345678u);
+    renderView(*root, pixels.data(), w, h, stride, 2);
+    EXPECT_EQ(pixels[0], 0xff000000u);
+    EXPECT_EQ(pixels[24 * (h - 1) + w - 1], 0xff000000u);
+    EXPECT_EQ(pixels[w], 0x12345678u);  // beyond the width, left alone
+    EXPECT_EQ(pixels.back(), 0x12345678u);
+
+    std::vector<std::uint32_t> untouched(pixels.size(), 7u);
+    renderView(*root, untouched.data(), w, h, w * 4 - 4, 2);  // rows too short
+    renderView(*root, nullptr, w, h, stride, 2);
+    renderView(*root, untouched.data(), 0, h, stride, 2);
+    EXPECT_EQ(std::count(untouched.begin(), untouched.end(), 7u), static_cast<long>(untouched.size()));
 }
 
 }  // namespace
