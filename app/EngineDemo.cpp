@@ -16,6 +16,7 @@
 #include "module/VLMUUIDManager.h"
 #include "platform/Application.h"
 #include "platform/BuildSettings.h"
+#include "platform/JsonAccess.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -201,18 +202,31 @@ void EngineDemo::startServices() {
     out_ << "  identifiers ready" << std::endl;
 
     auto& accounts = VLMAccountManager::sharedInstance();
+    // The settings have checked the members' kinds; a wrong one was reported and left out.
     const auto& demoAccount = settings.value("demoAccount");
-    if (!accounts.accountCanLogin() && demoAccount.is_object() && demoAccount.value("phone", "") != "" &&
-        demoAccount.value("password", "") != "") {
-        accounts.saveAccount(VLMAccount(demoAccount.value("phone", ""), demoAccount.value("password", ""),
-                                        std::nullopt, VLMNetworkEnvironment::current()));
-        out_ << "  account: the demo account is stored" << std::endl;
+    const auto demoPhone = plat::json::text(demoAccount, "phone").value_or("");
+    const auto demoPassword = plat::json::text(demoAccount, "password").value_or("");
+    const bool demoComplete = !demoPhone.empty() && !demoPassword.empty();
+    if (!demoAccount.is_null() && !demoComplete)
+        out_ << "  account: the demoAccount setting lacks a phone or password text; it is not used"
+             << std::endl;
+    if (!accounts.accountCanLogin() && demoComplete) {
+        if (accounts.saveAccount(
+                VLMAccount(demoPhone, demoPassword, std::nullopt, VLMNetworkEnvironment::current())))
+            out_ << "  account: the demo account is stored" << std::endl;
+        else
+            out_ << "  account: the demo account could not be stored (the keychain cannot be written; see "
+                    "the log)"
+                 << std::endl;
     } else if (!accounts.accountCanLogin() && isatty(STDIN_FILENO)) {
         // On a real network the account is asked for once and kept in the keychain, never in a file.
         auto account = askForAccount();
         if (account) {
-            accounts.saveAccount(*account);
-            out_ << "  account: stored" << std::endl;
+            if (accounts.saveAccount(*account))
+                out_ << "  account: stored" << std::endl;
+            else
+                out_ << "  account: could not be stored (the keychain cannot be written; see the log)"
+                     << std::endl;
         }
     } else {
         out_ << "  account: " << (accounts.accountCanLogin() ? "an account is stored" : "no account stored")

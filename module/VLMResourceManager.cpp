@@ -1,5 +1,7 @@
 #include "module/VLMResourceManager.h"
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <system_error>
 
@@ -40,9 +42,8 @@ VLMResourceManager& VLMResourceManager::sharedManager() { return plat::sharedIns
 
 VLMResourceManager::VLMResourceManager() {
     createCacheFormats();
-    std::error_code ec;
-    fs::create_directories(wifiDirectory(), ec);
-    if (ec) LOG_ERROR("{} - failed to create directory with error {}", __func__, ec.message());
+    if (!plat::createFolders(wifiDirectory()))
+        LOG_ERROR("{} - failed to create directory with error {}", __func__, std::strerror(errno));
 }
 
 void VLMResourceManager::createCacheFormats() {
@@ -72,10 +73,8 @@ std::optional<fs::path> VLMResourceManager::defaultCacheDirectory() { return pla
 
 std::optional<fs::path> VLMResourceManager::defaultPRTDirectory() {
     fs::path folder = plat::Paths::cachesDir() / kPRTFolder;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) {
-        LOG_ERROR("{} - {}", __func__, ec ? ec.message() : std::string("not a directory"));
+    if (!plat::createFolders(folder)) {
+        LOG_ERROR("{} - {}", __func__, std::strerror(errno));
         return std::nullopt;
     }
     return folder;

@@ -1,19 +1,25 @@
 #pragma once
 
+#include <sys/types.h>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace plat {
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& path);
+// The whole file, or nothing when it cannot be read; then `error` (when given) holds the errno value
+// (ENOENT when it is missing, EACCES when it may not be read, EISDIR for a folder).
+std::optional<std::string> readFile(const std::filesystem::path& path, int* error = nullptr);
 
 // Writes to a temporary file beside `path`, syncs it and renames it over `path`, so a reader sees the
-// old file or the new one, never a half-written one. Creates missing parent folders. False on failure,
-// with the previous file untouched.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
+// old file or the new one, never a half-written one. Creates missing parent folders for the owner
+// alone. False on failure, with the previous file untouched. What the program keeps is the user's
+// own: files are readable by the owner only unless a caller asks otherwise.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
+
+// Creates the folder and its missing parents with `mode` (folders that exist keep theirs). True when
+// the folder exists afterwards.
+bool createFolders(const std::filesystem::path& path, mode_t mode = 0700);
 
 }  // namespace plat

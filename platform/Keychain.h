@@ -38,11 +38,22 @@ struct KeychainQuery {
     std::optional<Data> generic = std::nullopt;
 };
 
-// Generic-password items, one file per access group under Paths::keychainDir(), readable by the user
-// alone and rewritten atomically. A damaged group file is moved aside and reported; its items count
-// as absent.
+// Where items are kept.
+enum class KeychainStorage {
+    SecretService,  // the desktop's keyring, through the Secret Service of the session bus
+    Files,          // one file per access group under Paths::keychainDir(), readable by the user alone
+};
+
+// Generic-password items. They are kept by the Secret Service when the session bus offers one, and in
+// files otherwise (servers, CI) or when VELMORA_HOME moves the stored files (tests); VELMORA_KEYCHAIN
+// ("files" or "secret-service") decides instead. The choice is made once, at the first call, and
+// logged; items of earlier files then move into the Secret Service. Items keep their service, account
+// and access-group attributes in either store. In files, a damaged group file is moved aside and
+// reported and its items count as absent; one that cannot be read is reported and never written over.
 class Keychain {
 public:
+    static KeychainStorage storage();
+
     // The group of items added without one: the bundle identifier.
     static std::string defaultAccessGroup();
 

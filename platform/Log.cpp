@@ -4,9 +4,13 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 namespace plat::log {
@@ -24,11 +28,16 @@ std::shared_ptr<spdlog::logger>& logger() {
 
 spdlog::level::level_enum toSpd(Level level) {
     switch (level) {
-        case Level::Verbose: return spdlog::level::trace;
-        case Level::Debug: return spdlog::level::debug;
-        case Level::Info: return spdlog::level::info;
-        case Level::Warning: return spdlog::level::warn;
-        case Level::Error: return spdlog::level::err;
+        case Level::Verbose:
+            return spdlog::level::trace;
+        case Level::Debug:
+            return spdlog::level::debug;
+        case Level::Info:
+            return spdlog::level::info;
+        case Level::Warning:
+            return spdlog::level::warn;
+        case Level::Error:
+            return spdlog::level::err;
     }
     return spdlog::level::info;
 }
@@ -49,8 +58,13 @@ void configureLocked() {
     console->set_level(consoleLevel ? spdlog::level::from_str(consoleLevel) : spdlog::level::warn);
     sinks.push_back(console);
     try {
+        createFolders(Paths::logsDir());
         auto file = (Paths::logsDir() / "velmora.log").string();
-        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file, 1024 * 1024, 5));
+        // The log tells what the device did: the owner's alone, also for files of older versions.
+        spdlog::file_event_handlers handlers;
+        handlers.after_open = [](const spdlog::filename_t&, std::FILE* f) { ::fchmod(::fileno(f), 0600); };
+        sinks.push_back(
+            std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file, 1024 * 1024, 5, false, handlers));
     } catch (const spdlog::spdlog_ex&) {
         // No writable caches folder: keep the console only.
     }
@@ -74,7 +88,9 @@ void shutdown() {
     logger().reset();
 }
 
-bool enabled(Level level) { return toSpd(level) >= spdlog::level::debug; }
+bool enabled(Level level) {
+    return toSpd(level) >= spdlog::level::debug;
+}
 
 void write(Level level, const char* file, int line, const char* function, const std::string& message) {
     auto l = current();

@@ -74,7 +74,9 @@ std::optional<Json> parseFile(const std::string& text, std::string& problem) {
 
 }  // namespace
 
-UserDefaults& UserDefaults::standard() { return sharedInstance<UserDefaults>(); }
+UserDefaults& UserDefaults::standard() {
+    return sharedInstance<UserDefaults>();
+}
 
 UserDefaults::UserDefaults() {
     std::lock_guard lock(mutex_);
@@ -84,15 +86,15 @@ UserDefaults::UserDefaults() {
 void UserDefaults::loadLocked() {
     values_ = Json::object();
     const fs::path path = Paths::userDefaultsFile();
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return;
-    auto text = readFile(path);
+    const auto contents = stored::read(path, "UserDefaults");
+    if (contents.state == stored::Contents::State::Missing) return;
+    if (contents.state == stored::Contents::State::Unreadable) {
+        // What it holds may be fine: it must survive until it can be read again.
+        blocked_ = true;
+        return;
+    }
     std::string problem;
-    std::optional<Json> values;
-    if (!text)
-        problem = "unreadable";
-    else
-        values = parseFile(*text, problem);
+    std::optional<Json> values = parseFile(contents.text, problem);
     if (!values) {
         // Never write over a file whose content could not be saved elsewhere.
         blocked_ = !stored::moveDamagedFileAside(path, "UserDefaults", problem);
@@ -117,7 +119,7 @@ bool UserDefaults::writeLocked() {
     file[kData] = std::move(data);
     const fs::path path = Paths::userDefaultsFile();
     if (blocked_) {
-        LOG_ERROR("UserDefaults: not writing over the damaged {}", path.string());
+        LOG_ERROR("UserDefaults: not writing over {}, which could not be read", path.string());
         return false;
     }
     if (!writeFileAtomically(path, file.dump(2, ' ', false, Json::error_handler_t::replace), 0600)) {
@@ -127,7 +129,9 @@ bool UserDefaults::writeLocked() {
     return true;
 }
 
-void UserDefaults::changedLocked() { dirty_ = !writeLocked(); }
+void UserDefaults::changedLocked() {
+    dirty_ = !writeLocked();
+}
 
 const Json* UserDefaults::findLocked(const std::string& key) const {
     auto it = values_.find(key);
@@ -225,10 +229,18 @@ void UserDefaults::setObject(const Json& value, const std::string& key) {
     changedLocked();
 }
 
-void UserDefaults::setString(const std::string& value, const std::string& key) { setObject(Json(value), key); }
-void UserDefaults::setInteger(std::int64_t value, const std::string& key) { setObject(Json(value), key); }
-void UserDefaults::setDouble(double value, const std::string& key) { setObject(Json(value), key); }
-void UserDefaults::setBool(bool value, const std::string& key) { setObject(Json(value), key); }
+void UserDefaults::setString(const std::string& value, const std::string& key) {
+    setObject(Json(value), key);
+}
+void UserDefaults::setInteger(std::int64_t value, const std::string& key) {
+    setObject(Json(value), key);
+}
+void UserDefaults::setDouble(double value, const std::string& key) {
+    setObject(Json(value), key);
+}
+void UserDefaults::setBool(bool value, const std::string& key) {
+    setObject(Json(value), key);
+}
 
 void UserDefaults::setData(const Data& bytes, const std::string& key) {
     setObject(Json::binary(Json::binary_t::container_type(bytes.begin(), bytes.end())), key);

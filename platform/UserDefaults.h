@@ -14,7 +14,8 @@ namespace plat {
 // (Paths::userDefaultsFile()) that is rewritten atomically after every change. Reads come from memory.
 // Readers convert like the platform does: a number read as text gives its decimal text, a text read as
 // an integer gives its leading number; a value of another kind gives 0, false or nothing.
-// A damaged file is moved aside and reported, never overwritten; the defaults then start empty.
+// A damaged file is moved aside and reported, never overwritten; the defaults then start empty. A file
+// that cannot be read (no permission) is reported as such and left alone: changes stay in memory.
 class UserDefaults {
 public:
     static UserDefaults& standard();
@@ -57,8 +58,8 @@ private:
 
     mutable std::mutex mutex_;
     Json values_ = Json::object();  // data values are held as binary
-    bool dirty_ = false;    // the file lacks a change
-    bool blocked_ = false;  // a damaged file could not be moved aside
+    bool dirty_ = false;            // the file lacks a change
+    bool blocked_ = false;          // the file could not be read, or was damaged and could not be moved aside
 };
 
 }  // namespace plat

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "platform/JsonAccess.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstance.h"
@@ -48,17 +49,30 @@ double now() {
     return currentClock().wallNow();
 }
 
-HttpCookie fromJson(const Json& j) {
+// Nothing when a member has the wrong kind: such a cookie is left out.
+std::optional<HttpCookie> fromJson(const Json& j) {
     HttpCookie c;
-    c.name = j.value("name", "");
-    c.value = j.value("value", "");
-    c.domain = j.value("domain", "");
-    c.hostOnly = j.value("hostOnly", true);
-    c.path = j.value("path", "/");
-    c.secure = j.value("secure", false);
-    c.httpOnly = j.value("httpOnly", false);
-    if (j.contains("expires") && j["expires"].is_number()) c.expires = j["expires"].get<double>();
-    c.created = j.value("created", 0.0);
+    bool readable = true;
+    auto text = [&](const char* key, std::string& out, const char* fallback) {
+        const Json* v = json::member(j, key);
+        readable = readable && (!v || v->is_string());
+        out = v && v->is_string() ? v->get<std::string>() : fallback;
+    };
+    auto flag = [&](const char* key, bool& out, bool fallback) {
+        const Json* v = json::member(j, key);
+        readable = readable && (!v || v->is_boolean());
+        out = json::flag(j, key).value_or(fallback);
+    };
+    text("name", c.name, "");
+    text("value", c.value, "");
+    text("domain", c.domain, "");
+    flag("hostOnly", c.hostOnly, true);
+    text("path", c.path, "/");
+    flag("secure", c.secure, false);
+    flag("httpOnly", c.httpOnly, false);
+    c.expires = json::number(j, "expires");
+    c.created = json::number(j, "created").value_or(0.0);
+    if (!readable) return std::nullopt;
     return c;
 }
 
@@ -283,15 +297,10 @@ void CookieStore::load() {
     const double at = now();
     std::lock_guard lock(mutex_);
     for (const auto& item : list) {
-        if (!item.is_object()) continue;
-        try {
-            HttpCookie c = fromJson(item);
-            if (c.name.empty() || c.domain.empty()) continue;
-            if (c.expires && *c.expires <= at) continue;
-            cookies_.push_back(std::move(c));
-        } catch (const Json::exception&) {
-            // a member of the wrong kind: skip that cookie
-        }
+        auto c = fromJson(item);
+        if (!c || c->name.empty() || c->domain.empty()) continue;
+        if (c->expires && *c->expires <= at) continue;
+        cookies_.push_back(std::move(*c));
     }
 }
 

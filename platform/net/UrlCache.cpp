@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "platform/JsonAccess.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstance.h"
@@ -64,20 +65,22 @@ std::optional<CachedUrlResponse> deserialize(const std::string& bytes) {
     if (nl == std::string::npos) return std::nullopt;
     Json head = Json::parse(bytes.substr(0, nl), nullptr, false);
     if (!head.is_object()) return std::nullopt;
-    try {
-        CachedUrlResponse e;
-        auto url = Url::parse(head.at("url").get<std::string>());
-        if (!url) return std::nullopt;
-        e.response.url = *url;
-        e.response.statusCode = head.at("status").get<int>();
-        for (const auto& h : head.at("headers"))
-            e.response.headers.add(h.at(0).get<std::string>(), h.at(1).get<std::string>());
-        e.storedAt = head.at("storedAt").get<double>();
-        e.body = bytes.substr(nl + 1);
-        return e;
-    } catch (const Json::exception&) {
-        return std::nullopt;
+    auto address = json::text(head, "url");
+    auto status = json::wholeNumber(head, "status");
+    auto storedAt = json::number(head, "storedAt");
+    const Json* headers = json::arrayMember(head, "headers");
+    auto url = address ? Url::parse(*address) : std::nullopt;
+    if (!url || !status || *status < 0 || *status > 999 || !storedAt || !headers) return std::nullopt;
+    CachedUrlResponse e;
+    e.response.url = *url;
+    e.response.statusCode = static_cast<int>(*status);
+    for (const auto& h : *headers) {
+        if (!h.is_array() || h.size() != 2 || !h[0].is_string() || !h[1].is_string()) return std::nullopt;
+        e.response.headers.add(h[0].get<std::string>(), h[1].get<std::string>());
     }
+    e.storedAt = *storedAt;
+    e.body = bytes.substr(nl + 1);
+    return e;
 }
 
 }  // namespace

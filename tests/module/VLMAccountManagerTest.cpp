@@ -11,8 +11,10 @@
 #include "module/VLMUUIDManager.h"
 #include "platform/Bundle.h"
 #include "platform/BuildSettings.h"
+#include "platform/Files.h"
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/SharedInstance.h"
 #include "tests/module/AccountTestSupport.h"
 #include "tests/platform/StorageTestSupport.h"
@@ -30,6 +32,7 @@ using namespace vtest;
 using plat::Keychain;
 using plat::KeychainItem;
 using plat::KeychainQuery;
+namespace fs = std::filesystem;
 
 const std::string kPhone = "13800000000";
 const std::string kOtherPhone = "13900000002";
@@ -275,6 +278,57 @@ TEST_F(AccountStoreTest, FailedSaveReturnsNoAndKeepsTheStoredAccount) {
     }
     EXPECT_EQ(stored(), (Stored{kPhone, "p1", "t1", {}, {}}));
     EXPECT_EQ(manager().getCurrentEnvironAccount(), before);
+}
+
+TEST_F(AccountStoreTest, SaveFailsInAHomeThatCannotKeepTheKeychainAndNothingStoredIsLost) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakHome;
+        std::function<void()> repairHome;
+        const char* logged;
+    };
+    const fs::path group = plat::Paths::keychainDir() / (kSharedGroup + ".keychain.json");
+    const Case cases[] = {
+        {"keychain file may not be read", [&] { ASSERT_TRUE(cannotBeOpened(group)); },
+         [&] { fs::permissions(group, fs::perms(0600)); }, ": permission denied"},
+        {"a folder where the keychain file belongs",
+         [&] {
+             fs::rename(group, home() / "kept");
+             fs::create_directory(group);
+         },
+         [&] {
+             fs::remove(group);
+             fs::rename(home() / "kept", group);
+         },
+         ": it is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store({kPhone, "p1", "t1", {}, {}});
+        restart();
+        {
+            ObeyFilePermissions asUser;
+            c.breakHome();
+            EXPECT_FALSE(manager().accountCanLogin());
+            EXPECT_FALSE(manager().saveAccount(VLMAccount(kOtherPhone, "p2", std::nullopt, 1)));
+            EXPECT_FALSE(manager().accountCanLogin());
+        }
+        const std::string log = allLogText();
+        EXPECT_NE(log.find("cannot read " + group.string() + c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("damaged"), std::string::npos);
+
+        c.repairHome();
+        restart();
+        EXPECT_EQ(manager().getCurrentEnvironAccount(), VLMAccount(kPhone, "p1", "t1", 1));
+    }
+}
+
+TEST_F(AccountStoreTest, SaveFailsWhenTheDataFolderIsAFile) {
+    ASSERT_TRUE(plat::writeFileAtomically(plat::Paths::dataDir(), "not a folder"));
+    restart();
+    EXPECT_FALSE(manager().saveAccount(VLMAccount(kPhone, "p1", std::nullopt, 1)));
+    EXPECT_FALSE(manager().accountCanLogin());
+    EXPECT_EQ(plat::readFile(plat::Paths::dataDir()), "not a folder");
 }
 
 // ---------------------------------------------------------------------------------------------

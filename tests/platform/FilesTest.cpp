@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/Files.h"
@@ -43,6 +44,45 @@ TEST_F(FilesTest, WriteFailsWhenThePathCannotBeAFile) {
     EXPECT_FALSE(plat::writeFileAtomically(home() / "dir", "y"));  // target is a folder
     EXPECT_TRUE(fs::is_directory(home() / "dir"));
     EXPECT_EQ(vtest::filesStartingWith(home(), "dir"), std::vector<std::string>{"dir"});
+}
+
+TEST_F(FilesTest, NewFilesAndFoldersAreTheOwnersAloneUnlessAskedOtherwise) {
+    ASSERT_TRUE(fs::create_directories(home() / "open"));
+    fs::permissions(home() / "open", fs::perms(0755));
+    const fs::path path = home() / "open" / "a" / "b" / "file";
+    ASSERT_TRUE(plat::writeFileAtomically(path, "x"));
+    EXPECT_EQ(vtest::permissionsOf(path), 0600u);
+    EXPECT_EQ(vtest::permissionsOf(home() / "open" / "a"), 0700u);
+    EXPECT_EQ(vtest::permissionsOf(home() / "open" / "a" / "b"), 0700u);
+    EXPECT_EQ(vtest::permissionsOf(home() / "open"), 0755u);  // an existing folder keeps its mode
+
+    EXPECT_TRUE(plat::createFolders(home() / "c" / "d"));
+    EXPECT_EQ(vtest::permissionsOf(home() / "c" / "d"), 0700u);
+    EXPECT_TRUE(plat::createFolders(home() / "c" / "d"));  // already there
+    EXPECT_FALSE(plat::createFolders(path / "below"));     // below a file
+}
+
+TEST_F(FilesTest, ReadFailuresSayWhy) {
+    ASSERT_TRUE(plat::writeFileAtomically(home() / "plain", "x"));
+    ASSERT_TRUE(plat::writeFileAtomically(home() / "locked", "x"));
+    vtest::ObeyFilePermissions asUser;
+    ASSERT_TRUE(vtest::cannotBeOpened(home() / "locked"));
+    struct Case {
+        const char* name;
+        fs::path path;
+        int error;
+    };
+    for (const Case& c : {Case{"missing", home() / "missing", ENOENT}, Case{"folder", home(), EISDIR},
+                          Case{"no permission", home() / "locked", EACCES},
+                          Case{"below a file", home() / "plain" / "x", ENOTDIR}}) {
+        SCOPED_TRACE(c.name);
+        int error = 0;
+        EXPECT_FALSE(plat::readFile(c.path, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    int error = -1;
+    EXPECT_EQ(plat::readFile(home() / "plain", &error), "x");
+    EXPECT_EQ(error, 0);
 }
 
 }  // namespace

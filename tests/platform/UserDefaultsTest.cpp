@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -38,7 +39,9 @@ struct TypedRead {
     bool asBool;
 };
 
-void PrintTo(const TypedRead& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TypedRead& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UserDefaultsReadTest : public UserDefaultsTest, public ::testing::WithParamInterface<TypedRead> {};
 
@@ -128,6 +131,49 @@ TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideReportedAndNeverOverwritten) {
         EXPECT_EQ(reopened().stringForKey("b"), "fresh");
         EXPECT_NE(allLogText().find("is damaged"), std::string::npos);
         fs::remove(file().parent_path() / aside[0]);
+    }
+}
+
+TEST_F(UserDefaultsTest, FileThatCannotBeReadIsReportedAsSuchAndNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"no permission", [&] { ASSERT_TRUE(vtest::cannotBeOpened(file())); }, "permission denied"},
+        {"a folder in its place",
+         [&] {
+             fs::rename(file(), home() / "kept.json");
+             fs::create_directory(file());
+         },
+         "it is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults().setString("kept", "a");
+        {
+            vtest::ObeyFilePermissions asUser;
+            c.breakIt();
+            UserDefaults& d = reopened();
+            EXPECT_FALSE(d.objectForKey("a"));
+            d.setString("in memory", "b");
+            EXPECT_EQ(d.stringForKey("b"), "in memory");
+            EXPECT_FALSE(d.synchronize());
+        }
+        const std::string log = allLogText();
+        EXPECT_NE(log.find("cannot read " + file().string() + ": " + c.problem), std::string::npos) << log;
+        EXPECT_EQ(log.find("damaged"), std::string::npos);
+        EXPECT_TRUE(vtest::filesStartingWith(file().parent_path(), "user-defaults.json.").empty());
+
+        // Once it can be read again, nothing of it was lost.
+        if (fs::is_directory(file())) {
+            fs::remove(file());
+            fs::rename(home() / "kept.json", file());
+        }
+        fs::permissions(file(), fs::perms(0600));
+        EXPECT_EQ(reopened().stringForKey("a"), "kept");
+        EXPECT_FALSE(defaults().objectForKey("b"));
     }
 }
 
