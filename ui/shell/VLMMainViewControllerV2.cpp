@@ -367,7 +367,10 @@ void VLMMainViewControllerV2::doWSLogin() {
 }
 
 void VLMMainViewControllerV2::showAlertView(long kind, const std::optional<std::string>& message) {
-    if (presentedViewController()) return;
+    // Presentations are made by the outermost container: look there too.
+    for (std::shared_ptr<plat::ViewController> holder = self(); holder;
+         holder = holder->parentViewController())
+        if (holder->presentedViewController()) return;
     using plat::AlertAction;
     using plat::AlertActionStyle;
     std::shared_ptr<plat::AlertController> alert;
