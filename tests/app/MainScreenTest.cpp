@@ -10,6 +10,7 @@
 #include "module/PushService.h"
 #include "module/VLMAuthResultInfo.h"
 #include "module/VLMLoginManager.h"
+#include "module/VLMSafeMessageManager.h"
 #include "module/VLMSettingConfig.h"
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
@@ -425,13 +426,18 @@ TEST_F(MainScreenTest, SafetyMessageDot) {
     struct Case {
         const char* name;
         std::function<void(sim::WebService&)> serve;
+        // What the manager knows once the answer has been handled.
+        long known;
         bool dot;
     };
     const std::vector<Case> cases = {
-        {"no safety message", [](auto& s) { s.serveJson("api/account/has_personal_message", false); }, true},
-        {"a safety message", [](auto& s) { s.serveJson("api/account/has_personal_message", true); }, false},
+        {"no safety message", [](auto& s) { s.serveJson("api/account/has_personal_message", false); }, -1,
+         true},
+        {"a safety message", [](auto& s) { s.serveJson("api/account/has_personal_message", true); }, 1,
+         false},
         {"the check fails",
-         [](auto& s) { s.serveError("GET", "api/account/has_personal_message", "服务不可用", 500); }, false},
+         [](auto& s) { s.serveError("GET", "api/account/has_personal_message", "服务不可用", 500); }, 0,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,9 +447,12 @@ TEST_F(MainScreenTest, SafetyMessageDot) {
         bar().setBadgeOnPersonal(true);
         c.serve(service());
         screen().updateSafeMessageUI();
+        auto& manager = VLMSafeMessageManager::sharedInstance();
+        manager.safeMessageSet = 5;
+        // The failure leaves nothing known and takes the dot away; an answer is known at once.
         ASSERT_TRUE(waitFor(
-            [&] { return !sim().journal().matching("GET", "/api/account/has_personal_message").empty(); }));
-        settle();
+            [&] { return c.known == 0 ? !bar().myButton->showBadge() : manager.safeMessageSet == c.known; }));
+        loop().runPending();
         EXPECT_EQ(bar().myButton->showBadge(), c.dot);
         EXPECT_EQ(static_cast<bool>(bar().myButton->badgeView()), c.dot);
     }

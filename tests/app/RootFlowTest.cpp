@@ -278,6 +278,10 @@ TEST_F(RootFlowTest, WithoutAStoredAccountTheLoginScreenDecides) {
             EXPECT_EQ(loginScreen(), screen);
             EXPECT_EQ(topmost(), "login screen");
         }
+        if (c.portalListAsked) {
+            EXPECT_TRUE(
+                waitFor([&] { return !sim().journal().matching("GET", "/api/content/nav").empty(); }));
+        }
         EXPECT_EQ(sim().journal().matching("GET", "/api/content/nav").size(), c.portalListAsked ? 1u : 0u);
         EXPECT_TRUE(sim().journal().matching("POST", "/wispr/login").empty());
     }
