@@ -1,6 +1,10 @@
 #include "platform/ui/ViewController.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
 
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
@@ -15,6 +19,10 @@ namespace {
 int& suppressDepth() {
     static int depth = 0;
     return depth;
+}
+ViewController::AppearanceHook& appearanceHook() {
+    static ViewController::AppearanceHook hook;
+    return hook;
 }
 }  // namespace
 
@@ -99,9 +107,11 @@ void ViewController::endAppearanceTransition() {
     if (appearance_ == Appearance::Appearing) {
         appearance_ = Appearance::Appeared;
         viewDidAppear(animatedTransition_);
+        if (auto hook = appearanceHook()) hook(*this, true);
     } else if (appearance_ == Appearance::Disappearing) {
         appearance_ = Appearance::Disappeared;
         viewDidDisappear(animatedTransition_);
+        if (auto hook = appearanceHook()) hook(*this, false);
     } else {
         return;
     }
@@ -119,6 +129,18 @@ void ViewController::viewDidMoveToWindow(Window*, Window*) {
     if (AppearanceSuppressor::active()) return;
     auto keep = shared_from_this();
     endAppearanceTransition();
+}
+
+void ViewController::setAppearanceHook(AppearanceHook hook) { appearanceHook() = std::move(hook); }
+
+std::string ViewController::className() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    const auto colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
 // ---------------------------------------------------------------- containment

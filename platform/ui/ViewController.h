@@ -50,6 +50,12 @@ public:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     Appearance appearance() const { return appearance_; }
     virtual bool shouldAutomaticallyForwardAppearanceMethods() const { return true; }
+    // Runs after every controller's viewDidAppear (appeared true) and viewDidDisappear (false), so that
+    // the application can report page views of every screen in one place.
+    using AppearanceHook = std::function<void(ViewController& controller, bool appeared)>;
+    static void setAppearanceHook(AppearanceHook hook);
+    // The controller's class name without its namespace ("NavigationController").
+    std::string className() const;
 
     // ---- containment
     const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return children_; }

@@ -1,6 +1,7 @@
 #include "tools/sim/WebService.h"
 
 #include "tools/sim/ResourceEndpoints.h"
+#include "tools/sim/ShellEndpoints.h"
 
 #include <time.h>
 
@@ -33,6 +34,7 @@ void WebService::installEndpoints() {
     serve("POST", "api/account/login", [this](const Request& request) { return login(request); });
     accounts_->installEndpoints();
     installResourceEndpoints(*this);
+    installShellEndpoints(*this);
 }
 
 void WebService::serve(const std::string& method, const std::string& path, Handler handler) {

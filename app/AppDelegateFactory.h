@@ -1,0 +1,5 @@
+#pragma once
+#include <memory>
+#include "platform/ui/ApplicationDelegate.h"
+
+std::shared_ptr<plat::ApplicationDelegate> makeApplicationDelegate();

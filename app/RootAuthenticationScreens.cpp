@@ -1,0 +1,91 @@
+#include "app/RootAuthenticationScreens.h"
+
+#include "app/VLMRootViewController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "ui/wifi/LoginAlertView.h"
+#include "ui/wifi/VLMConnectionViewController.h"
+
+namespace {
+
+std::shared_ptr<VLMConnectionViewController> firstConnectionScreen(const plat::ViewController& root) {
+    for (const auto& child : root.childViewControllers())
+        if (auto screen = std::dynamic_pointer_cast<VLMConnectionViewController>(child)) return screen;
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<plat::Window> RootAuthenticationScreens::findMainWindow() {
+    for (const auto& window : plat::Application::sharedApplication().windows())
+        if (std::dynamic_pointer_cast<VLMRootViewController>(window->rootViewController())) return window;
+    return nullptr;
+}
+
+std::shared_ptr<VLMRootViewController> RootAuthenticationScreens::findRootViewController() {
+    auto window = findMainWindow();
+    return window ? std::dynamic_pointer_cast<VLMRootViewController>(window->rootViewController()) : nullptr;
+}
+
+bool RootAuthenticationScreens::hasMainWindow() const {
+    return static_cast<bool>(findMainWindow());
+}
+
+bool RootAuthenticationScreens::isShowingConnectionViewController() const {
+    auto root = findRootViewController();
+    return root && firstConnectionScreen(*root);
+}
+
+bool RootAuthenticationScreens::isShowingLoginAlertView() const {
+    auto window = findMainWindow();
+    if (!window) return false;
+    for (const auto& subview : window->subviews())
+        if (std::dynamic_pointer_cast<LoginAlertView>(subview)) return true;
+    return false;
+}
+
+void RootAuthenticationScreens::presentConnectionViewController(
+    bool passwordChange, bool forAuthen, std::shared_ptr<VLMConnectionVCDelegate> delegate) {
+    auto screen = std::make_shared<VLMConnectionViewController>();
+    screen->passwordChange = passwordChange;
+    screen->forAuthen = forAuthen;
+    screen->delegate = delegate;
+    auto root = findRootViewController();
+    if (!root) return;
+    const plat::Rect bounds = root->view()->bounds();
+    root->addChildViewController(screen);
+    screen->view()->setFrame({bounds.x(), bounds.y() + bounds.height(), bounds.width(), bounds.height()});
+    root->view()->addSubview(screen->view());
+    screen->didMoveToParentViewController(root.get());
+    auto view = screen->view();
+    plat::View::animate(plat::Seconds(kSlideDuration), [view, bounds] { view->setFrame(bounds); });
+}
+
+void RootAuthenticationScreens::dismissConnectionViewController() {
+    auto root = findRootViewController();
+    auto screen = root ? firstConnectionScreen(*root) : nullptr;
+    if (!screen) return;
+    auto view = screen->view();
+    const plat::Rect frame = view->frame();
+    plat::View::animate(
+        plat::Seconds(kSlideDuration),
+        [view, frame] {
+            view->setFrame({frame.x(), frame.y() + frame.height(), frame.width(), frame.height()});
+        },
+        [screen](bool) {
+            screen->willMoveToParentViewController(nullptr);
+            screen->view()->removeFromSuperview();
+            screen->removeFromParentViewController();
+        });
+}
+
+void RootAuthenticationScreens::showLoginAlertView(const std::string& title, const std::string& message,
+                                                   std::function<void()> otherAction) {
+    auto window = findMainWindow();
+    if (!window) return;
+    auto alert = LoginAlertView::fromXIB();
+    alert->setTitle(title);
+    alert->setMessage(message);
+    alert->otherAction = std::move(otherAction);
+    alert->showInView(window);
+}

@@ -1,0 +1,51 @@
+#include "app/VLMPushPayload.h"
+
+#include "platform/Localization.h"
+#include "platform/Log.h"
+
+std::optional<VLMPushPayload> VLMPushPayload::read(const plat::Json& payload) {
+    if (!payload.is_object()) {
+        LOG_WARN("VLMPushPayload - a push payload that is no dictionary is ignored");
+        return std::nullopt;
+    }
+    VLMPushPayload result;
+    if (const auto type = payload.find("type"); type != payload.end()) {
+        if (type->is_string())
+            result.type = type->get<std::string>();
+        else
+            LOG_WARN("VLMPushPayload - \"type\" is no text and counts as none");
+    }
+    if (const auto aps = payload.find("aps"); aps != payload.end()) {
+        const auto alert = aps->is_object() ? aps->find("alert") : aps->end();
+        if (aps->is_object() && alert != aps->end() && alert->is_string())
+            result.alert = alert->get<std::string>();
+        else if (!aps->is_object() || alert != aps->end())
+            LOG_WARN("VLMPushPayload - \"aps\"/\"alert\" is no text");
+    }
+    if (result.type == "pendingDevice")
+        result.kind = Kind::PendingDevice;
+    else if (result.type == "tooManySessions")
+        result.kind = Kind::TooManySessions;
+    else if (result.type == "illegalAccount")
+        result.kind = Kind::IllegalAccount;
+    return result;
+}
+
+std::string VLMPushPayload::defaultMessageKey(Kind kind) {
+    switch (kind) {
+        case Kind::PendingDevice:
+            return "new_device_signin_message";
+        case Kind::TooManySessions:
+            return "multi_device_signin_message";
+        case Kind::IllegalAccount:
+            return "account_error_message";
+        case Kind::Plain:
+            break;
+    }
+    return "";
+}
+
+std::string VLMPushPayload::message() const {
+    if (!alert.empty() || kind == Kind::Plain) return alert;
+    return plat::localized(defaultMessageKey(kind));
+}

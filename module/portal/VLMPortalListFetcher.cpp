@@ -1,0 +1,26 @@
+#include "module/portal/VLMPortalListFetcher.h"
+
+#include "module/VLMWebserviceManagerV2.h"
+#include "platform/Log.h"
+#include "platform/SharedInstance.h"
+
+VLMPortalListFetcher& VLMPortalListFetcher::sharedInstance() {
+    return plat::sharedInstance<VLMPortalListFetcher>();
+}
+
+void VLMPortalListFetcher::checkAndUpdate(Callback callback) {
+    VLMWebserviceManagerV2::sharedInstance().GET(
+        "/api/content/nav", VLMHttpTypeTLS, VLMCachePolicyReload,
+        [callback](const auto&, const plat::ResponseObject& answer) {
+            const auto* json = std::get_if<plat::Json>(&answer);
+            const bool valid = json && (json->is_array() || json->is_object());
+            if (valid) sharedInstance().portalList = *json;
+            LOG_INFO("-[VLMPortalListFetcher checkAndUpdate:] - {}",
+                     valid ? "list updated" : "no valid list");
+            if (callback) callback(valid);
+        },
+        [callback](const auto&, const auto&) {
+            LOG_INFO("-[VLMPortalListFetcher checkAndUpdate:] - request failed");
+            if (callback) callback(false);
+        });
+}

@@ -1,0 +1,9 @@
+#include "ui/shell/VLMActivityTempViewController.h"
+
+#include "platform/Localization.h"
+#include "ui/shell/VLMStandIn.h"
+
+void VLMActivityTempViewController::viewDidLoad() {
+    plat::ViewController::viewDidLoad();
+    showStandInTitle(*this, plat::localized("activity"));
+}

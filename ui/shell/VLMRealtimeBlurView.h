@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
+
+// A view over a live translucent backdrop: a toolbar's layer lies below all of its subviews.
+class VLMRealtimeBlurView : public plat::View {
+public:
+    VLMRealtimeBlurView();
+    explicit VLMRealtimeBlurView(const plat::Rect& frame);
+
+    void layoutSubviews() override;
+    // The toolbar whose layer draws the backdrop; it is not a subview.
+    const std::shared_ptr<plat::Toolbar>& blurView() const { return blurView_; }
+
+private:
+    std::shared_ptr<plat::Toolbar> blurView_;
+};
