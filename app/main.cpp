@@ -1,7 +1,9 @@
 // Until the application shell exists, the program is the engine running headless against the
 // network (or the simulator that run.sh starts).
+#include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Shutdown.h"
 
 namespace {
 
@@ -55,11 +58,12 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([signals] {
+    std::atomic<bool> ending{false};
+    std::thread signalWaiter([signals, &ending] {
         int received = 0;
         sigwait(&signals, &received);
-        EngineDemo::requestStop();
-    }).detach();
+        if (!ending) EngineDemo::requestStop();
+    });
 
     plat::log::configure();
     auto& settings = plat::BuildSettings::shared();
@@ -70,10 +74,17 @@ int main(int argc, char** argv) {
     if (!settings.loadProblem().empty()) std::cout << "settings: " << settings.loadProblem() << std::endl;
     LOG_INFO("engine started");
 
-    EngineDemo demo(std::cout);
-    const int status = demo.run(options);
+    int status = 1;
+    {
+        EngineDemo demo(std::cout);
+        status = demo.run(options);
+    }
     std::cout << (status == 0 ? "done: online" : "done: not online") << std::endl;
+
+    ending = true;
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);  // blocked, so it only ends the wait
+    signalWaiter.join();
+    plat::shutdown();
     plat::log::flush();
-    // Services and worker threads live for the process; leave without tearing them down.
-    std::_Exit(status);
+    return status;
 }

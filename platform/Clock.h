@@ -45,7 +45,7 @@ private:
     std::atomic<double> wallStart_;
 };
 
-// The clock of the main run loop.
+// The clock of the main run loop; any thread may read it.
 const Clock& currentClock();
 
 }  // namespace plat

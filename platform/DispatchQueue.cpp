@@ -1,10 +1,13 @@
 #include "platform/DispatchQueue.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/Log.h"
 
 namespace plat {
 namespace {
@@ -19,52 +22,137 @@ private:
     std::string name_ = "main";
 };
 
+// Everything a worker queue's threads touch. The threads share it with the queue, so a task that drops
+// the queue's last reference leaves its thread working on state that is still there.
+struct WorkerState {
+    WorkerState(std::string n, int count) : name(std::move(n)), threadCount(std::max(1, count)) {}
+
+    const std::string name;
+    const int threadCount;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Task> tasks;
+    std::vector<std::thread> threads;
+    int running = 0;        // threads not yet past their last task
+    bool closing = false;   // threads leave once nothing is queued
+    bool released = false;  // the queue is gone: no thread starts again
+};
+
+// A thread whose queue was released by one of that thread's own tasks; it finishes the queued tasks
+// on its own and is joined later.
+struct Orphan {
+    std::thread thread;
+    std::shared_ptr<WorkerState> state;
+};
+
+struct Workers {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<WorkerState>> queues;
+    std::vector<Orphan> orphans;
+};
+
+Workers& workers() {
+    static auto* all = new Workers();  // used until the process ends, also by static destructors
+    return *all;
+}
+
+void work(std::shared_ptr<WorkerState> state) {
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&] { return state->closing || !state->tasks.empty(); });
+            if (state->tasks.empty()) {
+                --state->running;
+                return;
+            }
+            task = std::move(state->tasks.front());
+            state->tasks.pop_front();
+        }
+        if (task) task();
+    }
+}
+
+// With the state's lock held.
+void startThreads(const std::shared_ptr<WorkerState>& state) {
+    for (int i = 0; i < state->threadCount; ++i) {
+        state->threads.emplace_back(work, state);
+        ++state->running;
+    }
+}
+
+// Joins the orphans that are done, or all of them.
+void reapOrphans(bool all) {
+    std::vector<Orphan> done;
+    {
+        std::lock_guard lock(workers().mutex);
+        auto& orphans = workers().orphans;
+        auto finished = [all](const Orphan& o) {
+            if (all) return true;
+            std::lock_guard stateLock(o.state->mutex);
+            return o.state->running == 0;
+        };
+        auto split = std::stable_partition(orphans.begin(), orphans.end(),
+                                           [&](const Orphan& o) { return !finished(o); });
+        std::move(split, orphans.end(), std::back_inserter(done));
+        orphans.erase(split, orphans.end());
+    }
+    for (auto& o : done) o.thread.join();
+}
+
+// Closes the queue, lets its threads drain it and joins them; true when there were threads.
+bool stopThreads(const std::shared_ptr<WorkerState>& state, bool release) {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(state->mutex);
+        state->closing = true;
+        if (release) state->released = true;
+        threads.swap(state->threads);
+    }
+    state->wake.notify_all();
+    const bool had = !threads.empty();
+    for (auto& t : threads) {
+        if (t.get_id() == std::this_thread::get_id()) {
+            std::lock_guard lock(workers().mutex);
+            workers().orphans.push_back({std::move(t), state});
+        } else {
+            t.join();
+        }
+    }
+    std::lock_guard lock(state->mutex);
+    if (state->released) return had;
+    state->closing = false;
+    // A task queued while the threads were leaving.
+    if (!state->tasks.empty()) startThreads(state);
+    return had;
+}
+
 class WorkerQueue final : public DispatchQueue {
 public:
-    WorkerQueue(std::string name, int threads) : name_(std::move(name)) {
-        for (int i = 0; i < std::max(1, threads); ++i) workers_.emplace_back([this] { work(); });
+    WorkerQueue(std::string name, int threads)
+        : state_(std::make_shared<WorkerState>(std::move(name), threads)) {
+        reapOrphans(false);
+        std::lock_guard lock(workers().mutex);
+        auto& queues = workers().queues;
+        std::erase_if(queues, [](const std::weak_ptr<WorkerState>& w) { return w.expired(); });
+        queues.push_back(state_);
     }
     ~WorkerQueue() override {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        wake_.notify_all();
-        for (auto& t : workers_) {
-            if (t.get_id() == std::this_thread::get_id()) t.detach();
-            else t.join();
-        }
+        stopThreads(state_, true);
+        reapOrphans(false);
     }
     void async(Task task) override {
         {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
+            std::lock_guard lock(state_->mutex);
+            state_->tasks.push_back(std::move(task));
+            if (state_->threads.empty() && !state_->closing) startThreads(state_);
         }
-        wake_.notify_one();
+        state_->wake.notify_one();
     }
-    const std::string& name() const override { return name_; }
+    const std::string& name() const override { return state_->name; }
 
 private:
-    void work() {
-        for (;;) {
-            Task task;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return closing_ || !tasks_.empty(); });
-                if (tasks_.empty()) return;  // closing and drained
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            if (task) task();
-        }
-    }
-
-    std::string name_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> tasks_;
-    bool closing_ = false;
-    std::vector<std::thread> workers_;
+    std::shared_ptr<WorkerState> state_;
 };
 
 }  // namespace
@@ -83,9 +171,30 @@ std::shared_ptr<DispatchQueue> DispatchQueue::concurrent(std::string name, int t
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global() {
-    // Never destroyed: its threads may still be finishing work when the process exits.
+    // Never destroyed, so that static destructors may still hand it work; joinAllWorkers stops its
+    // threads before the process ends.
     static auto* queue = new std::shared_ptr<DispatchQueue>(concurrent("global", 4));
     return *queue;
+}
+
+void DispatchQueue::joinAllWorkers() {
+    // Tasks may queue more work on other queues: repeat until a round finds every queue idle.
+    constexpr int kMaxRounds = 100;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        std::vector<std::shared_ptr<WorkerState>> live;
+        {
+            std::lock_guard lock(workers().mutex);
+            auto& queues = workers().queues;
+            std::erase_if(queues, [](const std::weak_ptr<WorkerState>& w) { return w.expired(); });
+            for (auto& w : queues)
+                if (auto s = w.lock()) live.push_back(std::move(s));
+        }
+        bool stopped = false;
+        for (auto& state : live) stopped = stopThreads(state, false) || stopped;
+        reapOrphans(true);
+        if (!stopped) return;
+    }
+    LOG_WARN("DispatchQueue - worker queues still get work after {} rounds of joining", kMaxRounds);
 }
 
 struct DispatchGroup::Impl {
@@ -96,7 +205,9 @@ struct DispatchGroup::Impl {
 
 DispatchGroup::DispatchGroup() : impl_(std::make_shared<Impl>()) {}
 
-std::shared_ptr<DispatchGroup> DispatchGroup::create() { return std::shared_ptr<DispatchGroup>(new DispatchGroup()); }
+std::shared_ptr<DispatchGroup> DispatchGroup::create() {
+    return std::shared_ptr<DispatchGroup>(new DispatchGroup());
+}
 
 void DispatchGroup::enter() {
     std::lock_guard lock(impl_->mutex);

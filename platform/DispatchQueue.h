@@ -24,6 +24,10 @@ public:
     static std::shared_ptr<DispatchQueue> concurrent(std::string name, int threads = 4);
     // The process-wide concurrent queue.
     static std::shared_ptr<DispatchQueue> global();
+
+    // Lets the threads of every worker queue run what is queued (and what that queues in turn), then
+    // joins them; a queue starts its threads again with its next task. Main thread, at shutdown.
+    static void joinAllWorkers();
 };
 
 // Counts outstanding work; notify runs its task on the main loop once the count is back at zero.

@@ -14,12 +14,14 @@ struct TimerHandle::State {
 void TimerHandle::cancel() {
     if (!state_) return;
     RunLoop& loop = RunLoop::main();
+    Task dropped;  // destroyed after the lock: its captures may cancel timers of their own
     std::lock_guard lock(loop.mutex_);
     if (state_->scheduled) {
         loop.timers_.erase(state_->key);
         state_->scheduled = false;
     }
     state_->interval = Nanos(0);  // a repeating timer cancelled from its own task stops
+    dropped = std::move(state_->task);
     state_->task = nullptr;
 }
 
@@ -36,10 +38,20 @@ RunLoop& RunLoop::main() {
 
 RunLoop::RunLoop() : clock_(std::make_shared<SystemClock>()), mainThread_(std::this_thread::get_id()) {}
 
-void RunLoop::setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
+void RunLoop::setClock(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(clockMutex_);
+    clock_ = std::move(clock);
+}
+
+std::shared_ptr<Clock> RunLoop::installedClock() const {
+    std::lock_guard lock(clockMutex_);
+    return clock_;
+}
 
 ManualClock* RunLoop::manualClock() const {
-    return clock_->isManual() ? static_cast<ManualClock*>(clock_.get()) : nullptr;
+    // The caller (the main thread, which installs clocks) keeps it alive.
+    auto clock = installedClock();
+    return clock->isManual() ? static_cast<ManualClock*>(clock.get()) : nullptr;
 }
 
 void RunLoop::post(Task task) {
@@ -50,7 +62,9 @@ void RunLoop::post(Task task) {
     wake_.notify_all();
 }
 
-TimerHandle RunLoop::dispatchAfter(Seconds delay, Task task) { return schedule(delay, Seconds(0), std::move(task)); }
+TimerHandle RunLoop::dispatchAfter(Seconds delay, Task task) {
+    return schedule(delay, Seconds(0), std::move(task));
+}
 
 TimerHandle RunLoop::scheduleRepeating(Seconds interval, Task task) {
     // A zero interval would spin the loop; the platform clamps it to a small positive one.
@@ -62,7 +76,7 @@ TimerHandle RunLoop::schedule(Seconds delay, Seconds interval, Task task) {
     auto state = std::make_shared<TimerHandle::State>();
     state->task = std::move(task);
     state->interval = toNanos(interval);
-    Nanos::rep due = clock_->steadyNow().count() + std::max<Nanos::rep>(0, toNanos(delay).count());
+    Nanos::rep due = installedClock()->steadyNow().count() + std::max<Nanos::rep>(0, toNanos(delay).count());
     {
         std::lock_guard lock(mutex_);
         state->key = {due, nextSeq_++};
@@ -120,17 +134,18 @@ std::size_t RunLoop::runPending() {
     for (;;) {
         std::size_t before = ran;
         ran += drainPosted();
-        if (runOneDueTimer(clock_->steadyNow().count())) ++ran;
+        if (runOneDueTimer(installedClock()->steadyNow().count())) ++ran;
         if (ran == before) return ran;
     }
 }
 
 void RunLoop::waitForWork(Seconds atMost) {
+    const auto clock = installedClock();
     std::unique_lock lock(mutex_);
     if (!posted_.empty() || stopRequested_) return;
     auto limit = atMost;
-    if (!clock_->isManual() && !timers_.empty()) {
-        auto untilTimer = Nanos(timers_.begin()->first.first) - clock_->steadyNow();
+    if (!clock->isManual() && !timers_.empty()) {
+        auto untilTimer = Nanos(timers_.begin()->first.first) - clock->steadyNow();
         if (untilTimer < limit) limit = untilTimer;
     }
     if (limit.count() <= 0) return;
@@ -195,12 +210,18 @@ void RunLoop::stop() {
 
 void RunLoop::reset() {
     std::deque<Task> dropTasks;
-    std::map<Key, std::shared_ptr<TimerHandle::State>> dropTimers;
+    std::vector<Task> dropTimerTasks;
     {
         std::lock_guard lock(mutex_);
         dropTasks.swap(posted_);
-        dropTimers.swap(timers_);
-        for (auto& [key, state] : dropTimers) state->scheduled = false;
+        for (auto& [key, state] : timers_) {
+            state->scheduled = false;
+            state->interval = Nanos(0);
+            // A handle kept by what the task captures would otherwise keep both alive.
+            dropTimerTasks.push_back(std::move(state->task));
+            state->task = nullptr;
+        }
+        timers_.clear();
         stopRequested_ = false;
         mainThread_ = std::this_thread::get_id();
     }

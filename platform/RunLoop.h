@@ -5,9 +5,9 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -44,7 +44,8 @@ public:
 
     // The loop starts on the system clock. Tests install a ManualClock.
     void setClock(std::shared_ptr<Clock> clock);
-    const Clock& clock() const { return *clock_; }
+    // Whichever clock is installed when it is read; any thread may read it.
+    const Clock& clock() const { return clockView_; }
     // The manual clock when one is installed, else null.
     ManualClock* manualClock() const;
 
@@ -80,7 +81,24 @@ private:
     std::optional<Nanos::rep> nextDeadline() const;
     void waitForWork(Seconds atMost);
 
+    // Each reading goes to the clock installed at that moment and keeps it alive while it reads, so
+    // that other threads (the network thread's cookie expiry) may read the time while a test fixture
+    // installs another clock.
+    class InstalledClock final : public Clock {
+    public:
+        explicit InstalledClock(const RunLoop& loop) : loop_(loop) {}
+        Nanos steadyNow() const override { return loop_.installedClock()->steadyNow(); }
+        double wallNow() const override { return loop_.installedClock()->wallNow(); }
+        bool isManual() const override { return loop_.installedClock()->isManual(); }
+
+    private:
+        const RunLoop& loop_;
+    };
+    std::shared_ptr<Clock> installedClock() const;
+
+    mutable std::mutex clockMutex_;
     std::shared_ptr<Clock> clock_;
+    const InstalledClock clockView_{*this};
     std::thread::id mainThread_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -93,10 +111,14 @@ private:
 };
 
 // Runs `task` on the main loop (from any thread).
-inline void dispatchMain(Task task) { RunLoop::main().post(std::move(task)); }
+inline void dispatchMain(Task task) {
+    RunLoop::main().post(std::move(task));
+}
 inline TimerHandle dispatchAfter(Seconds delay, Task task) {
     return RunLoop::main().dispatchAfter(delay, std::move(task));
 }
-inline bool isMainThread() { return RunLoop::main().isMainThread(); }
+inline bool isMainThread() {
+    return RunLoop::main().isMainThread();
+}
 
 }  // namespace plat

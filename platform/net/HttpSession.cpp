@@ -1,20 +1,13 @@
 #include "platform/net/HttpSession.h"
 
-#include <curl/curl.h>
-
-#include <strings.h>
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
-#include <map>
-#include <thread>
 
 #include "platform/BuildSettings.h"
 #include "platform/Clock.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/SharedInstance.h"
+#include "platform/net/HttpEngine.h"
 
 namespace plat {
 namespace {
@@ -25,304 +18,12 @@ bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool sameHost(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string trimLine(std::string_view s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    return std::string(s);
-}
-
-Error errorForCurlCode(CURLcode code, const std::string& detail) {
-    std::string reason = curl_easy_strerror(code);
-    if (!detail.empty()) reason += ": " + detail;
-    switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return makeUrlError(kUrlErrorCannotFindHost, reason);
-        case CURLE_COULDNT_CONNECT:
-            return makeUrlError(kUrlErrorCannotConnectToHost, reason);
-        case CURLE_OPERATION_TIMEDOUT:
-            return makeUrlError(kUrlErrorTimedOut, reason);
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-            return makeUrlError(kUrlErrorServerCertificateUntrusted, reason);
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_USE_SSL_FAILED:
-            return makeUrlError(kUrlErrorSecureConnectionFailed, reason);
-        case CURLE_PARTIAL_FILE:
-        case CURLE_RECV_ERROR:
-        case CURLE_SEND_ERROR:
-        case CURLE_GOT_NOTHING:
-        case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM:
-            return makeUrlError(kUrlErrorNetworkConnectionLost, reason);
-        case CURLE_URL_MALFORMAT:
-            return makeUrlError(kUrlErrorBadURL, reason);
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return makeUrlError(kUrlErrorUnsupportedURL, reason);
-        case CURLE_WEIRD_SERVER_REPLY:
-        case CURLE_BAD_CONTENT_ENCODING:
-            return makeUrlError(kUrlErrorBadServerResponse, reason);
-        default:
-            return makeUrlError(kUrlErrorUnknown, reason);
-    }
-}
-
-struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-void append(Slist& list, const std::string& line) {
-    curl_slist* next = curl_slist_append(list.get(), line.c_str());
-    if (next) {
-        (void)list.release();
-        list.reset(next);
-    }
-}
-
 struct SharedSession {
     std::shared_ptr<HttpSession> session =
         HttpSession::create(HttpSessionConfiguration::defaultConfiguration());
 };
 
 }  // namespace
-
-// --- The network thread ----------------------------------------------------------------------------
-
-struct HttpEngine {
-    static HttpEngine& instance() {
-        // Never destroyed: the thread may be inside libcurl when the process exits.
-        static HttpEngine* engine = new HttpEngine();
-        return *engine;
-    }
-
-    void start(std::shared_ptr<HttpTask> task, HttpRequest request) {
-        {
-            std::lock_guard lock(mutex_);
-            commands_.push_back(Command{std::move(task), std::move(request), 0});
-        }
-        curl_multi_wakeup(multi_);
-    }
-
-    void stop(std::uint64_t taskId) {
-        {
-            std::lock_guard lock(mutex_);
-            commands_.push_back(Command{nullptr, {}, taskId});
-        }
-        curl_multi_wakeup(multi_);
-    }
-
-private:
-    struct Command {
-        std::shared_ptr<HttpTask> task;  // start when set
-        HttpRequest request;
-        std::uint64_t stopId;
-    };
-
-    struct Transfer {
-        std::shared_ptr<HttpTask> task;
-        HttpRequest request;
-        CURL* easy = nullptr;
-        Slist headers;
-        Slist connectTo;
-        HttpResponse response;
-        bool headComplete = false;
-        char errorBuffer[CURL_ERROR_SIZE] = {};
-    };
-
-    HttpEngine() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi_ = curl_multi_init();
-        std::thread([this] { run(); }).detach();
-    }
-
-    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
-        auto* t = static_cast<Transfer*>(user);
-        const size_t n = size * count;
-        std::string_view line(data, n);
-        if (line.rfind("HTTP/", 0) == 0) {
-            t->response = HttpResponse{};
-            t->response.url = t->request.url;
-            t->headComplete = false;
-            auto space = line.find(' ');
-            if (space != line.npos)
-                t->response.statusCode = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-        } else if (line == "\r\n" || line == "\n") {
-            if (t->response.statusCode < 100 || t->response.statusCode >= 200) {  // not an interim 1xx
-                t->headComplete = true;
-                t->task->onHopHeaders(t->response);
-            }
-        } else if (auto colon = line.find(':'); colon != line.npos) {
-            t->response.headers.add(trimLine(line.substr(0, colon)), trimLine(line.substr(colon + 1)));
-        }
-        return n;
-    }
-
-    static size_t onBody(char* data, size_t size, size_t count, void* user) {
-        auto* t = static_cast<Transfer*>(user);
-        const size_t n = size * count;
-        if (!t->headComplete) return n;
-        if (t->task->isFinished()) return 0;  // cancelled or timed out: stop reading
-        t->task->onHopData(std::string_view(data, n));
-        return n;
-    }
-
-    const std::string* caBundle(const std::vector<std::string>& caFiles, CURL* easy) {
-        if (caFiles.empty()) return nullptr;
-        auto it = caBundles_.find(caFiles);
-        if (it != caBundles_.end()) return &it->second;
-        // The system's authorities plus the extra ones: a blob adds to the check instead of replacing it.
-        std::string bundle;
-        char* systemPath = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemPath);
-        std::string path = systemPath ? systemPath : "/etc/ssl/certs/ca-certificates.crt";
-        if (auto text = readFile(path))
-            bundle = *text + "\n";
-        else
-            LOG_WARN("HttpSession - cannot read the system's authorities at {}", path);
-        for (const auto& file : caFiles) {
-            if (auto text = readFile(file))
-                bundle += *text + "\n";
-            else
-                LOG_WARN("HttpSession - cannot read the authority file {}", file);
-        }
-        return &caBundles_.emplace(caFiles, std::move(bundle)).first->second;
-    }
-
-    void begin(Command command) {
-        auto t = std::make_unique<Transfer>();
-        t->task = std::move(command.task);
-        t->request = std::move(command.request);
-        if (t->task->isFinished()) return;
-        CURL* e = curl_easy_init();
-        if (!e) {
-            t->task->onHopDone(makeUrlError(kUrlErrorUnknown, "cannot create a transfer"));
-            return;
-        }
-        t->easy = e;
-        const HttpRequest& r = t->request;
-        const auto& config = t->task->session()->configuration();
-        const std::string url = r.url.withQuery(r.url.hasQuery() ? r.url.query() : "").absoluteString();
-        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpEngine::onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpEngine::onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-
-        if (r.method == "GET") {
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-        } else if (r.method == "HEAD") {
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-        } else {
-            if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-            if (r.method == "POST" || !r.body.empty()) {
-                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-                curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.data());
-            }
-        }
-
-        for (const auto& [name, value] : r.headers.fields())
-            append(t->headers, value.empty() ? name + ";" : name + ": " + value);
-        for (const auto& [name, value] : config.additionalHeaders.fields())
-            if (!r.headers.contains(name))
-                append(t->headers, value.empty() ? name + ";" : name + ": " + value);
-        if (r.httpShouldHandleCookies && config.cookieStore && !r.headers.contains("Cookie")) {
-            if (auto cookie = config.cookieStore->cookieHeader(r.url))
-                append(t->headers, "Cookie: " + *cookie);
-        }
-        if (!r.headers.contains("Content-Type")) append(t->headers, "Content-Type:");  // no guessed type
-        append(t->headers, "Expect:");
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers.get());
-
-        const bool insecure = std::any_of(config.hostsAcceptingInvalidCertificates.begin(),
-                                          config.hostsAcceptingInvalidCertificates.end(),
-                                          [&](const std::string& h) { return sameHost(h, r.url.host()); });
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, insecure ? 0L : 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, insecure ? 0L : 2L);
-#if LIBCURL_VERSION_NUM >= 0x075700
-        curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-#endif
-        if (const std::string* bundle = caBundle(t->task->caFiles_, e)) {
-            curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
-            curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
-        }
-        for (const auto& entry : t->task->connectTo_) append(t->connectTo, entry);
-        if (t->connectTo) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t->connectTo.get());
-
-        if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
-            curl_easy_cleanup(e);
-            t->task->onHopDone(makeUrlError(kUrlErrorUnknown, "cannot start a transfer"));
-            return;
-        }
-        const std::uint64_t id = t->task->taskIdentifier();
-        active_.emplace(id, t.release());
-    }
-
-    void end(std::uint64_t id) {
-        auto it = active_.find(id);
-        if (it == active_.end()) return;
-        Transfer* t = it->second;
-        active_.erase(it);
-        curl_multi_remove_handle(multi_, t->easy);
-        curl_easy_cleanup(t->easy);
-        delete t;
-    }
-
-    void run() {
-        for (;;) {
-            std::deque<Command> commands;
-            {
-                std::lock_guard lock(mutex_);
-                commands.swap(commands_);
-            }
-            for (auto& c : commands) {
-                if (c.task)
-                    begin(std::move(c));
-                else
-                    end(c.stopId);
-            }
-            int running = 0;
-            curl_multi_perform(multi_, &running);
-            int queued = 0;
-            while (CURLMsg* m = curl_multi_info_read(multi_, &queued)) {
-                if (m->msg != CURLMSG_DONE) continue;
-                Transfer* t = nullptr;
-                curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
-                if (!t) continue;
-                const CURLcode rc = m->data.result;
-                std::optional<Error> error;
-                if (rc != CURLE_OK && !t->task->isFinished())
-                    error = errorForCurlCode(rc, t->errorBuffer);
-                else if (rc == CURLE_OK && !t->headComplete)
-                    error = makeUrlError(kUrlErrorBadServerResponse, "no answer head");
-                auto task = t->task;
-                end(task->taskIdentifier());
-                task->onHopDone(std::move(error));
-            }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-        }
-    }
-
-    CURLM* multi_ = nullptr;
-    std::mutex mutex_;
-    std::deque<Command> commands_;
-    std::map<std::uint64_t, Transfer*> active_;  // network thread only
-    std::map<std::vector<std::string>, std::string> caBundles_;
-};
 
 // --- Delegate queue --------------------------------------------------------------------------------
 
@@ -587,7 +288,8 @@ void HttpTask::startHop(HttpRequest request) {
         hopBody_.clear();
         hopResponse_.reset();
     }
-    HttpEngine::instance().start(shared_from_this(), std::move(request));
+    if (!HttpEngine::start(shared_from_this(), std::move(request)))
+        finish(makeUrlError(kUrlErrorCancelled, "the network is shut down"));
 }
 
 void HttpTask::deliverCached(const CachedUrlResponse& entry) {
@@ -778,7 +480,7 @@ bool HttpTask::finish(std::optional<Error> error) {
         state_ = State::Completed;
         timer = timer_;
     }
-    HttpEngine::instance().stop(id_);
+    HttpEngine::stop(id_);
     if (timer.isActive() || !isMainThread()) {
         if (isMainThread())
             timer.cancel();

@@ -88,7 +88,7 @@ public:
 
 private:
     friend class HttpSession;
-    friend struct HttpEngine;
+    friend class HttpEngine;
     HttpTask(std::shared_ptr<HttpSession> session, HttpRequest request, CompletionHandler completion);
 
     // First caller wins; the completion is then queued for the delegate.

@@ -99,9 +99,14 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
     auto self = shared_from_this();
     if (auto d = delegate.lock()) d->willDismissWithButtonIndex(*this, index);
     visible_ = false;
-    controller_->dismissViewController(animated, [self, index] {
+    // The shown list keeps the alert alive until the dismissal ends.
+    std::weak_ptr<AlertView> weak = self;
+    controller_->dismissViewController(animated, [weak, index] {
+        auto self = weak.lock();
+        if (!self) return;
         if (self->window_) self->window_->setHidden(true);
-        if (auto previous = self->previousKey_.lock(); previous && previous->isVisible()) previous->makeKeyWindow();
+        if (auto previous = self->previousKey_.lock(); previous && previous->isVisible())
+            previous->makeKeyWindow();
         self->window_.reset();
         auto& shown = registry().shown;
         shown.erase(std::remove(shown.begin(), shown.end(), self), shown.end());

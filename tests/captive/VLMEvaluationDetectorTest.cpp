@@ -62,6 +62,7 @@ protected:
         mainWindow->makeKeyAndVisible();
     }
     void TearDown() override {
+        sim().stop();  // its handlers call the endpoints
         alert.reset();
         mainWindow.reset();
         endpoints.reset();

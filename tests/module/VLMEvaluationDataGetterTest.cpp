@@ -6,6 +6,7 @@
 
 #include "module/VLMEvaluationDataGetter.h"
 #include "module/VLMLoginManager.h"
+#include "tests/support/CallbackWatch.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/EvaluationEndpoints.h"
 #include "tools/sim/WebService.h"
@@ -28,31 +29,23 @@ protected:
         VLMLoginManager::sharedInstance().wsAuthenticated = true;
     }
     void TearDown() override {
+        sim().stop();  // its handlers call the endpoints
         endpoints.reset();
         SimFixture::TearDown();
     }
     VLMEvaluationDataGetter& getter() { return VLMEvaluationDataGetter::sharedInstance(); }
     std::size_t requests(const std::string& path) { return sim().journal().matching("*", path).size(); }
     enum class Expect { Called, DeclinedAfterSending, NothingSent };
-    // Runs one query; true when its block was called. The real-time guards are generous: a loaded
-    // machine may take seconds to answer, and a block expected to run ends the wait at once.
+    // Runs one query; true when its block was called. A query ends when the getter called its block
+    // or let go of it; the real-time guard only stops a test that would hang.
     bool query(Expect expect = Expect::Called) {
         bool called = false;
         const auto sentBefore = sim().journal().size();
-        getter().queryServer([&] { called = true; });
-        switch (expect) {
-            case Expect::Called:
-                loop().runUntil([&] { return called; }, 10s);
-                break;
-            case Expect::DeclinedAfterSending:
-                // The answer reaches the loop soon after the simulator received the request.
-                loop().runUntil([&] { return sim().journal().size() > sentBefore; }, 10s);
-                loop().runUntil([&] { return called; }, 0.5s);
-                break;
-            case Expect::NothingSent:
-                break;
-        }
+        vtest::CallbackWatch watch;
+        getter().queryServer(watch([&] { called = true; }));
+        EXPECT_TRUE(loop().runUntil([&] { return called || watch.allReleased(); }, 10s));
         loop().runPending();
+        EXPECT_EQ(sim().journal().size() > sentBefore, expect != Expect::NothingSent);
         return called;
     }
     bool query(bool sends) { return query(sends ? Expect::Called : Expect::NothingSent); }

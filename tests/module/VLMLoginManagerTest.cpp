@@ -16,6 +16,7 @@
 #include "platform/Crypto.h"
 #include "platform/UserDefaults.h"
 #include "tests/module/SessionTestSupport.h"
+#include "tests/support/CallbackWatch.h"
 
 namespace vtest {
 namespace {
@@ -162,13 +163,22 @@ TEST_F(VLMLoginManagerTest, VersionBlockOfTheService) {
 }
 
 TEST_F(VLMLoginManagerTest, OneLoginAtATime) {
-    service().serveSlow("POST", "api/account/login", 2s, Json{{"master", true}});
+    // Answered only when the test lets it go.
+    service().serveSlow("POST", "api/account/login", 1h, Json{{"master", true}});
     int calls = 0;
-    ASSERT_TRUE(loginManager().doWebserviceLoginWithCredential(credential(), [&](bool, const auto&) { ++calls; }));
+    CallbackWatch watch;
+    ASSERT_TRUE(loginManager().doWebserviceLoginWithCredential(credential(),
+                                                               watch([&](bool, const auto&) { ++calls; })));
     EXPECT_EQ(loginManager().wsStatus, 1);
-    EXPECT_FALSE(loginManager().doWebserviceLoginWithCredential(credential(), [&](bool, const auto&) { ++calls; }));
-    ASSERT_TRUE(loop().runUntil([&] { return calls > 0; }, 10s));
-    loop().runUntil([] { return false; }, 0.2s);
+    EXPECT_FALSE(loginManager().doWebserviceLoginWithCredential(credential(),
+                                                                watch([&](bool, const auto&) { ++calls; })));
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return !sim().journal().matching("POST", "/api/account/login").empty(); }, 10s));
+    EXPECT_EQ(loginManager().wsStatus, 1);
+    sim().releaseWaits();
+    // Once both callbacks are let go, neither can run again.
+    ASSERT_TRUE(loop().runUntil([&] { return watch.allReleased(); }, 10s));
+    loop().runPending();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(sim().journal().matching("POST", "/api/account/login").size(), 1u);
     EXPECT_EQ(loginManager().wsStatus, 2);

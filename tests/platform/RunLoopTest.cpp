@@ -109,6 +109,27 @@ TEST_F(RunLoopTest, GroupNotifiesOnMainLoopAfterLastLeave) {
     EXPECT_EQ(done.load(), 6);
 }
 
+// The network thread reads the time (cookie expiry) while a test fixture installs another clock.
+TEST_F(RunLoopTest, ClockInstalledWhileAnotherThreadReadsIt) {
+    constexpr int kClocks = 2000;
+    constexpr double kFirstWall = 1000.0;
+    std::atomic<bool> done{false};
+    std::atomic<int> strange{0};
+    std::thread reader([&] {
+        while (!done) {
+            const double wall = plat::currentClock().wallNow();
+            if (wall != plat::ManualClock::kDefaultStartWall &&
+                (wall < kFirstWall || wall >= kFirstWall + kClocks))
+                ++strange;
+        }
+    });
+    for (int i = 0; i < kClocks; ++i) loop().setClock(std::make_shared<plat::ManualClock>(kFirstWall + i));
+    done = true;
+    reader.join();
+    EXPECT_EQ(strange.load(), 0);
+    EXPECT_DOUBLE_EQ(plat::currentClock().wallNow(), kFirstWall + kClocks - 1);
+}
+
 TEST_F(RunLoopTest, RunUntilGivesUpAfterTheRealTimeGuard) {
     EXPECT_FALSE(loop().runUntil([] { return false; }, 0.05s));
 }

@@ -19,12 +19,15 @@ protected:
         sim_ = std::make_unique<sim::Simulator>();
     }
     void TearDown() override {
+        // Handlers may still call sim() until its threads are stopped.
+        if (sim_) sim_->stop();
         sim_.reset();
         PlatformFixture::TearDown();
     }
 
     sim::Simulator& sim() { return *sim_; }
     void restartSimulator(sim::Options options = {}) {
+        if (sim_) sim_->stop();
         sim_.reset();
         sim_ = std::make_unique<sim::Simulator>(std::move(options));
     }

@@ -249,6 +249,45 @@ TEST_F(SimulatorTest, ResponseDelayHoldsAnswersBackUntilStop) {
     EXPECT_EQ(result.body, "late");
 }
 
+// A long delay, or a handler's long wait, holds the answer back until the test lets it go; a
+// request that arrives after the release waits as usual.
+TEST_F(SimulatorTest, ReleaseWaitsLetsTheAnswersHeldBackGo) {
+    struct Case {
+        const char* name;
+        bool delay;  // else the handler waits
+    };
+    for (const Case& c : {Case{"response delay", true}, Case{"handler's wait", false}}) {
+        SCOPED_TRACE(c.name);
+        restartSimulator();
+        sim().route("*", "GET", "/slow", [this, c](const sim::Request&) {
+            if (!c.delay) sim().waitUnlessStopped(1h);
+            return answerText("late");
+        });
+        if (c.delay) sim().setResponseDelay(1h);
+        auto slowFetch = [&](std::atomic<bool>& answered, CurlResult& result) {
+            return std::thread([&] {
+                result = fetch("http://ws.velmora.test/slow");
+                answered = true;
+            });
+        };
+        std::atomic<bool> firstAnswered = false, secondAnswered = false;
+        CurlResult first, second;
+        std::thread firstClient = slowFetch(firstAnswered, first);
+        ASSERT_TRUE(eventually([&] { return sim().journal().size() == 1; }));
+        EXPECT_FALSE(firstAnswered);
+        sim().releaseWaits();
+        firstClient.join();
+        EXPECT_EQ(first.body, "late");
+
+        std::thread secondClient = slowFetch(secondAnswered, second);
+        ASSERT_TRUE(eventually([&] { return sim().journal().size() == 2; }));
+        EXPECT_FALSE(secondAnswered);
+        sim().stop();
+        secondClient.join();
+        EXPECT_EQ(second.body, "late");
+    }
+}
+
 TEST_F(SimulatorTest, WaitUnlessStoppedReportsWhetherItRanItsCourse) {
     EXPECT_TRUE(sim().waitUnlessStopped(1ms));
     std::thread stopper([&] { sim().stop(); });

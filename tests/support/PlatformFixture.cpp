@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstance.h"
+#include "platform/Shutdown.h"
 
 namespace vtest {
 namespace fs = std::filesystem;
@@ -16,6 +17,7 @@ void PlatformFixture::SetUp() {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     home_ = pattern;
     setenv("VELMORA_HOME", home_.c_str(), 1);
+    plat::resumeAfterShutdown();
     plat::resetSharedInstances();
     clock_ = std::make_shared<plat::ManualClock>();
     loop().reset();
@@ -26,7 +28,9 @@ void PlatformFixture::SetUp() {
 
 void PlatformFixture::TearDown() {
     loop().reset();
-    plat::resetSharedInstances();
+    plat::shutdown();
+    // What the shutdown handed to the main loop.
+    loop().reset();
     plat::log::shutdown();
     std::error_code ec;
     if (!std::getenv("VELMORA_KEEP_TEST_HOME")) fs::remove_all(home_, ec);

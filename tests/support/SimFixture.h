@@ -18,6 +18,8 @@ protected:
         applySimulatorSettings();
     }
     void TearDown() override {
+        // Handlers may still call sim() until its threads are stopped.
+        if (sim_) sim_->stop();
         sim_.reset();
         PlatformFixture::TearDown();
     }

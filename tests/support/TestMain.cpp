@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 
+#include "platform/Shutdown.h"
+
 int main(int argc, char** argv) {
     // Tests never reach the desktop's services or a real settings file by accident.
     unsetenv("VELMORA_SETTINGS");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    plat::shutdown();
+    return status;
 }

@@ -1,12 +1,12 @@
 #include "tools/sim/Simulator.h"
 
-#include "platform/AsciiText.h"
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -302,6 +302,7 @@ struct Simulator::Impl {
     std::condition_variable stopSignal;
     bool stopped = false;
     plat::Seconds responseDelay{0};
+    std::uint64_t releases = 0;  // how many times releaseWaits() was called
 
     std::unique_ptr<WebService> webService;
     std::unique_ptr<CaptiveWorld> captive;
@@ -311,11 +312,23 @@ struct Simulator::Impl {
         if (ownsWorkDir) fs::remove_all(workDir, ec);
     }
 
+    // The request a server thread is answering: its waits end with the first release after it arrived.
+    struct Arrival {
+        const Impl* simulator = nullptr;
+        std::uint64_t releasesBefore = 0;
+    };
+    static Arrival& currentArrival() {
+        thread_local Arrival arrival;
+        return arrival;
+    }
+
     bool waitUnlessStopped(plat::Seconds duration) {
         // A year stands for "forever" without overflowing the clock's arithmetic.
         duration = std::min(duration, plat::Seconds(365.0 * 24 * 3600));
         std::unique_lock lock(stopMutex);
-        stopSignal.wait_for(lock, duration, [&] { return stopped; });
+        const Arrival& arrival = currentArrival();
+        const std::uint64_t before = arrival.simulator == this ? arrival.releasesBefore : releases;
+        stopSignal.wait_for(lock, duration, [&] { return stopped || releases > before; });
         return !stopped;
     }
 
@@ -347,13 +360,14 @@ struct Simulator::Impl {
         request.path = target.substr(0, question);
         if (question != std::string::npos) request.query = target.substr(question + 1);
         request.body = in.body;
-        journal.add(request);
-
         plat::Seconds delay;
         {
+            // Before the journal shows the request, so that a release after that ends its waits.
             std::lock_guard lock(stopMutex);
             delay = responseDelay;
+            currentArrival() = {this, releases};
         }
+        journal.add(request);
         if (delay.count() > 0) waitUnlessStopped(delay);
 
         Response answer;
@@ -367,6 +381,7 @@ struct Simulator::Impl {
         } else {
             answer = Response::text("Not Found", "text/plain", 404);
         }
+        currentArrival() = {};
         write(answer, out);
     }
 
@@ -520,6 +535,14 @@ void Simulator::setResponseDelay(plat::Seconds delay) {
 
 bool Simulator::waitUnlessStopped(plat::Seconds duration) {
     return impl_->waitUnlessStopped(duration);
+}
+
+void Simulator::releaseWaits() {
+    {
+        std::lock_guard lock(impl_->stopMutex);
+        ++impl_->releases;
+    }
+    impl_->stopSignal.notify_all();
 }
 
 WebService& Simulator::webService() {

@@ -106,11 +106,15 @@ public:
     void route(const std::string& host, const std::string& method, const std::string& path, Handler handler);
 
     Journal& journal();
-    // Holds every answer back this long (real time); stop() cuts the wait short.
+    // Holds every answer back this long (real time); stop() and releaseWaits() cut the wait short.
     void setResponseDelay(plat::Seconds delay);
-    // Waits this long in real time unless stop() comes first (for handlers that answer slowly); false
-    // when stopped.
+    // Waits this long in real time unless stop() or releaseWaits() comes first (for handlers that
+    // answer slowly); false when stopped.
     bool waitUnlessStopped(plat::Seconds duration);
+    // Ends the response delays and waits of every request already in the journal (and the waits of
+    // other threads now in progress) as if their time had passed; later requests wait as usual. Tests
+    // hold answers back with a long delay and let them go when they choose.
+    void releaseWaits();
 
     // The operator's web service, a virtual host installed at start.
     WebService& webService();
@@ -122,8 +126,8 @@ public:
     // Writes settings() to `path` (default: workDir/settings.json) and returns the path.
     std::filesystem::path writeSettingsFile(std::filesystem::path path = {}) const;
 
-    // Stops listening, cuts every wait short and returns once the answers in progress are out. Never
-    // from a handler. The destructor stops too.
+    // Stops listening, cuts every wait short and returns once the answers in progress are out, so no
+    // handler runs afterwards. Never from a handler. The destructor stops too.
     void stop();
 
 private:

@@ -189,8 +189,14 @@ void VLMCountingLabel::countFrom(float startValue, float endValue, double durati
         default: break;  // an unknown method keeps the previous curve
     }
     if (counter) counter->rate = kRate;
-    auto self = std::static_pointer_cast<VLMCountingLabel>(shared_from_this());
-    timer = plat::RunLoop::main().scheduleRepeating(plat::Seconds(kTickInterval), [self] { self->updateValue(); });
+    std::weak_ptr<VLMCountingLabel> weak = std::static_pointer_cast<VLMCountingLabel>(shared_from_this());
+    timer = plat::RunLoop::main().scheduleRepeating(plat::Seconds(kTickInterval), [weak] {
+        if (auto self = weak.lock()) self->updateValue();
+    });
+}
+
+VLMCountingLabel::~VLMCountingLabel() {
+    timer.cancel();
 }
 
 void VLMCountingLabel::countFromCurrentValueTo(float endValue) {
@@ -209,10 +215,7 @@ void VLMCountingLabel::updateValue() {
     const double now = plat::currentMediaTime();
     progress += now - lastUpdate;
     lastUpdate = now;
-    // The timer's task may hold the last reference: keep this label alive until the tick is done.
-    std::shared_ptr<plat::View> keep;
     if (progress >= totalTime) {
-        keep = shared_from_this();
         timer.cancel();
         timer = {};
         progress = totalTime;

@@ -46,13 +46,14 @@ enum VLMLabelCountingMethod : std::int32_t {
 };
 
 // A label whose number counts from a start value to a target, eased, ticking 30 times a second on
-// the main loop. The running timer keeps the label alive until the count ends.
+// the main loop. The count stops when the label goes.
 class VLMCountingLabel : public plat::Label {
 public:
     using FormatBlock = std::function<std::string(float value)>;
     using AttributedFormatBlock = std::function<plat::AttributedString(float value)>;
 
     using plat::Label::Label;
+    ~VLMCountingLabel() override;
 
     static constexpr double kTickInterval = 1.0 / 30.0;
     static constexpr float kRate = 3.0f;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
 
 namespace vtest {
@@ -319,6 +320,37 @@ TEST_F(HttpSessionTest, TimeOutAndCancelEndTheTaskOnceWithAnError) {
         EXPECT_EQ(task->state(), plat::HttpTask::State::Completed);
         sim->journal().clear();
     }
+}
+
+TEST_F(HttpSessionTest, ShutdownDropsRunningTransfersAndRefusesNewOnesUntilResumed) {
+    sim->route(kHost, "GET", "/slow", [](const sim::Request&) { return sim::Response::text("late"); });
+    sim->route(kHost, "GET", "/hello", [](const sim::Request&) { return sim::Response::text("hello"); });
+    sim->setResponseDelay(std::chrono::hours(1));
+    auto session = HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration());
+    auto dropped = std::make_shared<Outcome>();
+    auto task =
+        session->dataTask(HttpRequest(url("http://ws.velmora.test/slow")),
+                          [dropped](const plat::Data&, const auto&, const auto&) { dropped->calls++; });
+    task->resume();
+    ASSERT_TRUE(loop().runUntil([&] { return sim->journal().size() == 1; }, 10s));
+
+    plat::shutdown();
+    auto refused = run(session, HttpRequest(url("http://ws.velmora.test/hello")));
+    ASSERT_TRUE(refused->error);
+    EXPECT_EQ(refused->error->code, plat::kUrlErrorCancelled);
+    EXPECT_EQ(sim->journal().size(), 1u);
+
+    plat::resumeAfterShutdown();
+    // The shutdown took the settings that lead to the simulator with the other singletons.
+    const plat::Json settings = sim->settings();
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        plat::BuildSettings::shared().set(it.key(), *it);
+    sim->setResponseDelay(std::chrono::seconds(0));
+    auto answered = run(session, HttpRequest(url("http://ws.velmora.test/hello")));
+    EXPECT_FALSE(answered->error);
+    EXPECT_EQ(answered->body, "hello");
+    loop().runPending();
+    EXPECT_EQ(dropped->calls, 0);
 }
 
 TEST_F(HttpSessionTest, BodyThatDoesNotDecodeIsAnError) {

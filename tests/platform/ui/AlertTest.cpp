@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SharedInstance.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -109,6 +110,23 @@ TEST_F(AlertTest, AnAlertViewTellsItsDelegateTheIndexPressed) {
     EXPECT_EQ(clicks->calls, (std::vector<std::string>{"clicked 2", "dismissed 2"}));
     EXPECT_TRUE(AlertView::visibleAlertViews().empty());
     EXPECT_TRUE(window->isKeyWindow());
+}
+
+// The loop reset in the middle of the dismissal: its completion never runs, and nothing it holds
+// keeps the alert view alive once the list of shown alerts goes.
+TEST_F(AlertTest, AnAlertViewDismissedWhenTheLoopIsResetIsFreed) {
+    auto alert = std::make_shared<AlertView>("prompt", "message", std::weak_ptr<AlertViewDelegate>(), "ok",
+                                             std::vector<std::string>{});
+    std::weak_ptr<AlertView> weak = alert;
+    alert->show();
+    loop().runFor(0.3s);
+    alert->dismissWithClickedButtonIndex(0, true);
+    loop().runFor(0.05s);
+    ASSERT_EQ(AlertView::visibleAlertViews().size(), 1u);  // still dismissing
+    loop().reset();
+    alert.reset();
+    plat::resetSharedInstances();
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(AlertTest, AMessageIsGoneAfterItsDuration) {

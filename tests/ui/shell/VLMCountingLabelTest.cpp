@@ -170,17 +170,24 @@ TEST_F(CountingLabelTest, ANewCountStopsTheRunningOne) {
     EXPECT_EQ(loop().pendingTimerCount(), 0u);
 }
 
-TEST_F(CountingLabelTest, TheRunningCountKeepsTheLabelAlive) {
-    std::weak_ptr<VLMCountingLabel> weak = label;
-    std::string last;
-    label->setFormat("%.0f");
-    label->completionBlock = [&last, weak] { last = weak.lock()->text(); };
-    label->countFrom(0, 9, 1.0);
-    label.reset();
-    EXPECT_FALSE(weak.expired());
-    loop().runFor(1.1s);
-    EXPECT_EQ(last, "9");
-    EXPECT_TRUE(weak.expired());
+// The running count holds its label weakly: a label dropped in the middle of a count goes at once,
+// with its timer, also when the loop was reset during the count.
+TEST_F(CountingLabelTest, ALabelDroppedDuringACountGoesWithItsTimer) {
+    for (bool resetLoop : {false, true}) {
+        SCOPED_TRACE(resetLoop ? "loop reset first" : "dropped");
+        auto l = std::make_shared<VLMCountingLabel>();
+        std::weak_ptr<VLMCountingLabel> weak = l;
+        bool completed = false;
+        l->completionBlock = [&completed] { completed = true; };
+        l->countFrom(0, 9, 1.0);
+        loop().runFor(0.5s);
+        if (resetLoop) loop().reset();
+        l.reset();
+        EXPECT_TRUE(weak.expired());
+        EXPECT_EQ(loop().pendingTimerCount(), 0u);
+        loop().runFor(1s);
+        EXPECT_FALSE(completed);
+    }
 }
 
 TEST_F(CountingLabelTest, UnknownMethodOnAFirstCountShowsTheStartUntilTheEnd) {

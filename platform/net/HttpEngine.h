@@ -1,0 +1,71 @@
+#pragma once
+
+// Used by HttpSession only.
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/HttpRequest.h"
+
+namespace plat {
+
+class HttpTask;
+
+// Runs the transfers of every HttpTask with libcurl's multi interface on one network thread. The
+// thread starts with the first transfer and runs until close().
+class HttpEngine {
+public:
+    // Hands one hop of `task` to the network thread; false while the engine is closed.
+    static bool start(std::shared_ptr<HttpTask> task, HttpRequest request);
+    // Ends the task's transfer, if it has one. Any thread.
+    static void stop(std::uint64_t taskId);
+    // Refuses new transfers, drops the running ones (their tasks never complete) and joins the
+    // network thread. Not from the network thread.
+    static void close();
+    // Takes transfers again after close().
+    static void open();
+
+    ~HttpEngine();
+    HttpEngine(const HttpEngine&) = delete;
+    HttpEngine& operator=(const HttpEngine&) = delete;
+
+private:
+    struct MultiCleanup {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
+    struct Command {
+        std::shared_ptr<HttpTask> task;  // start when set, else stop stopId
+        HttpRequest request;
+        std::uint64_t stopId = 0;
+    };
+    struct Transfer;
+
+    HttpEngine();
+    void submit(Command command);
+    void run();
+    void begin(Command command);
+    void end(std::uint64_t id);
+    const std::string* caBundle(const std::vector<std::string>& caFiles, CURL* easy);
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
+
+    std::unique_ptr<CURLM, MultiCleanup> multi_;
+    std::mutex mutex_;
+    std::deque<Command> commands_;
+    bool quit_ = false;
+    // Network thread only.
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> active_;
+    std::map<std::vector<std::string>, std::string> caBundles_;
+    std::thread thread_;
+};
+
+}  // namespace plat
