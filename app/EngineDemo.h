@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "module/VLMAccount.h"
+#include "module/account/VLMAccount.h"
 
 // The engine without screens: starts the services in the application's start-up order, starts the
 // Wi-Fi monitor and prints every step its observers hear, on the real run loop.

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/core/Json.h"
 
 // A push payload as the application reads it. Payloads come from outside: only "type" and
 // "aps"/"alert" are read, each only when it has the documented type, and nothing in them is ever

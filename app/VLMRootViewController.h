@@ -6,7 +6,7 @@
 
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMCaptiveAuthenticator.h"
-#include "platform/Time.h"
+#include "platform/core/Time.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 #include "ui/wifi/VLMAuthenticatingView.h"

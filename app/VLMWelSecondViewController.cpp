@@ -1,6 +1,6 @@
 #include "app/VLMWelSecondViewController.h"
 
-#include "module/NotificationHelpers.h"
+#include "module/common/NotificationHelpers.h"
 #include "ui/shell/Palette.h"
 
 void VLMWelSecondViewController::viewDidLoad() {

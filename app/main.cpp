@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "app/EngineDemo.h"
-#include "platform/BuildInfo.h"
-#include "platform/BuildSettings.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Shutdown.h"
+#include "platform/core/BuildInfo.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Paths.h"
+#include "platform/core/Shutdown.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/Clock.h"
-#include "platform/RunLoop.h"
-#include "platform/SharedInstance.h"
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Screen.h"
 #include "platform/graphics/Text.h"

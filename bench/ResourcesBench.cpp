@@ -11,11 +11,11 @@
 #include <new>
 #include <string>
 
-#include "module/TLStatisticsInfo.h"
-#include "module/VLMGeoJSONSerialization.h"
-#include "platform/Files.h"
-#include "platform/Json.h"
-#include "platform/Zip.h"
+#include "module/statistics/TLStatisticsInfo.h"
+#include "module/resources/VLMGeoJSONSerialization.h"
+#include "platform/storage/Files.h"
+#include "platform/core/Json.h"
+#include "platform/storage/Zip.h"
 #include "tools/sim/ResourceEndpoints.h"
 
 // --- Heap accounting: live and peak bytes of every allocation of the process -----------------------

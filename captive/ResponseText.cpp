@@ -1,6 +1,6 @@
 #include "captive/ResponseText.h"
 
-#include "platform/TextEncoding.h"
+#include "platform/text/TextEncoding.h"
 #include "platform/net/HttpRequest.h"
 
 std::optional<std::string> stringFromResponseData(const plat::Data& body,

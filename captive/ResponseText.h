@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Data.h"
+#include "platform/core/Data.h"
 #include "platform/net/HttpRequest.h"
 
 // A portal's answer as UTF-8 text: decoded by the charset its Content-Type declares when this system

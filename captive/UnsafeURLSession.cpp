@@ -1,8 +1,8 @@
 #include "captive/UnsafeURLSession.h"
 
-#include "platform/BuildSettings.h"
-#include "platform/DispatchQueue.h"
-#include "platform/SharedInstance.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/net/HttpSession.h"
 
 namespace {

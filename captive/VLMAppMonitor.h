@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/BackgroundTask.h"
-#include "platform/Error.h"
-#include "platform/HotspotHelper.h"
-#include "platform/RunLoop.h"
+#include "platform/system/BackgroundTask.h"
+#include "platform/core/Error.h"
+#include "platform/system/HotspotHelper.h"
+#include "platform/core/RunLoop.h"
 
 namespace plat {
 struct Notification;

@@ -1,6 +1,6 @@
 #include "captive/VLMAuthenticationCoordinator.h"
 
-#include "platform/SharedInstance.h"
+#include "platform/core/SharedInstance.h"
 
 VLMAuthenticationCoordinator& VLMAuthenticationCoordinator::sharedInstance() {
     return plat::sharedInstance<VLMAuthenticationCoordinator>();

@@ -4,9 +4,9 @@
 #include "captive/UnsafeURLSession.h"
 #include "captive/WisprRequest.h"
 #include "captive/WisprXml.h"
-#include "module/VLMAuthResultInfo.h"
-#include "platform/BuildSettings.h"
-#include "platform/Log.h"
+#include "module/account/VLMAuthResultInfo.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Log.h"
 #include "platform/net/HttpSession.h"
 
 namespace {

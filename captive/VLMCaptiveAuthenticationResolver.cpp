@@ -1,7 +1,7 @@
 #include "captive/VLMCaptiveAuthenticationResolver.h"
 
-#include "module/VLMAuthResultInfo.h"
-#include "platform/Localization.h"
+#include "module/account/VLMAuthResultInfo.h"
+#include "platform/text/Localization.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 // The localized text of a captive login code 1 to 6; nothing for any other code.
 std::optional<std::string> captiveErrorMessageForCode(long code);

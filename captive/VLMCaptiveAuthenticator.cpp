@@ -1,20 +1,20 @@
 #include "captive/VLMCaptiveAuthenticator.h"
 
-#include "module/VLMLoginManager.h"
+#include "module/webservice/VLMLoginManager.h"
 
 #include <algorithm>
 
 #include "captive/VLMCNETWisprAuthenticationManager.h"
 #include "captive/VLMCustomWisprAuthenticationManager.h"
 #include "captive/VLMWifiDetector.h"
-#include "module/NetworkProbes.h"
-#include "module/VLMAccountManager.h"
-#include "module/VLMNetworkEnvironment.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "platform/RunLoop.h"
-#include "platform/SharedInstance.h"
-#include "platform/UserDefaults.h"
+#include "module/common/NetworkProbes.h"
+#include "module/account/VLMAccountManager.h"
+#include "module/common/VLMNetworkEnvironment.h"
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/SharedInstance.h"
+#include "platform/storage/UserDefaults.h"
 
 namespace {
 

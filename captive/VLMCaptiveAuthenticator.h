@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "module/VLMAuthCredential.h"
-#include "module/VLMAuthResultInfo.h"
-#include "module/VLMPortalLogoff.h"
-#include "platform/Error.h"
+#include "module/account/VLMAuthCredential.h"
+#include "module/account/VLMAuthResultInfo.h"
+#include "module/webservice/VLMPortalLogoff.h"
+#include "platform/core/Error.h"
 
 // Posted after every captive login: "result" 1 success / 0 failure, "error" the login's error.
 inline constexpr const char* VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION = "VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION";

@@ -3,9 +3,9 @@
 #include "captive/VLMCNETWisprAuthenticationManager.h"
 #include "captive/VLMCustomWisprAuthenticationManager.h"
 #include "captive/VLMWifiDetector.h"
-#include "module/VLMAuthResultInfo.h"
-#include "platform/Log.h"
-#include "platform/RunLoop.h"
+#include "module/account/VLMAuthResultInfo.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "captive/UnsafeURLSession.h"
 #include "captive/WisprRequest.h"
 #include "captive/WisprXml.h"
-#include "module/VLMUUIDManager.h"
-#include "platform/Log.h"
-#include "platform/Url.h"
+#include "module/account/VLMUUIDManager.h"
+#include "platform/core/Log.h"
+#include "platform/net/Url.h"
 #include "platform/net/HttpSession.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "captive/VLMCustomWisprMessages.h"
-#include "module/VLMAuthCredential.h"
-#include "module/VLMAuthResultInfo.h"
+#include "module/account/VLMAuthCredential.h"
+#include "module/account/VLMAuthResultInfo.h"
 
 namespace plat {
 class HttpSession;

@@ -3,7 +3,7 @@
 #include <fmt/core.h>
 
 #include "captive/WisprXml.h"
-#include "platform/TextValue.h"
+#include "platform/text/TextValue.h"
 
 void VLMCustomWisprRedirectObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;

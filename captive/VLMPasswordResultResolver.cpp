@@ -1,7 +1,7 @@
 #include "captive/VLMPasswordResultResolver.h"
 
-#include "module/VLMAuthResultInfo.h"
-#include "platform/Localization.h"
+#include "module/account/VLMAuthResultInfo.h"
+#include "platform/text/Localization.h"
 
 std::string VLMPasswordResultResolver::resolveCaptiveResult(int result, const std::optional<std::string>&) const {
     std::string text;

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "module/NetworkProbes.h"
-#include "platform/BuildSettings.h"
-#include "platform/Clock.h"
-#include "platform/DispatchQueue.h"
+#include "module/common/NetworkProbes.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpSession.h"

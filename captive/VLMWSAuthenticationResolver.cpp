@@ -1,8 +1,8 @@
 #include "captive/VLMWSAuthenticationResolver.h"
 
-#include "module/VLMLoginManager.h"
+#include "module/webservice/VLMLoginManager.h"
 
-#include "platform/Localization.h"
+#include "platform/text/Localization.h"
 
 void VLMWSAuthenticationResolver::resolveAuthenticationResult(bool success, const std::optional<plat::Error>& error) {
     if (error && error->domain == kVLMWebserviceAuthErrorDomain && error->code == 0) lowVersion = true;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 // The outcome of one web-service login, as a screen shows it.
 class VLMWSAuthenticationResolver {

@@ -1,18 +1,18 @@
 #include "captive/VLMWifiDetector.h"
 
-#include "platform/AsciiText.h"
+#include "platform/text/AsciiText.h"
 #include <sys/utsname.h>
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/Bundle.h"
-#include "platform/BuildSettings.h"
-#include "platform/DispatchQueue.h"
-#include "platform/Log.h"
-#include "platform/Regex.h"
-#include "platform/TextEncoding.h"
-#include "platform/Url.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "platform/text/Regex.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/net/Url.h"
 #include "platform/net/HttpSession.h"
 
 namespace {

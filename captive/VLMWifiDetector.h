@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Data.h"
+#include "platform/core/Data.h"
 
 namespace plat {
 class DispatchQueue;

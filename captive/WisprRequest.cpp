@@ -2,8 +2,8 @@
 
 #include "captive/ResponseText.h"
 #include "captive/VLMWifiDetector.h"
-#include "platform/Log.h"
-#include "platform/Url.h"
+#include "platform/core/Log.h"
+#include "platform/net/Url.h"
 #include "platform/net/HttpSession.h"
 
 std::optional<plat::HttpRequest> makeWisprRequest(const std::string& url, const std::string& method,

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Time.h"
+#include "platform/core/Time.h"
 #include "platform/net/HttpRequest.h"
 
 namespace plat {

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <mutex>
 
-#include "platform/AsciiText.h"
+#include "platform/text/AsciiText.h"
 
 struct WisprXmlDocument::Impl {
     xmlDocPtr doc = nullptr;

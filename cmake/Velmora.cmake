@@ -16,9 +16,18 @@ endfunction()
 
 # One test program per folder of tests/ (its own files, not those of its subfolders), registered
 # with CTest test by test.
+# RECURSE takes the subfolders too; DIRS names further folders below dir.
 function(velmora_test_suite name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;DIRS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  endif()
+  foreach(sub IN LISTS ARG_DIRS)
+    file(GLOB more CONFIGURE_DEPENDS "${dir}/${sub}/*.cpp")
+    list(APPEND sources ${more})
+  endforeach()
   if(NOT sources)
     return()
   endif()

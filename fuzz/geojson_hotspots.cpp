@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "module/VLMGeoJSONSerialization.h"
+#include "module/resources/VLMGeoJSONSerialization.h"
 
 namespace {
 

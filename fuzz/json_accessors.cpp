@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "module/DateFormatting.h"
-#include "module/SafeDictionary.h"
-#include "module/ValueConversion.h"
-#include "platform/Date.h"
+#include "module/common/DateFormatting.h"
+#include "module/common/SafeDictionary.h"
+#include "module/common/ValueConversion.h"
+#include "platform/text/Date.h"
 #include "platform/net/HttpClient.h"
 
 namespace {

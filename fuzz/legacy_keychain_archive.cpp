@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "module/VLMLegacyKeychainItem.h"
+#include "module/account/VLMLegacyKeychainItem.h"
 
 namespace {
 

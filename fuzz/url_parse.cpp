@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Url.h"
+#include "platform/net/Url.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "module/fm/VLMFMPlayerManager.h"
 
-#include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedInstance.h"
 
 VLMFMPlayerManager& VLMFMPlayerManager::sharedInstance() {
     return plat::sharedInstance<VLMFMPlayerManager>();

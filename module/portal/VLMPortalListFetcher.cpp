@@ -1,8 +1,8 @@
 #include "module/portal/VLMPortalListFetcher.h"
 
-#include "module/VLMWebserviceManagerV2.h"
-#include "platform/Log.h"
-#include "platform/SharedInstance.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/Log.h"
+#include "platform/core/SharedInstance.h"
 
 VLMPortalListFetcher& VLMPortalListFetcher::sharedInstance() {
     return plat::sharedInstance<VLMPortalListFetcher>();

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/Json.h"
+#include "platform/core/Json.h"
 
 // The holder of the portal's navigation list, reduced to its fetch until the portal's own holder takes
 // its place: it asks the web service for the list and keeps the last valid answer in memory. Main

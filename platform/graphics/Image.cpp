@@ -6,9 +6,9 @@
 #include <cmath>
 #include <map>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/storage/Files.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Paths.h"
 #include "platform/graphics/Blur.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageBytes.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Url.h"
+#include "platform/net/Url.h"
 
 namespace plat {
 

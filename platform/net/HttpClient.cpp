@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <random>
 
-#include "platform/BuildInfo.h"
-#include "platform/JsonDepth.h"
+#include "platform/core/BuildInfo.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/graphics/ImageBytes.h"
 
 // The decoder's internal checks abort the program on some corrupt files (release builds compile them

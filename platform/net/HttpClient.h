@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Data.h"
-#include "platform/DispatchQueue.h"
-#include "platform/Error.h"
-#include "platform/Json.h"
+#include "platform/core/Data.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Error.h"
+#include "platform/core/Json.h"
 #include "platform/net/HttpSession.h"
 
 // The HTTP client: session managers with a base URL, form and JSON request serializers, JSON, image

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "platform/storage/Files.h"
+#include "platform/core/Log.h"
 #include "platform/net/HttpSession.h"
 
 namespace plat {

@@ -1,6 +1,6 @@
 #include "platform/net/HttpRequest.h"
 
-#include "platform/AsciiText.h"
+#include "platform/text/AsciiText.h"
 
 #include <strings.h>
 #include <algorithm>

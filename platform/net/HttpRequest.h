@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Data.h"
-#include "platform/Error.h"
-#include "platform/Time.h"
-#include "platform/Url.h"
+#include "platform/core/Data.h"
+#include "platform/core/Error.h"
+#include "platform/core/Time.h"
+#include "platform/net/Url.h"
 
 namespace plat {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/BuildSettings.h"
-#include "platform/Clock.h"
-#include "platform/RunLoop.h"
-#include "platform/SharedInstance.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/net/HttpEngine.h"
 
 namespace plat {

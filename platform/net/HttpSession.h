@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DispatchQueue.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/UrlCache.h"

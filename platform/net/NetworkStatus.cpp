@@ -8,11 +8,11 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/BuildSettings.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/storage/Files.h"
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedInstance.h"
 
 namespace plat {
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/RunLoop.h"
-#include "platform/Time.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Time.h"
 
 namespace plat {
 

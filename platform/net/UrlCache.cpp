@@ -1,19 +1,19 @@
 #include "platform/net/UrlCache.h"
 
-#include "platform/AsciiText.h"
+#include "platform/text/AsciiText.h"
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <charconv>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Files.h"
-#include "platform/Json.h"
-#include "platform/JsonAccess.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/SharedInstance.h"
+#include "platform/core/Clock.h"
+#include "platform/storage/Files.h"
+#include "platform/core/Json.h"
+#include "platform/core/JsonAccess.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Paths.h"
+#include "platform/core/SharedInstance.h"
 
 namespace plat {
 namespace fs = std::filesystem;

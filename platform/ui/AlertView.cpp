@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/SharedInstance.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"

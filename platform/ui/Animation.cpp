@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/RunLoop.h"
+#include "platform/core/RunLoop.h"
 
 namespace plat {
 

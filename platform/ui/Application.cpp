@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
-#include "platform/SharedInstance.h"
+#include "platform/core/Log.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/ui/Window.h"
 
 namespace plat {

@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Data.h"
-#include "platform/Error.h"
-#include "platform/Json.h"
+#include "platform/core/Data.h"
+#include "platform/core/Error.h"
+#include "platform/core/Json.h"
 
 namespace plat {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/RunLoop.h"
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Touch.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/RunLoop.h"
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
 

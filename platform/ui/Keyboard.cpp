@@ -1,7 +1,7 @@
 #include "platform/ui/Keyboard.h"
 
-#include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/graphics/Screen.h"
 
 namespace plat {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/Json.h"
-#include "platform/RunLoop.h"
+#include "platform/core/Json.h"
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/Geometry.h"
 
 namespace plat {

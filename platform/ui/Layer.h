@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/RunLoop.h"
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"

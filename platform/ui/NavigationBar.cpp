@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/SharedInstance.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/RunLoop.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/View.h"
 
 namespace plat {

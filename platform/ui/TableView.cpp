@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"

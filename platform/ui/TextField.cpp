@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/NotificationCenter.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 

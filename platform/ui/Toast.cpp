@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/SharedInstance.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/RunLoop.h"
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
 

@@ -1,6 +1,6 @@
 #include "platform/ui/TouchInjector.h"
 
-#include "platform/RunLoop.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Window.h"
 
 namespace plat {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "platform/Log.h"
-#include "platform/RunLoop.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"

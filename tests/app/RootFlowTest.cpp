@@ -8,9 +8,9 @@
 
 #include "captive/VLMCaptiveAuthenticationResolver.h"
 #include "captive/VLMCaptiveAuthenticator.h"
-#include "module/VLMAccountManager.h"
-#include "module/VLMAuthResultInfo.h"
-#include "module/VLMDeviceManager.h"
+#include "module/account/VLMAccountManager.h"
+#include "module/account/VLMAuthResultInfo.h"
+#include "module/devices/VLMDeviceManager.h"
 #include "module/portal/VLMPortalListFetcher.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"

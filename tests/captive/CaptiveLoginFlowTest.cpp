@@ -5,8 +5,8 @@
 
 #include "captive/VLMCaptiveAuthenticator.h"
 #include "captive/VLMWifiDetector.h"
-#include "module/VLMAccountManager.h"
-#include "platform/Url.h"
+#include "module/account/VLMAccountManager.h"
+#include "platform/net/Url.h"
 #include "tests/captive/CaptiveTestSupport.h"
 
 namespace {

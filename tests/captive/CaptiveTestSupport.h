@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "module/VLMAuthCredential.h"
-#include "module/VLMAuthResultInfo.h"
-#include "module/VLMUUIDManager.h"
-#include "platform/RunLoop.h"
+#include "module/account/VLMAuthCredential.h"
+#include "module/account/VLMAuthResultInfo.h"
+#include "module/account/VLMUUIDManager.h"
+#include "platform/core/RunLoop.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/CaptiveWorld.h"
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "captive/VLMAuthenticationCoordinator.h"
-#include "module/VLMLoginManager.h"
+#include "module/webservice/VLMLoginManager.h"
 #include "captive/VLMCaptiveAuthenticationResolver.h"
 #include "captive/VLMPasswordResultResolver.h"
 #include "captive/VLMWSAuthenticationResolver.h"
-#include "module/VLMAuthResultInfo.h"
-#include "platform/Localization.h"
+#include "module/account/VLMAuthResultInfo.h"
+#include "platform/text/Localization.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {

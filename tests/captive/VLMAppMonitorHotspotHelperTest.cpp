@@ -9,8 +9,8 @@
 #include "captive/VLMAppMonitor.h"
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMCaptiveAuthenticator.h"
-#include "platform/Device.h"
-#include "platform/HotspotHelper.h"
+#include "platform/system/Device.h"
+#include "platform/system/HotspotHelper.h"
 #include "platform/net/NetworkStatus.h"
 #include "tests/captive/CaptiveTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "captive/VLMCNETWisprAuthenticationManager.h"
-#include "platform/Url.h"
+#include "platform/net/Url.h"
 #include "tests/captive/CaptiveTestSupport.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "captive/VLMCaptiveAuthenticator.h"
 #include "captive/VLMCaptivePasswordGetter.h"
-#include "module/VLMAccountManager.h"
-#include "module/VLMLoginManager.h"
-#include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
-#include "platform/UserDefaults.h"
+#include "module/account/VLMAccountManager.h"
+#include "module/webservice/VLMLoginManager.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedInstance.h"
+#include "platform/storage/UserDefaults.h"
 #include "platform/net/NetworkStatus.h"
 #include "tests/captive/CaptiveTestSupport.h"
 

@@ -7,8 +7,8 @@
 
 #include "captive/ResponseText.h"
 #include "captive/VLMCustomWisprAuthenticationManager.h"
-#include "platform/TextEncoding.h"
-#include "platform/Url.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/net/Url.h"
 #include "tests/captive/CaptiveTestSupport.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMEvaluationDetector.h"
-#include "module/VLMLoginManager.h"
-#include "platform/Application.h"
+#include "module/webservice/VLMLoginManager.h"
+#include "platform/system/Application.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"

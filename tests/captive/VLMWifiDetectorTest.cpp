@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "captive/VLMWifiDetector.h"
-#include "platform/BuildSettings.h"
-#include "platform/TextEncoding.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/text/TextEncoding.h"
 #include "tests/support/SimFixture.h"
 
 namespace {

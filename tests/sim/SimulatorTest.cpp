@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/BuildSettings.h"
-#include "platform/Files.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/storage/Files.h"
 #include "tests/sim/SimulatorFixture.h"
 #include "tools/sim/WebService.h"
 

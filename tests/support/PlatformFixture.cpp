@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "platform/BuildSettings.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/SharedInstance.h"
-#include "platform/Shutdown.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/storage/Files.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Paths.h"
+#include "platform/core/SharedInstance.h"
+#include "platform/core/Shutdown.h"
 
 namespace vtest {
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Clock.h"
-#include "platform/RunLoop.h"
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
 
 namespace vtest {
 

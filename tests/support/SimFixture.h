@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/BuildSettings.h"
+#include "platform/core/BuildSettings.h"
 #include "tests/support/PlatformFixture.h"
 #include "tools/sim/Simulator.h"
 

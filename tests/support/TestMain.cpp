@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/Shutdown.h"
+#include "platform/core/Shutdown.h"
 
 int main(int argc, char** argv) {
     // Tests never reach the desktop's services or a real settings file by accident.

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "platform/Url.h"
+#include "platform/net/Url.h"
 #include "tools/sim/WebService.h"
 
 namespace sim {

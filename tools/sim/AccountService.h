@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/core/Json.h"
 #include "tools/sim/Simulator.h"
 
 namespace sim {

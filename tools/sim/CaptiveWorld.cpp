@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/BuildSettings.h"
+#include "platform/core/BuildSettings.h"
 
 namespace sim {
 namespace {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/core/Json.h"
 #include "tools/sim/Simulator.h"
 
 namespace sim {

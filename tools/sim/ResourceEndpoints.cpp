@@ -10,7 +10,7 @@
 #include <memory>
 #include <random>
 
-#include "platform/BuildSettings.h"
+#include "platform/core/BuildSettings.h"
 #include "tools/sim/WebService.h"
 
 namespace sim {

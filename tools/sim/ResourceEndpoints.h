@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/core/Json.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/socket.h>
-#include "platform/AsciiText.h"
+#include "platform/text/AsciiText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/BuildSettings.h"
-#include "platform/Files.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/storage/Files.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/TestCertificates.h"
 #include "tools/sim/WebService.h"

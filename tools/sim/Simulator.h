@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
-#include "platform/Time.h"
+#include "platform/core/Json.h"
+#include "platform/core/Time.h"
 
 // The local simulator of everything outside the phone. It listens on 127.0.0.1 (free ports by
 // default), plain HTTP and HTTPS, and tells its virtual hosts apart by the Host header. Tests start it

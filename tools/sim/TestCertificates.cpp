@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/Files.h"
+#include "platform/storage/Files.h"
 
 namespace sim {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Json.h"
-#include "platform/Time.h"
+#include "platform/core/Json.h"
+#include "platform/core/Time.h"
 #include "tools/sim/AccountService.h"
 #include "tools/sim/Simulator.h"
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Files.h"
+#include "platform/storage/Files.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/EvaluationEndpoints.h"
 #include "tools/sim/Simulator.h"

@@ -1,6 +1,6 @@
 #include "ui/finance/VLMFinanceViewController.h"
 
-#include "platform/Localization.h"
+#include "platform/text/Localization.h"
 #include "ui/shell/VLMStandIn.h"
 #include "ui/shell/VLMViewController.h"
 

@@ -1,6 +1,6 @@
 #include "ui/personal/VLMDevicesManageViewController.h"
 
-#include "module/NotificationHelpers.h"
+#include "module/common/NotificationHelpers.h"
 #include "ui/shell/VLMBottomBar.h"
 #include "ui/shell/VLMStandIn.h"
 

@@ -1,7 +1,7 @@
 #include "ui/personal/VLMPersonalViewController.h"
 
-#include "module/NotificationHelpers.h"
-#include "platform/Localization.h"
+#include "module/common/NotificationHelpers.h"
+#include "platform/text/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/shell/VLMBottomBar.h"

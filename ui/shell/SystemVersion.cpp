@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/Device.h"
+#include "platform/system/Device.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ui/shell/VLMActivityTempViewController.h"
 
-#include "platform/Localization.h"
+#include "platform/text/Localization.h"
 #include "ui/shell/VLMStandIn.h"
 
 void VLMActivityTempViewController::viewDidLoad() {

@@ -4,11 +4,11 @@
 #include <chrono>
 
 #include "captive/VLMCaptiveAuthenticator.h"
-#include "module/TLDeviceInformation.h"
-#include "module/VLMWebserviceManagerV2.h"
-#include "platform/Clock.h"
-#include "platform/Log.h"
-#include "platform/SharedInstance.h"
+#include "module/statistics/TLDeviceInformation.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Json.h"
-#include "platform/RunLoop.h"
+#include "platform/core/Json.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/View.h"
 
 // The splash advertisement over the whole window, standing in until the advertisement screens are

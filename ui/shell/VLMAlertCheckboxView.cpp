@@ -1,6 +1,6 @@
 #include "ui/shell/VLMAlertCheckboxView.h"
 
-#include "platform/Localization.h"
+#include "platform/text/Localization.h"
 
 namespace {
 std::vector<std::string> firstOnly(const std::vector<std::string>& titles) {

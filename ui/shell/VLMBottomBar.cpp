@@ -2,8 +2,8 @@
 
 #include <cfloat>
 
-#include "platform/Localization.h"
-#include "platform/Log.h"
+#include "platform/text/Localization.h"
+#include "platform/core/Log.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

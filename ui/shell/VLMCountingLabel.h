@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/RunLoop.h"
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/ui/Label.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/RunLoop.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "ui/shell/VLMTopButton.h"

@@ -1,9 +1,9 @@
 #include "ui/shell/VLMMainContentViewController.h"
 
 #include "module/fm/VLMFMPlayerManager.h"
-#include "platform/Localization.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/text/Localization.h"
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"

@@ -6,7 +6,7 @@
 
 #include "captive/VLMAppMonitor.h"
 #include "captive/VLMAuthenticationCoordinator.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/ui/AlertView.h"
 #include "ui/shell/VLMBottomBar.h"
 #include "ui/shell/VLMViewController.h"

@@ -1,6 +1,6 @@
 #include "ui/wifi/VLMConnectionViewController.h"
 
-#include "platform/Localization.h"
+#include "platform/text/Localization.h"
 #include "ui/shell/Palette.h"
 #include "ui/shell/VLMStandIn.h"
 

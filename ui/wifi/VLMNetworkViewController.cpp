@@ -1,8 +1,8 @@
 #include "ui/wifi/VLMNetworkViewController.h"
 
 #include "captive/VLMAppMonitor.h"
-#include "module/NetworkProbes.h"
-#include "platform/Localization.h"
+#include "module/common/NetworkProbes.h"
+#include "platform/text/Localization.h"
 #include "ui/shell/Palette.h"
 #include "ui/shell/VLMStandIn.h"
 

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/Files.h"
-#include "platform/Paths.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace vtest {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/Shutdown.h"
+#include "platform/core/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
 
 namespace vtest {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/BuildSettings.h"
-#include "platform/Json.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Json.h"
 #include "platform/net/HttpSession.h"
 #include "tests/support/PlatformFixture.h"
 #include "tools/sim/Simulator.h"

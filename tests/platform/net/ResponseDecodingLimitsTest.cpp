@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/JsonDepth.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/TestImages.h"
 

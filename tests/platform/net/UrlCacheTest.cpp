@@ -1,7 +1,7 @@
 #include "platform/net/UrlCache.h"
 
-#include "platform/Files.h"
-#include "platform/Paths.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace vtest {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SharedInstance.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"

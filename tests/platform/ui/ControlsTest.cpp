@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NotificationCenter.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/storage/Files.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Blur.h"
 #include "platform/graphics/GraphicsContext.h"

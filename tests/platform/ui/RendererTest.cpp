@@ -4,7 +4,7 @@
 #include <functional>
 #include <set>
 
-#include "platform/Files.h"
+#include "platform/storage/Files.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Localization.h"
+#include "platform/text/Localization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 #include "tests/platform/ui/UiFixture.h"

@@ -1,8 +1,0 @@
-#include "module/TLCustomEvent.h"
-
-#include "module/TLEventInfo.h"
-
-plat::Json TLCustomEvent::dictionary() const {
-    return {{"event_name", event_name}, {"event_value", event_value},
-            {"event_timestamp", tlMilliseconds(event_timestamp)}};
-}

@@ -1,9 +1,0 @@
-#include "module/VLMNetworkEnvironment.h"
-
-namespace {
-
-constexpr long kBuildEnvironment = VLMEnvironmentProduction;
-
-}  // namespace
-
-long VLMNetworkEnvironment::current() { return kBuildEnvironment; }

@@ -1,6 +1,0 @@
-#include "module/VLMSimpleWifiInfo.h"
-
-plat::Json VLMSimpleWifiInfo::toDictionary() const {
-    if (name.empty()) return plat::Json::object();
-    return {{"name", name}};
-}

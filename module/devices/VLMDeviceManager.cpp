@@ -1,0 +1,231 @@
+#include "module/devices/VLMDeviceManager.h"
+
+#include <algorithm>
+
+#include "module/common/NotificationHelpers.h"
+#include "module/common/SafeDictionary.h"
+#include "module/webservice/VLMDeviceTokenManager.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/system/Application.h"
+#include "platform/system/Device.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/SharedInstance.h"
+#include "platform/net/Url.h"
+
+namespace {
+
+constexpr plat::Seconds kRemovalNotificationDelay{1.5};
+
+using TaskPtr = VLMWebserviceManagerV2::TaskPtr;
+
+std::optional<std::string> serverMessage(const plat::ResponseObject& errorBody) {
+    if (const auto* json = std::get_if<plat::Json>(&errorBody)) return vlm_safeStringForKey(*json, "message");
+    return std::nullopt;
+}
+
+int statusCodeOf(const TaskPtr& task) {
+    if (!task) return 0;
+    auto response = task->response();
+    return response ? response->statusCode : 0;
+}
+
+void request(int method, const std::string& path, const plat::Json& parameters,
+             VLMWebserviceManagerV2::Success success, VLMWebserviceManagerV2::Failure failure) {
+    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(method, path, parameters, VLMRequestTypeForm,
+                                                              VLMResponseTypeJSON, VLMHttpTypeTLS,
+                                                              std::move(success), std::move(failure));
+}
+
+std::string nameForLog(const VLMDeviceManager::DevicePtr& device) {
+    return device && device->name ? *device->name : "(null)";
+}
+
+}  // namespace
+
+VLMDeviceManager& VLMDeviceManager::sharedInstance() { return plat::sharedInstance<VLMDeviceManager>(); }
+
+std::string VLMDeviceManager::devicePath(const std::string& deviceID, const char* tail) {
+    return "api/account/devices/" + plat::Url::encodePathSegment(deviceID) + tail;
+}
+
+void VLMDeviceManager::updateDeviceList(Callback callback) {
+    if (!isMainDevice) {
+        LOG_INFO("{} - not the main device, the list is not loaded", __func__);
+        if (callback) callback(false);
+        return;
+    }
+    std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
+    request(
+        VLMRequestMethodGET, "api/account/devices", plat::Json(),
+        [weak, callback](const TaskPtr&, const plat::ResponseObject& object) {
+            auto self = weak.lock();
+            const auto* list = std::get_if<plat::Json>(&object);
+            if (!self || !list || !list->is_array()) {
+                LOG_INFO("updateDeviceList - the answer is no list");
+                if (callback) callback(false);
+                return;
+            }
+            std::vector<DevicePtr> fresh;
+            fresh.reserve(list->size());
+            for (const auto& element : *list) fresh.push_back(std::make_shared<VLMDeviceObject>(element));
+            self->devices = std::move(fresh);
+            sortDevices(self->devices);
+            self->refreshDevices();
+            self->showPendingCountOnBadge();
+            postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
+            if (callback) callback(true);
+        },
+        [weak, callback](const TaskPtr& task, const plat::ResponseObject&) {
+            const int status = statusCodeOf(task);
+            LOG_INFO("updateDeviceList - failure, status {}", status);
+            if (auto self = weak.lock(); self && status == 403) self->isMainDevice = false;
+            if (callback) callback(false);
+        });
+}
+
+void VLMDeviceManager::deleteDevice(const std::string& deviceID, Success success, Failure failure) {
+    LOG_INFO("{} - removing a device", __func__);
+    std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
+    request(
+        VLMRequestMethodDELETE, devicePath(deviceID), plat::Json(),
+        [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject&) {
+            if (auto self = weak.lock()) self->removeDevice(deviceID);
+            if (success) success();
+        },
+        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+            LOG_INFO("deleteDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
+            if (failure) failure();
+        });
+}
+
+void VLMDeviceManager::removeDevice(const std::string& deviceID) {
+    auto found = std::find_if(devices.begin(), devices.end(),
+                              [&](const DevicePtr& d) { return d->deviceID == deviceID; });
+    bool wasPending = false;
+    if (found != devices.end()) {
+        const DevicePtr device = *found;
+        wasPending = device->deviceStatus() == VLMDeviceStatusPending;
+        auto& split = wasPending                                            ? pendingDevices
+                      : device->deviceStatus() == VLMDeviceStatusApproved ? approvedDevices
+                                                                          : deniedDevices;
+        split.erase(std::remove(split.begin(), split.end(), device), split.end());
+        devices.erase(found);
+    }
+    showPendingCountOnBadge();
+    if (wasPending) {
+        // Later than the success callback, so the screen that removed it has gone back first.
+        plat::dispatchAfter(kRemovalNotificationDelay, [] { postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION); });
+    }
+}
+
+void VLMDeviceManager::updateDevice(const std::string& deviceID, const std::optional<std::string>& name,
+                                    DeviceSuccess success, Failure failure) {
+    LOG_INFO("{} - update device with name ({})", __func__, name.value_or("(null)"));
+    std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
+    request(
+        VLMRequestMethodPUT, devicePath(deviceID, "/name"), plat::Json{{"name", name.value_or("")}},
+        [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject& object) {
+            const auto* answer = std::get_if<plat::Json>(&object);
+            auto device = std::make_shared<VLMDeviceObject>(answer ? *answer : plat::Json());
+            if (auto self = weak.lock()) self->replaceDevice(deviceID, device);
+            if (success) success(device);
+            postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
+        },
+        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+            LOG_INFO("updateDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
+            if (failure) failure();
+        });
+}
+
+void VLMDeviceManager::setDevice(const std::string& deviceID, const std::optional<std::string>& status,
+                                 DeviceSuccess success, Failure failure) {
+    LOG_INFO("{} - status : {}.", __func__, status.value_or("(null)"));
+    std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
+    request(
+        VLMRequestMethodPUT, devicePath(deviceID, "/status"), plat::Json{{"status", status.value_or("")}},
+        [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject& object) {
+            const auto* answer = std::get_if<plat::Json>(&object);
+            auto device = std::make_shared<VLMDeviceObject>(answer ? *answer : plat::Json());
+            if (auto self = weak.lock()) {
+                self->replaceDevice(deviceID, device);
+                self->showPendingCountOnBadge();
+            }
+            if (success) success(device);
+            postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
+        },
+        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+            LOG_INFO("setDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
+            if (failure) failure();
+        });
+}
+
+void VLMDeviceManager::replaceDevice(const std::string& deviceID, const DevicePtr& device) {
+    auto found = std::find_if(devices.begin(), devices.end(),
+                              [&](const DevicePtr& d) { return d->deviceID == deviceID; });
+    if (found != devices.end()) *found = device;
+    sortDevices(devices);
+    refreshDevices();
+    LOG_DEBUG("replaceDevice - {} ({})", nameForLog(device), device->status.value_or("(null)"));
+}
+
+void VLMDeviceManager::requestMainDeviceWithSuccess(Success success, MessageFailure failure) {
+    LOG_INFO("{}", __func__);
+    request(
+        VLMRequestMethodPOST, "api/account/devices/master/request", plat::Json(),
+        [success](const TaskPtr&, const plat::ResponseObject&) {
+            if (success) success();
+        },
+        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+            auto message = serverMessage(body);
+            LOG_INFO("requestMainDeviceWithSuccess - failure, reason {}", message.value_or("(null)"));
+            if (failure) failure(message);
+        });
+}
+
+void VLMDeviceManager::changeMainDevice(const std::optional<std::string>& challenge, Success success,
+                                        MessageFailure failure) {
+    LOG_INFO("{}", __func__);
+    const char* deviceType =
+        plat::Device::current().userInterfaceIdiom() == plat::UserInterfaceIdiom::Pad ? "tablet" : "smartPhone";
+    std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
+    request(
+        VLMRequestMethodPOST, "api/account/devices/master/change",
+        plat::Json{{"challenge", challenge.value_or("")}, {"deviceType", deviceType}, {"deviceOs", "iOS"}},
+        [weak, success](const TaskPtr&, const plat::ResponseObject&) {
+            if (auto self = weak.lock()) self->isMainDevice = true;
+            if (const auto& token = VLMDeviceTokenManager::sharedInstance().deviceToken())
+                VLMDeviceTokenManager::updateMasterDeviceToken(*token);
+            if (success) success();
+        },
+        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+            auto message = serverMessage(body);
+            LOG_INFO("changeMainDevice - failure, reason {}", message.value_or("(null)"));
+            if (failure) failure(message);
+        });
+}
+
+void VLMDeviceManager::sortDevices(std::vector<DevicePtr>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const DevicePtr& a, const DevicePtr& b) {
+        if (a->deviceStatus() != b->deviceStatus()) return a->deviceStatus() < b->deviceStatus();
+        if (a->name && b->name) return *a->name < *b->name;
+        return a->name.has_value() && !b->name.has_value();
+    });
+}
+
+void VLMDeviceManager::refreshDevices() {
+    pendingDevices.clear();
+    approvedDevices.clear();
+    deniedDevices.clear();
+    for (const auto& device : devices) {
+        switch (device->deviceStatus()) {
+            case VLMDeviceStatusApproved: approvedDevices.push_back(device); break;
+            case VLMDeviceStatusDenied: deniedDevices.push_back(device); break;
+            default: pendingDevices.push_back(device); break;
+        }
+    }
+}
+
+void VLMDeviceManager::showPendingCountOnBadge() const {
+    plat::ApplicationCore::shared().setApplicationIconBadgeNumber(static_cast<long>(pendingDevices.size()));
+}

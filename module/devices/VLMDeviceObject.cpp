@@ -1,0 +1,51 @@
+#include "module/devices/VLMDeviceObject.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "module/common/SafeDictionary.h"
+
+namespace {
+
+bool equalsIgnoringCase(const std::string& a, const char* b) {
+    const std::string other(b);
+    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+VLMDeviceObject VLMDeviceObject::initWithJSON(const std::string& json) {
+    VLMDeviceObject device;
+    plat::Json value = plat::Json::parse(json, nullptr, false);
+    if (value.is_object()) device.fromDictionary(value);
+    return device;
+}
+
+void VLMDeviceObject::fromDictionary(const plat::Json& dictionary) {
+    if (!dictionary.is_object()) return;
+    deviceID = vlm_safeStringForKey(dictionary, "id");
+    mac = vlm_safeStringForKey(dictionary, "mac");
+    name = vlm_safeStringForKey(dictionary, "name");
+    status = vlm_safeStringForKey(dictionary, "status");
+    os = vlm_safeStringForKey(dictionary, "os");
+    type = vlm_safeStringForKey(dictionary, "type");
+    setLastLoginTime(vlm_safeStringForKey(dictionary, "lastLoginTime"));
+    lastLoginSuccess = vlm_safeBoolForKey(dictionary, "lastLoginSuccess", false);
+    lastLoginDuration = vlm_safeDoubleForKey(dictionary, "lastLoginDuration");
+    lastLoginLocation = vlm_safeStringForKey(dictionary, "lastLoginLocation");
+}
+
+long VLMDeviceObject::deviceStatus() const {
+    if (!status) return VLMDeviceStatusPending;
+    if (equalsIgnoringCase(*status, "approved")) return VLMDeviceStatusApproved;
+    if (equalsIgnoringCase(*status, "denied")) return VLMDeviceStatusDenied;
+    return VLMDeviceStatusPending;
+}
+
+void VLMDeviceObject::setLastLoginTime(const std::optional<std::string>& text) {
+    if (text == lastLoginTime_) return;
+    lastLoginTime_ = text;
+    if (text) lastLoginDate = plat::parseDate(*text, "yyyy-MM-dd'T'HH:mm:ss.SSSZ", plat::TimeZone::local());
+}

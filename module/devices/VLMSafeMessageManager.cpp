@@ -1,0 +1,77 @@
+#include "module/devices/VLMSafeMessageManager.h"
+
+#include "module/common/NotificationHelpers.h"
+#include "module/common/SafeDictionary.h"
+#include "module/common/ValueConversion.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/Log.h"
+#include "platform/core/SharedInstance.h"
+
+namespace {
+
+using TaskPtr = VLMWebserviceManagerV2::TaskPtr;
+
+std::optional<std::string> serverMessage(const plat::ResponseObject& errorBody) {
+    if (const auto* json = std::get_if<plat::Json>(&errorBody)) return vlm_safeStringForKey(*json, "message");
+    return std::nullopt;
+}
+
+// A JSON boolean, a number or a text answers a boolean; objects, arrays and nothing do not.
+std::optional<bool> booleanAnswer(const plat::ResponseObject& object) {
+    if (const auto* json = std::get_if<plat::Json>(&object)) {
+        if (json->is_boolean() || json->is_number() || json->is_string()) return getBoolValue(*json, false);
+        return std::nullopt;
+    }
+    // A bare answer of another media type arrives as bytes.
+    if (const auto* bytes = std::get_if<plat::Data>(&object)) return getBoolValue(plat::Json(*bytes), false);
+    return std::nullopt;
+}
+
+}  // namespace
+
+VLMSafeMessageManager& VLMSafeMessageManager::sharedInstance() {
+    return plat::sharedInstance<VLMSafeMessageManager>();
+}
+
+void VLMSafeMessageManager::setSafeMessage(const std::optional<std::string>& message, Callback callback) {
+    LOG_INFO("{}", __func__);
+    std::weak_ptr<VLMSafeMessageManager> weak = weak_from_this();
+    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
+        VLMRequestMethodPUT, "api/account/personal_message", plat::Json{{"message", message.value_or("")}},
+        VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS,
+        [weak, callback](const TaskPtr&, const plat::ResponseObject& object) {
+            std::optional<plat::Json> answer;
+            if (const auto* json = std::get_if<plat::Json>(&object)) answer = *json;
+            if (callback) callback(true, answer);
+            if (auto self = weak.lock()) self->safeMessageSet = 1;
+            postNotificationNamed(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION);
+        },
+        [callback](const TaskPtr&, const plat::ResponseObject& body) {
+            LOG_INFO("setSafeMessage - failure, reason {}", serverMessage(body).value_or("(null)"));
+            if (callback) callback(false, std::nullopt);
+        });
+}
+
+void VLMSafeMessageManager::checkSafeMessageSet(CheckSuccess success, Failure failure) {
+    std::weak_ptr<VLMSafeMessageManager> weak = weak_from_this();
+    VLMWebserviceManagerV2::sharedInstance().GET(
+        "api/account/has_personal_message", VLMHttpTypeTLS,
+        [weak, success, failure](const TaskPtr&, const plat::ResponseObject& object) {
+            auto self = weak.lock();
+            auto flag = booleanAnswer(object);
+            if (!flag) {
+                LOG_INFO("checkSafeMessageSet - the answer is no boolean");
+                if (self) self->safeMessageSet = 0;
+                if (failure) failure();
+                return;
+            }
+            if (self) self->safeMessageSet = *flag ? 1 : -1;
+            if (success) success(*flag);
+            postNotificationNamed(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION);
+        },
+        [weak, failure](const TaskPtr&, const plat::ResponseObject& body) {
+            LOG_INFO("checkSafeMessageSet - failure, reason {}", serverMessage(body).value_or("(null)"));
+            if (auto self = weak.lock()) self->safeMessageSet = 0;
+            if (failure) failure();
+        });
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Json.h"
+
+inline constexpr const char* VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION = "VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION";
+
+// The user's personal safety message on the operator's account, and whether one is set:
+// 1 set, -1 not set, 0 unknown. The message itself never reaches the log. Main thread only.
+class VLMSafeMessageManager : public std::enable_shared_from_this<VLMSafeMessageManager> {
+public:
+    // (true, the answer) or (false, nothing).
+    using Callback = std::function<void(bool success, const std::optional<plat::Json>& answer)>;
+    using CheckSuccess = std::function<void(bool isSet)>;
+    using Failure = std::function<void()>;
+
+    static VLMSafeMessageManager& sharedInstance();
+
+    void setSafeMessage(const std::optional<std::string>& message, Callback callback);
+    // Both callbacks may be empty.
+    void checkSafeMessageSet(CheckSuccess success, Failure failure);
+
+    long safeMessageSet = 0;
+
+    VLMSafeMessageManager() = default;  // use sharedInstance()
+};

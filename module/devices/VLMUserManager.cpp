@@ -1,0 +1,143 @@
+#include "module/devices/VLMUserManager.h"
+
+#include "module/common/NotificationHelpers.h"
+#include "module/common/SafeDictionary.h"
+#include "module/account/VLMAccountManager.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/Log.h"
+#include "platform/core/SharedInstance.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/graphics/Image.h"
+
+namespace {
+
+using TaskPtr = VLMWebserviceManagerV2::TaskPtr;
+
+std::optional<std::string> serverMessage(const plat::ResponseObject& errorBody) {
+    if (const auto* json = std::get_if<plat::Json>(&errorBody)) return vlm_safeStringForKey(*json, "message");
+    return std::nullopt;
+}
+
+plat::Json jsonOf(const plat::ResponseObject& object) {
+    const auto* json = std::get_if<plat::Json>(&object);
+    return json ? *json : plat::Json();
+}
+
+}  // namespace
+
+VLMUserManager& VLMUserManager::sharedManager() { return plat::sharedInstance<VLMUserManager>(); }
+
+std::shared_ptr<VLMUser> VLMUserManager::currentUser() {
+    if (currentUser_) return currentUser_;
+    std::optional<std::string> phoneNumber;
+    if (auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount())
+        phoneNumber = account->username();
+    currentUser_ = readUserFromCache(phoneNumber);
+    return currentUser_;
+}
+
+void VLMUserManager::resetUser() { currentUser_.reset(); }
+
+void VLMUserManager::logout() { currentUser_.reset(); }
+
+void VLMUserManager::syncUserInformationFromServer(const VLMUserInfoObject& info, plat::Date syncDate) {
+    if (auto user = currentUser()) user->syncWithUserInfoObject(info, syncDate);
+}
+
+void VLMUserManager::updateCurrentUserInformationToServer() {
+    auto user = currentUser();
+    if (!user) return;
+    updateUserInformation(user->userInfo, nullptr, nullptr);
+}
+
+void VLMUserManager::updateCurrentUserInformationToCache() {
+    auto user = currentUser();
+    if (!user || !user->phoneNumber) return;
+    auto& defaults = plat::UserDefaults::standard();
+    defaults.setObject(user->toDictionary(), *user->phoneNumber);
+    defaults.synchronize();
+    postNotificationNamed(VLM_USER_INFO_CHANGED_NOTIFICATION);
+}
+
+std::shared_ptr<VLMUser> VLMUserManager::readUserFromCache(const std::optional<std::string>& phoneNumber) {
+    if (!phoneNumber) return nullptr;
+    auto user = std::make_shared<VLMUser>(phoneNumber);
+    if (auto entry = plat::UserDefaults::standard().dictionaryForKey(*phoneNumber)) user->fromDictionary(*entry);
+    else user->createEmpty();
+    return user;
+}
+
+void VLMUserManager::takeProfileAnswer(const plat::Json& answer) {
+    syncUserInformationFromServer(VLMUserInfoObject::initWithJSONData(answer), plat::Date::now());
+    updateCurrentUserInformationToCache();
+}
+
+void VLMUserManager::retriveUserInfomationWithSuccess(Success success, Failure failure) {
+    std::weak_ptr<VLMUserManager> weak = weak_from_this();
+    VLMWebserviceManagerV2::sharedInstance().GET(
+        "api/account", VLMHttpTypeTLS,
+        [weak, success](const TaskPtr&, const plat::ResponseObject& object) {
+            if (auto self = weak.lock()) self->takeProfileAnswer(jsonOf(object));
+            if (success) success();
+        },
+        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+            LOG_INFO("retriveUserInfomationWithSuccess - failure, reason {}", serverMessage(body).value_or("(null)"));
+            if (failure) failure();
+        });
+}
+
+void VLMUserManager::updateUserInformation(const VLMUserInfoObject& info, Success success, Failure failure) {
+    std::weak_ptr<VLMUserManager> weak = weak_from_this();
+    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
+        VLMRequestMethodPUT, "api/account", info.toDictionary(), VLMRequestTypeJSON, VLMResponseTypeJSON,
+        VLMHttpTypeTLS,
+        [weak, success](const TaskPtr&, const plat::ResponseObject& object) {
+            if (auto self = weak.lock()) self->takeProfileAnswer(jsonOf(object));
+            if (success) success();
+        },
+        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+            LOG_INFO("updateUserInformation - failure, reason {}", serverMessage(body).value_or("(null)"));
+            if (failure) failure();
+        });
+}
+
+void VLMUserManager::updatePassword(const std::string& oldPassword, const std::string& newPassword,
+                                    Success success, MessageFailure failure) {
+    LOG_INFO("{}", __func__);
+    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
+        VLMRequestMethodPOST, "api/account/password/change",
+        plat::Json{{"oldpassword", oldPassword}, {"password", newPassword}}, VLMRequestTypeForm,
+        VLMResponseTypeJSON, VLMHttpTypeTLS,
+        [success](const TaskPtr&, const plat::ResponseObject&) {
+            if (success) success();
+        },
+        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+            auto message = serverMessage(body);
+            LOG_INFO("updatePassword - failure, reason {}", message.value_or("(null)"));
+            if (failure) failure(message);
+        });
+}
+
+void VLMUserManager::updateAvatarImage(const std::shared_ptr<const plat::Image>& image, AvatarSuccess success,
+                                       MessageFailure failure) {
+    LOG_INFO("{}", __func__);
+    plat::Data png = image ? image->pngData() : plat::Data();
+    // Over TLS like every request that carries the session cookie.
+    VLMWebserviceManagerV2::sharedInstance().PUT(
+        "api/account/avatar", plat::Json(),
+        [png = std::move(png)](plat::MultipartFormData& form) {
+            form.appendPart(png, "image", "avatar.png", "application/octet-stream");
+        },
+        VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS,
+        [success](const TaskPtr& task, const plat::ResponseObject&) {
+            std::optional<std::string> lastModified;
+            if (task)
+                if (auto response = task->response()) lastModified = response->header("Last-Modified");
+            if (success) success(lastModified);
+        },
+        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+            auto message = serverMessage(body);
+            LOG_INFO("updateAvatarImage - failure, reason {}", message.value_or("(null)"));
+            if (failure) failure(message);
+        });
+}

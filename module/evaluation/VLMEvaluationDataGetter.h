@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Json.h"
+#include "platform/core/Time.h"
+
+// The client side of the hotspot survey: which site the user last used, the complaint reasons the
+// survey offers, the user's rating and the wish not to be asked for a while. Main thread only; every
+// block runs once, on the main loop.
+class VLMEvaluationDataGetter : public std::enable_shared_from_this<VLMEvaluationDataGetter> {
+public:
+    // A survey is not due again within this time after the last one became due.
+    static constexpr double kQueryInterval = 14400.0;
+
+    static VLMEvaluationDataGetter& sharedInstance();
+
+    // Calls `block` only when the user is logged in to the web service, no survey became due within
+    // kQueryInterval, and the site answer was complete (its values are then stored).
+    void queryServer(std::function<void()> block);
+    void doNotBotherMe(std::function<void(bool success)> callback);
+    // The decoded answer when it is an object; nothing otherwise.
+    void getLastField(std::function<void(const std::optional<plat::Json>& site)> callback);
+    void commitMyEvaluation(const plat::Json& body, std::function<void(bool success)> callback);
+    // The decoded answer when it is an array; nothing otherwise.
+    void getComplainList(std::function<void(const std::optional<plat::Json>& reasons)> callback);
+
+    // Written only by a complete query; nothing before the first.
+    std::optional<std::string> siteName;
+    std::optional<std::string> siteCode;
+    std::optional<std::string> loginTime;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    // The survey screen appends its own free-text reason to this list.
+    std::optional<std::vector<std::string>> reasonArray;
+
+    VLMEvaluationDataGetter() = default;  // use sharedInstance()
+
+private:
+    void siteAnswered(const std::optional<plat::Json>& site, const std::function<void()>& block);
+    // The main loop's steady time of the last complete query.
+    std::optional<plat::Nanos> lastQueryTime_;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "module/resources/VLMWiFiInfo.h"
+#include "platform/core/Json.h"
+
+// The hotspot data file (a GeoJSON FeatureCollection of points) as hotspot entries, in feature order.
+// A feature whose geometry, coordinates (fewer than two numbers) or properties have another shape is
+// skipped. A missing or non-text "Name" or "Address" reads as the localized "unknow".
+class VLMGeoJSONSerialization {
+public:
+    // Empty without a "features" array.
+    static std::vector<VLMWiFiInfo> wifiEntityFromFeatureCollection(const plat::Json& featureCollection);
+    // The same entries read straight from the JSON text without building the document; empty when the
+    // text is not valid JSON or an "Id" nests deeper than plat::kMaxJsonDepth (`isJSON`, when given,
+    // tells which).
+    static std::vector<VLMWiFiInfo> wifiEntityFromFeatureCollectionText(std::string_view text,
+                                                                        bool* isJSON = nullptr);
+    static bool isValidUTF8(std::string_view text);
+};

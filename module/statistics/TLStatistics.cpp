@@ -1,0 +1,220 @@
+#include "module/statistics/TLStatistics.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "module/statistics/TLDeviceInformation.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/system/Application.h"
+#include "platform/storage/Files.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/storage/Paths.h"
+#include "platform/core/SharedInstance.h"
+#include "platform/storage/Zip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kArchiveName = "statistics.zip";
+constexpr const char* kEntryName = "statistics.json";
+constexpr const char* kUploadPath = "api/feedback/operations";
+constexpr const char* kDefaultChannel = "App Store";
+
+std::shared_ptr<TLStatistics>& instanceSlot() {
+    static std::shared_ptr<TLStatistics> instance;
+    return instance;
+}
+
+}  // namespace
+
+TLStatistics& TLStatistics::sharedInstance() {
+    auto& slot = instanceSlot();
+    if (!slot) {
+        slot = std::make_shared<TLStatistics>();
+        plat::registerSharedInstanceReset([] { instanceSlot().reset(); });
+        slot->info.app_start.push_back(plat::Date::now());
+    }
+    return *slot;
+}
+
+std::shared_ptr<TLStatistics> TLStatistics::existingInstance() { return instanceSlot(); }
+
+TLStatistics::TLStatistics() { addNotifications(); }
+
+TLStatistics::~TLStatistics() { plat::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void TLStatistics::addNotifications() {
+    auto& center = plat::NotificationCenter::defaultCenter();
+    center.addObserver(this, plat::kApplicationWillResignActiveNotification,
+                       [this](const plat::Notification&) { tl_ApplicationWillResignActiveNotification(); });
+    center.addObserver(this, plat::kApplicationDidBecomeActiveNotification,
+                       [this](const plat::Notification&) { tl_ApplicationDidBecomeActiveNotification(); });
+}
+
+void TLStatistics::tl_ApplicationDidBecomeActiveNotification() {
+    info.app_toforeground.push_back(plat::Date::now());
+    if (authorizationEnabled) info.startUpdatingDeviceLocation();
+}
+
+void TLStatistics::tl_ApplicationWillResignActiveNotification() {
+    info.app_tobackground.push_back(plat::Date::now());
+    push();
+}
+
+// --- Facade ----------------------------------------------------------------------------------------
+
+void TLStatistics::setEncryptEnabled(bool value) {
+    if (auto self = existingInstance()) self->encrypt = value;
+}
+
+void TLStatistics::startWithAppkey(const std::optional<std::string>& appKey) {
+    if (!appKey) return;
+    startWithAppkey(*appKey, 7, std::nullopt);
+}
+
+void TLStatistics::startWithAppkey(const std::string& appKey, int policy, const std::optional<std::string>& channelId) {
+    TLStatistics& self = sharedInstance();
+    self.reportPolicy = policy;
+    self.info.appKey = appKey;
+    self.info.channel = channelId && !channelId->empty() ? *channelId : kDefaultChannel;
+}
+
+void TLStatistics::setLogSendInterval(double seconds) {
+    if (auto self = existingInstance()) self->logSendInterval = seconds;
+}
+
+void TLStatistics::setUser(const std::string& user) {
+    if (auto self = existingInstance()) self->info.user = user;
+}
+
+void TLStatistics::beginLogPageView(const std::string& pageName) {
+    auto self = existingInstance();
+    if (!self) return;
+    TLViewAccessTime view;
+    view.event_name = pageName;
+    view.event_start = plat::Date::now();
+    self->viewAccessTimeDic[pageName] = std::move(view);
+}
+
+void TLStatistics::endLogPageView(const std::string& pageName) {
+    auto self = existingInstance();
+    if (!self) return;
+    auto it = self->viewAccessTimeDic.find(pageName);
+    if (it == self->viewAccessTimeDic.end()) return;
+    it->second.event_end = plat::Date::now();
+    self->info.pageView.push_back(std::move(it->second));
+    self->viewAccessTimeDic.erase(it);
+}
+
+void TLStatistics::record(TLEventInfo event) { info.eventList.push_back(std::move(event)); }
+
+void TLStatistics::event(const std::string& name) { event(name, std::optional<plat::Json>()); }
+
+void TLStatistics::event(const std::string& name, const std::string& label) {
+    event(name, label.empty() ? std::optional<plat::Json>() : plat::Json{{"label", label}});
+}
+
+void TLStatistics::event(const std::string& name, const std::optional<plat::Json>& attributes) {
+    auto self = existingInstance();
+    if (!self) return;
+    TLEventInfo entry;
+    entry.event_name = name;
+    entry.event_start = plat::Date::now();
+    if (attributes && attributes->is_object()) entry.event_para = *attributes;
+    self->record(std::move(entry));
+}
+
+void TLStatistics::beginEvent(const std::string& name) {
+    auto self = existingInstance();
+    if (!self) return;
+    TLEventInfo entry;
+    entry.event_name = name;
+    entry.event_start = plat::Date::now();
+    self->eventDic[name] = std::move(entry);
+}
+
+void TLStatistics::endEvent(const std::string& name) {
+    auto self = existingInstance();
+    if (!self) return;
+    auto it = self->eventDic.find(name);
+    if (it == self->eventDic.end()) return;
+    it->second.event_end = plat::Date::now();
+    self->record(std::move(it->second));
+    self->eventDic.erase(it);
+}
+
+void TLStatistics::event(const std::string&, double) {}
+
+void TLStatistics::event(const std::string&, const std::optional<plat::Json>&, double) {}
+
+void TLStatistics::setLatitude(double latitude, double longitude) {
+    plat::Location location;
+    location.coordinate.latitude = latitude;
+    location.coordinate.longitude = longitude;
+    setLocation(location);
+}
+
+void TLStatistics::setLocation(const plat::Location& location) {
+    if (auto self = existingInstance()) self->info.location = location;
+}
+
+bool TLStatistics::isJailbroken() { return TLDeviceInformation::getJailBrokenState(); }
+
+void TLStatistics::setAppVersion(const std::string& version) {
+    if (auto self = existingInstance()) self->info.version = version;
+}
+
+void TLStatistics::enableSystemAuthorization() {
+    if (auto self = existingInstance()) self->authorizationEnabled = true;
+}
+
+void TLStatistics::pushStatistics() {
+    if (auto self = existingInstance()) self->push();
+}
+
+// --- Archive and upload ----------------------------------------------------------------------------
+
+std::optional<std::string> TLStatistics::defaultCacheDirectory() { return plat::Paths::cachesDir().string(); }
+
+bool TLStatistics::createStatFile(const std::optional<plat::Data>& data) {
+    auto folder = defaultCacheDirectory();
+    if (!data || !folder) return false;
+    return plat::writeZipArchive(fs::path(*folder) / kArchiveName, {{kEntryName, *data}});
+}
+
+std::optional<plat::Data> TLStatistics::readStatZipFile() {
+    auto folder = defaultCacheDirectory();
+    if (!folder) return std::nullopt;
+    return plat::readFile(fs::path(*folder) / kArchiveName);
+}
+
+void TLStatistics::deleteStatZipFile() {
+    auto folder = defaultCacheDirectory();
+    if (!folder) return;
+    std::error_code ec;
+    fs::remove(fs::path(*folder) / kArchiveName, ec);
+}
+
+void TLStatistics::push() {
+    if (lastPushDate && plat::Date::now().timeIntervalSinceDate(*lastPushDate) <= kPushInterval) return;
+    if (!createStatFile(info.dictionaryData())) return;
+    auto archive = readStatZipFile();
+    if (!archive) return;
+    // What is recorded while this upload runs belongs to the next one.
+    clearnModel();
+    std::weak_ptr<TLStatistics> weak = weak_from_this();
+    auto completed = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->deleteStatZipFile();
+        self->lastPushDate = plat::Date::now();
+    };
+    VLMWebserviceManagerV2::sharedInstance().POST(
+        kUploadPath, plat::Json(),
+        [archive = std::move(*archive)](plat::MultipartFormData& form) {
+            form.appendPart(archive, "file", kArchiveName, "application/zip");
+        },
+        VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS,
+        [completed](const auto&, const auto&) { completed(); }, [completed](const auto&, const auto&) { completed(); });
+}

@@ -1,0 +1,23 @@
+#include "module/statistics/UsageReport.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/SharedInstance.h"
+
+UsageReport& UsageReport::sharedInstance() {
+    return plat::sharedInstance<UsageReport>();
+}
+
+void UsageReport::beginLogPageView(const std::string& pageName) {
+    LOG_DEBUG("usage report: page {} begins", pageName);
+    keep({pageName, true});
+}
+
+void UsageReport::endLogPageView(const std::string& pageName) {
+    LOG_DEBUG("usage report: page {} ends", pageName);
+    keep({pageName, false});
+}
+
+void UsageReport::keep(PageView view) {
+    pageViews_.push_back(std::move(view));
+    if (pageViews_.size() > kKeptReports) pageViews_.pop_front();
+}

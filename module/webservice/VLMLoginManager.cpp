@@ -1,0 +1,207 @@
+#include "module/webservice/VLMLoginManager.h"
+
+#include <cmath>
+
+#include "module/common/SafeDictionary.h"
+#include "module/devices/VLMDeviceManager.h"
+#include "module/webservice/VLMDeviceTokenManager.h"
+#include "module/statistics/VLMEventObject.h"
+#include "module/statistics/VLMLocationObject.h"
+#include "module/webservice/VLMLoginResultObject.h"
+#include "module/webservice/VLMPortalLogoff.h"
+#include "module/devices/VLMSafeMessageManager.h"
+#include "module/statistics/VLMStatisticsManager.h"
+#include "module/account/VLMUUIDManager.h"
+#include "module/devices/VLMUserManager.h"
+#include "module/webservice/VLMVersion.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/system/Application.h"
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/SharedInstance.h"
+#include "platform/storage/UserDefaults.h"
+
+namespace {
+
+constexpr plat::Seconds kLocationFixDelay{10.0};
+constexpr const char* kLoginEventType = "wsLogin";
+
+using TaskPtr = VLMWebserviceManagerV2::TaskPtr;
+
+plat::Json jsonOf(const plat::ResponseObject& object) {
+    const auto* json = std::get_if<plat::Json>(&object);
+    return json ? *json : plat::Json();
+}
+
+plat::Error authError(long code, const std::optional<std::string>& reason = std::nullopt) {
+    return plat::Error{kVLMWebserviceAuthErrorDomain, code, reason.value_or("")};
+}
+
+// No fix gives a position of zeros, as the statistics expect.
+VLMLocationObject locationObjectOf(const std::optional<plat::Location>& location) {
+    return location ? VLMLocationObject::initWithLocation(*location) : VLMLocationObject{};
+}
+
+}  // namespace
+
+struct VLMLoginManager::PendingLogin {
+    std::shared_ptr<VLMEventObject> event;
+    Callback callback;
+};
+
+void postWebserviceAuthResult(const std::string& name, bool result, const std::optional<plat::Error>& error) {
+    plat::Json userInfo = plat::Json::object();
+    userInfo["result"] = result;
+    if (error) {
+        plat::Json errorInfo = {{"domain", error->domain}, {"code", error->code}};
+        if (!error->localizedFailureReason.empty()) errorInfo["localizedFailureReason"] = error->localizedFailureReason;
+        userInfo["error"] = std::move(errorInfo);
+    }
+    plat::NotificationCenter::defaultCenter().post(name, std::move(userInfo));
+}
+
+VLMLoginManager& VLMLoginManager::sharedInstance() { return plat::sharedInstance<VLMLoginManager>(); }
+
+VLMLoginManager::VLMLoginManager() {
+    auto& defaults = plat::UserDefaults::standard();
+    carrierCompany_ = static_cast<long>(defaults.integerForKey(kVLMSettingKeyCarrierCompany));
+    logoffURL = defaults.stringForKey(kVLMSettingKeyLogoffURL);
+}
+
+void VLMLoginManager::saveLogoffURL(const std::optional<std::string>& url, long carrier) {
+    logoffURL = url;
+    carrierCompany_ = carrier;
+    auto& defaults = plat::UserDefaults::standard();
+    defaults.setInteger(carrier, kVLMSettingKeyCarrierCompany);
+    if (url) defaults.setString(*url, kVLMSettingKeyLogoffURL);
+    else defaults.removeObjectForKey(kVLMSettingKeyLogoffURL);
+}
+
+bool VLMLoginManager::doWebserviceLoginWithCredential(const VLMAuthCredential& credential, Callback callback) {
+    LOG_INFO("{} - web service login starts", __func__);
+    if (wsStatus == 1) return false;
+
+    VLMUserManager::sharedManager().resetUser();
+    wsStatus = 1;
+
+    auto login = std::make_shared<PendingLogin>();
+    login->event = VLMStatisticsManager::sharedManager().createEventWithType(kLoginEventType);
+    if (login->event) login->event->time = plat::Date::now();
+    login->callback = std::move(callback);
+
+    plat::Json fields = {{"username", credential.username}, {"version", VLMVersion::version()}, {"deviceOs", "iOS"}};
+    if (credential.qcredential && !credential.qcredential->authToken.empty()) {
+        fields["authToken"] = credential.qcredential->authToken;
+        LOG_INFO("{} - webservice login using quick login", __func__);
+    } else {
+        fields["password"] = credential.password;
+    }
+    if (auto client = VLMUUIDManager::sharedInstance().getUUIDString()) fields["client"] = *client;
+    LOG_INFO("{} - build {}", __func__, VLMVersion::buildVersion());
+
+    auto& client = VLMWebserviceManagerV2::sharedInstance();
+    client.create();
+    std::weak_ptr<VLMLoginManager> weak = weak_from_this();
+    client.requestWithMethod(
+        VLMRequestMethodPOST, "api/account/login", fields, VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS,
+        VLMCachePolicyProtocol,
+        [weak, login](const TaskPtr&, const plat::ResponseObject& object) {
+            if (auto self = weak.lock()) self->loginAnswered(login, jsonOf(object));
+        },
+        [weak, login](const TaskPtr&, const plat::ResponseObject& errorBody) {
+            if (auto self = weak.lock()) self->loginFailed(login, jsonOf(errorBody));
+        });
+
+    plat::dispatchAfter(kLocationFixDelay, [weak] {
+        if (auto self = weak.lock()) self->collectLocationData();
+    });
+    return true;
+}
+
+namespace {
+
+// Closes the login's event; it joins the batch now when the fix is in, else when the fix arrives.
+void closeLoginEvent(const std::shared_ptr<VLMEventObject>& event, bool successful) {
+    if (!event) return;
+    event->successful = successful;
+    event->closed = true;
+    const plat::Date start = event->time.value_or(plat::Date::now());
+    event->duration = static_cast<std::int64_t>(std::trunc(plat::Date::now().timeIntervalSinceDate(start) * 1000.0));
+    if (event->location) VLMStatisticsManager::sharedManager().addEvent(event);
+}
+
+}  // namespace
+
+void VLMLoginManager::loginAnswered(const std::shared_ptr<PendingLogin>& login, const plat::Json& body) {
+    wsStatus = 2;
+    closeLoginEvent(login->event, true);
+    const VLMLoginResultObject result = VLMLoginResultObject::initWithJSONData(body);
+
+    if (!result.latest && result.force) {
+        const plat::Error error = authError(VLMWebserviceAuthErrorNotLatestVersion);
+        postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, false, error);
+        if (login->callback) login->callback(false, error);
+        return;
+    }
+
+    wsAuthenticated = true;
+    const auto& token = VLMDeviceTokenManager::sharedInstance().deviceToken();
+    // This platform has no push-notification service to register the token with.
+    if (token) VLMDeviceTokenManager::updateLastDeviceToken(*token);
+
+    if (result.master) {
+        LOG_INFO("{} - current device is main device.", __func__);
+        VLMDeviceManager::sharedInstance().isMainDevice = true;
+        if (token) VLMDeviceTokenManager::updateMasterDeviceToken(*token);
+    } else {
+        LOG_INFO("{} - current device is not main device.", __func__);
+        VLMDeviceManager::sharedInstance().isMainDevice = false;
+        plat::ApplicationCore::shared().setApplicationIconBadgeNumber(0);
+    }
+
+    std::optional<plat::Error> error;
+    if (!result.latest) error = authError(VLMWebserviceAuthErrorNotLatestVersion);
+    postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, true, error);
+    if (login->callback) login->callback(true, error);
+}
+
+void VLMLoginManager::loginFailed(const std::shared_ptr<PendingLogin>& login, const plat::Json& errorBody) {
+    wsStatus = 2;
+    closeLoginEvent(login->event, false);
+    const std::optional<std::string> message = vlm_safeStringForKey(errorBody, "message");
+    LOG_INFO("{} - failure, reason : {}", __func__, message.value_or("(null)"));
+    const plat::Error error = authError(VLMWebserviceAuthErrorLoginFailed, message);
+    postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, false, error);
+    if (login->callback) login->callback(false, error);
+}
+
+void VLMLoginManager::collectLocationData() {
+    auto& locator = VLMHotspotLocationManager::sharedManager();
+    if (!locator.isLocating()) locator.startUpdateLocationWithDelegate(weak_from_this());
+}
+
+void VLMLoginManager::hotspotLocationManager(VLMHotspotLocationManager& manager, bool) {
+    LOG_DEBUG("{}", __func__);
+    auto& statistics = VLMStatisticsManager::sharedManager();
+    for (const auto& event : statistics.getAllPendingEvents()) {
+        if (!event) continue;
+        if (!event->location) event->location = locationObjectOf(manager.bestLocation);
+        if (event->closed) statistics.addEvent(event);
+    }
+}
+
+void VLMLoginManager::doLogoff() {
+    LOG_INFO("{}", __func__);
+    auto& client = VLMWebserviceManagerV2::sharedInstance();
+    client.requestWithMethod(VLMRequestMethodGET, "api/account/logout", plat::Json(), VLMRequestTypeForm,
+                             VLMResponseTypeJSON, VLMHttpTypeTLS, [](const TaskPtr&, const plat::ResponseObject&) {},
+                             [](const TaskPtr&, const plat::ResponseObject&) {});
+    client.destroy();
+    VLMUserManager::sharedManager().logout();
+    VLMDeviceManager::sharedInstance().isMainDevice = false;
+    VLMSafeMessageManager::sharedInstance().safeMessageSet = 0;
+    if (auto portal = VLMPortalLogoff::registered()) portal->doLogoff(static_cast<int>(carrierCompany_), logoffURL);
+    else LOG_WARN("{} - no portal logoff registered", __func__);
+    wsAuthenticated = false;
+}

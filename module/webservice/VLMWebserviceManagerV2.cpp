@@ -1,0 +1,363 @@
+#include "module/webservice/VLMWebserviceManagerV2.h"
+
+#include <fmt/format.h>
+
+#include "module/common/VLMNetworkEnvironment.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "platform/core/SharedInstance.h"
+
+namespace {
+
+constexpr const char* kVendorMediaType = "application/vnd.tarvelion-v1+json";
+constexpr const char* kImageAccept = "image/*";
+constexpr const char* kIfModifiedSince = "If-Modified-Since";
+constexpr plat::Seconds kTimeout{50.0};
+// Long error pages are cut in the log.
+constexpr std::size_t kLogBodyLimit = 512;
+
+std::string describeError(const plat::Error& error) {
+    return fmt::format("{{domain: {}, code: {}, reason: {}}}", error.domain, error.code,
+                       error.localizedFailureReason);
+}
+
+// For the verbose trace of successful answers: their kind and size, never their content (login
+// answers carry tokens).
+std::string summarize(const plat::ResponseObject& object) {
+    if (const auto* json = std::get_if<plat::Json>(&object))
+        return fmt::format("JSON {} of {} elements", json->type_name(), json->size());
+    if (const auto* image = std::get_if<plat::HttpImage>(&object))
+        return VLMWebserviceManagerV2::descriptionForResponseObject(*image);
+    if (const auto* data = std::get_if<plat::Data>(&object)) return fmt::format("data of {} bytes", data->size());
+    return "(null)";
+}
+
+// For the debug trace of failures: an error body may echo what was sent (phone numbers, profile
+// fields), so only its kind, size and the server's "message" reach the log.
+std::string summarizeErrorBody(const plat::ResponseObject& object) {
+    if (const auto* json = std::get_if<plat::Json>(&object)) {
+        if (json->is_object()) {
+            auto message = json->find("message");
+            if (message != json->end() && message->is_string())
+                return fmt::format("JSON object of {} members, message {}", json->size(),
+                                   message->get_ref<const std::string&>());
+        }
+        return fmt::format("JSON {} of {} elements", json->type_name(), json->size());
+    }
+    return summarize(object);
+}
+
+const char* objectClass(const plat::ResponseObject& object) {
+    if (std::holds_alternative<plat::Json>(object)) return "JSON";
+    if (std::holds_alternative<plat::HttpImage>(object)) return "image";
+    if (std::holds_alternative<plat::Data>(object)) return "data";
+    return "(null)";
+}
+
+std::optional<std::string> lastModifiedOf(const VLMWebserviceManagerV2::TaskPtr& task) {
+    if (!task) return std::nullopt;
+    auto response = task->response();
+    if (!response) return std::nullopt;
+    return response->header("Last-Modified");
+}
+
+}  // namespace
+
+VLMWebserviceManagerV2& VLMWebserviceManagerV2::sharedInstance() {
+    return plat::sharedInstance<VLMWebserviceManagerV2>();
+}
+
+VLMWebserviceManagerV2::VLMWebserviceManagerV2() {
+    auto form = plat::HttpRequestSerializer::create();
+    std::shared_ptr<plat::HttpRequestSerializer> json = plat::JsonRequestSerializer::create();
+    configureRequestSerializerCommonAttributes(*form);
+    configureRequestSerializerCommonAttributes(*json);
+    requestSerializers = {form, json};
+
+    auto jsonResponse = plat::JsonResponseSerializer::create();
+    jsonResponse->acceptableContentTypes = std::set<std::string>{"application/json", "text/json",
+                                                                 "text/javascript", kVendorMediaType};
+    auto imageResponse = plat::ImageResponseSerializer::create();
+    imageResponse->acceptableContentTypes = std::set<std::string>{
+        "image/tiff",        "image/jpeg",      "image/gif", "image/png",       "image/ico", "image/x-icon",
+        "image/bmp",         "image/x-bmp",     "image/x-xbitmap", "image/x-win-bitmap", kVendorMediaType,
+        "image/jpg"};
+    auto raw = plat::HttpResponseSerializer::create();
+    responseSerializer = plat::CompoundResponseSerializer::create({jsonResponse, imageResponse, raw});
+}
+
+void VLMWebserviceManagerV2::configureRequestSerializerCommonAttributes(plat::HttpRequestSerializer& serializer) {
+    serializer.httpShouldHandleCookies = true;
+    serializer.timeoutInterval = kTimeout;
+    serializer.setValue("zh", "Accept-Language");
+    serializer.setValue(kVendorMediaType, "Accept");
+}
+
+// --- Base URLs and managers ------------------------------------------------------------------------
+
+std::string VLMWebserviceManagerV2::baseURLForEnvironment(long environment, int httpType) {
+    if (environment == VLMEnvironmentProduction) {
+        const std::string host = plat::BuildSettings::shared().string("operatorHost");
+        return (httpType == VLMHttpTypeTLS ? "https://" : "http://") + host + "/";
+    }
+    // The test service has no TLS.
+    return "http://" + plat::BuildSettings::shared().string("operatorTestHost") + ":82/";
+}
+
+std::string VLMWebserviceManagerV2::httpBaseURL() {
+    return baseURLForEnvironment(VLMNetworkEnvironment::current(), VLMHttpTypePlain);
+}
+
+std::string VLMWebserviceManagerV2::httpsBaseURL() {
+    return baseURLForEnvironment(VLMNetworkEnvironment::current(), VLMHttpTypeTLS);
+}
+
+std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::makeSessionManager(
+    const std::string& baseURL) const {
+    auto base = plat::Url::parse(baseURL);
+    if (!base) LOG_ERROR("makeSessionManager - the base URL {} does not parse", baseURL);
+    auto manager = plat::HttpSessionManager::create(base);
+    manager->responseSerializer = responseSerializer;
+    return manager;
+}
+
+std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::httpSessionManager() {
+    if (!httpSessionManager_) httpSessionManager_ = makeSessionManager(httpBaseURL());
+    return httpSessionManager_;
+}
+
+std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::httpsSessionManager() {
+    if (!httpsSessionManager_) httpsSessionManager_ = makeSessionManager(httpsBaseURL());
+    return httpsSessionManager_;
+}
+
+void VLMWebserviceManagerV2::create() {
+    LOG_INFO("{}", __func__);
+    httpSessionManager_.reset();
+    httpsSessionManager_.reset();
+}
+
+void VLMWebserviceManagerV2::destroy() {
+    httpSessionManager_.reset();
+    httpsSessionManager_.reset();
+}
+
+std::optional<plat::Url> VLMWebserviceManagerV2::urlFromRelativeURL(const std::string& path, int httpType) {
+    std::shared_ptr<plat::HttpSessionManager> manager;
+    if (httpType == VLMHttpTypePlain) manager = httpSessionManager();
+    else if (httpType == VLMHttpTypeTLS) manager = httpsSessionManager();
+    if (!manager || !manager->baseURL()) return std::nullopt;
+    return plat::Url::resolve(path, *manager->baseURL());
+}
+
+std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::getHttpSessionManager(int httpType,
+                                                                                         int requestType,
+                                                                                         int responseType,
+                                                                                         int cachePolicy) {
+    if (requestType != VLMRequestTypeForm && requestType != VLMRequestTypeJSON) return nullptr;
+    std::shared_ptr<plat::HttpSessionManager> manager;
+    if (httpType == VLMHttpTypePlain) manager = httpSessionManager();
+    else if (httpType == VLMHttpTypeTLS) manager = httpsSessionManager();
+    else return nullptr;
+    configureSessionManager(*manager, requestType, responseType, cachePolicy);
+    return manager;
+}
+
+void VLMWebserviceManagerV2::configureSessionManager(plat::HttpSessionManager& manager, int requestType,
+                                                     int responseType, int cachePolicy) {
+    const auto& serializer = requestSerializers.at(static_cast<std::size_t>(requestType));
+    serializer->setValue(responseType == VLMResponseTypeImage ? kImageAccept : kVendorMediaType, "Accept");
+    serializer->cachePolicy = plat::cachePolicyFromCode(cachePolicy);
+    manager.requestSerializer = serializer;
+}
+
+// --- Answers ---------------------------------------------------------------------------------------
+
+std::string VLMWebserviceManagerV2::stringForHttpMethod(int method) {
+    switch (method) {
+        case VLMRequestMethodGET: return "GET";
+        case VLMRequestMethodPOST: return "POST";
+        case VLMRequestMethodPUT: return "PUT";
+        case VLMRequestMethodHEAD: return "HEAD";
+        case VLMRequestMethodDELETE: return "DELETE";
+        default: return "";
+    }
+}
+
+std::string VLMWebserviceManagerV2::descriptionForResponseObject(const plat::ResponseObject& responseObject) {
+    if (const auto* image = std::get_if<plat::HttpImage>(&responseObject))
+        return fmt::format("image size (w:{:.1f},h{:.1f})", static_cast<double>(image->width),
+                           static_cast<double>(image->height));
+    if (const auto* json = std::get_if<plat::Json>(&responseObject)) {
+        std::string text = json->dump(-1, ' ', false, plat::Json::error_handler_t::replace);
+        if (text.size() > kLogBodyLimit) text = text.substr(0, kLogBodyLimit) + "...";
+        return text;
+    }
+    if (const auto* data = std::get_if<plat::Data>(&responseObject))
+        return fmt::format("<{} bytes>", data->size());
+    return "(null)";
+}
+
+plat::ResponseObject VLMWebserviceManagerV2::decodeErrorBody(const plat::HttpResponseSerializer& serializer,
+                                                             const TaskPtr& task, const plat::Data& body) {
+    if (!task) return {};
+    auto response = task->response();
+    if (!response) return {};  // no answer at all
+    std::optional<plat::Error> ignored;
+    return serializer.responseObject(*response, body, ignored);
+}
+
+plat::HttpSessionManager::Success VLMWebserviceManagerV2::successHandler(Success success, const char* caller) const {
+    return [success = std::move(success), caller](const TaskPtr& task, const plat::ResponseObject& object) {
+        LOG_VERBOSE("{} - responseObject class {}, description {}", caller, objectClass(object), summarize(object));
+        if (success) success(task, object);
+    };
+}
+
+plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure failure, const char* caller) const {
+    // The serializer, not the client: a task may outlive the client that started it.
+    return [serializer = responseSerializer, failure = std::move(failure), caller](
+               const TaskPtr& task, const plat::Error& error, const plat::Data& body) {
+        plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
+        LOG_DEBUG("{} - error {}, responseObject {}", caller, describeError(error), summarizeErrorBody(decoded));
+        if (failure) failure(task, decoded);
+    };
+}
+
+void VLMWebserviceManagerV2::failWithoutRequest(Failure failure, const char* caller, const std::string& reason) {
+    LOG_ERROR("{} - {}", caller, reason);
+    if (!failure) return;
+    plat::DispatchQueue::mainQueue()->async([failure = std::move(failure)] { failure(nullptr, {}); });
+}
+
+// --- Requests --------------------------------------------------------------------------------------
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(int method, const std::string& URLString,
+                                                                          const plat::Json& parameters,
+                                                                          int requestType, int responseType,
+                                                                          int httpType, int cachePolicy,
+                                                                          Success success, Failure failure) {
+    const std::string methodText = stringForHttpMethod(method);
+    if (methodText.empty()) {
+        failWithoutRequest(std::move(failure), __func__, fmt::format("unknown method code {}", method));
+        return nullptr;
+    }
+    auto manager = getHttpSessionManager(httpType, requestType, responseType, cachePolicy);
+    if (!manager) {
+        failWithoutRequest(std::move(failure), __func__,
+                           fmt::format("unknown request type {} or http type {}", requestType, httpType));
+        return nullptr;
+    }
+    return manager->dataTask(methodText, URLString, parameters, successHandler(std::move(success), __func__),
+                             failureHandler(std::move(failure), __func__));
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(int method, const std::string& URLString,
+                                                                          const plat::Json& parameters,
+                                                                          int requestType, int responseType,
+                                                                          int httpType, Success success,
+                                                                          Failure failure) {
+    return requestWithMethod(method, URLString, parameters, requestType, responseType, httpType,
+                             VLMCachePolicyProtocol, std::move(success), std::move(failure));
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString, int httpType,
+                                                            Success success, Failure failure) {
+    return GET(URLString, httpType, VLMCachePolicyProtocol, std::move(success), std::move(failure));
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString, int httpType,
+                                                            int cachePolicy, Success success, Failure failure) {
+    return requestWithMethod(VLMRequestMethodGET, URLString, plat::Json(), VLMRequestTypeForm, VLMResponseTypeJSON,
+                             httpType, cachePolicy, std::move(success), std::move(failure));
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString,
+                                                            const plat::Json& parameters, int requestType,
+                                                            int responseType,
+                                                            const std::optional<std::string>& lastModifiedDate,
+                                                            int httpType, ConditionalSuccess success,
+                                                            Failure failure) {
+    auto manager = getHttpSessionManager(httpType, requestType, responseType,
+                                         lastModifiedDate ? VLMCachePolicyReload : VLMCachePolicyProtocol);
+    if (!manager) {
+        failWithoutRequest(std::move(failure), __func__,
+                           fmt::format("unknown request type {} or http type {}", requestType, httpType));
+        return nullptr;
+    }
+    auto onSuccess = [success = std::move(success)](const TaskPtr& task, const plat::ResponseObject& object) {
+        LOG_VERBOSE("GET - responseObject class {}, description {}", objectClass(object), summarize(object));
+        if (success) success(task, object, true, lastModifiedOf(task));
+    };
+    // The serializer is shared: the header must go with this one request only.
+    auto& serializer = *manager->requestSerializer;
+    if (lastModifiedDate) serializer.setValue(*lastModifiedDate, kIfModifiedSince);
+    auto task = manager->GET(URLString, parameters, std::move(onSuccess), failureHandler(std::move(failure), __func__));
+    serializer.setValue(std::nullopt, kIfModifiedSince);
+    return task;
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(const std::string& URLString,
+                                                             const plat::Json& parameters, int requestType,
+                                                             const std::optional<std::string>& lastModifiedDate,
+                                                             int httpType, HeadSuccess success, Failure failure) {
+    auto manager = getHttpSessionManager(httpType, requestType, VLMResponseTypeJSON, VLMCachePolicyReload);
+    if (!manager) {
+        failWithoutRequest(std::move(failure), __func__,
+                           fmt::format("unknown request type {} or http type {}", requestType, httpType));
+        return nullptr;
+    }
+    auto onSuccess = [success](const TaskPtr& task) {
+        if (success) success(task, true, lastModifiedOf(task));
+    };
+    auto onFailure = [serializer = responseSerializer, success, failure = std::move(failure)](
+                         const TaskPtr& task, const plat::Error& error, const plat::Data& body) {
+        auto response = task ? task->response() : std::nullopt;
+        if (response && response->statusCode == 304) {
+            if (success) success(task, false, std::nullopt);
+            return;
+        }
+        plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
+        LOG_DEBUG("HEAD - error {}, responseObject {}", describeError(error), summarizeErrorBody(decoded));
+        if (failure) failure(task, decoded);
+    };
+    auto& serializer = *manager->requestSerializer;
+    if (lastModifiedDate) serializer.setValue(*lastModifiedDate, kIfModifiedSince);
+    auto task = manager->HEAD(URLString, parameters, std::move(onSuccess), std::move(onFailure));
+    serializer.setValue(std::nullopt, kIfModifiedSince);
+    return task;
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::POST(const std::string& URLString,
+                                                             const plat::Json& parameters, BodyBuilder body,
+                                                             int requestType, int responseType, int httpType,
+                                                             Success success, Failure failure) {
+    return multipart("POST", URLString, parameters, std::move(body), requestType, responseType, httpType,
+                     std::move(success), std::move(failure));
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::PUT(const std::string& URLString,
+                                                            const plat::Json& parameters, BodyBuilder body,
+                                                            int requestType, int responseType, int httpType,
+                                                            Success success, Failure failure) {
+    return multipart("PUT", URLString, parameters, std::move(body), requestType, responseType, httpType,
+                     std::move(success), std::move(failure));
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::multipart(const char* method, const std::string& URLString,
+                                                                  const plat::Json& parameters, BodyBuilder body,
+                                                                  int requestType, int responseType, int httpType,
+                                                                  Success success, Failure failure) {
+    auto manager = getHttpSessionManager(httpType, requestType, responseType, VLMCachePolicyProtocol);
+    if (!manager) {
+        failWithoutRequest(std::move(failure), method,
+                           fmt::format("unknown request type {} or http type {}", requestType, httpType));
+        return nullptr;
+    }
+    auto onSuccess = successHandler(std::move(success), method);
+    auto onFailure = failureHandler(std::move(failure), method);
+    if (std::string_view(method) == "PUT")
+        return manager->PUT(URLString, parameters, body, std::move(onSuccess), std::move(onFailure));
+    return manager->POST(URLString, parameters, body, std::move(onSuccess), std::move(onFailure));
+}

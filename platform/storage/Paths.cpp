@@ -1,0 +1,38 @@
+#include "platform/storage/Paths.h"
+
+#include <cstdlib>
+
+#include "platform/core/BuildInfo.h"
+
+namespace plat {
+namespace fs = std::filesystem;
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+fs::path xdg(const char* variable, const char* fallbackBelowHome, const char* belowVelmoraHome) {
+    if (auto home = env("VELMORA_HOME"); !home.empty()) return fs::path(home) / belowVelmoraHome;
+    if (auto dir = env(variable); !dir.empty() && fs::path(dir).is_absolute()) return fs::path(dir) / "velmora";
+    auto home = env("HOME");
+    if (home.empty()) home = fs::temp_directory_path().string();
+    return fs::path(home) / fallbackBelowHome / "velmora";
+}
+
+}  // namespace
+
+fs::path Paths::cachesDir() { return xdg("XDG_CACHE_HOME", ".cache", "caches"); }
+fs::path Paths::logsDir() { return cachesDir() / "Logs"; }
+fs::path Paths::configDir() { return xdg("XDG_CONFIG_HOME", ".config", "config"); }
+fs::path Paths::dataDir() { return xdg("XDG_DATA_HOME", ".local/share", "data"); }
+fs::path Paths::userDefaultsFile() { return configDir() / "user-defaults.json"; }
+fs::path Paths::keychainDir() { return dataDir() / "keychain"; }
+
+fs::path Paths::resourcesDir() {
+    if (auto dir = env("VELMORA_RESOURCES"); !dir.empty()) return dir;
+    return buildinfo::resourceDir();
+}
+
+}  // namespace plat

@@ -1,0 +1,44 @@
+#include "module/account/VLMUUIDManager.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Bundle.h"
+#include "platform/core/SharedInstance.h"
+#include "tests/module/account/AccountTestSupport.h"
+#include "tests/support/PlatformFixture.h"
+
+namespace {
+
+using namespace vtest;
+
+class UUIDManagerTest : public PlatformFixture {};
+
+TEST_F(UUIDManagerTest, AFreshIdentifierIsKeptForLaterStarts) {
+    auto first = VLMUUIDManager::sharedInstance().getUUIDString();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), 36u);
+    EXPECT_EQ(sharedValue(kUUIDKey), first);
+
+    plat::resetSharedInstances();
+    VLMUUIDManager::sharedInstance().identifierForVendor = [] { return std::optional<std::string>("NEW"); };
+    EXPECT_EQ(VLMUUIDManager::sharedInstance().getUUIDString(), first);
+}
+
+TEST_F(UUIDManagerTest, WithoutAnyIdentifierNothingIsStored) {
+    VLMUUIDManager::sharedInstance().identifierForVendor = [] { return std::optional<std::string>(); };
+    EXPECT_EQ(VLMUUIDManager::sharedInstance().getUUIDString(), std::nullopt);
+    EXPECT_EQ(sharedValue(kUUIDKey), std::nullopt);
+}
+
+TEST_F(UUIDManagerTest, OlderIdentifierMovesOnceAndLaterStartsKeepTheShared) {
+    const plat::KeychainItem older{plat::Bundle::bundleIdentifier(), kOlderUUIDAccount, "", std::nullopt, "OLDER"};
+    ASSERT_EQ(plat::Keychain::add(older), plat::KeychainStatus::Success);
+    putShared(kUUIDKey, "SHARED");
+    EXPECT_EQ(VLMUUIDManager::sharedInstance().getUUIDString(), "OLDER");
+
+    plat::resetSharedInstances();
+    putShared(kUUIDKey, "SHARED-LATER");
+    EXPECT_EQ(VLMUUIDManager::sharedInstance().getUUIDString(), "SHARED-LATER");
+}
+
+}  // namespace
