@@ -79,8 +79,8 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
 
 void VLMEvaluationDataGetter::doNotBotherMe(std::function<void(bool)> callback) {
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethodPOST, "/api/ranking/do_not_bother_me", plat::Json(), VLMRequestTypeForm,
-        VLMResponseTypeJSON, VLMHttpTypeTLS, VLMCachePolicyProtocol,
+        VLMRequestMethod::POST, "/api/ranking/do_not_bother_me", plat::Json(), VLMRequestType::Form,
+        VLMResponseType::JSON, VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
         [callback](const TaskPtr&, const plat::ResponseObject&) {
             if (callback) callback(true);
         },
@@ -91,7 +91,7 @@ void VLMEvaluationDataGetter::doNotBotherMe(std::function<void(bool)> callback) 
 
 void VLMEvaluationDataGetter::getLastField(std::function<void(const std::optional<plat::Json>&)> callback) {
     VLMWebserviceManagerV2::sharedInstance().GET(
-        "api/ranking/site/last", VLMHttpTypeTLS, VLMCachePolicyProtocol,
+        "api/ranking/site/last", VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
         [callback](const TaskPtr&, const plat::ResponseObject& object) {
             const auto* json = std::get_if<plat::Json>(&object);
             if (!callback) return;
@@ -107,8 +107,8 @@ void VLMEvaluationDataGetter::getLastField(std::function<void(const std::optiona
 
 void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body, std::function<void(bool)> callback) {
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethodPOST, "/api/ranking/site/rank", body, VLMRequestTypeJSON, VLMResponseTypeJSON,
-        VLMHttpTypeTLS, VLMCachePolicyProtocol,
+        VLMRequestMethod::POST, "/api/ranking/site/rank", body, VLMRequestType::JSON, VLMResponseType::JSON,
+        VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
         [callback](const TaskPtr&, const plat::ResponseObject&) {
             if (callback) callback(true);
         },
@@ -120,7 +120,7 @@ void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body, std::fu
 void VLMEvaluationDataGetter::getComplainList(
     std::function<void(const std::optional<plat::Json>&)> callback) {
     VLMWebserviceManagerV2::sharedInstance().GET(
-        "api/ranking/site/reasons", VLMHttpTypeTLS, VLMCachePolicyProtocol,
+        "api/ranking/site/reasons", VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
         [callback](const TaskPtr&, const plat::ResponseObject& object) {
             const auto* json = std::get_if<plat::Json>(&object);
             if (!callback) return;
