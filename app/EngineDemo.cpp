@@ -21,6 +21,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "captive/VLMWifiDetector.h"
 #include "platform/net/NetworkStatus.h"
 
 namespace {
@@ -117,11 +118,11 @@ public:
             return;
         }
         switch (state) {
-            case 0:
+            case VLMWifiStateOnline:
                 say("online");
                 demo_.finish(0);
                 break;
-            case 1:
+            case VLMWifiStateCaptive:
                 say("captive portal: a login is needed");
                 break;
             default:
@@ -138,12 +139,12 @@ public:
     void doCaptiveAuthenticationCompleted(long result, const plat::Error& error) override {
         loggingIn_ = false;
         if (result != 0) {
-            say(failureText(error, stateAfterLogin_ == 1));
+            say(failureText(error, stateAfterLogin_ == VLMWifiStateCaptive));
             demo_.finish(1);
             return;
         }
         say("login succeeded");
-        if (stateAfterLogin_ == 0) {
+        if (stateAfterLogin_ == VLMWifiStateOnline) {
             say("online");
             demo_.finish(0);
         } else {

@@ -15,6 +15,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/net/NetworkStatus.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void VLMCaptiveAuthenticator::registerPortalLogoff() {
 }
 
 bool VLMCaptiveAuthenticator::isOnCaptiveNetwork() const {
-    if (currentNetworkReachability() != 3) return false;
+    if (currentNetworkReachability() != plat::kReachabilityWifi) return false;
     auto ssid = currentWifiSSID();
     return ssid && std::find(supportedSSIDs.begin(), supportedSSIDs.end(), *ssid) != supportedSSIDs.end();
 }

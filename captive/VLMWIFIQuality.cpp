@@ -106,12 +106,13 @@ private:
 }  // namespace
 
 int networkStatusForFlags(std::uint32_t flags) {
-    if (!(flags & kVLMReachabilityFlagReachable)) return 0;
-    if (flags & kVLMReachabilityFlagIsWWAN) return 1;
+    if (!(flags & kVLMReachabilityFlagReachable)) return kVLMReachabilityStatusNotReachable;
+    if (flags & kVLMReachabilityFlagIsWWAN) return kVLMReachabilityStatusViaWWAN;
     if (!(flags & kVLMReachabilityFlagInterventionRequired) &&
         (flags & (kVLMReachabilityFlagConnectionOnTraffic | kVLMReachabilityFlagConnectionOnDemand)))
-        return 2;
-    return (flags & kVLMReachabilityFlagConnectionRequired) ? 0 : 2;
+        return kVLMReachabilityStatusViaWiFi;
+    return (flags & kVLMReachabilityFlagConnectionRequired) ? kVLMReachabilityStatusNotReachable
+                                                           : kVLMReachabilityStatusViaWiFi;
 }
 
 int currentReachabilityStatus() {
@@ -119,7 +120,7 @@ int currentReachabilityStatus() {
     std::uint32_t flags = 0;
     switch (currentNetworkReachability()) {
         case plat::kReachabilityUnreadable:
-            return 0;
+            return kVLMReachabilityStatusNotReachable;
         case plat::kReachabilityWifi:
             flags = kVLMReachabilityFlagReachable;
             break;
@@ -160,7 +161,7 @@ void VLMWIFIQuality::setConsole(std::ostream* stream) {
 
 void VLMWIFIQuality::testWIFIQuality() {
     auto task = std::make_shared<VLMDownTask>();
-    if (currentReachabilityStatus() != 2) return;
+    if (currentReachabilityStatus() != kVLMReachabilityStatusViaWiFi) return;
     const auto address = plat::BuildSettings::shared().string("speedProbePictureURL");
     const auto url = plat::Url::parse(address);
     if (!url) {

@@ -35,7 +35,14 @@ enum VLMReachabilityFlags : std::uint32_t {
     kVLMReachabilityFlagIsWWAN = 0x40000,
 };
 
-// 0 not reachable, 1 over the cellular network, 2 over Wi-Fi (a scale of its own, for the probe only).
+// A scale of its own, for the probe only.
+enum VLMReachabilityStatus : int {
+    kVLMReachabilityStatusNotReachable = 0,
+    kVLMReachabilityStatusViaWWAN = 1,  // over the cellular network
+    kVLMReachabilityStatusViaWiFi = 2,
+};
+
+// A VLMReachabilityStatus.
 int networkStatusForFlags(std::uint32_t flags);
-// The status of the network read now; 0 when it cannot be read.
+// The status of the network read now; not reachable when it cannot be read.
 int currentReachabilityStatus();

@@ -30,11 +30,11 @@ int statusCodeOf(const TaskPtr& task) {
     return response ? response->statusCode : 0;
 }
 
-void request(int method, const std::string& path, const plat::Json& parameters,
+void request(VLMRequestMethod method, const std::string& path, const plat::Json& parameters,
              VLMWebserviceManagerV2::Success success, VLMWebserviceManagerV2::Failure failure) {
-    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(method, path, parameters, VLMRequestTypeForm,
-                                                              VLMResponseTypeJSON, VLMHttpTypeTLS,
-                                                              std::move(success), std::move(failure));
+    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(method, path, parameters, VLMRequestType::Form,
+                                                               VLMResponseType::JSON, VLMHttpType::TLS,
+                                                               std::move(success), std::move(failure));
 }
 
 std::string nameForLog(const VLMDeviceManager::DevicePtr& device) {
@@ -57,7 +57,7 @@ void VLMDeviceManager::updateDeviceList(Callback callback) {
     }
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
-        VLMRequestMethodGET, "api/account/devices", plat::Json(),
+        VLMRequestMethod::GET, "api/account/devices", plat::Json(),
         [weak, callback](const TaskPtr&, const plat::ResponseObject& object) {
             auto self = weak.lock();
             const auto* list = std::get_if<plat::Json>(&object);
@@ -88,7 +88,7 @@ void VLMDeviceManager::deleteDevice(const std::string& deviceID, Success success
     LOG_INFO("{} - removing a device", __func__);
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
-        VLMRequestMethodDELETE, devicePath(deviceID), plat::Json(),
+        VLMRequestMethod::DELETE, devicePath(deviceID), plat::Json(),
         [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject&) {
             if (auto self = weak.lock()) self->removeDevice(deviceID);
             if (success) success();
@@ -124,7 +124,7 @@ void VLMDeviceManager::updateDevice(const std::string& deviceID, const std::opti
     LOG_INFO("{} - update device with name ({})", __func__, name.value_or("(null)"));
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
-        VLMRequestMethodPUT, devicePath(deviceID, "/name"), plat::Json{{"name", name.value_or("")}},
+        VLMRequestMethod::PUT, devicePath(deviceID, "/name"), plat::Json{{"name", name.value_or("")}},
         [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject& object) {
             const auto* answer = std::get_if<plat::Json>(&object);
             auto device = std::make_shared<VLMDeviceObject>(answer ? *answer : plat::Json());
@@ -143,7 +143,7 @@ void VLMDeviceManager::setDevice(const std::string& deviceID, const std::optiona
     LOG_INFO("{} - status : {}.", __func__, status.value_or("(null)"));
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
-        VLMRequestMethodPUT, devicePath(deviceID, "/status"), plat::Json{{"status", status.value_or("")}},
+        VLMRequestMethod::PUT, devicePath(deviceID, "/status"), plat::Json{{"status", status.value_or("")}},
         [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject& object) {
             const auto* answer = std::get_if<plat::Json>(&object);
             auto device = std::make_shared<VLMDeviceObject>(answer ? *answer : plat::Json());
@@ -172,7 +172,7 @@ void VLMDeviceManager::replaceDevice(const std::string& deviceID, const DevicePt
 void VLMDeviceManager::requestMainDeviceWithSuccess(Success success, MessageFailure failure) {
     LOG_INFO("{}", __func__);
     request(
-        VLMRequestMethodPOST, "api/account/devices/master/request", plat::Json(),
+        VLMRequestMethod::POST, "api/account/devices/master/request", plat::Json(),
         [success](const TaskPtr&, const plat::ResponseObject&) {
             if (success) success();
         },
@@ -190,7 +190,7 @@ void VLMDeviceManager::changeMainDevice(const std::optional<std::string>& challe
         plat::Device::current().userInterfaceIdiom() == plat::UserInterfaceIdiom::Pad ? "tablet" : "smartPhone";
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
-        VLMRequestMethodPOST, "api/account/devices/master/change",
+        VLMRequestMethod::POST, "api/account/devices/master/change",
         plat::Json{{"challenge", challenge.value_or("")}, {"deviceType", deviceType}, {"deviceOs", "iOS"}},
         [weak, success](const TaskPtr&, const plat::ResponseObject&) {
             if (auto self = weak.lock()) self->isMainDevice = true;

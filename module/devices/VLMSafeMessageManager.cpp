@@ -37,8 +37,8 @@ void VLMSafeMessageManager::setSafeMessage(const std::optional<std::string>& mes
     LOG_INFO("{}", __func__);
     std::weak_ptr<VLMSafeMessageManager> weak = weak_from_this();
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethodPUT, "api/account/personal_message", plat::Json{{"message", message.value_or("")}},
-        VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS,
+        VLMRequestMethod::PUT, "api/account/personal_message", plat::Json{{"message", message.value_or("")}},
+        VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
         [weak, callback](const TaskPtr&, const plat::ResponseObject& object) {
             std::optional<plat::Json> answer;
             if (const auto* json = std::get_if<plat::Json>(&object)) answer = *json;
@@ -55,7 +55,7 @@ void VLMSafeMessageManager::setSafeMessage(const std::optional<std::string>& mes
 void VLMSafeMessageManager::checkSafeMessageSet(CheckSuccess success, Failure failure) {
     std::weak_ptr<VLMSafeMessageManager> weak = weak_from_this();
     VLMWebserviceManagerV2::sharedInstance().GET(
-        "api/account/has_personal_message", VLMHttpTypeTLS,
+        "api/account/has_personal_message", VLMHttpType::TLS,
         [weak, success, failure](const TaskPtr&, const plat::ResponseObject& object) {
             auto self = weak.lock();
             auto flag = booleanAnswer(object);

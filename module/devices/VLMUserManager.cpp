@@ -75,7 +75,7 @@ void VLMUserManager::takeProfileAnswer(const plat::Json& answer) {
 void VLMUserManager::retriveUserInfomationWithSuccess(Success success, Failure failure) {
     std::weak_ptr<VLMUserManager> weak = weak_from_this();
     VLMWebserviceManagerV2::sharedInstance().GET(
-        "api/account", VLMHttpTypeTLS,
+        "api/account", VLMHttpType::TLS,
         [weak, success](const TaskPtr&, const plat::ResponseObject& object) {
             if (auto self = weak.lock()) self->takeProfileAnswer(jsonOf(object));
             if (success) success();
@@ -89,8 +89,8 @@ void VLMUserManager::retriveUserInfomationWithSuccess(Success success, Failure f
 void VLMUserManager::updateUserInformation(const VLMUserInfoObject& info, Success success, Failure failure) {
     std::weak_ptr<VLMUserManager> weak = weak_from_this();
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethodPUT, "api/account", info.toDictionary(), VLMRequestTypeJSON, VLMResponseTypeJSON,
-        VLMHttpTypeTLS,
+        VLMRequestMethod::PUT, "api/account", info.toDictionary(), VLMRequestType::JSON,
+        VLMResponseType::JSON, VLMHttpType::TLS,
         [weak, success](const TaskPtr&, const plat::ResponseObject& object) {
             if (auto self = weak.lock()) self->takeProfileAnswer(jsonOf(object));
             if (success) success();
@@ -105,9 +105,9 @@ void VLMUserManager::updatePassword(const std::string& oldPassword, const std::s
                                     Success success, MessageFailure failure) {
     LOG_INFO("{}", __func__);
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethodPOST, "api/account/password/change",
-        plat::Json{{"oldpassword", oldPassword}, {"password", newPassword}}, VLMRequestTypeForm,
-        VLMResponseTypeJSON, VLMHttpTypeTLS,
+        VLMRequestMethod::POST, "api/account/password/change",
+        plat::Json{{"oldpassword", oldPassword}, {"password", newPassword}}, VLMRequestType::Form,
+        VLMResponseType::JSON, VLMHttpType::TLS,
         [success](const TaskPtr&, const plat::ResponseObject&) {
             if (success) success();
         },
@@ -128,7 +128,7 @@ void VLMUserManager::updateAvatarImage(const std::shared_ptr<const plat::Image>&
         [png = std::move(png)](plat::MultipartFormData& form) {
             form.appendPart(png, "image", "avatar.png", "application/octet-stream");
         },
-        VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS,
+        VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
         [success](const TaskPtr& task, const plat::ResponseObject&) {
             std::optional<std::string> lastModified;
             if (task)

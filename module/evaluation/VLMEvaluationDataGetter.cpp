@@ -32,6 +32,26 @@ VLMWebserviceManagerV2::Failure logFailure(const char* function, std::function<v
     };
 }
 
+using JsonCallback = std::function<void(const std::optional<plat::Json>&)>;
+
+// GETs `path` and hands over the decoded answer when it is of `kind`; nothing for an answer of
+// another kind or a failure.
+void getJson(const char* path, plat::Json::value_t kind, const char* function, JsonCallback callback) {
+    VLMWebserviceManagerV2::sharedInstance().GET(
+        path, VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
+        [kind, callback](const TaskPtr&, const plat::ResponseObject& object) {
+            if (!callback) return;
+            const auto* json = std::get_if<plat::Json>(&object);
+            if (json && json->type() == kind)
+                callback(*json);
+            else
+                callback(std::nullopt);
+        },
+        logFailure(function, [callback] {
+            if (callback) callback(std::nullopt);
+        }));
+}
+
 }  // namespace
 
 VLMEvaluationDataGetter& VLMEvaluationDataGetter::sharedInstance() {
@@ -79,8 +99,8 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
 
 void VLMEvaluationDataGetter::doNotBotherMe(std::function<void(bool)> callback) {
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethodPOST, "/api/ranking/do_not_bother_me", plat::Json(), VLMRequestTypeForm,
-        VLMResponseTypeJSON, VLMHttpTypeTLS, VLMCachePolicyProtocol,
+        VLMRequestMethod::POST, "/api/ranking/do_not_bother_me", plat::Json(), VLMRequestType::Form,
+        VLMResponseType::JSON, VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
         [callback](const TaskPtr&, const plat::ResponseObject&) {
             if (callback) callback(true);
         },
@@ -90,25 +110,14 @@ void VLMEvaluationDataGetter::doNotBotherMe(std::function<void(bool)> callback) 
 }
 
 void VLMEvaluationDataGetter::getLastField(std::function<void(const std::optional<plat::Json>&)> callback) {
-    VLMWebserviceManagerV2::sharedInstance().GET(
-        "api/ranking/site/last", VLMHttpTypeTLS, VLMCachePolicyProtocol,
-        [callback](const TaskPtr&, const plat::ResponseObject& object) {
-            const auto* json = std::get_if<plat::Json>(&object);
-            if (!callback) return;
-            if (json && json->is_object())
-                callback(*json);
-            else
-                callback(std::nullopt);
-        },
-        logFailure("-[VLMEvaluationDataGetter getLastField:]", [callback] {
-            if (callback) callback(std::nullopt);
-        }));
+    getJson("api/ranking/site/last", plat::Json::value_t::object, "-[VLMEvaluationDataGetter getLastField:]",
+            std::move(callback));
 }
 
 void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body, std::function<void(bool)> callback) {
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethodPOST, "/api/ranking/site/rank", body, VLMRequestTypeJSON, VLMResponseTypeJSON,
-        VLMHttpTypeTLS, VLMCachePolicyProtocol,
+        VLMRequestMethod::POST, "/api/ranking/site/rank", body, VLMRequestType::JSON, VLMResponseType::JSON,
+        VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
         [callback](const TaskPtr&, const plat::ResponseObject&) {
             if (callback) callback(true);
         },
@@ -119,17 +128,6 @@ void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body, std::fu
 
 void VLMEvaluationDataGetter::getComplainList(
     std::function<void(const std::optional<plat::Json>&)> callback) {
-    VLMWebserviceManagerV2::sharedInstance().GET(
-        "api/ranking/site/reasons", VLMHttpTypeTLS, VLMCachePolicyProtocol,
-        [callback](const TaskPtr&, const plat::ResponseObject& object) {
-            const auto* json = std::get_if<plat::Json>(&object);
-            if (!callback) return;
-            if (json && json->is_array())
-                callback(*json);
-            else
-                callback(std::nullopt);
-        },
-        logFailure("-[VLMEvaluationDataGetter getComplainList:]", [callback] {
-            if (callback) callback(std::nullopt);
-        }));
+    getJson("api/ranking/site/reasons", plat::Json::value_t::array,
+            "-[VLMEvaluationDataGetter getComplainList:]", std::move(callback));
 }

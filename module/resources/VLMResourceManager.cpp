@@ -195,7 +195,7 @@ void VLMResourceManager::checkWifiUpdate(CheckCallback callback) {
     }
     std::weak_ptr<VLMResourceManager> weak = weak_from_this();
     VLMWebserviceManagerV2::sharedInstance().HEAD(
-        kWifiInfoPath, plat::Json(), VLMRequestTypeForm, stamp, VLMHttpTypeTLS,
+        kWifiInfoPath, plat::Json(), VLMRequestType::Form, stamp, VLMHttpType::TLS,
         [weak, callback](const auto&, bool modified, const auto&) {
             if (auto self = weak.lock()) {
                 self->wifiNeedUpdate = modified;
@@ -217,7 +217,8 @@ void VLMResourceManager::downloadWifiInfo(DownloadCallback callback) {
     const fs::path file = wifiInfoFile();
     const fs::path stampFile = wifiLastModifiedFile();
     VLMWebserviceManagerV2::sharedInstance().GET(
-        kWifiInfoPath, plat::Json(), VLMRequestTypeForm, VLMResponseTypeFile, usableStamp(), VLMHttpTypeTLS,
+        kWifiInfoPath, plat::Json(), VLMRequestType::Form, VLMResponseType::File, usableStamp(),
+        VLMHttpType::TLS,
         [file, stampFile, callback](const auto&, const plat::ResponseObject& object, bool,
                                     const std::optional<std::string>& lastModified) {
             const auto* json = std::get_if<plat::Json>(&object);
@@ -249,7 +250,7 @@ void VLMResourceManager::downloadWifiInfo(DownloadCallback callback) {
 void VLMResourceManager::getCachedImageWithURL(const std::string& path,
                                                std::function<void(const plat::Data& image)> success,
                                                std::function<void()> failure) {
-    auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpTypePlain);
+    auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpType::Plain);
     auto cached = url ? plat::ImageCache::sharedImageCache().imageForKey(url->absoluteString(), kVLMAPICacheImage)
                       : std::nullopt;
     if (cached) {
@@ -261,7 +262,7 @@ void VLMResourceManager::getCachedImageWithURL(const std::string& path,
 
 void VLMResourceManager::updateCachedImageWithURL(const std::string& path, std::function<void(bool updated)> success,
                                                   std::function<void()> failure) {
-    auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpTypePlain);
+    auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpType::Plain);
     if (!url) {
         if (failure) failure();
         return;
@@ -270,7 +271,7 @@ void VLMResourceManager::updateCachedImageWithURL(const std::string& path, std::
     auto cached = plat::ImageCache::sharedImageCache().imageForKey(key, kVLMAPICacheImage);
     std::optional<std::string> meta = cached ? cached->meta : std::nullopt;
     VLMWebserviceManagerV2::sharedInstance().GET(
-        path, plat::Json(), VLMRequestTypeForm, VLMResponseTypeImage, meta, VLMHttpTypePlain,
+        path, plat::Json(), VLMRequestType::Form, VLMResponseType::Image, meta, VLMHttpType::Plain,
         [key, success](const auto&, const plat::ResponseObject& object, bool,
                        const std::optional<std::string>& lastModified) {
             const auto* image = std::get_if<plat::HttpImage>(&object);

@@ -215,6 +215,7 @@ void TLStatistics::push() {
         [archive = std::move(*archive)](plat::MultipartFormData& form) {
             form.appendPart(archive, "file", kArchiveName, "application/zip");
         },
-        VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS,
-        [completed](const auto&, const auto&) { completed(); }, [completed](const auto&, const auto&) { completed(); });
+        VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
+        [completed](const auto&, const auto&) { completed(); },
+        [completed](const auto&, const auto&) { completed(); });
 }

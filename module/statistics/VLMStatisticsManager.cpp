@@ -98,9 +98,9 @@ void VLMStatisticsManager::pushEvents() {
             LOG_WARN("{} - a stored batch is not JSON and is dropped", __func__);
             continue;
         }
-        VLMWebserviceManagerV2::sharedInstance().requestWithMethod(VLMRequestMethodPOST, kEventsPath, batch,
-                                                                   VLMRequestTypeJSON, VLMResponseTypeJSON,
-                                                                   VLMHttpTypeTLS, nullptr, nullptr);
+        VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
+            VLMRequestMethod::POST, kEventsPath, batch, VLMRequestType::JSON, VLMResponseType::JSON,
+            VLMHttpType::TLS, nullptr, nullptr);
     }
 }
 
@@ -148,6 +148,7 @@ void VLMStatisticsManager::pushMetro() {
         [archive = std::move(*archive)](plat::MultipartFormData& form) {
             form.appendPart(archive, "file", "stat.zip", "application/zip");
         },
-        VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS,
-        [completed](const auto&, const auto&) { completed(); }, [completed](const auto&, const auto&) { completed(); });
+        VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
+        [completed](const auto&, const auto&) { completed(); },
+        [completed](const auto&, const auto&) { completed(); });
 }

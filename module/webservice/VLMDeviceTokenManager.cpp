@@ -13,8 +13,8 @@ constexpr std::size_t kTokenBytes = 32;
 
 void upload(const char* path, plat::Json parameters) {
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethodPOST, path, parameters, VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS,
-        [](const auto&, const auto&) {}, [](const auto&, const auto&) {});
+        VLMRequestMethod::POST, path, parameters, VLMRequestType::Form, VLMResponseType::JSON,
+        VLMHttpType::TLS, [](const auto&, const auto&) {}, [](const auto&, const auto&) {});
 }
 
 }  // namespace

@@ -104,8 +104,8 @@ bool VLMLoginManager::doWebserviceLoginWithCredential(const VLMAuthCredential& c
     client.create();
     std::weak_ptr<VLMLoginManager> weak = weak_from_this();
     client.requestWithMethod(
-        VLMRequestMethodPOST, "api/account/login", fields, VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS,
-        VLMCachePolicyProtocol,
+        VLMRequestMethod::POST, "api/account/login", fields, VLMRequestType::Form, VLMResponseType::JSON,
+        VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
         [weak, login](const TaskPtr&, const plat::ResponseObject& object) {
             if (auto self = weak.lock()) self->loginAnswered(login, jsonOf(object));
         },
@@ -194,9 +194,10 @@ void VLMLoginManager::hotspotLocationManager(VLMHotspotLocationManager& manager,
 void VLMLoginManager::doLogoff() {
     LOG_INFO("{}", __func__);
     auto& client = VLMWebserviceManagerV2::sharedInstance();
-    client.requestWithMethod(VLMRequestMethodGET, "api/account/logout", plat::Json(), VLMRequestTypeForm,
-                             VLMResponseTypeJSON, VLMHttpTypeTLS, [](const TaskPtr&, const plat::ResponseObject&) {},
-                             [](const TaskPtr&, const plat::ResponseObject&) {});
+    client.requestWithMethod(
+        VLMRequestMethod::GET, "api/account/logout", plat::Json(), VLMRequestType::Form,
+        VLMResponseType::JSON, VLMHttpType::TLS, [](const TaskPtr&, const plat::ResponseObject&) {},
+        [](const TaskPtr&, const plat::ResponseObject&) {});
     client.destroy();
     VLMUserManager::sharedManager().logout();
     VLMDeviceManager::sharedInstance().isMainDevice = false;

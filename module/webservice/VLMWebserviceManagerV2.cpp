@@ -29,7 +29,8 @@ std::string summarize(const plat::ResponseObject& object) {
         return fmt::format("JSON {} of {} elements", json->type_name(), json->size());
     if (const auto* image = std::get_if<plat::HttpImage>(&object))
         return VLMWebserviceManagerV2::descriptionForResponseObject(*image);
-    if (const auto* data = std::get_if<plat::Data>(&object)) return fmt::format("data of {} bytes", data->size());
+    if (const auto* data = std::get_if<plat::Data>(&object))
+        return fmt::format("data of {} bytes", data->size());
     return "(null)";
 }
 
@@ -76,18 +77,19 @@ VLMWebserviceManagerV2::VLMWebserviceManagerV2() {
     requestSerializers = {form, json};
 
     auto jsonResponse = plat::JsonResponseSerializer::create();
-    jsonResponse->acceptableContentTypes = std::set<std::string>{"application/json", "text/json",
-                                                                 "text/javascript", kVendorMediaType};
+    jsonResponse->acceptableContentTypes =
+        std::set<std::string>{"application/json", "text/json", "text/javascript", kVendorMediaType};
     auto imageResponse = plat::ImageResponseSerializer::create();
-    imageResponse->acceptableContentTypes = std::set<std::string>{
-        "image/tiff",        "image/jpeg",      "image/gif", "image/png",       "image/ico", "image/x-icon",
-        "image/bmp",         "image/x-bmp",     "image/x-xbitmap", "image/x-win-bitmap", kVendorMediaType,
-        "image/jpg"};
+    imageResponse->acceptableContentTypes =
+        std::set<std::string>{"image/tiff",      "image/jpeg",         "image/gif",      "image/png",
+                              "image/ico",       "image/x-icon",       "image/bmp",      "image/x-bmp",
+                              "image/x-xbitmap", "image/x-win-bitmap", kVendorMediaType, "image/jpg"};
     auto raw = plat::HttpResponseSerializer::create();
     responseSerializer = plat::CompoundResponseSerializer::create({jsonResponse, imageResponse, raw});
 }
 
-void VLMWebserviceManagerV2::configureRequestSerializerCommonAttributes(plat::HttpRequestSerializer& serializer) {
+void VLMWebserviceManagerV2::configureRequestSerializerCommonAttributes(
+    plat::HttpRequestSerializer& serializer) {
     serializer.httpShouldHandleCookies = true;
     serializer.timeoutInterval = kTimeout;
     serializer.setValue("zh", "Accept-Language");
@@ -96,21 +98,21 @@ void VLMWebserviceManagerV2::configureRequestSerializerCommonAttributes(plat::Ht
 
 // --- Base URLs and managers ------------------------------------------------------------------------
 
-std::string VLMWebserviceManagerV2::baseURLForEnvironment(long environment, int httpType) {
+std::string VLMWebserviceManagerV2::baseURLForEnvironment(long environment, VLMHttpType httpType) {
     if (environment == VLMEnvironmentProduction) {
         const std::string host = plat::BuildSettings::shared().string("operatorHost");
-        return (httpType == VLMHttpTypeTLS ? "https://" : "http://") + host + "/";
+        return (httpType == VLMHttpType::TLS ? "https://" : "http://") + host + "/";
     }
     // The test service has no TLS.
     return "http://" + plat::BuildSettings::shared().string("operatorTestHost") + ":82/";
 }
 
 std::string VLMWebserviceManagerV2::httpBaseURL() {
-    return baseURLForEnvironment(VLMNetworkEnvironment::current(), VLMHttpTypePlain);
+    return baseURLForEnvironment(VLMNetworkEnvironment::current(), VLMHttpType::Plain);
 }
 
 std::string VLMWebserviceManagerV2::httpsBaseURL() {
-    return baseURLForEnvironment(VLMNetworkEnvironment::current(), VLMHttpTypeTLS);
+    return baseURLForEnvironment(VLMNetworkEnvironment::current(), VLMHttpType::TLS);
 }
 
 std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::makeSessionManager(
@@ -143,46 +145,49 @@ void VLMWebserviceManagerV2::destroy() {
     httpsSessionManager_.reset();
 }
 
-std::optional<plat::Url> VLMWebserviceManagerV2::urlFromRelativeURL(const std::string& path, int httpType) {
-    std::shared_ptr<plat::HttpSessionManager> manager;
-    if (httpType == VLMHttpTypePlain) manager = httpSessionManager();
-    else if (httpType == VLMHttpTypeTLS) manager = httpsSessionManager();
-    if (!manager || !manager->baseURL()) return std::nullopt;
+std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::sessionManager(VLMHttpType httpType) {
+    return httpType == VLMHttpType::TLS ? httpsSessionManager() : httpSessionManager();
+}
+
+std::optional<plat::Url> VLMWebserviceManagerV2::urlFromRelativeURL(const std::string& path,
+                                                                    VLMHttpType httpType) {
+    auto manager = sessionManager(httpType);
+    if (!manager->baseURL()) return std::nullopt;
     return plat::Url::resolve(path, *manager->baseURL());
 }
 
-std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::getHttpSessionManager(int httpType,
-                                                                                         int requestType,
-                                                                                         int responseType,
-                                                                                         int cachePolicy) {
-    if (requestType != VLMRequestTypeForm && requestType != VLMRequestTypeJSON) return nullptr;
-    std::shared_ptr<plat::HttpSessionManager> manager;
-    if (httpType == VLMHttpTypePlain) manager = httpSessionManager();
-    else if (httpType == VLMHttpTypeTLS) manager = httpsSessionManager();
-    else return nullptr;
+std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::getHttpSessionManager(
+    VLMHttpType httpType, VLMRequestType requestType, VLMResponseType responseType, CachePolicy cachePolicy) {
+    auto manager = sessionManager(httpType);
     configureSessionManager(*manager, requestType, responseType, cachePolicy);
     return manager;
 }
 
-void VLMWebserviceManagerV2::configureSessionManager(plat::HttpSessionManager& manager, int requestType,
-                                                     int responseType, int cachePolicy) {
+void VLMWebserviceManagerV2::configureSessionManager(plat::HttpSessionManager& manager,
+                                                     VLMRequestType requestType, VLMResponseType responseType,
+                                                     CachePolicy cachePolicy) {
     const auto& serializer = requestSerializers.at(static_cast<std::size_t>(requestType));
-    serializer->setValue(responseType == VLMResponseTypeImage ? kImageAccept : kVendorMediaType, "Accept");
-    serializer->cachePolicy = plat::cachePolicyFromCode(cachePolicy);
+    serializer->setValue(responseType == VLMResponseType::Image ? kImageAccept : kVendorMediaType, "Accept");
+    serializer->cachePolicy = cachePolicy;
     manager.requestSerializer = serializer;
 }
 
 // --- Answers ---------------------------------------------------------------------------------------
 
-std::string VLMWebserviceManagerV2::stringForHttpMethod(int method) {
+std::string VLMWebserviceManagerV2::stringForHttpMethod(VLMRequestMethod method) {
     switch (method) {
-        case VLMRequestMethodGET: return "GET";
-        case VLMRequestMethodPOST: return "POST";
-        case VLMRequestMethodPUT: return "PUT";
-        case VLMRequestMethodHEAD: return "HEAD";
-        case VLMRequestMethodDELETE: return "DELETE";
-        default: return "";
+        case VLMRequestMethod::GET:
+            return "GET";
+        case VLMRequestMethod::POST:
+            return "POST";
+        case VLMRequestMethod::PUT:
+            return "PUT";
+        case VLMRequestMethod::HEAD:
+            return "HEAD";
+        case VLMRequestMethod::DELETE:
+            return "DELETE";
     }
+    return "";
 }
 
 std::string VLMWebserviceManagerV2::descriptionForResponseObject(const plat::ResponseObject& responseObject) {
@@ -208,84 +213,69 @@ plat::ResponseObject VLMWebserviceManagerV2::decodeErrorBody(const plat::HttpRes
     return serializer.responseObject(*response, body, ignored);
 }
 
-plat::HttpSessionManager::Success VLMWebserviceManagerV2::successHandler(Success success, const char* caller) const {
+plat::HttpSessionManager::Success VLMWebserviceManagerV2::successHandler(Success success,
+                                                                         const char* caller) const {
     return [success = std::move(success), caller](const TaskPtr& task, const plat::ResponseObject& object) {
-        LOG_VERBOSE("{} - responseObject class {}, description {}", caller, objectClass(object), summarize(object));
+        LOG_VERBOSE("{} - responseObject class {}, description {}", caller, objectClass(object),
+                    summarize(object));
         if (success) success(task, object);
     };
 }
 
-plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure failure, const char* caller) const {
+plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure failure,
+                                                                         const char* caller) const {
     // The serializer, not the client: a task may outlive the client that started it.
     return [serializer = responseSerializer, failure = std::move(failure), caller](
                const TaskPtr& task, const plat::Error& error, const plat::Data& body) {
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
-        LOG_DEBUG("{} - error {}, responseObject {}", caller, describeError(error), summarizeErrorBody(decoded));
+        LOG_DEBUG("{} - error {}, responseObject {}", caller, describeError(error),
+                  summarizeErrorBody(decoded));
         if (failure) failure(task, decoded);
     };
 }
 
-void VLMWebserviceManagerV2::failWithoutRequest(Failure failure, const char* caller, const std::string& reason) {
-    LOG_ERROR("{} - {}", caller, reason);
-    if (!failure) return;
-    plat::DispatchQueue::mainQueue()->async([failure = std::move(failure)] { failure(nullptr, {}); });
-}
-
 // --- Requests --------------------------------------------------------------------------------------
 
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(int method, const std::string& URLString,
-                                                                          const plat::Json& parameters,
-                                                                          int requestType, int responseType,
-                                                                          int httpType, int cachePolicy,
-                                                                          Success success, Failure failure) {
-    const std::string methodText = stringForHttpMethod(method);
-    if (methodText.empty()) {
-        failWithoutRequest(std::move(failure), __func__, fmt::format("unknown method code {}", method));
-        return nullptr;
-    }
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
+    VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters,
+    VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, CachePolicy cachePolicy,
+    Success success, Failure failure) {
     auto manager = getHttpSessionManager(httpType, requestType, responseType, cachePolicy);
-    if (!manager) {
-        failWithoutRequest(std::move(failure), __func__,
-                           fmt::format("unknown request type {} or http type {}", requestType, httpType));
-        return nullptr;
-    }
-    return manager->dataTask(methodText, URLString, parameters, successHandler(std::move(success), __func__),
+    return manager->dataTask(stringForHttpMethod(method), URLString, parameters,
+                             successHandler(std::move(success), __func__),
                              failureHandler(std::move(failure), __func__));
 }
 
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(int method, const std::string& URLString,
-                                                                          const plat::Json& parameters,
-                                                                          int requestType, int responseType,
-                                                                          int httpType, Success success,
-                                                                          Failure failure) {
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
+    VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters,
+    VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, Success success,
+    Failure failure) {
     return requestWithMethod(method, URLString, parameters, requestType, responseType, httpType,
-                             VLMCachePolicyProtocol, std::move(success), std::move(failure));
-}
-
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString, int httpType,
-                                                            Success success, Failure failure) {
-    return GET(URLString, httpType, VLMCachePolicyProtocol, std::move(success), std::move(failure));
-}
-
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString, int httpType,
-                                                            int cachePolicy, Success success, Failure failure) {
-    return requestWithMethod(VLMRequestMethodGET, URLString, plat::Json(), VLMRequestTypeForm, VLMResponseTypeJSON,
-                             httpType, cachePolicy, std::move(success), std::move(failure));
+                             CachePolicy::UseProtocolCachePolicy, std::move(success), std::move(failure));
 }
 
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString,
-                                                            const plat::Json& parameters, int requestType,
-                                                            int responseType,
-                                                            const std::optional<std::string>& lastModifiedDate,
-                                                            int httpType, ConditionalSuccess success,
+                                                            VLMHttpType httpType, Success success,
                                                             Failure failure) {
-    auto manager = getHttpSessionManager(httpType, requestType, responseType,
-                                         lastModifiedDate ? VLMCachePolicyReload : VLMCachePolicyProtocol);
-    if (!manager) {
-        failWithoutRequest(std::move(failure), __func__,
-                           fmt::format("unknown request type {} or http type {}", requestType, httpType));
-        return nullptr;
-    }
+    return GET(URLString, httpType, CachePolicy::UseProtocolCachePolicy, std::move(success),
+               std::move(failure));
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString,
+                                                            VLMHttpType httpType, CachePolicy cachePolicy,
+                                                            Success success, Failure failure) {
+    return requestWithMethod(VLMRequestMethod::GET, URLString, plat::Json(), VLMRequestType::Form,
+                             VLMResponseType::JSON, httpType, cachePolicy, std::move(success),
+                             std::move(failure));
+}
+
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(
+    const std::string& URLString, const plat::Json& parameters, VLMRequestType requestType,
+    VLMResponseType responseType, const std::optional<std::string>& lastModifiedDate, VLMHttpType httpType,
+    ConditionalSuccess success, Failure failure) {
+    auto manager = getHttpSessionManager(
+        httpType, requestType, responseType,
+        lastModifiedDate ? CachePolicy::ReloadIgnoringLocalCacheData : CachePolicy::UseProtocolCachePolicy);
     auto onSuccess = [success = std::move(success)](const TaskPtr& task, const plat::ResponseObject& object) {
         LOG_VERBOSE("GET - responseObject class {}, description {}", objectClass(object), summarize(object));
         if (success) success(task, object, true, lastModifiedOf(task));
@@ -298,16 +288,12 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& U
     return task;
 }
 
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(const std::string& URLString,
-                                                             const plat::Json& parameters, int requestType,
-                                                             const std::optional<std::string>& lastModifiedDate,
-                                                             int httpType, HeadSuccess success, Failure failure) {
-    auto manager = getHttpSessionManager(httpType, requestType, VLMResponseTypeJSON, VLMCachePolicyReload);
-    if (!manager) {
-        failWithoutRequest(std::move(failure), __func__,
-                           fmt::format("unknown request type {} or http type {}", requestType, httpType));
-        return nullptr;
-    }
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(
+    const std::string& URLString, const plat::Json& parameters, VLMRequestType requestType,
+    const std::optional<std::string>& lastModifiedDate, VLMHttpType httpType, HeadSuccess success,
+    Failure failure) {
+    auto manager = getHttpSessionManager(httpType, requestType, VLMResponseType::JSON,
+                                         CachePolicy::ReloadIgnoringLocalCacheData);
     auto onSuccess = [success](const TaskPtr& task) {
         if (success) success(task, true, lastModifiedOf(task));
     };
@@ -329,35 +315,30 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(const std::string& 
     return task;
 }
 
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::POST(const std::string& URLString,
-                                                             const plat::Json& parameters, BodyBuilder body,
-                                                             int requestType, int responseType, int httpType,
-                                                             Success success, Failure failure) {
-    return multipart("POST", URLString, parameters, std::move(body), requestType, responseType, httpType,
-                     std::move(success), std::move(failure));
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::POST(
+    const std::string& URLString, const plat::Json& parameters, BodyBuilder body, VLMRequestType requestType,
+    VLMResponseType responseType, VLMHttpType httpType, Success success, Failure failure) {
+    return multipart(VLMRequestMethod::POST, URLString, parameters, std::move(body), requestType,
+                     responseType, httpType, std::move(success), std::move(failure));
 }
 
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::PUT(const std::string& URLString,
-                                                            const plat::Json& parameters, BodyBuilder body,
-                                                            int requestType, int responseType, int httpType,
-                                                            Success success, Failure failure) {
-    return multipart("PUT", URLString, parameters, std::move(body), requestType, responseType, httpType,
-                     std::move(success), std::move(failure));
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::PUT(
+    const std::string& URLString, const plat::Json& parameters, BodyBuilder body, VLMRequestType requestType,
+    VLMResponseType responseType, VLMHttpType httpType, Success success, Failure failure) {
+    return multipart(VLMRequestMethod::PUT, URLString, parameters, std::move(body), requestType, responseType,
+                     httpType, std::move(success), std::move(failure));
 }
 
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::multipart(const char* method, const std::string& URLString,
-                                                                  const plat::Json& parameters, BodyBuilder body,
-                                                                  int requestType, int responseType, int httpType,
-                                                                  Success success, Failure failure) {
-    auto manager = getHttpSessionManager(httpType, requestType, responseType, VLMCachePolicyProtocol);
-    if (!manager) {
-        failWithoutRequest(std::move(failure), method,
-                           fmt::format("unknown request type {} or http type {}", requestType, httpType));
-        return nullptr;
-    }
-    auto onSuccess = successHandler(std::move(success), method);
-    auto onFailure = failureHandler(std::move(failure), method);
-    if (std::string_view(method) == "PUT")
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::multipart(
+    VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters, BodyBuilder body,
+    VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, Success success,
+    Failure failure) {
+    auto manager =
+        getHttpSessionManager(httpType, requestType, responseType, CachePolicy::UseProtocolCachePolicy);
+    const char* caller = method == VLMRequestMethod::PUT ? "PUT" : "POST";
+    auto onSuccess = successHandler(std::move(success), caller);
+    auto onFailure = failureHandler(std::move(failure), caller);
+    if (method == VLMRequestMethod::PUT)
         return manager->PUT(URLString, parameters, body, std::move(onSuccess), std::move(onFailure));
     return manager->POST(URLString, parameters, body, std::move(onSuccess), std::move(onFailure));
 }

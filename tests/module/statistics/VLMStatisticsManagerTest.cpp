@@ -32,8 +32,9 @@ protected:
     void logIn() {
         bool done = false;
         VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-            VLMRequestMethodPOST, "api/account/login", plat::Json{{"username", "13800000000"}}, VLMRequestTypeForm,
-            VLMResponseTypeJSON, VLMHttpTypeTLS, [&](auto&, auto&) { done = true; }, [&](auto&, auto&) { done = true; });
+            VLMRequestMethod::POST, "api/account/login", plat::Json{{"username", "13800000000"}},
+            VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS, [&](auto&, auto&) { done = true; },
+            [&](auto&, auto&) { done = true; });
         ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     }
     void setStatisticsAllowed(bool allowed) { VLMSettingConfig::setValue(allowed ? 1 : 0, kVLMSettingKeyStatSend); }

@@ -1,5 +1,6 @@
 #include "module/webservice/VLMWebserviceManagerV2.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,10 @@ using Client = VLMWebserviceManagerV2;
 
 // A 3 x 2 PNG.
 const std::string kPng(
-    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x03\x00\x00\x00\x02\x08\x02\x00"
-    "\x00\x00\x12\x16\xf1\x4d\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x41\x0c\x70\x16\x00\x41"
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x03\x00\x00\x00\x02\x08\x02"
+    "\x00"
+    "\x00\x00\x12\x16\xf1\x4d\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x41\x0c\x70\x16\x00"
+    "\x41"
     "\xd2\x05\xfb\x87\xf0\xb9\x48\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
     73);
 constexpr const char* kVendorType = "application/vnd.tarvelion-v1+json";
@@ -33,7 +36,8 @@ protected:
         PlatformFixture::SetUp();
         sim = std::make_unique<sim::Simulator>();
         const Json settings = sim->settings();
-        for (auto it = settings.begin(); it != settings.end(); ++it) plat::BuildSettings::shared().set(it.key(), *it);
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            plat::BuildSettings::shared().set(it.key(), *it);
     }
     void TearDown() override {
         sim->stop();
@@ -93,11 +97,12 @@ protected:
         };
     }
     Client::HeadSuccess headSuccess(const OutcomePtr& o) {
-        return [o](const Client::TaskPtr& task, bool modified, const std::optional<std::string>& lastModified) {
-            record(o, true, task);
-            o->modified = modified;
-            o->lastModified = lastModified;
-        };
+        return
+            [o](const Client::TaskPtr& task, bool modified, const std::optional<std::string>& lastModified) {
+                record(o, true, task);
+                o->modified = modified;
+                o->lastModified = lastModified;
+            };
     }
     OutcomePtr wait(const OutcomePtr& o) {
         EXPECT_TRUE(loop().runUntil([&] { return o->done; }, 10s));
@@ -106,23 +111,26 @@ protected:
         return o;
     }
 
-    OutcomePtr request(int method, const std::string& path, const Json& parameters = nullptr,
-                       int requestType = VLMRequestTypeForm, int responseType = VLMResponseTypeJSON,
-                       int httpType = VLMHttpTypeTLS) {
+    OutcomePtr request(VLMRequestMethod method, const std::string& path, const Json& parameters = nullptr,
+                       VLMRequestType requestType = VLMRequestType::Form,
+                       VLMResponseType responseType = VLMResponseType::JSON,
+                       VLMHttpType httpType = VLMHttpType::TLS) {
         auto o = std::make_shared<Outcome>();
         client().requestWithMethod(method, path, parameters, requestType, responseType, httpType, success(o),
                                    failure(o));
         return wait(o);
     }
-    OutcomePtr conditionalGET(const std::string& path, const std::optional<std::string>& since, int httpType) {
+    OutcomePtr conditionalGET(const std::string& path, const std::optional<std::string>& since,
+                              VLMHttpType httpType) {
         auto o = std::make_shared<Outcome>();
-        client().GET(path, nullptr, VLMRequestTypeForm, VLMResponseTypeFile, since, httpType, conditionalSuccess(o),
-                     failure(o));
+        client().GET(path, nullptr, VLMRequestType::Form, VLMResponseType::File, since, httpType,
+                     conditionalSuccess(o), failure(o));
         return wait(o);
     }
-    OutcomePtr conditionalHEAD(const std::string& path, const std::optional<std::string>& since, int httpType) {
+    OutcomePtr conditionalHEAD(const std::string& path, const std::optional<std::string>& since,
+                               VLMHttpType httpType) {
         auto o = std::make_shared<Outcome>();
-        client().HEAD(path, nullptr, VLMRequestTypeForm, since, httpType, headSuccess(o), failure(o));
+        client().HEAD(path, nullptr, VLMRequestType::Form, since, httpType, headSuccess(o), failure(o));
         return wait(o);
     }
 
@@ -135,35 +143,35 @@ TEST_F(VLMWebserviceManagerV2Test, BaseURLsFollowTheEnvironment) {
     plat::BuildSettings::shared().set("operatorTestHost", "ws-test.velmora.test");
     struct Case {
         long environment;
-        int httpType;
+        VLMHttpType httpType;
         std::string base;
     };
     const Case cases[] = {
-        {VLMEnvironmentProduction, VLMHttpTypePlain, "http://ws.velmora.test/"},
-        {VLMEnvironmentProduction, VLMHttpTypeTLS, "https://ws.velmora.test/"},
-        {VLMEnvironmentTest, VLMHttpTypePlain, "http://ws-test.velmora.test:82/"},
-        {VLMEnvironmentTest, VLMHttpTypeTLS, "http://ws-test.velmora.test:82/"},  // the test service has no TLS
+        {VLMEnvironmentProduction, VLMHttpType::Plain, "http://ws.velmora.test/"},
+        {VLMEnvironmentProduction, VLMHttpType::TLS, "https://ws.velmora.test/"},
+        {VLMEnvironmentTest, VLMHttpType::Plain, "http://ws-test.velmora.test:82/"},
+        {VLMEnvironmentTest, VLMHttpType::TLS,
+         "http://ws-test.velmora.test:82/"},  // the test service has no TLS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base);
         EXPECT_EQ(Client::baseURLForEnvironment(c.environment, c.httpType), c.base);
     }
-    EXPECT_EQ(client().urlFromRelativeURL("api/images/a.png", VLMHttpTypePlain)->absoluteString(),
+    EXPECT_EQ(client().urlFromRelativeURL("api/images/a.png", VLMHttpType::Plain)->absoluteString(),
               "http://ws.velmora.test/api/images/a.png");
-    EXPECT_EQ(client().urlFromRelativeURL("api/images/a.png?w=2", VLMHttpTypeTLS)->absoluteString(),
+    EXPECT_EQ(client().urlFromRelativeURL("api/images/a.png?w=2", VLMHttpType::TLS)->absoluteString(),
               "https://ws.velmora.test/api/images/a.png?w=2");
-    EXPECT_EQ(client().urlFromRelativeURL("/root.png", VLMHttpTypeTLS)->absoluteString(),
+    EXPECT_EQ(client().urlFromRelativeURL("/root.png", VLMHttpType::TLS)->absoluteString(),
               "https://ws.velmora.test/root.png");
-    EXPECT_EQ(client().urlFromRelativeURL("api/x", 7), std::nullopt);
 }
 
 TEST_F(VLMWebserviceManagerV2Test, EveryRequestSetsItsOwnAcceptHeader) {
-    sim->route(host(), "GET", "api/picture", [](const sim::Request&) {
-        return sim::Response::text(kPng, "image/png");
-    });
+    sim->route(host(), "GET", "api/picture",
+               [](const sim::Request&) { return sim::Response::text(kPng, "image/png"); });
     web().serveJson("api/info", Json{{"a", 1}});
 
-    auto image = request(VLMRequestMethodGET, "api/picture", nullptr, VLMRequestTypeForm, VLMResponseTypeImage);
+    auto image =
+        request(VLMRequestMethod::GET, "api/picture", nullptr, VLMRequestType::Form, VLMResponseType::Image);
     ASSERT_TRUE(image->succeeded);
     const auto* picture = std::get_if<plat::HttpImage>(&image->object);
     ASSERT_NE(picture, nullptr);
@@ -173,40 +181,44 @@ TEST_F(VLMWebserviceManagerV2Test, EveryRequestSetsItsOwnAcceptHeader) {
     EXPECT_EQ(wire.header("Accept-Language"), "zh");
 
     // The shared serializer must not keep the image type for the next caller, on either base URL.
-    for (int httpType : {VLMHttpTypeTLS, VLMHttpTypePlain}) {
-        auto info = request(VLMRequestMethodGET, "api/info", nullptr, VLMRequestTypeForm, VLMResponseTypeJSON,
-                            httpType);
+    for (VLMHttpType httpType : {VLMHttpType::TLS, VLMHttpType::Plain}) {
+        auto info = request(VLMRequestMethod::GET, "api/info", nullptr, VLMRequestType::Form,
+                            VLMResponseType::JSON, httpType);
         ASSERT_TRUE(info->succeeded);
         EXPECT_EQ(*info->json(), Json({{"a", 1}}));
         wire = sim->journal().last("GET");
-        EXPECT_EQ(wire.scheme, httpType == VLMHttpTypeTLS ? "https" : "http");
+        EXPECT_EQ(wire.scheme, httpType == VLMHttpType::TLS ? "https" : "http");
         EXPECT_EQ(wire.header("Accept"), kVendorType);
         EXPECT_EQ(wire.header("Accept-Language"), "zh");
     }
 }
 
 TEST_F(VLMWebserviceManagerV2Test, ParametersTravelAsTheRequestTypeSays) {
-    sim->route(host(), "*", "api/echo", [](const sim::Request&) { return sim::webServiceJson(Json::object()); });
+    sim->route(host(), "*", "api/echo",
+               [](const sim::Request&) { return sim::webServiceJson(Json::object()); });
     const Json parameters{{"a", "1"}, {"b", "two"}};
     struct Case {
-        int method;
-        int requestType;
+        VLMRequestMethod method;
+        VLMRequestType requestType;
         std::string wireMethod;
         std::string query;
         std::string body;
         std::string contentType;
     };
     const Case cases[] = {
-        {VLMRequestMethodGET, VLMRequestTypeForm, "GET", "a=1&b=two", "", ""},
-        {VLMRequestMethodGET, VLMRequestTypeJSON, "GET", "a=1&b=two", "", ""},
-        {VLMRequestMethodDELETE, VLMRequestTypeForm, "DELETE", "a=1&b=two", "", ""},
-        {VLMRequestMethodHEAD, VLMRequestTypeJSON, "HEAD", "a=1&b=two", "", ""},
-        {VLMRequestMethodPOST, VLMRequestTypeForm, "POST", "", "a=1&b=two", "application/x-www-form-urlencoded"},
-        {VLMRequestMethodPOST, VLMRequestTypeJSON, "POST", "", R"({"a":"1","b":"two"})", "application/json"},
-        {VLMRequestMethodPUT, VLMRequestTypeJSON, "PUT", "", R"({"a":"1","b":"two"})", "application/json"},
+        {VLMRequestMethod::GET, VLMRequestType::Form, "GET", "a=1&b=two", "", ""},
+        {VLMRequestMethod::GET, VLMRequestType::JSON, "GET", "a=1&b=two", "", ""},
+        {VLMRequestMethod::DELETE, VLMRequestType::Form, "DELETE", "a=1&b=two", "", ""},
+        {VLMRequestMethod::HEAD, VLMRequestType::JSON, "HEAD", "a=1&b=two", "", ""},
+        {VLMRequestMethod::POST, VLMRequestType::Form, "POST", "", "a=1&b=two",
+         "application/x-www-form-urlencoded"},
+        {VLMRequestMethod::POST, VLMRequestType::JSON, "POST", "", R"({"a":"1","b":"two"})",
+         "application/json"},
+        {VLMRequestMethod::PUT, VLMRequestType::JSON, "PUT", "", R"({"a":"1","b":"two"})",
+         "application/json"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.wireMethod + " " + std::to_string(c.requestType));
+        SCOPED_TRACE(c.wireMethod + (c.requestType == VLMRequestType::JSON ? " JSON" : " form"));
         auto outcome = request(c.method, "api/echo", parameters, c.requestType);
         EXPECT_TRUE(outcome->succeeded);
         auto wire = sim->journal().last(c.wireMethod);
@@ -222,8 +234,9 @@ TEST_F(VLMWebserviceManagerV2Test, ConditionalRequestCarriesIfModifiedSinceOnce)
     web().serveLastModified("api/hotspots", Json{{"type", "FeatureCollection"}}, kLastModified);
     web().serveJson("api/info", Json::object());
     for (bool head : {false, true}) {
-        for (int httpType : {VLMHttpTypePlain, VLMHttpTypeTLS}) {
-            SCOPED_TRACE(std::string(head ? "HEAD" : "GET") + " httpType " + std::to_string(httpType));
+        for (VLMHttpType httpType : {VLMHttpType::Plain, VLMHttpType::TLS}) {
+            SCOPED_TRACE(std::string(head ? "HEAD" : "GET") +
+                         (httpType == VLMHttpType::TLS ? " TLS" : " plain"));
             sim->journal().clear();
             auto outcome = head ? conditionalHEAD("api/hotspots", kEarlier, httpType)
                                 : conditionalGET("api/hotspots", kEarlier, httpType);
@@ -237,10 +250,10 @@ TEST_F(VLMWebserviceManagerV2Test, ConditionalRequestCarriesIfModifiedSinceOnce)
             EXPECT_EQ(sim->journal().last(head ? "HEAD" : "GET").header("If-Modified-Since"), kEarlier);
 
             // The very next ordinary requests, on both base URLs, carry no date.
-            request(VLMRequestMethodGET, "api/info", nullptr, VLMRequestTypeForm, VLMResponseTypeJSON,
-                    VLMHttpTypePlain);
-            request(VLMRequestMethodGET, "api/info", nullptr, VLMRequestTypeForm, VLMResponseTypeJSON,
-                    VLMHttpTypeTLS);
+            request(VLMRequestMethod::GET, "api/info", nullptr, VLMRequestType::Form, VLMResponseType::JSON,
+                    VLMHttpType::Plain);
+            request(VLMRequestMethod::GET, "api/info", nullptr, VLMRequestType::Form, VLMResponseType::JSON,
+                    VLMHttpType::TLS);
             const auto later = sim->journal().matching("GET", "api/info");
             ASSERT_EQ(later.size(), 2u);
             for (const auto& wire : later) EXPECT_EQ(wire.header("If-Modified-Since"), "");
@@ -251,18 +264,18 @@ TEST_F(VLMWebserviceManagerV2Test, ConditionalRequestCarriesIfModifiedSinceOnce)
 TEST_F(VLMWebserviceManagerV2Test, NotModifiedIsSuccessForHeadAndFailureForGet) {
     web().serveLastModified("api/hotspots", Json{{"type", "FeatureCollection"}}, kLastModified);
 
-    auto head = conditionalHEAD("api/hotspots", kLastModified, VLMHttpTypeTLS);
+    auto head = conditionalHEAD("api/hotspots", kLastModified, VLMHttpType::TLS);
     EXPECT_TRUE(head->succeeded);
     EXPECT_FALSE(head->modified);
     EXPECT_EQ(head->lastModified, std::nullopt);
     EXPECT_EQ(head->status(), 304);
 
-    auto get = conditionalGET("api/hotspots", kLastModified, VLMHttpTypeTLS);
+    auto get = conditionalGET("api/hotspots", kLastModified, VLMHttpType::TLS);
     EXPECT_FALSE(get->succeeded);
     EXPECT_EQ(get->status(), 304);
 
     // Without a date the file comes whole.
-    auto fresh = conditionalGET("api/hotspots", std::nullopt, VLMHttpTypeTLS);
+    auto fresh = conditionalGET("api/hotspots", std::nullopt, VLMHttpType::TLS);
     EXPECT_TRUE(fresh->succeeded);
     EXPECT_EQ(fresh->lastModified, kLastModified);
     EXPECT_EQ(sim->journal().last("GET").header("If-Modified-Since"), "");
@@ -270,13 +283,13 @@ TEST_F(VLMWebserviceManagerV2Test, NotModifiedIsSuccessForHeadAndFailureForGet) 
 
 TEST_F(VLMWebserviceManagerV2Test, ConditionalRequestsReportOtherFailures) {
     web().serveError("GET", "api/gone", "gone", 410);
-    auto head = conditionalHEAD("api/gone", kEarlier, VLMHttpTypeTLS);
+    auto head = conditionalHEAD("api/gone", kEarlier, VLMHttpType::TLS);
     EXPECT_FALSE(head->succeeded);
     EXPECT_EQ(head->status(), 410);
     // A HEAD answer has no body to decode.
     EXPECT_EQ(std::get_if<Json>(&head->object), nullptr);
 
-    auto get = conditionalGET("api/gone", kEarlier, VLMHttpTypeTLS);
+    auto get = conditionalGET("api/gone", kEarlier, VLMHttpType::TLS);
     EXPECT_FALSE(get->succeeded);
     ASSERT_NE(get->json(), nullptr);
     EXPECT_EQ(*get->json(), Json({{"message", "gone"}}));
@@ -291,7 +304,7 @@ TEST_F(VLMWebserviceManagerV2Test, AnswersDecodeByTheirType) {
     sim->route(host(), "GET", "api/plain", [](const sim::Request&) { return sim::Response::text("hello"); });
     struct Case {
         const char* name;
-        int method;
+        VLMRequestMethod method;
         const char* path;
         bool succeeded;
         int status;
@@ -299,15 +312,17 @@ TEST_F(VLMWebserviceManagerV2Test, AnswersDecodeByTheirType) {
         std::string bytes;  // the raw bytes when no JSON
     };
     const Case cases[] = {
-        {"JSON error body", VLMRequestMethodPOST, "api/account/password", false, 400,
+        {"JSON error body", VLMRequestMethod::POST, "api/account/password", false, 400,
          Json{{"message", "手机号码不正确"}}, ""},
-        {"HTML error page as bytes", VLMRequestMethodGET, "api/broken", false, 500, std::nullopt,
-         "<!DOCTYPE html>\n<html><head><title>500 Error</title></head><body><h1>500 Error</h1><p>The server could "
+        {"HTML error page as bytes", VLMRequestMethod::GET, "api/broken", false, 500, std::nullopt,
+         "<!DOCTYPE html>\n<html><head><title>500 Error</title></head><body><h1>500 Error</h1><p>The server "
+         "could "
          "not answer this request.</p></body></html>\n"},
-        {"bare string", VLMRequestMethodGET, "api/text", true, 200, Json("ok"), ""},
-        {"bare number", VLMRequestMethodGET, "api/number", true, 200, Json(42), ""},
-        {"null", VLMRequestMethodGET, "api/nothing", true, 200, Json(nullptr), ""},
-        {"text of another type as bytes", VLMRequestMethodGET, "api/plain", true, 200, std::nullopt, "hello"},
+        {"bare string", VLMRequestMethod::GET, "api/text", true, 200, Json("ok"), ""},
+        {"bare number", VLMRequestMethod::GET, "api/number", true, 200, Json(42), ""},
+        {"null", VLMRequestMethod::GET, "api/nothing", true, 200, Json(nullptr), ""},
+        {"text of another type as bytes", VLMRequestMethod::GET, "api/plain", true, 200, std::nullopt,
+         "hello"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,11 +344,11 @@ TEST_F(VLMWebserviceManagerV2Test, ErrorBodiesThatEchoTheRequestStayOutOfTheLog)
     const Json echo{{"message", "号码已被占用"}, {"userName", "13899990000"}, {"password", "pw-echoed-77"}};
     web().serveJson("POST", "api/account/register", echo, 409);
     web().serveJson("GET", "api/echoed", echo, 400);  // HEAD too
-    auto posted = request(VLMRequestMethodPOST, "api/account/register", Json{{"userName", "13899990000"}});
+    auto posted = request(VLMRequestMethod::POST, "api/account/register", Json{{"userName", "13899990000"}});
     EXPECT_FALSE(posted->succeeded);
     ASSERT_NE(posted->json(), nullptr);
     EXPECT_EQ(*posted->json(), echo);  // the caller still gets the whole body
-    auto head = conditionalHEAD("api/echoed", std::nullopt, VLMHttpTypeTLS);
+    auto head = conditionalHEAD("api/echoed", std::nullopt, VLMHttpType::TLS);
     EXPECT_FALSE(head->succeeded);
     const std::string log = allLogText();
     EXPECT_EQ(log.find("13899990000"), std::string::npos);
@@ -344,7 +359,7 @@ TEST_F(VLMWebserviceManagerV2Test, SessionCookieOutlivesTheManagersButNeverGoesP
     web().setLoginAnswer(Json{{"code", "0"}, {"token", "quick-token-4711"}});
     web().serveJson("api/profile", Json{{"nickname", "x"}});
 
-    auto login = request(VLMRequestMethodPOST, "api/account/login", Json{{"UserName", "13800000000"}});
+    auto login = request(VLMRequestMethod::POST, "api/account/login", Json{{"UserName", "13800000000"}});
     ASSERT_TRUE(login->succeeded);
     ASSERT_FALSE(web().sessionCookie().empty());
 
@@ -352,15 +367,18 @@ TEST_F(VLMWebserviceManagerV2Test, SessionCookieOutlivesTheManagersButNeverGoesP
     client().create();
     EXPECT_NE(client().httpsSessionManager(), before);
 
-    request(VLMRequestMethodGET, "api/profile", nullptr, VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS);
+    request(VLMRequestMethod::GET, "api/profile", nullptr, VLMRequestType::Form, VLMResponseType::JSON,
+            VLMHttpType::TLS);
     EXPECT_TRUE(web().hasSession(sim->journal().last("GET")));
 
     client().destroy();
-    request(VLMRequestMethodGET, "api/profile", nullptr, VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypeTLS);
+    request(VLMRequestMethod::GET, "api/profile", nullptr, VLMRequestType::Form, VLMResponseType::JSON,
+            VLMHttpType::TLS);
     EXPECT_TRUE(web().hasSession(sim->journal().last("GET")));
 
     // The cookie came over TLS: a plain request to the same host goes without it.
-    request(VLMRequestMethodGET, "api/profile", nullptr, VLMRequestTypeForm, VLMResponseTypeJSON, VLMHttpTypePlain);
+    request(VLMRequestMethod::GET, "api/profile", nullptr, VLMRequestType::Form, VLMResponseType::JSON,
+            VLMHttpType::Plain);
     const auto plain = sim->journal().last("GET");
     EXPECT_EQ(plain.scheme, "http");
     EXPECT_FALSE(web().hasSession(plain));
@@ -375,19 +393,21 @@ TEST_F(VLMWebserviceManagerV2Test, CacheOnlyNeverReachesTheNetwork) {
     web().serveJson("api/news", Json{{"list", Json::array()}});
 
     auto miss = std::make_shared<Outcome>();
-    client().GET("api/news", VLMHttpTypeTLS, VLMCachePolicyCacheOnly, success(miss), failure(miss));
+    client().GET("api/news", VLMHttpType::TLS, plat::CachePolicy::ReturnCacheDataDontLoad, success(miss),
+                 failure(miss));
     wait(miss);
     EXPECT_FALSE(miss->succeeded);
     EXPECT_FALSE(plat::hasObject(miss->object));
     EXPECT_EQ(sim->journal().size(), 0u);
 
     auto load = std::make_shared<Outcome>();
-    client().GET("api/news", VLMHttpTypeTLS, success(load), failure(load));
+    client().GET("api/news", VLMHttpType::TLS, success(load), failure(load));
     ASSERT_TRUE(wait(load)->succeeded);
     ASSERT_EQ(sim->journal().size(), 1u);
 
     auto hit = std::make_shared<Outcome>();
-    client().GET("api/news", VLMHttpTypeTLS, VLMCachePolicyCacheOnly, success(hit), failure(hit));
+    client().GET("api/news", VLMHttpType::TLS, plat::CachePolicy::ReturnCacheDataDontLoad, success(hit),
+                 failure(hit));
     wait(hit);
     EXPECT_TRUE(hit->succeeded);
     ASSERT_NE(hit->json(), nullptr);
@@ -398,7 +418,7 @@ TEST_F(VLMWebserviceManagerV2Test, CacheOnlyNeverReachesTheNetwork) {
 TEST_F(VLMWebserviceManagerV2Test, NoAnswerFailsWithoutBody) {
     web().serveSlow("GET", "api/slow");
     auto slow = std::make_shared<Outcome>();
-    client().GET("api/slow", VLMHttpTypeTLS, success(slow), failure(slow));
+    client().GET("api/slow", VLMHttpType::TLS, success(slow), failure(slow));
     loop().runFor(49s);
     EXPECT_FALSE(slow->done);  // the time-out is 50 s
     loop().runFor(2s);
@@ -409,7 +429,7 @@ TEST_F(VLMWebserviceManagerV2Test, NoAnswerFailsWithoutBody) {
     // A certificate that does not validate is no answer either.
     web().serveJson("api/info", Json::object());
     plat::BuildSettings::shared().set("caFiles", Json::array());
-    auto untrusted = request(VLMRequestMethodGET, "api/info");
+    auto untrusted = request(VLMRequestMethod::GET, "api/info");
     EXPECT_FALSE(untrusted->succeeded);
     EXPECT_FALSE(plat::hasObject(untrusted->object));
     EXPECT_TRUE(sim->journal().matching("GET", "api/info").empty());
@@ -419,17 +439,19 @@ TEST_F(VLMWebserviceManagerV2Test, MultipartBodiesForPostAndPut) {
     sim->route(host(), "*", "api/account/avatar", [](const sim::Request& r) {
         return sim::webServiceJson(Json{{"method", r.method}});
     });
-    for (int method : {VLMRequestMethodPOST, VLMRequestMethodPUT}) {
+    for (VLMRequestMethod method : {VLMRequestMethod::POST, VLMRequestMethod::PUT}) {
         const std::string name = Client::stringForHttpMethod(method);
         SCOPED_TRACE(name);
         auto o = std::make_shared<Outcome>();
-        auto body = [](plat::MultipartFormData& form) { form.appendPart(kPng, "avatar", "avatar.png", "image/png"); };
-        if (method == VLMRequestMethodPOST)
-            client().POST("api/account/avatar", Json{{"uid", "7"}}, body, VLMRequestTypeForm, VLMResponseTypeJSON,
-                          VLMHttpTypeTLS, success(o), failure(o));
+        auto body = [](plat::MultipartFormData& form) {
+            form.appendPart(kPng, "avatar", "avatar.png", "image/png");
+        };
+        if (method == VLMRequestMethod::POST)
+            client().POST("api/account/avatar", Json{{"uid", "7"}}, body, VLMRequestType::Form,
+                          VLMResponseType::JSON, VLMHttpType::TLS, success(o), failure(o));
         else
-            client().PUT("api/account/avatar", Json{{"uid", "7"}}, body, VLMRequestTypeForm, VLMResponseTypeJSON,
-                         VLMHttpTypeTLS, success(o), failure(o));
+            client().PUT("api/account/avatar", Json{{"uid", "7"}}, body, VLMRequestType::Form,
+                         VLMResponseType::JSON, VLMHttpType::TLS, success(o), failure(o));
         wait(o);
         ASSERT_TRUE(o->succeeded);
         EXPECT_EQ(*o->json(), Json({{"method", name}}));
@@ -442,25 +464,42 @@ TEST_F(VLMWebserviceManagerV2Test, MultipartBodiesForPostAndPut) {
     }
 }
 
-TEST_F(VLMWebserviceManagerV2Test, UnknownCodesFailLaterWithoutRequest) {
+// A host setting that does not parse leaves no base URL, so no request can be built.
+TEST_F(VLMWebserviceManagerV2Test, UnbuildableRequestsFailLaterWithoutTask) {
+    plat::BuildSettings::shared().set("operatorHost", "[broken");
+    client().create();
+    using Start = std::function<Client::TaskPtr(const OutcomePtr&)>;
     struct Case {
         const char* name;
-        int method;
-        int requestType;
-        int httpType;
+        Start start;
     };
     const Case cases[] = {
-        {"method code", 9, VLMRequestTypeForm, VLMHttpTypeTLS},
-        {"negative method code", -1, VLMRequestTypeForm, VLMHttpTypeTLS},
-        {"request type", VLMRequestMethodGET, 2, VLMHttpTypeTLS},
-        {"http type", VLMRequestMethodGET, VLMRequestTypeForm, 2},
+        {"request",
+         [&](const OutcomePtr& o) {
+             return client().requestWithMethod(VLMRequestMethod::GET, "api/info", nullptr,
+                                               VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
+                                               success(o), failure(o));
+         }},
+        {"conditional GET",
+         [&](const OutcomePtr& o) {
+             return client().GET("api/info", nullptr, VLMRequestType::Form, VLMResponseType::File, kEarlier,
+                                 VLMHttpType::Plain, conditionalSuccess(o), failure(o));
+         }},
+        {"conditional HEAD",
+         [&](const OutcomePtr& o) {
+             return client().HEAD("api/info", nullptr, VLMRequestType::Form, kEarlier, VLMHttpType::TLS,
+                                  headSuccess(o), failure(o));
+         }},
+        {"multipart PUT",
+         [&](const OutcomePtr& o) {
+             return client().PUT("api/info", Json{{"a", "1"}}, nullptr, VLMRequestType::Form,
+                                 VLMResponseType::JSON, VLMHttpType::TLS, success(o), failure(o));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto o = std::make_shared<Outcome>();
-        auto task = client().requestWithMethod(c.method, "api/info", nullptr, c.requestType, VLMResponseTypeJSON,
-                                               c.httpType, success(o), failure(o));
-        EXPECT_EQ(task, nullptr);
+        EXPECT_EQ(c.start(o), nullptr);
         EXPECT_FALSE(o->done);  // never before the call returned
         wait(o);
         EXPECT_FALSE(o->succeeded);
@@ -468,8 +507,10 @@ TEST_F(VLMWebserviceManagerV2Test, UnknownCodesFailLaterWithoutRequest) {
         EXPECT_FALSE(plat::hasObject(o->object));
     }
     // Missing blocks are simply not called.
-    client().requestWithMethod(9, "api/info", nullptr, 0, 0, 1, nullptr, nullptr);
-    client().HEAD("api/info", nullptr, 5, std::nullopt, 1, nullptr, nullptr);
+    client().requestWithMethod(VLMRequestMethod::POST, "api/info", nullptr, VLMRequestType::JSON,
+                               VLMResponseType::JSON, VLMHttpType::TLS, nullptr, nullptr);
+    client().HEAD("api/info", nullptr, VLMRequestType::Form, std::nullopt, VLMHttpType::TLS, nullptr,
+                  nullptr);
     loop().runFor(1s);
     EXPECT_EQ(sim->journal().size(), 0u);
 }
