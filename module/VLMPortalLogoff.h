@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "module/PortalAddress.h"
 #include "platform/SharedInstance.h"
 
 // The way from the web-service logout down to the captive portal's logoff: the captive layer
@@ -11,8 +12,8 @@
 class VLMPortalLogoff {
 public:
     virtual ~VLMPortalLogoff() = default;
-    // `family` a portal family (0 none); with family 0 or no address nothing is sent.
-    virtual void doLogoff(int family, const std::optional<std::string>& logoffURL) = 0;
+    // With family None or no address nothing is sent.
+    virtual void doLogoff(PortalFamily family, const std::optional<std::string>& logoffURL) = 0;
 
     // The registered portal logoff; empty before registration.
     static std::shared_ptr<VLMPortalLogoff> registered() { return slot().logoff.lock(); }
