@@ -21,6 +21,6 @@ private:
 };
 
 // The session every WISPr client uses otherwise: default configuration (shared cookie store), standard
-// certificate checks, completions on a worker queue, where the replies are read before the callers
-// move the results to the main loop.
+// certificate checks, completions on a worker queue, where the replies are read before the clients
+// hand their results to the main loop.
 std::shared_ptr<plat::HttpSession> wisprSharedSession();

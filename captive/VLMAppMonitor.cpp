@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/MainThread.h"
 #include "platform/net/NetworkStatus.h"
 
 namespace {
@@ -84,6 +85,7 @@ VLMAppMonitor::~VLMAppMonitor() {
 }
 
 void VLMAppMonitor::startMonitoring(std::function<void()> listening) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("-[VLMAppMonitor startMonitoring] - ");
     status = 0;
     // A task still open stays open until it expires: the Part's monitor forgets it here.
@@ -103,6 +105,7 @@ void VLMAppMonitor::startMonitoring(std::function<void()> listening) {
 }
 
 void VLMAppMonitor::stopMonitoring() {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("-[VLMAppMonitor stopMonitoring] - ");
     observationStart_.cancel();
     plat::NotificationCenter::defaultCenter().removeObserver(this);
@@ -111,6 +114,7 @@ void VLMAppMonitor::stopMonitoring() {
 }
 
 void VLMAppMonitor::addObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer) {
+    ASSERT_MAIN_THREAD();
     if (!observer) return;
     if (!observerList) observerList.emplace();
     for (const auto& weak : *observerList)
@@ -119,6 +123,7 @@ void VLMAppMonitor::addObserver(const std::shared_ptr<VLMAppMonitorDelegate>& ob
 }
 
 void VLMAppMonitor::removeObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer) {
+    ASSERT_MAIN_THREAD();
     if (!observerList) return;
     auto& list = *observerList;
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -130,29 +135,35 @@ void VLMAppMonitor::removeObserver(const std::shared_ptr<VLMAppMonitorDelegate>&
 }
 
 void VLMAppMonitor::manualWork() {
+    ASSERT_MAIN_THREAD();
     beginWork();
 }
 
 void VLMAppMonitor::applicationDidBecomeActive() {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("-[VLMAppMonitor applicationDidBecomeActive] - ");
     beginWork();
 }
 
 void VLMAppMonitor::networkChanged(const plat::Notification&) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("-[VLMAppMonitor networkChanged:] - ");
     beginWork();
 }
 
 bool VLMAppMonitor::checkUIValid() const {
+    ASSERT_MAIN_THREAD();
     auto& coordinator = VLMAuthenticationCoordinator::sharedInstance();
     return !coordinator.isShowingConnectionViewController() && !coordinator.isShowingLoginAlertView();
 }
 
 bool VLMAppMonitor::checkOnCaptiveNetwork() const {
+    ASSERT_MAIN_THREAD();
     return VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork();
 }
 
 void VLMAppMonitor::beginWork() {
+    ASSERT_MAIN_THREAD();
     notifyUpdateReachabilityStatus(currentNetworkReachability(), currentObservers());
     if (status != 0) return;
     if (!checkUIValid()) {
@@ -309,6 +320,7 @@ void VLMAppMonitor::expireBackgroundTask(std::uint64_t cycleId) {
 }
 
 void VLMAppMonitor::endBackgroundTaskSafely() {
+    ASSERT_MAIN_THREAD();
     if (backgroundTaskId == plat::kInvalidBackgroundTask) return;
     plat::BackgroundTasks::shared().endBackgroundTask(backgroundTaskId);
     backgroundTaskId = plat::kInvalidBackgroundTask;
@@ -359,12 +371,14 @@ bool VLMAppMonitor::systemVersionSupportsHotspotHelper(const std::string& versio
 }
 
 void VLMAppMonitor::startHotspotHelper() {
+    ASSERT_MAIN_THREAD();
     LOG_DEBUG("-[VLMAppMonitor startHotspotHelper] - ");
     monitoring = false;
     if (systemVersionSupportsHotspotHelper(plat::Device::current().systemVersion())) startNetworkHelper();
 }
 
 void VLMAppMonitor::startNetworkHelper() {
+    ASSERT_MAIN_THREAD();
     const plat::Json options = {{plat::kHotspotHelperOptionDisplayName, kVLMHotspotHelperDisplayName}};
     const bool registered = plat::HotspotHelper::shared().registerWithOptions(
         options, [weak = weak_from_this()](const plat::HotspotHelperCommandPtr& command) {
@@ -422,6 +436,7 @@ void VLMAppMonitor::handleCommand(const plat::HotspotHelperCommandPtr& command) 
 }
 
 void VLMAppMonitor::processEvaluateCmd(const plat::HotspotHelperCommandPtr& command) {
+    ASSERT_MAIN_THREAD();
     const auto& network = command->network();
     const bool supported = network && isSupportedSSID(network->SSID());
     if (network)
@@ -435,6 +450,7 @@ void VLMAppMonitor::processEvaluateCmd(const plat::HotspotHelperCommandPtr& comm
 }
 
 void VLMAppMonitor::checkAndAuthenticate(const plat::HotspotHelperCommandPtr& command) {
+    ASSERT_MAIN_THREAD();
     const bool maintain = command->commandType() == plat::HotspotHelperCommandType::Maintain;
     LOG_INFO(
         "-[VLMAppMonitor checkAndAuthenticate:] - command type {}, ssid {}, check network to determine if "
@@ -444,18 +460,21 @@ void VLMAppMonitor::checkAndAuthenticate(const plat::HotspotHelperCommandPtr& co
 }
 
 void VLMAppMonitor::processAuthenticateCmd(const plat::HotspotHelperCommandPtr& command) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("-[VLMAppMonitor processAuthenticateCmd:] - ");
     command->createResponse(plat::HotspotHelperResult::Success)->deliver();
     checkAndAuthenticate(command);
 }
 
 void VLMAppMonitor::processMaintainCmd(const plat::HotspotHelperCommandPtr& command) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("-[VLMAppMonitor processMaintainCmd:] - ");
     command->createResponse(plat::HotspotHelperResult::Success)->deliver();
     checkAndAuthenticate(command);
 }
 
 void VLMAppMonitor::processFilterScanListCmd(const plat::HotspotHelperCommandPtr& command) {
+    ASSERT_MAIN_THREAD();
     std::vector<plat::HotspotNetworkPtr> supported;
     std::string names;
     for (const auto& network : command->networkList()) {

@@ -49,7 +49,7 @@ public:
     static VLMAuthenticationCoordinator& sharedInstance();
 
     // The screen layer installs itself at start-up; without it nothing is shown.
-    void setScreens(std::shared_ptr<VLMAuthenticationScreens> screens) { screens_ = std::move(screens); }
+    void setScreens(std::shared_ptr<VLMAuthenticationScreens> screens);
 
     bool isShowingConnectionViewController() const;
     // False, and nothing else, while a login screen shows.

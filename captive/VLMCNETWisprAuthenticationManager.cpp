@@ -38,6 +38,7 @@ void VLMCNETWisprAuthenticationManager::sendAuthenticationData(const std::string
                                                                const std::string& password,
                                                                LoginCallback callback) {
     LOG_INFO("sendAuthenticationData - redirectionURL {}", redirectionURL);
+    callback = deliveredOnMainLoop(std::move(callback));
     auto session = wisprSharedSession();
     fetchWisprText(
         session, carrierRequest(redirectionURL, "GET"), "sendAuthenticationData", "faild",
@@ -65,14 +66,14 @@ void VLMCNETWisprAuthenticationManager::doAuthenticationToURL(const std::string&
                                                               const std::string& username,
                                                               const std::string& password,
                                                               LoginCallback callback) {
-    postLogin(wisprSharedSession(), loginURL, username, password, std::move(callback));
+    postLogin(wisprSharedSession(), loginURL, username, password, deliveredOnMainLoop(std::move(callback)));
 }
 
 void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::HttpSession>& session,
                                                   const std::string& loginURL, const std::string& username,
                                                   const std::string& password, LoginCallback callback) {
     LOG_INFO("doAuthenticationToURL");
-    if (auto problem = credentialAddressProblem(loginURL)) {
+    if (auto problem = credentialAddressProblem(PortalAddress::classify(loginURL))) {
         LOG_WARN("doAuthenticationToURL - the login address {}; nothing sent", *problem);
         session->delegateQueue()->async([callback = std::move(callback)] {
             callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
@@ -104,12 +105,16 @@ void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::Ht
 }
 
 void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const std::optional<std::string>& logoffURL) {
-    LOG_INFO("sendLogoffRequest - logoff URL {}", logoffURL.value_or(""));
-    if (!logoffURL || !isPortalAddress(logoffURL)) {
+    sendLogoffRequest(PortalAddress::classify(logoffURL.value_or("")));
+}
+
+void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const PortalAddress& logoff) {
+    LOG_INFO("sendLogoffRequest - logoff URL {}", logoff.text());
+    if (!logoff.isKnownPortal()) {
         LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
         return;
     }
-    fetchWisprText(wisprSharedSession(), carrierRequest(*logoffURL, "GET", kLogoffTimeout),
+    fetchWisprText(wisprSharedSession(), carrierRequest(logoff.text(), "GET", kLogoffTimeout),
                    "sendLogoffRequest", "faild",
                    [self = shared_from_this()](const std::optional<std::string>&) {});
 }
@@ -118,6 +123,7 @@ void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::str
                                                                   const std::string& phoneNumber,
                                                                   GetPasswordCallback callback) {
     LOG_INFO("startGetPasswordRequestAt - redirectionURL {}", redirectionURL);
+    callback = deliveredOnMainLoop(std::move(callback));
     // Settings and session are taken here, on the caller's thread.
     auto session = wisprSharedSession();
     auto serviceHost = plat::BuildSettings::shared().string("carrierPasswordHost");
@@ -143,7 +149,8 @@ void VLMCNETWisprAuthenticationManager::sendGetPasswordRequest(
     const std::string& phoneNumber, std::function<void(const VLMCNETWisprGetPasswordObject&)> success,
     std::function<void()> failure) {
     postGetPassword(wisprSharedSession(), plat::BuildSettings::shared().string("carrierPasswordHost"),
-                    phoneNumber, std::move(success), std::move(failure));
+                    phoneNumber, deliveredOnMainLoop(std::move(success)),
+                    deliveredOnMainLoop(std::move(failure)));
 }
 
 void VLMCNETWisprAuthenticationManager::postGetPassword(

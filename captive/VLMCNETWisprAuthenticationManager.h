@@ -6,15 +6,16 @@
 #include <string>
 
 #include "captive/VLMCNETWisprMessages.h"
+#include "module/common/PortalAddress.h"
 
 namespace plat {
 class HttpSession;
 }
 
 // The client of the telecom carrier's captive portal (family 2) and of the carrier's get-password
-// service. Every callback runs once, on the WISPr session's worker queue (never the main loop); the
-// client keeps itself alive until then. A login or logoff address from a portal's message is only
-// used when its host is a known portal.
+// service. Replies are read on the WISPr session's worker queue; every callback runs once, on the main
+// loop, and the client keeps itself alive until then. A login or logoff address from a portal's
+// message is only used when its host is a known portal.
 class VLMCNETWisprAuthenticationManager : public std::enable_shared_from_this<VLMCNETWisprAuthenticationManager> {
 public:
     using LoginCallback = std::function<void(bool success, int code, const std::optional<std::string>& message,
@@ -29,6 +30,7 @@ public:
     void doAuthenticationToURL(const std::string& loginURL, const std::string& username,
                                const std::string& password, LoginCallback callback);
     void sendLogoffRequest(const std::optional<std::string>& logoffURL);
+    void sendLogoffRequest(const PortalAddress& logoff);
     void startGetPasswordRequestAt(const std::string& redirectionURL, const std::string& phoneNumber,
                                    GetPasswordCallback callback);
     void sendGetPasswordRequest(const std::string& phoneNumber,

@@ -16,19 +16,10 @@
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/net/NetworkStatus.h"
+#include "captive/WisprDialect.h"
+#include "platform/core/MainThread.h"
 
 namespace {
-
-bool isOwnFamily(int family) {
-    return family == VLMCarrierCompanyVelmora || family == VLMCarrierCompanyVelmoraThird ||
-           family == VLMCarrierCompanyVelmoraFourth;
-}
-
-std::shared_ptr<VLMCustomWisprAuthenticationManager> ownClientFor(const std::string& address) {
-    auto client = VLMCustomWisprAuthenticationManager::create();
-    if (VLMWifiDetector::isTestEnvironment(address)) client->setAllowsInvalidCert(true);
-    return client;
-}
 
 plat::Json captiveErrorUserInfo(const plat::Error& error) {
     plat::Json json = {{"domain", error.domain}, {"code", error.code}};
@@ -54,11 +45,13 @@ void VLMCaptiveAuthenticator::registerPortalLogoff() {
 }
 
 bool VLMCaptiveAuthenticator::isOnCaptiveNetwork() const {
+    ASSERT_MAIN_THREAD();
     if (currentNetworkReachability() != plat::kReachabilityWifi) return false;
     auto ssid = currentWifiSSID();
     return ssid && std::find(supportedSSIDs.begin(), supportedSSIDs.end(), *ssid) != supportedSSIDs.end();
 }
 
+// Off the main loop this refuses rather than stops: a refused start is what its callers are told.
 bool VLMCaptiveAuthenticator::doCaptiveAuthenticationWithCredential(const VLMAuthCredential& credential,
                                                                     const std::string& destinationURL,
                                                                     Callback callback) {
@@ -71,49 +64,32 @@ bool VLMCaptiveAuthenticator::doCaptiveAuthenticationWithCredential(const VLMAut
     }
     LOG_DEBUG("doCaptiveAuthenticationWithCredential - begin authenticating process");
     status_ = 1;
-    doWifiAuthenticationTo(
-        destinationURL, credential,
-        [self = shared_from_this(), credential, destinationURL, callback = std::move(callback)](
-            bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
-            self->complete(credential, destinationURL, success, code, info, callback);
-        });
+    const auto destination = PortalAddress::classify(destinationURL);
+    doWifiAuthenticationTo(destination, credential,
+                           [self = shared_from_this(), credential, family = destination.family(),
+                            callback = std::move(callback)](bool success, int code,
+                                                            const std::optional<VLMAuthResultInfo>& info) {
+                               self->complete(credential, family, success, code, info, callback);
+                           });
     return true;
 }
 
-void VLMCaptiveAuthenticator::doWifiAuthenticationTo(const std::string& redirectionURL,
+void VLMCaptiveAuthenticator::doWifiAuthenticationTo(const PortalAddress& redirection,
                                                      const VLMAuthCredential& credential,
                                                      InnerCallback callback) {
-    const int family = VLMWifiDetector::determineWhichCarrierCompany(redirectionURL);
-    if (isOwnFamily(family)) {
-        ownClientFor(redirectionURL)
-            ->startAuthenticationTo(
-                redirectionURL, credential,
-                [callback](bool success, int code, const std::optional<VLMAuthResultInfo>& info) {
-                    plat::dispatchMain([=] { callback(success, code, info); });
-                });
-    } else if (family == VLMCarrierCompanyCarrier) {
-        VLMCNETWisprAuthenticationManager::create()->sendAuthenticationData(
-            redirectionURL, credential.username, credential.password,
-            [callback, credential](bool success, int code, const std::optional<std::string>& message,
-                                   const std::optional<std::string>& logoffURL) {
-                plat::dispatchMain([=] {
-                    VLMAuthResultInfo info;
-                    info.carrier = VLMCarrierCompanyCarrier;
-                    info.authenticatedCredential = credential;
-                    info.logoffURL = logoffURL;
-                    info.message = message;
-                    callback(success, code, info);
-                });
-            });
-    } else {
-        LOG_INFO("doWifiAuthenticationTo - unknown access point");
-        plat::dispatchMain(
-            [callback] { callback(false, VLMCaptiveErrorUnknownAccessPoint, VLMAuthResultInfo{}); });
+    ASSERT_MAIN_THREAD();
+    if (auto dialect = WisprDialect::forAddress(redirection)) {
+        dialect->login(redirection, credential, std::move(callback));
+        return;
     }
+    LOG_INFO("doWifiAuthenticationTo - unknown access point");
+    plat::dispatchMain([callback = std::move(callback)] {
+        if (callback) callback(false, VLMCaptiveErrorUnknownAccessPoint, VLMAuthResultInfo{});
+    });
 }
 
-void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, const std::string& destinationURL,
-                                       bool success, int code, const std::optional<VLMAuthResultInfo>& info,
+void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, PortalFamily family, bool success,
+                                       int code, const std::optional<VLMAuthResultInfo>& info,
                                        const Callback& callback) {
     status_ = 0;
     plat::Error error{kVLMCaptiveErrorDomain, code, {}};
@@ -132,16 +108,13 @@ void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, cons
     if (success) {
         // Kept so that the web-service logout can log off this portal; written after the caller has
         // heard, so that what it starts next (the check after a login) does not wait for the disk.
-        VLMLoginManager::sharedInstance().saveLogoffURL(
-            info ? info->logoffURL : std::nullopt,
-            VLMWifiDetector::determineWhichCarrierCompany(destinationURL));
+        VLMLoginManager::sharedInstance().saveLogoffURL(info ? info->logoffURL : std::nullopt, family);
     }
 }
 
-void VLMCaptiveAuthenticator::doLogoff(int family, const std::optional<std::string>& logoffURL) {
-    if (family == VLMCarrierCompanyUnknown || !logoffURL) return;
-    if (isOwnFamily(family))
-        ownClientFor(*logoffURL)->sendLogoffRequest(logoffURL);
-    else if (family == VLMCarrierCompanyCarrier)
-        VLMCNETWisprAuthenticationManager::create()->sendLogoffRequest(logoffURL);
+void VLMCaptiveAuthenticator::doLogoff(PortalFamily family, const std::optional<std::string>& logoffURL) {
+    ASSERT_MAIN_THREAD();
+    if (!logoffURL) return;
+    const auto logoff = PortalAddress::classify(*logoffURL);
+    if (auto dialect = WisprDialect::forFamily(family, logoff.isTestPortal())) dialect->logoff(logoff);
 }

@@ -10,21 +10,19 @@
 #include "module/account/VLMAuthResultInfo.h"
 #include "module/webservice/VLMPortalLogoff.h"
 #include "platform/core/Error.h"
+#include "module/common/PortalAddress.h"
 
 // Posted after every captive login: "result" 1 success / 0 failure, "error" the login's error.
 inline constexpr const char* VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION = "VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION";
-
-// The user-defaults keys under which the portal of the last captive login is kept, so that logging out
-// of the web service also logs off the portal.
 
 // The captive authenticator's one observer, told after every login.
 class CaptiveNetworkAuthenticationObserver {
 public:
     virtual ~CaptiveNetworkAuthenticationObserver() = default;
     // `result` 0 success, 1 failure.
-    virtual void onAuthenticationCompletedUsingCredential(const VLMAuthCredential& credential, int result,
-                                                          const plat::Error& error,
-                                                          const std::optional<VLMAuthResultInfo>& extraInfo) = 0;
+    virtual void onAuthenticationCompletedUsingCredential(
+        const VLMAuthCredential& credential, int result, const plat::Error& error,
+        const std::optional<VLMAuthResultInfo>& extraInfo) = 0;
 };
 
 // Posts `name` with {"result": result, "error": {"domain", "code", "localizedFailureReason" when there
@@ -37,9 +35,10 @@ class VLMCaptiveAuthenticator : public VLMPortalLogoff,
                                 public std::enable_shared_from_this<VLMCaptiveAuthenticator> {
 public:
     // `result` 0 success, 1 failure; the error carries the login's code (0 after a success).
-    using Callback =
-        std::function<void(int result, const plat::Error& error, const std::optional<VLMAuthResultInfo>& info)>;
-    using InnerCallback = std::function<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
+    using Callback = std::function<void(int result, const plat::Error& error,
+                                        const std::optional<VLMAuthResultInfo>& info)>;
+    using InnerCallback =
+        std::function<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
 
     static VLMCaptiveAuthenticator& sharedInstance();
     // Makes the web-service logout log off the portal through this authenticator (start-up).
@@ -49,12 +48,15 @@ public:
     bool isOnCaptiveNetwork() const;
     // False, and no callback, when the address, user name or password is empty, when called off the
     // main loop, or while a login runs.
-    bool doCaptiveAuthenticationWithCredential(const VLMAuthCredential& credential, const std::string& destinationURL,
-                                               Callback callback);
-    void doWifiAuthenticationTo(const std::string& redirectionURL, const VLMAuthCredential& credential,
+    bool doCaptiveAuthenticationWithCredential(const VLMAuthCredential& credential,
+                                               const std::string& destinationURL, Callback callback);
+    // The login in the dialect of the address's family; the callback runs on a later turn of the main
+    // loop, also for a family without a dialect (code 6).
+    void doWifiAuthenticationTo(const PortalAddress& redirection, const VLMAuthCredential& credential,
                                 InnerCallback callback);
-    // Sends the portal's logoff; with family 0 or no address nothing is sent.
-    void doLogoff(int family, const std::optional<std::string>& logoffURL) override;
+    // Sends the portal's logoff in the dialect of `family`; with family None or no address nothing is
+    // sent.
+    void doLogoff(PortalFamily family, const std::optional<std::string>& logoffURL) override;
 
     std::vector<std::string> supportedSSIDs;
     std::weak_ptr<CaptiveNetworkAuthenticationObserver> observer;
@@ -64,7 +66,7 @@ public:
     VLMCaptiveAuthenticator() = default;  // use sharedInstance()
 
 private:
-    void complete(const VLMAuthCredential& credential, const std::string& destinationURL, bool success, int code,
+    void complete(const VLMAuthCredential& credential, PortalFamily family, bool success, int code,
                   const std::optional<VLMAuthResultInfo>& info, const Callback& callback);
 
     int status_ = 0;

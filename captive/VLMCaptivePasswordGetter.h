@@ -12,8 +12,4 @@ public:
     using Callback = std::function<void(int result, const std::optional<std::string>& message)>;
 
     void getPasswordForPhone(const std::string& phone, const std::string& destination, Callback callback);
-    void getPasswordByCNETWisprForPhone(const std::string& phone, const std::string& redirectionURL,
-                                        Callback callback);
-    void getPasswordByCustomWisprForPhone(const std::string& phone, const std::string& redirectionURL,
-                                          Callback callback);
 };

@@ -60,6 +60,7 @@ void VLMCustomWisprAuthenticationManager::startAuthenticationTo(const std::strin
                                                                 const VLMAuthCredential& credential,
                                                                 LoginCallback callback) {
     LOG_INFO("startAuthenticationTo");
+    callback = deliveredOnMainLoop(std::move(callback));
     // Read on the caller's thread: the device identifier lives in the keychain.
     std::optional<std::string> clientId;
     if (credential.qcredential && !credential.qcredential->uuid.empty())
@@ -93,6 +94,7 @@ void VLMCustomWisprAuthenticationManager::doAuthenticationToURL(const std::strin
                                                                 const VLMAuthCredential& credential,
                                                                 bool supportQuickLogin,
                                                                 LoginCallback callback) {
+    callback = deliveredOnMainLoop(std::move(callback));
     std::optional<std::string> clientId;
     if (credential.qcredential && !credential.qcredential->uuid.empty())
         clientId = credential.qcredential->uuid;
@@ -107,7 +109,7 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
                                                     const std::optional<std::string>& clientId,
                                                     bool supportQuickLogin, LoginCallback callback) {
     LOG_INFO("doAuthenticationToURL");
-    if (auto problem = credentialAddressProblem(loginURL)) {
+    if (auto problem = credentialAddressProblem(PortalAddress::classify(loginURL))) {
         LOG_WARN("doAuthenticationToURL - the login address {}; nothing sent", *problem);
         session->delegateQueue()->async(
             [callback = std::move(callback)] { callback(false, VLMCaptiveErrorNetwork, std::nullopt); });
@@ -161,12 +163,16 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
 }
 
 void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const std::optional<std::string>& logoffURL) {
-    LOG_INFO("sendLogoffRequest - logoff URL {}", logoffURL.value_or(""));
-    if (!logoffURL || !isPortalAddress(logoffURL)) {
+    sendLogoffRequest(PortalAddress::classify(logoffURL.value_or("")));
+}
+
+void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const PortalAddress& logoff) {
+    LOG_INFO("sendLogoffRequest - logoff URL {}", logoff.text());
+    if (!logoff.isKnownPortal()) {
         LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
         return;
     }
-    auto request = ownRequest(*logoffURL, "POST", kLogoffTimeout);
+    auto request = ownRequest(logoff.text(), "POST", kLogoffTimeout);
     if (!request) {
         LOG_INFO("sendLogoffRequest - send logoff request failed with error: the address is not absolute");
         return;
@@ -190,6 +196,7 @@ void VLMCustomWisprAuthenticationManager::startGetPasswordRequestAt(const std::s
                                                                     const std::string& phoneNumber,
                                                                     GetPasswordCallback callback) {
     LOG_INFO("startGetPasswordRequestAt - redirectionURL : {}", redirectionURL);
+    callback = deliveredOnMainLoop(std::move(callback));
     auto session = instanceURLSession();
     fetchWisprText(
         session, ownRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
@@ -225,14 +232,15 @@ void VLMCustomWisprAuthenticationManager::startGetPasswordRequestAt(const std::s
 void VLMCustomWisprAuthenticationManager::sendGetPasswordRequest(
     const std::string& phoneNumber, const std::string& url,
     std::function<void(const VLMCustomWisprGetPasswordObject&)> success, std::function<void()> failure) {
-    postGetPassword(instanceURLSession(), phoneNumber, url, std::move(success), std::move(failure));
+    postGetPassword(instanceURLSession(), phoneNumber, url, deliveredOnMainLoop(std::move(success)),
+                    deliveredOnMainLoop(std::move(failure)));
 }
 
 void VLMCustomWisprAuthenticationManager::postGetPassword(
     std::shared_ptr<plat::HttpSession> session, const std::string& phoneNumber, const std::string& url,
     std::function<void(const VLMCustomWisprGetPasswordObject&)> success, std::function<void()> failure) {
     LOG_INFO("sendGetPasswordRequest - get password address {}", addressForLog(url));
-    if (auto problem = credentialAddressProblem(url)) {
+    if (auto problem = credentialAddressProblem(PortalAddress::classify(url))) {
         LOG_WARN("sendGetPasswordRequest - the get-password address {}; nothing sent", *problem);
         session->delegateQueue()->async([failure = std::move(failure)] { failure(); });
         return;

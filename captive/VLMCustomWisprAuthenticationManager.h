@@ -9,6 +9,7 @@
 #include "captive/VLMCustomWisprMessages.h"
 #include "module/account/VLMAuthCredential.h"
 #include "module/account/VLMAuthResultInfo.h"
+#include "module/common/PortalAddress.h"
 
 namespace plat {
 class HttpSession;
@@ -16,9 +17,9 @@ class HttpSession;
 
 // The client of the operator's own captive portals (families 1, 3 and 4): the redirect message, the
 // login (by password, or by device identifier and token), the logoff and the SMS password request.
-// Every callback runs once, on the session's worker queue (never the main loop); the client keeps
-// itself alive until then. Addresses taken from a portal's message are only used when their host is a
-// known portal: credentials never go anywhere else.
+// Replies are read on the session's worker queue; every callback runs once, on the main loop, and the
+// client keeps itself alive until then. Addresses taken from a portal's message are only used when
+// their host is a known portal: credentials never go anywhere else.
 class VLMCustomWisprAuthenticationManager
     : public std::enable_shared_from_this<VLMCustomWisprAuthenticationManager> {
 public:
@@ -41,6 +42,7 @@ public:
     void doAuthenticationToURL(const std::string& loginURL, const VLMAuthCredential& credential,
                                bool supportQuickLogin, LoginCallback callback);
     void sendLogoffRequest(const std::optional<std::string>& logoffURL);
+    void sendLogoffRequest(const PortalAddress& logoff);
     void startGetPasswordRequestAt(const std::string& redirectionURL, const std::string& phoneNumber,
                                    GetPasswordCallback callback);
     void sendGetPasswordRequest(const std::string& phoneNumber, const std::string& url,

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -31,6 +32,7 @@ VLMEvaluationDetector::~VLMEvaluationDetector() {
 }
 
 void VLMEvaluationDetector::startMonitoring() {
+    ASSERT_MAIN_THREAD();
     auto& center = plat::NotificationCenter::defaultCenter();
     center.removeObserver(this);
     center.addObserver(this, plat::kApplicationDidBecomeActiveNotification,
@@ -38,10 +40,12 @@ void VLMEvaluationDetector::startMonitoring() {
 }
 
 void VLMEvaluationDetector::stopMonitoring() {
+    ASSERT_MAIN_THREAD();
     plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void VLMEvaluationDetector::applicationDidBecomeActive() {
+    ASSERT_MAIN_THREAD();
     ++queryCount;
     LOG_INFO("-[VLMEvaluationDetector applicationDidBecomeActive] - query server for evaluation {} time",
              queryCount);
@@ -61,6 +65,7 @@ bool VLMEvaluationDetector::isSurveyShowing() const {
 }
 
 void VLMEvaluationDetector::presentEvaluationView() {
+    ASSERT_MAIN_THREAD();
     if (isSurveyShowing()) {
         LOG_INFO("-[VLMEvaluationDetector presentEvaluationView] - a survey is showing already");
         return;
@@ -80,6 +85,7 @@ void VLMEvaluationDetector::presentEvaluationView() {
 }
 
 std::shared_ptr<plat::ViewController> VLMEvaluationDetector::getCurrentVC() const {
+    ASSERT_MAIN_THREAD();
     auto& application = plat::Application::sharedApplication();
     auto window = application.keyWindow();
     if (window && window->windowLevel != plat::Window::kLevelNormal) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/core/Data.h"
-
 namespace plat {
 class DispatchQueue;
 class HttpSession;
@@ -19,30 +18,18 @@ enum VLMWifiState : int {
     VLMWifiStateNoAccess = 2,  // also: transport error, time-out, an unrecognised page
 };
 
-// The portal family of an address: which WISPr dialect logs in there.
-enum VLMCarrierCompany : int {
-    VLMCarrierCompanyUnknown = 0,
-    VLMCarrierCompanyVelmora = 1,  // the operator's portals and the test portal
-    VLMCarrierCompanyCarrier = 2,  // the telecom carrier's portal
-    VLMCarrierCompanyVelmoraThird = 3,
-    VLMCarrierCompanyVelmoraFourth = 4,
-};
-
 // One probe of the network the phone is on: open, held by a captive portal, or unusable. Make a new
 // one for each probe; it keeps itself alive until it has called back.
 class VLMWifiDetector : public std::enable_shared_from_this<VLMWifiDetector> {
 public:
-    using DetectCallback = std::function<void(const std::optional<std::string>& redirectionURL, VLMWifiState state,
-                                              const std::optional<std::string>& message)>;
+    using DetectCallback = std::function<void(const std::optional<std::string>& redirectionURL,
+                                              VLMWifiState state, const std::optional<std::string>& message)>;
 
     static std::shared_ptr<VLMWifiDetector> create();
 
     // Starts the probe and returns at once; the callback runs once, on the main loop.
     void detectWifiConnection(DetectCallback callback);
 
-    static VLMCarrierCompany determineWhichCarrierCompany(const std::optional<std::string>& url);
-    // True when the address's host is the configured test portal host.
-    static bool isTestEnvironment(const std::optional<std::string>& url);
     // The queue on which every probe's network steps run.
     static std::shared_ptr<plat::DispatchQueue> sharedOperationQueue();
 
@@ -51,20 +38,13 @@ public:
     static std::optional<std::string> getRefreshRedirectionFromHTML(const std::optional<std::string>& html);
     static std::optional<std::string> getScriptRedirectionFromHTML(const std::optional<std::string>& html);
 
-    // The target of the last redirect as written in its Location (it may be relative), and the final
-    // answer's body.
-    std::optional<std::string> lastRedirectionUrl;
-    plat::Data receivedData;
-
     VLMWifiDetector();
     ~VLMWifiDetector();
 
 private:
-    class SessionDelegate;
-    void complete(int statusCode, bool transportError, const std::string& errorDescription);
-    void performCallbackOnMainThreadWithRedirectionURL(const std::optional<std::string>& url, VLMWifiState state,
-                                                       const std::optional<std::string>& message);
+    // One probe's redirect state and result, kept by the session as its delegate: only the session's
+    // steps touch it, one at a time, on the shared queue.
+    class Probe;
 
-    DetectCallback detectCallback_;
     std::shared_ptr<plat::HttpSession> session_;
 };

@@ -28,14 +28,9 @@ void setWisprFormBody(plat::HttpRequest& request,
     request.headers.set("Content-Type", "application/x-www-form-urlencoded");
 }
 
-bool isPortalAddress(const std::optional<std::string>& url) {
-    return VLMWifiDetector::determineWhichCarrierCompany(url) != VLMCarrierCompanyUnknown;
-}
-
-std::optional<std::string> credentialAddressProblem(const std::string& url) {
-    if (!isPortalAddress(url)) return std::string("is not a known portal");
-    if (auto parsed = plat::Url::parse(url); !parsed || !parsed->isTls())
-        return addressForLog(url) + " is not https";
+std::optional<std::string> credentialAddressProblem(const PortalAddress& address) {
+    if (!address.isKnownPortal()) return std::string("is not a known portal");
+    if (!address.url() || !address.url()->isTls()) return addressForLog(address.text()) + " is not https";
     return std::nullopt;
 }
 

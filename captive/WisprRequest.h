@@ -4,10 +4,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Time.h"
+#include "module/common/PortalAddress.h"
+#include "platform/core/RunLoop.h"
 #include "platform/net/HttpRequest.h"
 
 namespace plat {
@@ -22,11 +25,9 @@ std::optional<plat::HttpRequest> makeWisprRequest(const std::string& url, const 
 // An application/x-www-form-urlencoded body, UTF-8, every value percent-encoded.
 void setWisprFormBody(plat::HttpRequest& request,
                       const std::vector<std::pair<std::string, std::string>>& fields);
-// Credentials only go to hosts of a known portal family.
-bool isPortalAddress(const std::optional<std::string>& url);
-// Why credentials (a password or a token) may not be sent to `url`, as the end of a log line; nothing
-// when they may: only https addresses of a known portal.
-std::optional<std::string> credentialAddressProblem(const std::string& url);
+// Why credentials (a password or a token) may not be sent to `address`, as the end of a log line;
+// nothing when they may: only https addresses of a known portal.
+std::optional<std::string> credentialAddressProblem(const PortalAddress& address);
 // The address without its query, fragment or user information, for the log.
 std::string addressForLog(const std::string& url);
 // Runs `request` on `session` and hands its text (nothing after a transport error or an answer without
@@ -35,3 +36,15 @@ std::string addressForLog(const std::string& url);
 void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session,
                     std::optional<plat::HttpRequest> request, const char* what, const char* failureWord,
                     std::function<void(const std::optional<std::string>& text)> done);
+
+// `callback` as a callback that runs on the main loop, with copies of the values it was called with:
+// the clients read replies on their session's queue and answer on the main loop. An empty callback
+// gives one that does nothing.
+template <class... Args>
+std::function<void(Args...)> deliveredOnMainLoop(std::function<void(Args...)> callback) {
+    return [callback = std::move(callback)](Args... args) {
+        plat::dispatchMain([callback, ... values = std::decay_t<Args>(args)] {
+            if (callback) callback(values...);
+        });
+    };
+}

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "module/account/VLMAuthCredential.h"
+#include "module/common/PortalAddress.h"
 
 // The record of one captive login.
 struct VLMAuthResultInfo {
-    // 2 when the carrier's dialect answered, 0 otherwise.
-    int carrier = 0;
+    // Carrier when the carrier's dialect answered, None otherwise.
+    PortalFamily carrier = PortalFamily::None;
     // The credential the portal accepted (the own dialect's carries the new token).
     std::optional<VLMAuthCredential> authenticatedCredential;
     std::optional<std::string> logoffURL;

@@ -21,6 +21,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/core/MainThread.h"
 
 namespace {
 
@@ -65,20 +66,22 @@ VLMLoginManager& VLMLoginManager::sharedInstance() { return plat::sharedInstance
 
 VLMLoginManager::VLMLoginManager() {
     auto& defaults = plat::UserDefaults::standard();
-    carrierCompany_ = static_cast<long>(defaults.integerForKey(kVLMSettingKeyCarrierCompany));
+    carrierCompany_ = portalFamilyFromNumber(defaults.integerForKey(kVLMSettingKeyCarrierCompany));
     logoffURL = defaults.stringForKey(kVLMSettingKeyLogoffURL);
 }
 
-void VLMLoginManager::saveLogoffURL(const std::optional<std::string>& url, long carrier) {
+void VLMLoginManager::saveLogoffURL(const std::optional<std::string>& url, PortalFamily carrier) {
+    ASSERT_MAIN_THREAD();
     logoffURL = url;
     carrierCompany_ = carrier;
     auto& defaults = plat::UserDefaults::standard();
-    defaults.setInteger(carrier, kVLMSettingKeyCarrierCompany);
+    defaults.setInteger(portalFamilyNumber(carrier), kVLMSettingKeyCarrierCompany);
     if (url) defaults.setString(*url, kVLMSettingKeyLogoffURL);
     else defaults.removeObjectForKey(kVLMSettingKeyLogoffURL);
 }
 
 bool VLMLoginManager::doWebserviceLoginWithCredential(const VLMAuthCredential& credential, Callback callback) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{} - web service login starts", __func__);
     if (wsStatus == 1) return false;
 
@@ -177,11 +180,13 @@ void VLMLoginManager::loginFailed(const std::shared_ptr<PendingLogin>& login, co
 }
 
 void VLMLoginManager::collectLocationData() {
+    ASSERT_MAIN_THREAD();
     auto& locator = VLMHotspotLocationManager::sharedManager();
     if (!locator.isLocating()) locator.startUpdateLocationWithDelegate(weak_from_this());
 }
 
 void VLMLoginManager::hotspotLocationManager(VLMHotspotLocationManager& manager, bool) {
+    ASSERT_MAIN_THREAD();
     LOG_DEBUG("{}", __func__);
     auto& statistics = VLMStatisticsManager::sharedManager();
     for (const auto& event : statistics.getAllPendingEvents()) {
@@ -192,6 +197,7 @@ void VLMLoginManager::hotspotLocationManager(VLMHotspotLocationManager& manager,
 }
 
 void VLMLoginManager::doLogoff() {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     auto& client = VLMWebserviceManagerV2::sharedInstance();
     client.requestWithMethod(
@@ -202,7 +208,7 @@ void VLMLoginManager::doLogoff() {
     VLMUserManager::sharedManager().logout();
     VLMDeviceManager::sharedInstance().isMainDevice = false;
     VLMSafeMessageManager::sharedInstance().safeMessageSet = 0;
-    if (auto portal = VLMPortalLogoff::registered()) portal->doLogoff(static_cast<int>(carrierCompany_), logoffURL);
+    if (auto portal = VLMPortalLogoff::registered()) portal->doLogoff(carrierCompany_, logoffURL);
     else LOG_WARN("{} - no portal logoff registered", __func__);
     wsAuthenticated = false;
 }

@@ -9,11 +9,13 @@
 #include "module/resources/VLMHotspotLocationManager.h"
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
+#include "module/common/PortalAddress.h"
 
 inline constexpr const char* VLM_WS_AUTH_RESULT_NOTIFICATION = "VLM_WS_AUTH_RESULT_NOTIFICATION";
 inline constexpr const char* kVLMWebserviceAuthErrorDomain = "com.tarvelion.module.webservice.authentication.domain";
 inline constexpr const char* kVLMWebserviceOtherErrorDomain = "com.tarvelion.module.webservice.other.domain";
-// Written after a successful captive login, so that the web-service logout logs off the portal too.
+// Written after a successful captive login, so that the web-service logout logs off the portal too; the
+// family as its number.
 inline constexpr const char* kVLMSettingKeyCarrierCompany = "com.tarvelion.velmora.carrier-company";
 inline constexpr const char* kVLMSettingKeyLogoffURL = "com.tarvelion.velmora.logoff-url";
 
@@ -38,13 +40,13 @@ public:
     static VLMLoginManager& sharedInstance();
 
     void doLogoff();
-    void saveLogoffURL(const std::optional<std::string>& url, long carrier);
+    void saveLogoffURL(const std::optional<std::string>& url, PortalFamily carrier);
     // False while a login is outstanding (nothing else happens then); `callback` may be empty.
     bool doWebserviceLoginWithCredential(const VLMAuthCredential& credential, Callback callback);
     void collectLocationData();
     void hotspotLocationManager(VLMHotspotLocationManager& manager, bool didFinishedLocating) override;
 
-    long carrierCompany() const { return carrierCompany_; }
+    PortalFamily carrierCompany() const { return carrierCompany_; }
 
     bool wsAuthenticated = false;
     std::optional<std::string> logoffURL;
@@ -58,5 +60,5 @@ private:
     void loginAnswered(const std::shared_ptr<PendingLogin>& login, const plat::Json& body);
     void loginFailed(const std::shared_ptr<PendingLogin>& login, const plat::Json& errorBody);
 
-    long carrierCompany_ = 0;
+    PortalFamily carrierCompany_ = PortalFamily::None;
 };

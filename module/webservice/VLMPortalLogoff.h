@@ -5,14 +5,15 @@
 #include <string>
 
 #include "platform/core/SharedInstance.h"
+#include "module/common/PortalAddress.h"
 
 // The way from the web-service logout down to the captive portal's logoff: the captive layer
 // registers its authenticator at start-up, so module/ never includes captive/.
 class VLMPortalLogoff {
 public:
     virtual ~VLMPortalLogoff() = default;
-    // `family` a portal family (0 none); with family 0 or no address nothing is sent.
-    virtual void doLogoff(int family, const std::optional<std::string>& logoffURL) = 0;
+    // With family None or no address nothing is sent.
+    virtual void doLogoff(PortalFamily family, const std::optional<std::string>& logoffURL) = 0;
 
     // The registered portal logoff; empty before registration.
     static std::shared_ptr<VLMPortalLogoff> registered() { return slot().logoff.lock(); }

@@ -18,7 +18,8 @@ inline constexpr const char* kPhone = "13800000000";
 inline constexpr const char* kPassword = "pw-Secret9";
 inline constexpr const char* kToken = "tok-Secret-0";
 
-// A result handed over from a WISPr client's worker queue to the test's main loop.
+// A WISPr client's result, with the thread it arrived on: a client that answered from its worker
+// queue would race with the test's main loop.
 template <class T>
 class Handoff {
 public:

@@ -33,7 +33,7 @@ public:
                 handoff.set({success, code, message, logoffURL});
             });
         EXPECT_TRUE(loop().runUntil([&] { return handoff.ready(); }, 10s));
-        EXPECT_FALSE(handoff.calledOnMain()) << "the client answers on its session's queue";
+        EXPECT_TRUE(handoff.calledOnMain()) << "the client answers on the main loop";
         return handoff.ready() ? handoff.value() : LoginResult{};
     }
     int getPassword(const std::string& redirectionURL) {
@@ -44,6 +44,7 @@ public:
                 handoff.set(result);
             });
         EXPECT_TRUE(loop().runUntil([&] { return handoff.ready(); }, 10s));
+        EXPECT_TRUE(handoff.calledOnMain()) << "the client answers on the main loop";
         return handoff.ready() ? handoff.value() : -1;
     }
 };

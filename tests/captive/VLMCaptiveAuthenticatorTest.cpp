@@ -129,44 +129,45 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
         int result;
         int code;
         std::string failureReason;
-        int carrier;
+        std::optional<PortalFamily> carrier;  // none: no record
     };
     auto own = [](auto& t) { return t.world().ownRedirectionURL(); };
     auto carrier = [](auto& t) { return t.world().carrierRedirectionURL(); };
     const std::vector<Case> cases = {
-        {"own portal accepts", [](auto&) {}, own, kPassword, 0, 0, "登录成功", 0},
-        {"own portal refuses", [](auto&) {}, own, "wrong", 1, 4, "账号或密码错误", 0},
+        {"own portal accepts", [](auto&) {}, own, kPassword, 0, 0, "登录成功", PortalFamily::None},
+        {"own portal refuses", [](auto&) {}, own, "wrong", 1, 4, "账号或密码错误", PortalFamily::None},
         {"own portal: a garbage code beside a success message is a failure with no reason",
          [](auto& t) {
              sim::OwnPortalOptions o;
              o.loginResponseCodeText = "OK";
              t.world().setOwnPortal(o);
          },
-         own, kPassword, 1, 7, "", 0},
+         own, kPassword, 1, 7, "", PortalFamily::None},
         {"own portal unreachable: no record",
          [](auto& t) {
              sim::OwnPortalOptions o;
              o.redirectResponseCode = std::nullopt;
              t.world().setOwnPortal(o);
          },
-         own, kPassword, 1, 7, "", -1},
-        {"carrier accepts", [](auto&) {}, carrier, kPassword, 0, 0, "登录成功", 2},
+         own, kPassword, 1, 7, "", std::nullopt},
+        {"carrier accepts", [](auto&) {}, carrier, kPassword, 0, 0, "登录成功", PortalFamily::Carrier},
         {"carrier network failure carries no reason",
          [](auto& t) {
              sim::CarrierPortalOptions o;
              o.loginResponseCode = 0;
              t.world().setCarrierPortal(o);
          },
-         carrier, kPassword, 1, 7, "", 2},
+         carrier, kPassword, 1, 7, "", PortalFamily::Carrier},
         {"carrier wrong access point",
          [](auto& t) {
              sim::CarrierPortalOptions o;
              o.redirectResponseCode = 160;
              t.world().setCarrierPortal(o);
          },
-         carrier, kPassword, 1, 5, "", 2},
+         carrier, kPassword, 1, 5, "", PortalFamily::Carrier},
         {"unknown portal family", [](auto&) {},
-         [](auto&) { return std::string("http://elsewhere.test/login"); }, kPassword, 1, 6, "", 0},
+         [](auto&) { return std::string("http://elsewhere.test/login"); }, kPassword, 1, 6, "",
+         PortalFamily::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,11 +197,11 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
         EXPECT_EQ(heard.callbackError.localizedFailureReason, c.failureReason);
         EXPECT_EQ(heard.notificationError["code"], c.code);
         EXPECT_EQ(heard.notificationError.contains("localizedFailureReason"), !c.failureReason.empty());
-        if (c.carrier < 0) {
+        if (!c.carrier) {
             EXPECT_FALSE(heard.info.has_value());
         } else {
             ASSERT_TRUE(heard.info.has_value());
-            EXPECT_EQ(heard.info->carrier, c.carrier);
+            EXPECT_EQ(heard.info->carrier, *c.carrier);
         }
         EXPECT_EQ(authenticator().status(), 0);
     }
@@ -306,14 +307,14 @@ TEST_F(VLMCaptiveAuthenticatorTest, SuccessKeepsThePortalForTheWebServiceLogout)
 
     auto logoff = VLMPortalLogoff::registered();
     ASSERT_TRUE(logoff);
-    logoff->doLogoff(static_cast<int>(defaults.integerForKey(kVLMSettingKeyCarrierCompany)), logoffURL);
+    logoff->doLogoff(portalFamilyFromNumber(defaults.integerForKey(kVLMSettingKeyCarrierCompany)), logoffURL);
     ASSERT_TRUE(loop().runUntil([&] { return !world().loggedIn(); }, 10s));
 }
 
 TEST_F(VLMCaptiveAuthenticatorTest, LogoffSendsOnlyForKnownFamilies) {
     struct Case {
         const char* name;
-        int family;
+        long long storedFamily;  // as the user defaults hold it
         std::optional<std::string> url;
         int logoffs;
     };
@@ -326,7 +327,7 @@ TEST_F(VLMCaptiveAuthenticatorTest, LogoffSendsOnlyForKnownFamilies) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        authenticator().doLogoff(c.family, c.url);
+        authenticator().doLogoff(portalFamilyFromNumber(c.storedFamily), c.url);
         ASSERT_TRUE(loop().runUntil([&] { return world().logoffCount() == c.logoffs; }, 10s));
         loop().runFor(1s);
         EXPECT_EQ(world().logoffCount(), c.logoffs);

@@ -34,7 +34,7 @@ public:
                 handoff.set({success, code, info});
             });
         EXPECT_TRUE(loop().runUntil([&] { return handoff.ready(); }, 10s));
-        EXPECT_FALSE(handoff.calledOnMain()) << "the client answers on its session's queue";
+        EXPECT_TRUE(handoff.calledOnMain()) << "the client answers on the main loop";
         return handoff.ready() ? handoff.value() : LoginResult{};
     }
 
@@ -45,6 +45,7 @@ public:
                 handoff.set({result, message});
             });
         EXPECT_TRUE(loop().runUntil([&] { return handoff.ready(); }, 10s));
+        EXPECT_TRUE(handoff.calledOnMain()) << "the client answers on the main loop";
         return handoff.ready() ? handoff.value() : std::pair<int, std::optional<std::string>>{-1, {}};
     }
 };
@@ -285,7 +286,7 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
             ASSERT_TRUE(result.info.has_value());
             EXPECT_EQ(result.info->message, c.message);
             EXPECT_EQ(result.info->logoffURL, c.logoffURL);
-            EXPECT_EQ(result.info->carrier, 0);
+            EXPECT_EQ(result.info->carrier, PortalFamily::None);
             EXPECT_EQ(result.info->refusedToken,
                       c.tokenRefused ? std::optional<std::string>(kToken) : std::nullopt);
             EXPECT_EQ(sent[0].scheme, "https");

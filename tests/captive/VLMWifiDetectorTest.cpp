@@ -193,52 +193,6 @@ TEST_F(VLMWifiDetectorTest, PortalWithUntrustedCertificateIsNoAccess) {
     EXPECT_EQ(result.url, std::nullopt);
 }
 
-TEST(VLMWifiDetectorClassification, PortalFamiliesByHost) {
-    struct Case {
-        std::optional<std::string> url;
-        VLMCarrierCompany family;
-    } cases[] = {
-        {std::nullopt, VLMCarrierCompanyUnknown},
-        {"", VLMCarrierCompanyUnknown},
-        {"/login", VLMCarrierCompanyUnknown},
-        {"not a url", VLMCarrierCompanyUnknown},
-        {"http://carrier-portal.test/", VLMCarrierCompanyCarrier},
-        {"https://wlan.carrier-portal.test/x", VLMCarrierCompanyCarrier},
-        {"http://xvlmportal.test/", VLMCarrierCompanyVelmoraFourth},
-        {"http://a.b.yvlmportal.test:8080/", VLMCarrierCompanyVelmoraThird},
-        {"http://vlmportal.test/", VLMCarrierCompanyVelmora},
-        {"HTTP://Wlan.VLMPortal.TEST/Login", VLMCarrierCompanyVelmora},
-        {"http://wlan-b.kessnet.velmora.test/", VLMCarrierCompanyVelmora},
-        {"http://portal-test.velmora.test/", VLMCarrierCompanyVelmora},
-        {"http://notvlmportal.test/", VLMCarrierCompanyUnknown},
-        {"http://vlmportal.test.example.test/", VLMCarrierCompanyUnknown},
-        {"http://ws.velmora.test/ping", VLMCarrierCompanyUnknown},
-    };
-    plat::BuildSettings::shared().reload();
-    for (const auto& c : cases) EXPECT_EQ(VLMWifiDetector::determineWhichCarrierCompany(c.url), c.family)
-        << c.url.value_or("(nil)");
-}
-
-TEST(VLMWifiDetectorClassification, RowOrderDecidesBetweenOverlappingPatterns) {
-    plat::BuildSettings::shared().set(
-        "portalHostTable", plat::Json::parse(R"([[["a.portal.test"], 3], [["portal.test"], 1]])"));
-    EXPECT_EQ(VLMWifiDetector::determineWhichCarrierCompany("http://x.a.portal.test/"), VLMCarrierCompanyVelmoraThird);
-    EXPECT_EQ(VLMWifiDetector::determineWhichCarrierCompany("http://b.portal.test/"), VLMCarrierCompanyVelmora);
-    plat::BuildSettings::shared().set("portalHostTable", plat::Json("damaged"));
-    EXPECT_EQ(VLMWifiDetector::determineWhichCarrierCompany("http://b.portal.test/"), VLMCarrierCompanyUnknown);
-    plat::BuildSettings::shared().reload();
-}
-
-TEST(VLMWifiDetectorClassification, TestEnvironmentIsTheTestPortalHostExactly) {
-    plat::BuildSettings::shared().reload();
-    EXPECT_TRUE(VLMWifiDetector::isTestEnvironment("https://PORTAL-TEST.velmora.test/login"));
-    EXPECT_FALSE(VLMWifiDetector::isTestEnvironment("https://portal-test.velmora.test.evil.test/"));
-    EXPECT_FALSE(VLMWifiDetector::isTestEnvironment(""));
-    plat::BuildSettings::shared().set("testPortalHost", "");
-    EXPECT_FALSE(VLMWifiDetector::isTestEnvironment("https://portal-test.velmora.test/"));
-    plat::BuildSettings::shared().reload();
-}
-
 TEST(VLMWifiDetectorHtmlRules, MetaRefreshAndScriptRules) {
     plat::BuildSettings::shared().reload();
     struct Case {

@@ -26,10 +26,10 @@ inline constexpr const char* kAuthToken = "tok-5520";
 // Records each portal logoff instead of sending it.
 class RecordingPortalLogoff : public VLMPortalLogoff {
 public:
-    void doLogoff(int family, const std::optional<std::string>& logoffURL) override {
+    void doLogoff(PortalFamily family, const std::optional<std::string>& logoffURL) override {
         calls.emplace_back(family, logoffURL);
     }
-    std::vector<std::pair<int, std::optional<std::string>>> calls;
+    std::vector<std::pair<PortalFamily, std::optional<std::string>>> calls;
 };
 
 // Collects every post of the given notification names.

@@ -229,7 +229,7 @@ TEST_F(VLMLoginManagerTest, LogoutClearsTheSessionAndLogsOffThePortal) {
     EXPECT_FALSE(VLMDeviceManager::sharedInstance().isMainDevice);
     EXPECT_EQ(VLMSafeMessageManager::sharedInstance().safeMessageSet, 0);
     ASSERT_EQ(portal->calls.size(), 1u);
-    EXPECT_EQ(portal->calls[0].first, 4);
+    EXPECT_EQ(portal->calls[0].first, PortalFamily::OwnFourth);
     EXPECT_EQ(portal->calls[0].second, "http://portal.test/logoff?x=1");
     ASSERT_TRUE(loop().runUntil([&] { return service().sessionCookie().empty(); }, 10s));
     EXPECT_TRUE(service().hasSession(sim().journal().matching("GET", "/api/account/logout").back()) == false);
@@ -247,9 +247,9 @@ TEST_F(VLMLoginManagerTest, LogoutClearsTheSessionAndLogsOffThePortal) {
 TEST_F(VLMLoginManagerTest, LogoutWithNothingStoredHandsFamilyZero) {
     loginManager().doLogoff();
     ASSERT_EQ(portal->calls.size(), 1u);
-    EXPECT_EQ(portal->calls[0].first, 0);
+    EXPECT_EQ(portal->calls[0].first, PortalFamily::None);
     EXPECT_EQ(portal->calls[0].second, std::nullopt);
-    loginManager().saveLogoffURL(std::string("http://p.test/off"), 2);
+    loginManager().saveLogoffURL(std::string("http://p.test/off"), PortalFamily::Carrier);
     EXPECT_EQ(plat::UserDefaults::standard().integerForKey(kVLMSettingKeyCarrierCompany), 2);
     EXPECT_EQ(plat::UserDefaults::standard().stringForKey(kVLMSettingKeyLogoffURL), "http://p.test/off");
 }
