@@ -293,6 +293,7 @@ Size GraphicsContext::drawText(const std::string& text, Point at, const Font& fo
 }
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha) {
+    if (image.isPlaceholder()) Image::notePlaceholderDrawn(image);
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || rect.isEmpty()) return;
     cairo_t* cr = impl_->cr;
     cairo_surface_t* s = surfaceOf(image);
@@ -334,6 +335,7 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
 }
 
 void GraphicsContext::drawImageMask(const Image& image, const Rect& rect, const Color& color) {
+    if (image.isPlaceholder()) Image::notePlaceholderDrawn(image);
     if (image.pixelWidth() == 0 || rect.isEmpty()) return;
     cairo_t* cr = impl_->cr;
     cairo_surface_t* s = surfaceOf(image);
