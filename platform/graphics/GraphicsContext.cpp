@@ -118,6 +118,12 @@ GraphicsContext::~GraphicsContext() {
     cairo_surface_destroy(impl_->surface);
 }
 
+GraphicsContext::Pixels GraphicsContext::pixels() const {
+    cairo_surface_flush(impl_->surface);
+    return {cairo_image_surface_get_data(impl_->surface), cairo_image_surface_get_width(impl_->surface),
+            cairo_image_surface_get_height(impl_->surface), cairo_image_surface_get_stride(impl_->surface)};
+}
+
 ImagePtr GraphicsContext::makeImage() const {
     cairo_surface_flush(impl_->surface);
     int w = cairo_image_surface_get_width(impl_->surface), h = cairo_image_surface_get_height(impl_->surface);
