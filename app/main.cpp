@@ -1,50 +1,56 @@
-// Until the application shell exists, the program is the engine running headless against the
-// network (or the simulator that run.sh starts).
+// The application in a desktop window, its screenshot, or the Wi-Fi engine alone on the terminal.
 #include <signal.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/AppDelegateFactory.h"
 #include "app/EngineDemo.h"
 #include "platform/BuildInfo.h"
 #include "platform/BuildSettings.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ui/ApplicationMain.h"
 
 namespace {
 
 void usage(const char* program) {
     std::cerr
-        << "usage: " << program << " [--join SSID] [--keep-running] [--timeout SECONDS]\n"
+        << "usage: " << program << " [--scale 1|2|3] [--screenshot FILE] [--screenshot-on-exit FILE]\n"
+        << "       " << program << " --headless [--join SSID] [--keep-running] [--timeout SECONDS]\n"
+        << "The application in a window:\n"
+        << plat::ApplicationOptions::usage() << "The Wi-Fi engine without screens (--headless):\n"
         << "  --join SSID       join this Wi-Fi network (network-status override) once the monitor listens\n"
         << "  --keep-running    keep monitoring until interrupted (Ctrl-C) instead of ending at the\n"
         << "                    first outcome\n"
         << "  --timeout SECONDS give up after this long without an outcome (default 30)\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runHeadless(const char* program, const std::vector<std::string>& args) {
     EngineDemo::Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--join" && hasValue && *argv[i + 1]) {
-            options.joinSSID = argv[++i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--headless") {
+            continue;
+        } else if (arg == "--join" && hasValue && !args[i + 1].empty()) {
+            options.joinSSID = args[++i];
         } else if (arg == "--keep-running") {
             options.keepRunning = true;
         } else if (arg == "--timeout" && hasValue) {
+            const std::string& text = args[++i];
             char* end = nullptr;
-            const double value = std::strtod(argv[++i], &end);
-            if (!*argv[i] || *end || !(value > 0)) {
-                usage(argv[0]);
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end || !(value > 0)) {
+                usage(program);
                 return 2;
             }
             options.timeout = value;
         } else {
-            usage(argv[0]);
+            usage(program);
             return arg == "--help" || arg == "-h" ? 0 : 2;
         }
     }
@@ -73,6 +79,33 @@ int main(int argc, char** argv) {
     EngineDemo demo(std::cout);
     const int status = demo.run(options);
     std::cout << (status == 0 ? "done: online" : "done: not online") << std::endl;
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    int status = 0;
+    bool headless = false;
+    for (const auto& arg : args) headless = headless || arg == "--headless";
+    if (headless) {
+        status = runHeadless(argv[0], args);
+    } else {
+        for (const auto& arg : args)
+            if (arg == "--help" || arg == "-h") {
+                usage(argv[0]);
+                return 0;
+            }
+        std::string error;
+        auto options = plat::ApplicationOptions::parse(args, error);
+        if (!options) {
+            std::cerr << argv[0] << ": " << error << "\n";
+            usage(argv[0]);
+            return 2;
+        }
+        status = plat::ApplicationMain(*options, makeApplicationDelegate());
+    }
     plat::log::flush();
     // Services and worker threads live for the process; leave without tearing them down.
     std::_Exit(status);
