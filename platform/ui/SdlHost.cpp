@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "platform/Log.h"
@@ -12,16 +13,20 @@
 namespace plat {
 namespace {
 
-// Posted from other threads so that the waiting loop looks at the run loop again.
+// Posted from other threads so that the waiting loop looks at the run loop again; one at a time,
+// so that a burst of posts does not fill SDL's event queue.
 Uint32 wakeEventType() {
     static const Uint32 type = SDL_RegisterEvents(1);
     return type;
 }
 
+std::atomic<bool> wakeQueued{false};
+
 void pushWake() {
+    if (wakeQueued.exchange(true)) return;
     SDL_Event event{};
     event.type = wakeEventType();
-    SDL_PushEvent(&event);
+    if (SDL_PushEvent(&event) != 1) wakeQueued = false;
 }
 
 }  // namespace
