@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the local simulator of the operator's services (the phone on
-# the operator's own portal, with a demo account the portal accepts) and runs the program against it:
-# it joins the "Velmora" network, finds the captive portal, logs in and ends once online. Arguments go
-# to the program (for example --keep-running).
+# the operator's own portal, with a demo account the portal accepts) and runs the program against it.
+# With a display (DISPLAY or WAYLAND_DISPLAY) the application opens its window; arguments go to it
+# (for example --scale 3). Without one, the engine runs headless: it joins the "Velmora" network, finds
+# the captive portal, logs in and ends once online (arguments go to it, for example --keep-running);
+# then the application writes a PNG of its main screen after launch and prints where.
 set -euo pipefail
 cd "$(dirname "$0")"
 # Lets ccache reuse objects built from another checkout of the same sources.
@@ -41,5 +43,15 @@ if [[ ! -s "$settings" ]]; then
 fi
 
 status=0
-VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora --join Velmora "$@" || status=$?
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora "$@" || status=$?
+  exit "$status"
+fi
+
+VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora --headless --join Velmora "$@" \
+  || status=$?
+screens="$root/build/demo-screens"
+mkdir -p "$screens"
+VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora --screenshot "$screens/main.png" \
+  || echo "run.sh: the main screen could not be written" >&2
 exit "$status"

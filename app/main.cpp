@@ -1,5 +1,4 @@
-// Until the application shell exists, the program is the engine running headless against the
-// network (or the simulator that run.sh starts).
+// The application in a desktop window, its screenshot, or the Wi-Fi engine alone on the terminal.
 #include <pthread.h>
 #include <signal.h>
 
@@ -8,46 +7,53 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/AppDelegateFactory.h"
 #include "app/EngineDemo.h"
 #include "platform/core/BuildInfo.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Paths.h"
 #include "platform/core/Shutdown.h"
+#include "platform/ui/ApplicationMain.h"
 
 namespace {
 
 void usage(const char* program) {
     std::cerr
-        << "usage: " << program << " [--join SSID] [--keep-running] [--timeout SECONDS]\n"
+        << "usage: " << program << " [--scale 1|2|3] [--screenshot FILE] [--screenshot-on-exit FILE]\n"
+        << "       " << program << " --headless [--join SSID] [--keep-running] [--timeout SECONDS]\n"
+        << "The application in a window:\n"
+        << plat::ApplicationOptions::usage() << "The Wi-Fi engine without screens (--headless):\n"
         << "  --join SSID       join this Wi-Fi network (network-status override) once the monitor listens\n"
         << "  --keep-running    keep monitoring until interrupted (Ctrl-C) instead of ending at the\n"
         << "                    first outcome\n"
         << "  --timeout SECONDS give up after this long without an outcome (default 30)\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runHeadless(const char* program, const std::vector<std::string>& args) {
     EngineDemo::Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--join" && hasValue && *argv[i + 1]) {
-            options.joinSSID = argv[++i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--headless") {
+            continue;
+        } else if (arg == "--join" && hasValue && !args[i + 1].empty()) {
+            options.joinSSID = args[++i];
         } else if (arg == "--keep-running") {
             options.keepRunning = true;
         } else if (arg == "--timeout" && hasValue) {
+            const std::string& text = args[++i];
             char* end = nullptr;
-            const double value = std::strtod(argv[++i], &end);
-            if (!*argv[i] || *end || !(value > 0)) {
-                usage(argv[0]);
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end || !(value > 0)) {
+                usage(program);
                 return 2;
             }
             options.timeout = value;
         } else {
-            usage(argv[0]);
+            usage(program);
             return arg == "--help" || arg == "-h" ? 0 : 2;
         }
     }
@@ -84,6 +90,33 @@ int main(int argc, char** argv) {
     ending = true;
     pthread_kill(signalWaiter.native_handle(), SIGTERM);  // blocked, so it only ends the wait
     signalWaiter.join();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    int status = 0;
+    bool headless = false;
+    for (const auto& arg : args) headless = headless || arg == "--headless";
+    if (headless) {
+        status = runHeadless(argv[0], args);
+    } else {
+        for (const auto& arg : args)
+            if (arg == "--help" || arg == "-h") {
+                usage(argv[0]);
+                return 0;
+            }
+        std::string error;
+        auto options = plat::ApplicationOptions::parse(args, error);
+        if (!options) {
+            std::cerr << argv[0] << ": " << error << "\n";
+            usage(argv[0]);
+            return 2;
+        }
+        status = plat::ApplicationMain(*options, makeApplicationDelegate());
+    }
     plat::shutdown();
     plat::log::flush();
     return status;

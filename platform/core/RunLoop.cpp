@@ -55,11 +55,14 @@ ManualClock* RunLoop::manualClock() const {
 }
 
 void RunLoop::post(Task task) {
+    std::function<void()> wake;
     {
         std::lock_guard lock(mutex_);
         posted_.push_back(std::move(task));
+        wake = wakeHandler_;
     }
     wake_.notify_all();
+    if (wake) wake();
 }
 
 TimerHandle RunLoop::dispatchAfter(Seconds delay, Task task) {
@@ -77,12 +80,15 @@ TimerHandle RunLoop::schedule(Seconds delay, Seconds interval, Task task) {
     state->task = std::move(task);
     state->interval = toNanos(interval);
     Nanos::rep due = installedClock()->steadyNow().count() + std::max<Nanos::rep>(0, toNanos(delay).count());
+    std::function<void()> wake;
     {
         std::lock_guard lock(mutex_);
         state->key = {due, nextSeq_++};
         timers_.emplace(state->key, state);
+        wake = wakeHandler_;
     }
     wake_.notify_all();
+    if (wake) wake();
     return TimerHandle(state);
 }
 
@@ -226,6 +232,17 @@ void RunLoop::reset() {
         mainThread_ = std::this_thread::get_id();
     }
     // Destroyed outside the lock: a task's captures may cancel timers as they go.
+}
+
+void RunLoop::setWakeHandler(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wakeHandler_ = std::move(wake);
+}
+
+std::optional<Seconds> RunLoop::timeUntilNextTimer() const {
+    auto next = nextDeadline();
+    if (!next) return std::nullopt;
+    return std::max(Seconds(0), std::chrono::duration_cast<Seconds>(Nanos(*next) - clock_->steadyNow()));
 }
 
 std::size_t RunLoop::pendingTimerCount() const {

@@ -72,6 +72,12 @@ public:
     bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
     std::size_t pendingTimerCount() const;
 
+    // For a host that waits on its own events too (the desktop window): `wake` is called, on the
+    // posting thread, whenever a task is posted or a timer scheduled, so the host stops waiting.
+    void setWakeHandler(std::function<void()> wake);
+    // How long until the earliest timer is due (zero when overdue); none without timers.
+    std::optional<Seconds> timeUntilNextTimer() const;
+
 private:
     RunLoop();
     using Key = std::pair<Nanos::rep, std::uint64_t>;  // deadline, order of scheduling
@@ -106,6 +112,7 @@ private:
     std::map<Key, std::shared_ptr<TimerHandle::State>> timers_;
     std::uint64_t nextSeq_ = 0;
     bool stopRequested_ = false;
+    std::function<void()> wakeHandler_;
 
     friend class TimerHandle;
 };

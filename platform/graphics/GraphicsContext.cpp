@@ -138,6 +138,12 @@ GraphicsContext::~GraphicsContext() {
     cairo_surface_destroy(impl_->surface);
 }
 
+GraphicsContext::Pixels GraphicsContext::pixels() const {
+    cairo_surface_flush(impl_->surface);
+    return {cairo_image_surface_get_data(impl_->surface), cairo_image_surface_get_width(impl_->surface),
+            cairo_image_surface_get_height(impl_->surface), cairo_image_surface_get_stride(impl_->surface)};
+}
+
 void GraphicsContext::start() {
     impl_->cr = cairo_create(impl_->surface);
     cairo_scale(impl_->cr, scale_, scale_);
@@ -360,6 +366,7 @@ Size GraphicsContext::drawText(const std::string& text, Point at, const Font& fo
 }
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha) {
+    if (image.isPlaceholder()) Image::notePlaceholderDrawn(image);
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || rect.isEmpty()) return;
     cairo_t* cr = impl_->cr;
     cairo_surface_t* s = surfaceOf(image);
@@ -401,6 +408,7 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
 }
 
 void GraphicsContext::drawImageMask(const Image& image, const Rect& rect, const Color& color) {
+    if (image.isPlaceholder()) Image::notePlaceholderDrawn(image);
     if (image.pixelWidth() == 0 || rect.isEmpty()) return;
     cairo_t* cr = impl_->cr;
     cairo_surface_t* s = surfaceOf(image);

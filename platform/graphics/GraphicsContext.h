@@ -41,6 +41,14 @@ public:
     void reset();
     // Device pixels per point along x under the current transform.
     double deviceScale() const;
+    // The bitmap in place, for a display to take without a copy: 32-bit pixels in Cairo's native
+    // order (premultiplied ARGB; the top byte is unused in an opaque context), rows `stride` bytes
+    // apart. Valid until the next drawing or the context's end.
+    struct Pixels {
+        const unsigned char* data = nullptr;
+        int width = 0, height = 0, stride = 0;
+    };
+    Pixels pixels() const;
 
     // The context that drawing code without an explicit context draws into (innermost Scope).
     static GraphicsContext* current();

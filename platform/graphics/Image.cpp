@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 #include "platform/storage/Files.h"
 #include "platform/core/Log.h"
@@ -12,6 +13,7 @@
 #include "platform/graphics/Blur.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageBytes.h"
+#include "platform/graphics/NamedImages.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -83,6 +85,7 @@ ImagePtr Image::fromFile(const std::filesystem::path& path) {
 
 ImagePtr Image::namedIfPresent(const std::string& name) {
     if (name.empty()) return nullptr;
+    if (auto image = NamedImages::shared().image(name)) return image;
     static std::map<std::filesystem::path, ImagePtr> cache;
     auto dir = Paths::resourcesDir() / "images";
     std::filesystem::path given(name);
@@ -114,9 +117,33 @@ ImagePtr Image::namedIfPresent(const std::string& name) {
 
 ImagePtr Image::named(const std::string& name) {
     if (auto image = namedIfPresent(name)) return image;
+    if (NamedImages::shared().firstTimeMissing(name))
+        LOG_WARN("no image named \"{}\": drawn as a placeholder", name);
     auto image = std::make_shared<Image>(*placeholder(name));
     image->name_ = name;
     return image;
+}
+
+namespace {
+std::mutex placeholderMutex;
+std::vector<std::string> placeholderLabels;
+}  // namespace
+
+void Image::notePlaceholderDrawn(const Image& placeholder) {
+    std::lock_guard lock(placeholderMutex);
+    if (std::find(placeholderLabels.begin(), placeholderLabels.end(), placeholder.name()) ==
+        placeholderLabels.end())
+        placeholderLabels.push_back(placeholder.name());
+}
+
+std::vector<std::string> Image::placeholdersDrawn() {
+    std::lock_guard lock(placeholderMutex);
+    return placeholderLabels;
+}
+
+void Image::forgetPlaceholdersDrawn() {
+    std::lock_guard lock(placeholderMutex);
+    placeholderLabels.clear();
 }
 
 ImagePtr Image::placeholder(const std::string& label, Size size) {

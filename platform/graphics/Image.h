@@ -26,13 +26,19 @@ public:
     static ImagePtr fromData(std::string_view bytes, double scale = 1.0);
     // A file; "@2x"/"@3x" before the extension sets the scale. Null when unreadable.
     static ImagePtr fromFile(const std::filesystem::path& path);
-    // An image of the resources' images folder by name (with or without extension, the best of
-    // name@2x.png, name.png, name@3x.png, name.jpg). A missing image gives a labelled placeholder.
+    // An image the application names: from the image catalogue (NamedImages), else from the
+    // resources' images folder (with or without extension, the best of name@2x.png, name.png,
+    // name@3x.png, name.jpg). A missing image is logged once and gives a labelled placeholder.
     static ImagePtr named(const std::string& name);
     // The same, but null when the image does not exist.
     static ImagePtr namedIfPresent(const std::string& name);
     // A grey box with the name written on it, 40 x 40 points.
     static ImagePtr placeholder(const std::string& label, Size size = {40, 40});
+    // Drawing contexts report every placeholder they draw, so that a test can tell whether a
+    // render drew one: the labels drawn since the last forget, each once, in order.
+    static void notePlaceholderDrawn(const Image& placeholder);
+    static std::vector<std::string> placeholdersDrawn();
+    static void forgetPlaceholdersDrawn();
     static ImagePtr withColor(const Color& color, Size size = {1, 1}, double scale = 2.0);
 
     Size size() const { return {width_ / scale_, height_ / scale_}; }
@@ -64,6 +70,7 @@ public:
     bool writePNG(const std::filesystem::path& path) const;
 
 private:
+    friend class NamedImages;
     int width_ = 0, height_ = 0;
     double scale_ = 1;
     std::vector<std::uint32_t> pixels_;

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
@@ -17,6 +18,57 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
     auto list = windows_;
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->windowLevel < b->windowLevel; });
     return list;
+}
+
+bool Application::finishLaunching(const Json& launchOptions, bool inBackground) {
+    auto& core = ApplicationCore::shared();
+    core.setApplicationState(inBackground ? ApplicationCore::State::Background
+                                          : ApplicationCore::State::Inactive);
+    // Held for the call: the delegate may replace itself.
+    auto delegate = delegate_;
+    bool answer = delegate ? delegate->didFinishLaunchingWithOptions(*this, launchOptions) : true;
+    core.postDidFinishLaunching();
+    return answer;
+}
+
+void Application::transitionTo(ApplicationCore::State target) {
+    using State = ApplicationCore::State;
+    auto& core = ApplicationCore::shared();
+    while (core.applicationState() != target) {
+        auto delegate = delegate_;
+        const char* name = nullptr;
+        switch (core.applicationState()) {
+            case State::Active:
+                core.setApplicationState(State::Inactive);
+                if (delegate) delegate->applicationWillResignActive(*this);
+                name = kApplicationWillResignActiveNotification;
+                break;
+            case State::Inactive:
+                if (target == State::Background) {
+                    core.setApplicationState(State::Background);
+                    if (delegate) delegate->applicationDidEnterBackground(*this);
+                    name = kApplicationDidEnterBackgroundNotification;
+                } else {
+                    core.setApplicationState(State::Active);
+                    if (delegate) delegate->applicationDidBecomeActive(*this);
+                    name = kApplicationDidBecomeActiveNotification;
+                }
+                break;
+            case State::Background:
+                core.setApplicationState(State::Inactive);
+                if (delegate) delegate->applicationWillEnterForeground(*this);
+                name = kApplicationWillEnterForegroundNotification;
+                break;
+        }
+        LOG_DEBUG("application: {}", name);
+        NotificationCenter::defaultCenter().post(name);
+    }
+}
+
+void Application::terminate() {
+    LOG_INFO("application: terminating");
+    if (auto delegate = delegate_) delegate->applicationWillTerminate(*this);
+    ApplicationCore::shared().postWillTerminate();
 }
 
 void Application::addWindow(const std::shared_ptr<Window>& window) {

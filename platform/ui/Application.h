@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/Application.h"
+#include "platform/core/Json.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/ViewController.h"
 
@@ -33,6 +35,17 @@ public:
     // The delegate lives as long as the application: the platform holds it.
     std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // The lifecycle as the platform drives it (the desktop host, or a test). Every step sets the
+    // state, tells the delegate, then posts the notification of the same name.
+    // Launch: the state is Inactive (Background for a launch in the background) while the
+    // delegate's didFinishLaunchingWithOptions runs; answers what the delegate answered.
+    bool finishLaunching(const Json& launchOptions, bool inBackground = false);
+    // Steps through the states in between: will resign active, did enter background, will enter
+    // foreground, did become active.
+    void transitionTo(ApplicationCore::State state);
+    // The last step before the process ends: applicationWillTerminate and its notification.
+    void terminate();
 
 private:
     friend class Window;

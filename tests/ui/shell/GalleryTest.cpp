@@ -1,5 +1,6 @@
 // Renders the shell's components in their main states into PNG files for people to look at
-// (<build>/tests/gallery/shell/). Nothing here compares pixels.
+// (<build>/tests/gallery/shell/). Nothing here compares pixels; a render fails when it drew the
+// placeholder of a named image that the image catalogue lacks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Renderer.h"
@@ -48,10 +50,17 @@ std::shared_ptr<plat::Label> label(const std::string& text, double size, plat::C
 
 class GalleryTest : public vtest::UiFixture {
 protected:
+    void SetUp() override {
+        vtest::UiFixture::SetUp();
+        plat::Image::forgetPlaceholdersDrawn();
+    }
     void write(plat::View& view, const std::string& name) {
         const fs::path path = galleryDir() / name;
         ASSERT_TRUE(plat::writeSnapshotPNG(view, path));
         EXPECT_GT(fs::file_size(path), 1000u);
+        EXPECT_EQ(plat::Image::placeholdersDrawn(), std::vector<std::string>{})
+            << name << " drew placeholders";
+        plat::Image::forgetPlaceholdersDrawn();
     }
 };
 
@@ -267,8 +276,8 @@ TEST_F(GalleryTest, WidgetsAndCurves) {
     // A shortcut tile and the four curve builders.
     auto tile = VLMAppShortCutCollectionViewCell::loadFromNib();
     VLMCollectionItemShortCut item(1, 1);
-    item.imageName = "icon_app_metro";
-    item.appName = "地铁";
+    item.imageName = "icon_app_weixin";
+    item.appName = "微信";
     tile->updateWithItem(item);
     tile->setBorder(15);
     tile->setFrame({10, 320, 125, 137});

@@ -1,0 +1,59 @@
+// The least a program can do to show the application's first frame: open an SDL2 window of the
+// same size as the application's, draw one frame with Cairo and Pango into a bitmap, put it on the
+// window through a texture, and end. The launch benchmark compares the application with it.
+#include <SDL2/SDL.h>
+#include <pango/pangocairo.h>
+
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    const int scale = argc > 1 ? std::atoi(argv[1]) : 2;
+    const int width = 375 * scale, height = 667 * scale;
+    // The same window and renderer as the application's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window* window =
+        SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                                        SDL_TEXTUREACCESS_STREAMING, width, height)
+                                    : nullptr;
+    if (!texture) return 1;
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_rgb(cr, 238 / 255.0, 238 / 255.0, 238 / 255.0);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 220 / 255.0, 84 / 255.0, 97 / 255.0);
+    cairo_rectangle(cr, 0, 0, 375, 64);
+    cairo_fill(cr);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("sans-serif Bold 17");
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, "城市 Velmora", -1);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, 60, 30);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    cairo_surface_flush(surface);
+
+    SDL_UpdateTexture(texture, nullptr, cairo_image_surface_get_data(surface),
+                      cairo_image_surface_get_stride(surface));
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,327 @@
+#include "platform/graphics/NamedImages.h"
+
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <regex>
+
+#include "platform/storage/Files.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Paths.h"
+#include "platform/core/SharedInstance.h"
+#include "platform/graphics/CairoText.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Screen.h"
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<Color> parseColor(const Json& value) {
+    if (!value.is_string()) return std::nullopt;
+    const std::string text = value.get<std::string>();
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
+    if (text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) return std::nullopt;
+    auto byte = [&](std::size_t at) { return std::stoi(text.substr(at, 2), nullptr, 16); };
+    return Color::rgb(byte(1), byte(3), byte(5), text.size() == 9 ? byte(7) / 255.0 : 1.0);
+}
+
+// A box size: a number (square) or [width, height], each above 0 and at most the screen's height.
+std::optional<Size> parseSize(const Json& value) {
+    auto ok = [](double v) { return v > 0 && v <= Screen::kHeight; };
+    if (value.is_number() && ok(value.get<double>())) return Size{value.get<double>(), value.get<double>()};
+    if (value.is_array() && value.size() == 2 && value[0].is_number() && value[1].is_number() &&
+        ok(value[0].get<double>()) && ok(value[1].get<double>()))
+        return Size{value[0].get<double>(), value[1].get<double>()};
+    return std::nullopt;
+}
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The pixels of an ARGB32 surface as an image of `scale`.
+std::shared_ptr<Image> imageOfSurface(cairo_surface_t* surface, double scale) {
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&pixels[static_cast<std::size_t>(y) * w], data + static_cast<std::size_t>(y) * stride,
+                    static_cast<std::size_t>(w) * 4);
+    return std::make_shared<Image>(w, h, scale, std::move(pixels));
+}
+
+struct Canvas {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    Canvas(Size size, double scale) {
+        surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, int(std::ceil(size.width * scale))),
+                                       std::max(1, int(std::ceil(size.height * scale))));
+        cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+    }
+    ~Canvas() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+};
+
+void roundedRect(cairo_t* cr, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, w - r, r, r, -M_PI / 2, 0);
+    cairo_arc(cr, w - r, h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, r, h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+}  // namespace
+
+NamedImages& NamedImages::shared() {
+    return sharedInstance<NamedImages>();
+}
+
+std::string NamedImages::catalogueKey(const std::string& name) {
+    std::string key = name;
+    for (const char* ext : {".png", ".jpg", ".jpeg", ".gif", ".svg"}) {
+        const std::size_t n = std::strlen(ext);
+        if (key.size() > n && key.compare(key.size() - n, n, ext) == 0) {
+            key.erase(key.size() - n);
+            break;
+        }
+    }
+    for (const char* suffix : {"@2x", "@3x"})
+        if (key.size() > 3 && key.compare(key.size() - 3, 3, suffix) == 0) key.erase(key.size() - 3);
+    return key;
+}
+
+void NamedImages::setScale(double scale) {
+    std::lock_guard lock(mutex_);
+    if (scale > 0 && scale != scale_) {
+        scale_ = scale;
+        made_.clear();
+    }
+}
+
+double NamedImages::scale() const {
+    std::lock_guard lock(mutex_);
+    return scale_ > 0 ? scale_ : Screen::kScale;
+}
+
+bool NamedImages::firstTimeMissing(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return missing_.insert(name).second;
+}
+
+void NamedImages::loadLocked() {
+    if (loaded_) return;
+    loaded_ = true;
+    dir_ = Paths::resourcesDir() / "images";
+    const fs::path file = dir_ / "icons.json";
+    auto text = readFile(file);
+    if (!text) {
+        LOG_ERROR("no image catalogue at {}", file.string());
+        return;
+    }
+    Json catalogue = Json::parse(*text, nullptr, false);
+    if (!catalogue.is_object()) {
+        LOG_ERROR("the image catalogue {} is not a JSON object", file.string());
+        return;
+    }
+    if (auto font = catalogue.find("font"); font != catalogue.end() && font->is_object()) {
+        fontFamily_ = font->value("family", "");
+        codepointsFile_ = font->value("codepoints", "");
+    }
+    if (auto icons = catalogue.find("icons"); icons != catalogue.end() && icons->is_object()) icons_ = *icons;
+    if (auto pictures = catalogue.find("pictures"); pictures != catalogue.end() && pictures->is_object())
+        pictures_ = *pictures;
+}
+
+std::vector<std::string> NamedImages::names() {
+    std::lock_guard lock(mutex_);
+    loadLocked();
+    std::vector<std::string> all;
+    for (const auto& [name, entry] : icons_.items()) all.push_back(name);
+    for (const auto& [name, entry] : pictures_.items()) all.push_back(name);
+    return all;
+}
+
+std::optional<char32_t> NamedImages::codepointLocked(const std::string& glyph) {
+    if (!codepoints_) {
+        // The icon font's package lists its glyphs as `"name": F123,` lines of a Sass map.
+        codepoints_.emplace();
+        auto text = readFile(codepointsFile_);
+        if (!text) {
+            LOG_ERROR("cannot read the icon font's glyph list {}", codepointsFile_.string());
+        } else {
+            static const std::regex entry(R"re("([a-z0-9-]+)"\s*:\s*([0-9A-Fa-f]{4,6})\s*,?)re");
+            for (std::sregex_iterator it(text->begin(), text->end(), entry), end; it != end; ++it)
+                (*codepoints_)[(*it)[1].str()] =
+                    static_cast<char32_t>(std::stoul((*it)[2].str(), nullptr, 16));
+        }
+    }
+    auto it = codepoints_->find(glyph);
+    if (it == codepoints_->end()) return std::nullopt;
+    return it->second;
+}
+
+ImagePtr NamedImages::image(const std::string& name) {
+    const std::string key = catalogueKey(name);
+    std::lock_guard lock(mutex_);
+    loadLocked();
+    if (auto it = made_.find(name); it != made_.end()) return it->second;
+    std::shared_ptr<Image> made;
+    if (auto icon = icons_.find(key); icon != icons_.end())
+        made = makeIcon(key, *icon);
+    else if (auto picture = pictures_.find(key); picture != pictures_.end())
+        made = makePicture(key, *picture);
+    else
+        return nullptr;
+    if (made) made->name_ = name;
+    made_[name] = made;
+    return made;
+}
+
+std::shared_ptr<Image> NamedImages::makeIcon(const std::string& name, const Json& entry) {
+    if (!entry.is_object()) {
+        LOG_ERROR("image catalogue: the icon {} is not an object", name);
+        return nullptr;
+    }
+    const auto box = parseSize(entry.value("size", Json()));
+    const auto color = parseColor(entry.value("color", Json()));
+    const std::string glyph = entry.value("glyph", "");
+    if (!box || !color || glyph.empty()) {
+        LOG_ERROR("image catalogue: the icon {} needs a glyph, a size and a colour", name);
+        return nullptr;
+    }
+    const auto codepoint = codepointLocked(glyph);
+    if (!codepoint) {
+        LOG_ERROR("image catalogue: the icon font has no glyph {} (for {})", glyph, name);
+        return nullptr;
+    }
+    double glyphSize = std::min(box->width, box->height);
+    if (auto it = entry.find("glyphSize"); it != entry.end() && it->is_number() && it->get<double>() > 0)
+        glyphSize = it->get<double>();
+    const double rotate = entry.value("rotate", 0.0);
+    const double scale = scale_ > 0 ? scale_ : Screen::kScale;
+
+    Canvas canvas(*box, scale);
+    cairo_t* cr = canvas.cr;
+    if (auto tile = parseColor(entry.value("background", Json()))) {
+        const std::string shape = entry.value("shape", "rounded");
+        if (shape == "circle")
+            cairo_arc(cr, box->width / 2, box->height / 2, std::min(box->width, box->height) / 2, 0,
+                      2 * M_PI);
+        else
+            roundedRect(cr, box->width, box->height,
+                        shape == "square" ? 0 : std::min(box->width, box->height) * 0.22);
+        cairo_set_source_rgba(cr, tile->red, tile->green, tile->blue, tile->alpha);
+        cairo_fill(cr);
+    }
+    TextStyle style;
+    style.font = Font::named(fontFamily_, glyphSize);
+    PangoLayout* layout = detail::makeLayout(cr, AttributedString(utf8(*codepoint)), style, 0, 0);
+    const bool drawable = pango_layout_get_unknown_glyphs_count(layout) == 0;
+    if (drawable) {
+        PangoRectangle ink;
+        pango_layout_get_extents(layout, &ink, nullptr);
+        const double inkX = ink.x / double(PANGO_SCALE), inkY = ink.y / double(PANGO_SCALE);
+        const double inkW = ink.width / double(PANGO_SCALE), inkH = ink.height / double(PANGO_SCALE);
+        // Centred on its drawn shape, then turned about the centre of the box.
+        cairo_translate(cr, box->width / 2, box->height / 2);
+        cairo_rotate(cr, rotate * M_PI / 180);
+        cairo_move_to(cr, -inkX - inkW / 2, -inkY - inkH / 2);
+        cairo_set_source_rgba(cr, color->red, color->green, color->blue, color->alpha);
+        pango_cairo_show_layout(cr, layout);
+    }
+    g_object_unref(layout);
+    if (!drawable) {
+        LOG_ERROR("image catalogue: the font \"{}\" cannot draw the glyph {} (for {})", fontFamily_, glyph,
+                  name);
+        return nullptr;
+    }
+    return imageOfSurface(canvas.surface, scale);
+}
+
+std::shared_ptr<Image> NamedImages::makePicture(const std::string& name, const Json& entry) {
+    // A picture is its file name, or an object with "file" and optionally "size" in points.
+    std::string file;
+    std::optional<Size> size;
+    if (entry.is_string()) {
+        file = entry.get<std::string>();
+    } else if (entry.is_object()) {
+        file = entry.value("file", "");
+        size = parseSize(entry.value("size", Json()));
+    }
+    const fs::path relative(file);
+    if (file.empty() || relative.is_absolute() ||
+        std::any_of(relative.begin(), relative.end(), [](const fs::path& p) { return p == ".."; })) {
+        LOG_ERROR("image catalogue: the picture {} names no file inside the images folder", name);
+        return nullptr;
+    }
+    const fs::path path = dir_ / relative;
+    const double scale = scale_ > 0 ? scale_ : Screen::kScale;
+    if (path.extension() != ".svg") {
+        auto image = Image::fromFile(path);
+        if (!image) {
+            LOG_ERROR("image catalogue: cannot read the picture {}", path.string());
+            return nullptr;
+        }
+        return std::make_shared<Image>(*image);
+    }
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
+    if (!handle) {
+        LOG_ERROR("image catalogue: cannot read the picture {}: {}", path.string(),
+                  error ? error->message : "");
+        if (error) g_error_free(error);
+        return nullptr;
+    }
+    if (!size) {
+        double w = 0, h = 0;
+        if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) && w > 0 && h > 0) size = Size{w, h};
+    }
+    std::shared_ptr<Image> image;
+    if (!size) {
+        LOG_ERROR("image catalogue: the picture {} has no size", path.string());
+    } else {
+        Canvas canvas(*size, scale);
+        RsvgRectangle viewport{0, 0, size->width, size->height};
+        if (rsvg_handle_render_document(handle, canvas.cr, &viewport, &error)) {
+            image = imageOfSurface(canvas.surface, scale);
+        } else {
+            LOG_ERROR("image catalogue: cannot draw the picture {}: {}", path.string(),
+                      error ? error->message : "");
+            if (error) g_error_free(error);
+        }
+    }
+    g_object_unref(handle);
+    return image;
+}
+
+}  // namespace plat

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Json.h"
+#include "platform/graphics/Geometry.h"
+
+namespace plat {
+
+class Image;
+using ImagePtr = std::shared_ptr<const Image>;
+
+// The images the application asks for by name, made from one catalogue, images/icons.json in the
+// resources folder: icons are glyphs of an icon font (glyph name, size, colour, optionally on a
+// coloured tile or turned), pictures are SVG files beside the catalogue drawn with librsvg. A name
+// is looked up without its extension and without an @2x/@3x suffix. Safe from any thread.
+class NamedImages {
+public:
+    static NamedImages& shared();
+    NamedImages() = default;  // use shared()
+
+    // The catalogue's image for `name` (its name() is `name`); null when the catalogue does not list
+    // it or it cannot be made.
+    ImagePtr image(const std::string& name);
+    // Every name the catalogue lists, icons and pictures.
+    std::vector<std::string> names();
+    // Pixels per point of the images made from now on (the screen's scale by default).
+    void setScale(double scale);
+    double scale() const;
+    // True the first time a name is reported missing, so that it is logged once.
+    bool firstTimeMissing(const std::string& name);
+    // A name as the catalogue keys it: "btn_red_normal.png" and "btn_red_normal@2x" give "btn_red_normal".
+    static std::string catalogueKey(const std::string& name);
+
+private:
+    void loadLocked();
+    std::shared_ptr<Image> makeIcon(const std::string& name, const Json& entry);
+    std::shared_ptr<Image> makePicture(const std::string& name, const Json& entry);
+    std::optional<char32_t> codepointLocked(const std::string& glyph);
+
+    mutable std::mutex mutex_;
+    bool loaded_ = false;
+    double scale_ = 0;  // 0: the screen's
+    std::filesystem::path dir_;
+    Json icons_ = Json::object();
+    Json pictures_ = Json::object();
+    std::string fontFamily_;
+    std::filesystem::path codepointsFile_;
+    std::optional<std::map<std::string, char32_t>> codepoints_;
+    std::map<std::string, ImagePtr> made_;
+    std::set<std::string> missing_;
+};
+
+}  // namespace plat

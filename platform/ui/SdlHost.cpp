@@ -1,0 +1,221 @@
+#include "platform/ui/SdlHost.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/graphics/Screen.h"
+#include "platform/ui/Application.h"
+
+namespace plat {
+namespace {
+
+// Posted from other threads so that the waiting loop looks at the run loop again; one at a time,
+// so that a burst of posts does not fill SDL's event queue.
+Uint32 wakeEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
+std::atomic<bool> wakeQueued{false};
+
+void pushWake() {
+    if (wakeQueued.exchange(true)) return;
+    SDL_Event event{};
+    event.type = wakeEventType();
+    if (SDL_PushEvent(&event) != 1) wakeQueued = false;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlHost> SdlHost::open(int scale, std::string& error) {
+    // The application handles SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // An ordinary application window: the desktop's compositor stays on.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Cairo draws every frame in memory; a GL renderer would only copy it to the screen and costs
+    // tens of megabytes of driver memory. The environment can still choose another.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    const int width = static_cast<int>(std::lround(Screen::kWidth * scale));
+    const int height = static_cast<int>(std::lround(Screen::kHeight * scale));
+    SDL_Window* window =
+        SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                                        SDL_TEXTUREACCESS_STREAMING, width, height)
+                                    : nullptr;
+    if (!texture) {
+        error = SDL_GetError();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+        return nullptr;
+    }
+    wakeEventType();
+    return std::unique_ptr<SdlHost>(new SdlHost(scale, window, renderer, texture));
+}
+
+SdlHost::SdlHost(int scale, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
+    : scale_(scale),
+      window_(window),
+      renderer_(renderer),
+      texture_(texture),
+      frames_(scale),
+      input_(scale),
+      opened_(std::chrono::steady_clock::now()) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    LOG_INFO("window: {} x {} pixels, scale {}, {} renderer, {} video", Screen::kWidth * scale,
+             Screen::kHeight * scale, scale, info.name ? info.name : "?",
+             SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
+    SDL_StartTextInput();
+}
+
+SdlHost::~SdlHost() {
+    RunLoop::main().setWakeHandler(nullptr);
+    SDL_StopTextInput();
+    SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+void SdlHost::requestQuit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
+void SdlHost::run(bool firstFrameOnly) {
+    RunLoop& loop = RunLoop::main();
+    // Tasks posted from other threads end the wait; the main thread looks at the loop before waiting.
+    loop.setWakeHandler([] {
+        if (!RunLoop::main().isMainThread()) pushWake();
+    });
+    while (!quit_) {
+        loop.runPending();
+        if (quit_) break;
+        std::optional<Seconds> wait = frames_.timeUntilNextFrame();
+        if (wait && wait->count() <= 0) {
+            present(true);
+            if (firstFrameOnly) break;
+            continue;
+        }
+        followTextInput();
+        if (auto timer = loop.timeUntilNextTimer()) wait = wait ? std::min(*wait, *timer) : *timer;
+        SDL_Event event;
+        bool got = false;
+        if (!wait) {
+            got = SDL_WaitEvent(&event) == 1;
+        } else {
+            const int ms = static_cast<int>(std::ceil(wait->count() * 1000));
+            got = SDL_WaitEventTimeout(&event, ms) == 1;
+        }
+        if (!got) continue;
+        handle(event);
+        while (!quit_ && SDL_PollEvent(&event)) handle(event);
+    }
+    loop.setWakeHandler(nullptr);
+}
+
+void SdlHost::present(bool redraw) {
+    if (redraw) {
+        frames_.draw();
+        if (frames_.frameCount() == 1) {
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened_).count();
+            LOG_INFO("window: first frame drawn {:.0f} ms after the window opened", ms);
+        }
+    }
+    const auto pixels = frames_.pixels();
+    SDL_UpdateTexture(texture_, nullptr, pixels.data, pixels.stride);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlHost::followTextInput() {
+    auto rect = input_.textInputRect();
+    if (rect == textInputRect_) return;
+    textInputRect_ = rect;
+    if (!rect) return;
+    SDL_Rect area{static_cast<int>(rect->x()), static_cast<int>(rect->y()), static_cast<int>(rect->width()),
+                  static_cast<int>(rect->height())};
+    SDL_SetTextInputRect(&area);
+}
+
+void SdlHost::handle(const SDL_Event& event) {
+    using State = ApplicationCore::State;
+    auto& app = Application::sharedApplication();
+    switch (event.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT)
+                input_.pointerDown({double(event.button.x), double(event.button.y)});
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.state & SDL_BUTTON_LMASK)
+                input_.pointerMoved({double(event.motion.x), double(event.motion.y)});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT)
+                input_.pointerUp({double(event.button.x), double(event.button.y)});
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            input_.wheel({double(x), double(y)}, event.wheel.preciseX * flip, event.wheel.preciseY * flip);
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_BACKSPACE) input_.key(DesktopInput::Key::Backspace);
+            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
+                input_.key(DesktopInput::Key::Return);
+            break;
+        case SDL_TEXTINPUT:
+            input_.textInput(event.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            input_.textEditing(event.edit.text);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (ApplicationCore::shared().applicationState() == State::Inactive)
+                        app.transitionTo(State::Active);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    input_.pointerCancelled();
+                    if (ApplicationCore::shared().applicationState() == State::Active)
+                        app.transitionTo(State::Inactive);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    app.transitionTo(State::Background);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    app.transitionTo(State::Active);
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (frames_.frameCount() > 0) present(false);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/ui/DesktopInput.h"
+#include "platform/ui/ScreenFrames.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace plat {
+
+// The desktop window that shows the phone's screen (375 x 667 points at `scale` pixels per point)
+// and the one loop that serves both SDL's events and the main run loop: it sleeps until the next
+// event, posted task or timer, and draws a frame only when the screen changed or animates.
+class SdlHost {
+public:
+    // Opens the window; null with `error` set when there is no display or SDL fails.
+    static std::unique_ptr<SdlHost> open(int scale, std::string& error);
+    ~SdlHost();
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    // Runs until the window is closed or quit is requested; `firstFrameOnly` ends after the first
+    // frame is on the window.
+    void run(bool firstFrameOnly);
+    // Ends run() from any thread.
+    static void requestQuit();
+    ScreenFrames& frames() { return frames_; }
+
+private:
+    SdlHost(int scale, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
+    void handle(const SDL_Event& event);
+    void present(bool redraw);
+    void followTextInput();
+
+    int scale_;
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_;
+    ScreenFrames frames_;
+    DesktopInput input_;
+    bool quit_ = false;
+    std::optional<Rect> textInputRect_;
+    std::chrono::steady_clock::time_point opened_;
+};
+
+}  // namespace plat

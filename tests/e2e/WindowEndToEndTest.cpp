@@ -1,0 +1,292 @@
+// The program as a person uses it: `velmora` in its window on a virtual X display (Xvfb), against
+// the simulator, clicked with real X events (xdotool). What happened is read from the program's
+// own log and from the screenshot it writes as it closes.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/storage/Files.h"
+#include "platform/text/Localization.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScale = 2;
+
+// A child process in its own process group, its output going to a file.
+class Child {
+public:
+    Child() = default;
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+          const fs::path& output) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<char*> args, envp;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        args.push_back(nullptr);
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+    Child& operator=(Child&& other) noexcept {
+        stop();
+        pid_ = std::exchange(other.pid_, -1);
+        return *this;
+    }
+    ~Child() { stop(); }
+
+    bool started() const { return pid_ > 0; }
+    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void signal(int number) const {
+        if (pid_ > 0) kill(pid_, number);
+    }
+    // The exit status once it ends within `limit`; none when it is still running.
+    std::optional<int> wait(std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (Clock::now() >= end) return std::nullopt;
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::nullopt;
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(-pid_, SIGTERM);
+        if (!wait(3000ms)) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool poll(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= end) return done();
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+std::string readText(const fs::path& path) {
+    return plat::readFile(path).value_or("");
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+class WindowEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "velmora-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        if (run("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && echo found") != "found\n")
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        startDisplay();
+        if (display_.empty()) GTEST_SKIP() << "Xvfb cannot start: " << readText(dir_ / "xvfb.log");
+        startSimulator();
+    }
+    void TearDown() override {
+        program_.stop();
+        simulator_.stop();
+        xvfb_.stop();
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(dir_, ec);
+    }
+
+    void startDisplay() {
+        // Xvfb picks a free display number and writes it to the pipe.
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        xvfb_ = Child(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1400x24", "-nolisten", "tcp"},
+            {}, dir_ / "xvfb.log");
+        close(fds[1]);
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        std::string number;
+        poll(
+            [&] {
+                char c;
+                while (read(fds[0], &c, 1) == 1) number += c;
+                return number.find('\n') != std::string::npos || !xvfb_.running();
+            },
+            10000ms);
+        close(fds[0]);
+        if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+    }
+
+    void startSimulator() {
+        settings_ = dir_ / "sim" / "settings.json";
+        fs::create_directories(settings_.parent_path());
+        simulator_ = Child({VELMORA_SIM_PROGRAM, "--settings", settings_.string(), "--network", "own-portal",
+                            "--demo-account", "13800000000:velmora-demo"},
+                           {}, dir_ / "sim.log");
+        ASSERT_TRUE(poll([&] { return fs::exists(settings_) && fs::file_size(settings_) > 0; }, 10000ms))
+            << readText(dir_ / "sim.log");
+    }
+
+    std::vector<std::string> programEnvironment(const std::string& home) {
+        fs::create_directories(dir_ / home);
+        return {"DISPLAY=" + display_, "VELMORA_SETTINGS=" + settings_.string(),
+                "VELMORA_HOME=" + (dir_ / home).string(), "VELMORA_LOG_CONSOLE=info"};
+    }
+
+    std::string log() const { return readText(dir_ / "velmora.log"); }
+
+    // Clicks at a point of the phone's screen with real X events.
+    void click(double x, double y) {
+        const std::string command = "DISPLAY=" + display_ + " xdotool mousemove --window " + window_ + " " +
+                                    std::to_string(int(std::lround(x * kScale))) + " " +
+                                    std::to_string(int(std::lround(y * kScale))) + " click 1";
+        run(command);
+    }
+
+    // Clicks and waits for the program to log `line` once more than before.
+    void clickExpecting(double x, double y, const std::string& line) {
+        const std::size_t before = count(log(), line);
+        click(x, y);
+        EXPECT_TRUE(poll([&] { return count(log(), line) > before; }, 10000ms))
+            << "no \"" << line << "\" after a click at " << x << ", " << y << "\n"
+            << log();
+    }
+
+    fs::path dir_;
+    std::string display_;
+    fs::path settings_;
+    std::string window_;
+    Child xvfb_, simulator_, program_;
+};
+
+// Where the home pager's title strip puts its titles: 44 points in from the left of a 64-point band,
+// 44 points high at its bottom, gaps of (strip width - titles) / (count + 1), at least 15.
+std::vector<double> titleCentres() {
+    std::vector<double> widths;
+    for (const char* key : {"kessmont", "finance_and_economics", "districts"}) {
+        auto title = std::make_shared<plat::Button>(plat::Rect{0, 0, 0, 44});
+        title->setTitle(plat::localized(key), plat::ControlStateNormal);
+        title->titleLabel()->setFont(plat::Font::boldSystemFont(17));
+        title->sizeToFit();
+        widths.push_back(title->frame().width());
+    }
+    const double strip = plat::Screen::kWidth - 44;
+    double total = 0;
+    for (double w : widths) total += w;
+    const double gap = std::max(15.0, (strip - total) / double(widths.size() + 1));
+    std::vector<double> centres;
+    double x = gap;
+    for (double w : widths) {
+        centres.push_back(44 + x + w / 2);
+        x += w + gap;
+    }
+    return centres;
+}
+
+TEST_F(WindowEndToEndTest, ClicksOnTheBottomBarAndAPagerTitleChangeTheTab) {
+    // The screen right after launch, for comparison with the last frame.
+    Child still({VELMORA_PROGRAM, "--screenshot", (dir_ / "launch.png").string()},
+                programEnvironment("still"), dir_ / "still.log");
+    ASSERT_EQ(still.wait(60000ms), 0) << readText(dir_ / "still.log");
+
+    const fs::path last = dir_ / "last.png";
+    program_ = Child({VELMORA_PROGRAM, "--screenshot-on-exit", last.string()}, programEnvironment("home"),
+                     dir_ / "velmora.log");
+    ASSERT_TRUE(program_.started());
+    ASSERT_TRUE(poll([&] { return log().find("window: first frame drawn") != std::string::npos; }, 30000ms))
+        << log();
+    ASSERT_TRUE(poll(
+        [&] {
+            window_ = run("DISPLAY=" + display_ + " xdotool search --name '^Velmora$' | head -1");
+            while (!window_.empty() && window_.back() == '\n') window_.pop_back();
+            return !window_.empty();
+        },
+        10000ms));
+    // The main screen is there once its bottom bar has selected the home tab.
+    ASSERT_TRUE(
+        poll([&] { return log().find("bottom bar: selected index 0") != std::string::npos; }, 30000ms))
+        << log();
+    std::this_thread::sleep_for(1500ms);  // the way in to the main screen may still animate
+
+    // The five buttons share the 49-point bar at the bottom, one fifth of the width each.
+    const double barY = plat::Screen::kHeight - 49 / 2.0;
+    for (int index : {1, 2, 3, 4, 0}) {
+        const double x = plat::Screen::kWidth / 5 * (index + 0.5);
+        clickExpecting(x, barY, "bottom bar: selected index " + std::to_string(index));
+        std::this_thread::sleep_for(300ms);
+    }
+    // Back on a new home pager: a title that lies inside the strip shows its page.
+    const auto centres = titleCentres();
+    int title = int(centres.size()) - 1;
+    while (title > 1 && centres[title] > plat::Screen::kWidth - 10) --title;
+    clickExpecting(centres[title], 20 + 22, "home pager: selected index " + std::to_string(title));
+    std::this_thread::sleep_for(500ms);
+
+    // Closing takes the termination steps and leaves the last frame behind.
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(15000ms), 0) << log();
+    EXPECT_NE(log().find("application: terminating"), std::string::npos);
+    auto shot = plat::Image::fromFile(last);
+    ASSERT_TRUE(shot) << log();
+    EXPECT_EQ(shot->pixelWidth(), 375 * kScale);
+    EXPECT_EQ(shot->pixelHeight(), 667 * kScale);
+    EXPECT_NE(readText(last), readText(dir_ / "launch.png"))
+        << "the last frame shows the screen of the launch";
+}
+
+}  // namespace

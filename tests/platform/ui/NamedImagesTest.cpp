@@ -1,0 +1,172 @@
+#include "platform/graphics/NamedImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/storage/Files.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
+#include "tests/platform/ui/UiFixture.h"
+
+namespace vtest {
+namespace {
+
+namespace fs = std::filesystem;
+using plat::Image;
+using plat::NamedImages;
+
+// True when some pixel is not fully transparent: the glyph or picture drew something.
+bool hasInk(const Image& image) {
+    for (auto pixel : image.pixels())
+        if (pixel >> 24) return true;
+    return false;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+class NamedImagesTest : public UiFixture {
+protected:
+    void TearDown() override {
+        unsetenv("VELMORA_RESOURCES");
+        UiFixture::TearDown();
+    }
+    // A resources folder of the test's own with this catalogue (the real glyph list).
+    void useCatalogue(const std::string& entries) {
+        const fs::path dir = home() / "resources";
+        fs::create_directories(dir / "images");
+        ASSERT_TRUE(plat::writeFileAtomically(dir / "images" / "icons.json",
+                                              R"({"font": {"family": "Material Design Icons",
+                "codepoints": "/usr/share/fonts-materialdesignicons-webfont/scss/_variables.scss"},)" +
+                                                  entries + "}"));
+        setenv("VELMORA_RESOURCES", dir.c_str(), 1);
+    }
+};
+
+// Every name of the application's catalogue, icon or picture, gives a real image that draws.
+TEST_F(NamedImagesTest, EveryCatalogueNameMakesAnImageThatDraws) {
+    const auto names = NamedImages::shared().names();
+    ASSERT_GT(names.size(), 100u);
+    std::vector<std::string> failed;
+    for (const auto& name : names) {
+        auto image = Image::named(name);
+        if (!image || image->isPlaceholder() || image->pixelWidth() == 0 || !hasInk(*image) ||
+            image->name() != name)
+            failed.push_back(name);
+    }
+    EXPECT_EQ(failed, std::vector<std::string>{});
+    EXPECT_EQ(occurrences(allLogText(), "image catalogue"), 0u) << allLogText();
+}
+
+TEST_F(NamedImagesTest, NamesAreLookedUpWithoutExtensionOrScaleSuffix) {
+    struct Case {
+        std::string asked;
+        plat::Size size;
+    } cases[] = {
+        {"btn_red_normal.png", {24, 24}},         {"btn_red_normal@2x", {24, 24}},
+        {"icon_default_user_head.jpg", {80, 80}}, {"icon_home_normal", {24, 24}},
+        {"icon_home_normal.png", {24, 24}},
+    };
+    for (const auto& c : cases) {
+        auto image = Image::named(c.asked);
+        ASSERT_TRUE(image) << c.asked;
+        EXPECT_FALSE(image->isPlaceholder()) << c.asked;
+        EXPECT_EQ(image->name(), c.asked);
+        EXPECT_EQ(image->size(), c.size) << c.asked;
+        EXPECT_EQ(image->scale(), 2) << c.asked;
+    }
+}
+
+TEST_F(NamedImagesTest, ImagesAreMadeAtTheScaleSetForTheWindow) {
+    NamedImages::shared().setScale(3);
+    auto icon = Image::named("icon_nav_back");
+    auto picture = Image::named("bg_portal_button");
+    EXPECT_EQ(icon->scale(), 3);
+    EXPECT_EQ(icon->pixelWidth(), 28 * 3);
+    EXPECT_EQ(picture->pixelWidth(), 60 * 3);
+    EXPECT_EQ(picture->size(), (plat::Size{60, 30}));
+}
+
+TEST_F(NamedImagesTest, BadEntriesDrawAsPlaceholdersAndAreLogged) {
+    fs::create_directories(home() / "resources" / "images");
+    ASSERT_TRUE(plat::writeFileAtomically(home() / "secret.svg",
+                                          "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>"));
+    useCatalogue(R"("icons": {
+        "good": {"glyph": "home", "size": 20, "color": "#DC5461"},
+        "tile": {"glyph": "wechat", "size": [50, 40], "color": "#FFFFFF", "background": "#44B549", "shape": "circle"},
+        "unknown_glyph": {"glyph": "no-such-glyph", "size": 20, "color": "#000000"},
+        "no_colour": {"glyph": "home", "size": 20},
+        "bad_colour": {"glyph": "home", "size": 20, "color": "red"},
+        "huge": {"glyph": "home", "size": 100000, "color": "#000000"},
+        "not_an_object": 7
+      },
+      "pictures": {
+        "outside": "../../secret.svg",
+        "absolute": "/etc/hostname",
+        "missing": "pictures/missing.svg",
+        "broken": "broken.svg"
+      })");
+    ASSERT_TRUE(plat::writeFileAtomically(home() / "resources" / "images" / "broken.svg", "<svg"));
+
+    EXPECT_FALSE(Image::named("good")->isPlaceholder());
+    auto tile = Image::named("tile");
+    EXPECT_FALSE(tile->isPlaceholder());
+    EXPECT_EQ(tile->size(), (plat::Size{50, 40}));
+    for (const char* name : {"unknown_glyph", "no_colour", "bad_colour", "huge", "not_an_object", "outside",
+                             "absolute", "missing", "broken"}) {
+        auto image = Image::named(name);
+        ASSERT_TRUE(image) << name;
+        EXPECT_TRUE(image->isPlaceholder()) << name;
+    }
+    const std::string log = allLogText();
+    EXPECT_EQ(occurrences(log, "no glyph no-such-glyph"), 1u);
+    EXPECT_EQ(occurrences(log, "the picture outside names no file inside the images folder"), 1u);
+    EXPECT_EQ(occurrences(log, "the picture absolute names no file inside the images folder"), 1u);
+}
+
+TEST_F(NamedImagesTest, AMissingNameIsLoggedOnceAndDrawnAsTheLabelledPlaceholder) {
+    auto first = Image::named("icon_nobody_named");
+    auto second = Image::named("icon_nobody_named");
+    EXPECT_TRUE(first->isPlaceholder());
+    EXPECT_TRUE(second->isPlaceholder());
+    EXPECT_EQ(occurrences(allLogText(), "no image named \"icon_nobody_named\""), 1u);
+}
+
+TEST_F(NamedImagesTest, AnUnreadableCatalogueLeavesOnlyPlaceholders) {
+    const fs::path dir = home() / "resources";
+    fs::create_directories(dir / "images");
+    ASSERT_TRUE(plat::writeFileAtomically(dir / "images" / "icons.json", "{\"icons\": [1, 2"));
+    setenv("VELMORA_RESOURCES", dir.c_str(), 1);
+    EXPECT_TRUE(Image::named("icon_home_normal")->isPlaceholder());
+    EXPECT_TRUE(NamedImages::shared().names().empty());
+    EXPECT_EQ(occurrences(allLogText(), "is not a JSON object"), 1u);
+}
+
+TEST_F(NamedImagesTest, RendersReportThePlaceholdersTheyDrew) {
+    Image::forgetPlaceholdersDrawn();
+    auto view = std::make_shared<plat::View>(plat::Rect{0, 0, 100, 50});
+    auto known = std::make_shared<plat::ImageView>(Image::named("icon_home_normal"));
+    known->setFrame({0, 0, 24, 24});
+    view->addSubview(known);
+    plat::renderView(*view);
+    EXPECT_TRUE(Image::placeholdersDrawn().empty());
+
+    auto unknown = std::make_shared<plat::ImageView>(Image::named("icon_nobody_named"));
+    unknown->setFrame({30, 0, 24, 24});
+    view->addSubview(unknown);
+    plat::renderView(*view);
+    plat::renderView(*view);
+    EXPECT_EQ(Image::placeholdersDrawn(), std::vector<std::string>{"icon_nobody_named"});
+    Image::forgetPlaceholdersDrawn();
+    EXPECT_TRUE(Image::placeholdersDrawn().empty());
+}
+
+}  // namespace
+}  // namespace vtest
