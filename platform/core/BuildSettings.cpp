@@ -153,7 +153,8 @@ void BuildSettings::reload() {
         std::lock_guard lock(reportedMutex_);
         reported_.clear();
     }
-    const char* file = std::getenv("VELMORA_SETTINGS");
+    const std::string fileName = buildinfo::environment("SETTINGS");
+    const char* file = fileName.empty() ? nullptr : fileName.c_str();
     if (!file || !*file) return;
     auto text = readFile(file);
     if (!text) {

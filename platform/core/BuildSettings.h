@@ -12,7 +12,7 @@ namespace plat {
 
 // The settings of the build: hosts, the probe address, the portal host table, service keys. Defaults
 // come from the build (resources/settings/defaults.json); the JSON object in the file named by
-// VELMORA_SETTINGS overrides any member. No key, password or host is a constant in the code.
+// PREFIX_SETTINGS (see BuildInfo) names a JSON file that overrides any member. No key, password or host is a constant in the code.
 //
 // A member of the override file whose kind is wrong for its setting is reported once ("setting X is
 // not a text") and left out, so the build's value stays. Readers never throw: a value of another kind
@@ -21,7 +21,7 @@ class BuildSettings {
 public:
     static BuildSettings& shared();
 
-    // Reads the defaults and the override file again (tests change VELMORA_SETTINGS).
+    // Reads the defaults and the override file again (tests change PREFIX_SETTINGS).
     void reload();
     // The member, or null when neither the defaults nor the override file has it.
     const Json& value(const std::string& key) const;

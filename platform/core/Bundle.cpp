@@ -12,7 +12,13 @@ namespace plat {
 namespace fs = std::filesystem;
 
 std::string Bundle::bundleIdentifier() {
-    return BuildSettings::shared().string("bundleIdentifier", "com.tarvelion.velmora");
+    return BuildSettings::shared().string("bundleIdentifier", std::string("org.example.") + buildinfo::productName());
+}
+
+std::string Bundle::vendorIdentifier() {
+    const std::string id = bundleIdentifier();
+    const auto dot = id.rfind('.');
+    return dot == std::string::npos ? id : id.substr(0, dot);
 }
 
 std::string Bundle::shortVersionString() { return buildinfo::shortVersion(); }

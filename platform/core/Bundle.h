@@ -9,8 +9,10 @@ namespace plat {
 // The application's bundle: its identity, version and bundled resources (Paths::resourcesDir()).
 class Bundle {
 public:
-    // The build setting "bundleIdentifier", "com.tarvelion.velmora" unless overridden.
+    // The build setting "bundleIdentifier" (the build's default settings give it).
     static std::string bundleIdentifier();
+    // The identifier without its last part: the vendor's reverse domain ("com.example").
+    static std::string vendorIdentifier();
     // The short version ("1.0.0") and the build number, as the build set them.
     static std::string shortVersionString();
     static std::string buildNumber();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/core/BuildInfo.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
 
@@ -54,12 +55,13 @@ void configureLocked() {
     std::vector<spdlog::sink_ptr> sinks;
     auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
     // Tests and the demo keep the console quiet unless asked; the file has everything.
-    const char* consoleLevel = std::getenv("VELMORA_LOG_CONSOLE");
+    const std::string consoleSetting = buildinfo::environment("LOG_CONSOLE");
+    const char* consoleLevel = consoleSetting.empty() ? nullptr : consoleSetting.c_str();
     console->set_level(consoleLevel ? spdlog::level::from_str(consoleLevel) : spdlog::level::warn);
     sinks.push_back(console);
     try {
         createFolders(Paths::logsDir());
-        auto file = (Paths::logsDir() / "velmora.log").string();
+        auto file = (Paths::logsDir() / (std::string(buildinfo::productName()) + ".log")).string();
         // The log tells what the device did: the owner's alone, also for files of older versions.
         spdlog::file_event_handlers handlers;
         handlers.after_open = [](const spdlog::filename_t&, std::FILE* f) { ::fchmod(::fileno(f), 0600); };
@@ -68,7 +70,7 @@ void configureLocked() {
     } catch (const spdlog::spdlog_ex&) {
         // No writable caches folder: keep the console only.
     }
-    auto l = std::make_shared<spdlog::logger>("velmora", sinks.begin(), sinks.end());
+    auto l = std::make_shared<spdlog::logger>(buildinfo::productName(), sinks.begin(), sinks.end());
     l->set_level(spdlog::level::debug);
     l->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %s:%# %! | %v");
     l->flush_on(spdlog::level::debug);

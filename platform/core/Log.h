@@ -22,14 +22,14 @@ void flush();
 
 }  // namespace plat::log
 
-#define VLM_LOG_AT(level, ...)                                                               \
+#define PLAT_LOG_AT(level, ...)                                                               \
     do {                                                                                     \
         if (::plat::log::enabled(level))                                                     \
             ::plat::log::write(level, __FILE__, __LINE__, __func__, ::fmt::format(__VA_ARGS__)); \
     } while (0)
 
-#define LOG_ERROR(...) VLM_LOG_AT(::plat::log::Level::Error, __VA_ARGS__)
-#define LOG_WARN(...) VLM_LOG_AT(::plat::log::Level::Warning, __VA_ARGS__)
-#define LOG_INFO(...) VLM_LOG_AT(::plat::log::Level::Info, __VA_ARGS__)
-#define LOG_DEBUG(...) VLM_LOG_AT(::plat::log::Level::Debug, __VA_ARGS__)
-#define LOG_VERBOSE(...) VLM_LOG_AT(::plat::log::Level::Verbose, __VA_ARGS__)
+#define LOG_ERROR(...) PLAT_LOG_AT(::plat::log::Level::Error, __VA_ARGS__)
+#define LOG_WARN(...) PLAT_LOG_AT(::plat::log::Level::Warning, __VA_ARGS__)
+#define LOG_INFO(...) PLAT_LOG_AT(::plat::log::Level::Info, __VA_ARGS__)
+#define LOG_DEBUG(...) PLAT_LOG_AT(::plat::log::Level::Debug, __VA_ARGS__)
+#define LOG_VERBOSE(...) PLAT_LOG_AT(::plat::log::Level::Verbose, __VA_ARGS__)

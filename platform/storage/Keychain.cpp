@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/core/BuildInfo.h"
 #include "platform/core/Bundle.h"
 #include "platform/storage/KeychainBackend.h"
 #include "platform/core/Log.h"
@@ -17,28 +18,23 @@ std::mutex& keychainMutex() {
     return m;
 }
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
 // The store, chosen once (per set of shared instances, so each test chooses again).
 struct Chosen {
     std::unique_ptr<keychain::Backend> backend;
     KeychainStorage storage = KeychainStorage::Files;
 
     Chosen() {
-        const std::string asked = env("VELMORA_KEYCHAIN");
+        const std::string asked = buildinfo::environment("KEYCHAIN");
         if (!asked.empty() && asked != "files" && asked != "secret-service")
-            LOG_WARN("Keychain: VELMORA_KEYCHAIN={} is neither \"files\" nor \"secret-service\"; ignored",
-                     asked);
+            LOG_WARN("Keychain: {}_KEYCHAIN={} is neither \"files\" nor \"secret-service\"; ignored",
+                     buildinfo::environmentPrefix(), asked);
         std::string why;
         if (asked == "files") {
-            why = "VELMORA_KEYCHAIN=files";
-        } else if (asked != "secret-service" && !env("VELMORA_HOME").empty()) {
+            why = std::string(buildinfo::environmentPrefix()) + "_KEYCHAIN=files";
+        } else if (asked != "secret-service" && !buildinfo::environment("HOME").empty()) {
             // A moved home (tests, the simulator's runs) keeps everything below it, away from the
             // desktop's keyring.
-            why = "VELMORA_HOME moves every stored file";
+            why = std::string(buildinfo::environmentPrefix()) + "_HOME moves every stored file";
         } else if (auto service = keychain::openSecretService(why)) {
             int moved = 0;
             if (!keychain::moveFileItemsInto(*service, &moved))
@@ -51,7 +47,7 @@ struct Chosen {
             LOG_INFO("Keychain: items are kept by the Secret Service of the session bus");
             return;
         } else if (asked == "secret-service") {
-            LOG_WARN("Keychain: VELMORA_KEYCHAIN asks for the Secret Service, but {}", why);
+            LOG_WARN("Keychain: {}_KEYCHAIN asks for the Secret Service, but {}", buildinfo::environmentPrefix(), why);
         }
         backend = keychain::makeFileBackend();
         LOG_INFO("Keychain: items are kept in files under {} ({})", Paths::keychainDir().string(), why);

@@ -45,7 +45,7 @@ enum class KeychainStorage {
 };
 
 // Generic-password items. They are kept by the Secret Service when the session bus offers one, and in
-// files otherwise (servers, CI) or when VELMORA_HOME moves the stored files (tests); VELMORA_KEYCHAIN
+// files otherwise (servers, CI) or when PREFIX_HOME moves the stored files (tests); PREFIX_KEYCHAIN
 // ("files" or "secret-service") decides instead. The choice is made once, at the first call, and
 // logged; items of earlier files then move into the Secret Service. Items keep their service, account
 // and access-group attributes in either store. In files, a damaged group file is moved aside and

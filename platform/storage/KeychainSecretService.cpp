@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/storage/KeychainBackend.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/Log.h"
 
 namespace plat::keychain {
@@ -17,7 +18,8 @@ constexpr const char* kGeneric = "generic";
 const SecretSchema* schema() {
     static const SecretSchema s = [] {
         SecretSchema x{};
-        x.name = "com.tarvelion.keychain.GenericPassword";
+        static const std::string name = Bundle::vendorIdentifier() + ".keychain.GenericPassword";
+        x.name = name.c_str();
         x.flags = SECRET_SCHEMA_NONE;
         x.attributes[0] = {kService, SECRET_SCHEMA_ATTRIBUTE_STRING};
         x.attributes[1] = {kAccount, SECRET_SCHEMA_ATTRIBUTE_STRING};

@@ -13,12 +13,12 @@ std::string env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-fs::path xdg(const char* variable, const char* fallbackBelowHome, const char* belowVelmoraHome) {
-    if (auto home = env("VELMORA_HOME"); !home.empty()) return fs::path(home) / belowVelmoraHome;
-    if (auto dir = env(variable); !dir.empty() && fs::path(dir).is_absolute()) return fs::path(dir) / "velmora";
+fs::path xdg(const char* variable, const char* fallbackBelowHome, const char* belowHome) {
+    if (auto home = buildinfo::environment("HOME"); !home.empty()) return fs::path(home) / belowHome;
+    if (auto dir = env(variable); !dir.empty() && fs::path(dir).is_absolute()) return fs::path(dir) / buildinfo::productName();
     auto home = env("HOME");
     if (home.empty()) home = fs::temp_directory_path().string();
-    return fs::path(home) / fallbackBelowHome / "velmora";
+    return fs::path(home) / fallbackBelowHome / buildinfo::productName();
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ fs::path Paths::userDefaultsFile() { return configDir() / "user-defaults.json"; 
 fs::path Paths::keychainDir() { return dataDir() / "keychain"; }
 
 fs::path Paths::resourcesDir() {
-    if (auto dir = env("VELMORA_RESOURCES"); !dir.empty()) return dir;
+    if (auto dir = buildinfo::environment("RESOURCES"); !dir.empty()) return dir;
     return buildinfo::resourceDir();
 }
 

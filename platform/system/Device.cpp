@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "platform/core/Bundle.h"
 #include "platform/text/Crypto.h"
 #include "platform/core/SharedInstance.h"
 
@@ -40,7 +41,7 @@ std::optional<std::string> vendorIdentifier() {
     std::string machineId = firstLine("/etc/machine-id");
     if (machineId.empty()) machineId = firstLine("/var/lib/dbus/machine-id");
     if (machineId.empty()) return std::nullopt;
-    Data digest = sha256Digest("com.tarvelion.vendor:" + machineId + ":" + std::to_string(getuid()));
+    Data digest = sha256Digest(Bundle::vendorIdentifier() + ".vendor:" + machineId + ":" + std::to_string(getuid()));
     digest[6] = static_cast<char>((digest[6] & 0x0f) | 0x50);
     digest[8] = static_cast<char>((digest[8] & 0x3f) | 0x80);
     const std::string hex = hexEncode(std::string_view(digest).substr(0, 16), true);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/core/BuildInfo.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
@@ -19,7 +20,7 @@ extern char** environ;
 namespace plat {
 namespace {
 
-constexpr const char* kApplicationName = "Velmora";
+
 
 // Runs the program and waits for it, off the main loop; failures are only logged.
 void runQuietly(const std::vector<std::string>& command) {
@@ -112,7 +113,7 @@ std::vector<std::string> LocalNotifications::desktopCommand(const LocalNotificat
 }
 
 void LocalNotifications::showOnDesktop(const LocalNotification& notification) {
-    auto command = desktopCommand(notification, kApplicationName);
+    auto command = desktopCommand(notification, buildinfo::displayName());
     displayQueue()->async([command = std::move(command)] { runQuietly(command); });
 }
 

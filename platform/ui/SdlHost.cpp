@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/core/BuildInfo.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Screen.h"
@@ -47,7 +48,7 @@ std::unique_ptr<SdlHost> SdlHost::open(int scale, std::string& error) {
     const int width = static_cast<int>(std::lround(Screen::kWidth * scale));
     const int height = static_cast<int>(std::lround(Screen::kHeight * scale));
     SDL_Window* window =
-        SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+        SDL_CreateWindow(buildinfo::displayName(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
     SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
                                                         SDL_TEXTUREACCESS_STREAMING, width, height)
