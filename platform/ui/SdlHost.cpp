@@ -77,7 +77,8 @@ SdlHost::SdlHost(int scale, SDL_Window* window, SDL_Renderer* renderer, SDL_Text
     LOG_INFO("window: {} x {} pixels, scale {}, {} renderer, {} video", Screen::kWidth * scale,
              Screen::kHeight * scale, scale, info.name ? info.name : "?",
              SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
-    SDL_StartTextInput();
+    // Text input (and with it the input method) is on only while a text input is being edited.
+    SDL_StopTextInput();
 }
 
 SdlHost::~SdlHost() {
@@ -146,8 +147,14 @@ void SdlHost::present(bool redraw) {
 void SdlHost::followTextInput() {
     auto rect = input_.textInputRect();
     if (rect == textInputRect_) return;
+    const bool wasEditing = textInputRect_.has_value();
     textInputRect_ = rect;
-    if (!rect) return;
+    if (!rect) {
+        SDL_StopTextInput();
+        input_.textEditing("");
+        return;
+    }
+    if (!wasEditing) SDL_StartTextInput();
     SDL_Rect area{static_cast<int>(rect->x()), static_cast<int>(rect->y()), static_cast<int>(rect->width()),
                   static_cast<int>(rect->height())};
     SDL_SetTextInputRect(&area);
