@@ -274,7 +274,7 @@ TEST_F(WindowEndToEndTest, ClicksOnTheBottomBarAndAPagerTitleChangeTheTab) {
     const auto centres = titleCentres();
     int title = int(centres.size()) - 1;
     while (title > 1 && centres[title] > plat::Screen::kWidth - 10) --title;
-    clickExpecting(centres[title], 20 + 22, "home pager: selected index " + std::to_string(title));
+    clickExpecting(centres[title], 20 + 22, "home pager: selected page " + std::to_string(title));
     std::this_thread::sleep_for(500ms);
 
     // Closing takes the termination steps and leaves the last frame behind.
