@@ -10,7 +10,7 @@ VLMPortalListFetcher& VLMPortalListFetcher::sharedInstance() {
 
 void VLMPortalListFetcher::checkAndUpdate(Callback callback) {
     VLMWebserviceManagerV2::sharedInstance().GET(
-        "/api/content/nav", VLMHttpTypeTLS, VLMCachePolicyReload,
+        "/api/content/nav", VLMHttpType::TLS, plat::CachePolicy::ReloadIgnoringLocalCacheData,
         [callback](const auto&, const plat::ResponseObject& answer) {
             const auto* json = std::get_if<plat::Json>(&answer);
             const bool valid = json && (json->is_array() || json->is_object());

@@ -56,7 +56,7 @@ void VLMAdvertisePresenter::fetch(const std::shared_ptr<Request>& request) {
                              "&client=" + TLDeviceInformation::getDeviceIDFA();
     std::weak_ptr<VLMAdvertisePresenter> weak = weak_from_this();
     VLMWebserviceManagerV2::sharedInstance().GET(
-        "/ads/?spot=" + spot, VLMHttpTypeTLS,
+        "/ads/?spot=" + spot, VLMHttpType::TLS,
         [weak, request](const auto&, const plat::ResponseObject& object) {
             auto self = weak.lock();
             if (!self) return;
