@@ -186,7 +186,7 @@ void VLMLoginManager::hotspotLocationManager(VLMHotspotLocationManager& manager,
     auto& statistics = VLMStatisticsManager::sharedManager();
     for (const auto& event : statistics.getAllPendingEvents()) {
         if (!event) continue;
-        if (!event->location) event->location = locationObjectOf(manager.bestLocation);
+        if (!event->location) event->location = locationObjectOf(manager.bestLocation());
         if (event->closed) statistics.addEvent(event);
     }
 }
