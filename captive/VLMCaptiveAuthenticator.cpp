@@ -8,10 +8,10 @@
 #include "captive/VLMCustomWisprAuthenticationManager.h"
 #include "captive/VLMWifiDetector.h"
 #include "module/NetworkProbes.h"
+#include "module/NotificationHelpers.h"
 #include "module/VLMAccountManager.h"
 #include "module/VLMNetworkEnvironment.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
@@ -29,19 +29,10 @@ std::shared_ptr<VLMCustomWisprAuthenticationManager> ownClientFor(const std::str
     return client;
 }
 
-plat::Json captiveErrorUserInfo(const plat::Error& error) {
-    plat::Json json = {{"domain", error.domain}, {"code", error.code}};
-    if (!error.localizedFailureReason.empty()) json["localizedFailureReason"] = error.localizedFailureReason;
-    return json;
-}
-
 }  // namespace
 
 void postCaptiveAuthResult(const std::string& name, int result, const std::optional<plat::Error>& error) {
-    plat::Json userInfo = plat::Json::object();
-    userInfo["result"] = result;
-    if (error) userInfo["error"] = captiveErrorUserInfo(*error);
-    plat::NotificationCenter::defaultCenter().post(name, std::move(userInfo));
+    postResultNotification(name, result, error);
 }
 
 VLMCaptiveAuthenticator& VLMCaptiveAuthenticator::sharedInstance() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "module/NotificationHelpers.h"
 #include "module/SafeDictionary.h"
 #include "module/VLMDeviceManager.h"
 #include "module/VLMDeviceTokenManager.h"
@@ -17,7 +18,6 @@
 #include "module/VLMWebserviceManagerV2.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
@@ -51,14 +51,7 @@ struct VLMLoginManager::PendingLogin {
 };
 
 void postWebserviceAuthResult(const std::string& name, bool result, const std::optional<plat::Error>& error) {
-    plat::Json userInfo = plat::Json::object();
-    userInfo["result"] = result;
-    if (error) {
-        plat::Json errorInfo = {{"domain", error->domain}, {"code", error->code}};
-        if (!error->localizedFailureReason.empty()) errorInfo["localizedFailureReason"] = error->localizedFailureReason;
-        userInfo["error"] = std::move(errorInfo);
-    }
-    plat::NotificationCenter::defaultCenter().post(name, std::move(userInfo));
+    postResultNotification(name, result, error);
 }
 
 VLMLoginManager& VLMLoginManager::sharedInstance() { return plat::sharedInstance<VLMLoginManager>(); }
