@@ -19,21 +19,10 @@
 #include "captive/WisprDialect.h"
 #include "platform/core/MainThread.h"
 
-namespace {
-
-plat::Json captiveErrorUserInfo(const plat::Error& error) {
-    plat::Json json = {{"domain", error.domain}, {"code", error.code}};
-    if (!error.localizedFailureReason.empty()) json["localizedFailureReason"] = error.localizedFailureReason;
-    return json;
-}
-
-}  // namespace
+#include "module/common/NotificationHelpers.h"
 
 void postCaptiveAuthResult(const std::string& name, int result, const std::optional<plat::Error>& error) {
-    plat::Json userInfo = plat::Json::object();
-    userInfo["result"] = result;
-    if (error) userInfo["error"] = captiveErrorUserInfo(*error);
-    plat::NotificationCenter::defaultCenter().post(name, std::move(userInfo));
+    postResultNotification(name, result, error);
 }
 
 VLMCaptiveAuthenticator& VLMCaptiveAuthenticator::sharedInstance() {

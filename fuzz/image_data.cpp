@@ -1,5 +1,5 @@
-// Image bytes from a server or a file: the bitmap decoder of the drawing layer and the image answer
-// decoder of the HTTP client. Where both decode the bytes they must agree on the size.
+// Image bytes from a server or a file, through the bitmap of the drawing layer and the image answer of
+// the HTTP client: both must take the same bytes and find the same size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         image->pixelAt(image->pixelWidth() - 1, image->pixelHeight() - 1);
     }
     auto decoded = plat::ImageResponseSerializer::decode(bytes);
-    if (image && decoded &&
-        (decoded->width != image->pixelWidth() || decoded->height != image->pixelHeight()))
+    if ((image != nullptr) != decoded.has_value()) std::abort();
+    if (image && (decoded->width != image->pixelWidth() || decoded->height != image->pixelHeight()))
         std::abort();
     return 0;
 }

@@ -1,14 +1,10 @@
 #include "module/common/StringHelpers.h"
 
 #include <algorithm>
-
 #include "platform/text/Crypto.h"
+#include "platform/text/AsciiText.h"
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(char a, char b) { return lowerAscii(a) == lowerAscii(b); }
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -20,12 +16,11 @@ int hexDigit(char c) {
 }  // namespace
 
 bool isEqualIgnoreCase(std::string_view text, std::string_view other) {
-    return text.size() == other.size() && std::equal(text.begin(), text.end(), other.begin(), sameIgnoringCase);
+    return plat::equalsIgnoringCase(text, other);
 }
 
 bool containsStringIngoreCase(std::string_view text, std::string_view part) {
-    if (part.empty()) return false;
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), sameIgnoringCase) != text.end();
+    return !part.empty() && plat::findIgnoringCase(text, part) != std::string_view::npos;
 }
 
 std::string md5(std::string_view text) { return plat::md5Hex(text); }

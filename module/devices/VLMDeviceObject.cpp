@@ -1,20 +1,7 @@
 #include "module/devices/VLMDeviceObject.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "module/common/SafeDictionary.h"
-
-namespace {
-
-bool equalsIgnoringCase(const std::string& a, const char* b) {
-    const std::string other(b);
-    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
+#include "platform/text/AsciiText.h"
 
 VLMDeviceObject VLMDeviceObject::initWithJSON(const std::string& json) {
     VLMDeviceObject device;
@@ -39,8 +26,8 @@ void VLMDeviceObject::fromDictionary(const plat::Json& dictionary) {
 
 long VLMDeviceObject::deviceStatus() const {
     if (!status) return VLMDeviceStatusPending;
-    if (equalsIgnoringCase(*status, "approved")) return VLMDeviceStatusApproved;
-    if (equalsIgnoringCase(*status, "denied")) return VLMDeviceStatusDenied;
+    if (plat::equalsIgnoringCase(*status, "approved")) return VLMDeviceStatusApproved;
+    if (plat::equalsIgnoringCase(*status, "denied")) return VLMDeviceStatusDenied;
     return VLMDeviceStatusPending;
 }
 

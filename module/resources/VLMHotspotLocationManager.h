@@ -2,10 +2,10 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "platform/system/Location.h"
 #include "platform/core/RunLoop.h"
+#include "module/common/VLMOneShotLocationFix.h"
 
 class VLMHotspotLocationManager;
 
@@ -16,32 +16,26 @@ public:
     virtual void hotspotLocationManager(VLMHotspotLocationManager& manager, bool didFinishedLocating) = 0;
 };
 
-// One-shot location fix: runs at most 15 s and keeps the most accurate recent position. Main thread only.
-class VLMHotspotLocationManager : public plat::LocationManagerDelegate,
-                                  public std::enable_shared_from_this<VLMHotspotLocationManager> {
+// The one-shot location fix of the login's connection events. Main thread only.
+class VLMHotspotLocationManager : public std::enable_shared_from_this<VLMHotspotLocationManager> {
 public:
     static VLMHotspotLocationManager& sharedManager();
 
-    void locationManagerDidFailWithError(plat::LocationManager& manager, const plat::Error& error) override;
-    void locationManagerDidUpdateLocations(plat::LocationManager& manager,
-                                           const std::vector<plat::Location>& locations) override;
     // Nothing while a fix runs (it keeps its delegate) or when location services are off.
     void startUpdateLocationWithDelegate(const std::weak_ptr<VLMHotspotLocationManagerDelegate>& delegate);
-    void stopUpdateLocation();
-    void locationManagerDidChangeAuthorizationStatus(plat::LocationManager& manager,
-                                                     plat::AuthorizationStatus status) override;
+    void stopUpdateLocation() { fix_->stop(); }
+    bool isLocating() const { return fix_->isLocating(); }
 
-    bool isLocating() const { return locationManager != nullptr; }
+    // While a fix runs.
+    const std::shared_ptr<plat::LocationManager>& locationManager() const { return fix_->locationManager(); }
+    const std::optional<plat::Location>& bestLocation() const { return fix_->bestLocation(); }
 
-    std::shared_ptr<plat::LocationManager> locationManager;
     std::weak_ptr<VLMHotspotLocationManagerDelegate> delegate;
-    std::optional<plat::Location> bestLocation;
 
     VLMHotspotLocationManager() = default;  // use sharedManager()
 
 private:
-    void startUpdatesWithScheduledStop();
-    void stopNow();
+    void fixDidEnd();
 
-    plat::TimerHandle stopTimer_;
+    std::shared_ptr<VLMOneShotLocationFix> fix_ = VLMOneShotLocationFix::create();
 };

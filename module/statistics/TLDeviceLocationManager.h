@@ -2,10 +2,10 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "platform/system/Location.h"
 #include "platform/core/RunLoop.h"
+#include "module/common/VLMOneShotLocationFix.h"
 
 class TLDeviceLocationManager;
 
@@ -15,34 +15,28 @@ public:
     virtual void deviceLocationManager(TLDeviceLocationManager& manager, bool didFinishedLocating) = 0;
 };
 
-// A one-shot location fix of at most 15 s that keeps the most accurate recent location. Main thread.
-class TLDeviceLocationManager : public plat::LocationManagerDelegate,
-                                public std::enable_shared_from_this<TLDeviceLocationManager> {
+// The statistics kit's one-shot location fix. Main thread.
+class TLDeviceLocationManager : public std::enable_shared_from_this<TLDeviceLocationManager> {
 public:
     static TLDeviceLocationManager& sharedInstance();
 
-    static constexpr double kMaximumDuration = 15.0;  // seconds
-    static constexpr double kMaximumAge = 5.0;        // seconds
-
     void startUpdatingDeviceLocationWithDelegate(std::weak_ptr<TLDeviceLocationManagerDelegate> delegate);
-    void stopUpdateLocation();
-    bool isLocating() const { return deviceLocationManager != nullptr; }
+    void stopUpdateLocation() { fix_->stop(); }
+    bool isLocating() const { return fix_->isLocating(); }
 
-    void locationManagerDidUpdateLocations(plat::LocationManager& manager,
-                                           const std::vector<plat::Location>& locations) override;
-    void locationManagerDidFailWithError(plat::LocationManager& manager, const plat::Error& error) override;
-    void locationManagerDidChangeAuthorizationStatus(plat::LocationManager& manager,
-                                                     plat::AuthorizationStatus status) override;
+    // While a fix runs.
+    const std::shared_ptr<plat::LocationManager>& deviceLocationManager() const {
+        return fix_->locationManager();
+    }
+    // The best of the current or last fix.
+    const std::optional<plat::Location>& deviceLocation() const { return fix_->bestLocation(); }
 
-    std::shared_ptr<plat::LocationManager> deviceLocationManager;  // while a fix runs
     std::weak_ptr<TLDeviceLocationManagerDelegate> delegate;
-    std::optional<plat::Location> deviceLocation;  // the best of the current or last fix
 
-    TLDeviceLocationManager();  // use sharedInstance()
-    ~TLDeviceLocationManager() override;
+    TLDeviceLocationManager() = default;  // use sharedInstance()
 
 private:
-    void startUpdating();
+    void fixDidEnd();
 
-    plat::TimerHandle stopTimer_;
+    std::shared_ptr<VLMOneShotLocationFix> fix_ = VLMOneShotLocationFix::create();
 };

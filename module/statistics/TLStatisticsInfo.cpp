@@ -43,7 +43,7 @@ plat::Json TLStatisticsInfo::dictionaryForLocation() const {
     double latitude = location.coordinate.latitude;
     double longitude = location.coordinate.longitude;
     if (latitude == 0 && longitude == 0) {
-        const auto& fix = TLDeviceLocationManager::sharedInstance().deviceLocation;
+        const auto& fix = TLDeviceLocationManager::sharedInstance().deviceLocation();
         if (fix) {
             latitude = fix->coordinate.latitude;
             longitude = fix->coordinate.longitude;

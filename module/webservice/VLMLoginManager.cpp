@@ -22,6 +22,7 @@
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/core/MainThread.h"
+#include "module/common/NotificationHelpers.h"
 
 namespace {
 
@@ -52,14 +53,7 @@ struct VLMLoginManager::PendingLogin {
 };
 
 void postWebserviceAuthResult(const std::string& name, bool result, const std::optional<plat::Error>& error) {
-    plat::Json userInfo = plat::Json::object();
-    userInfo["result"] = result;
-    if (error) {
-        plat::Json errorInfo = {{"domain", error->domain}, {"code", error->code}};
-        if (!error->localizedFailureReason.empty()) errorInfo["localizedFailureReason"] = error->localizedFailureReason;
-        userInfo["error"] = std::move(errorInfo);
-    }
-    plat::NotificationCenter::defaultCenter().post(name, std::move(userInfo));
+    postResultNotification(name, result, error);
 }
 
 VLMLoginManager& VLMLoginManager::sharedInstance() { return plat::sharedInstance<VLMLoginManager>(); }
@@ -191,7 +185,7 @@ void VLMLoginManager::hotspotLocationManager(VLMHotspotLocationManager& manager,
     auto& statistics = VLMStatisticsManager::sharedManager();
     for (const auto& event : statistics.getAllPendingEvents()) {
         if (!event) continue;
-        if (!event->location) event->location = locationObjectOf(manager.bestLocation);
+        if (!event->location) event->location = locationObjectOf(manager.bestLocation());
         if (event->closed) statistics.addEvent(event);
     }
 }

@@ -15,27 +15,6 @@
 #include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/NamedImages.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-// The decoder's internal checks abort the program on some corrupt files (release builds compile them
-// out); a bad picture must never end the program.
-#define STBI_ASSERT(x) ((void)0)
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_GIF
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 namespace plat {
 namespace {
 
@@ -54,23 +33,9 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, std::vector<std::uin
 }
 
 ImagePtr Image::fromData(std::string_view bytes, double scale) {
-    if (bytes.empty() || bytes.size() > 0x7fffffff || !imageBytesAreSafeToDecode(bytes)) return nullptr;
-    auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    int len = static_cast<int>(bytes.size());
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return nullptr;
-    if (w <= 0 || h <= 0 || w > kMaxDecodedImageDimension || h > kMaxDecodedImageDimension) return nullptr;
-    stbi_uc* rgba = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
-    if (!rgba) return nullptr;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const stbi_uc* p = rgba + i * 4;
-        std::uint32_t a = p[3];
-        auto pm = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-        pixels[i] = (a << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
-    }
-    stbi_image_free(rgba);
-    return std::make_shared<Image>(w, h, scale, std::move(pixels));
+    auto decoded = decodeImage(bytes);
+    if (!decoded) return nullptr;
+    return std::make_shared<Image>(decoded->width, decoded->height, scale, std::move(decoded->pixels));
 }
 
 ImagePtr Image::fromFile(const std::filesystem::path& path) {

@@ -22,7 +22,7 @@ class Image {
 public:
     Image(int pixelWidth, int pixelHeight, double scale, std::vector<std::uint32_t> pixels);
 
-    // PNG, JPEG or GIF (its first frame); null when the bytes are not an image.
+    // PNG, JPEG, GIF (its first frame) or BMP, through decodeImage; null when the bytes are not one.
     static ImagePtr fromData(std::string_view bytes, double scale = 1.0);
     // A file; "@2x"/"@3x" before the extension sets the scale. Null when unreadable.
     static ImagePtr fromFile(const std::filesystem::path& path);

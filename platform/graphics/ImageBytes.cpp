@@ -1,6 +1,31 @@
 #include "platform/graphics/ImageBytes.h"
 
 #include <cstddef>
+#include <limits>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// The decoder's internal checks abort the program on some corrupt files (release builds compile them
+// out); a bad picture must never end the program.
+#define STBI_ASSERT(x) ((void)0)
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 namespace plat {
 namespace {
@@ -49,6 +74,30 @@ bool imageBytesAreSafeToDecode(std::string_view bytes) {
          at = bytes.find("\xFF\xC4", at + 1))
         if (!huffmanTablesFit(bytes, at + 2)) return false;
     return true;
+}
+
+std::optional<DecodedImage> decodeImage(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        !imageBytesAreSafeToDecode(bytes))
+        return std::nullopt;
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(data, length, &w, &h, &comp)) return std::nullopt;
+    if (w <= 0 || h <= 0 || w > kMaxDecodedImageDimension || h > kMaxDecodedImageDimension)
+        return std::nullopt;
+    stbi_uc* rgba = stbi_load_from_memory(data, length, &w, &h, &comp, 4);
+    if (!rgba) return std::nullopt;
+    DecodedImage image{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const stbi_uc* p = rgba + i * 4;
+        const std::uint32_t a = p[3];
+        auto premultiplied = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+        image.pixels[i] =
+            (a << 24) | (premultiplied(p[0]) << 16) | (premultiplied(p[1]) << 8) | premultiplied(p[2]);
+    }
+    stbi_image_free(rgba);
+    return image;
 }
 
 }  // namespace plat

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -12,5 +15,16 @@ inline constexpr int kMaxDecodedImageDimension = 8192;
 // of a JPEG's Huffman tables and writes past its tables when they add up to more than 256, so such
 // files (never valid) are refused before decoding.
 bool imageBytesAreSafeToDecode(std::string_view bytes);
+
+// A decoded bitmap: 32-bit premultiplied ARGB in native byte order (Cairo's ARGB32), row after row.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// The one image decoder, for files and for answers from servers alike: PNG, JPEG, GIF (its first
+// frame) or BMP of at most kMaxDecodedImageDimension pixels either way. Nullopt for anything else.
+std::optional<DecodedImage> decodeImage(std::string_view bytes);
 
 }  // namespace plat

@@ -7,26 +7,6 @@
 #include "platform/core/JsonDepth.h"
 #include "platform/graphics/ImageBytes.h"
 
-// The decoder's internal checks abort the program on some corrupt files (release builds compile them
-// out); a bad picture must never end the program.
-#define STBI_ASSERT(x) ((void)0)
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_GIF
-#define STBI_ONLY_BMP
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 namespace plat {
 namespace {
 
@@ -227,18 +207,10 @@ std::shared_ptr<ImageResponseSerializer> ImageResponseSerializer::create() {
 }
 
 std::optional<HttpImage> ImageResponseSerializer::decode(const Data& data) {
-    if (data.empty() || data.size() > static_cast<std::size_t>(INT32_MAX) || !imageBytesAreSafeToDecode(data))
-        return std::nullopt;
-    const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
-    const int length = static_cast<int>(data.size());
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(bytes, length, &w, &h, &comp)) return std::nullopt;
-    if (w <= 0 || h <= 0 || w > kMaxDecodedImageDimension || h > kMaxDecodedImageDimension) return std::nullopt;
     // The head alone can be intact while the pixels are not: decode them once to be sure.
-    stbi_uc* pixels = stbi_load_from_memory(bytes, length, &w, &h, &comp, 0);
-    if (!pixels) return std::nullopt;
-    stbi_image_free(pixels);
-    return HttpImage{data, w, h};
+    auto image = decodeImage(data);
+    if (!image) return std::nullopt;
+    return HttpImage{data, image->width, image->height};
 }
 
 ResponseObject ImageResponseSerializer::responseObject(const HttpResponse& response, const Data& data,

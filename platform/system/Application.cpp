@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/text/AsciiText.h"
 
 namespace plat {
 namespace {
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 void post(const char* name) { NotificationCenter::defaultCenter().post(name); }
 
@@ -52,7 +47,7 @@ void ApplicationCore::postWillTerminate() { post(kApplicationWillTerminateNotifi
 bool ApplicationCore::canOpenURL(const std::string& url) const {
     const auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return false;
-    const std::string scheme = lowerCase(url.substr(0, colon));
+    const std::string scheme = asciiLowercase(url.substr(0, colon));
     return scheme == "http" || scheme == "https" || schemes_.count(scheme) > 0;
 }
 
@@ -61,6 +56,8 @@ bool ApplicationCore::openURL(const std::string& url) {
     return canOpenURL(url);
 }
 
-void ApplicationCore::registerOpenableScheme(const std::string& scheme) { schemes_.insert(lowerCase(scheme)); }
+void ApplicationCore::registerOpenableScheme(const std::string& scheme) {
+    schemes_.insert(asciiLowercase(scheme));
+}
 
 }  // namespace plat

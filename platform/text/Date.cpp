@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/text/AsciiText.h"
 
 namespace plat {
 namespace {
@@ -261,13 +262,8 @@ void appendYear(std::string& out, std::int64_t year, int count) {
 
 // ---- parsing ----
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool startsWithNoCase(std::string_view text, std::size_t pos, std::string_view word) {
-    if (text.size() - pos < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (lowerAscii(text[pos + i]) != lowerAscii(word[i])) return false;
-    return true;
+    return text.size() - pos >= word.size() && equalsIgnoringCase(text.substr(pos, word.size()), word);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

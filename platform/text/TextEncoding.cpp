@@ -4,18 +4,12 @@
 
 #include <cerrno>
 
+#include "platform/text/AsciiText.h"
+
 namespace plat {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lowerAscii(c);
-    return out;
-}
-
-std::string_view trimmed(std::string_view s) {
+std::string_view trimmedView(std::string_view s) {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
@@ -41,11 +35,11 @@ struct Charset {
 };
 
 Charset resolve(std::string_view ianaName) {
-    std::string_view name = trimmed(ianaName);
+    std::string_view name = trimmedView(ianaName);
     if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
-        name = trimmed(name.substr(1, name.size() - 2));
+        name = trimmedView(name.substr(1, name.size() - 2));
     if (!isCharsetName(name)) return {};
-    const std::string key = lowered(name);
+    const std::string key = asciiLowercase(std::string(name));
     if (key == "utf-8" || key == "utf8" || key == "unicode-1-1-utf-8") return {Kind::Utf8, {}};
     static constexpr std::string_view kChinese[] = {"gb2312", "gbk", "x-gbk", "cp936", "ms936", "windows-936",
                                                     "euc-cn", "csgb2312", "gb_2312-80", "csiso58gb231280",
@@ -162,7 +156,7 @@ std::optional<std::string> charsetFromContentType(std::string_view contentType) 
             pos = semi;
             continue;
         }
-        const std::string name = lowered(trimmed(contentType.substr(pos, eq - pos)));
+        const std::string name = asciiLowercase(std::string(trimmedView(contentType.substr(pos, eq - pos))));
         std::size_t v = eq + 1;
         while (v < contentType.size() && (contentType[v] == ' ' || contentType[v] == '\t')) ++v;
         std::string value;
@@ -176,7 +170,8 @@ std::optional<std::string> charsetFromContentType(std::string_view contentType) 
             end = contentType.find(';', end);
         } else {
             end = contentType.find(';', v);
-            value = std::string(trimmed(contentType.substr(v, end == std::string_view::npos ? std::string_view::npos : end - v)));
+            value = std::string(trimmedView(
+                contentType.substr(v, end == std::string_view::npos ? std::string_view::npos : end - v)));
         }
         if (name == "charset") {
             if (value.empty()) return std::nullopt;

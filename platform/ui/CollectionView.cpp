@@ -607,12 +607,8 @@ void CollectionView::applyUpdates(Pending pending) {
     auto& m = pending.mapping;
     auto oldCounts = counts_;
     loadCounts();
-    bool consistent = static_cast<int>(counts_.size()) == static_cast<int>(oldCounts.size()) -
-                                                           static_cast<int>(m.deletedSections.size()) +
-                                                           static_cast<int>(m.insertedSections.size());
-    for (int s = 0; consistent && s < static_cast<int>(counts_.size()); ++s)
-        if (auto expected = m.expectedCount(s, oldCounts)) consistent = *expected == counts_[static_cast<std::size_t>(s)];
-    if (!consistent) {
+    if (!m.countsMatch(oldCounts, static_cast<int>(counts_.size()),
+                       [&](int s) { return counts_[static_cast<std::size_t>(s)]; })) {
         LOG_ERROR("collection view: the item counts after the update do not match the changes; reloading");
         reloadData();
         finish(false);
@@ -624,19 +620,10 @@ void CollectionView::applyUpdates(Pending pending) {
     for (auto& [path, cell] : cells_)
         if (auto a = layout_->layoutAttributesForItemAtIndexPath(path)) attributesBeforeUpdate_[path] = *a;
 
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
-    std::vector<std::pair<IndexPath, std::shared_ptr<CollectionViewCell>>> leaving;
-    for (auto& [path, cell] : cells_) {
-        auto to = m.newIndexPath(path);
-        bool reloaded = std::find(m.reloadedItems.begin(), m.reloadedItems.end(), path) != m.reloadedItems.end();
-        if (to && !reloaded) kept[*to] = cell;
-        else leaving.emplace_back(path, cell);
-    }
-    cells_ = std::move(kept);
-    std::vector<IndexPath> selection;
-    for (auto& p : selected_)
-        if (auto to = m.newIndexPath(p)) selection.push_back(*to);
-    selected_ = selection;
+    auto remapped = m.remap(cells_);
+    cells_ = std::move(remapped.kept);
+    auto leaving = std::move(remapped.leaving);
+    selected_ = m.remap(selected_);
     for (auto& [key, view] : supplementary_) enqueueSupplementary(key.first, view);
     supplementary_.clear();
 

@@ -74,4 +74,27 @@ std::optional<int> IndexPathMapping::expectedCount(int newSec, const std::vector
     return count;
 }
 
+bool IndexPathMapping::isReloaded(const IndexPath& old) const {
+    return contains(reloadedItems, old);
+}
+
+bool IndexPathMapping::countsMatch(const std::vector<int>& oldCounts, int newSectionCount,
+                                   const std::function<int(int)>& countInSection) const {
+    const int expectedSections = static_cast<int>(oldCounts.size()) -
+                                 static_cast<int>(deletedSections.size()) +
+                                 static_cast<int>(insertedSections.size());
+    if (newSectionCount != expectedSections) return false;
+    for (int s = 0; s < newSectionCount; ++s)
+        if (auto expected = expectedCount(s, oldCounts); expected && *expected != countInSection(s))
+            return false;
+    return true;
+}
+
+std::vector<IndexPath> IndexPathMapping::remap(const std::vector<IndexPath>& old) const {
+    std::vector<IndexPath> out;
+    for (const auto& p : old)
+        if (auto to = newIndexPath(p)) out.push_back(*to);
+    return out;
+}
+
 }  // namespace plat

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <compare>
+#include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -34,6 +38,33 @@ public:
     // Rows expected in a new section, given the old row counts; nullopt for an inserted section.
     std::optional<int> expectedCount(int newSection, const std::vector<int>& oldCounts) const;
     bool isInsertedSection(int newSection) const;
+    bool isReloaded(const IndexPath& old) const;
+    // Whether the counts the data source gives after the batch are what the batch makes of the old
+    // ones; `countInSection` is asked section by section until one differs.
+    bool countsMatch(const std::vector<int>& oldCounts, int newSectionCount,
+                     const std::function<int(int)>& countInSection) const;
+
+    // The views a list shows, keyed by their old places, after the batch: those whose item stays
+    // under its new place, those of deleted and reloaded items leaving with their old place.
+    template <class View>
+    struct Remapped {
+        std::map<IndexPath, View> kept;
+        std::vector<std::pair<IndexPath, View>> leaving;
+    };
+    template <class View>
+    Remapped<View> remap(const std::map<IndexPath, View>& shown) const {
+        Remapped<View> out;
+        for (const auto& [path, view] : shown) {
+            auto to = newIndexPath(path);
+            if (to && !isReloaded(path))
+                out.kept[*to] = view;
+            else
+                out.leaving.emplace_back(path, view);
+        }
+        return out;
+    }
+    // The new places of old ones (a selection), without those that were deleted.
+    std::vector<IndexPath> remap(const std::vector<IndexPath>& old) const;
 };
 
 }  // namespace plat

@@ -616,15 +616,9 @@ void TableView::applyUpdates(PendingUpdate update) {
     auto ds = dataSource_.lock();
     auto& m = update.mapping;
     bool consistent = static_cast<bool>(ds);
-    if (ds) {
-        int newSections = std::max(0, ds->numberOfSectionsInTableView(*this));
-        int expectedSections = static_cast<int>(oldCounts.size()) - static_cast<int>(m.deletedSections.size()) +
-                               static_cast<int>(m.insertedSections.size());
-        consistent = newSections == expectedSections;
-        for (int s = 0; consistent && s < newSections; ++s)
-            if (auto expected = m.expectedCount(s, oldCounts))
-                consistent = *expected == std::max(0, ds->numberOfRowsInSection(*this, s));
-    }
+    if (ds)
+        consistent = m.countsMatch(oldCounts, std::max(0, ds->numberOfSectionsInTableView(*this)),
+                                   [&](int s) { return std::max(0, ds->numberOfRowsInSection(*this, s)); });
     if (!consistent) {
         LOG_ERROR("table view: the row counts after the update do not match the inserted and deleted rows; reloading");
         reloadData();
@@ -635,19 +629,11 @@ void TableView::applyUpdates(PendingUpdate update) {
     bool animated = update.animation != TableViewRowAnimation::None && View::areAnimationsEnabled();
 
     // Cells and selection follow their rows to the new places.
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;
+    auto remapped = m.remap(visible_);
+    visible_ = std::move(remapped.kept);
     std::vector<std::shared_ptr<TableViewCell>> leaving;
-    for (auto& [path, cell] : visible_) {
-        auto to = m.newIndexPath(path);
-        bool reloaded = std::find(m.reloadedItems.begin(), m.reloadedItems.end(), path) != m.reloadedItems.end();
-        if (to && !reloaded) moved[*to] = cell;
-        else leaving.push_back(cell);
-    }
-    visible_ = std::move(moved);
-    std::vector<IndexPath> selection;
-    for (auto& p : selected_)
-        if (auto to = m.newIndexPath(p)) selection.push_back(*to);
-    selected_ = selection;
+    for (auto& [path, cell] : remapped.leaving) leaving.push_back(cell);
+    selected_ = m.remap(selected_);
     for (auto* map : {&headers_, &footers_}) {
         for (auto& [s, v] : *map) v->removeFromSuperview();
         map->clear();

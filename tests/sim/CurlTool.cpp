@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
+
+#include "platform/text/AsciiText.h"
 
 extern char** environ;
 
@@ -31,9 +31,7 @@ void parseAnswer(const std::string& out, CurlResult& result) {
         std::string line = head.substr(pos, end - pos);
         std::size_t colon = line.find(':');
         if (colon != std::string::npos) {
-            std::string name = line.substr(0, colon);
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
+            const std::string name = plat::asciiLowercase(line.substr(0, colon));
             std::size_t valueStart = line.find_first_not_of(' ', colon + 1);
             result.headers.emplace(name, valueStart == std::string::npos ? "" : line.substr(valueStart));
         }

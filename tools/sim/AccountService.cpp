@@ -1,10 +1,10 @@
 #include "tools/sim/AccountService.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 
 #include "platform/net/Url.h"
+#include "platform/text/AsciiText.h"
 #include "tools/sim/WebService.h"
 
 namespace sim {
@@ -12,11 +12,6 @@ namespace {
 
 Response error(const std::string& message, int status) {
     return webServiceJson(plat::Json{{"message", message}}, status);
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 // Dotted versions compared part by part as numbers ("1.10" is newer than "1.9").
@@ -36,7 +31,7 @@ int compareVersions(const std::string& a, const std::string& b) {
 // The value of `key` in a header's "; key=value" parameters, quotes removed.
 std::string headerParameter(const std::string& header, const std::string& key) {
     std::size_t at = 0;
-    while ((at = lower(header).find(key + "=", at)) != std::string::npos) {
+    while ((at = plat::asciiLowercase(header).find(key + "=", at)) != std::string::npos) {
         if (at == 0 || header[at - 1] == ' ' || header[at - 1] == ';') {
             std::size_t start = at + key.size() + 1;
             if (start < header.size() && header[start] == '"') {
@@ -65,7 +60,7 @@ std::string deviceIdOf(const std::string& path) {
 std::vector<FormPart> parseMultipart(const Request& request) {
     std::vector<FormPart> parts;
     const std::string type = request.header("Content-Type");
-    if (lower(type).rfind("multipart/form-data", 0) != 0) return parts;
+    if (plat::asciiLowercase(type).rfind("multipart/form-data", 0) != 0) return parts;
     const std::string boundary = headerParameter(type, "boundary");
     if (boundary.empty()) return parts;
     const std::string delimiter = "--" + boundary;
@@ -87,7 +82,7 @@ std::vector<FormPart> parseMultipart(const Request& request) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             const std::size_t colon = line.find(':');
             if (colon == std::string::npos) continue;
-            const std::string name = lower(line.substr(0, colon));
+            const std::string name = plat::asciiLowercase(line.substr(0, colon));
             std::string value = line.substr(colon + 1);
             value.erase(0, value.find_first_not_of(' '));
             if (name == "content-disposition") {

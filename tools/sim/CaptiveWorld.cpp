@@ -1,20 +1,15 @@
 #include "tools/sim/CaptiveWorld.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/core/BuildSettings.h"
+#include "platform/text/AsciiText.h"
 
 namespace sim {
 namespace {
 
 constexpr const char* kXmlType = "text/xml; charset=utf-8";
 constexpr const char* kCarrierUserSuffix = "@telecom.static@vlm";
-
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 bool inDomain(const std::string& host, const std::string& domain) {
     if (domain.empty()) return false;
@@ -47,7 +42,7 @@ std::string replyMessage(int code) {
 }  // namespace
 
 CaptiveWorld::CaptiveWorld(Simulator& simulator, std::string operatorHost)
-    : simulator_(simulator), operatorHost_(lowercase(std::move(operatorHost))) {
+    : simulator_(simulator), operatorHost_(plat::asciiLowercase(std::move(operatorHost))) {
     const auto& settings = plat::BuildSettings::shared();
     std::string carrierDomain;
     const plat::Json& table = settings.value("portalHostTable");
@@ -58,19 +53,19 @@ CaptiveWorld::CaptiveWorld(Simulator& simulator, std::string operatorHost)
             int family = row[1].get<int>();
             for (const auto& pattern : row[0]) {
                 if (!pattern.is_string() || pattern.get<std::string>().empty()) continue;
-                std::string domain = lowercase(pattern.get<std::string>());
+                std::string domain = plat::asciiLowercase(pattern.get<std::string>());
                 if (family == 2 && carrierDomain.empty()) carrierDomain = domain;
                 if (family == 1 || family == 3 || family == 4) ownDomains_.push_back(domain);
             }
             // The main portal's host word closes the first row of family 1.
             if (family == 1 && defaultOwnHost_.empty() && !row[0].empty() && row[0].back().is_string())
-                defaultOwnHost_ = "wlan." + lowercase(row[0].back().get<std::string>());
+                defaultOwnHost_ = "wlan." + plat::asciiLowercase(row[0].back().get<std::string>());
         }
     }
-    std::string prefix = lowercase(settings.string("carrierPortalHostPrefix"));
+    std::string prefix = plat::asciiLowercase(settings.string("carrierPortalHostPrefix"));
     std::string topLabel = carrierDomain.substr(carrierDomain.rfind('.') + 1);
     carrierHost_ = !prefix.empty() && !topLabel.empty() ? prefix + "." + topLabel : "wlan." + carrierDomain;
-    carrierPasswordHost_ = lowercase(settings.string("carrierPasswordHost"));
+    carrierPasswordHost_ = plat::asciiLowercase(settings.string("carrierPasswordHost"));
     install();
 }
 
@@ -155,7 +150,7 @@ std::vector<std::string> CaptiveWorld::passwordsSent() const {
 
 std::string CaptiveWorld::ownPortalHost() const {
     std::lock_guard lock(mutex_);
-    return own_.host.empty() ? defaultOwnHost_ : lowercase(own_.host);
+    return own_.host.empty() ? defaultOwnHost_ : plat::asciiLowercase(own_.host);
 }
 std::string CaptiveWorld::ownRedirectionURL() const {
     const bool https = ownPortal().redirectOverHttps;

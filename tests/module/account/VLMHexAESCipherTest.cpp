@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/AsciiText.h"
+
 namespace {
 
 const std::string kPhrase = "abcdefghijklmnopqrs";
@@ -31,9 +33,7 @@ TEST(HexAESCipherTest, DecryptRoundTripsAndRefusesWhatItCannotRead) {
     auto hex = VLMHexAESCipher::encrypt(chinese, kPhrase);
     ASSERT_TRUE(hex);
     EXPECT_EQ(VLMHexAESCipher::decrypt(*hex, kPhrase), chinese);
-    std::string lower = *hex;
-    for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(VLMHexAESCipher::decrypt(lower, kPhrase), chinese);
+    EXPECT_EQ(VLMHexAESCipher::decrypt(plat::asciiLowercase(*hex), kPhrase), chinese);
 
     auto binary = VLMHexAESCipher::encrypt(std::string("\xff\xfe\x00", 3), kPhrase);
     ASSERT_TRUE(binary);

@@ -38,5 +38,32 @@ TEST_F(NotificationHelpersTest, FlagTravelsAsText) {
     }
 }
 
+TEST_F(NotificationHelpersTest, ResultCarriesTheErrorOnlyWhenThereIsOne) {
+    struct Case {
+        const char* name;
+        Json result;
+        std::optional<plat::Error> error;
+        Json expected;
+    };
+    const Case cases[] = {
+        {"no error", true, std::nullopt, {{"result", true}}},
+        {"error with a reason",
+         1,
+         plat::Error{"some.domain", 4, "密码错误"},
+         {{"result", 1},
+          {"error", {{"domain", "some.domain"}, {"code", 4}, {"localizedFailureReason", "密码错误"}}}}},
+        {"error without a reason",
+         false,
+         plat::Error{"some.domain", 0, ""},
+         {{"result", false}, {"error", {{"domain", "some.domain"}, {"code", 0}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto heard = postedAfter([&] { postResultNotification("VLM_TEST_NOTIFICATION", c.result, c.error); });
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->userInfo, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace vtest

@@ -337,7 +337,7 @@ TEST_F(VLMHotspotLocationManagerTest, AccurateFixEndsAtOnceOthersRunFifteenSecon
         loop().runFor(0.2s);
         EXPECT_FALSE(locator().isLocating());
         EXPECT_EQ(listener->calls, 1);
-        EXPECT_EQ(locator().bestLocation.has_value(), c.hasLocation);
+        EXPECT_EQ(locator().bestLocation().has_value(), c.hasLocation);
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageBytes.h"
@@ -43,6 +45,65 @@ TEST(ImageBytesTest, JpegWhoseHuffmanTablesDeclareTooManyCodesIsRefused) {
     EXPECT_FALSE(Image::fromData(bad));
     // Fill bytes before the start marker still make a JPEG for the decoder.
     EXPECT_FALSE(Image::fromData("\xFF\xFF" + bad));
+}
+
+// A 2 x 1 bitmap file, 24 bits a pixel: red, then blue.
+std::string sampleBmp() {
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::string pixels("\x00\x00\xFF\xFF\x00\x00\x00\x00", 8);  // BGR, rows padded to 4 bytes
+    return "BM" + le(54 + 8, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(2, 4) + le(1, 4) + le(1, 2) +
+           le(24, 2) + le(0, 4) + le(8, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + pixels;
+}
+
+std::string greyPng(int width, int height) {
+    const std::vector<unsigned char> grey(static_cast<std::size_t>(width) * height, 128);
+    return vtest::encodePng(width, height, 1, grey.data());
+}
+
+// Pictures from files and image answers from servers go through one decoder.
+TEST(ImageBytesTest, FilesAndAnswersTakeTheSameFormatsAndLimits) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int width, height;  // 0 when refused
+    };
+    const Case cases[] = {
+        {"png", samplePng(), 2, 2},
+        {"jpeg", sampleJpeg(), 8, 8},
+        {"gif",
+         std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00\x21\xF9\x04\x01\x00\x00"
+                     "\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                     43),
+         1, 1},
+        {"bmp", sampleBmp(), 2, 1},
+        {"widest allowed", greyPng(kMaxDecodedImageDimension, 1), kMaxDecodedImageDimension, 1},
+        {"too wide", greyPng(kMaxDecodedImageDimension + 1, 1), 0, 0},
+        {"too tall", greyPng(1, kMaxDecodedImageDimension + 1), 0, 0},
+        {"unsafe jpeg", withOversizedHuffmanTable(sampleJpeg()), 0, 0},
+        {"truncated png", samplePng().substr(0, 40), 0, 0},
+        {"text", "<html>not found</html>", 0, 0},
+        {"empty", "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = Image::fromData(c.bytes);
+        const auto answer = ImageResponseSerializer::decode(c.bytes);
+        ASSERT_EQ(image != nullptr, c.width > 0);
+        ASSERT_EQ(answer.has_value(), c.width > 0);
+        if (!image) continue;
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->pixelHeight(), c.height);
+        EXPECT_EQ(answer->width, c.width);
+        EXPECT_EQ(answer->height, c.height);
+    }
+    const auto bmp = Image::fromData(sampleBmp());
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->pixelAt(0, 0), Color::rgb(255, 0, 0));
+    EXPECT_EQ(bmp->pixelAt(1, 0), Color::rgb(0, 0, 255));
 }
 
 TEST(ImageBytesTest, OnlyJpegTablesAreChecked) {

@@ -11,20 +11,15 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "tests/platform/ui/UiFixture.h"
-#include "ui/shell/BezierPathExtension.h"
+#include "tools/snapshot/Scenes.h"
 #include "ui/shell/Palette.h"
-#include "ui/shell/VLMAppShortCutCollectionViewCell.h"
-#include "ui/shell/VLMCheckBox.h"
-#include "ui/shell/VLMCircleLabel.h"
-#include "ui/shell/VLMCollectionViewCell.h"
-#include "ui/shell/VLMCollectionViewHeader.h"
 #include "ui/shell/VLMCountingLabel.h"
-#include "ui/shell/VLMCustomFlowLayout.h"
-#include "ui/shell/VLMCustomTriangleView.h"
-#include "ui/shell/VLMFailedReloadView.h"
 #include "ui/shell/VLMNavigationViewController.h"
 #include "ui/shell/VLMRefreshHeader.h"
 
@@ -40,13 +35,7 @@ fs::path galleryDir() {
     return dir;
 }
 
-std::shared_ptr<plat::Label> label(const std::string& text, double size, plat::Color color, Rect frame) {
-    auto l = std::make_shared<plat::Label>(frame);
-    l->setText(text);
-    l->setFont(plat::Font::systemFont(size));
-    l->setTextColor(color);
-    return l;
-}
+using scenes::label;
 
 class GalleryTest : public vtest::UiFixture {
 protected:
@@ -102,73 +91,11 @@ TEST_F(GalleryTest, NavigationBarOverAPushedScreen) {
     write(*window, "navigation-title-view.png");
 }
 
-class CardGrid : public plat::CollectionViewDataSource, public VLMCustomFlowlayoutDelegate {
-public:
-    struct Card {
-        std::shared_ptr<VLMCollectionItem> item;
-        std::string title, value;
-        plat::Color accent;
-    };
-    std::vector<std::vector<Card>> sections;
-
-    int numberOfSectionsInCollectionView(plat::CollectionView&) override { return static_cast<int>(sections.size()); }
-    int numberOfItemsInSection(plat::CollectionView&, int s) override { return static_cast<int>(sections[s].size()); }
-    std::shared_ptr<plat::CollectionViewCell> cellForItemAtIndexPath(plat::CollectionView& view,
-                                                                     const plat::IndexPath& path) override {
-        auto cell = std::dynamic_pointer_cast<VLMCollectionViewCell>(view.dequeueReusableCell("card", path));
-        const Card& card = sections[path.section][path.item()];
-        auto content = cell->contentView();
-        for (auto sub : std::vector<std::shared_ptr<plat::View>>(content->subviews()))
-            if (sub->tag == 7) sub->removeFromSuperview();
-        auto title = label(card.title, 13, paletteGrayTextColor(), {12, 12, 200, 20});
-        auto value = label(card.value, 24, card.accent, {12, 40, 240, 34});
-        title->tag = value->tag = 7;
-        content->addSubview(title);
-        content->addSubview(value);
-        cell->setBackgroundColor(paletteWhiteColor());
-        cell->setBorder(10);
-        return cell;
-    }
-    std::shared_ptr<plat::CollectionReusableView> viewForSupplementaryElementOfKind(plat::CollectionView& view,
-                                                                                    const std::string& kind,
-                                                                                    const plat::IndexPath& path) override {
-        auto header = view.dequeueReusableSupplementaryView(kind, VLMCollectionViewHeader::kReuseIdentifier, path);
-        for (auto sub : std::vector<std::shared_ptr<plat::View>>(header->subviews())) sub->removeFromSuperview();
-        header->addSubview(label(path.section == 0 ? "今日城市" : "生活服务", 14, paletteGrayTextColor(), {12, 0, 300, 36}));
-        return header;
-    }
-    std::shared_ptr<VLMCollectionItem> collectionItemAtIndexPath(const plat::IndexPath& path) override {
-        return sections[path.section][path.item()].item;
-    }
-    double headerHeightForSection(long) override { return 36; }
-    double footerHeightForSection(long) override { return 0; }
-};
-
 TEST_F(GalleryTest, CardGridWithHeaders) {
-    auto grid = std::make_shared<CardGrid>();
-    auto units = [](double w, double h) { return std::make_shared<VLMCollectionItem>(w, h); };
-    grid->sections = {
-        {{units(2, 1), "天气", "晴 23°", paletteOrangeColor()},
-         {units(1, 1), "空气", "良 68", paletteGreenColor()},
-         {units(1, 1), "油价", "7.85", paletteThemeRedColor()},
-         {units(1, 1), "指数", "3012.5", paletteThemeRedColor()},
-         {units(1, 1), "路况", "畅通", paletteBlueColor()}},
-        {{units(3, 1), "停车场", "空位 128", paletteIndigoColor()},
-         {units(1, 1), "彩票", "07 12 19", paletteVioletColor()},
-         {units(2, 1), "水质", "II 类", paletteBlueColor()}},
-    };
-    auto layout = std::make_shared<VLMCustomFlowLayout>();
-    layout->delegate = grid;
-    auto view = std::make_shared<plat::CollectionView>(Rect{0, 0, 375, 667}, layout);
-    view->setBackgroundColor(paletteBackgroundGrayColor());
-    view->registerCell("card", [] { return VLMCollectionViewCell::loadFromNib<VLMCollectionViewCell>(); });
-    view->registerSupplementaryView(plat::kCollectionElementKindSectionHeader, VLMCollectionViewHeader::kReuseIdentifier,
-                                    [] { return std::make_shared<VLMCollectionViewHeader>(); });
-    view->setDataSource(std::weak_ptr<plat::CollectionViewDataSource>(grid));
-    window->addSubview(view);
-    view->reloadData();
+    const auto scene = scenes::makeScene("shell-cards");
+    window->addSubview(scene.root);
     loop().runPending();
-    write(*view, "card-grid.png");
+    write(*scene.root, "card-grid.png");
 }
 
 TEST_F(GalleryTest, CountingLabelsAtRest) {
@@ -204,87 +131,9 @@ TEST_F(GalleryTest, CountingLabelsAtRest) {
     write(*card, "counting-label.png");
 }
 
-// Curves through one set of chart points, one builder per colour.
-class CurvesView : public plat::View {
-public:
-    using plat::View::View;
-    void draw(plat::GraphicsContext& context, const Rect& rect) override {
-        plat::View::draw(context, rect);
-        const std::vector<plat::Point> points = {{20, 150}, {80, 60}, {140, 110}, {200, 40}, {260, 130}, {340, 70}};
-        const std::vector<std::pair<plat::BezierPath, plat::Color>> curves = {
-            {linePathWithPoints(points), paletteLightGrayColor()},
-            {quadCurvedPathWithPoints(points), paletteOrangeColor()},
-            {cubicCurvedPathWithPoints(points), paletteIndigoColor()},
-            {smoothCubicCurvedPathWithPoints(points), paletteThemeRedColor()},
-        };
-        for (auto [path, color] : curves) {
-            path.lineWidth = 2;
-            context.setStrokeColor(color);
-            context.strokePath(path);
-        }
-    }
-};
-
 TEST_F(GalleryTest, WidgetsAndCurves) {
-    auto board = std::make_shared<plat::View>(Rect{0, 0, 375, 667});
-    board->setBackgroundColor(paletteWhiteColor());
-
-    // Button styles by kind, then the palette's swatches.
-    for (long kind = 0; kind <= 4; ++kind) {
-        auto button = std::make_shared<plat::Button>(Rect{10 + 72.0 * kind, 10, 64, 32});
-        button->setTitle("按钮 " + std::to_string(kind), plat::ControlStateNormal);
-        styleButtonWithKind(*button, kind);
-        board->addSubview(button);
-    }
-    const std::vector<plat::Color> swatches = {
-        paletteThemeRedColor(), paletteLightRedColor(), paletteOrangeColor(), paletteAmberColor(), paletteYellowColor(),
-        paletteCreamColor(), paletteGreenColor(), paletteChartGreenColor(), paletteBlueColor(), paletteIndigoColor(),
-        paletteVioletColor(), paletteSlateColor(), paletteDarkSlateColor(), paletteDarkTextColor(), paletteGrayTextColor(),
-        paletteLightTextColor(), paletteLightGrayColor(), paletteBorderGrayColor(), paletteBackgroundGrayColor()};
-    for (std::size_t i = 0; i < swatches.size(); ++i) {
-        auto swatch = std::make_shared<plat::View>(Rect{10 + 36.0 * (i % 10), 52 + 36.0 * (i / 10), 32, 32});
-        swatch->setBackgroundColor(swatches[i]);
-        board->addSubview(swatch);
-    }
-
-    // Check boxes, lottery balls, a triangle, the reload view.
-    auto unticked = VLMCheckBox::make("不再提示");
-    unticked->setCenter({70, 150});
-    auto ticked = VLMCheckBox::make("已选中");
-    ticked->checkBox->setSelected(true);
-    ticked->setCenter({200, 150});
-    board->addSubview(unticked);
-    board->addSubview(ticked);
-    const std::vector<std::string> balls = {"03", "11", "17", "22", "28", "31", "07", "12"};
-    for (std::size_t i = 0; i < balls.size(); ++i) {
-        auto ball = std::make_shared<VLMCircleLabel>(Rect{10 + 40.0 * i, 175, 32, 32});
-        ball->setText(balls[i]);
-        ball->setTextAlignment(plat::TextAlignment::Center);
-        ball->setFont(plat::Font::systemFont(14));
-        const plat::Color c = i < 6 ? paletteThemeRedColor() : paletteBlueColor();
-        ball->setTextColor(c);
-        ball->roundedColor = c;
-        board->addSubview(ball);
-    }
-    auto triangle = std::make_shared<VLMCustomTriangleView>(Rect{330, 175, 40, 20});
-    triangle->color = paletteThemeRedColor();
-    board->addSubview(triangle);
-    auto reload = VLMFailedReloadView::make();
-    reload->setCenter({187.5, 260});
-    board->addSubview(reload);
-
-    // A shortcut tile and the four curve builders.
-    auto tile = VLMAppShortCutCollectionViewCell::loadFromNib();
-    VLMCollectionItemShortCut item(1, 1);
-    item.imageName = "icon_app_weixin";
-    item.appName = "微信";
-    tile->updateWithItem(item);
-    tile->setBorder(15);
-    tile->setFrame({10, 320, 125, 137});
-    board->addSubview(tile);
-    auto curves = std::make_shared<CurvesView>(Rect{0, 470, 375, 190});
-    board->addSubview(curves);
-    write(*board, "widgets.png");
+    const auto scene = scenes::makeScene("shell-widgets");
+    write(*scene.root, "widgets.png");
 }
 
 TEST_F(GalleryTest, RefreshHeaderWhilePulling) {

@@ -1,8 +1,6 @@
-#include "bench/FrameScenes.h"
+#include "tools/snapshot/Scenes.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 #include "platform/core/Clock.h"
@@ -10,7 +8,6 @@
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Screen.h"
-#include "platform/graphics/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
@@ -35,8 +32,7 @@
 #include "ui/shell/VLMCustomTriangleView.h"
 #include "ui/shell/VLMFailedReloadView.h"
 
-namespace bench {
-namespace {
+namespace scenes {
 
 using namespace plat;
 
@@ -47,6 +43,8 @@ std::shared_ptr<Label> label(const std::string& text, double size, Color color, 
     l->setTextColor(color);
     return l;
 }
+
+namespace {
 
 // ---------------------------------------------------------------- the controls
 
@@ -472,7 +470,7 @@ Scene shellWidgets() {
     board->addSubview(reload);
     auto tile = VLMAppShortCutCollectionViewCell::loadFromNib();
     VLMCollectionItemShortCut item(1, 1);
-    item.imageName = "icon_app_metro";
+    item.imageName = "icon_app_weixin";
     item.appName = "地铁";
     tile->updateWithItem(item);
     tile->setBorder(15);
@@ -485,42 +483,20 @@ Scene shellWidgets() {
 
 }  // namespace
 
-void prepareFrameEnvironment() {
-    static bool ready = false;
-    if (ready) return;
-    ready = true;
-    namespace fs = std::filesystem;
-    static std::string home = (fs::temp_directory_path() / "velmora-bench-XXXXXX").string();
-    if (!mkdtemp(home.data())) std::abort();
-    setenv("VELMORA_HOME", home.c_str(), 1);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(home, ec);
-    });
-    resetSharedInstances();
-    RunLoop::main().reset();
-    RunLoop::main().setClock(std::make_shared<ManualClock>());
-    // Loading the fonts happens once per process, not in anybody's first frame.
-    measureText("城市 Velmora", Font::systemFont(14));
-}
-
 Scene makeScene(const std::string& name) {
-    prepareFrameEnvironment();
     Scene scene;
-    if (name == "table")
+    if (name == "gallery")
+        scene = gallery();
+    else if (name == "table")
         scene = tableScreen();
     else if (name == "collection")
         scene = collectionScreen();
-    else if (name == "gallery")
-        scene = gallery();
     else if (name == "shell-cards")
         scene = shellCards();
     else if (name == "shell-widgets")
         scene = shellWidgets();
-    else
-        std::abort();
-    scene.root->layoutIfNeeded();
+    if (scene.root) scene.root->layoutIfNeeded();
     return scene;
 }
 
-}  // namespace bench
+}  // namespace scenes
