@@ -12,7 +12,6 @@
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
@@ -23,9 +22,7 @@
 #include "ui/shell/VLMMainViewControllerV2.h"
 #include "ui/shell/VLMNavigationViewController.h"
 
-VLMRootViewController::~VLMRootViewController() {
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
-}
+VLMRootViewController::~VLMRootViewController() = default;
 
 std::shared_ptr<VLMRootViewController> VLMRootViewController::self() {
     return std::static_pointer_cast<VLMRootViewController>(shared_from_this());

@@ -11,6 +11,7 @@
 #include "platform/Data.h"
 #include "platform/Date.h"
 #include "platform/Json.h"
+#include "platform/Observation.h"
 
 // Lifecycle notifications of the application that the kit follows.
 
@@ -75,4 +76,6 @@ public:
 private:
     void addNotifications();
     void record(TLEventInfo event);
+
+    plat::Subscription observations_[2];
 };

@@ -14,9 +14,7 @@
 #include "ui/shell/Palette.h"
 #include "ui/shell/VLMViewController.h"
 
-VLMMainContentViewController::~VLMMainContentViewController() {
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
-}
+VLMMainContentViewController::~VLMMainContentViewController() = default;
 
 void VLMMainContentViewController::viewDidLoad() {
     plat::PageViewController::viewDidLoad();
@@ -58,8 +56,8 @@ void VLMMainContentViewController::viewDidLoad() {
     radioButton->addSubview(radioView);
     view()->addSubview(radioButton);
 
-    plat::NotificationCenter::defaultCenter().addObserver(
-        this, kVLMFMPlayerIsplayingDidChangeNotification, [weak](const plat::Notification& note) {
+    isplayingChanged_ = plat::NotificationCenter::defaultCenter().addObserver(
+        kVLMFMPlayerIsplayingDidChangeNotification, [weak](const plat::Notification& note) {
             auto pager = weak.lock();
             const auto value = note.userInfo.find("new");
             if (pager && value != note.userInfo.end() && value->is_boolean())

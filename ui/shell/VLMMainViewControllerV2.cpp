@@ -60,7 +60,8 @@ void VLMMainViewControllerV2::cleanUp() {
     // While the screen is being destroyed its entry has already expired, and expired entries go too.
     monitor.removeObserver(std::static_pointer_cast<VLMMainViewControllerV2>(weak_from_this().lock()));
     monitor.stopMonitoring();
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
+    safeMessageChanged_.reset();
+    bottomBarChanged_.reset();
     VLMEvaluationDetector::sharedInstance().stopMonitoring();
 }
 
@@ -96,12 +97,14 @@ void VLMMainViewControllerV2::viewDidLoad() {
 
     auto& center = plat::NotificationCenter::defaultCenter();
     std::weak_ptr<VLMMainViewControllerV2> weak = self();
-    center.addObserver(this, VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
-        if (auto screen = weak.lock()) screen->receiveSafeMessageChangedNotification(note);
-    });
-    center.addObserver(this, VLM_BOTTOM_BAR_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
-        if (auto screen = weak.lock()) screen->bottomBarChangedNotification(note);
-    });
+    safeMessageChanged_ =
+        center.addObserver(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
+            if (auto screen = weak.lock()) screen->receiveSafeMessageChangedNotification(note);
+        });
+    bottomBarChanged_ =
+        center.addObserver(VLM_BOTTOM_BAR_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
+            if (auto screen = weak.lock()) screen->bottomBarChangedNotification(note);
+        });
 
     LOG_DEBUG("-[VLMMainViewControllerV2 viewDidLoad] - current reachability status {}, wifi ssid {}",
               currentNetworkReachability(), currentWifiSSID().value_or("(null)"));
