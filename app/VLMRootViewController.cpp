@@ -13,6 +13,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "platform/WeakSelf.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationBar.h"
@@ -25,7 +26,7 @@
 VLMRootViewController::~VLMRootViewController() = default;
 
 std::shared_ptr<VLMRootViewController> VLMRootViewController::self() {
-    return std::static_pointer_cast<VLMRootViewController>(shared_from_this());
+    return plat::sharedSelf(this);
 }
 
 void VLMRootViewController::viewDidLoad() {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 
+#include "platform/WeakSelf.h"
 #include "platform/ui/Animation.h"
 
 // ---- easing curves
@@ -189,7 +190,7 @@ void VLMCountingLabel::countFrom(float startValue, float endValue, double durati
         default: break;  // an unknown method keeps the previous curve
     }
     if (counter) counter->rate = kRate;
-    auto self = std::static_pointer_cast<VLMCountingLabel>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     timer = plat::RunLoop::main().scheduleRepeating(plat::Seconds(kTickInterval), [self] { self->updateValue(); });
 }
 

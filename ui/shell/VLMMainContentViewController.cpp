@@ -4,6 +4,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WeakSelf.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -23,7 +24,7 @@ void VLMMainContentViewController::viewDidLoad() {
                               VLMFinanceViewController::initWithContainerViewController(main),
                               VLMDistrictsViewController::initWithContainerViewController(main)};
 
-    auto self = std::static_pointer_cast<VLMMainContentViewController>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     setViewControllers({contentViewControllers.front()}, plat::PageViewControllerNavigationDirection::Forward,
                        false);
     dataSource = self;

@@ -21,6 +21,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WeakSelf.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -52,13 +53,13 @@ VLMMainViewControllerV2::~VLMMainViewControllerV2() {
 }
 
 std::shared_ptr<VLMMainViewControllerV2> VLMMainViewControllerV2::self() {
-    return std::static_pointer_cast<VLMMainViewControllerV2>(shared_from_this());
+    return plat::sharedSelf(this);
 }
 
 void VLMMainViewControllerV2::cleanUp() {
     auto& monitor = VLMAppMonitor::sharedInstance();
     // While the screen is being destroyed its entry has already expired, and expired entries go too.
-    monitor.removeObserver(std::static_pointer_cast<VLMMainViewControllerV2>(weak_from_this().lock()));
+    monitor.removeObserver(plat::weakSelf(this).lock());
     monitor.stopMonitoring();
     safeMessageChanged_.reset();
     bottomBarChanged_.reset();
