@@ -196,7 +196,7 @@ void VLMWifiDetector::performCallbackOnMainThreadWithRedirectionURL(const std::o
         auto callback = std::move(self->detectCallback_);
         self->detectCallback_ = nullptr;
         self->receivedData.clear();
-        if (callback) callback(url, state, message);
+        if (callback) std::move(callback)(url, state, message);
     });
 }
 

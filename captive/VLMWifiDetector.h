@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Callback.h"
 #include "platform/Data.h"
 
 namespace plat {
@@ -32,8 +33,9 @@ enum VLMCarrierCompany : int {
 // one for each probe; it keeps itself alive until it has called back.
 class VLMWifiDetector : public std::enable_shared_from_this<VLMWifiDetector> {
 public:
-    using DetectCallback = std::function<void(const std::optional<std::string>& redirectionURL, VLMWifiState state,
-                                              const std::optional<std::string>& message)>;
+    using DetectCallback =
+        plat::OnceCallback<void(const std::optional<std::string>& redirectionURL, VLMWifiState state,
+                                const std::optional<std::string>& message)>;
 
     static std::shared_ptr<VLMWifiDetector> create();
 
@@ -62,7 +64,8 @@ public:
 private:
     class SessionDelegate;
     void complete(int statusCode, bool transportError, const std::string& errorDescription);
-    void performCallbackOnMainThreadWithRedirectionURL(const std::optional<std::string>& url, VLMWifiState state,
+    void performCallbackOnMainThreadWithRedirectionURL(const std::optional<std::string>& url,
+                                                       VLMWifiState state,
                                                        const std::optional<std::string>& message);
 
     DetectCallback detectCallback_;
