@@ -163,9 +163,7 @@ private:
 
 EngineDemo::EngineDemo(std::ostream& out) : out_(out), printer_(std::make_shared<Printer>(*this)) {}
 
-EngineDemo::~EngineDemo() {
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
-}
+EngineDemo::~EngineDemo() = default;
 
 void EngineDemo::requestStop() {
     plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
@@ -263,13 +261,14 @@ int EngineDemo::run(const Options& options) {
     // Heard before the monitor hears them (it listens from 0.1 s on); the first status, posted at
     // start-up, is no change.
     auto& center = plat::NotificationCenter::defaultCenter();
-    center.addObserver(
-        this, plat::NetworkStatus::kReachabilityDidChangeNotification, [this](const plat::Notification&) {
+    networkChanged_ = center.addObserver(
+        plat::NetworkStatus::kReachabilityDidChangeNotification, [this](const plat::Notification&) {
             if (listening_)
                 printer_->say("network changed: " + reachabilityText(currentNetworkReachability()));
         });
-    center.addObserver(this, plat::kApplicationDidBecomeActiveNotification,
-                       [this](const plat::Notification&) { printer_->say("application became active"); });
+    becameActive_ =
+        center.addObserver(plat::kApplicationDidBecomeActiveNotification,
+                           [this](const plat::Notification&) { printer_->say("application became active"); });
     plat::dispatchAfter(plat::Seconds(0.05), [this] { listening_ = true; });
 
     auto& monitor = VLMAppMonitor::sharedInstance();

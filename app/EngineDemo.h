@@ -6,6 +6,7 @@
 #include <string>
 
 #include "module/account/VLMAccount.h"
+#include "platform/core/Observation.h"
 
 // The engine without screens: starts the services in the application's start-up order, starts the
 // Wi-Fi monitor and prints every step its observers hear, on the real run loop.
@@ -41,4 +42,6 @@ private:
     Options options_;
     int status_ = 1;
     bool listening_ = false;
+    plat::Subscription networkChanged_;
+    plat::Subscription becameActive_;
 };

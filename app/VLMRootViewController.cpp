@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationBar.h"
@@ -23,12 +24,10 @@
 #include "ui/shell/VLMMainViewControllerV2.h"
 #include "ui/shell/VLMNavigationViewController.h"
 
-VLMRootViewController::~VLMRootViewController() {
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
-}
+VLMRootViewController::~VLMRootViewController() = default;
 
 std::shared_ptr<VLMRootViewController> VLMRootViewController::self() {
-    return std::static_pointer_cast<VLMRootViewController>(shared_from_this());
+    return plat::sharedSelf(this);
 }
 
 void VLMRootViewController::viewDidLoad() {

@@ -1,10 +1,11 @@
 #include "app/VLMWelcomeScreenViewController.h"
 
 #include "app/VLMWelSecondViewController.h"
+#include "platform/core/WeakSelf.h"
 
 void VLMWelcomeScreenViewController::viewDidLoad() {
     plat::PageViewController::viewDidLoad();
-    dataSource = std::static_pointer_cast<VLMWelcomeScreenViewController>(shared_from_this());
+    dataSource = plat::sharedSelf(this);
     setViewControllers({std::make_shared<VLMWelFirstViewController>()},
                        plat::PageViewControllerNavigationDirection::Forward, true);
 }

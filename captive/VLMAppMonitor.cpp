@@ -38,12 +38,6 @@ void presentLocalNotification(const std::string& format, const std::string& ssid
     plat::LocalNotifications::shared().presentLocalNotificationNow(notification);
 }
 
-template <class Method>
-void sendToObservers(const VLMAppMonitor::ObserverList& observers, Method method) {
-    for (const auto& weak : observers)
-        if (auto observer = weak.lock()) method(*observer);
-}
-
 std::vector<long> versionNumbers(const std::string& version) {
     std::vector<long> numbers;
     std::stringstream stream(version);
@@ -94,11 +88,11 @@ void VLMAppMonitor::startMonitoring(std::function<void()> listening) {
     observationStart_ = plat::dispatchAfter(plat::Seconds(0.1), [this, listening = std::move(listening)] {
         auto& center = plat::NotificationCenter::defaultCenter();
         // Observed once however often monitoring is started.
-        center.removeObserver(this);
-        center.addObserver(this, plat::kApplicationDidBecomeActiveNotification,
-                           [this](const plat::Notification&) { applicationDidBecomeActive(); });
-        center.addObserver(this, plat::NetworkStatus::kReachabilityDidChangeNotification,
-                           [this](const plat::Notification& n) { networkChanged(n); });
+        becameActive_ =
+            center.addObserver(plat::kApplicationDidBecomeActiveNotification,
+                               [this](const plat::Notification&) { applicationDidBecomeActive(); });
+        networkChanged_ = center.addObserver(plat::NetworkStatus::kReachabilityDidChangeNotification,
+                                             [this](const plat::Notification& n) { networkChanged(n); });
         if (listening) listening();
     });
     monitoring = true;
@@ -108,7 +102,8 @@ void VLMAppMonitor::stopMonitoring() {
     ASSERT_MAIN_THREAD();
     LOG_INFO("-[VLMAppMonitor stopMonitoring] - ");
     observationStart_.cancel();
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
+    becameActive_.reset();
+    networkChanged_.reset();
     observerList.reset();
     monitoring = false;
 }
@@ -117,21 +112,12 @@ void VLMAppMonitor::addObserver(const std::shared_ptr<VLMAppMonitorDelegate>& ob
     ASSERT_MAIN_THREAD();
     if (!observer) return;
     if (!observerList) observerList.emplace();
-    for (const auto& weak : *observerList)
-        if (weak.lock() == observer) return;
-    observerList->push_back(observer);
+    observerList->add(observer);
 }
 
 void VLMAppMonitor::removeObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer) {
     ASSERT_MAIN_THREAD();
-    if (!observerList) return;
-    auto& list = *observerList;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const auto& weak) {
-                                  auto held = weak.lock();
-                                  return !held || held == observer;
-                              }),
-               list.end());
+    if (observerList) observerList->remove(observer);
 }
 
 void VLMAppMonitor::manualWork() {
@@ -164,7 +150,8 @@ bool VLMAppMonitor::checkOnCaptiveNetwork() const {
 
 void VLMAppMonitor::beginWork() {
     ASSERT_MAIN_THREAD();
-    notifyUpdateReachabilityStatus(currentNetworkReachability(), currentObservers());
+    const long reachability = currentNetworkReachability();
+    notifyObservers([reachability](VLMAppMonitorDelegate& o) { o.updateReachabilityStatus(reachability); });
     if (status != 0) return;
     if (!checkUIValid()) {
         LOG_DEBUG("-[VLMAppMonitor beginWork] - checkUIValid failed");
@@ -194,7 +181,7 @@ void VLMAppMonitor::beginWork() {
 
     LOG_INFO("-[VLMAppMonitor beginWork] - begin checking network.");
     status = 1;
-    notifyWillCheckCaptiveStatus(currentObservers());
+    notifyObservers([](VLMAppMonitorDelegate& o) { o.willCheckCaptiveStatus(); });
     VLMWifiDetector::create()->detectWifiConnection(
         [weak = weak_from_this(), cycle](const std::optional<std::string>& redirectionURL, VLMWifiState state,
                                          const std::optional<std::string>&) {
@@ -209,7 +196,8 @@ void VLMAppMonitor::probeAnswered(const Cycle& cycle, const std::optional<std::s
         LOG_INFO("-[VLMAppMonitor beginWork] - answer of an earlier check dropped.");
         return;
     }
-    notifyUpdateCaptiveStatus(state, currentObservers());
+    LOG_INFO("-[VLMAppMonitor notifyUpdateCaptiveStatus:observers:] - ");
+    notifyObservers([state](VLMAppMonitorDelegate& o) { o.updateCaptiveStatus(state); });
     if (state != VLMWifiStateCaptive) {
         endCycle(cycle);
         return;
@@ -238,13 +226,15 @@ void VLMAppMonitor::needAuthenticationWithRedirectionURL(const Cycle& cycle,
 void VLMAppMonitor::noAccountOnSSID(const Cycle& cycle) {
     LOG_DEBUG("-[VLMAppMonitor noAccountOnSSID:] - ");
     if (inBackground()) presentLocalNotification(kNoAccountText, cycle.ssid, false);
-    notifyRequireAccountInput(currentObservers());
+    LOG_INFO("-[VLMAppMonitor notifyRequireAccountInput:] - ");
+    notifyObservers([](VLMAppMonitorDelegate& o) { o.requireAccountInput(); });
 }
 
 void VLMAppMonitor::startAuthenticationWithRedirectionURL(const Cycle& cycle,
                                                           const std::string& redirectionURL) {
     LOG_INFO("-[VLMAppMonitor startAuthenticationWithRedirectionURL:onSSID:] - ");
-    notifyWillDoCaptiveAuthentication(currentObservers());
+    LOG_INFO("-[VLMAppMonitor notifyWillDoCaptiveAuthentication:] - ");
+    notifyObservers([](VLMAppMonitorDelegate& o) { o.willDoCaptiveAuthentication(); });
 
     const auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
     const auto credential = account ? account->makeCredential() : std::nullopt;
@@ -276,7 +266,7 @@ void VLMAppMonitor::loginCompleted(const Cycle& cycle, int result, const plat::E
     // A portal can report success and still hold the network; the next trigger would then log in again
     // at once, and again: the cycle looks once more before it calls the login a success.
     LOG_INFO("-[VLMAppMonitor beginWork] - login reported successful, checking network.");
-    if (isCurrent(cycle)) notifyWillCheckCaptiveStatus(currentObservers());
+    if (isCurrent(cycle)) notifyObservers([](VLMAppMonitorDelegate& o) { o.willCheckCaptiveStatus(); });
     VLMWifiDetector::create()->detectWifiConnection(
         [weak = weak_from_this(), cycle, error](const std::optional<std::string>&, VLMWifiState state,
                                                 const std::optional<std::string>&) {
@@ -285,7 +275,10 @@ void VLMAppMonitor::loginCompleted(const Cycle& cycle, int result, const plat::E
 }
 
 void VLMAppMonitor::loginChecked(const Cycle& cycle, int state, const plat::Error& error) {
-    if (isCurrent(cycle)) notifyUpdateCaptiveStatus(state, currentObservers());
+    if (isCurrent(cycle)) {
+        LOG_INFO("-[VLMAppMonitor notifyUpdateCaptiveStatus:observers:] - ");
+        notifyObservers([state](VLMAppMonitorDelegate& o) { o.updateCaptiveStatus(state); });
+    }
     if (state != VLMWifiStateCaptive) {
         loginEnded(cycle, 0, error);
         return;
@@ -298,7 +291,9 @@ void VLMAppMonitor::loginChecked(const Cycle& cycle, int state, const plat::Erro
 
 void VLMAppMonitor::loginEnded(const Cycle& cycle, int result, const plat::Error& error) {
     if (isCurrent(cycle)) status = 0;
-    notifyDoCaptiveAuthenticationCompleted(result, error, currentObservers());
+    LOG_INFO("-[VLMAppMonitor notifyDoCaptiveAuthenticationCompleted:error:observers:] - ");
+    notifyObservers([&](VLMAppMonitorDelegate& o) { o.doCaptiveAuthenticationCompleted(result, error); });
+    plat::NotificationCenter::defaultCenter().post(VLM_DO_CAPTIVE_AUTH_COMPLETE_NOTIFICATION);
     if (inBackground())
         presentLocalNotification(result == 0 ? kLoginSucceededText : kLoginFailedText, cycle.ssid, false);
     endCycle(cycle);
@@ -324,39 +319,6 @@ void VLMAppMonitor::endBackgroundTaskSafely() {
     if (backgroundTaskId == plat::kInvalidBackgroundTask) return;
     plat::BackgroundTasks::shared().endBackgroundTask(backgroundTaskId);
     backgroundTaskId = plat::kInvalidBackgroundTask;
-}
-
-// --- Observers ---------------------------------------------------------------------------------------
-
-void VLMAppMonitor::notifyRequireAccountInput(const ObserverList& observers) {
-    LOG_INFO("-[VLMAppMonitor notifyRequireAccountInput:] - ");
-    sendToObservers(observers, [](VLMAppMonitorDelegate& o) { o.requireAccountInput(); });
-}
-
-void VLMAppMonitor::notifyUpdateReachabilityStatus(long status, const ObserverList& observers) {
-    sendToObservers(observers, [status](VLMAppMonitorDelegate& o) { o.updateReachabilityStatus(status); });
-}
-
-void VLMAppMonitor::notifyWillCheckCaptiveStatus(const ObserverList& observers) {
-    sendToObservers(observers, [](VLMAppMonitorDelegate& o) { o.willCheckCaptiveStatus(); });
-}
-
-void VLMAppMonitor::notifyUpdateCaptiveStatus(long state, const ObserverList& observers) {
-    LOG_INFO("-[VLMAppMonitor notifyUpdateCaptiveStatus:observers:] - ");
-    sendToObservers(observers, [state](VLMAppMonitorDelegate& o) { o.updateCaptiveStatus(state); });
-}
-
-void VLMAppMonitor::notifyWillDoCaptiveAuthentication(const ObserverList& observers) {
-    LOG_INFO("-[VLMAppMonitor notifyWillDoCaptiveAuthentication:] - ");
-    sendToObservers(observers, [](VLMAppMonitorDelegate& o) { o.willDoCaptiveAuthentication(); });
-}
-
-void VLMAppMonitor::notifyDoCaptiveAuthenticationCompleted(long result, const plat::Error& error,
-                                                           const ObserverList& observers) {
-    LOG_INFO("-[VLMAppMonitor notifyDoCaptiveAuthenticationCompleted:error:observers:] - ");
-    sendToObservers(observers,
-                    [&](VLMAppMonitorDelegate& o) { o.doCaptiveAuthenticationCompleted(result, error); });
-    plat::NotificationCenter::defaultCenter().post(VLM_DO_CAPTIVE_AUTH_COMPLETE_NOTIFICATION);
 }
 
 // --- Hotspot helper ----------------------------------------------------------------------------------

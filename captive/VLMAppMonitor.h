@@ -11,6 +11,7 @@
 #include "platform/core/Error.h"
 #include "platform/system/HotspotHelper.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Observation.h"
 
 namespace plat {
 struct Notification;
@@ -47,7 +48,7 @@ public:
 // hotspot-helper commands. Main loop only.
 class VLMAppMonitor : public std::enable_shared_from_this<VLMAppMonitor> {
 public:
-    using ObserverList = std::vector<std::weak_ptr<VLMAppMonitorDelegate>>;
+    using ObserverList = plat::ObserverList<VLMAppMonitorDelegate>;
 
     static VLMAppMonitor& sharedInstance();
     // "Velmora", "portal-test", "Corvane": the public networks the application logs in to.
@@ -115,15 +116,13 @@ private:
     void expireBackgroundTask(std::uint64_t cycleId);
     void handleCommand(const plat::HotspotHelperCommandPtr& command);
 
-    void notifyRequireAccountInput(const ObserverList& observers);
-    void notifyUpdateReachabilityStatus(long status, const ObserverList& observers);
-    void notifyWillCheckCaptiveStatus(const ObserverList& observers);
-    void notifyUpdateCaptiveStatus(long state, const ObserverList& observers);
-    void notifyWillDoCaptiveAuthentication(const ObserverList& observers);
-    void notifyDoCaptiveAuthenticationCompleted(long result, const plat::Error& error,
-                                                const ObserverList& observers);
-    ObserverList currentObservers() const { return observerList.value_or(ObserverList{}); }
+    template <class Message>
+    void notifyObservers(Message&& message) {
+        if (observerList) observerList->notify(message);
+    }
 
     std::uint64_t currentCycle_ = 0;
     plat::TimerHandle observationStart_;
+    plat::Subscription becameActive_;
+    plat::Subscription networkChanged_;
 };

@@ -27,21 +27,18 @@ VLMEvaluationDetector& VLMEvaluationDetector::sharedInstance() {
 
 VLMEvaluationDetector::VLMEvaluationDetector() = default;
 
-VLMEvaluationDetector::~VLMEvaluationDetector() {
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
-}
+VLMEvaluationDetector::~VLMEvaluationDetector() = default;
 
 void VLMEvaluationDetector::startMonitoring() {
     ASSERT_MAIN_THREAD();
-    auto& center = plat::NotificationCenter::defaultCenter();
-    center.removeObserver(this);
-    center.addObserver(this, plat::kApplicationDidBecomeActiveNotification,
-                       [this](const plat::Notification&) { applicationDidBecomeActive(); });
+    becameActive_ = plat::NotificationCenter::defaultCenter().addObserver(
+        plat::kApplicationDidBecomeActiveNotification,
+        [this](const plat::Notification&) { applicationDidBecomeActive(); });
 }
 
 void VLMEvaluationDetector::stopMonitoring() {
     ASSERT_MAIN_THREAD();
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
+    becameActive_.reset();
 }
 
 void VLMEvaluationDetector::applicationDidBecomeActive() {

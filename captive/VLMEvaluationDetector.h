@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/core/Observation.h"
+
 namespace plat {
 class ViewController;
 }
@@ -34,4 +36,5 @@ private:
 
     // The survey laid over the screen last; the screen owns it, and it removes itself when done.
     std::weak_ptr<plat::ViewController> survey_;
+    plat::Subscription becameActive_;
 };

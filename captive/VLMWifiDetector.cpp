@@ -146,9 +146,9 @@ private:
                                                        const std::optional<std::string>& message) {
         receivedData_.clear();
         if (!detectCallback_) return;
-        plat::dispatchMain(
-            [callback = std::move(detectCallback_), url, state, message] { callback(url, state, message); });
-        detectCallback_ = nullptr;
+        // The main loop's tasks are copyable; the one-shot callback travels in a shared box.
+        auto box = std::make_shared<DetectCallback>(std::move(detectCallback_));
+        plat::dispatchMain([box, url, state, message] { std::move(*box)(url, state, message); });
     }
 
     // Alive until the session lets go of its delegate, after the result has left.
@@ -178,9 +178,8 @@ void VLMWifiDetector::detectWifiConnection(DetectCallback callback) {
     if (!probe) {
         LOG_ERROR("detectWifiConnection - the probe address setting is not a URL");
         if (callback) {
-            plat::dispatchMain([callback = std::move(callback)] {
-                callback(std::nullopt, VLMWifiStateNoAccess, std::nullopt);
-            });
+            auto box = std::make_shared<DetectCallback>(std::move(callback));
+            plat::dispatchMain([box] { std::move(*box)(std::nullopt, VLMWifiStateNoAccess, std::nullopt); });
         }
         return;
     }

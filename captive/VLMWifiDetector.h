@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/Data.h"
+#include "platform/core/Callback.h"
 namespace plat {
 class DispatchQueue;
 class HttpSession;
@@ -22,8 +23,9 @@ enum VLMWifiState : int {
 // one for each probe; it keeps itself alive until it has called back.
 class VLMWifiDetector : public std::enable_shared_from_this<VLMWifiDetector> {
 public:
-    using DetectCallback = std::function<void(const std::optional<std::string>& redirectionURL,
-                                              VLMWifiState state, const std::optional<std::string>& message)>;
+    using DetectCallback =
+        plat::OnceCallback<void(const std::optional<std::string>& redirectionURL, VLMWifiState state,
+                                const std::optional<std::string>& message)>;
 
     static std::shared_ptr<VLMWifiDetector> create();
 

@@ -88,11 +88,11 @@ VLMAccountManager& VLMAccountManager::sharedInstance() { return plat::sharedInst
 VLMAccountManager::VLMAccountManager() : keychain(kVLMSharedKeychainService, kVLMSharedKeychainAccessGroup) {
     migrate();
     readStorage();
-    plat::NotificationCenter::defaultCenter().addObserver(
-        this, plat::kApplicationDidBecomeActiveNotification, [this](const plat::Notification&) { applicationDidBecomeActive(); });
+    becameActive_ = plat::NotificationCenter::defaultCenter().addObserver(
+        plat::kApplicationDidBecomeActiveNotification, [this](const plat::Notification&) { applicationDidBecomeActive(); });
 }
 
-VLMAccountManager::~VLMAccountManager() { plat::NotificationCenter::defaultCenter().removeObserver(this); }
+VLMAccountManager::~VLMAccountManager() = default;
 
 std::string VLMAccountManager::passwordStorageKey(long environ) {
     return environ != 0 ? kPasswordKey : kTestPasswordKey;

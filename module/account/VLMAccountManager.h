@@ -5,6 +5,7 @@
 
 #include "module/account/VLMAccount.h"
 #include "module/account/VLMKeychainStore.h"
+#include "platform/core/Observation.h"
 
 // The keychain service and access group shared with the operator's other applications.
 inline constexpr const char* kVLMSharedKeychainService = "com.tarvelion.shared.service";
@@ -58,4 +59,5 @@ private:
 
     std::optional<VLMAccount> accountData_;
     std::optional<VLMAccount> accountDataDev_;
+    plat::Subscription becameActive_;
 };

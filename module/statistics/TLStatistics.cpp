@@ -21,35 +21,27 @@ constexpr const char* kEntryName = "statistics.json";
 constexpr const char* kUploadPath = "api/feedback/operations";
 constexpr const char* kDefaultChannel = "App Store";
 
-std::shared_ptr<TLStatistics>& instanceSlot() {
-    static std::shared_ptr<TLStatistics> instance;
-    return instance;
-}
-
 }  // namespace
 
-TLStatistics& TLStatistics::sharedInstance() {
-    auto& slot = instanceSlot();
-    if (!slot) {
-        slot = std::make_shared<TLStatistics>();
-        plat::registerSharedInstanceReset([] { instanceSlot().reset(); });
-        slot->info.app_start.push_back(plat::Date::now());
-    }
-    return *slot;
+TLStatistics& TLStatistics::sharedInstance() { return plat::sharedInstance<TLStatistics>(); }
+
+std::shared_ptr<TLStatistics> TLStatistics::existingInstance() { return plat::existingSharedInstance<TLStatistics>(); }
+
+TLStatistics::TLStatistics() {
+    addNotifications();
+    info.app_start.push_back(plat::Date::now());
 }
 
-std::shared_ptr<TLStatistics> TLStatistics::existingInstance() { return instanceSlot(); }
-
-TLStatistics::TLStatistics() { addNotifications(); }
-
-TLStatistics::~TLStatistics() { plat::NotificationCenter::defaultCenter().removeObserver(this); }
+TLStatistics::~TLStatistics() = default;
 
 void TLStatistics::addNotifications() {
     auto& center = plat::NotificationCenter::defaultCenter();
-    center.addObserver(this, plat::kApplicationWillResignActiveNotification,
-                       [this](const plat::Notification&) { tl_ApplicationWillResignActiveNotification(); });
-    center.addObserver(this, plat::kApplicationDidBecomeActiveNotification,
-                       [this](const plat::Notification&) { tl_ApplicationDidBecomeActiveNotification(); });
+    observations_[0] = center.addObserver(plat::kApplicationWillResignActiveNotification, [this](const plat::Notification&) {
+        tl_ApplicationWillResignActiveNotification();
+    });
+    observations_[1] = center.addObserver(plat::kApplicationDidBecomeActiveNotification, [this](const plat::Notification&) {
+        tl_ApplicationDidBecomeActiveNotification();
+    });
 }
 
 void TLStatistics::tl_ApplicationDidBecomeActiveNotification() {

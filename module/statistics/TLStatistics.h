@@ -11,6 +11,7 @@
 #include "platform/core/Data.h"
 #include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/core/Observation.h"
 
 // Lifecycle notifications of the application that the kit follows.
 
@@ -75,4 +76,6 @@ public:
 private:
     void addNotifications();
     void record(TLEventInfo event);
+
+    plat::Subscription observations_[2];
 };

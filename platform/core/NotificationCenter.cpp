@@ -9,85 +9,67 @@ namespace plat {
 
 struct NotificationCenter::Entry {
     std::uint64_t id = 0;
-    const void* owner = nullptr;
     std::string name;
     Callback callback;
-    // Set under the center's lock, read by a delivery that took its snapshot before the removal.
+    // Set under the registry's lock, read by a delivery that took its snapshot before the removal.
     std::atomic<bool> removed{false};
 };
 
-NotificationCenter& NotificationCenter::defaultCenter() { return sharedInstance<NotificationCenter>(); }
+// Shared with the subscriptions, so that one outliving the center ends nothing.
+struct NotificationCenter::Registry {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Entry>> entries;
+    std::uint64_t nextId = 1;
 
-NotificationCenter::NotificationCenter() = default;
+    void remove(std::uint64_t id) {
+        std::shared_ptr<Entry> dropped;  // its callback is destroyed outside the lock
+        std::lock_guard lock(mutex);
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->id == id; });
+        if (it == entries.end()) return;
+        (*it)->removed = true;
+        dropped = std::move(*it);
+        entries.erase(it);
+    }
+};
+
+NotificationCenter& NotificationCenter::defaultCenter() {
+    return sharedInstance<NotificationCenter>();
+}
+
+NotificationCenter::NotificationCenter() : registry_(std::make_shared<Registry>()) {}
 
 NotificationCenter::~NotificationCenter() {
-    std::lock_guard lock(mutex_);
-    for (auto& entry : entries_) entry->removed = true;
+    std::lock_guard lock(registry_->mutex);
+    for (auto& entry : registry_->entries) entry->removed = true;
 }
 
-void NotificationCenter::add(std::shared_ptr<Entry> entry) {
-    std::lock_guard lock(mutex_);
-    entry->id = nextId_++;
-    entries_.push_back(std::move(entry));
-}
-
-ObservationToken NotificationCenter::addObserverForName(const std::string& name, Callback callback) {
+Subscription NotificationCenter::addObserver(const std::string& name, Callback callback) {
     auto entry = std::make_shared<Entry>();
     entry->name = name;
     entry->callback = std::move(callback);
-    add(entry);
-    return ObservationToken(entry->id);
-}
-
-void NotificationCenter::addObserver(const void* owner, const std::string& name, Callback callback) {
-    auto entry = std::make_shared<Entry>();
-    entry->owner = owner;
-    entry->name = name;
-    entry->callback = std::move(callback);
-    add(std::move(entry));
-}
-
-void NotificationCenter::removeWhere(const std::function<bool(const Entry&)>& matches) {
-    std::vector<std::shared_ptr<Entry>> dropped;  // callbacks are destroyed outside the lock
+    std::uint64_t id = 0;
     {
-        std::lock_guard lock(mutex_);
-        auto keep = std::stable_partition(entries_.begin(), entries_.end(),
-                                          [&](const std::shared_ptr<Entry>& e) { return !matches(*e); });
-        for (auto it = keep; it != entries_.end(); ++it) {
-            (*it)->removed = true;
-            dropped.push_back(std::move(*it));
-        }
-        entries_.erase(keep, entries_.end());
+        std::lock_guard lock(registry_->mutex);
+        id = entry->id = registry_->nextId++;
+        registry_->entries.push_back(std::move(entry));
     }
-}
-
-void NotificationCenter::removeObserver(const ObservationToken& token) {
-    if (!token.valid()) return;
-    removeWhere([&](const Entry& e) { return e.id == token.id_; });
-}
-
-void NotificationCenter::removeObserver(const void* owner) {
-    if (!owner) return;
-    removeWhere([&](const Entry& e) { return e.owner == owner; });
-}
-
-void NotificationCenter::removeObserver(const void* owner, const std::string& name) {
-    if (!owner) return;
-    removeWhere([&](const Entry& e) { return e.owner == owner && e.name == name; });
+    return Subscription([weak = std::weak_ptr<Registry>(registry_), id] {
+        if (auto registry = weak.lock()) registry->remove(id);
+    });
 }
 
 void NotificationCenter::post(const std::string& name, Json userInfo) {
     std::vector<std::shared_ptr<Entry>> targets;
     {
-        std::lock_guard lock(mutex_);
-        for (const auto& entry : entries_)
+        std::lock_guard lock(registry_->mutex);
+        for (const auto& entry : registry_->entries)
             if (entry->name == name) targets.push_back(entry);
     }
     if (targets.empty()) return;
     const Notification notification{name, userInfo.is_null() ? Json::object() : std::move(userInfo)};
     for (const auto& entry : targets) {
         if (entry->removed) continue;
-        // The entry keeps its callback alive even when the callback removes its own observation.
+        // The entry keeps its callback alive even when the callback ends its own observation.
         entry->callback(notification);
     }
 }

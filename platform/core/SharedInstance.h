@@ -11,14 +11,22 @@ void registerSharedInstanceReset(std::function<void()> reset);
 // Destroys the singletons created so far, newest first.
 void resetSharedInstances();
 
+namespace detail {
+template <class T>
+std::shared_ptr<T>& sharedInstanceSlot() {
+    static std::shared_ptr<T> instance;
+    return instance;
+}
+}  // namespace detail
+
 // The singleton of T, created on first use. T needs a default constructor reachable from here
 // (make it public or befriend this function).
 template <class T>
 T& sharedInstance() {
-    static std::shared_ptr<T> instance;
+    auto& instance = detail::sharedInstanceSlot<T>();
     if (!instance) {
         instance = std::shared_ptr<T>(new T());
-        registerSharedInstanceReset([] { instance.reset(); });
+        registerSharedInstanceReset([] { detail::sharedInstanceSlot<T>().reset(); });
     }
     return *instance;
 }
@@ -26,8 +34,14 @@ T& sharedInstance() {
 // The singleton's shared owner, for code that must hand out weak references to it.
 template <class T>
 std::shared_ptr<T> sharedInstancePtr() {
-    T& object = sharedInstance<T>();
-    return std::shared_ptr<T>(object.shared_from_this());
+    sharedInstance<T>();
+    return detail::sharedInstanceSlot<T>();
+}
+
+// The singleton when it exists, without creating it.
+template <class T>
+std::shared_ptr<T> existingSharedInstance() {
+    return detail::sharedInstanceSlot<T>();
 }
 
 }  // namespace plat

@@ -23,9 +23,7 @@ HotspotHelper& HotspotHelper::shared() {
     return sharedInstance<HotspotHelper>();
 }
 
-HotspotHelper::~HotspotHelper() {
-    if (observation_.valid()) NotificationCenter::defaultCenter().removeObserver(observation_);
-}
+HotspotHelper::~HotspotHelper() = default;
 
 bool HotspotHelper::registerWithOptions(const Json& options, Handler handler) {
     if (!handler) return false;
@@ -81,10 +79,10 @@ void HotspotHelper::responseDelivered(HotspotHelperCommandType type, const Hotsp
 }
 
 void HotspotHelper::followNetworkStatus() {
-    if (observation_.valid()) return;
+    if (observation_.active()) return;
     // The network already joined at registration is no join.
     joinedSSID_ = NetworkStatus::sharedInstance().currentWifiSSID();
-    observation_ = NotificationCenter::defaultCenter().addObserverForName(
+    observation_ = NotificationCenter::defaultCenter().addObserver(
         NetworkStatus::kReachabilityDidChangeNotification,
         [this](const Notification&) { networkStatusChanged(); });
 }

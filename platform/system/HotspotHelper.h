@@ -149,7 +149,7 @@ private:
     Handler handler_;
     std::string displayName_;
     std::vector<DeliveredHotspotResponse> delivered_;
-    ObservationToken observation_;
+    Subscription observation_;
     std::optional<std::string> joinedSSID_;
     // The network of the Evaluate command sent on a join, until its answer arrives.
     HotspotNetworkPtr evaluating_;

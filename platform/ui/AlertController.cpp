@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -211,7 +212,7 @@ std::shared_ptr<Button> AlertController::buttonForAction(const AlertAction& acti
 void AlertController::pressAction(const std::shared_ptr<AlertAction>& action) {
     if (pressed_ || !action || !action->enabled) return;
     pressed_ = true;
-    auto self = std::static_pointer_cast<AlertController>(shared_from_this());
+    auto self = sharedSelf(this);
     if (onPress) {
         onPress(action);
         return;

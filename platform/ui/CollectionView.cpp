@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/RefreshControl.h"
 
 namespace plat {
@@ -90,7 +91,7 @@ CollectionView::~CollectionView() = default;
 
 void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated) {
     layout_ = std::move(layout);
-    if (layout_) layout_->collectionView_ = std::static_pointer_cast<CollectionView>(shared_from_this());
+    if (layout_) layout_->collectionView_ = sharedSelf(this);
     invalidate();
     if (animated) {
         View::animate(Seconds(kUpdateAnimationDuration), [&] { tile(); });
@@ -217,7 +218,7 @@ void CollectionView::loadCounts() {
 void CollectionView::prepareIfNeeded() {
     if (!countsLoaded_) loadCounts();
     if (layoutValid_ || !layout_) return;
-    layout_->collectionView_ = std::static_pointer_cast<CollectionView>(shared_from_this());
+    layout_->collectionView_ = sharedSelf(this);
     layoutValid_ = true;
     layout_->prepareLayout();
     setContentSize(layout_->collectionViewContentSize());
@@ -670,7 +671,7 @@ void CollectionView::applyUpdates(Pending pending) {
     for (auto& [cell, a] : leavingTargets)
         if (a.zIndex < 0) sendSubviewToBack(cell);
 
-    std::weak_ptr<CollectionView> weak = std::static_pointer_cast<CollectionView>(shared_from_this());
+    auto weak = weakSelf(this);
     RunLoop::main().dispatchAfter(Seconds(kUpdateAnimationDuration), [weak, leaving, completions]() {
         auto self = weak.lock();
         for (auto& [path, cell] : leaving) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/SharedInstance.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -97,7 +98,7 @@ Color NavigationBar::barItemTint() const {
 }
 
 void NavigationBar::adopt(const std::shared_ptr<NavigationItem>& item) {
-    if (item) item->bar_ = std::static_pointer_cast<NavigationBar>(shared_from_this());
+    if (item) item->bar_ = sharedSelf(this);
 }
 
 void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items, bool) {

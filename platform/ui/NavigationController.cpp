@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
@@ -168,7 +169,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
 
 void NavigationController::transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool push,
                                       bool animated, std::vector<std::shared_ptr<ViewController>> removed) {
-    auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
+    auto self = sharedSelf(this);
     bool onScreen = isOnScreen() && window();
     animated = animated && onScreen && from && View::areAnimationsEnabled();
     Rect frame = contentFrame();

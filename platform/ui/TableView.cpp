@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -519,7 +520,7 @@ void TableView::handleSwipe() {
     if (d->editingStyleForRowAtIndexPath(*this, *path) != TableViewCellEditingStyle::Delete) return;
     auto cell = cellForRowAtIndexPath(*path);
     if (!cell) return;
-    std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
+    auto weak = weakSelf(this);
     std::weak_ptr<TableViewCell> weakCell = cell;
     cell->showDeleteConfirmation(d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *path), [weak, weakCell] {
         auto self = weak.lock();
@@ -671,7 +672,7 @@ void TableView::applyUpdates(PendingUpdate update) {
         for (auto& cell : leaving) cell->setAlpha(0);
     });
     leaving_.insert(leaving_.end(), leaving.begin(), leaving.end());
-    std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
+    auto weak = weakSelf(this);
     RunLoop::main().dispatchAfter(Seconds(kUpdateAnimationDuration),
                                   [weak, leaving, completions = std::move(update.completions)]() mutable {
         auto self = weak.lock();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -39,7 +40,7 @@ Window::~Window() {
 
 void Window::setVisible(bool visible) {
     if (visible == visible_) return;
-    auto self = std::static_pointer_cast<Window>(shared_from_this());
+    auto self = sharedSelf(this);
     if (visible) {
         visible_ = true;
         Application::sharedApplication().addWindow(self);
@@ -63,7 +64,7 @@ void Window::makeKeyAndVisible() {
 }
 
 void Window::makeKeyWindow() {
-    Application::sharedApplication().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    Application::sharedApplication().setKeyWindow(sharedSelf(this));
 }
 
 bool Window::isKeyWindow() const { return Application::sharedApplication().keyWindow().get() == this; }

@@ -292,8 +292,8 @@ TEST_F(AppDelegateTest, Lifecycle) {
     launch(true);
     auto& player = VLMFMPlayerManager::sharedInstance();
     int changes = 0;
-    plat::NotificationCenter::defaultCenter().addObserver(this, kVLMFMPlayerIsplayingDidChangeNotification,
-                                                          [&](const plat::Notification&) { ++changes; });
+    auto observation = plat::NotificationCenter::defaultCenter().addObserver(
+        kVLMFMPlayerIsplayingDidChangeNotification, [&](const plat::Notification&) { ++changes; });
 
     // Without an episode, or with the player paused, becoming active changes nothing.
     delegate()->applicationDidBecomeActive(app());
@@ -330,7 +330,6 @@ TEST_F(AppDelegateTest, Lifecycle) {
         EXPECT_NE(log.find(std::string("-[VLMAppDelegate ") + name + "]"), std::string::npos) << name;
     EXPECT_TRUE(delegate()->openURL(app(), "velmora://districts", "", plat::Json::object()));
     EXPECT_TRUE(plat::ApplicationCore::shared().openedURLs().empty());
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(AppDelegateTest, PushToken) {
@@ -363,13 +362,12 @@ TEST_F(AppDelegateTest, WelcomePages) {
     EXPECT_EQ(pager->presentationCount(), 2);
 
     int entered = 0;
-    plat::NotificationCenter::defaultCenter().addObserver(this, VLM_ENTER_APP_NOTIFICATION,
-                                                          [&](const plat::Notification&) { ++entered; });
+    auto observation = plat::NotificationCenter::defaultCenter().addObserver(
+        VLM_ENTER_APP_NOTIFICATION, [&](const plat::Notification&) { ++entered; });
     auto page = std::static_pointer_cast<VLMWelSecondViewController>(second);
     page->loadViewIfNeeded();
     page->button->sendActionsForControlEvents(plat::ControlEventTouchUpInside);
     EXPECT_EQ(entered, 1);
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 }  // namespace

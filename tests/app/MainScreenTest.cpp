@@ -70,11 +70,11 @@ protected:
     // The start-up web-service login, until its answer has been handled.
     void loginToWebService() {
         bool answered = false;
-        plat::NotificationCenter::defaultCenter().addObserver(
-            this, VLM_WS_AUTH_RESULT_NOTIFICATION, [&](const plat::Notification&) { answered = true; });
+        auto observation = plat::NotificationCenter::defaultCenter().addObserver(
+            VLM_WS_AUTH_RESULT_NOTIFICATION, [&](const plat::Notification&) { answered = true; });
         screen().doWSLogin();
         EXPECT_TRUE(waitFor([&] { return answered; }));
-        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        observation.reset();
         advance(0.5);
     }
     static plat::Error rejected() {
@@ -498,8 +498,9 @@ TEST_F(MainScreenTest, TheMonitorAndTheEvaluationDetectorRunWhileTheScreenLives)
     auto& monitor = VLMAppMonitor::sharedInstance();
     EXPECT_TRUE(monitor.monitoring);
     ASSERT_TRUE(monitor.observerList);
-    ASSERT_EQ(monitor.observerList->size(), 1u);
-    EXPECT_EQ(monitor.observerList->front().lock(), std::static_pointer_cast<VLMAppMonitorDelegate>(main()));
+    EXPECT_EQ(monitor.observerList->observers(),
+              std::vector<std::shared_ptr<VLMAppMonitorDelegate>>{
+                  std::static_pointer_cast<VLMAppMonitorDelegate>(main())});
     screen().cleanUp();
     EXPECT_FALSE(monitor.monitoring);
     EXPECT_FALSE(monitor.observerList);

@@ -85,20 +85,21 @@ protected:
         VLMCaptiveAuthenticator::sharedInstance().supportedSSIDs = VLMAppMonitor::supportedSSIDs();
         screens = std::make_shared<FakeScreens>();
         VLMAuthenticationCoordinator::sharedInstance().setScreens(screens);
-        plat::NotificationCenter::defaultCenter().addObserver(this, VLM_DO_CAPTIVE_AUTH_COMPLETE_NOTIFICATION,
-                                                              [this](const plat::Notification&) {
-                                                                  recorder->events.push_back("posted");
-                                                                  shownAtPost = shown().size();
-                                                              });
+        posted = plat::NotificationCenter::defaultCenter().addObserver(
+            VLM_DO_CAPTIVE_AUTH_COMPLETE_NOTIFICATION, [this](const plat::Notification&) {
+                recorder->events.push_back("posted");
+                shownAtPost = shown().size();
+            });
         joinWifi("Velmora");
         loop().runPending();
         shownAtPost = 99;
         monitor().addObserver(recorder);
     }
     void TearDown() override {
-        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        posted.reset();
         CaptiveFixture::TearDown();
     }
+    plat::Subscription posted;
 
     VLMAppMonitor& monitor() { return VLMAppMonitor::sharedInstance(); }
     void joinWifi(const std::string& ssid) {

@@ -57,9 +57,10 @@ protected:
         return {kPhone, std::move(password), std::nullopt};
     }
 
+    plat::Subscription listening;
     void listen(Heard& heard) {
-        plat::NotificationCenter::defaultCenter().addObserver(
-            this, VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, [&heard](const plat::Notification& n) {
+        listening = plat::NotificationCenter::defaultCenter().addObserver(
+            VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, [&heard](const plat::Notification& n) {
                 heard.order.push_back("notification");
                 heard.notificationResult = n.userInfo["result"];
                 heard.notificationError = n.userInfo["error"];
@@ -75,7 +76,7 @@ protected:
         };
     }
     void TearDown() override {
-        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        listening.reset();
         CaptiveFixture::TearDown();
     }
 };
@@ -184,7 +185,7 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
         EXPECT_EQ(authenticator().status(), 1);
         EXPECT_TRUE(heard.order.empty()) << "never before the start returned";
         ASSERT_TRUE(loop().runUntil([&] { return heard.order.size() == 3; }, 10s));
-        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        listening.reset();
 
         EXPECT_EQ(heard.order, (std::vector<std::string>{"observer", "notification", "callback"}));
         EXPECT_TRUE(heard.allOnMain);
@@ -273,8 +274,8 @@ TEST_F(VLMCaptiveAuthenticatorTest, OneLoginAtATimeAndNoObserverNeeded) {
     world().addAccount(kPhone, kPassword);
     int calls = 0;
     int notifications = 0;
-    plat::NotificationCenter::defaultCenter().addObserver(
-        this, VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, [&](const plat::Notification&) { ++notifications; });
+    listening = plat::NotificationCenter::defaultCenter().addObserver(
+        VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, [&](const plat::Notification&) { ++notifications; });
     auto count = [&](int, const plat::Error&, const std::optional<VLMAuthResultInfo>&) { ++calls; };
     ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(credential(),
                                                                       world().ownRedirectionURL(), count));

@@ -4,6 +4,7 @@
 
 #include "platform/text/Localization.h"
 #include "platform/core/Log.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -40,7 +41,7 @@ void VLMBottomBar::build() {
                                            none, 0);
     buttons = {mainButton, portalButton, activityButton, networkButton, myButton};
 
-    std::weak_ptr<VLMBottomBar> weak = std::static_pointer_cast<VLMBottomBar>(shared_from_this());
+    auto weak = plat::weakSelf(this);
     for (auto& button : buttons) {
         addSubview(button);
         button->addTarget(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/WeakSelf.h"
 #include "ui/shell/MyCheckBox.h"
 #include "ui/shell/Palette.h"
 
@@ -28,7 +29,7 @@ void VLMCheckBox::setUp(const std::string& title) {
     titleLabel->setFrame({0, (height - label.height) / 2, label.width, label.height});
     checkBox->setFrame({label.width + kGap, (height - kBoxSize) / 2, kBoxSize, kBoxSize});
 
-    std::weak_ptr<VLMCheckBox> weak = std::static_pointer_cast<VLMCheckBox>(shared_from_this());
+    auto weak = plat::weakSelf(this);
     checkBox->addTarget(
         [weak](plat::Control& sender) {
             if (auto self = weak.lock()) self->onCheckBoxPressed(sender);

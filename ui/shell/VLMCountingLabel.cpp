@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/Animation.h"
 
 // ---- easing curves
@@ -189,7 +190,7 @@ void VLMCountingLabel::countFrom(float startValue, float endValue, double durati
         default: break;  // an unknown method keeps the previous curve
     }
     if (counter) counter->rate = kRate;
-    std::weak_ptr<VLMCountingLabel> weak = std::static_pointer_cast<VLMCountingLabel>(shared_from_this());
+    std::weak_ptr<VLMCountingLabel> weak = plat::weakSelf(this);
     timer = plat::RunLoop::main().scheduleRepeating(plat::Seconds(kTickInterval), [weak] {
         if (auto self = weak.lock()) self->updateValue();
     });

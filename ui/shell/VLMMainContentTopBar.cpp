@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
 #include "ui/shell/Palette.h"
@@ -29,8 +30,7 @@ void VLMMainContentTopBar::setItems(const std::vector<std::string>& items, long 
     buttons.clear();
     items_ = items;
 
-    std::weak_ptr<VLMMainContentTopBar> weak =
-        std::static_pointer_cast<VLMMainContentTopBar>(shared_from_this());
+    std::weak_ptr<VLMMainContentTopBar> weak = plat::sharedSelf(this);
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto button = std::make_shared<VLMTopButton>(plat::Rect{0, 0, 0, kButtonHeight});
         button->tag = static_cast<int>(i);

@@ -4,6 +4,7 @@
 #include "platform/text/Localization.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -14,9 +15,7 @@
 #include "ui/shell/Palette.h"
 #include "ui/shell/VLMViewController.h"
 
-VLMMainContentViewController::~VLMMainContentViewController() {
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
-}
+VLMMainContentViewController::~VLMMainContentViewController() = default;
 
 void VLMMainContentViewController::viewDidLoad() {
     plat::PageViewController::viewDidLoad();
@@ -25,7 +24,7 @@ void VLMMainContentViewController::viewDidLoad() {
                               VLMFinanceViewController::initWithContainerViewController(main),
                               VLMDistrictsViewController::initWithContainerViewController(main)};
 
-    auto self = std::static_pointer_cast<VLMMainContentViewController>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     setViewControllers({contentViewControllers.front()}, plat::PageViewControllerNavigationDirection::Forward,
                        false);
     dataSource = self;
@@ -58,8 +57,8 @@ void VLMMainContentViewController::viewDidLoad() {
     radioButton->addSubview(radioView);
     view()->addSubview(radioButton);
 
-    plat::NotificationCenter::defaultCenter().addObserver(
-        this, kVLMFMPlayerIsplayingDidChangeNotification, [weak](const plat::Notification& note) {
+    isplayingChanged_ = plat::NotificationCenter::defaultCenter().addObserver(
+        kVLMFMPlayerIsplayingDidChangeNotification, [weak](const plat::Notification& note) {
             auto pager = weak.lock();
             const auto value = note.userInfo.find("new");
             if (pager && value != note.userInfo.end() && value->is_boolean())

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Observation.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PageViewController.h"
 #include "ui/shell/VLMMainContentTopBar.h"
@@ -55,4 +56,6 @@ private:
     long indexOf(const plat::ViewController& page) const;
     long currentIndex() const;
     void updateRadioIcon(bool playing);
+
+    plat::Subscription isplayingChanged_;
 };

@@ -21,6 +21,7 @@
 #include "platform/text/Localization.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -52,15 +53,16 @@ VLMMainViewControllerV2::~VLMMainViewControllerV2() {
 }
 
 std::shared_ptr<VLMMainViewControllerV2> VLMMainViewControllerV2::self() {
-    return std::static_pointer_cast<VLMMainViewControllerV2>(shared_from_this());
+    return plat::sharedSelf(this);
 }
 
 void VLMMainViewControllerV2::cleanUp() {
     auto& monitor = VLMAppMonitor::sharedInstance();
     // While the screen is being destroyed its entry has already expired, and expired entries go too.
-    monitor.removeObserver(std::static_pointer_cast<VLMMainViewControllerV2>(weak_from_this().lock()));
+    monitor.removeObserver(plat::weakSelf(this).lock());
     monitor.stopMonitoring();
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
+    safeMessageChanged_.reset();
+    bottomBarChanged_.reset();
     VLMEvaluationDetector::sharedInstance().stopMonitoring();
 }
 
@@ -96,12 +98,14 @@ void VLMMainViewControllerV2::viewDidLoad() {
 
     auto& center = plat::NotificationCenter::defaultCenter();
     std::weak_ptr<VLMMainViewControllerV2> weak = self();
-    center.addObserver(this, VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
-        if (auto screen = weak.lock()) screen->receiveSafeMessageChangedNotification(note);
-    });
-    center.addObserver(this, VLM_BOTTOM_BAR_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
-        if (auto screen = weak.lock()) screen->bottomBarChangedNotification(note);
-    });
+    safeMessageChanged_ =
+        center.addObserver(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
+            if (auto screen = weak.lock()) screen->receiveSafeMessageChangedNotification(note);
+        });
+    bottomBarChanged_ =
+        center.addObserver(VLM_BOTTOM_BAR_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
+            if (auto screen = weak.lock()) screen->bottomBarChangedNotification(note);
+        });
 
     LOG_DEBUG("-[VLMMainViewControllerV2 viewDidLoad] - current reachability status {}, wifi ssid {}",
               currentNetworkReachability(), currentWifiSSID().value_or("(null)"));

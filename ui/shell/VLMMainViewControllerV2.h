@@ -7,6 +7,7 @@
 #include "captive/VLMAppMonitor.h"
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "platform/core/Error.h"
+#include "platform/core/Observation.h"
 #include "platform/ui/AlertView.h"
 #include "ui/shell/VLMBottomBar.h"
 #include "ui/shell/VLMViewController.h"
@@ -90,4 +91,6 @@ private:
 
     std::shared_ptr<VLMBottomBar> bottomBar_;
     std::shared_ptr<plat::View> containerView_;
+    plat::Subscription safeMessageChanged_;
+    plat::Subscription bottomBarChanged_;
 };

@@ -1,3 +1,4 @@
+#include "platform/core/WeakSelf.h"
 #include "ui/shell/VLMNavigationViewController.h"
 
 #include <chrono>
@@ -40,7 +41,7 @@ std::shared_ptr<VLMViewController> VLMNavigationViewController::topViewControlle
 void VLMNavigationViewController::pushViewController(const std::shared_ptr<VLMViewController>& controller,
                                                      bool animated) {
     if (!controller) return;
-    auto self = std::static_pointer_cast<VLMNavigationViewController>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     const auto& children = childViewControllers();
     std::shared_ptr<plat::ViewController> previous = children.empty() ? nullptr : children.back();
     auto container = view();
@@ -100,7 +101,7 @@ void VLMNavigationViewController::popViewControllerAnimated(bool animated) {
 
 void VLMNavigationViewController::addPanRecognizer() {
     std::weak_ptr<VLMNavigationViewController> weak =
-        std::static_pointer_cast<VLMNavigationViewController>(shared_from_this());
+        plat::sharedSelf(this);
     auto recognizer = plat::ScreenEdgePanGestureRecognizer::make(
         plat::RectEdgeLeft,
         [weak](plat::GestureRecognizer& r) {

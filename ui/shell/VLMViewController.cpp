@@ -1,5 +1,6 @@
 #include "ui/shell/VLMViewController.h"
 
+#include "platform/core/WeakSelf.h"
 #include "ui/shell/VLMNavigationViewController.h"
 
 void VLMViewController::viewDidLoad() {
@@ -8,7 +9,7 @@ void VLMViewController::viewDidLoad() {
     customNavigationBar_ = VLMNavigationBar::make();
     view()->addSubview(customNavigationBar_);
     std::weak_ptr<VLMViewController> weak =
-        std::static_pointer_cast<VLMViewController>(shared_from_this());
+        plat::sharedSelf(this);
     customNavigationBar_->leftButton->addTarget(
         [weak](plat::Control& sender) {
             if (auto self = weak.lock()) self->onBackButtonPressed(sender);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/WeakSelf.h"
 #include "ui/shell/Palette.h"
 
 namespace {
@@ -27,7 +28,7 @@ void VLMZoomImageView::setUp(plat::ImagePtr image, const plat::Rect& rect) {
     minimumZoomScale = 1.0;
     maximumZoomScale = 3.0;
     bounces = true;
-    auto self = std::static_pointer_cast<VLMZoomImageView>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     setDelegate(std::weak_ptr<plat::ScrollViewDelegate>(self));
     awardImage = image;
     originalRect = rect;
@@ -62,7 +63,7 @@ void VLMZoomImageView::present() {
 
 void VLMZoomImageView::dismiss() {
     setZoomScale(1.0);
-    auto self = std::static_pointer_cast<VLMZoomImageView>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     auto image = imageView;
     const plat::Rect target = originalRect;
     springAnimation(

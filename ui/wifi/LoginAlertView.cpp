@@ -1,5 +1,6 @@
 #include "ui/wifi/LoginAlertView.h"
 
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/Layer.h"
 #include "ui/shell/Palette.h"
 
@@ -34,7 +35,7 @@ void LoginAlertView::build() {
     messageLabel->setNumberOfLines(0);
     box->addSubview(messageLabel);
 
-    std::weak_ptr<LoginAlertView> weak = std::static_pointer_cast<LoginAlertView>(shared_from_this());
+    auto weak = plat::weakSelf(this);
     auto makeButton = [&](const std::string& title, bool other, double x) {
         auto button = plat::Button::make();
         button->setFrame({x, kBoxHeight - 48, kBoxWidth / 2, 48});
@@ -86,7 +87,7 @@ void LoginAlertView::close(bool other) {
     // One press closes it; a second during the fade does nothing.
     if (closing_) return;
     closing_ = true;
-    auto self = std::static_pointer_cast<LoginAlertView>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     plat::View::animate(
         plat::Seconds(kFadeDuration), [self] { self->setAlpha(0); },
         [self, other](bool) {

@@ -1,5 +1,6 @@
 #include "ui/wifi/VLMAuthenticatingView.h"
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "ui/shell/Palette.h"
 
@@ -24,8 +25,7 @@ void VLMAuthenticatingView::build() {
     textLabel->setNumberOfLines(0);
     addSubview(textLabel);
 
-    std::weak_ptr<VLMAuthenticatingView> weak =
-        std::static_pointer_cast<VLMAuthenticatingView>(shared_from_this());
+    std::weak_ptr<VLMAuthenticatingView> weak = plat::sharedSelf(this);
     auto makeButton = [&](const std::string& title, void (VLMAuthenticatingViewOwner::*action)()) {
         auto button = plat::Button::make();
         button->setTitle(title, plat::ControlStateNormal);
@@ -88,8 +88,7 @@ void VLMAuthenticatingView::setAsSuccess() {
     state_ = State::Success;
     textLabel->setText("登录成功");
     showButtons(false, false, false);
-    std::weak_ptr<VLMAuthenticatingView> weak =
-        std::static_pointer_cast<VLMAuthenticatingView>(shared_from_this());
+    std::weak_ptr<VLMAuthenticatingView> weak = plat::sharedSelf(this);
     successTimer_.cancel();
     successTimer_ = plat::dispatchAfter(plat::Seconds(kSuccessDisplay), [weak] {
         auto self = weak.lock();

@@ -14,10 +14,11 @@ class NotificationHelpersTest : public PlatformFixture {
 protected:
     std::optional<plat::Notification> postedAfter(const std::function<void()>& post) {
         std::optional<plat::Notification> heard;
-        auto token = plat::NotificationCenter::defaultCenter().addObserverForName(
-            "VLM_TEST_NOTIFICATION", [&](const plat::Notification& n) { heard = n; });
-        post();
-        plat::NotificationCenter::defaultCenter().removeObserver(token);
+        {
+            auto observation = plat::NotificationCenter::defaultCenter().addObserver(
+                "VLM_TEST_NOTIFICATION", [&](const plat::Notification& n) { heard = n; });
+            post();
+        }
         return heard;
     }
 };

@@ -37,11 +37,8 @@ class NotificationRecorder {
 public:
     explicit NotificationRecorder(std::vector<std::string> names) {
         for (const auto& name : names)
-            tokens_.push_back(plat::NotificationCenter::defaultCenter().addObserverForName(
+            observations_.push_back(plat::NotificationCenter::defaultCenter().addObserver(
                 name, [this](const plat::Notification& n) { posted.push_back(n); }));
-    }
-    ~NotificationRecorder() {
-        for (const auto& token : tokens_) plat::NotificationCenter::defaultCenter().removeObserver(token);
     }
     std::size_t count(const std::string& name) const {
         std::size_t n = 0;
@@ -51,7 +48,8 @@ public:
     std::vector<plat::Notification> posted;
 
 private:
-    std::vector<plat::ObservationToken> tokens_;
+    // Declared last: the observations end before `posted` goes.
+    std::vector<plat::Subscription> observations_;
 };
 
 // The simulator with a stored account, and a way to log it into the web service. Every test ends by

@@ -15,87 +15,94 @@ using plat::Json;
 using plat::Notification;
 using plat::NotificationCenter;
 
-NotificationCenter& center() { return NotificationCenter::defaultCenter(); }
+NotificationCenter& center() {
+    return NotificationCenter::defaultCenter();
+}
 
 TEST_F(NotificationCenterTest, DeliversToObserversOfTheNameInRegistrationOrderWithTheUserInfo) {
     std::vector<std::string> calls;
-    int owner = 0;
-    center().addObserverForName("A", [&](const Notification& n) { calls.push_back("token:" + n.userInfo.dump()); });
-    center().addObserver(&owner, "A", [&](const Notification& n) { calls.push_back("owner:" + n.name); });
-    center().addObserverForName("B", [&](const Notification&) { calls.push_back("B"); });
-    center().addObserverForName("A", [&](const Notification& n) { calls.push_back("last:" + n.userInfo.dump()); });
+    auto first = center().addObserver(
+        "A", [&](const Notification& n) { calls.push_back("first:" + n.userInfo.dump()); });
+    auto second =
+        center().addObserver("A", [&](const Notification& n) { calls.push_back("second:" + n.name); });
+    auto other = center().addObserver("B", [&](const Notification&) { calls.push_back("B"); });
+    auto last = center().addObserver(
+        "A", [&](const Notification& n) { calls.push_back("last:" + n.userInfo.dump()); });
 
     center().post("A", Json{{"key", "YES"}});
-    EXPECT_EQ(calls, (std::vector<std::string>{"token:{\"key\":\"YES\"}", "owner:A", "last:{\"key\":\"YES\"}"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"first:{\"key\":\"YES\"}", "second:A", "last:{\"key\":\"YES\"}"}));
 
     calls.clear();
     center().post("A");
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0], "token:{}");  // no user info arrives as an empty object
+    EXPECT_EQ(calls[0], "first:{}");  // no user info arrives as an empty object
     center().post("nobody listens");
 }
 
-TEST_F(NotificationCenterTest, ObserverRemovedDuringDeliveryIsNotCalledAfterwards) {
+TEST_F(NotificationCenterTest, TheObservationLastsAsLongAsItsSubscription) {
     std::vector<std::string> calls;
-    plat::ObservationToken second;
-    int owner = 0;
-    center().addObserverForName("N", [&](const Notification&) {
-        calls.push_back("first");
-        center().removeObserver(second);
-        center().removeObserver(&owner);
-    });
-    second = center().addObserverForName("N", [&](const Notification&) { calls.push_back("second"); });
-    center().addObserver(&owner, "N", [&](const Notification&) { calls.push_back("owned"); });
-    center().addObserverForName("N", [&](const Notification&) { calls.push_back("fourth"); });
+    auto record = [&](std::string what) { return [&, what](const Notification&) { calls.push_back(what); }; };
+    plat::Subscription kept = center().addObserver("A", record("kept"));
+    {
+        auto scoped = center().addObserver("A", record("scoped"));
+        center().post("A");
+    }
+    plat::Subscription moved = center().addObserver("A", record("moved"));
+    plat::Subscription target = std::move(moved);
+    EXPECT_FALSE(moved.active());
+    moved.reset();  // an emptied subscription ends nothing
+    plat::Subscription replaced = center().addObserver("A", record("replaced"));
+    replaced = center().addObserver("A", record("replacement"));
+    center().post("A");
+    EXPECT_EQ(calls, (std::vector<std::string>{"kept", "scoped", "kept", "moved", "replacement"}));
 
-    center().post("N");
-    EXPECT_EQ(calls, (std::vector<std::string>{"first", "fourth"}));
+    calls.clear();
+    kept.reset();
+    kept.reset();  // twice is harmless
+    target = plat::Subscription();
+    center().post("A");
+    EXPECT_EQ(calls, (std::vector<std::string>{"replacement"}));
 }
 
-TEST_F(NotificationCenterTest, CallbacksMayRemoveThemselvesAddObserversAndPost) {
+TEST_F(NotificationCenterTest, ObserverEndedDuringDeliveryIsNotCalledAfterwards) {
     std::vector<std::string> calls;
-    plat::ObservationToken once;
-    once = center().addObserverForName("N", [&](const Notification&) {
+    plat::Subscription second;
+    auto first = center().addObserver("N", [&](const Notification&) {
+        calls.push_back("first");
+        second.reset();
+    });
+    second = center().addObserver("N", [&](const Notification&) { calls.push_back("second"); });
+    auto third = center().addObserver("N", [&](const Notification&) { calls.push_back("third"); });
+
+    center().post("N");
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+}
+
+TEST_F(NotificationCenterTest, CallbacksMayEndThemselvesAddObserversAndPost) {
+    std::vector<std::string> calls;
+    plat::Subscription once, added;
+    once = center().addObserver("N", [&](const Notification&) {
         calls.push_back("once");
-        center().removeObserver(once);  // the running callback stays valid
-        center().addObserverForName("N", [&](const Notification&) { calls.push_back("added"); });
+        once.reset();  // the running callback stays valid
+        added = center().addObserver("N", [&](const Notification&) { calls.push_back("added"); });
         center().post("Inner");
         calls.push_back("once done");
     });
-    center().addObserverForName("Inner", [&](const Notification&) { calls.push_back("inner"); });
+    auto inner = center().addObserver("Inner", [&](const Notification&) { calls.push_back("inner"); });
 
     center().post("N");
-    EXPECT_EQ(calls, (std::vector<std::string>{"once", "inner", "once done"}));  // the new one waits for the next post
+    EXPECT_EQ(calls, (std::vector<std::string>{"once", "inner",
+                                               "once done"}));  // the new one waits for the next post
     calls.clear();
     center().post("N");
     EXPECT_EQ(calls, (std::vector<std::string>{"added"}));
 }
 
-TEST_F(NotificationCenterTest, RemovingByOwnerEndsOnlyThatOwnersObservations) {
-    int screen = 0, other = 0;
-    std::vector<std::string> calls;
-    auto record = [&](std::string what) { return [&, what](const Notification&) { calls.push_back(what); }; };
-    center().addObserver(&screen, "A", record("screen A"));
-    center().addObserver(&screen, "B", record("screen B"));
-    center().addObserver(&other, "A", record("other A"));
-    auto token = center().addObserverForName("A", record("token A"));
-
-    center().removeObserver(&screen, "B");
-    center().post("A");
-    center().post("B");
-    EXPECT_EQ(calls, (std::vector<std::string>{"screen A", "other A", "token A"}));
-
-    calls.clear();
-    center().removeObserver(&screen);
-    center().removeObserver(token);
-    center().removeObserver(token);  // twice is harmless
-    center().post("A");
-    EXPECT_EQ(calls, (std::vector<std::string>{"other A"}));
-}
-
 TEST_F(NotificationCenterTest, DeliversSynchronouslyOnThePostingThread) {
     std::thread::id deliveredOn;
-    center().addObserverForName("N", [&](const Notification&) { deliveredOn = std::this_thread::get_id(); });
+    auto observation =
+        center().addObserver("N", [&](const Notification&) { deliveredOn = std::this_thread::get_id(); });
     std::thread::id poster;
     std::thread worker([&] {
         poster = std::this_thread::get_id();
@@ -107,10 +114,11 @@ TEST_F(NotificationCenterTest, DeliversSynchronouslyOnThePostingThread) {
 
 TEST_F(NotificationCenterTest, FreshSingletonsStartWithoutObservers) {
     bool called = false;
-    center().addObserverForName("N", [&](const Notification&) { called = true; });
+    auto observation = center().addObserver("N", [&](const Notification&) { called = true; });
     plat::resetSharedInstances();
     center().post("N");
     EXPECT_FALSE(called);
+    observation.reset();  // outliving its center is harmless
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ std::string route(const std::string& iface, const std::string& destination, cons
 class NetworkStatusTest : public PlatformFixture {
 protected:
     std::vector<int> posted;
+    plat::Subscription observation;
     void observe() {
-        plat::NotificationCenter::defaultCenter().addObserver(
-            this, NetworkStatus::kReachabilityDidChangeNotification,
+        observation = plat::NotificationCenter::defaultCenter().addObserver(
+            NetworkStatus::kReachabilityDidChangeNotification,
             [this](const plat::Notification& n) { posted.push_back(n.userInfo.value("status", -1)); });
     }
 };
@@ -153,7 +154,6 @@ TEST_F(NetworkStatusTest, OverrideChangesPostTheNotification) {
     status.clearOverride();
     loop().runPending();
     EXPECT_EQ(posted.back(), system);
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(NetworkStatusTest, MonitoringPostsTheFirstStatusThenOnlyChanges) {
@@ -171,7 +171,6 @@ TEST_F(NetworkStatusTest, MonitoringPostsTheFirstStatusThenOnlyChanges) {
     EXPECT_EQ(posted, (std::vector<int>{1, 3}));
     status.stopMonitoring();
     EXPECT_FALSE(status.isMonitoring());
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 }  // namespace

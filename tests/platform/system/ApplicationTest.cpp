@@ -14,10 +14,11 @@ class ApplicationTest : public PlatformFixture {};
 
 TEST_F(ApplicationTest, TransitionsPostTheLifecycleNotificationsInOrder) {
     std::vector<std::string> posted;
+    std::vector<plat::Subscription> observations;
     for (const char* name : {plat::kApplicationWillResignActiveNotification, plat::kApplicationDidEnterBackgroundNotification,
                              plat::kApplicationWillEnterForegroundNotification, plat::kApplicationDidBecomeActiveNotification})
-        plat::NotificationCenter::defaultCenter().addObserver(this, name,
-                                                              [&](const plat::Notification& n) { posted.push_back(n.name); });
+        observations.push_back(plat::NotificationCenter::defaultCenter().addObserver(
+            name, [&](const plat::Notification& n) { posted.push_back(n.name); }));
     struct Case {
         State to;
         std::vector<std::string> names;
@@ -37,7 +38,6 @@ TEST_F(ApplicationTest, TransitionsPostTheLifecycleNotificationsInOrder) {
         EXPECT_EQ(app.applicationState(), c.to);
         EXPECT_EQ(posted, c.names);
     }
-    plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(ApplicationTest, BadgeAndOpenedAddresses) {

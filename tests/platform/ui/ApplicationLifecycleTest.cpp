@@ -47,17 +47,18 @@ protected:
               plat::kApplicationDidEnterBackgroundNotification,
               plat::kApplicationWillEnterForegroundNotification,
               plat::kApplicationDidBecomeActiveNotification, plat::kApplicationWillTerminateNotification})
-            plat::NotificationCenter::defaultCenter().addObserver(
-                this, name, [this](const plat::Notification& n) { recorder->note(n.name); });
+            subscriptions.push_back(plat::NotificationCenter::defaultCenter().addObserver(
+                name, [this](const plat::Notification& n) { recorder->note(n.name); }));
     }
     void TearDown() override {
-        plat::NotificationCenter::defaultCenter().removeObserver(this);
+        subscriptions.clear();
         PlatformFixture::TearDown();
     }
     plat::Application& app() { return plat::Application::sharedApplication(); }
     std::vector<std::string> take() { return std::exchange(recorder->events, {}); }
 
     std::shared_ptr<Recorder> recorder;
+    std::vector<plat::Subscription> subscriptions;
 };
 
 TEST_F(ApplicationLifecycleTest, LaunchRunsTheDelegateInactiveOrInTheBackgroundThenTellsEveryone) {

@@ -127,11 +127,12 @@ public:
 TEST_F(ControlsTest, TextFieldAsksItsDelegateAndTheKeyboardAnnouncesItsEndFrame) {
     std::vector<std::pair<std::string, Rect>> keyboard;
     auto& center = NotificationCenter::defaultCenter();
+    std::vector<plat::Subscription> observations;
     for (const char* name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification, kKeyboardDidShowNotification}) {
-        center.addObserver(this, name, [&keyboard](const Notification& n) {
+        observations.push_back(center.addObserver(name, [&keyboard](const Notification& n) {
             auto frame = rectFromJson(n.userInfo[kKeyboardFrameEndUserInfoKey]);
             keyboard.emplace_back(n.name, frame.value_or(Rect{}));
-        });
+        }));
     }
     auto field = std::make_shared<TextField>(Rect{20, 400, 300, 40});
     window->addSubview(field);
@@ -161,14 +162,13 @@ TEST_F(ControlsTest, TextFieldAsksItsDelegateAndTheKeyboardAnnouncesItsEndFrame)
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"shouldBegin", "didBegin", "change 0+0 '1380000000'",
                                                          "change 10+0 '01'", "change 10+0 '1'", "change 10+1 ''",
                                                          "return", "shouldEnd", "didEnd"}));
-    center.removeObserver(this);
 }
 
 TEST_F(ControlsTest, EndEditingForcesPastARefusingDelegateAndSwitchingFieldsKeepsTheKeyboard) {
     int shows = 0, hides = 0;
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, kKeyboardWillShowNotification, [&](const Notification&) { ++shows; });
-    center.addObserver(this, kKeyboardWillHideNotification, [&](const Notification&) { ++hides; });
+    auto showing = center.addObserver(kKeyboardWillShowNotification, [&](const Notification&) { ++shows; });
+    auto hiding = center.addObserver(kKeyboardWillHideNotification, [&](const Notification&) { ++hides; });
     auto form = std::make_shared<View>(Rect{0, 0, 375, 667});
     window->addSubview(form);
     auto phone = std::make_shared<TextField>(Rect{0, 0, 100, 30});
@@ -192,7 +192,6 @@ TEST_F(ControlsTest, EndEditingForcesPastARefusingDelegateAndSwitchingFieldsKeep
     EXPECT_EQ(hides, 1);
     password->setText("abc");
     EXPECT_EQ(password->displayedText(), "\u2022\u2022\u2022");
-    center.removeObserver(this);
 }
 
 TEST_F(ControlsTest, RectsTravelAsJsonAndBadOnesAreRefused) {
