@@ -8,21 +8,21 @@
 
 #include "captive/VLMAppMonitor.h"
 #include "captive/VLMCaptiveAuthenticator.h"
-#include "module/common/NetworkProbes.h"
-#include "module/statistics/TLStatistics.h"
+#include "captive/VLMWifiDetector.h"
 #include "module/account/VLMAccountManager.h"
 #include "module/account/VLMAuthResultInfo.h"
-#include "module/common/VLMNetworkEnvironment.h"
 #include "module/account/VLMUUIDManager.h"
-#include "platform/system/Application.h"
+#include "module/common/NetworkProbes.h"
+#include "module/common/VLMNetworkEnvironment.h"
+#include "module/statistics/TLStatistics.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/JsonAccess.h"
-#include "platform/system/LocalNotifications.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
-#include "captive/VLMWifiDetector.h"
 #include "platform/net/NetworkStatus.h"
+#include "platform/system/Application.h"
+#include "platform/system/LocalNotifications.h"
 
 namespace {
 

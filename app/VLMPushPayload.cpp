@@ -1,7 +1,7 @@
 #include "app/VLMPushPayload.h"
 
-#include "platform/text/Localization.h"
 #include "platform/core/Log.h"
+#include "platform/text/Localization.h"
 
 std::optional<VLMPushPayload> VLMPushPayload::read(const plat::Json& payload) {
     if (!payload.is_object()) {

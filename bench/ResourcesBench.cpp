@@ -11,10 +11,10 @@
 #include <new>
 #include <string>
 
-#include "module/statistics/TLStatisticsInfo.h"
 #include "module/resources/VLMGeoJSONSerialization.h"
-#include "platform/storage/Files.h"
+#include "module/statistics/TLStatisticsInfo.h"
 #include "platform/core/Json.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/Zip.h"
 #include "tools/sim/ResourceEndpoints.h"
 
@@ -43,12 +43,24 @@ void release(void* p) noexcept {
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete[](void* p) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    release(p);
+}
 
 namespace {
 namespace fs = std::filesystem;
@@ -91,7 +103,8 @@ void BM_ReadHotspotFile(benchmark::State& state) {
     const fs::path path = hotspotFile(count);
     const auto fileSize = static_cast<double>(fs::file_size(path));
     for (auto _ : state) benchmark::DoNotOptimize(readEntries(path));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fileSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fileSize));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
     const double peak = static_cast<double>(peakHeapOfOneRead(path));
     state.counters["file_MB"] = fileSize / 1e6;
@@ -135,7 +148,8 @@ double bestReadSeconds(const fs::path& path, int runs, std::size_t& entries) {
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         entries = readEntries(path);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -161,14 +175,16 @@ int compareWithNode(std::size_t count) {
     }
     const double theirs = node["seconds"].get<double>();
     std::printf("hotspot file: %zu hotspots, %.1f MB\n", count, fileSize / 1e6);
-    std::printf("  program reader : %8.1f ms  %7.1f MB/s  %zu entries\n", ours * 1e3, fileSize / ours / 1e6, entries);
-    std::printf("  node parse+walk: %8.1f ms  %7.1f MB/s  %lld entries\n", theirs * 1e3, fileSize / theirs / 1e6,
-                node.value("entries", 0LL));
+    std::printf("  program reader : %8.1f ms  %7.1f MB/s  %zu entries\n", ours * 1e3, fileSize / ours / 1e6,
+                entries);
+    std::printf("  node parse+walk: %8.1f ms  %7.1f MB/s  %lld entries\n", theirs * 1e3,
+                fileSize / theirs / 1e6, node.value("entries", 0LL));
     std::printf("  speed ratio (node time / program time): %.2f\n", theirs / ours);
     std::printf("  program peak heap: %.1f MB = %.2f x the file size\n", peak / 1e6, peak / fileSize);
-    const bool ok = ours <= theirs && peak < 3 * fileSize && static_cast<long long>(entries) == node.value("entries", -1LL);
+    const bool ok = ours <= theirs && peak < 3 * fileSize &&
+                    static_cast<long long>(entries) == node.value("entries", -1LL);
     std::printf("  %s\n", ok ? "OK: at least as fast as node, under three times the file size"
-                              : "NOT MET: slower than node, too much memory or other entries");
+                             : "NOT MET: slower than node, too much memory or other entries");
     return ok ? 0 : 2;
 }
 

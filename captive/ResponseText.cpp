@@ -1,7 +1,7 @@
 #include "captive/ResponseText.h"
 
-#include "platform/text/TextEncoding.h"
 #include "platform/net/HttpRequest.h"
+#include "platform/text/TextEncoding.h"
 
 std::optional<std::string> stringFromResponseData(const plat::Data& body,
                                                   const std::optional<plat::HttpResponse>& response) {

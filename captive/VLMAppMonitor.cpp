@@ -6,16 +6,16 @@
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMCaptiveAuthenticator.h"
 #include "captive/VLMWifiDetector.h"
-#include "module/common/NetworkProbes.h"
 #include "module/account/VLMAccountManager.h"
+#include "module/common/NetworkProbes.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedInstance.h"
+#include "platform/net/NetworkStatus.h"
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
 #include "platform/system/LocalNotifications.h"
-#include "platform/core/Log.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/core/SharedInstance.h"
-#include "platform/core/MainThread.h"
-#include "platform/net/NetworkStatus.h"
 
 namespace {
 

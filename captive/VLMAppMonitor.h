@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/BackgroundTask.h"
 #include "platform/core/Error.h"
-#include "platform/system/HotspotHelper.h"
-#include "platform/core/RunLoop.h"
 #include "platform/core/Observation.h"
+#include "platform/core/RunLoop.h"
+#include "platform/system/BackgroundTask.h"
+#include "platform/system/HotspotHelper.h"
 
 namespace plat {
 struct Notification;

@@ -1,7 +1,7 @@
 #include "captive/VLMAuthenticationCoordinator.h"
 
-#include "platform/core/SharedInstance.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/SharedInstance.h"
 
 VLMAuthenticationCoordinator& VLMAuthenticationCoordinator::sharedInstance() {
     return plat::sharedInstance<VLMAuthenticationCoordinator>();

@@ -16,10 +16,12 @@ class HttpSession;
 // service. Replies are read on the WISPr session's worker queue; every callback runs once, on the main
 // loop, and the client keeps itself alive until then. A login or logoff address from a portal's
 // message is only used when its host is a known portal.
-class VLMCNETWisprAuthenticationManager : public std::enable_shared_from_this<VLMCNETWisprAuthenticationManager> {
+class VLMCNETWisprAuthenticationManager
+    : public std::enable_shared_from_this<VLMCNETWisprAuthenticationManager> {
 public:
-    using LoginCallback = std::function<void(bool success, int code, const std::optional<std::string>& message,
-                                             const std::optional<std::string>& logoffURL)>;
+    using LoginCallback =
+        std::function<void(bool success, int code, const std::optional<std::string>& message,
+                           const std::optional<std::string>& logoffURL)>;
     using GetPasswordCallback = std::function<void(int result, const std::optional<std::string>& message)>;
 
     static std::shared_ptr<VLMCNETWisprAuthenticationManager> create();

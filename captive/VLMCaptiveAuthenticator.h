@@ -8,9 +8,9 @@
 
 #include "module/account/VLMAuthCredential.h"
 #include "module/account/VLMAuthResultInfo.h"
+#include "module/common/PortalAddress.h"
 #include "module/webservice/VLMPortalLogoff.h"
 #include "platform/core/Error.h"
-#include "module/common/PortalAddress.h"
 
 // Posted after every captive login: "result" 1 success / 0 failure, "error" the login's error.
 inline constexpr const char* VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION = "VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION";

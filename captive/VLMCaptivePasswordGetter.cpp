@@ -1,8 +1,8 @@
 #include "captive/VLMCaptivePasswordGetter.h"
 
 #include "captive/WisprDialect.h"
-#include "module/common/PortalAddress.h"
 #include "module/account/VLMAuthResultInfo.h"
+#include "module/common/PortalAddress.h"
 
 void VLMCaptivePasswordGetter::getPasswordForPhone(const std::string& phone, const std::string& destination,
                                                    Callback callback) {

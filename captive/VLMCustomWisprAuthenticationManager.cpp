@@ -6,8 +6,8 @@
 #include "captive/WisprXml.h"
 #include "module/account/VLMUUIDManager.h"
 #include "platform/core/Log.h"
-#include "platform/net/Url.h"
 #include "platform/net/HttpSession.h"
+#include "platform/net/Url.h"
 
 namespace {
 

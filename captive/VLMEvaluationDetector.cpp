@@ -2,11 +2,11 @@
 
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "module/evaluation/VLMEvaluationDataGetter.h"
-#include "platform/system/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/core/MainThread.h"
+#include "platform/system/Application.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"

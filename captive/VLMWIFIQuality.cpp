@@ -112,7 +112,7 @@ int networkStatusForFlags(std::uint32_t flags) {
         (flags & (kVLMReachabilityFlagConnectionOnTraffic | kVLMReachabilityFlagConnectionOnDemand)))
         return kVLMReachabilityStatusViaWiFi;
     return (flags & kVLMReachabilityFlagConnectionRequired) ? kVLMReachabilityStatusNotReachable
-                                                           : kVLMReachabilityStatusViaWiFi;
+                                                            : kVLMReachabilityStatusViaWiFi;
 }
 
 int currentReachabilityStatus() {

@@ -4,7 +4,8 @@
 
 #include "platform/text/Localization.h"
 
-void VLMWSAuthenticationResolver::resolveAuthenticationResult(bool success, const std::optional<plat::Error>& error) {
+void VLMWSAuthenticationResolver::resolveAuthenticationResult(bool success,
+                                                              const std::optional<plat::Error>& error) {
     if (error && error->domain == kVLMWebserviceAuthErrorDomain && error->code == 0) lowVersion = true;
     if (success) {
         result = 0;

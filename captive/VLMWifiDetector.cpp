@@ -1,19 +1,19 @@
 #include "captive/VLMWifiDetector.h"
 
-#include "platform/text/AsciiText.h"
 #include <sys/utsname.h>
+#include "platform/text/AsciiText.h"
 
 #include <cctype>
 
-#include "platform/core/Bundle.h"
+#include "module/common/PortalAddress.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/net/HttpSession.h"
+#include "platform/net/Url.h"
 #include "platform/text/Regex.h"
 #include "platform/text/TextEncoding.h"
-#include "platform/net/Url.h"
-#include "module/common/PortalAddress.h"
-#include "platform/net/HttpSession.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ private:
         if (!detectCallback_) return;
         // The main loop's tasks are copyable; the one-shot callback travels in a shared box.
         auto box = std::make_shared<DetectCallback>(std::move(detectCallback_));
-        plat::dispatchMain([box, url, state, message] { std::move(*box)(url, state, message); });
+        plat::dispatchMain([box, url, state, message] { std::move (*box)(url, state, message); });
     }
 
     // Alive until the session lets go of its delegate, after the result has left.
@@ -179,7 +179,7 @@ void VLMWifiDetector::detectWifiConnection(DetectCallback callback) {
         LOG_ERROR("detectWifiConnection - the probe address setting is not a URL");
         if (callback) {
             auto box = std::make_shared<DetectCallback>(std::move(callback));
-            plat::dispatchMain([box] { std::move(*box)(std::nullopt, VLMWifiStateNoAccess, std::nullopt); });
+            plat::dispatchMain([box] { std::move (*box)(std::nullopt, VLMWifiStateNoAccess, std::nullopt); });
         }
         return;
     }

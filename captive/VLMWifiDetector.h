@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/Data.h"
 #include "platform/core/Callback.h"
+#include "platform/core/Data.h"
 namespace plat {
 class DispatchQueue;
 class HttpSession;

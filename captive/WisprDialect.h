@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "module/common/PortalAddress.h"
 #include "module/account/VLMAuthCredential.h"
 #include "module/account/VLMAuthResultInfo.h"
+#include "module/common/PortalAddress.h"
 
 // The WISPr exchange of one portal family behind one face, so that the authenticator and the password
 // getter never choose a client themselves. Each call makes a new client, which keeps itself alive

@@ -3,8 +3,8 @@
 #include "captive/ResponseText.h"
 #include "captive/VLMWifiDetector.h"
 #include "platform/core/Log.h"
-#include "platform/net/Url.h"
 #include "platform/net/HttpSession.h"
+#include "platform/net/Url.h"
 
 std::optional<plat::HttpRequest> makeWisprRequest(const std::string& url, const std::string& method,
                                                   plat::Seconds timeout) {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/Time.h"
 #include "module/common/PortalAddress.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Time.h"
 #include "platform/net/HttpRequest.h"
 
 namespace plat {

@@ -11,8 +11,8 @@
 #include "module/common/DateFormatting.h"
 #include "module/common/SafeDictionary.h"
 #include "module/common/ValueConversion.h"
-#include "platform/text/Date.h"
 #include "platform/net/HttpClient.h"
+#include "platform/text/Date.h"
 
 namespace {
 

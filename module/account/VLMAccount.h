@@ -10,7 +10,8 @@
 class VLMAccount {
 public:
     // `environ`: 1 production, 0 test.
-    VLMAccount(std::string username, std::string password, std::optional<std::string> authToken, long environ);
+    VLMAccount(std::string username, std::string password, std::optional<std::string> authToken,
+               long environ);
 
     // Nothing without a user name or password. Carries a quick credential when both the device
     // identifier and the token are known.

@@ -3,13 +3,13 @@
 #include "module/account/VLMHexAESCipher.h"
 #include "module/account/VLMLegacyKeychainItem.h"
 #include "module/common/VLMNetworkEnvironment.h"
-#include "platform/system/Application.h"
 #include "platform/core/BuildSettings.h"
-#include "platform/storage/Keychain.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/Keychain.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/system/Application.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ constexpr const char* kV1Identifier = "com.tarvelion.velmora.phonenumberpassword
 // come back from an older item (those stay: the operator's other applications share them).
 constexpr const char* kMigratedDefaultsKey = "com.tarvelion.velmora.account.migrated";
 
-
 std::optional<std::string> readText(const plat::KeychainQuery& query) {
     plat::KeychainItem item;
     if (plat::Keychain::find(query, &item) != plat::KeychainStatus::Success) return std::nullopt;
@@ -37,7 +36,11 @@ std::optional<std::string> readText(const plat::KeychainQuery& query) {
 // One code point of UTF-8 at `i` (a stray byte counts as one), and where the next one starts.
 char32_t codePointAt(const std::string& text, std::size_t i, std::size_t& next) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 1;
     if (length == 1 || i + length > text.size()) {
         next = i + 1;
         return lead;
@@ -58,7 +61,8 @@ char32_t codePointAt(const std::string& text, std::size_t i, std::size_t& next) 
 // White space and line breaks as the platform's trimming knows them, the ideographic space included.
 bool isBlankOrNewline(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 // Characters, not bytes, once blanks and line breaks are trimmed from both ends.
@@ -83,13 +87,16 @@ std::optional<std::string> nonEmpty(std::optional<std::string> text) {
 
 }  // namespace
 
-VLMAccountManager& VLMAccountManager::sharedInstance() { return plat::sharedInstance<VLMAccountManager>(); }
+VLMAccountManager& VLMAccountManager::sharedInstance() {
+    return plat::sharedInstance<VLMAccountManager>();
+}
 
 VLMAccountManager::VLMAccountManager() : keychain(kVLMSharedKeychainService, kVLMSharedKeychainAccessGroup) {
     migrate();
     readStorage();
     becameActive_ = plat::NotificationCenter::defaultCenter().addObserver(
-        plat::kApplicationDidBecomeActiveNotification, [this](const plat::Notification&) { applicationDidBecomeActive(); });
+        plat::kApplicationDidBecomeActiveNotification,
+        [this](const plat::Notification&) { applicationDidBecomeActive(); });
 }
 
 VLMAccountManager::~VLMAccountManager() = default;
@@ -125,7 +132,9 @@ std::optional<VLMAccount> VLMAccountManager::getCurrentEnvironAccount() {
     return getAccountInEnviron(VLMNetworkEnvironment::current());
 }
 
-bool VLMAccountManager::accountCanLogin() { return getCurrentEnvironAccount().has_value(); }
+bool VLMAccountManager::accountCanLogin() {
+    return getCurrentEnvironAccount().has_value();
+}
 
 bool VLMAccountManager::saveAccount(const VLMAccount& account) {
     if (account.username().empty() || account.password().empty()) return false;
@@ -185,7 +194,9 @@ bool VLMAccountManager::deleteRefusedAuthToken(long environ, const std::string& 
     return true;
 }
 
-void VLMAccountManager::applicationDidBecomeActive() { readStorage(); }
+void VLMAccountManager::applicationDidBecomeActive() {
+    readStorage();
+}
 
 std::optional<std::string> VLMAccountManager::encryptedPhonenumber() {
     auto account = getCurrentEnvironAccount();
@@ -219,7 +230,8 @@ void VLMAccountManager::migrate() {
 bool VLMAccountManager::migrateFromV2(bool& saved) {
     auto phoneNumber = readText({.service = kV2Service, .account = kV2PhoneNumberKey});
     std::optional<std::string> password;
-    if (phoneNumber && !phoneNumber->empty()) password = readText({.service = kV2Service, .account = *phoneNumber});
+    if (phoneNumber && !phoneNumber->empty())
+        password = readText({.service = kV2Service, .account = *phoneNumber});
     if (!phoneNumber || phoneNumber->empty() || !password || password->empty()) {
         plat::Keychain::remove({.service = kV2Service});
         return false;

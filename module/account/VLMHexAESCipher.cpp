@@ -9,7 +9,8 @@ const std::string kZeroIV(16, '\0');
 
 }  // namespace
 
-std::optional<std::string> VLMHexAESCipher::encrypt(const std::string& plainText, const std::string& password) {
+std::optional<std::string> VLMHexAESCipher::encrypt(const std::string& plainText,
+                                                    const std::string& password) {
     auto cipher = plat::aes256CbcEncrypt(plainText, plat::sha256Digest(password), kZeroIV);
     if (!cipher) return std::nullopt;
     return plat::hexEncode(*cipher, true);

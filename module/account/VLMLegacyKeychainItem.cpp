@@ -28,14 +28,17 @@ constexpr std::size_t kMaxDecodedBytes = 4 * kMaxArchiveSize;
 // An object reference: a UID in the binary form; the XML form writes it as {"CF$UID": n}.
 bool referenceIndex(plist_t node, uint64_t& index) {
     switch (plist_get_node_type(node)) {
-        case PLIST_UID: plist_get_uid_val(node, &index); return true;
+        case PLIST_UID:
+            plist_get_uid_val(node, &index);
+            return true;
         case PLIST_DICT: {
             plist_t value = plist_dict_get_item(node, "CF$UID");
             if (plist_dict_get_size(node) != 1 || plist_get_node_type(value) != PLIST_UINT) return false;
             plist_get_uint_val(value, &index);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -69,10 +72,14 @@ public:
                 plist_get_real_val(node, &value);
                 return Json(value);
             }
-            case PLIST_BOOLEAN: return Json(plist_bool_val_is_true(node) != 0);
-            case PLIST_DATA: return bytes(node);
-            case PLIST_DICT: return decodeObject(node, depth);
-            default: return std::nullopt;
+            case PLIST_BOOLEAN:
+                return Json(plist_bool_val_is_true(node) != 0);
+            case PLIST_DATA:
+                return bytes(node);
+            case PLIST_DICT:
+                return decodeObject(node, depth);
+            default:
+                return std::nullopt;
         }
     }
 
@@ -97,7 +104,8 @@ private:
         if (!referenceIndex(plist_dict_get_item(object, "$class"), index)) return std::nullopt;
         if (index >= plist_array_get_size(objects_)) return std::nullopt;
         plist_t cls = plist_array_get_item(objects_, static_cast<uint32_t>(index));
-        plist_t name = plist_get_node_type(cls) == PLIST_DICT ? plist_dict_get_item(cls, "$classname") : nullptr;
+        plist_t name =
+            plist_get_node_type(cls) == PLIST_DICT ? plist_dict_get_item(cls, "$classname") : nullptr;
         if (plist_get_node_type(name) != PLIST_STRING) return std::nullopt;
         uint64_t length = 0;
         const char* text = plist_get_string_ptr(name, &length);
@@ -157,7 +165,9 @@ private:
 
 class Archiver {
 public:
-    Archiver() : objects_(plist_new_array()) { plist_array_append_item(objects_.get(), plist_new_string("$null")); }
+    Archiver() : objects_(plist_new_array()) {
+        plist_array_append_item(objects_.get(), plist_new_string("$null"));
+    }
 
     std::optional<plat::Data> archive(const Json& root) {
         auto reference = encode(root, 0);
@@ -214,20 +224,26 @@ private:
     std::optional<uint64_t> encode(const Json& value, int depth) {
         if (depth > kMaxDepth) return std::nullopt;
         switch (value.type()) {
-            case Json::value_t::null: return 0;
-            case Json::value_t::string: return append(plist_new_string(value.get_ref<const std::string&>().c_str()));
-            case Json::value_t::boolean: return append(plist_new_bool(value.get<bool>()));
+            case Json::value_t::null:
+                return 0;
+            case Json::value_t::string:
+                return append(plist_new_string(value.get_ref<const std::string&>().c_str()));
+            case Json::value_t::boolean:
+                return append(plist_new_bool(value.get<bool>()));
             case Json::value_t::number_integer:
                 return append(plist_new_uint(static_cast<uint64_t>(value.get<int64_t>())));
-            case Json::value_t::number_unsigned: return append(plist_new_uint(value.get<uint64_t>()));
-            case Json::value_t::number_float: return append(plist_new_real(value.get<double>()));
+            case Json::value_t::number_unsigned:
+                return append(plist_new_uint(value.get<uint64_t>()));
+            case Json::value_t::number_float:
+                return append(plist_new_real(value.get<double>()));
             case Json::value_t::binary: {
                 const auto& bytes = value.get_binary();
                 return append(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             }
             case Json::value_t::object:
             case Json::value_t::array: {
-                // Reserve the container's slot first, as the platform's archiver numbers it before its members.
+                // Reserve the container's slot first, as the platform's archiver numbers it before its
+                // members.
                 uint64_t index = append(plist_new_dict());
                 plist_t object = plist_array_get_item(objects_.get(), static_cast<uint32_t>(index));
                 std::vector<const Json*> keys, values;
@@ -252,7 +268,8 @@ private:
                 plist_dict_set_item(object, "$class", plist_new_uid(classReference(name)));
                 return index;
             }
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
 
@@ -269,7 +286,8 @@ std::optional<Json> unarchive(const plat::Data& data) {
     plist_t archiver = plist_dict_get_item(root.get(), "$archiver");
     plist_t objects = plist_dict_get_item(root.get(), "$objects");
     plist_t top = plist_dict_get_item(root.get(), "$top");
-    if (plist_get_node_type(archiver) != PLIST_STRING || plist_string_val_compare(archiver, "NSKeyedArchiver") != 0 ||
+    if (plist_get_node_type(archiver) != PLIST_STRING ||
+        plist_string_val_compare(archiver, "NSKeyedArchiver") != 0 ||
         plist_get_node_type(objects) != PLIST_ARRAY || plist_get_node_type(top) != PLIST_DICT)
         return std::nullopt;
     return Unarchiver(objects).decode(plist_dict_get_item(top, "root"), 0);
@@ -310,11 +328,16 @@ std::optional<plat::Data> VLMLegacyKeychainItem::objectForKey(Attribute key) con
     if (!keychainItemData) return std::nullopt;
     const plat::KeychainItem& item = *keychainItemData;
     switch (key) {
-        case Attribute::Account: return item.account;
-        case Attribute::Service: return item.service;
-        case Attribute::Generic: return item.generic;
-        case Attribute::AccessGroup: return item.accessGroup;
-        case Attribute::Data: return item.data;
+        case Attribute::Account:
+            return item.account;
+        case Attribute::Service:
+            return item.service;
+        case Attribute::Generic:
+            return item.generic;
+        case Attribute::AccessGroup:
+            return item.accessGroup;
+        case Attribute::Data:
+            return item.data;
     }
     return std::nullopt;
 }
@@ -325,11 +348,21 @@ bool VLMLegacyKeychainItem::setObject(const std::optional<plat::Data>& object, A
     if (!keychainItemData) setDefaults();
     plat::KeychainItem& item = *keychainItemData;
     switch (key) {
-        case Attribute::Account: item.account = *object; break;
-        case Attribute::Service: item.service = *object; break;
-        case Attribute::Generic: item.generic = *object; break;
-        case Attribute::AccessGroup: item.accessGroup = *object; break;
-        case Attribute::Data: item.data = *object; break;
+        case Attribute::Account:
+            item.account = *object;
+            break;
+        case Attribute::Service:
+            item.service = *object;
+            break;
+        case Attribute::Generic:
+            item.generic = *object;
+            break;
+        case Attribute::AccessGroup:
+            item.accessGroup = *object;
+            break;
+        case Attribute::Data:
+            item.data = *object;
+            break;
     }
     return writeToKeychain();
 }
@@ -341,7 +374,8 @@ bool VLMLegacyKeychainItem::writeToKeychain() {
     if (plat::Keychain::find(existing) == plat::KeychainStatus::Success) {
         auto status = plat::Keychain::update(existing, item.data, item.generic);
         if (status != plat::KeychainStatus::Success) {
-            LOG_ERROR("VLMLegacyKeychainItem::writeToKeychain - SecItemUpdate error {}", static_cast<int>(status));
+            LOG_ERROR("VLMLegacyKeychainItem::writeToKeychain - SecItemUpdate error {}",
+                      static_cast<int>(status));
             return false;
         }
         return true;
@@ -361,8 +395,10 @@ void VLMLegacyKeychainItem::resetKeychainItem() {
         if (!item.accessGroup.empty()) query.accessGroup = item.accessGroup;
         auto status = plat::Keychain::remove(query);
         if (status != plat::KeychainStatus::Success && status != plat::KeychainStatus::ItemNotFound)
-            LOG_ERROR("VLMLegacyKeychainItem::resetKeychainItem - problem deleting current dictionary with error {}",
-                      static_cast<int>(status));
+            LOG_ERROR(
+                "VLMLegacyKeychainItem::resetKeychainItem - problem deleting current dictionary with error "
+                "{}",
+                static_cast<int>(status));
     }
     setDefaults();
 }

@@ -2,10 +2,10 @@
 
 #include "module/account/VLMAccountManager.h"
 #include "platform/core/Bundle.h"
-#include "platform/text/Crypto.h"
-#include "platform/storage/Keychain.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/Keychain.h"
+#include "platform/text/Crypto.h"
 
 namespace {
 
@@ -19,16 +19,19 @@ std::optional<std::string> randomUUIDString() {
     (*bytes)[6] = static_cast<char>(((*bytes)[6] & 0x0F) | 0x40);
     (*bytes)[8] = static_cast<char>(((*bytes)[8] & 0x3F) | 0x80);
     std::string hex = plat::hexEncode(*bytes, true);
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-           hex.substr(20);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) +
+           "-" + hex.substr(20);
 }
 
 }  // namespace
 
-VLMUUIDManager& VLMUUIDManager::sharedInstance() { return plat::sharedInstance<VLMUUIDManager>(); }
+VLMUUIDManager& VLMUUIDManager::sharedInstance() {
+    return plat::sharedInstance<VLMUUIDManager>();
+}
 
 VLMUUIDManager::VLMUUIDManager()
-    : keychain(kVLMSharedKeychainService, kVLMSharedKeychainAccessGroup), identifierForVendor(randomUUIDString) {
+    : keychain(kVLMSharedKeychainService, kVLMSharedKeychainAccessGroup),
+      identifierForVendor(randomUUIDString) {
     migrate();
 }
 
@@ -55,13 +58,15 @@ std::optional<std::string> VLMUUIDManager::getUUIDString() {
     }
     plat::Error error;
     if (!keychain.setString(*fresh, kUUIDKey, &error))
-        LOG_WARN("VLMUUIDManager::getUUIDString - save uuid failed with error: {}", error.localizedFailureReason);
+        LOG_WARN("VLMUUIDManager::getUUIDString - save uuid failed with error: {}",
+                 error.localizedFailureReason);
     setUuid(*fresh);
     return fresh;
 }
 
 void VLMUUIDManager::migrate() {
-    const plat::KeychainQuery older{.service = plat::Bundle::bundleIdentifier(), .account = kOlderUUIDAccount};
+    const plat::KeychainQuery older{.service = plat::Bundle::bundleIdentifier(),
+                                    .account = kOlderUUIDAccount};
     plat::KeychainItem item;
     if (plat::Keychain::find(older, &item) != plat::KeychainStatus::Success || item.data.empty()) return;
     plat::Error error;

@@ -24,10 +24,18 @@ std::string stringFromNewsStandardDate(plat::Date date) {
     return plat::formatDate(date, kNewsPattern, plat::TimeZone::local());
 }
 
-std::optional<plat::Date> dateByFormattedString(std::string_view text) { return dateFromStandardString(text); }
+std::optional<plat::Date> dateByFormattedString(std::string_view text) {
+    return dateFromStandardString(text);
+}
 
-int year(plat::Date date) { return plat::calendarComponents(date, plat::TimeZone::local()).year; }
+int year(plat::Date date) {
+    return plat::calendarComponents(date, plat::TimeZone::local()).year;
+}
 
-int month(plat::Date date) { return plat::calendarComponents(date, plat::TimeZone::local()).month; }
+int month(plat::Date date) {
+    return plat::calendarComponents(date, plat::TimeZone::local()).month;
+}
 
-int day(plat::Date date) { return plat::calendarComponents(date, plat::TimeZone::local()).day; }
+int day(plat::Date date) {
+    return plat::calendarComponents(date, plat::TimeZone::local()).day;
+}

@@ -2,8 +2,14 @@
 
 #include "platform/net/NetworkStatus.h"
 
-int currentNetworkReachability() { return plat::NetworkStatus::sharedInstance().currentReachability(); }
+int currentNetworkReachability() {
+    return plat::NetworkStatus::sharedInstance().currentReachability();
+}
 
-std::optional<std::string> currentWifiSSID() { return plat::NetworkStatus::sharedInstance().currentWifiSSID(); }
+std::optional<std::string> currentWifiSSID() {
+    return plat::NetworkStatus::sharedInstance().currentWifiSSID();
+}
 
-std::string currentWifiIPAddress() { return plat::NetworkStatus::sharedInstance().currentWifiIPAddress(); }
+std::string currentWifiIPAddress() {
+    return plat::NetworkStatus::sharedInstance().currentWifiIPAddress();
+}

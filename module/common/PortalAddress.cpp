@@ -1,7 +1,7 @@
 #include "module/common/PortalAddress.h"
 
-#include "platform/text/AsciiText.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/text/AsciiText.h"
 
 namespace {
 

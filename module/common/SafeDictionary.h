@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // Tolerant accessors for reading JSON from outside: any value may be asked, and it counts as a
 // dictionary only when it is a JSON object. None of them throws or logs. A caller that must tell an

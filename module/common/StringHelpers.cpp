@@ -1,8 +1,8 @@
 #include "module/common/StringHelpers.h"
 
 #include <algorithm>
-#include "platform/text/Crypto.h"
 #include "platform/text/AsciiText.h"
+#include "platform/text/Crypto.h"
 
 namespace {
 
@@ -23,13 +23,17 @@ bool containsStringIngoreCase(std::string_view text, std::string_view part) {
     return !part.empty() && plat::findIgnoringCase(text, part) != std::string_view::npos;
 }
 
-std::string md5(std::string_view text) { return plat::md5Hex(text); }
+std::string md5(std::string_view text) {
+    return plat::md5Hex(text);
+}
 
 std::string stringByExtractingAtSign(std::string_view text) {
     return std::string(text.substr(0, text.find('@')));
 }
 
-std::string stringFromHexData(std::string_view data) { return plat::hexEncode(data, true); }
+std::string stringFromHexData(std::string_view data) {
+    return plat::hexEncode(data, true);
+}
 
 plat::Data dataFromHexString(std::string_view text) {
     plat::Data bytes;

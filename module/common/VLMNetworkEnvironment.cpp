@@ -6,4 +6,6 @@ constexpr long kBuildEnvironment = VLMEnvironmentProduction;
 
 }  // namespace
 
-long VLMNetworkEnvironment::current() { return kBuildEnvironment; }
+long VLMNetworkEnvironment::current() {
+    return kBuildEnvironment;
+}

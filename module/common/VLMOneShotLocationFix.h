@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/system/Location.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Time.h"
+#include "platform/system/Location.h"
 
 // A location fix that runs at most 15 s and keeps the most accurate recent position. The statistics
 // kit and the login's connection events each run one. Main thread only.

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // Tolerant conversions of any JSON value, as the data getters read server answers: numbers and texts
 // convert, every other kind gives 0, nothing or the caller's default. Texts are read by the platform's

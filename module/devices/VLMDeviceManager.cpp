@@ -6,12 +6,12 @@
 #include "module/common/SafeDictionary.h"
 #include "module/webservice/VLMDeviceTokenManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
-#include "platform/system/Application.h"
-#include "platform/system/Device.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/Url.h"
+#include "platform/system/Application.h"
+#include "platform/system/Device.h"
 
 namespace {
 
@@ -43,7 +43,9 @@ std::string nameForLog(const VLMDeviceManager::DevicePtr& device) {
 
 }  // namespace
 
-VLMDeviceManager& VLMDeviceManager::sharedInstance() { return plat::sharedInstance<VLMDeviceManager>(); }
+VLMDeviceManager& VLMDeviceManager::sharedInstance() {
+    return plat::sharedInstance<VLMDeviceManager>();
+}
 
 std::string VLMDeviceManager::devicePath(const std::string& deviceID, const char* tail) {
     return "api/account/devices/" + plat::Url::encodePathSegment(deviceID) + tail;
@@ -106,7 +108,7 @@ void VLMDeviceManager::removeDevice(const std::string& deviceID) {
     if (found != devices.end()) {
         const DevicePtr device = *found;
         wasPending = device->deviceStatus() == VLMDeviceStatusPending;
-        auto& split = wasPending                                            ? pendingDevices
+        auto& split = wasPending                                          ? pendingDevices
                       : device->deviceStatus() == VLMDeviceStatusApproved ? approvedDevices
                                                                           : deniedDevices;
         split.erase(std::remove(split.begin(), split.end(), device), split.end());
@@ -115,7 +117,8 @@ void VLMDeviceManager::removeDevice(const std::string& deviceID) {
     showPendingCountOnBadge();
     if (wasPending) {
         // Later than the success callback, so the screen that removed it has gone back first.
-        plat::dispatchAfter(kRemovalNotificationDelay, [] { postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION); });
+        plat::dispatchAfter(kRemovalNotificationDelay,
+                            [] { postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION); });
     }
 }
 
@@ -186,8 +189,9 @@ void VLMDeviceManager::requestMainDeviceWithSuccess(Success success, MessageFail
 void VLMDeviceManager::changeMainDevice(const std::optional<std::string>& challenge, Success success,
                                         MessageFailure failure) {
     LOG_INFO("{}", __func__);
-    const char* deviceType =
-        plat::Device::current().userInterfaceIdiom() == plat::UserInterfaceIdiom::Pad ? "tablet" : "smartPhone";
+    const char* deviceType = plat::Device::current().userInterfaceIdiom() == plat::UserInterfaceIdiom::Pad
+                                 ? "tablet"
+                                 : "smartPhone";
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::POST, "api/account/devices/master/change",
@@ -219,9 +223,15 @@ void VLMDeviceManager::refreshDevices() {
     deniedDevices.clear();
     for (const auto& device : devices) {
         switch (device->deviceStatus()) {
-            case VLMDeviceStatusApproved: approvedDevices.push_back(device); break;
-            case VLMDeviceStatusDenied: deniedDevices.push_back(device); break;
-            default: pendingDevices.push_back(device); break;
+            case VLMDeviceStatusApproved:
+                approvedDevices.push_back(device);
+                break;
+            case VLMDeviceStatusDenied:
+                deniedDevices.push_back(device);
+                break;
+            default:
+                pendingDevices.push_back(device);
+                break;
         }
     }
 }

@@ -27,14 +27,15 @@ public:
     // Sends nothing and calls back false unless this is the main device. `callback` may be empty.
     void updateDeviceList(Callback callback);
     void deleteDevice(const std::string& deviceID, Success success, Failure failure);
-    void updateDevice(const std::string& deviceID, const std::optional<std::string>& name, DeviceSuccess success,
-                      Failure failure);
+    void updateDevice(const std::string& deviceID, const std::optional<std::string>& name,
+                      DeviceSuccess success, Failure failure);
     // `status` "approved" or "denied".
-    void setDevice(const std::string& deviceID, const std::optional<std::string>& status, DeviceSuccess success,
-                   Failure failure);
+    void setDevice(const std::string& deviceID, const std::optional<std::string>& status,
+                   DeviceSuccess success, Failure failure);
     // Has the service send the challenge code with which this device may become the main device.
     void requestMainDeviceWithSuccess(Success success, MessageFailure failure);
-    void changeMainDevice(const std::optional<std::string>& challenge, Success success, MessageFailure failure);
+    void changeMainDevice(const std::optional<std::string>& challenge, Success success,
+                          MessageFailure failure);
 
     // By status (pending, denied, approved), then by name; devices without a name last.
     static void sortDevices(std::vector<DevicePtr>& devices);

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // Status of a device of the account, as deviceStatus() derives it; also the order of the list.
 enum VLMDeviceStatus : long {

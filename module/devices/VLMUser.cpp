@@ -21,7 +21,9 @@ void VLMUser::fromDictionary(const plat::Json& dictionary) {
         userInfoSyncDate = plat::Date(it->get<double>());
 }
 
-void VLMUser::createEmpty() { syncWithUserInfoObject(VLMUserInfoObject(), plat::Date::now()); }
+void VLMUser::createEmpty() {
+    syncWithUserInfoObject(VLMUserInfoObject(), plat::Date::now());
+}
 
 void VLMUser::syncWithUserInfoObject(const VLMUserInfoObject& info, plat::Date syncDate) {
     userInfo = info;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "module/devices/VLMUserInfoObject.h"
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // One cached user: the phone number it belongs to, its profile and when that profile arrived.
 struct VLMUser {

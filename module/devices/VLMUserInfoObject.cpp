@@ -50,7 +50,9 @@ std::string VLMUserInfoObject::convertObjectToJson(const plat::Json& object) {
     return object.dump(2, ' ', false, plat::Json::error_handler_t::replace);
 }
 
-std::string VLMUserInfoObject::toJSON() const { return convertObjectToJson(toDictionary()); }
+std::string VLMUserInfoObject::toJSON() const {
+    return convertObjectToJson(toDictionary());
+}
 
 plat::Json VLMUserInfoObject::toDictionary() const {
     plat::Json dictionary = plat::Json::object();
@@ -70,7 +72,8 @@ void VLMUserInfoObject::fromDictionary(const plat::Json& dictionary) {
 std::string VLMUserInfoObject::description() const {
     const long ageValue = age ? static_cast<long>(getIntValue(*age)) : 0;
     return fmt::format(
-        "{{userName : {}, RealName : {}, Gender : {}, Age : {}, Salary : {}, Email : {}, NickName :{}, Signature : "
+        "{{userName : {}, RealName : {}, Gender : {}, Age : {}, Salary : {}, Email : {}, NickName :{}, "
+        "Signature : "
         "{}}}",
         describe(userName), describe(realName), describe(gender), ageValue, describe(salary), describe(email),
         describe(nickName), describe(signature));

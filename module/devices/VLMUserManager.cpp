@@ -1,13 +1,13 @@
 #include "module/devices/VLMUserManager.h"
 
+#include "module/account/VLMAccountManager.h"
 #include "module/common/NotificationHelpers.h"
 #include "module/common/SafeDictionary.h"
-#include "module/account/VLMAccountManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/storage/UserDefaults.h"
 
 namespace {
 
@@ -25,7 +25,9 @@ plat::Json jsonOf(const plat::ResponseObject& object) {
 
 }  // namespace
 
-VLMUserManager& VLMUserManager::sharedManager() { return plat::sharedInstance<VLMUserManager>(); }
+VLMUserManager& VLMUserManager::sharedManager() {
+    return plat::sharedInstance<VLMUserManager>();
+}
 
 std::shared_ptr<VLMUser> VLMUserManager::currentUser() {
     if (currentUser_) return currentUser_;
@@ -36,9 +38,13 @@ std::shared_ptr<VLMUser> VLMUserManager::currentUser() {
     return currentUser_;
 }
 
-void VLMUserManager::resetUser() { currentUser_.reset(); }
+void VLMUserManager::resetUser() {
+    currentUser_.reset();
+}
 
-void VLMUserManager::logout() { currentUser_.reset(); }
+void VLMUserManager::logout() {
+    currentUser_.reset();
+}
 
 void VLMUserManager::syncUserInformationFromServer(const VLMUserInfoObject& info, plat::Date syncDate) {
     if (auto user = currentUser()) user->syncWithUserInfoObject(info, syncDate);
@@ -62,8 +68,10 @@ void VLMUserManager::updateCurrentUserInformationToCache() {
 std::shared_ptr<VLMUser> VLMUserManager::readUserFromCache(const std::optional<std::string>& phoneNumber) {
     if (!phoneNumber) return nullptr;
     auto user = std::make_shared<VLMUser>(phoneNumber);
-    if (auto entry = plat::UserDefaults::standard().dictionaryForKey(*phoneNumber)) user->fromDictionary(*entry);
-    else user->createEmpty();
+    if (auto entry = plat::UserDefaults::standard().dictionaryForKey(*phoneNumber))
+        user->fromDictionary(*entry);
+    else
+        user->createEmpty();
     return user;
 }
 
@@ -81,7 +89,8 @@ void VLMUserManager::retriveUserInfomationWithSuccess(Success success, Failure f
             if (success) success();
         },
         [failure](const TaskPtr&, const plat::ResponseObject& body) {
-            LOG_INFO("retriveUserInfomationWithSuccess - failure, reason {}", serverMessage(body).value_or("(null)"));
+            LOG_INFO("retriveUserInfomationWithSuccess - failure, reason {}",
+                     serverMessage(body).value_or("(null)"));
             if (failure) failure();
         });
 }

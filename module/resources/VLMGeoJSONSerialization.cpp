@@ -128,14 +128,30 @@ private:
             const char e = *p_++;
             char plain = 0;
             switch (e) {
-                case '"': plain = '"'; break;
-                case '\\': plain = '\\'; break;
-                case '/': plain = '/'; break;
-                case 'b': plain = '\b'; break;
-                case 'f': plain = '\f'; break;
-                case 'n': plain = '\n'; break;
-                case 'r': plain = '\r'; break;
-                case 't': plain = '\t'; break;
+                case '"':
+                    plain = '"';
+                    break;
+                case '\\':
+                    plain = '\\';
+                    break;
+                case '/':
+                    plain = '/';
+                    break;
+                case 'b':
+                    plain = '\b';
+                    break;
+                case 'f':
+                    plain = '\f';
+                    break;
+                case 'n':
+                    plain = '\n';
+                    break;
+                case 'r':
+                    plain = '\r';
+                    break;
+                case 't':
+                    plain = '\t';
+                    break;
                 case 'u': {
                     std::uint32_t cp = 0;
                     if (!readHex4(cp)) return false;
@@ -150,7 +166,8 @@ private:
                     if (out) appendUtf8(*out, cp);
                     continue;
                 }
-                default: return false;
+                default:
+                    return false;
             }
             if (out) *out += plain;
         }
@@ -190,7 +207,8 @@ private:
     static double toDouble(const char* start, const char* end) {
         double value = 0;
         auto [ptr, ec] = std::from_chars(start, end, value);
-        if (ec == std::errc::result_out_of_range) return std::strtod(std::string(start, end).c_str(), nullptr);
+        if (ec == std::errc::result_out_of_range)
+            return std::strtod(std::string(start, end).c_str(), nullptr);
         return value;
     }
 

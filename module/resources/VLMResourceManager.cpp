@@ -8,13 +8,13 @@
 #include "module/resources/VLMGeoJSONSerialization.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/DispatchQueue.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/ImageCache.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/Url.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/ImageCache.h"
+#include "platform/storage/Paths.h"
 #include "platform/storage/Zip.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +38,9 @@ bool isFile(const fs::path& path) {
 
 }  // namespace
 
-VLMResourceManager& VLMResourceManager::sharedManager() { return plat::sharedInstance<VLMResourceManager>(); }
+VLMResourceManager& VLMResourceManager::sharedManager() {
+    return plat::sharedInstance<VLMResourceManager>();
+}
 
 VLMResourceManager::VLMResourceManager() {
     createCacheFormats();
@@ -62,14 +64,26 @@ void VLMResourceManager::createCacheFormats() {
 
 // --- Locations -------------------------------------------------------------------------------------
 
-fs::path VLMResourceManager::wifiDirectory() { return plat::Paths::cachesDir() / kWifiFolder; }
-fs::path VLMResourceManager::wifiInfoFile() { return wifiDirectory() / kWifiInfoFileName; }
-fs::path VLMResourceManager::wifiLastModifiedFile() { return wifiDirectory() / kWifiLastModifiedFileName; }
-fs::path VLMResourceManager::statZipFile() { return plat::Paths::cachesDir() / kStatZipName; }
+fs::path VLMResourceManager::wifiDirectory() {
+    return plat::Paths::cachesDir() / kWifiFolder;
+}
+fs::path VLMResourceManager::wifiInfoFile() {
+    return wifiDirectory() / kWifiInfoFileName;
+}
+fs::path VLMResourceManager::wifiLastModifiedFile() {
+    return wifiDirectory() / kWifiLastModifiedFileName;
+}
+fs::path VLMResourceManager::statZipFile() {
+    return plat::Paths::cachesDir() / kStatZipName;
+}
 
-fs::path VLMResourceManager::defaultLogsDirectory() { return plat::Paths::cachesDir() / kLogsFolder; }
+fs::path VLMResourceManager::defaultLogsDirectory() {
+    return plat::Paths::cachesDir() / kLogsFolder;
+}
 
-std::optional<fs::path> VLMResourceManager::defaultCacheDirectory() { return plat::Paths::cachesDir(); }
+std::optional<fs::path> VLMResourceManager::defaultCacheDirectory() {
+    return plat::Paths::cachesDir();
+}
 
 std::optional<fs::path> VLMResourceManager::defaultPRTDirectory() {
     fs::path folder = plat::Paths::cachesDir() / kPRTFolder;
@@ -98,7 +112,9 @@ std::uint64_t VLMResourceManager::stateFileSize() {
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
-std::optional<plat::Data> VLMResourceManager::readStatZipFile() { return plat::readFile(statZipFile()); }
+std::optional<plat::Data> VLMResourceManager::readStatZipFile() {
+    return plat::readFile(statZipFile());
+}
 
 void VLMResourceManager::deleteStatZipFile() {
     std::error_code ec;
@@ -229,11 +245,15 @@ void VLMResourceManager::downloadWifiInfo(DownloadCallback callback) {
             plat::DispatchQueue::global()->async([file, stampFile, callback, lastModified, body = *json]() {
                 const std::string text = body.dump(-1, ' ', false, plat::Json::error_handler_t::replace);
                 const bool saved = plat::writeFileAtomically(file, text);
-                if (!saved) LOG_ERROR("{} - write wifi info file failed with error {}", "downloadWifiInfo", file.string());
+                if (!saved)
+                    LOG_ERROR("{} - write wifi info file failed with error {}", "downloadWifiInfo",
+                              file.string());
                 // The stamp only ever describes a data file that is on disk.
                 if (!saved || !lastModified || !plat::writeFileAtomically(stampFile, *lastModified)) {
                     LOG_ERROR("{} - write wifi last modified file failed with error {}", "downloadWifiInfo",
-                              !saved ? "no data file" : !lastModified ? "no Last-Modified" : "write failed");
+                              !saved          ? "no data file"
+                              : !lastModified ? "no Last-Modified"
+                                              : "write failed");
                 }
                 plat::dispatchMain([callback, saved] {
                     if (callback) callback(true, true, saved);
@@ -251,8 +271,9 @@ void VLMResourceManager::getCachedImageWithURL(const std::string& path,
                                                std::function<void(const plat::Data& image)> success,
                                                std::function<void()> failure) {
     auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpType::Plain);
-    auto cached = url ? plat::ImageCache::sharedImageCache().imageForKey(url->absoluteString(), kVLMAPICacheImage)
-                      : std::nullopt;
+    auto cached =
+        url ? plat::ImageCache::sharedImageCache().imageForKey(url->absoluteString(), kVLMAPICacheImage)
+            : std::nullopt;
     if (cached) {
         if (success) success(cached->image);
     } else if (failure) {
@@ -260,7 +281,8 @@ void VLMResourceManager::getCachedImageWithURL(const std::string& path,
     }
 }
 
-void VLMResourceManager::updateCachedImageWithURL(const std::string& path, std::function<void(bool updated)> success,
+void VLMResourceManager::updateCachedImageWithURL(const std::string& path,
+                                                  std::function<void(bool updated)> success,
                                                   std::function<void()> failure) {
     auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpType::Plain);
     if (!url) {
@@ -275,7 +297,9 @@ void VLMResourceManager::updateCachedImageWithURL(const std::string& path, std::
         [key, success](const auto&, const plat::ResponseObject& object, bool,
                        const std::optional<std::string>& lastModified) {
             const auto* image = std::get_if<plat::HttpImage>(&object);
-            if (image) plat::ImageCache::sharedImageCache().setImage(image->data, key, kVLMAPICacheImage, lastModified);
+            if (image)
+                plat::ImageCache::sharedImageCache().setImage(image->data, key, kVLMAPICacheImage,
+                                                              lastModified);
             if (success) success(image != nullptr);
         },
         [failure](const auto&, const auto&) {

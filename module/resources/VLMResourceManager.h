@@ -10,8 +10,8 @@
 
 #include "module/resources/VLMWiFiInfo.h"
 #include "platform/core/Data.h"
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // Image-cache formats of the program.
 inline constexpr const char* kVLMCacheImageFormatAvatar = "VLMCacheImageFormatAvatar";

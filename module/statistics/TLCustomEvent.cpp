@@ -3,6 +3,7 @@
 #include "module/statistics/TLEventInfo.h"
 
 plat::Json TLCustomEvent::dictionary() const {
-    return {{"event_name", event_name}, {"event_value", event_value},
+    return {{"event_name", event_name},
+            {"event_value", event_value},
             {"event_timestamp", tlMilliseconds(event_timestamp)}};
 }

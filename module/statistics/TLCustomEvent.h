@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 struct TLCustomEvent {
     std::string event_name;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <map>
 
-#include "module/common/NetworkProbes.h"
 #include "module/account/VLMUUIDManager.h"
+#include "module/common/NetworkProbes.h"
 #include "module/webservice/VLMVersion.h"
 
 namespace {
@@ -19,15 +19,25 @@ utsname systemNames() {
 
 }  // namespace
 
-std::string TLDeviceInformation::platform() { return systemNames().machine; }
+std::string TLDeviceInformation::platform() {
+    return systemNames().machine;
+}
 
-std::string TLDeviceInformation::getPlatformModel() { return platform(); }
+std::string TLDeviceInformation::getPlatformModel() {
+    return platform();
+}
 
-std::string TLDeviceInformation::getSystemName() { return systemNames().sysname; }
+std::string TLDeviceInformation::getSystemName() {
+    return systemNames().sysname;
+}
 
-std::string TLDeviceInformation::getIOSVersion() { return systemNames().release; }
+std::string TLDeviceInformation::getIOSVersion() {
+    return systemNames().release;
+}
 
-std::string TLDeviceInformation::getBundleVersion() { return VLMVersion::version(); }
+std::string TLDeviceInformation::getBundleVersion() {
+    return VLMVersion::version();
+}
 
 bool TLDeviceInformation::getJailBrokenState() {
     FILE* file = std::fopen("/bin/bash", "r");
@@ -44,16 +54,11 @@ std::function<std::optional<std::string>()>& TLDeviceInformation::currentRadioAc
 std::string TLDeviceInformation::cellularNameForTechnology(const std::optional<std::string>& technology) {
     if (!technology) return "(null)";
     static const std::map<std::string, std::string> kNames = {
-        {"CTRadioAccessTechnologyGPRS", "GPRS"},
-        {"CTRadioAccessTechnologyEdge", "Edge"},
-        {"CTRadioAccessTechnologyWCDMA", "WCDMA"},
-        {"CTRadioAccessTechnologyHSDPA", "HSDPA"},
-        {"CTRadioAccessTechnologyHSUPA", "HSUPA"},
-        {"CTRadioAccessTechnologyCDMA1x", "3G"},
-        {"CTRadioAccessTechnologyCDMAEVDORev0", "3G"},
-        {"CTRadioAccessTechnologyCDMAEVDORevA", "3G"},
-        {"CTRadioAccessTechnologyCDMAEVDORevB", "3G"},
-        {"CTRadioAccessTechnologyeHRPD", "3G"},
+        {"CTRadioAccessTechnologyGPRS", "GPRS"},       {"CTRadioAccessTechnologyEdge", "Edge"},
+        {"CTRadioAccessTechnologyWCDMA", "WCDMA"},     {"CTRadioAccessTechnologyHSDPA", "HSDPA"},
+        {"CTRadioAccessTechnologyHSUPA", "HSUPA"},     {"CTRadioAccessTechnologyCDMA1x", "3G"},
+        {"CTRadioAccessTechnologyCDMAEVDORev0", "3G"}, {"CTRadioAccessTechnologyCDMAEVDORevA", "3G"},
+        {"CTRadioAccessTechnologyCDMAEVDORevB", "3G"}, {"CTRadioAccessTechnologyeHRPD", "3G"},
         {"CTRadioAccessTechnologyLTE", "LTE"},
     };
     auto it = kNames.find(*technology);
@@ -65,10 +70,14 @@ std::string TLDeviceInformation::getCellular() {
     return cellularNameForTechnology(source ? source() : std::nullopt);
 }
 
-std::optional<std::string> TLDeviceInformation::getCurrentWifiSSID() { return currentWifiSSID(); }
+std::optional<std::string> TLDeviceInformation::getCurrentWifiSSID() {
+    return currentWifiSSID();
+}
 
 std::optional<std::string> TLDeviceInformation::getDeviceUUID() {
     return VLMUUIDManager::sharedInstance().getUUIDString();
 }
 
-std::string TLDeviceInformation::getDeviceIDFA() { return ""; }
+std::string TLDeviceInformation::getDeviceIDFA() {
+    return "";
+}

@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/system/Location.h"
-#include "platform/core/RunLoop.h"
 #include "module/common/VLMOneShotLocationFix.h"
+#include "platform/core/RunLoop.h"
+#include "platform/system/Location.h"
 
 class TLDeviceLocationManager;
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // Times of the usage statistics: whole milliseconds since 1970, truncated toward zero; 0 for none.
 std::int64_t tlMilliseconds(const std::optional<plat::Date>& date);

@@ -5,12 +5,12 @@
 
 #include "module/statistics/TLDeviceInformation.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
-#include "platform/system/Application.h"
-#include "platform/storage/Files.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/storage/Paths.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 #include "platform/storage/Zip.h"
+#include "platform/system/Application.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +23,13 @@ constexpr const char* kDefaultChannel = "App Store";
 
 }  // namespace
 
-TLStatistics& TLStatistics::sharedInstance() { return plat::sharedInstance<TLStatistics>(); }
+TLStatistics& TLStatistics::sharedInstance() {
+    return plat::sharedInstance<TLStatistics>();
+}
 
-std::shared_ptr<TLStatistics> TLStatistics::existingInstance() { return plat::existingSharedInstance<TLStatistics>(); }
+std::shared_ptr<TLStatistics> TLStatistics::existingInstance() {
+    return plat::existingSharedInstance<TLStatistics>();
+}
 
 TLStatistics::TLStatistics() {
     addNotifications();
@@ -36,12 +40,12 @@ TLStatistics::~TLStatistics() = default;
 
 void TLStatistics::addNotifications() {
     auto& center = plat::NotificationCenter::defaultCenter();
-    observations_[0] = center.addObserver(plat::kApplicationWillResignActiveNotification, [this](const plat::Notification&) {
-        tl_ApplicationWillResignActiveNotification();
-    });
-    observations_[1] = center.addObserver(plat::kApplicationDidBecomeActiveNotification, [this](const plat::Notification&) {
-        tl_ApplicationDidBecomeActiveNotification();
-    });
+    observations_[0] = center.addObserver(
+        plat::kApplicationWillResignActiveNotification,
+        [this](const plat::Notification&) { tl_ApplicationWillResignActiveNotification(); });
+    observations_[1] = center.addObserver(
+        plat::kApplicationDidBecomeActiveNotification,
+        [this](const plat::Notification&) { tl_ApplicationDidBecomeActiveNotification(); });
 }
 
 void TLStatistics::tl_ApplicationDidBecomeActiveNotification() {
@@ -65,7 +69,8 @@ void TLStatistics::startWithAppkey(const std::optional<std::string>& appKey) {
     startWithAppkey(*appKey, 7, std::nullopt);
 }
 
-void TLStatistics::startWithAppkey(const std::string& appKey, int policy, const std::optional<std::string>& channelId) {
+void TLStatistics::startWithAppkey(const std::string& appKey, int policy,
+                                   const std::optional<std::string>& channelId) {
     TLStatistics& self = sharedInstance();
     self.reportPolicy = policy;
     self.info.appKey = appKey;
@@ -99,9 +104,13 @@ void TLStatistics::endLogPageView(const std::string& pageName) {
     self->viewAccessTimeDic.erase(it);
 }
 
-void TLStatistics::record(TLEventInfo event) { info.eventList.push_back(std::move(event)); }
+void TLStatistics::record(TLEventInfo event) {
+    info.eventList.push_back(std::move(event));
+}
 
-void TLStatistics::event(const std::string& name) { event(name, std::optional<plat::Json>()); }
+void TLStatistics::event(const std::string& name) {
+    event(name, std::optional<plat::Json>());
+}
 
 void TLStatistics::event(const std::string& name, const std::string& label) {
     event(name, label.empty() ? std::optional<plat::Json>() : plat::Json{{"label", label}});
@@ -151,7 +160,9 @@ void TLStatistics::setLocation(const plat::Location& location) {
     if (auto self = existingInstance()) self->info.location = location;
 }
 
-bool TLStatistics::isJailbroken() { return TLDeviceInformation::getJailBrokenState(); }
+bool TLStatistics::isJailbroken() {
+    return TLDeviceInformation::getJailBrokenState();
+}
 
 void TLStatistics::setAppVersion(const std::string& version) {
     if (auto self = existingInstance()) self->info.version = version;
@@ -167,7 +178,9 @@ void TLStatistics::pushStatistics() {
 
 // --- Archive and upload ----------------------------------------------------------------------------
 
-std::optional<std::string> TLStatistics::defaultCacheDirectory() { return plat::Paths::cachesDir().string(); }
+std::optional<std::string> TLStatistics::defaultCacheDirectory() {
+    return plat::Paths::cachesDir().string();
+}
 
 bool TLStatistics::createStatFile(const std::optional<plat::Data>& data) {
     auto folder = defaultCacheDirectory();

@@ -9,9 +9,9 @@
 #include "module/statistics/TLStatisticsInfo.h"
 #include "module/statistics/TLViewAccessTime.h"
 #include "platform/core/Data.h"
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
 #include "platform/core/Observation.h"
+#include "platform/text/Date.h"
 
 // Lifecycle notifications of the application that the kit follows.
 

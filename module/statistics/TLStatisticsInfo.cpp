@@ -4,7 +4,9 @@
 
 #include "module/statistics/TLDeviceInformation.h"
 
-TLStatisticsInfo::TLStatisticsInfo() { initModelData(); }
+TLStatisticsInfo::TLStatisticsInfo() {
+    initModelData();
+}
 
 void TLStatisticsInfo::initModelData() {
     user.clear();
@@ -27,7 +29,8 @@ plat::Json TLStatisticsInfo::times(const std::vector<plat::Date>& dates) {
 plat::Json TLStatisticsInfo::dictionaryForDevice() const {
     return {{"type", "iOS"},
             {"model", TLDeviceInformation::getPlatformModel()},
-            {"osversion", fmt::format("{} {}", TLDeviceInformation::getSystemName(), TLDeviceInformation::getIOSVersion())},
+            {"osversion", fmt::format("{} {}", TLDeviceInformation::getSystemName(),
+                                      TLDeviceInformation::getIOSVersion())},
             {"UDID", ""},
             {"UUID", TLDeviceInformation::getDeviceUUID().value_or("")},
             {"IDFA", TLDeviceInformation::getDeviceIDFA()},

@@ -9,8 +9,8 @@
 #include "module/statistics/TLEventInfo.h"
 #include "module/statistics/TLViewAccessTime.h"
 #include "platform/core/Data.h"
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // The usage record between two uploads, and its JSON document. The device and network facts are read
 // at every serialisation.

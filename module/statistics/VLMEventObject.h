@@ -8,8 +8,8 @@
 
 #include "module/statistics/VLMLocationObject.h"
 #include "module/statistics/VLMSimpleWifiInfo.h"
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // One connection event (an SMS password request or a web-service login). Shared between the producer
 // that fills it in and the statistics manager that files it.

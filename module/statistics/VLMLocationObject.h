@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/system/Location.h"
 #include "platform/core/Json.h"
+#include "platform/system/Location.h"
 
 // A position of a connection event.
 struct VLMLocationObject {

@@ -4,13 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // A click on a home-screen tile.
 struct VLMMetroEventObject {
-    static VLMMetroEventObject initWithCategory(std::optional<std::string> category, std::int64_t x, std::int64_t y,
-                                                std::int64_t w, std::int64_t h, std::optional<std::string> rid,
+    static VLMMetroEventObject initWithCategory(std::optional<std::string> category, std::int64_t x,
+                                                std::int64_t y, std::int64_t w, std::int64_t h,
+                                                std::optional<std::string> rid,
                                                 std::optional<plat::Date> click);
     plat::Json toDictionary() const;
 

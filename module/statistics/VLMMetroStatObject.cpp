@@ -1,13 +1,16 @@
 #include "module/statistics/VLMMetroStatObject.h"
 
+#include "module/account/VLMAccountManager.h"
 #include "module/common/DateFormatting.h"
 #include "module/statistics/TLDeviceInformation.h"
-#include "module/account/VLMAccountManager.h"
 #include "module/webservice/VLMVersion.h"
 
 VLMMetroStatObject::VLMMetroStatObject()
-    : start(plat::Date::now()), oslevel(TLDeviceInformation::getIOSVersion()), version(VLMVersion::version()) {
-    if (auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount()) user = account->username();
+    : start(plat::Date::now()),
+      oslevel(TLDeviceInformation::getIOSVersion()),
+      version(VLMVersion::version()) {
+    if (auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount())
+        user = account->username();
 }
 
 plat::Json VLMMetroStatObject::toDictionary() const {

@@ -6,8 +6,8 @@
 
 #include "module/statistics/VLMMetroEventObject.h"
 #include "platform/core/Data.h"
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // A batch of tile clicks.
 class VLMMetroStatObject {

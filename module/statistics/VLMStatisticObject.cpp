@@ -2,8 +2,8 @@
 
 #include "module/account/VLMUUIDManager.h"
 #include "module/webservice/VLMVersion.h"
-#include "platform/system/Device.h"
 #include "platform/core/Log.h"
+#include "platform/system/Device.h"
 
 VLMStatisticObject::VLMStatisticObject()
     : creationDate(plat::Date::now()),

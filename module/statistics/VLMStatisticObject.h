@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "module/statistics/VLMEventObject.h"
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // A batch of connection events, stored and uploaded as one document.
 class VLMStatisticObject {

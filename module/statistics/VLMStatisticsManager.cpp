@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "module/resources/VLMResourceManager.h"
 #include "module/common/VLMSettingConfig.h"
+#include "module/resources/VLMResourceManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
@@ -17,7 +17,9 @@ constexpr const char* kKeyPattern = "yyyy-MM-dd HH:mm:ss Z";
 
 }  // namespace
 
-VLMStatisticsManager& VLMStatisticsManager::sharedManager() { return plat::sharedInstance<VLMStatisticsManager>(); }
+VLMStatisticsManager& VLMStatisticsManager::sharedManager() {
+    return plat::sharedInstance<VLMStatisticsManager>();
+}
 
 std::string VLMStatisticsManager::keyForDate(plat::Date date) {
     return plat::formatDate(date, kKeyPattern, plat::TimeZone::utc());

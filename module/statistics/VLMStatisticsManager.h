@@ -11,8 +11,8 @@
 #include "module/statistics/VLMMetroEventObject.h"
 #include "module/statistics/VLMMetroStatObject.h"
 #include "module/statistics/VLMStatisticObject.h"
-#include "platform/text/Date.h"
 #include "platform/core/Json.h"
+#include "platform/text/Date.h"
 
 // The user-defaults key of the stored connection-event batches.
 inline constexpr const char* kVLMStatKey = "STAT_KEY";

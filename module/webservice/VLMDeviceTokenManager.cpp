@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "module/webservice/VLMWebserviceManagerV2.h"
-#include "platform/text/Crypto.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/text/Crypto.h"
 
 namespace {
 
@@ -33,5 +33,6 @@ void VLMDeviceTokenManager::updateMasterDeviceToken(const plat::Data& deviceToke
 }
 
 void VLMDeviceTokenManager::updateLastDeviceToken(const plat::Data& deviceToken) {
-    upload("api/account/devices/last/token", plat::Json{{"token", tokenText(deviceToken)}, {"deviceOs", "iOS"}});
+    upload("api/account/devices/last/token",
+           plat::Json{{"token", tokenText(deviceToken)}, {"deviceOs", "iOS"}});
 }

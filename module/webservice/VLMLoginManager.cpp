@@ -2,27 +2,27 @@
 
 #include <cmath>
 
+#include "module/account/VLMUUIDManager.h"
+#include "module/common/NotificationHelpers.h"
 #include "module/common/SafeDictionary.h"
 #include "module/devices/VLMDeviceManager.h"
-#include "module/webservice/VLMDeviceTokenManager.h"
+#include "module/devices/VLMSafeMessageManager.h"
+#include "module/devices/VLMUserManager.h"
 #include "module/statistics/VLMEventObject.h"
 #include "module/statistics/VLMLocationObject.h"
+#include "module/statistics/VLMStatisticsManager.h"
+#include "module/webservice/VLMDeviceTokenManager.h"
 #include "module/webservice/VLMLoginResultObject.h"
 #include "module/webservice/VLMPortalLogoff.h"
-#include "module/devices/VLMSafeMessageManager.h"
-#include "module/statistics/VLMStatisticsManager.h"
-#include "module/account/VLMUUIDManager.h"
-#include "module/devices/VLMUserManager.h"
 #include "module/webservice/VLMVersion.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
-#include "platform/system/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/UserDefaults.h"
-#include "platform/core/MainThread.h"
-#include "module/common/NotificationHelpers.h"
+#include "platform/system/Application.h"
 
 namespace {
 
@@ -56,7 +56,9 @@ void postWebserviceAuthResult(const std::string& name, bool result, const std::o
     postResultNotification(name, result, error);
 }
 
-VLMLoginManager& VLMLoginManager::sharedInstance() { return plat::sharedInstance<VLMLoginManager>(); }
+VLMLoginManager& VLMLoginManager::sharedInstance() {
+    return plat::sharedInstance<VLMLoginManager>();
+}
 
 VLMLoginManager::VLMLoginManager() {
     auto& defaults = plat::UserDefaults::standard();
@@ -70,11 +72,14 @@ void VLMLoginManager::saveLogoffURL(const std::optional<std::string>& url, Porta
     carrierCompany_ = carrier;
     auto& defaults = plat::UserDefaults::standard();
     defaults.setInteger(portalFamilyNumber(carrier), kVLMSettingKeyCarrierCompany);
-    if (url) defaults.setString(*url, kVLMSettingKeyLogoffURL);
-    else defaults.removeObjectForKey(kVLMSettingKeyLogoffURL);
+    if (url)
+        defaults.setString(*url, kVLMSettingKeyLogoffURL);
+    else
+        defaults.removeObjectForKey(kVLMSettingKeyLogoffURL);
 }
 
-bool VLMLoginManager::doWebserviceLoginWithCredential(const VLMAuthCredential& credential, Callback callback) {
+bool VLMLoginManager::doWebserviceLoginWithCredential(const VLMAuthCredential& credential,
+                                                      Callback callback) {
     ASSERT_MAIN_THREAD();
     LOG_INFO("{} - web service login starts", __func__);
     if (wsStatus == 1) return false;
@@ -87,7 +92,8 @@ bool VLMLoginManager::doWebserviceLoginWithCredential(const VLMAuthCredential& c
     if (login->event) login->event->time = plat::Date::now();
     login->callback = std::move(callback);
 
-    plat::Json fields = {{"username", credential.username}, {"version", VLMVersion::version()}, {"deviceOs", "iOS"}};
+    plat::Json fields = {
+        {"username", credential.username}, {"version", VLMVersion::version()}, {"deviceOs", "iOS"}};
     if (credential.qcredential && !credential.qcredential->authToken.empty()) {
         fields["authToken"] = credential.qcredential->authToken;
         LOG_INFO("{} - webservice login using quick login", __func__);
@@ -124,7 +130,8 @@ void closeLoginEvent(const std::shared_ptr<VLMEventObject>& event, bool successf
     event->successful = successful;
     event->closed = true;
     const plat::Date start = event->time.value_or(plat::Date::now());
-    event->duration = static_cast<std::int64_t>(std::trunc(plat::Date::now().timeIntervalSinceDate(start) * 1000.0));
+    event->duration =
+        static_cast<std::int64_t>(std::trunc(plat::Date::now().timeIntervalSinceDate(start) * 1000.0));
     if (event->location) VLMStatisticsManager::sharedManager().addEvent(event);
 }
 
@@ -202,7 +209,9 @@ void VLMLoginManager::doLogoff() {
     VLMUserManager::sharedManager().logout();
     VLMDeviceManager::sharedInstance().isMainDevice = false;
     VLMSafeMessageManager::sharedInstance().safeMessageSet = 0;
-    if (auto portal = VLMPortalLogoff::registered()) portal->doLogoff(carrierCompany_, logoffURL);
-    else LOG_WARN("{} - no portal logoff registered", __func__);
+    if (auto portal = VLMPortalLogoff::registered())
+        portal->doLogoff(carrierCompany_, logoffURL);
+    else
+        LOG_WARN("{} - no portal logoff registered", __func__);
     wsAuthenticated = false;
 }

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "module/account/VLMAuthCredential.h"
+#include "module/common/PortalAddress.h"
 #include "module/resources/VLMHotspotLocationManager.h"
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
-#include "module/common/PortalAddress.h"
 
 inline constexpr const char* VLM_WS_AUTH_RESULT_NOTIFICATION = "VLM_WS_AUTH_RESULT_NOTIFICATION";
-inline constexpr const char* kVLMWebserviceAuthErrorDomain = "com.tarvelion.module.webservice.authentication.domain";
+inline constexpr const char* kVLMWebserviceAuthErrorDomain =
+    "com.tarvelion.module.webservice.authentication.domain";
 inline constexpr const char* kVLMWebserviceOtherErrorDomain = "com.tarvelion.module.webservice.other.domain";
 // Written after a successful captive login, so that the web-service logout logs off the portal too; the
 // family as its number.

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/SharedInstance.h"
 #include "module/common/PortalAddress.h"
+#include "platform/core/SharedInstance.h"
 
 // The way from the web-service logout down to the captive portal's logoff: the captive layer
 // registers its authenticator at start-up, so module/ never includes captive/.
@@ -17,7 +17,9 @@ public:
 
     // The registered portal logoff; empty before registration.
     static std::shared_ptr<VLMPortalLogoff> registered() { return slot().logoff.lock(); }
-    static void registerPortalLogoff(const std::shared_ptr<VLMPortalLogoff>& logoff) { slot().logoff = logoff; }
+    static void registerPortalLogoff(const std::shared_ptr<VLMPortalLogoff>& logoff) {
+        slot().logoff = logoff;
+    }
 
     struct Slot {
         std::weak_ptr<VLMPortalLogoff> logoff;

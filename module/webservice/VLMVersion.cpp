@@ -2,7 +2,9 @@
 
 #include "platform/core/Bundle.h"
 
-std::string VLMVersion::version() { return plat::Bundle::shortVersionString(); }
+std::string VLMVersion::version() {
+    return plat::Bundle::shortVersionString();
+}
 
 std::string VLMVersion::buildVersion() {
     return plat::Bundle::shortVersionString() + "(" + plat::Bundle::buildNumber() + ")";

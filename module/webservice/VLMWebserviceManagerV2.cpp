@@ -283,7 +283,8 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(
     // The serializer is shared: the header must go with this one request only.
     auto& serializer = *manager->requestSerializer;
     if (lastModifiedDate) serializer.setValue(*lastModifiedDate, kIfModifiedSince);
-    auto task = manager->GET(URLString, parameters, std::move(onSuccess), failureHandler(std::move(failure), __func__));
+    auto task = manager->GET(URLString, parameters, std::move(onSuccess),
+                             failureHandler(std::move(failure), __func__));
     serializer.setValue(std::nullopt, kIfModifiedSince);
     return task;
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/core/Json.h"
-#include "platform/net/Url.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Url.h"
 
 // The options of a request.
 enum class VLMRequestMethod { GET = 0, POST = 1, PUT = 2, HEAD = 3, DELETE = 4 };

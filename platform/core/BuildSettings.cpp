@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "platform/core/BuildInfo.h"
-#include "platform/storage/Files.h"
 #include "platform/core/JsonAccess.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/Files.h"
 
 namespace plat {
 namespace {

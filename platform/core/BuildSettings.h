@@ -12,7 +12,8 @@ namespace plat {
 
 // The settings of the build: hosts, the probe address, the portal host table, service keys. Defaults
 // come from the build (resources/settings/defaults.json); the JSON object in the file named by
-// PREFIX_SETTINGS (see BuildInfo) names a JSON file that overrides any member. No key, password or host is a constant in the code.
+// PREFIX_SETTINGS (see BuildInfo) names a JSON file that overrides any member. No key, password or host is a
+// constant in the code.
 //
 // A member of the override file whose kind is wrong for its setting is reported once ("setting X is
 // not a text") and left out, so the build's value stays. Readers never throw: a value of another kind

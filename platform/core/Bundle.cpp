@@ -12,7 +12,8 @@ namespace plat {
 namespace fs = std::filesystem;
 
 std::string Bundle::bundleIdentifier() {
-    return BuildSettings::shared().string("bundleIdentifier", std::string("org.example.") + buildinfo::productName());
+    return BuildSettings::shared().string("bundleIdentifier",
+                                          std::string("org.example.") + buildinfo::productName());
 }
 
 std::string Bundle::vendorIdentifier() {
@@ -21,17 +22,24 @@ std::string Bundle::vendorIdentifier() {
     return dot == std::string::npos ? id : id.substr(0, dot);
 }
 
-std::string Bundle::shortVersionString() { return buildinfo::shortVersion(); }
+std::string Bundle::shortVersionString() {
+    return buildinfo::shortVersion();
+}
 
-std::string Bundle::buildNumber() { return buildinfo::buildNumber(); }
+std::string Bundle::buildNumber() {
+    return buildinfo::buildNumber();
+}
 
-fs::path Bundle::resourcePath() { return Paths::resourcesDir(); }
+fs::path Bundle::resourcePath() {
+    return Paths::resourcesDir();
+}
 
 std::optional<fs::path> Bundle::pathForResource(const std::string& name, const std::string& ext) {
     if (name.empty()) return std::nullopt;
     const std::string file = ext.empty() ? name : name + "." + ext;
     // A plain file name only: no folders, no way out of the resources.
-    if (file.find('/') != std::string::npos || file.find('\0') != std::string::npos || file == "." || file == "..")
+    if (file.find('/') != std::string::npos || file.find('\0') != std::string::npos || file == "." ||
+        file == "..")
         return std::nullopt;
     const fs::path root = resourcePath();
     std::error_code ec;

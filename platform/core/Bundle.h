@@ -22,7 +22,8 @@ public:
     static std::filesystem::path resourcePath();
     // "name.ext" at the top of the resources or in one of their folders (top first, then folders in
     // name order); nothing when absent or when the name would leave the resources.
-    static std::optional<std::filesystem::path> pathForResource(const std::string& name, const std::string& ext);
+    static std::optional<std::filesystem::path> pathForResource(const std::string& name,
+                                                                const std::string& ext);
 };
 
 }  // namespace plat

@@ -24,6 +24,8 @@ void ManualClock::setWall(double secondsSince1970) {
     wallStart_.store(secondsSince1970 - std::chrono::duration<double>(Nanos(now_.load())).count());
 }
 
-const Clock& currentClock() { return RunLoop::main().clock(); }
+const Clock& currentClock() {
+    return RunLoop::main().clock();
+}
 
 }  // namespace plat

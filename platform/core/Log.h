@@ -22,9 +22,9 @@ void flush();
 
 }  // namespace plat::log
 
-#define PLAT_LOG_AT(level, ...)                                                               \
-    do {                                                                                     \
-        if (::plat::log::enabled(level))                                                     \
+#define PLAT_LOG_AT(level, ...)                                                                  \
+    do {                                                                                         \
+        if (::plat::log::enabled(level))                                                         \
             ::plat::log::write(level, __FILE__, __LINE__, __func__, ::fmt::format(__VA_ARGS__)); \
     } while (0)
 

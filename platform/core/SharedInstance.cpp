@@ -10,7 +10,9 @@ std::vector<std::function<void()>>& resets() {
 }
 }  // namespace
 
-void registerSharedInstanceReset(std::function<void()> reset) { resets().push_back(std::move(reset)); }
+void registerSharedInstanceReset(std::function<void()> reset) {
+    resets().push_back(std::move(reset));
+}
 
 void resetSharedInstances() {
     // A singleton's destructor may create or reset others: take the list first.

@@ -9,6 +9,8 @@ namespace plat {
 using Seconds = std::chrono::duration<double>;
 using Nanos = std::chrono::nanoseconds;
 
-inline Nanos toNanos(Seconds s) { return std::chrono::duration_cast<Nanos>(s); }
+inline Nanos toNanos(Seconds s) {
+    return std::chrono::duration_cast<Nanos>(s);
+}
 
 }  // namespace plat

@@ -14,7 +14,9 @@ AttributedString::AttributedString(std::string text, TextAttributes attributes) 
     if (!(attributes == TextAttributes{})) runs_.push_back({0, length(), attributes});
 }
 
-std::size_t AttributedString::length() const { return utf8Length(text_); }
+std::size_t AttributedString::length() const {
+    return utf8Length(text_);
+}
 
 std::size_t AttributedString::byteOffset(std::size_t characterIndex) const {
     std::size_t chars = 0;
@@ -27,7 +29,8 @@ std::size_t AttributedString::byteOffset(std::size_t characterIndex) const {
     return text_.size();
 }
 
-void AttributedString::addAttributes(const TextAttributes& attributes, std::size_t location, std::size_t len) {
+void AttributedString::addAttributes(const TextAttributes& attributes, std::size_t location,
+                                     std::size_t len) {
     std::size_t total = length();
     if (location >= total) return;
     len = std::min(len, total - location);

@@ -7,9 +7,21 @@
 
 namespace plat {
 
-BezierPath BezierPath::rect(const Rect& r) { BezierPath p; p.addRect(r); return p; }
-BezierPath BezierPath::ovalInRect(const Rect& r) { BezierPath p; p.addEllipseInRect(r); return p; }
-BezierPath BezierPath::roundedRect(const Rect& r, double radius) { BezierPath p; p.addRoundedRect(r, radius); return p; }
+BezierPath BezierPath::rect(const Rect& r) {
+    BezierPath p;
+    p.addRect(r);
+    return p;
+}
+BezierPath BezierPath::ovalInRect(const Rect& r) {
+    BezierPath p;
+    p.addEllipseInRect(r);
+    return p;
+}
+BezierPath BezierPath::roundedRect(const Rect& r, double radius) {
+    BezierPath p;
+    p.addRoundedRect(r, radius);
+    return p;
+}
 BezierPath BezierPath::arc(Point c, double radius, double a0, double a1, bool cw) {
     BezierPath p;
     p.addArc(c, radius, a0, a1, cw);
@@ -17,50 +29,78 @@ BezierPath BezierPath::arc(Point c, double radius, double a0, double a1, bool cw
 }
 
 void BezierPath::moveTo(Point p) {
-    Element e; e.type = ElementType::MoveTo; e.point = p;
+    Element e;
+    e.type = ElementType::MoveTo;
+    e.point = p;
     elements_.push_back(e);
     current_ = p;
     subpathStart_ = p;
 }
 
 void BezierPath::addLineTo(Point p) {
-    if (!current_) { moveTo(p); return; }
-    Element e; e.type = ElementType::LineTo; e.point = p;
+    if (!current_) {
+        moveTo(p);
+        return;
+    }
+    Element e;
+    e.type = ElementType::LineTo;
+    e.point = p;
     elements_.push_back(e);
     current_ = p;
 }
 
 void BezierPath::addQuadCurveTo(Point end, Point control) {
     if (!current_) moveTo(control);
-    Element e; e.type = ElementType::QuadCurveTo; e.point = end; e.control1 = control;
+    Element e;
+    e.type = ElementType::QuadCurveTo;
+    e.point = end;
+    e.control1 = control;
     elements_.push_back(e);
     current_ = end;
 }
 
 void BezierPath::addCurveTo(Point end, Point c1, Point c2) {
     if (!current_) moveTo(c1);
-    Element e; e.type = ElementType::CurveTo; e.point = end; e.control1 = c1; e.control2 = c2;
+    Element e;
+    e.type = ElementType::CurveTo;
+    e.point = end;
+    e.control1 = c1;
+    e.control2 = c2;
     elements_.push_back(e);
     current_ = end;
 }
 
 void BezierPath::addArc(Point c, double r, double a0, double a1, bool cw) {
     Point start{c.x + r * std::cos(a0), c.y + r * std::sin(a0)};
-    if (current_) addLineTo(start); else moveTo(start);
-    Element e; e.type = ElementType::Arc;
-    e.center = c; e.radius = r; e.startAngle = a0; e.endAngle = a1; e.clockwise = cw;
+    if (current_)
+        addLineTo(start);
+    else
+        moveTo(start);
+    Element e;
+    e.type = ElementType::Arc;
+    e.center = c;
+    e.radius = r;
+    e.startAngle = a0;
+    e.endAngle = a1;
+    e.clockwise = cw;
     e.point = {c.x + r * std::cos(a1), c.y + r * std::sin(a1)};
     elements_.push_back(e);
     current_ = e.point;
 }
 
 void BezierPath::addArcToPoint(Point p1, Point p2, double radius) {
-    if (!current_) { moveTo(p1); return; }
+    if (!current_) {
+        moveTo(p1);
+        return;
+    }
     Point p0 = *current_;
     Point v1 = p0 - p1, v2 = p2 - p1;
     double l1 = std::hypot(v1.x, v1.y), l2 = std::hypot(v2.x, v2.y);
     double cross = v1.x * v2.y - v1.y * v2.x;
-    if (radius <= 0 || l1 == 0 || l2 == 0 || std::fabs(cross) < 1e-12) { addLineTo(p1); return; }
+    if (radius <= 0 || l1 == 0 || l2 == 0 || std::fabs(cross) < 1e-12) {
+        addLineTo(p1);
+        return;
+    }
     Point u1 = v1 * (1 / l1), u2 = v2 * (1 / l2);
     double angle = std::acos(std::clamp(u1.x * u2.x + u1.y * u2.y, -1.0, 1.0));
     double dist = radius / std::tan(angle / 2);
@@ -97,7 +137,10 @@ void BezierPath::addEllipseInRect(const Rect& r) {
 void BezierPath::addRoundedRect(const Rect& rr, double radius) {
     Rect r = rr.standardized();
     radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
-    if (radius <= 0) { addRect(r); return; }
+    if (radius <= 0) {
+        addRect(r);
+        return;
+    }
     const double pi = M_PI;
     moveTo({r.minX() + radius, r.minY()});
     addLineTo({r.maxX() - radius, r.minY()});
@@ -113,7 +156,8 @@ void BezierPath::addRoundedRect(const Rect& rr, double radius) {
 
 void BezierPath::closePath() {
     if (!current_) return;
-    Element e; e.type = ElementType::Close;
+    Element e;
+    e.type = ElementType::Close;
     if (subpathStart_) e.point = *subpathStart_;
     elements_.push_back(e);
     current_ = subpathStart_;
@@ -138,13 +182,21 @@ void BezierPath::applyTransform(const AffineTransform& t) {
     subpathStart_.reset();
     for (const auto& e : old) {
         switch (e.type) {
-            case ElementType::MoveTo: moveTo(t.apply(e.point)); break;
-            case ElementType::LineTo: addLineTo(t.apply(e.point)); break;
-            case ElementType::QuadCurveTo: addQuadCurveTo(t.apply(e.point), t.apply(e.control1)); break;
+            case ElementType::MoveTo:
+                moveTo(t.apply(e.point));
+                break;
+            case ElementType::LineTo:
+                addLineTo(t.apply(e.point));
+                break;
+            case ElementType::QuadCurveTo:
+                addQuadCurveTo(t.apply(e.point), t.apply(e.control1));
+                break;
             case ElementType::CurveTo:
                 addCurveTo(t.apply(e.point), t.apply(e.control1), t.apply(e.control2));
                 break;
-            case ElementType::Close: closePath(); break;
+            case ElementType::Close:
+                closePath();
+                break;
             case ElementType::Arc: {
                 // Uniform scale, rotation and translation keep an arc an arc.
                 double sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
@@ -178,17 +230,23 @@ std::vector<std::vector<Point>> flatten(const std::vector<BezierPath::Element>& 
     Point cur;
     for (const auto& e : elements) {
         switch (e.type) {
-            case T::MoveTo: subpaths.push_back({e.point}); cur = e.point; break;
+            case T::MoveTo:
+                subpaths.push_back({e.point});
+                cur = e.point;
+                break;
             case T::LineTo:
                 if (subpaths.empty()) subpaths.push_back({cur});
-                subpaths.back().push_back(e.point); cur = e.point; break;
+                subpaths.back().push_back(e.point);
+                cur = e.point;
+                break;
             case T::QuadCurveTo:
                 if (subpaths.empty()) subpaths.push_back({cur});
                 for (int i = 1; i <= 16; ++i) {
                     double t = i / 16.0, u = 1 - t;
                     subpaths.back().push_back(cur * (u * u) + e.control1 * (2 * u * t) + e.point * (t * t));
                 }
-                cur = e.point; break;
+                cur = e.point;
+                break;
             case T::CurveTo:
                 if (subpaths.empty()) subpaths.push_back({cur});
                 for (int i = 1; i <= 16; ++i) {
@@ -196,19 +254,27 @@ std::vector<std::vector<Point>> flatten(const std::vector<BezierPath::Element>& 
                     subpaths.back().push_back(cur * (u * u * u) + e.control1 * (3 * u * u * t) +
                                               e.control2 * (3 * u * t * t) + e.point * (t * t * t));
                 }
-                cur = e.point; break;
+                cur = e.point;
+                break;
             case T::Arc: {
                 if (subpaths.empty()) subpaths.push_back({cur});
                 double a0 = e.startAngle, a1 = e.endAngle;
-                if (e.clockwise) { while (a1 < a0) a1 += 2 * M_PI; }
-                else { while (a1 > a0) a1 -= 2 * M_PI; }
+                if (e.clockwise) {
+                    while (a1 < a0) a1 += 2 * M_PI;
+                } else {
+                    while (a1 > a0) a1 -= 2 * M_PI;
+                }
                 for (int i = 1; i <= 32; ++i) {
                     double a = a0 + (a1 - a0) * i / 32.0;
-                    subpaths.back().push_back({e.center.x + e.radius * std::cos(a), e.center.y + e.radius * std::sin(a)});
+                    subpaths.back().push_back(
+                        {e.center.x + e.radius * std::cos(a), e.center.y + e.radius * std::sin(a)});
                 }
-                cur = e.point; break;
+                cur = e.point;
+                break;
             }
-            case T::Close: cur = e.point; break;
+            case T::Close:
+                cur = e.point;
+                break;
         }
     }
     return subpaths;
@@ -221,8 +287,16 @@ Rect BezierPath::bounds() const {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     for (auto& sp : subpaths)
         for (auto& p : sp) {
-            if (!any) { x1 = x2 = p.x; y1 = y2 = p.y; any = true; continue; }
-            x1 = std::min(x1, p.x); x2 = std::max(x2, p.x); y1 = std::min(y1, p.y); y2 = std::max(y2, p.y);
+            if (!any) {
+                x1 = x2 = p.x;
+                y1 = y2 = p.y;
+                any = true;
+                continue;
+            }
+            x1 = std::min(x1, p.x);
+            x2 = std::max(x2, p.x);
+            y1 = std::min(y1, p.y);
+            y2 = std::max(y2, p.y);
         }
     return any ? Rect{x1, y1, x2 - x1, y2 - y1} : Rect{};
 }
@@ -250,7 +324,8 @@ double BezierPath::length() const {
         total += std::hypot(sp.front().x - sp.back().x, sp.front().y - sp.back().y);
     }
     for (auto& sp : subpaths)
-        for (std::size_t i = 1; i < sp.size(); ++i) total += std::hypot(sp[i].x - sp[i - 1].x, sp[i].y - sp[i - 1].y);
+        for (std::size_t i = 1; i < sp.size(); ++i)
+            total += std::hypot(sp[i].x - sp[i - 1].x, sp[i].y - sp[i - 1].y);
     return total;
 }
 
@@ -261,7 +336,10 @@ bool BezierPath::containsPoint(Point p) const {
             Point a = sp[i], b = sp[(i + 1) % sp.size()];
             if ((a.y <= p.y) != (b.y <= p.y)) {
                 double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-                if (x > p.x) { ++crossings; winding += b.y > a.y ? 1 : -1; }
+                if (x > p.x) {
+                    ++crossings;
+                    winding += b.y > a.y ? 1 : -1;
+                }
             }
         }
     }

@@ -16,7 +16,11 @@ struct Font {
     static Font boldSystemFont(double size) { return Font{"sans-serif", size, true, false}; }
     static Font italicSystemFont(double size) { return Font{"sans-serif", size, false, true}; }
     static Font named(const std::string& family, double size) { return Font{family, size, false, false}; }
-    Font withSize(double size) const { Font f = *this; f.pointSize = size; return f; }
+    Font withSize(double size) const {
+        Font f = *this;
+        f.pointSize = size;
+        return f;
+    }
     // Line height as Pango lays it out (ascent + descent).
     double lineHeight() const;
 };

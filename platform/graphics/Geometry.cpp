@@ -34,8 +34,8 @@ AffineTransform AffineTransform::rotation(double radians) {
 }
 
 AffineTransform AffineTransform::concat(const AffineTransform& t) const {
-    return {a * t.a + b * t.c,          a * t.b + b * t.d,          c * t.a + d * t.c,
-            c * t.b + d * t.d,          tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+    return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+            c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
 }
 
 AffineTransform AffineTransform::inverted() const {
@@ -49,8 +49,10 @@ Rect AffineTransform::apply(const Rect& r) const {
                   apply(Point{r.minX(), r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
     double x1 = p[0].x, x2 = p[0].x, y1 = p[0].y, y2 = p[0].y;
     for (auto& q : p) {
-        x1 = std::min(x1, q.x); x2 = std::max(x2, q.x);
-        y1 = std::min(y1, q.y); y2 = std::max(y2, q.y);
+        x1 = std::min(x1, q.x);
+        x2 = std::max(x2, q.x);
+        y1 = std::min(y1, q.y);
+        y2 = std::max(y2, q.y);
     }
     return {x1, y1, x2 - x1, y2 - y1};
 }

@@ -47,18 +47,21 @@ struct Rect {
 
     Rect standardized() const { return {minX(), minY(), maxX() - minX(), maxY() - minY()}; }
     // Half-open: the left and top edges are inside, the right and bottom ones outside.
-    bool contains(Point p) const {
-        return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
-    }
+    bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
     bool contains(const Rect& r) const;
     bool intersects(const Rect& r) const;
     Rect intersection(const Rect& r) const;  // empty rect at origin when disjoint
     Rect unionWith(const Rect& r) const;
-    Rect insetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy}; }
-    Rect inset(const EdgeInsets& e) const {
-        return {origin.x + e.left, origin.y + e.top, size.width - e.left - e.right, size.height - e.top - e.bottom};
+    Rect insetBy(double dx, double dy) const {
+        return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy};
     }
-    Rect offsetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width, size.height}; }
+    Rect inset(const EdgeInsets& e) const {
+        return {origin.x + e.left, origin.y + e.top, size.width - e.left - e.right,
+                size.height - e.top - e.bottom};
+    }
+    Rect offsetBy(double dx, double dy) const {
+        return {origin.x + dx, origin.y + dy, size.width, size.height};
+    }
 };
 
 // A 2-D affine transform [a b 0; c d 0; tx ty 1], applied to row vectors as on the platform.

@@ -42,19 +42,24 @@ void addPath(cairo_t* cr, const BezierPath& path) {
     cairo_new_path(cr);
     for (const auto& e : path.elements()) {
         switch (e.type) {
-            case T::MoveTo: cairo_move_to(cr, e.point.x, e.point.y); break;
-            case T::LineTo: cairo_line_to(cr, e.point.x, e.point.y); break;
+            case T::MoveTo:
+                cairo_move_to(cr, e.point.x, e.point.y);
+                break;
+            case T::LineTo:
+                cairo_line_to(cr, e.point.x, e.point.y);
+                break;
             case T::QuadCurveTo: {
                 double x0 = 0, y0 = 0;
                 if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
                 Point c = e.control1;
                 cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0),
-                               e.point.x + 2.0 / 3 * (c.x - e.point.x), e.point.y + 2.0 / 3 * (c.y - e.point.y),
-                               e.point.x, e.point.y);
+                               e.point.x + 2.0 / 3 * (c.x - e.point.x),
+                               e.point.y + 2.0 / 3 * (c.y - e.point.y), e.point.x, e.point.y);
                 break;
             }
             case T::CurveTo:
-                cairo_curve_to(cr, e.control1.x, e.control1.y, e.control2.x, e.control2.y, e.point.x, e.point.y);
+                cairo_curve_to(cr, e.control1.x, e.control1.y, e.control2.x, e.control2.y, e.point.x,
+                               e.point.y);
                 break;
             case T::Arc:
                 // Cairo's angles grow clockwise on screen, as ours do.
@@ -63,16 +68,22 @@ void addPath(cairo_t* cr, const BezierPath& path) {
                 else
                     cairo_arc_negative(cr, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
                 break;
-            case T::Close: cairo_close_path(cr); break;
+            case T::Close:
+                cairo_close_path(cr);
+                break;
         }
     }
 }
 
 cairo_line_cap_t capOf(LineCap c) {
-    return c == LineCap::Round ? CAIRO_LINE_CAP_ROUND : c == LineCap::Square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+    return c == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+           : c == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                  : CAIRO_LINE_CAP_BUTT;
 }
 cairo_line_join_t joinOf(LineJoin j) {
-    return j == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND : j == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
+    return j == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+           : j == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                  : CAIRO_LINE_JOIN_MITER;
 }
 
 // A Cairo surface over an image's pixels: its own when their rows suit Cairo (Cairo only reads a
@@ -89,8 +100,8 @@ cairo_surface_t* surfaceOf(const Image& image) {
     unsigned char* data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
     for (int y = 0; y < h; ++y)
-        std::copy_n(reinterpret_cast<const unsigned char*>(&image.pixels()[static_cast<std::size_t>(y) * w]), w * 4,
-                    data + static_cast<std::size_t>(y) * stride);
+        std::copy_n(reinterpret_cast<const unsigned char*>(&image.pixels()[static_cast<std::size_t>(y) * w]),
+                    w * 4, data + static_cast<std::size_t>(y) * stride);
     cairo_surface_mark_dirty(s);
     return s;
 }
@@ -212,26 +223,44 @@ GraphicsContext* GraphicsContext::current() {
     return s.empty() ? nullptr : s.back();
 }
 
-GraphicsContext::Scope::Scope(GraphicsContext& ctx) { currentStack().push_back(&ctx); }
-GraphicsContext::Scope::~Scope() { currentStack().pop_back(); }
+GraphicsContext::Scope::Scope(GraphicsContext& ctx) {
+    currentStack().push_back(&ctx);
+}
+GraphicsContext::Scope::~Scope() {
+    currentStack().pop_back();
+}
 
 void GraphicsContext::save() {
     cairo_save(impl_->cr);
-    savedStates_.push_back({fillColor_, strokeColor_, lineWidth_, lineCap_, lineJoin_, miterLimit_, dash_, dashPhase_, alpha_});
+    savedStates_.push_back(
+        {fillColor_, strokeColor_, lineWidth_, lineCap_, lineJoin_, miterLimit_, dash_, dashPhase_, alpha_});
 }
 
 void GraphicsContext::restore() {
     if (savedStates_.empty()) return;
     cairo_restore(impl_->cr);
     const Saved& s = savedStates_.back();
-    fillColor_ = s.fill; strokeColor_ = s.stroke; lineWidth_ = s.lineWidth; lineCap_ = s.cap; lineJoin_ = s.join;
-    miterLimit_ = s.miter; dash_ = s.dash; dashPhase_ = s.dashPhase; alpha_ = s.alpha;
+    fillColor_ = s.fill;
+    strokeColor_ = s.stroke;
+    lineWidth_ = s.lineWidth;
+    lineCap_ = s.cap;
+    lineJoin_ = s.join;
+    miterLimit_ = s.miter;
+    dash_ = s.dash;
+    dashPhase_ = s.dashPhase;
+    alpha_ = s.alpha;
     savedStates_.pop_back();
 }
 
-void GraphicsContext::translate(double x, double y) { cairo_translate(impl_->cr, x, y); }
-void GraphicsContext::scaleBy(double sx, double sy) { cairo_scale(impl_->cr, sx, sy); }
-void GraphicsContext::rotate(double radians) { cairo_rotate(impl_->cr, radians); }
+void GraphicsContext::translate(double x, double y) {
+    cairo_translate(impl_->cr, x, y);
+}
+void GraphicsContext::scaleBy(double sx, double sy) {
+    cairo_scale(impl_->cr, sx, sy);
+}
+void GraphicsContext::rotate(double radians) {
+    cairo_rotate(impl_->cr, radians);
+}
 void GraphicsContext::concat(const AffineTransform& t) {
     cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
     cairo_transform(impl_->cr, &m);
@@ -244,7 +273,9 @@ AffineTransform GraphicsContext::ctm() const {
     return t.concat(AffineTransform::scale(1 / scale_, 1 / scale_));
 }
 
-void GraphicsContext::setAlpha(double a) { alpha_ = std::clamp(a, 0.0, 1.0); }
+void GraphicsContext::setAlpha(double a) {
+    alpha_ = std::clamp(a, 0.0, 1.0);
+}
 
 void GraphicsContext::fillPath(const BezierPath& path) {
     cairo_t* cr = impl_->cr;
@@ -266,7 +297,9 @@ void GraphicsContext::strokePath(const BezierPath& path) {
     cairo_stroke(cr);
 }
 
-void GraphicsContext::fillRect(const Rect& r) { fillPath(BezierPath::rect(r)); }
+void GraphicsContext::fillRect(const Rect& r) {
+    fillPath(BezierPath::rect(r));
+}
 
 void GraphicsContext::strokeRect(const Rect& r) {
     BezierPath p = BezierPath::rect(r);
@@ -286,7 +319,9 @@ void GraphicsContext::clearRect(const Rect& r) {
     cairo_restore(cr);
 }
 
-void GraphicsContext::fillEllipse(const Rect& r) { fillPath(BezierPath::ovalInRect(r)); }
+void GraphicsContext::fillEllipse(const Rect& r) {
+    fillPath(BezierPath::ovalInRect(r));
+}
 
 void GraphicsContext::strokeEllipse(const Rect& r) {
     BezierPath p = BezierPath::ovalInRect(r);
@@ -314,12 +349,13 @@ void GraphicsContext::clipToRect(const Rect& r) {
 
 void GraphicsContext::clipToPath(const BezierPath& path) {
     addPath(impl_->cr, path);
-    cairo_set_fill_rule(impl_->cr, path.usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(impl_->cr,
+                        path.usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(impl_->cr);
 }
 
-void GraphicsContext::drawLinearGradient(const std::vector<Color>& colors, const std::vector<double>& locations,
-                                         Point start, Point end) {
+void GraphicsContext::drawLinearGradient(const std::vector<Color>& colors,
+                                         const std::vector<double>& locations, Point start, Point end) {
     cairo_pattern_t* p = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
     addStops(p, colors, locations, alpha_);
     cairo_set_source(impl_->cr, p);
@@ -327,8 +363,9 @@ void GraphicsContext::drawLinearGradient(const std::vector<Color>& colors, const
     cairo_pattern_destroy(p);
 }
 
-void GraphicsContext::drawRadialGradient(const std::vector<Color>& colors, const std::vector<double>& locations,
-                                         Point c0, double r0, Point c1, double r1) {
+void GraphicsContext::drawRadialGradient(const std::vector<Color>& colors,
+                                         const std::vector<double>& locations, Point c0, double r0, Point c1,
+                                         double r1) {
     cairo_pattern_t* p = cairo_pattern_create_radial(c0.x, c0.y, r0, c1.x, c1.y, r1);
     addStops(p, colors, locations, alpha_);
     cairo_set_source(impl_->cr, p);
@@ -346,7 +383,8 @@ Size GraphicsContext::drawText(const AttributedString& text, const Rect& rect, c
     cairo_save(cr);
     if (style.numberOfLines > 0) {
         // Lines beyond the limit are not shown (truncating modes never lay them out).
-        cairo_rectangle(cr, rect.x() - 2, rect.y() - 2, std::max(rect.width(), logical.width / double(PANGO_SCALE)) + 4, h + 2);
+        cairo_rectangle(cr, rect.x() - 2, rect.y() - 2,
+                        std::max(rect.width(), logical.width / double(PANGO_SCALE)) + 4, h + 2);
         cairo_clip(cr);
     }
     cairo_move_to(cr, rect.x(), rect.y());
@@ -380,8 +418,8 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
         cairo_translate(cr, dst.x(), dst.y());
         cairo_scale(cr, dst.width() / (src.width() * sc), dst.height() / (src.height() * sc));
         // A sub-surface so that smoothing at the slice's edges never reads its neighbours.
-        cairo_surface_t* part =
-            cairo_surface_create_for_rectangle(s, src.x() * sc, src.y() * sc, src.width() * sc, src.height() * sc);
+        cairo_surface_t* part = cairo_surface_create_for_rectangle(s, src.x() * sc, src.y() * sc,
+                                                                   src.width() * sc, src.height() * sc);
         cairo_set_source_surface(cr, part, 0, 0);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);

@@ -76,7 +76,10 @@ public:
     void setLineCap(LineCap c) { lineCap_ = c; }
     void setLineJoin(LineJoin j) { lineJoin_ = j; }
     void setMiterLimit(double m) { miterLimit_ = m; }
-    void setLineDash(double phase, std::vector<double> lengths) { dashPhase_ = phase; dash_ = std::move(lengths); }
+    void setLineDash(double phase, std::vector<double> lengths) {
+        dashPhase_ = phase;
+        dash_ = std::move(lengths);
+    }
     // Multiplies everything drawn afterwards (until restore).
     void setAlpha(double a);
 
@@ -95,8 +98,8 @@ public:
     void clipToPath(const BezierPath& path);
 
     // Colours at locations 0...1 along the line or between the circles.
-    void drawLinearGradient(const std::vector<Color>& colors, const std::vector<double>& locations, Point start,
-                            Point end);
+    void drawLinearGradient(const std::vector<Color>& colors, const std::vector<double>& locations,
+                            Point start, Point end);
     void drawRadialGradient(const std::vector<Color>& colors, const std::vector<double>& locations,
                             Point startCenter, double startRadius, Point endCenter, double endRadius);
 

@@ -7,27 +7,31 @@
 #include <map>
 #include <mutex>
 
-#include "platform/storage/Files.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Paths.h"
 #include "platform/graphics/Blur.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/NamedImages.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 
 namespace plat {
 namespace {
 
 std::uint32_t packPremultiplied(double r, double g, double b, double a) {
     a = std::clamp(a, 0.0, 1.0);
-    auto c = [&](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * a * 255)); };
+    auto c = [&](double v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * a * 255));
+    };
     return (static_cast<std::uint32_t>(std::lround(a * 255)) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
 }  // namespace
 
 Image::Image(int pixelWidth, int pixelHeight, double scale, std::vector<std::uint32_t> pixels)
-    : width_(std::max(0, pixelWidth)), height_(std::max(0, pixelHeight)), scale_(scale > 0 ? scale : 1),
+    : width_(std::max(0, pixelWidth)),
+      height_(std::max(0, pixelHeight)),
+      scale_(scale > 0 ? scale : 1),
       pixels_(std::move(pixels)) {
     pixels_.resize(static_cast<std::size_t>(width_) * height_, 0);
 }
@@ -60,8 +64,8 @@ ImagePtr Image::namedIfPresent(const std::string& name) {
         std::string ext = given.extension().string();
         candidates = {dir / (stem + "@2x" + ext), dir / name, dir / (stem + "@3x" + ext)};
     } else {
-        candidates = {dir / (name + "@2x.png"), dir / (name + ".png"), dir / (name + "@3x.png"),
-                      dir / (name + ".jpg"), dir / (name + "@2x.jpg"), dir / (name + ".gif")};
+        candidates = {dir / (name + "@2x.png"), dir / (name + ".png"),    dir / (name + "@3x.png"),
+                      dir / (name + ".jpg"),    dir / (name + "@2x.jpg"), dir / (name + ".gif")};
     }
     for (const auto& path : candidates) {
         std::error_code ec;
@@ -170,7 +174,8 @@ ImagePtr Image::cropped(const Rect& rect) const {
     if (w <= 0 || h <= 0) return nullptr;
     std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        std::copy_n(&pixels_[static_cast<std::size_t>(y0 + y) * width_ + x0], w, &out[static_cast<std::size_t>(y) * w]);
+        std::copy_n(&pixels_[static_cast<std::size_t>(y0 + y) * width_ + x0], w,
+                    &out[static_cast<std::size_t>(y) * w]);
     return std::make_shared<Image>(w, h, scale_, std::move(out));
 }
 
@@ -187,14 +192,17 @@ ImagePtr Image::blurred(double radius, const std::optional<Color>& tint, double 
         for (auto& p : px) {
             double a = (p >> 24), r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
             double lum = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-            auto ch = [&](double c) { return static_cast<std::uint32_t>(std::clamp(lum + s * (c - lum), 0.0, a)); };
+            auto ch = [&](double c) {
+                return static_cast<std::uint32_t>(std::clamp(lum + s * (c - lum), 0.0, a));
+            };
             p = (static_cast<std::uint32_t>(a) << 24) | (ch(r) << 16) | (ch(g) << 8) | ch(b);
         }
     }
     if (tint && tint->alpha > 0) {
         double ta = tint->alpha;
         for (auto& p : px) {
-            double comps[4] = {double(p >> 24), double((p >> 16) & 0xff), double((p >> 8) & 0xff), double(p & 0xff)};
+            double comps[4] = {double(p >> 24), double((p >> 16) & 0xff), double((p >> 8) & 0xff),
+                               double(p & 0xff)};
             double src[4] = {255 * ta, 255 * tint->red * ta, 255 * tint->green * ta, 255 * tint->blue * ta};
             std::uint32_t out = 0;
             for (int c = 0; c < 4; ++c) {

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <regex>
 
-#include "platform/storage/Files.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Paths.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/CairoText.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Screen.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 
 namespace plat {
 namespace {

@@ -23,7 +23,9 @@ PangoFontDescription* describe(const Font& font) {
     return desc;
 }
 
-guint16 channel(double v) { return static_cast<guint16>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 65535)); }
+guint16 channel(double v) {
+    return static_cast<guint16>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 65535));
+}
 
 }  // namespace
 
@@ -74,7 +76,7 @@ PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextSty
         }
         if (a.underline != UnderlineStyle::None)
             add(pango_attr_underline_new(a.underline == UnderlineStyle::Double ? PANGO_UNDERLINE_DOUBLE
-                                                                                : PANGO_UNDERLINE_SINGLE));
+                                                                               : PANGO_UNDERLINE_SINGLE));
         if (a.strikethrough) add(pango_attr_strikethrough_new(TRUE));
         if (a.kern != 0) add(pango_attr_letter_spacing_new(static_cast<int>(a.kern * PANGO_SCALE)));
     }
@@ -82,10 +84,18 @@ PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextSty
     pango_attr_list_unref(attrs);
 
     switch (style.alignment) {
-        case TextAlignment::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-        case TextAlignment::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
-        case TextAlignment::Justified: pango_layout_set_justify(layout, TRUE); break;
-        default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+        case TextAlignment::Center:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+            break;
+        case TextAlignment::Right:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+            break;
+        case TextAlignment::Justified:
+            pango_layout_set_justify(layout, TRUE);
+            break;
+        default:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+            break;
     }
 
     bool truncating = style.lineBreakMode == LineBreakMode::TruncatingHead ||
@@ -93,15 +103,15 @@ PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextSty
                       style.lineBreakMode == LineBreakMode::TruncatingTail;
     if (width > 0) {
         pango_layout_set_width(layout, static_cast<int>(std::floor(width * PANGO_SCALE)));
-        pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR
-                                                                                      : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(
+            layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
         // Pango ellipsizes to one line unless given a height: with no line limit and no height
         // there is nothing to truncate.
         if (truncating && (style.numberOfLines > 0 || height > 0)) {
-            pango_layout_set_ellipsize(layout, style.lineBreakMode == LineBreakMode::TruncatingHead ? PANGO_ELLIPSIZE_START
-                                               : style.lineBreakMode == LineBreakMode::TruncatingMiddle
-                                                   ? PANGO_ELLIPSIZE_MIDDLE
-                                                   : PANGO_ELLIPSIZE_END);
+            pango_layout_set_ellipsize(
+                layout, style.lineBreakMode == LineBreakMode::TruncatingHead     ? PANGO_ELLIPSIZE_START
+                        : style.lineBreakMode == LineBreakMode::TruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                 : PANGO_ELLIPSIZE_END);
             if (style.numberOfLines > 0)
                 pango_layout_set_height(layout, -style.numberOfLines);
             else if (height > 0)

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/storage/Files.h"
 #include "platform/core/Log.h"
 #include "platform/net/HttpSession.h"
+#include "platform/storage/Files.h"
 
 namespace plat {
 namespace {

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "platform/core/BuildSettings.h"
-#include "platform/storage/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/Files.h"
 
 namespace plat {
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include "platform/net/Url.h"
 
-#include "platform/text/AsciiText.h"
 #include <curl/curl.h>
+#include "platform/text/AsciiText.h"
 
 #include <algorithm>
 #include <charconv>

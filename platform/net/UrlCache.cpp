@@ -1,19 +1,19 @@
 #include "platform/net/UrlCache.h"
 
-#include "platform/text/AsciiText.h"
 #include <curl/curl.h>
+#include "platform/text/AsciiText.h"
 
 #include <algorithm>
 #include <charconv>
 #include <vector>
 
 #include "platform/core/Clock.h"
-#include "platform/storage/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonAccess.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Paths.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 
 namespace plat {
 namespace fs = std::filesystem;

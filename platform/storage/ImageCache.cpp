@@ -7,11 +7,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/text/Crypto.h"
-#include "platform/storage/Files.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Paths.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
+#include "platform/text/Crypto.h"
 
 namespace plat {
 namespace fs = std::filesystem;
@@ -22,7 +22,9 @@ constexpr const char* kImageSuffix = ".img";
 constexpr const char* kMetaSuffix = ".meta";
 
 // File names come from digests so that any key and format name is a safe, fixed-length name.
-std::string fileStem(const std::string& text) { return sha256Hex(text).substr(0, 40); }
+std::string fileStem(const std::string& text) {
+    return sha256Hex(text).substr(0, 40);
+}
 
 }  // namespace
 
@@ -149,7 +151,9 @@ struct ImageCache::Level {
     }
 };
 
-ImageCache& ImageCache::sharedImageCache() { return sharedInstance<ImageCache>(); }
+ImageCache& ImageCache::sharedImageCache() {
+    return sharedInstance<ImageCache>();
+}
 
 ImageCache::ImageCache() = default;
 ImageCache::~ImageCache() = default;

@@ -5,10 +5,10 @@
 
 #include "platform/core/BuildInfo.h"
 #include "platform/core/Bundle.h"
-#include "platform/storage/KeychainBackend.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Paths.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/KeychainBackend.h"
+#include "platform/storage/Paths.h"
 
 namespace plat {
 namespace {
@@ -47,7 +47,8 @@ struct Chosen {
             LOG_INFO("Keychain: items are kept by the Secret Service of the session bus");
             return;
         } else if (asked == "secret-service") {
-            LOG_WARN("Keychain: {}_KEYCHAIN asks for the Secret Service, but {}", buildinfo::environmentPrefix(), why);
+            LOG_WARN("Keychain: {}_KEYCHAIN asks for the Secret Service, but {}",
+                     buildinfo::environmentPrefix(), why);
         }
         backend = keychain::makeFileBackend();
         LOG_INFO("Keychain: items are kept in files under {} ({})", Paths::keychainDir().string(), why);

@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/text/Crypto.h"
-#include "platform/storage/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonAccess.h"
-#include "platform/storage/KeychainBackend.h"
 #include "platform/core/Log.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/KeychainBackend.h"
 #include "platform/storage/Paths.h"
 #include "platform/storage/StoredFile.h"
+#include "platform/text/Crypto.h"
 
 namespace plat::keychain {
 namespace fs = std::filesystem;

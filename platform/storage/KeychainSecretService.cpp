@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/storage/KeychainBackend.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Log.h"
+#include "platform/storage/KeychainBackend.h"
 
 namespace plat::keychain {
 namespace {

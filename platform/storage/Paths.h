@@ -4,14 +4,14 @@
 
 namespace plat {
 
-// Every place the program keeps files. The environment's HOME variable (PREFIX_HOME, see BuildInfo) moves them all below one folder (tests use a
-// temporary one); otherwise they follow the XDG base directories.
+// Every place the program keeps files. The environment's HOME variable (PREFIX_HOME, see BuildInfo) moves
+// them all below one folder (tests use a temporary one); otherwise they follow the XDG base directories.
 class Paths {
 public:
-    static std::filesystem::path cachesDir();   // $XDG_CACHE_HOME/<product>
-    static std::filesystem::path logsDir();     // cachesDir()/Logs
-    static std::filesystem::path configDir();   // $XDG_CONFIG_HOME/<product>
-    static std::filesystem::path dataDir();     // $XDG_DATA_HOME/<product>
+    static std::filesystem::path cachesDir();  // $XDG_CACHE_HOME/<product>
+    static std::filesystem::path logsDir();    // cachesDir()/Logs
+    static std::filesystem::path configDir();  // $XDG_CONFIG_HOME/<product>
+    static std::filesystem::path dataDir();    // $XDG_DATA_HOME/<product>
     static std::filesystem::path userDefaultsFile();
     static std::filesystem::path keychainDir();
     // The bundled resources (strings, images, fixtures); PREFIX_RESOURCES overrides the built-in path.

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
-#include "platform/text/Crypto.h"
-#include "platform/storage/Files.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Paths.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 #include "platform/storage/StoredFile.h"
+#include "platform/text/Crypto.h"
 #include "platform/text/TextValue.h"
 
 namespace plat {

@@ -21,7 +21,9 @@ bool fail(Error* error, long code, std::string reason) {
     return false;
 }
 
-std::string message(zip_error_t* e) { return zip_error_strerror(e); }
+std::string message(zip_error_t* e) {
+    return zip_error_strerror(e);
+}
 
 struct SourceDeleter {
     void operator()(zip_source_t* s) const { zip_source_free(s); }
@@ -104,7 +106,8 @@ std::optional<Data> zipArchive(const std::vector<ZipEntry>& entries, Error* erro
             fail(error, kLibzip, message(zip_get_error(archive.get())));
             return std::nullopt;
         }
-        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) < 0) {
+        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) <
+            0) {
             fail(error, kLibzip, message(zip_get_error(archive.get())));
             return std::nullopt;
         }
@@ -124,7 +127,8 @@ bool writeZipArchive(const std::filesystem::path& path, const std::vector<ZipEnt
     return true;
 }
 
-std::optional<std::vector<ZipEntry>> readZipArchive(std::string_view bytes, Error* error, std::size_t maxTotalBytes) {
+std::optional<std::vector<ZipEntry>> readZipArchive(std::string_view bytes, Error* error,
+                                                    std::size_t maxTotalBytes) {
     // libzip takes no bytes for an empty archive; a ZIP file always has its end record.
     if (bytes.empty()) {
         fail(error, kLibzip, "not a zip archive: no bytes");
@@ -184,7 +188,8 @@ std::optional<std::vector<ZipEntry>> readZipArchive(std::string_view bytes, Erro
     return entries;
 }
 
-std::optional<std::vector<ZipEntry>> readZipArchiveFile(const std::filesystem::path& path, Error* error, std::size_t maxTotalBytes) {
+std::optional<std::vector<ZipEntry>> readZipArchiveFile(const std::filesystem::path& path, Error* error,
+                                                        std::size_t maxTotalBytes) {
     auto bytes = readFile(path);
     if (!bytes) {
         fail(error, kIO, "cannot read " + path.string());

@@ -9,11 +9,15 @@
 namespace plat {
 namespace {
 
-void post(const char* name) { NotificationCenter::defaultCenter().post(name); }
+void post(const char* name) {
+    NotificationCenter::defaultCenter().post(name);
+}
 
 }  // namespace
 
-ApplicationCore& ApplicationCore::shared() { return sharedInstance<ApplicationCore>(); }
+ApplicationCore& ApplicationCore::shared() {
+    return sharedInstance<ApplicationCore>();
+}
 
 void ApplicationCore::transitionTo(State state) {
     // One step at a time: Active <-> Inactive <-> Background.
@@ -40,9 +44,13 @@ void ApplicationCore::transitionTo(State state) {
     }
 }
 
-void ApplicationCore::postDidFinishLaunching() { post(kApplicationDidFinishLaunchingNotification); }
+void ApplicationCore::postDidFinishLaunching() {
+    post(kApplicationDidFinishLaunchingNotification);
+}
 
-void ApplicationCore::postWillTerminate() { post(kApplicationWillTerminateNotification); }
+void ApplicationCore::postWillTerminate() {
+    post(kApplicationWillTerminateNotification);
+}
 
 bool ApplicationCore::canOpenURL(const std::string& url) const {
     const auto colon = url.find(':');

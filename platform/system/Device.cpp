@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "platform/core/Bundle.h"
-#include "platform/text/Crypto.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/text/Crypto.h"
 
 namespace plat {
 namespace {
@@ -28,7 +28,8 @@ std::string osReleaseValue(const std::string& key) {
     while (std::getline(in, line)) {
         if (line.rfind(key + "=", 0) != 0) continue;
         std::string value = line.substr(key.size() + 1);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         return value;
     }
@@ -41,17 +42,20 @@ std::optional<std::string> vendorIdentifier() {
     std::string machineId = firstLine("/etc/machine-id");
     if (machineId.empty()) machineId = firstLine("/var/lib/dbus/machine-id");
     if (machineId.empty()) return std::nullopt;
-    Data digest = sha256Digest(Bundle::vendorIdentifier() + ".vendor:" + machineId + ":" + std::to_string(getuid()));
+    Data digest =
+        sha256Digest(Bundle::vendorIdentifier() + ".vendor:" + machineId + ":" + std::to_string(getuid()));
     digest[6] = static_cast<char>((digest[6] & 0x0f) | 0x50);
     digest[8] = static_cast<char>((digest[8] & 0x3f) | 0x80);
     const std::string hex = hexEncode(std::string_view(digest).substr(0, 16), true);
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-           hex.substr(20, 12);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) +
+           "-" + hex.substr(20, 12);
 }
 
 }  // namespace
 
-Device& Device::current() { return sharedInstance<Device>(); }
+Device& Device::current() {
+    return sharedInstance<Device>();
+}
 
 Device::Device() : identifierForVendor_(vendorIdentifier()) {
     struct utsname names {};
@@ -63,10 +67,20 @@ Device::Device() : identifierForVendor_(vendorIdentifier()) {
     if (std::string version = osReleaseValue("VERSION_ID"); !version.empty()) systemVersion_ = version;
 }
 
-std::optional<std::string> Device::identifierForVendor() const { return identifierForVendor_; }
-std::optional<std::string> Device::advertisingIdentifier() const { return advertisingIdentifier_; }
-std::string Device::model() const { return model_; }
-std::string Device::systemName() const { return systemName_; }
-std::string Device::systemVersion() const { return systemVersion_; }
+std::optional<std::string> Device::identifierForVendor() const {
+    return identifierForVendor_;
+}
+std::optional<std::string> Device::advertisingIdentifier() const {
+    return advertisingIdentifier_;
+}
+std::string Device::model() const {
+    return model_;
+}
+std::string Device::systemName() const {
+    return systemName_;
+}
+std::string Device::systemVersion() const {
+    return systemVersion_;
+}
 
 }  // namespace plat

@@ -28,7 +28,9 @@ public:
     UserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
 
     void setIdentifierForVendor(std::optional<std::string> value) { identifierForVendor_ = std::move(value); }
-    void setAdvertisingIdentifier(std::optional<std::string> value) { advertisingIdentifier_ = std::move(value); }
+    void setAdvertisingIdentifier(std::optional<std::string> value) {
+        advertisingIdentifier_ = std::move(value);
+    }
     void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { idiom_ = idiom; }
     void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
 

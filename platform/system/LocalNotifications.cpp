@@ -20,8 +20,6 @@ extern char** environ;
 namespace plat {
 namespace {
 
-
-
 // Runs the program and waits for it, off the main loop; failures are only logged.
 void runQuietly(const std::vector<std::string>& command) {
     std::vector<char*> argv;

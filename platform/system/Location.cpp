@@ -16,9 +16,13 @@ struct AuthorizationState {
     AuthorizationStatus status = AuthorizationStatus::NotDetermined;
 };
 
-AuthorizationState& authorizationState() { return sharedInstance<AuthorizationState>(); }
+AuthorizationState& authorizationState() {
+    return sharedInstance<AuthorizationState>();
+}
 
-const Json& locationSetting() { return BuildSettings::shared().value("location"); }
+const Json& locationSetting() {
+    return BuildSettings::shared().value("location");
+}
 
 std::optional<double> finiteNumber(const Json& object, const char* key) {
     if (!object.is_object()) return std::nullopt;
@@ -44,7 +48,8 @@ AuthorizationStatus configuredAnswer() {
 }
 
 bool authorized(AuthorizationStatus status) {
-    return status == AuthorizationStatus::AuthorizedAlways || status == AuthorizationStatus::AuthorizedWhenInUse;
+    return status == AuthorizationStatus::AuthorizedAlways ||
+           status == AuthorizationStatus::AuthorizedWhenInUse;
 }
 
 }  // namespace
@@ -64,13 +69,16 @@ bool LocationManager::locationServicesEnabled() {
     return true;
 }
 
-AuthorizationStatus LocationManager::authorizationStatus() { return authorizationState().status; }
+AuthorizationStatus LocationManager::authorizationStatus() {
+    return authorizationState().status;
+}
 
 std::optional<Location> LocationManager::configuredLocation() {
     const Json& setting = locationSetting();
     auto latitude = finiteNumber(setting, "latitude");
     auto longitude = finiteNumber(setting, "longitude");
-    if (!latitude || !longitude || std::fabs(*latitude) > 90 || std::fabs(*longitude) > 180) return std::nullopt;
+    if (!latitude || !longitude || std::fabs(*latitude) > 90 || std::fabs(*longitude) > 180)
+        return std::nullopt;
     Location location;
     location.coordinate = {*latitude, *longitude};
     location.altitude = finiteNumber(setting, "altitude").value_or(0);
@@ -111,7 +119,8 @@ void LocationManager::deliverFix() {
     if (!d) return;
     const AuthorizationStatus status = authorizationStatus();
     if (status == AuthorizationStatus::Denied || status == AuthorizationStatus::Restricted) {
-        d->locationManagerDidFailWithError(*this, Error{kLocationErrorDomain, kLocationErrorDenied, "denied"});
+        d->locationManagerDidFailWithError(*this,
+                                           Error{kLocationErrorDomain, kLocationErrorDenied, "denied"});
         return;
     }
     if (!locationServicesEnabled() || !authorized(status)) {
@@ -121,8 +130,8 @@ void LocationManager::deliverFix() {
     }
     auto location = configuredLocation();
     if (!location) {
-        d->locationManagerDidFailWithError(*this, Error{kLocationErrorDomain, kLocationErrorLocationUnknown,
-                                                        "no position known"});
+        d->locationManagerDidFailWithError(
+            *this, Error{kLocationErrorDomain, kLocationErrorLocationUnknown, "no position known"});
         return;
     }
     d->locationManagerDidUpdateLocations(*this, {*location});

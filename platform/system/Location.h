@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/Date.h"
 #include "platform/core/Error.h"
+#include "platform/text/Date.h"
 
 // One-shot and continuous location fixes. The position comes from the "location" build setting
 // ({"latitude", "longitude", "accuracy"}, optionally "altitude", "enabled" and "authorization");

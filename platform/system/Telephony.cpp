@@ -4,6 +4,8 @@
 
 namespace plat {
 
-Telephony& Telephony::shared() { return sharedInstance<Telephony>(); }
+Telephony& Telephony::shared() {
+    return sharedInstance<Telephony>();
+}
 
 }  // namespace plat

@@ -37,20 +37,24 @@ int base64Value(char c) {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-std::optional<Data> aes256Cbc(std::string_view input, std::string_view key, std::string_view iv, bool encrypt) {
-    if (key.size() != 32 || iv.size() != 16 || input.size() > static_cast<std::size_t>(INT_MAX) - 32) return std::nullopt;
+std::optional<Data> aes256Cbc(std::string_view input, std::string_view key, std::string_view iv,
+                              bool encrypt) {
+    if (key.size() != 32 || iv.size() != 16 || input.size() > static_cast<std::size_t>(INT_MAX) - 32)
+        return std::nullopt;
     if (!encrypt && (input.empty() || input.size() % 16 != 0)) return std::nullopt;
     CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!ctx) return std::nullopt;
     const auto* k = reinterpret_cast<const unsigned char*>(key.data());
     const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1) return std::nullopt;
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1)
+        return std::nullopt;
     Data out(input.size() + 16, '\0');
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     int written = 0;
     int last = 0;
     const bool ok =
-        EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(input.data()), static_cast<int>(input.size())) == 1 &&
+        EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(input.data()),
+                         static_cast<int>(input.size())) == 1 &&
         EVP_CipherFinal_ex(ctx.get(), o + written, &last) == 1;
     if (!ok) {
         // What a failed decryption produced may be plain text: leave none of it in freed memory.
@@ -63,10 +67,18 @@ std::optional<Data> aes256Cbc(std::string_view input, std::string_view key, std:
 
 }  // namespace
 
-Data md5Digest(std::string_view bytes) { return digest(bytes, EVP_md5()); }
-std::string md5Hex(std::string_view bytes) { return hexEncode(md5Digest(bytes)); }
-Data sha256Digest(std::string_view bytes) { return digest(bytes, EVP_sha256()); }
-std::string sha256Hex(std::string_view bytes) { return hexEncode(sha256Digest(bytes)); }
+Data md5Digest(std::string_view bytes) {
+    return digest(bytes, EVP_md5());
+}
+std::string md5Hex(std::string_view bytes) {
+    return hexEncode(md5Digest(bytes));
+}
+Data sha256Digest(std::string_view bytes) {
+    return digest(bytes, EVP_sha256());
+}
+std::string sha256Hex(std::string_view bytes) {
+    return hexEncode(sha256Digest(bytes));
+}
 
 std::string hexEncode(std::string_view bytes, bool upperCase) {
     const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -150,7 +162,8 @@ std::optional<Data> aes256CbcDecrypt(std::string_view cipher, std::string_view k
 std::optional<Data> randomBytes(std::size_t count) {
     if (count > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     Data out(count, '\0');
-    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1) return std::nullopt;
+    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
+        return std::nullopt;
     return out;
 }
 

@@ -10,10 +10,10 @@
 // Digests, encodings and the one cipher the system uses, on OpenSSL.
 namespace plat {
 
-Data md5Digest(std::string_view bytes);        // 16 bytes
-std::string md5Hex(std::string_view bytes);    // 32 lower-case hex digits
-Data sha256Digest(std::string_view bytes);     // 32 bytes
-std::string sha256Hex(std::string_view bytes); // 64 lower-case hex digits
+Data md5Digest(std::string_view bytes);         // 16 bytes
+std::string md5Hex(std::string_view bytes);     // 32 lower-case hex digits
+Data sha256Digest(std::string_view bytes);      // 32 bytes
+std::string sha256Hex(std::string_view bytes);  // 64 lower-case hex digits
 
 // Two hex digits per byte, no separators.
 std::string hexEncode(std::string_view bytes, bool upperCase = false);

@@ -52,7 +52,9 @@ constexpr int weekdayOfDays(std::int64_t days) {
     return static_cast<int>(r < 0 ? r + 7 : r) + 1;
 }
 
-constexpr bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+constexpr bool isLeap(std::int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 constexpr int daysInMonth(std::int64_t y, int m) {
     constexpr std::array<int, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -68,7 +70,8 @@ constexpr std::int64_t kMaxSeconds = daysFromCivil(kMaxYear + 1, 1, 1) * kSecond
 // Whole seconds and microseconds of a date. Rounding to the microsecond first keeps 0.123 from
 // reading back as 0.122999.
 bool splitSeconds(double t, std::int64_t& seconds, int& micros) {
-    if (!std::isfinite(t) || t < static_cast<double>(kMinSeconds) || t > static_cast<double>(kMaxSeconds)) return false;
+    if (!std::isfinite(t) || t < static_cast<double>(kMinSeconds) || t > static_cast<double>(kMaxSeconds))
+        return false;
     const auto us = static_cast<std::int64_t>(std::llround(t * 1e6));
     seconds = floorDiv(us, 1000000);
     micros = static_cast<int>(us - seconds * 1000000);
@@ -132,9 +135,18 @@ struct Token {
 
 bool isNumericToken(const Token& t) {
     switch (t.letter) {
-    case 'y': case 'Y': case 'd': case 'H': case 'm': case 's': case 'S': return true;
-    case 'M': return t.count <= 2;
-    default: return false;
+        case 'y':
+        case 'Y':
+        case 'd':
+        case 'H':
+        case 'm':
+        case 's':
+        case 'S':
+            return true;
+        case 'M':
+            return t.count <= 2;
+        default:
+            return false;
     }
 }
 
@@ -185,9 +197,9 @@ std::optional<std::vector<Token>> compilePattern(std::string_view pattern) {
 
 constexpr std::array<std::string_view, 12> kMonthShort{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<std::string_view, 12> kMonthLong{"January", "February", "March",     "April",
-                                                      "May",     "June",     "July",      "August",
-                                                      "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kMonthLong{"January",   "February", "March",    "April",
+                                                      "May",       "June",     "July",     "August",
+                                                      "September", "October",  "November", "December"};
 constexpr std::array<std::string_view, 7> kDayShort{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::array<std::string_view, 7> kDayLong{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                    "Thursday", "Friday", "Saturday"};
@@ -195,7 +207,8 @@ constexpr std::array<std::string_view, 7> kDayLong{"Sunday",   "Monday", "Tuesda
 void appendPadded(std::string& out, std::int64_t value, int width) {
     std::string digits = std::to_string(value < 0 ? -value : value);
     if (value < 0) out += '-';
-    if (static_cast<int>(digits.size()) < width) out.append(static_cast<std::size_t>(width) - digits.size(), '0');
+    if (static_cast<int>(digits.size()) < width)
+        out.append(static_cast<std::size_t>(width) - digits.size(), '0');
     out += digits;
 }
 
@@ -216,34 +229,34 @@ void appendZone(std::string& out, int offset, ZoneStyle style) {
     const int hours = abs / 3600;
     const int minutes = abs / 60 % 60;
     switch (style) {
-    case ZoneStyle::Basic:
-        out += sign;
-        appendPadded(out, hours, 2);
-        appendPadded(out, minutes, 2);
-        break;
-    case ZoneStyle::Extended:
-    case ZoneStyle::ExtendedOrZ:
-        out += sign;
-        appendPadded(out, hours, 2);
-        out += ':';
-        appendPadded(out, minutes, 2);
-        break;
-    case ZoneStyle::ShortGMT:
-        out += "GMT";
-        out += sign;
-        out += std::to_string(hours);
-        if (minutes) {
+        case ZoneStyle::Basic:
+            out += sign;
+            appendPadded(out, hours, 2);
+            appendPadded(out, minutes, 2);
+            break;
+        case ZoneStyle::Extended:
+        case ZoneStyle::ExtendedOrZ:
+            out += sign;
+            appendPadded(out, hours, 2);
             out += ':';
             appendPadded(out, minutes, 2);
-        }
-        break;
-    case ZoneStyle::LongGMT:
-        out += "GMT";
-        out += sign;
-        appendPadded(out, hours, 2);
-        out += ':';
-        appendPadded(out, minutes, 2);
-        break;
+            break;
+        case ZoneStyle::ShortGMT:
+            out += "GMT";
+            out += sign;
+            out += std::to_string(hours);
+            if (minutes) {
+                out += ':';
+                appendPadded(out, minutes, 2);
+            }
+            break;
+        case ZoneStyle::LongGMT:
+            out += "GMT";
+            out += sign;
+            appendPadded(out, hours, 2);
+            out += ':';
+            appendPadded(out, minutes, 2);
+            break;
     }
 }
 
@@ -256,8 +269,10 @@ std::int64_t weekYear(const Fields& f) {
 }
 
 void appendYear(std::string& out, std::int64_t year, int count) {
-    if (count == 2) appendPadded(out, year % 100, 2);
-    else appendPadded(out, year, count);
+    if (count == 2)
+        appendPadded(out, year % 100, 2);
+    else
+        appendPadded(out, year, count);
 }
 
 // ---- parsing ----
@@ -266,10 +281,13 @@ bool startsWithNoCase(std::string_view text, std::size_t pos, std::string_view w
     return text.size() - pos >= word.size() && equalsIgnoringCase(text.substr(pos, word.size()), word);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads between `minDigits` and `maxDigits` ASCII digits.
-std::optional<std::int64_t> readNumber(std::string_view text, std::size_t& pos, int minDigits, int maxDigits, int* digitsRead = nullptr) {
+std::optional<std::int64_t> readNumber(std::string_view text, std::size_t& pos, int minDigits, int maxDigits,
+                                       int* digitsRead = nullptr) {
     std::int64_t value = 0;
     int n = 0;
     while (n < maxDigits && pos < text.size() && isDigit(text[pos])) {
@@ -284,7 +302,8 @@ std::optional<std::int64_t> readNumber(std::string_view text, std::size_t& pos, 
 
 // Index of the longest name at `pos`, long names tried before short ones.
 template <std::size_t N>
-std::optional<int> readName(std::string_view text, std::size_t& pos, const std::array<std::string_view, N>& longNames,
+std::optional<int> readName(std::string_view text, std::size_t& pos,
+                            const std::array<std::string_view, N>& longNames,
                             const std::array<std::string_view, N>& shortNames) {
     for (const auto* names : {&longNames, &shortNames}) {
         for (std::size_t i = 0; i < N; ++i) {
@@ -352,61 +371,68 @@ bool parseToken(const Token& token, const Token* next, std::string_view text, st
     const int maxDigits = abutting ? token.count : 9;
     int digits = 0;
     switch (token.letter) {
-    case 'y': {
-        auto v = readNumber(text, pos, minDigits, maxDigits, &digits);
-        if (!v) return false;
-        p.year = *v;
-        p.twoDigitYear = token.count == 2 && digits == 2;
-        return true;
-    }
-    case 'M': {
-        if (token.count >= 3) {
-            auto i = readName(text, pos, kMonthLong, kMonthShort);
-            if (!i) return false;
-            p.month = *i + 1;
+        case 'y': {
+            auto v = readNumber(text, pos, minDigits, maxDigits, &digits);
+            if (!v) return false;
+            p.year = *v;
+            p.twoDigitYear = token.count == 2 && digits == 2;
             return true;
         }
-        auto v = readNumber(text, pos, minDigits, maxDigits);
-        if (!v || *v > 12) return false;
-        p.month = static_cast<int>(*v);
-        return true;
-    }
-    case 'E':
-        // The weekday is read for its shape only; the date comes from the other fields.
-        return readName(text, pos, kDayLong, kDayShort).has_value();
-    case 'S': {
-        auto v = readNumber(text, pos, minDigits, maxDigits, &digits);
-        if (!v) return false;
-        p.fraction = static_cast<double>(*v) / std::pow(10.0, digits);
-        return true;
-    }
-    case 'Z':
-    case 'z': {
-        auto offset = readZone(text, pos);
-        if (!offset) return false;
-        p.offset = offset;
-        return true;
-    }
-    default: {  // d H m s
-        auto v = readNumber(text, pos, minDigits, maxDigits);
-        if (!v || *v > 99) return false;
-        int& field = token.letter == 'd' ? p.day : token.letter == 'H' ? p.hour : token.letter == 'm' ? p.minute : p.second;
-        field = static_cast<int>(*v);
-        return true;
-    }
+        case 'M': {
+            if (token.count >= 3) {
+                auto i = readName(text, pos, kMonthLong, kMonthShort);
+                if (!i) return false;
+                p.month = *i + 1;
+                return true;
+            }
+            auto v = readNumber(text, pos, minDigits, maxDigits);
+            if (!v || *v > 12) return false;
+            p.month = static_cast<int>(*v);
+            return true;
+        }
+        case 'E':
+            // The weekday is read for its shape only; the date comes from the other fields.
+            return readName(text, pos, kDayLong, kDayShort).has_value();
+        case 'S': {
+            auto v = readNumber(text, pos, minDigits, maxDigits, &digits);
+            if (!v) return false;
+            p.fraction = static_cast<double>(*v) / std::pow(10.0, digits);
+            return true;
+        }
+        case 'Z':
+        case 'z': {
+            auto offset = readZone(text, pos);
+            if (!offset) return false;
+            p.offset = offset;
+            return true;
+        }
+        default: {  // d H m s
+            auto v = readNumber(text, pos, minDigits, maxDigits);
+            if (!v || *v > 99) return false;
+            int& field = token.letter == 'd'   ? p.day
+                         : token.letter == 'H' ? p.hour
+                         : token.letter == 'm' ? p.minute
+                                               : p.second;
+            field = static_cast<int>(*v);
+            return true;
+        }
     }
 }
 
-std::optional<std::int64_t> wallSecondsOf(std::int64_t year, int month, int day, int hour, int minute, int second) {
-    if (year < kMinYear || year > kMaxYear || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+std::optional<std::int64_t> wallSecondsOf(std::int64_t year, int month, int day, int hour, int minute,
+                                          int second) {
+    if (year < kMinYear || year > kMaxYear || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 59)
         return std::nullopt;
     return daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
 }  // namespace
 
-Date Date::now() { return Date(currentClock().wallNow()); }
+Date Date::now() {
+    return Date(currentClock().wallNow());
+}
 
 std::int64_t Date::millisecondsSince1970() const {
     if (!std::isfinite(seconds_) || std::fabs(seconds_) > 9e12) return 0;
@@ -430,7 +456,8 @@ DateComponents calendarComponents(Date date, TimeZone zone) {
     return {static_cast<int>(f.year), f.month, f.day, f.hour, f.minute, f.second, f.micros * 1000, f.weekday};
 }
 
-std::optional<Date> dateFromComponents(int year, int month, int day, int hour, int minute, double second, TimeZone zone) {
+std::optional<Date> dateFromComponents(int year, int month, int day, int hour, int minute, double second,
+                                       TimeZone zone) {
     if (!std::isfinite(second) || second < 0 || second >= 60) return std::nullopt;
     const double whole = std::floor(second);
     auto wall = wallSecondsOf(year, month, day, hour, minute, static_cast<int>(whole));
@@ -448,32 +475,56 @@ std::string formatDate(Date date, std::string_view pattern, TimeZone zone) {
     std::string out;
     for (const Token& t : *tokens) {
         switch (t.letter) {
-        case 0: out += t.literal; break;
-        case 'y': appendYear(out, f.year, t.count); break;
-        case 'Y': appendYear(out, weekYear(f), t.count); break;
-        case 'M':
-            if (t.count >= 4) out += kMonthLong[static_cast<std::size_t>(f.month - 1)];
-            else if (t.count == 3) out += kMonthShort[static_cast<std::size_t>(f.month - 1)];
-            else appendPadded(out, f.month, t.count);
-            break;
-        case 'd': appendPadded(out, f.day, t.count); break;
-        case 'E':
-            out += (t.count >= 4 ? kDayLong : kDayShort)[static_cast<std::size_t>(f.weekday - 1)];
-            break;
-        case 'H': appendPadded(out, f.hour, t.count); break;
-        case 'm': appendPadded(out, f.minute, t.count); break;
-        case 's': appendPadded(out, f.second, t.count); break;
-        case 'S': {
-            // Cut, not rounded, like a clock reading.
-            std::string six = std::to_string(1000000 + f.micros).substr(1);
-            if (t.count <= 6) out += six.substr(0, static_cast<std::size_t>(t.count));
-            else out += six + std::string(static_cast<std::size_t>(t.count - 6), '0');
-            break;
-        }
-        case 'Z':
-            appendZone(out, offset, t.count <= 3 ? ZoneStyle::Basic : t.count == 4 ? ZoneStyle::LongGMT : ZoneStyle::ExtendedOrZ);
-            break;
-        case 'z': appendZone(out, offset, t.count <= 3 ? ZoneStyle::ShortGMT : ZoneStyle::LongGMT); break;
+            case 0:
+                out += t.literal;
+                break;
+            case 'y':
+                appendYear(out, f.year, t.count);
+                break;
+            case 'Y':
+                appendYear(out, weekYear(f), t.count);
+                break;
+            case 'M':
+                if (t.count >= 4)
+                    out += kMonthLong[static_cast<std::size_t>(f.month - 1)];
+                else if (t.count == 3)
+                    out += kMonthShort[static_cast<std::size_t>(f.month - 1)];
+                else
+                    appendPadded(out, f.month, t.count);
+                break;
+            case 'd':
+                appendPadded(out, f.day, t.count);
+                break;
+            case 'E':
+                out += (t.count >= 4 ? kDayLong : kDayShort)[static_cast<std::size_t>(f.weekday - 1)];
+                break;
+            case 'H':
+                appendPadded(out, f.hour, t.count);
+                break;
+            case 'm':
+                appendPadded(out, f.minute, t.count);
+                break;
+            case 's':
+                appendPadded(out, f.second, t.count);
+                break;
+            case 'S': {
+                // Cut, not rounded, like a clock reading.
+                std::string six = std::to_string(1000000 + f.micros).substr(1);
+                if (t.count <= 6)
+                    out += six.substr(0, static_cast<std::size_t>(t.count));
+                else
+                    out += six + std::string(static_cast<std::size_t>(t.count - 6), '0');
+                break;
+            }
+            case 'Z':
+                appendZone(out, offset,
+                           t.count <= 3   ? ZoneStyle::Basic
+                           : t.count == 4 ? ZoneStyle::LongGMT
+                                          : ZoneStyle::ExtendedOrZ);
+                break;
+            case 'z':
+                appendZone(out, offset, t.count <= 3 ? ZoneStyle::ShortGMT : ZoneStyle::LongGMT);
+                break;
         }
     }
     return out;

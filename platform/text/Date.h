@@ -18,7 +18,9 @@ public:
 
     // Wall time of the main loop's clock (the manual clock in tests).
     static Date now();
-    static constexpr Date fromMillisecondsSince1970(std::int64_t ms) { return Date(static_cast<double>(ms) / 1000.0); }
+    static constexpr Date fromMillisecondsSince1970(std::int64_t ms) {
+        return Date(static_cast<double>(ms) / 1000.0);
+    }
 
     constexpr double timeIntervalSince1970() const { return seconds_; }
     // Whole milliseconds, rounded down (a date before 1970 gives the earlier millisecond); 0 for a
@@ -57,9 +59,9 @@ private:
 // Calendar fields of a date in the Gregorian calendar.
 struct DateComponents {
     int year = 1970;
-    int month = 1;    // 1-12
-    int day = 1;      // 1-31
-    int hour = 0;     // 0-23
+    int month = 1;  // 1-12
+    int day = 1;    // 1-31
+    int hour = 0;   // 0-23
     int minute = 0;
     int second = 0;
     int nanosecond = 0;
@@ -88,6 +90,7 @@ std::string formatDate(Date date, std::string_view pattern, TimeZone zone = Time
 // The date written in `text`, which must match the whole pattern; nullopt otherwise. A zone in the
 // text (Z or z: "+0800", "-05:00", "Z", "GMT", "GMT+8") wins over `zone`. Missing fields default to
 // 1970-01-01 00:00:00.
-std::optional<Date> parseDate(std::string_view text, std::string_view pattern, TimeZone zone = TimeZone::local());
+std::optional<Date> parseDate(std::string_view text, std::string_view pattern,
+                              TimeZone zone = TimeZone::local());
 
 }  // namespace plat

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/storage/Files.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Paths.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 
 namespace plat {
 namespace {
@@ -22,7 +22,8 @@ public:
             std::string key, value;
             if (!quoted(key)) return fail(table, problem, "expected a quoted key");
             if (!skipSpaceAndComments() || !take('=')) return fail(table, problem, "expected '='");
-            if (!skipSpaceAndComments() || !quoted(value)) return fail(table, problem, "expected a quoted value");
+            if (!skipSpaceAndComments() || !quoted(value))
+                return fail(table, problem, "expected a quoted value");
             if (!skipSpaceAndComments() || !take(';')) return fail(table, problem, "expected ';'");
             table[std::move(key)] = std::move(value);
         }
@@ -97,9 +98,15 @@ private:
             if (pos_ >= text_.size()) return false;
             char e = text_[pos_++];
             switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
                 case 'U':
                 case 'u': {
                     unsigned cp = 0;
@@ -117,7 +124,9 @@ private:
                     appendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
                     break;
                 }
-                default: out += e; break;  // \" \\ \' and any other character stand for themselves
+                default:
+                    out += e;
+                    break;  // \" \\ \' and any other character stand for themselves
             }
         }
         return false;
@@ -129,9 +138,13 @@ private:
 
 }  // namespace
 
-std::string localized(const std::string& key) { return Localization::shared().text(key); }
+std::string localized(const std::string& key) {
+    return Localization::shared().text(key);
+}
 
-Localization& Localization::shared() { return sharedInstance<Localization>(); }
+Localization& Localization::shared() {
+    return sharedInstance<Localization>();
+}
 
 std::map<std::string, std::string> Localization::parseStrings(std::string_view text, std::string* problem) {
     if (problem) problem->clear();
@@ -149,7 +162,8 @@ void Localization::loadLocked() {
     }
     std::string problem;
     table_ = parseStrings(*text, &problem);
-    if (!problem.empty()) LOG_ERROR("Localization: {} in {}; later entries are ignored", problem, path.string());
+    if (!problem.empty())
+        LOG_ERROR("Localization: {} in {}; later entries are ignored", problem, path.string());
 }
 
 std::string Localization::text(const std::string& key) {

@@ -22,7 +22,8 @@ public:
 
     // Parses `"key" = "value";` lines with /* */ and // comments and the escapes \" \\ \n \t \r and
     // \Uxxxx. At the first error, `problem` (when given) says where, and the entries before it are kept.
-    static std::map<std::string, std::string> parseStrings(std::string_view text, std::string* problem = nullptr);
+    static std::map<std::string, std::string> parseStrings(std::string_view text,
+                                                           std::string* problem = nullptr);
 
     Localization() = default;
 

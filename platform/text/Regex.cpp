@@ -33,10 +33,13 @@ struct Regex::Impl {
     }
 
     // One search from `offset`; false when there is no match (or the work limit was hit).
-    bool search(std::string_view text, std::size_t offset, uint32_t options, pcre2_match_data* data, Match& out) const {
-        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, options, data, context);
+    bool search(std::string_view text, std::size_t offset, uint32_t options, pcre2_match_data* data,
+                Match& out) const {
+        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset,
+                                   options, data, context);
         if (rc < 0) {
-            if (rc != PCRE2_ERROR_NOMATCH) LOG_WARN("regular expression search stopped: {}", errorMessage(rc));
+            if (rc != PCRE2_ERROR_NOMATCH)
+                LOG_WARN("regular expression search stopped: {}", errorMessage(rc));
             return false;
         }
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
@@ -76,12 +79,13 @@ std::optional<Regex> Regex::make(std::string_view pattern, unsigned options, Err
     if (options & CaseInsensitive) flags |= PCRE2_CASELESS;
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    impl->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &errorCode,
-                               &errorOffset, compileContext);
+    impl->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
+                               &errorCode, &errorOffset, compileContext);
     pcre2_compile_context_free(compileContext);
     if (!impl->code) {
         if (error)
-            *error = Error{kRegexErrorDomain, errorCode, errorMessage(errorCode) + " at offset " + std::to_string(errorOffset)};
+            *error = Error{kRegexErrorDomain, errorCode,
+                           errorMessage(errorCode) + " at offset " + std::to_string(errorOffset)};
         return std::nullopt;
     }
     impl->context = pcre2_match_context_create(nullptr);
@@ -102,7 +106,8 @@ std::size_t Regex::captureGroupCount() const {
 
 std::vector<Regex::Match> Regex::matches(std::string_view text) const {
     std::vector<Match> found;
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create_from_pattern(impl_->code, nullptr));
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+        pcre2_match_data_create_from_pattern(impl_->code, nullptr));
     if (!data) return found;
     std::size_t offset = 0;
     uint32_t options = 0;
@@ -118,10 +123,12 @@ std::vector<Regex::Match> Regex::matches(std::string_view text) const {
             // pair counts as one) and search on.
             options = 0;
             if (offset >= text.size()) break;
-            if (text[offset] == '\r' && offset + 1 < text.size() && text[offset + 1] == '\n') offset += 2;
+            if (text[offset] == '\r' && offset + 1 < text.size() && text[offset + 1] == '\n')
+                offset += 2;
             else {
                 ++offset;
-                while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) ++offset;
+                while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
+                    ++offset;
             }
             continue;
         }
@@ -134,14 +141,16 @@ std::vector<Regex::Match> Regex::matches(std::string_view text) const {
 }
 
 std::optional<Regex::Match> Regex::firstMatch(std::string_view text) const {
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create_from_pattern(impl_->code, nullptr));
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+        pcre2_match_data_create_from_pattern(impl_->code, nullptr));
     Match match;
     if (!data || !impl_->search(text, 0, 0, data.get(), match)) return std::nullopt;
     return match;
 }
 
 bool Regex::matchesWholeText(std::string_view text) const {
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create_from_pattern(impl_->code, nullptr));
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+        pcre2_match_data_create_from_pattern(impl_->code, nullptr));
     Match match;
     return data && impl_->search(text, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, data.get(), match);
 }

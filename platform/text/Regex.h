@@ -36,7 +36,8 @@ public:
     };
 
     // nullopt for a bad pattern, with the reason in `error` when given.
-    static std::optional<Regex> make(std::string_view pattern, unsigned options = None, Error* error = nullptr);
+    static std::optional<Regex> make(std::string_view pattern, unsigned options = None,
+                                     Error* error = nullptr);
 
     std::size_t captureGroupCount() const;
     // All matches that do not overlap, in document order.

@@ -20,8 +20,8 @@ std::string_view trimmedView(std::string_view s) {
 bool isCharsetName(std::string_view name) {
     if (name.empty() || name.size() > 64) return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_' || c == '.' || c == ':' || c == '+' || c == '(' || c == ')';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_' || c == '.' || c == ':' || c == '+' || c == '(' || c == ')';
         if (!ok) return false;
     }
     return true;
@@ -41,9 +41,9 @@ Charset resolve(std::string_view ianaName) {
     if (!isCharsetName(name)) return {};
     const std::string key = asciiLowercase(std::string(name));
     if (key == "utf-8" || key == "utf8" || key == "unicode-1-1-utf-8") return {Kind::Utf8, {}};
-    static constexpr std::string_view kChinese[] = {"gb2312", "gbk", "x-gbk", "cp936", "ms936", "windows-936",
-                                                    "euc-cn", "csgb2312", "gb_2312-80", "csiso58gb231280",
-                                                    "iso-ir-58", "chinese", "gb18030", "csgb18030"};
+    static constexpr std::string_view kChinese[] = {
+        "gb2312",   "gbk",        "x-gbk",           "cp936",     "ms936",   "windows-936", "euc-cn",
+        "csgb2312", "gb_2312-80", "csiso58gb231280", "iso-ir-58", "chinese", "gb18030",     "csgb18030"};
     for (std::string_view alias : kChinese)
         if (key == alias) return {Kind::Iconv, "GB18030"};
     return {Kind::Iconv, std::string(name)};
@@ -102,14 +102,22 @@ bool isValidUTF8(std::string_view bytes) {
         }
         std::size_t len;
         unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) len = 3, lo = 0xA0;
-        else if (c == 0xED) len = 3, hi = 0x9F;  // no surrogates
-        else if (c >= 0xE1 && c <= 0xEF) len = 3;
-        else if (c == 0xF0) len = 4, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        else if (c == 0xF4) len = 4, hi = 0x8F;  // nothing above U+10FFFF
-        else return false;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
+        else if (c == 0xE0)
+            len = 3, lo = 0xA0;
+        else if (c == 0xED)
+            len = 3, hi = 0x9F;  // no surrogates
+        else if (c >= 0xE1 && c <= 0xEF)
+            len = 3;
+        else if (c == 0xF0)
+            len = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3)
+            len = 4;
+        else if (c == 0xF4)
+            len = 4, hi = 0x8F;  // nothing above U+10FFFF
+        else
+            return false;
         if (n - i < len) return false;
         if (p[i + 1] < lo || p[i + 1] > hi) return false;
         for (std::size_t k = 2; k < len; ++k)

@@ -16,7 +16,8 @@ const Color kActionBlue = Color::rgb(0, 122, 255);
 const Color kDestructiveRed = Color::rgb(255, 59, 48);
 const Color kBoxColor = Color::white(0.97);
 const Color kHairline = Color::white(0, 0.2);
-constexpr double kAlertWidth = 270, kPadding = 16, kButtonHeight = 44, kSheetButtonHeight = 57, kSheetMargin = 8;
+constexpr double kAlertWidth = 270, kPadding = 16, kButtonHeight = 44, kSheetButtonHeight = 57,
+                 kSheetMargin = 8;
 
 std::shared_ptr<View> hairline(const Rect& frame) {
     auto v = std::make_shared<View>(frame);
@@ -25,7 +26,8 @@ std::shared_ptr<View> hairline(const Rect& frame) {
 }
 }  // namespace
 
-std::shared_ptr<AlertAction> AlertAction::make(const std::string& title, AlertActionStyle style, Handler handler) {
+std::shared_ptr<AlertAction> AlertAction::make(const std::string& title, AlertActionStyle style,
+                                               Handler handler) {
     auto a = std::make_shared<AlertAction>();
     a->title_ = title;
     a->style_ = style;
@@ -33,7 +35,8 @@ std::shared_ptr<AlertAction> AlertAction::make(const std::string& title, AlertAc
     return a;
 }
 
-std::shared_ptr<AlertController> AlertController::make(std::optional<std::string> title, std::optional<std::string> message,
+std::shared_ptr<AlertController> AlertController::make(std::optional<std::string> title,
+                                                       std::optional<std::string> message,
                                                        AlertControllerStyle style) {
     return std::make_shared<AlertController>(std::move(title), std::move(message), style);
 }
@@ -64,14 +67,19 @@ std::vector<std::shared_ptr<AlertAction>> AlertController::orderedActions() cons
     std::vector<std::shared_ptr<AlertAction>> out;
     std::shared_ptr<AlertAction> cancel;
     for (auto& a : actions_) {
-        if (a->style() == AlertActionStyle::Cancel && !cancel) cancel = a;
-        else out.push_back(a);
+        if (a->style() == AlertActionStyle::Cancel && !cancel)
+            cancel = a;
+        else
+            out.push_back(a);
     }
     // A cancel button goes left of a pair, at the bottom of a column and of an action sheet.
     if (cancel) {
-        bool pair = style_ == AlertControllerStyle::Alert && out.size() == 1 && textFields_.empty() && !contentView;
-        if (pair) out.insert(out.begin(), cancel);
-        else out.push_back(cancel);
+        bool pair =
+            style_ == AlertControllerStyle::Alert && out.size() == 1 && textFields_.empty() && !contentView;
+        if (pair)
+            out.insert(out.begin(), cancel);
+        else
+            out.push_back(cancel);
     }
     return out;
 }
@@ -108,7 +116,8 @@ void AlertController::build() {
     for (auto& action : orderedActions()) {
         auto b = Button::make();
         b->setTitle(action->title(), ControlStateNormal);
-        b->setTitleColor(action->style() == AlertActionStyle::Destructive ? kDestructiveRed : kActionBlue, ControlStateNormal);
+        b->setTitleColor(action->style() == AlertActionStyle::Destructive ? kDestructiveRed : kActionBlue,
+                         ControlStateNormal);
         b->setTitleColor(Color::white(0.6), ControlStateDisabled);
         bool bold = action->style() == AlertActionStyle::Cancel || action == preferredAction;
         b->titleLabel()->setFont(bold ? Font::boldSystemFont(style_ == AlertControllerStyle::Alert ? 17 : 20)
@@ -116,10 +125,12 @@ void AlertController::build() {
         b->setEnabled(action->enabled);
         std::weak_ptr<ViewController> weak = weak_from_this();
         std::weak_ptr<AlertAction> weakAction = action;
-        b->addTarget([weak, weakAction](Control&) {
-            auto self = std::static_pointer_cast<AlertController>(weak.lock());
-            if (auto a = weakAction.lock(); self && a) self->pressAction(a);
-        }, ControlEventTouchUpInside);
+        b->addTarget(
+            [weak, weakAction](Control&) {
+                auto self = std::static_pointer_cast<AlertController>(weak.lock());
+                if (auto a = weakAction.lock(); self && a) self->pressAction(a);
+            },
+            ControlEventTouchUpInside);
         buttons_.emplace_back(action, b);
     }
     v->setNeedsLayout();
@@ -142,8 +153,10 @@ void AlertController::viewDidLayoutSubviews() {
         y += s.height + 4;
         hasText = true;
     }
-    if (hasText) y += kPadding - 4;
-    else y = 0;
+    if (hasText)
+        y += kPadding - 4;
+    else
+        y = 0;
     for (auto& field : textFields_) {
         field->setFrame({kPadding, y, inner, 28});
         box_->addSubview(field);
@@ -159,8 +172,10 @@ void AlertController::viewDidLayoutSubviews() {
     std::shared_ptr<Button> cancelButton;
     std::vector<std::shared_ptr<Button>> column;
     for (auto& [action, button] : buttons_) {
-        if (sheet && action->style() == AlertActionStyle::Cancel) cancelButton = button;
-        else column.push_back(button);
+        if (sheet && action->style() == AlertActionStyle::Cancel)
+            cancelButton = button;
+        else
+            column.push_back(button);
     }
     double buttonHeight = sheet ? kSheetButtonHeight : kButtonHeight;
     bool pair = !sheet && column.size() == 2 && textFields_.empty() && !contentView;
@@ -220,8 +235,10 @@ void AlertController::pressAction(const std::shared_ptr<AlertAction>& action) {
     auto run = [self, action] {
         if (action->handler_) action->handler_(*action);
     };
-    if (presentingViewController()) dismissViewController(true, run);
-    else run();
+    if (presentingViewController())
+        dismissViewController(true, run);
+    else
+        run();
 }
 
 }  // namespace plat

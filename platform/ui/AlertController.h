@@ -21,7 +21,8 @@ enum class AlertControllerStyle { ActionSheet, Alert };
 class AlertAction {
 public:
     using Handler = std::function<void(AlertAction&)>;
-    static std::shared_ptr<AlertAction> make(const std::string& title, AlertActionStyle style, Handler handler = {});
+    static std::shared_ptr<AlertAction> make(const std::string& title, AlertActionStyle style,
+                                             Handler handler = {});
     const std::string& title() const { return title_; }
     AlertActionStyle style() const { return style_; }
     bool enabled = true;
@@ -38,9 +39,11 @@ private:
 // the action's handler runs once it is gone.
 class AlertController : public ViewController {
 public:
-    static std::shared_ptr<AlertController> make(std::optional<std::string> title, std::optional<std::string> message,
+    static std::shared_ptr<AlertController> make(std::optional<std::string> title,
+                                                 std::optional<std::string> message,
                                                  AlertControllerStyle style);
-    AlertController(std::optional<std::string> title, std::optional<std::string> message, AlertControllerStyle style);
+    AlertController(std::optional<std::string> title, std::optional<std::string> message,
+                    AlertControllerStyle style);
 
     AlertControllerStyle preferredStyle() const { return style_; }
     std::optional<std::string> message() const { return message_; }

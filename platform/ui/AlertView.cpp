@@ -14,11 +14,14 @@ namespace {
 struct AlertViewRegistry {
     std::vector<std::shared_ptr<AlertView>> shown;
 };
-AlertViewRegistry& registry() { return sharedInstance<AlertViewRegistry>(); }
+AlertViewRegistry& registry() {
+    return sharedInstance<AlertViewRegistry>();
+}
 }  // namespace
 
-AlertView::AlertView(std::optional<std::string> t, std::optional<std::string> m, std::weak_ptr<AlertViewDelegate> d,
-                     std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
+AlertView::AlertView(std::optional<std::string> t, std::optional<std::string> m,
+                     std::weak_ptr<AlertViewDelegate> d, std::optional<std::string> cancelButtonTitle,
+                     std::vector<std::string> otherButtonTitles)
     : title(std::move(t)), message(std::move(m)), delegate(std::move(d)) {
     if (cancelButtonTitle) {
         titles_.push_back(*cancelButtonTitle);
@@ -45,7 +48,9 @@ int AlertView::firstOtherButtonIndex() const {
     return first < numberOfButtons() ? first : -1;
 }
 
-std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlertViews() { return registry().shown; }
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlertViews() {
+    return registry().shown;
+}
 
 std::shared_ptr<Button> AlertView::buttonAtIndex(int index) const {
     if (!controller_ || index < 0 || index >= static_cast<int>(controller_->actions().size())) return nullptr;
@@ -59,8 +64,9 @@ void AlertView::show() {
     registry().shown.push_back(self);
     controller_ = AlertController::make(title, message, AlertControllerStyle::Alert);
     for (int i = 0; i < numberOfButtons(); ++i)
-        controller_->addAction(AlertAction::make(titles_[static_cast<std::size_t>(i)],
-                                                 i == cancelButtonIndex() ? AlertActionStyle::Cancel : AlertActionStyle::Default));
+        controller_->addAction(AlertAction::make(
+            titles_[static_cast<std::size_t>(i)],
+            i == cancelButtonIndex() ? AlertActionStyle::Cancel : AlertActionStyle::Default));
     if (!contentView_->subviews().empty()) {
         if (contentView_->frame().height() <= 0) contentView_->setFrame({0, 0, 270, 50});
         controller_->contentView = contentView_;

@@ -29,8 +29,9 @@ public:
 // buttons. It shows in a window of its own above the application's and stays alive while shown.
 class AlertView : public std::enable_shared_from_this<AlertView> {
 public:
-    AlertView(std::optional<std::string> title, std::optional<std::string> message, std::weak_ptr<AlertViewDelegate> delegate,
-              std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles);
+    AlertView(std::optional<std::string> title, std::optional<std::string> message,
+              std::weak_ptr<AlertViewDelegate> delegate, std::optional<std::string> cancelButtonTitle,
+              std::vector<std::string> otherButtonTitles);
     virtual ~AlertView();
 
     std::optional<std::string> title, message;

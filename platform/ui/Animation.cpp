@@ -7,7 +7,9 @@
 
 namespace plat {
 
-double currentMediaTime() { return RunLoop::main().clock().steadyNow().count() / 1e9; }
+double currentMediaTime() {
+    return RunLoop::main().clock().steadyNow().count() / 1e9;
+}
 
 namespace {
 
@@ -18,15 +20,20 @@ AnimValue combine(const AnimValue& a, const AnimValue& b, F f) {
         [&](const auto& x) -> AnimValue {
             using T = std::decay_t<decltype(x)>;
             const T& y = std::get<T>(b);
-            if constexpr (std::is_same_v<T, double>) return f(x, y);
-            else if constexpr (std::is_same_v<T, Point>) return Point{f(x.x, y.x), f(x.y, y.y)};
-            else if constexpr (std::is_same_v<T, Size>) return Size{f(x.width, y.width), f(x.height, y.height)};
+            if constexpr (std::is_same_v<T, double>)
+                return f(x, y);
+            else if constexpr (std::is_same_v<T, Point>)
+                return Point{f(x.x, y.x), f(x.y, y.y)};
+            else if constexpr (std::is_same_v<T, Size>)
+                return Size{f(x.width, y.width), f(x.height, y.height)};
             else if constexpr (std::is_same_v<T, Rect>)
-                return Rect{f(x.x(), y.x()), f(x.y(), y.y()), f(x.width(), y.width()), f(x.height(), y.height())};
+                return Rect{f(x.x(), y.x()), f(x.y(), y.y()), f(x.width(), y.width()),
+                            f(x.height(), y.height())};
             else if constexpr (std::is_same_v<T, Color>)
                 return Color{f(x.red, y.red), f(x.green, y.green), f(x.blue, y.blue), f(x.alpha, y.alpha)};
             else
-                return AffineTransform{f(x.a, y.a), f(x.b, y.b), f(x.c, y.c), f(x.d, y.d), f(x.tx, y.tx), f(x.ty, y.ty)};
+                return AffineTransform{f(x.a, y.a), f(x.b, y.b),   f(x.c, y.c),
+                                       f(x.d, y.d), f(x.tx, y.tx), f(x.ty, y.ty)};
         },
         a);
 }
@@ -58,7 +65,10 @@ double TimingFunction::solve(double t) const {
     double lo = 0, hi = 1, s = t;
     for (int i = 0; i < 40; ++i) {
         s = (lo + hi) / 2;
-        if (bez(c1x, c2x, s) < t) lo = s; else hi = s;
+        if (bez(c1x, c2x, s) < t)
+            lo = s;
+        else
+            hi = s;
     }
     return bez(c1y, c2y, s);
 }
@@ -114,12 +124,25 @@ std::optional<AnimValue> BasicAnimation::valueAt(double t, const AnimValue& mode
     auto p = progressAt(t);
     if (!p) return std::nullopt;
     AnimValue start = model, end = model;
-    if (fromValue && toValue) { start = *fromValue; end = *toValue; }
-    else if (fromValue && byValue) { start = *fromValue; end = addValues(*fromValue, *byValue); }
-    else if (byValue && toValue) { start = subtractValues(*toValue, *byValue); end = *toValue; }
-    else if (fromValue) { start = *fromValue; end = model; }
-    else if (toValue) { start = model; end = *toValue; }
-    else if (byValue) { start = model; end = addValues(model, *byValue); }
+    if (fromValue && toValue) {
+        start = *fromValue;
+        end = *toValue;
+    } else if (fromValue && byValue) {
+        start = *fromValue;
+        end = addValues(*fromValue, *byValue);
+    } else if (byValue && toValue) {
+        start = subtractValues(*toValue, *byValue);
+        end = *toValue;
+    } else if (fromValue) {
+        start = *fromValue;
+        end = model;
+    } else if (toValue) {
+        start = model;
+        end = *toValue;
+    } else if (byValue) {
+        start = model;
+        end = addValues(model, *byValue);
+    }
     AnimValue v = interpolate(start, end, ease(p->first));
     if (cumulative && p->second > 0) {
         AnimValue delta = subtractValues(end, start);
@@ -144,7 +167,7 @@ double SpringAnimation::ease(double f) const {
     double v0 = -initialVelocity * effectiveDuration();
     if (zeta >= 1) {
         double e = std::exp(-omega * f);
-        return 1 - e * (1 + (omega + v0) * f) ;
+        return 1 - e * (1 + (omega + v0) * f);
     }
     double wd = omega * std::sqrt(1 - zeta * zeta);
     double e = std::exp(-zeta * omega * f);

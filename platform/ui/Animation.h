@@ -56,11 +56,11 @@ public:
     virtual ~Animation() = default;
     virtual std::shared_ptr<Animation> clone() const = 0;
 
-    double duration = 0;      // 0 means the default of 0.25 s
-    double beginTime = 0;     // in the layer's time; 0 means "when added"
+    double duration = 0;   // 0 means the default of 0.25 s
+    double beginTime = 0;  // in the layer's time; 0 means "when added"
     double timeOffset = 0;
     double speed = 1;
-    double repeatCount = 0;   // 0 means once
+    double repeatCount = 0;  // 0 means once
     double repeatDuration = 0;
     bool autoreverses = false;
     FillMode fillMode = FillMode::Removed;
@@ -122,8 +122,8 @@ public:
     static std::shared_ptr<KeyframeAnimation> withKeyPath(const std::string& keyPath);
     std::shared_ptr<Animation> clone() const override { return std::make_shared<KeyframeAnimation>(*this); }
     std::vector<AnimValue> values;
-    std::vector<double> keyTimes;                   // empty: evenly spaced
-    std::vector<TimingFunction> timingFunctions;    // one per segment, optional
+    std::vector<double> keyTimes;                 // empty: evenly spaced
+    std::vector<TimingFunction> timingFunctions;  // one per segment, optional
     CalculationMode calculationMode = CalculationMode::Linear;
     std::optional<AnimValue> valueAt(double t, const AnimValue& model) const override;
 };
@@ -134,7 +134,8 @@ enum class TransitionSubtype { FromRight, FromLeft, FromTop, FromBottom };
 // A layer transition: the new content moves in, or the old content reveals it.
 class Transition : public Animation {
 public:
-    static std::shared_ptr<Transition> make(TransitionType type, TransitionSubtype subtype = TransitionSubtype::FromRight);
+    static std::shared_ptr<Transition> make(TransitionType type,
+                                            TransitionSubtype subtype = TransitionSubtype::FromRight);
     std::shared_ptr<Animation> clone() const override { return std::make_shared<Transition>(*this); }
     TransitionType type = TransitionType::Fade;
     TransitionSubtype subtype = TransitionSubtype::FromRight;

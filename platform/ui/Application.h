@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/Application.h"
 #include "platform/core/Json.h"
+#include "platform/system/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/ViewController.h"
 

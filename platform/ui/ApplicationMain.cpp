@@ -7,10 +7,10 @@
 #include <iostream>
 #include <thread>
 
-#include "platform/system/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/NamedImages.h"
+#include "platform/system/Application.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenFrames.h"
 #include "platform/ui/SdlHost.h"

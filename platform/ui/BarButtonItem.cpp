@@ -5,7 +5,8 @@
 
 namespace plat {
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(const std::string& title, BarButtonItemStyle style, Action action) {
+std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(const std::string& title, BarButtonItemStyle style,
+                                                        Action action) {
     auto item = std::make_shared<BarButtonItem>();
     item->title = title;
     item->style = style;
@@ -13,7 +14,8 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(const std::string& title
     return item;
 }
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withImage(ImagePtr image, BarButtonItemStyle style, Action action) {
+std::shared_ptr<BarButtonItem> BarButtonItem::withImage(ImagePtr image, BarButtonItemStyle style,
+                                                        Action action) {
     auto item = std::make_shared<BarButtonItem>();
     item->image = std::move(image);
     item->style = style;
@@ -50,16 +52,19 @@ std::shared_ptr<View> BarButtonItem::view(const Color& barTint) {
     if (!button_) {
         button_ = Button::make();
         std::weak_ptr<BarButtonItem> weak = weak_from_this();
-        button_->addTarget([weak](Control&) {
-            if (auto self = weak.lock()) self->press();
-        }, ControlEventTouchUpInside);
+        button_->addTarget(
+            [weak](Control&) {
+                if (auto self = weak.lock()) self->press();
+            },
+            ControlEventTouchUpInside);
     }
     Color tint = tintColor.value_or(barTint);
     button_->setTitle(title.empty() ? std::nullopt : std::optional<std::string>(title), ControlStateNormal);
     button_->setTitleColor(tint, ControlStateNormal);
     button_->setTitleColor(tint.withAlpha(0.3), ControlStateDisabled);
     button_->setImage(image, ControlStateNormal);
-    button_->titleLabel()->setFont(style == BarButtonItemStyle::Done ? Font::boldSystemFont(17) : Font::systemFont(17));
+    button_->titleLabel()->setFont(style == BarButtonItemStyle::Done ? Font::boldSystemFont(17)
+                                                                     : Font::systemFont(17));
     button_->setEnabled(enabled_);
     Size s = button_->sizeThatFits({0, 0});
     double w = width > 0 ? width : std::max(s.width + 8, 30.0);

@@ -22,7 +22,8 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
 public:
     using Action = std::function<void(BarButtonItem&)>;
     BarButtonItem() = default;
-    static std::shared_ptr<BarButtonItem> withTitle(const std::string& title, BarButtonItemStyle style, Action action);
+    static std::shared_ptr<BarButtonItem> withTitle(const std::string& title, BarButtonItemStyle style,
+                                                    Action action);
     static std::shared_ptr<BarButtonItem> withImage(ImagePtr image, BarButtonItemStyle style, Action action);
     static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
     static std::shared_ptr<BarButtonItem> withSystemItem(BarButtonSystemItem item, Action action = {});

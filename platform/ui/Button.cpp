@@ -26,14 +26,22 @@ std::optional<T> Button::lookup(const std::map<unsigned, T>& m, unsigned state) 
 }
 
 void Button::setTitle(const std::optional<std::string>& title, unsigned state) {
-    if (title) titles_[state] = *title; else titles_.erase(state);
+    if (title)
+        titles_[state] = *title;
+    else
+        titles_.erase(state);
     updateContent();
 }
 
-std::optional<std::string> Button::titleForState(unsigned state) const { return lookup(titles_, state); }
+std::optional<std::string> Button::titleForState(unsigned state) const {
+    return lookup(titles_, state);
+}
 
 void Button::setAttributedTitle(const std::optional<AttributedString>& title, unsigned state) {
-    if (title) attributedTitles_[state] = *title; else attributedTitles_.erase(state);
+    if (title)
+        attributedTitles_[state] = *title;
+    else
+        attributedTitles_.erase(state);
     updateContent();
 }
 
@@ -42,7 +50,10 @@ std::optional<AttributedString> Button::attributedTitleForState(unsigned state) 
 }
 
 void Button::setTitleColor(const std::optional<Color>& color, unsigned state) {
-    if (color) titleColors_[state] = *color; else titleColors_.erase(state);
+    if (color)
+        titleColors_[state] = *color;
+    else
+        titleColors_.erase(state);
     updateContent();
 }
 
@@ -54,26 +65,42 @@ Color Button::titleColorForState(unsigned state) const {
 }
 
 void Button::setImage(ImagePtr image, unsigned state) {
-    if (image) images_[state] = std::move(image); else images_.erase(state);
+    if (image)
+        images_[state] = std::move(image);
+    else
+        images_.erase(state);
     updateContent();
 }
 
-ImagePtr Button::imageForState(unsigned state) const { return lookup(images_, state).value_or(nullptr); }
+ImagePtr Button::imageForState(unsigned state) const {
+    return lookup(images_, state).value_or(nullptr);
+}
 
 void Button::setBackgroundImage(ImagePtr image, unsigned state) {
-    if (image) backgrounds_[state] = std::move(image); else backgrounds_.erase(state);
+    if (image)
+        backgrounds_[state] = std::move(image);
+    else
+        backgrounds_.erase(state);
     setNeedsDisplay();
 }
 
-ImagePtr Button::backgroundImageForState(unsigned state) const { return lookup(backgrounds_, state).value_or(nullptr); }
+ImagePtr Button::backgroundImageForState(unsigned state) const {
+    return lookup(backgrounds_, state).value_or(nullptr);
+}
 
 std::string Button::currentTitle() const {
     if (auto a = attributedTitleForState(state())) return a->string();
     return titleForState(state()).value_or("");
 }
-ImagePtr Button::currentImage() const { return imageForState(state()); }
-ImagePtr Button::currentBackgroundImage() const { return backgroundImageForState(state()); }
-Color Button::currentTitleColor() const { return titleColorForState(state()); }
+ImagePtr Button::currentImage() const {
+    return imageForState(state());
+}
+ImagePtr Button::currentBackgroundImage() const {
+    return backgroundImageForState(state());
+}
+Color Button::currentTitleColor() const {
+    return titleColorForState(state());
+}
 
 std::shared_ptr<Label> Button::titleLabel() {
     if (!titleLabel_) {
@@ -115,8 +142,10 @@ void Button::updateContent() {
         return;
     }
     if (titleLabel_) {
-        if (attributed) titleLabel_->setAttributedText(*attributed);
-        else titleLabel_->setText(title.value_or(""));
+        if (attributed)
+            titleLabel_->setAttributedText(*attributed);
+        else
+            titleLabel_->setText(title.value_or(""));
         titleLabel_->setTextColor(titleColorForState(s));
         titleLabel_->setHidden(!attributed && !title);
     }
@@ -156,24 +185,40 @@ Placed place(const Rect& content, Size is, Size ts, const EdgeInsets& ii, const 
     Placed p;
     p.image = {x, 0, is.width, is.height};
     p.title = {x + is.width, 0, ts.width, ts.height};
-    if (h == ContentHorizontalAlignment::Fill) p.title.size.width = std::max(0.0, content.maxX() - p.title.x());
+    if (h == ContentHorizontalAlignment::Fill)
+        p.title.size.width = std::max(0.0, content.maxX() - p.title.x());
     auto vert = [&](Rect& r, double height) {
         switch (v) {
-            case ContentVerticalAlignment::Top: r.origin.y = content.minY(); break;
-            case ContentVerticalAlignment::Bottom: r.origin.y = content.maxY() - height; break;
-            case ContentVerticalAlignment::Fill: r.origin.y = content.minY(); r.size.height = content.height(); break;
-            default: r.origin.y = content.midY() - height / 2; break;
+            case ContentVerticalAlignment::Top:
+                r.origin.y = content.minY();
+                break;
+            case ContentVerticalAlignment::Bottom:
+                r.origin.y = content.maxY() - height;
+                break;
+            case ContentVerticalAlignment::Fill:
+                r.origin.y = content.minY();
+                r.size.height = content.height();
+                break;
+            default:
+                r.origin.y = content.midY() - height / 2;
+                break;
         }
     };
     vert(p.image, is.height);
     vert(p.title, ts.height);
     auto shift = [&](Rect& r, const EdgeInsets& e) {
-        if (h == ContentHorizontalAlignment::Center) r.origin.x += (e.left - e.right) / 2;
-        else if (h == ContentHorizontalAlignment::Right) r.origin.x -= e.right;
-        else r.origin.x += e.left;
-        if (v == ContentVerticalAlignment::Center) r.origin.y += (e.top - e.bottom) / 2;
-        else if (v == ContentVerticalAlignment::Bottom) r.origin.y -= e.bottom;
-        else r.origin.y += e.top;
+        if (h == ContentHorizontalAlignment::Center)
+            r.origin.x += (e.left - e.right) / 2;
+        else if (h == ContentHorizontalAlignment::Right)
+            r.origin.x -= e.right;
+        else
+            r.origin.x += e.left;
+        if (v == ContentVerticalAlignment::Center)
+            r.origin.y += (e.top - e.bottom) / 2;
+        else if (v == ContentVerticalAlignment::Bottom)
+            r.origin.y -= e.bottom;
+        else
+            r.origin.y += e.top;
     };
     shift(p.image, ii);
     shift(p.title, ti);
@@ -183,12 +228,14 @@ Placed place(const Rect& content, Size is, Size ts, const EdgeInsets& ii, const 
 
 Rect Button::titleRectForContentRect(const Rect& content) {
     return place(content, imageSize(), titleSize(), imageInsets_, titleInsets_, contentHorizontalAlignment,
-                 contentVerticalAlignment).title;
+                 contentVerticalAlignment)
+        .title;
 }
 
 Rect Button::imageRectForContentRect(const Rect& content) {
     return place(content, imageSize(), titleSize(), imageInsets_, titleInsets_, contentHorizontalAlignment,
-                 contentVerticalAlignment).image;
+                 contentVerticalAlignment)
+        .image;
 }
 
 void Button::layoutSubviews() {

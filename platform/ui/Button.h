@@ -22,7 +22,9 @@ class Button : public Control {
 public:
     explicit Button(ButtonType type = ButtonType::Custom);
     explicit Button(const Rect& frame, ButtonType type = ButtonType::Custom);
-    static std::shared_ptr<Button> make(ButtonType type = ButtonType::Custom) { return std::make_shared<Button>(type); }
+    static std::shared_ptr<Button> make(ButtonType type = ButtonType::Custom) {
+        return std::make_shared<Button>(type);
+    }
 
     ButtonType buttonType() const { return type_; }
 
@@ -47,11 +49,20 @@ public:
     std::shared_ptr<ImageView> imageView();
 
     EdgeInsets contentEdgeInsets() const { return contentInsets_; }
-    void setContentEdgeInsets(const EdgeInsets& e) { contentInsets_ = e; setNeedsLayout(); }
+    void setContentEdgeInsets(const EdgeInsets& e) {
+        contentInsets_ = e;
+        setNeedsLayout();
+    }
     EdgeInsets titleEdgeInsets() const { return titleInsets_; }
-    void setTitleEdgeInsets(const EdgeInsets& e) { titleInsets_ = e; setNeedsLayout(); }
+    void setTitleEdgeInsets(const EdgeInsets& e) {
+        titleInsets_ = e;
+        setNeedsLayout();
+    }
     EdgeInsets imageEdgeInsets() const { return imageInsets_; }
-    void setImageEdgeInsets(const EdgeInsets& e) { imageInsets_ = e; setNeedsLayout(); }
+    void setImageEdgeInsets(const EdgeInsets& e) {
+        imageInsets_ = e;
+        setNeedsLayout();
+    }
     bool adjustsImageWhenHighlighted = true;
     bool adjustsImageWhenDisabled = true;
 

@@ -10,15 +10,15 @@ namespace plat {
 
 // ---------------------------------------------------------------- layout base
 
-std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::initialLayoutAttributesForAppearingItemAtIndexPath(
-    const IndexPath& path) {
+std::optional<CollectionViewLayoutAttributes>
+CollectionViewLayout::initialLayoutAttributesForAppearingItemAtIndexPath(const IndexPath& path) {
     auto a = layoutAttributesForItemAtIndexPath(path);
     if (a) a->alpha = 0;
     return a;
 }
 
-std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::finalLayoutAttributesForDisappearingItemAtIndexPath(
-    const IndexPath& path) {
+std::optional<CollectionViewLayoutAttributes>
+CollectionViewLayout::finalLayoutAttributesForDisappearingItemAtIndexPath(const IndexPath& path) {
     auto cv = collectionView();
     auto a = cv ? cv->layoutAttributesBeforeUpdate(path) : std::nullopt;
     if (a) a->alpha = 0;
@@ -40,7 +40,8 @@ CollectionViewCell::CollectionViewCell(const Rect& frame) : CollectionReusableVi
 
 // Views cannot take subviews before a shared_ptr owns them: the content view joins here.
 void CollectionViewCell::willMoveToSuperview(View*) {
-    if (!contentView_->superview()) insertSubview(contentView_, (backgroundView_ ? 1 : 0) + (selectedBackgroundView_ ? 1 : 0));
+    if (!contentView_->superview())
+        insertSubview(contentView_, (backgroundView_ ? 1 : 0) + (selectedBackgroundView_ ? 1 : 0));
 }
 
 void CollectionViewCell::setBackgroundView(const std::shared_ptr<View>& view) {
@@ -136,7 +137,7 @@ void CollectionView::registerSupplementaryView(const std::string& kind, const st
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& reuseIdentifier,
-                                                                       const IndexPath& indexPath) {
+                                                                        const IndexPath& indexPath) {
     std::shared_ptr<CollectionViewCell> cell;
     auto& pool = cellPool_[reuseIdentifier];
     if (!pool.empty()) {
@@ -147,7 +148,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
         cell->setHidden(false);
         cell->prepareForReuse();
     } else {
-        if (auto it = cellFactories_.find(reuseIdentifier); it != cellFactories_.end() && it->second) cell = it->second();
+        if (auto it = cellFactories_.find(reuseIdentifier); it != cellFactories_.end() && it->second)
+            cell = it->second();
         if (!cell) {
             LOG_ERROR("collection view: no cell registered for reuse identifier '{}'", reuseIdentifier);
             cell = std::make_shared<CollectionViewCell>();
@@ -164,9 +166,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
     return cell;
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
-                                                                                        const std::string& reuseIdentifier,
-                                                                                        const IndexPath& indexPath) {
+std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(
+    const std::string& kind, const std::string& reuseIdentifier, const IndexPath& indexPath) {
     auto key = std::make_pair(kind, reuseIdentifier);
     auto& pool = supplementaryPool_[key];
     std::shared_ptr<CollectionReusableView> view;
@@ -176,9 +177,11 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
         view->setHidden(false);
         view->prepareForReuse();
     } else {
-        if (auto it = supplementaryFactories_.find(key); it != supplementaryFactories_.end() && it->second) view = it->second();
+        if (auto it = supplementaryFactories_.find(key); it != supplementaryFactories_.end() && it->second)
+            view = it->second();
         if (!view) {
-            LOG_ERROR("collection view: no '{}' view registered for reuse identifier '{}'", kind, reuseIdentifier);
+            LOG_ERROR("collection view: no '{}' view registered for reuse identifier '{}'", kind,
+                      reuseIdentifier);
             view = std::make_shared<CollectionReusableView>();
         }
         view->reuseIdentifier_ = reuseIdentifier;
@@ -197,7 +200,8 @@ void CollectionView::enqueueCell(const std::shared_ptr<CollectionViewCell>& cell
     if (!cell->reuseIdentifier().empty()) cellPool_[cell->reuseIdentifier()].push_back(cell);
 }
 
-void CollectionView::enqueueSupplementary(const std::string& kind, const std::shared_ptr<CollectionReusableView>& view) {
+void CollectionView::enqueueSupplementary(const std::string& kind,
+                                          const std::shared_ptr<CollectionReusableView>& view) {
     view->removeFromSuperview();
     supplementaryKinds_.erase(view.get());
     if (!view->reuseIdentifier().empty()) supplementaryPool_[{kind, view->reuseIdentifier()}].push_back(view);
@@ -210,7 +214,8 @@ void CollectionView::loadCounts() {
     auto ds = dataSource_.lock();
     if (ds) {
         int sections = std::max(0, ds->numberOfSectionsInCollectionView(*this));
-        for (int s = 0; s < sections; ++s) counts_.push_back(std::max(0, ds->numberOfItemsInSection(*this, s)));
+        for (int s = 0; s < sections; ++s)
+            counts_.push_back(std::max(0, ds->numberOfItemsInSection(*this, s)));
     }
     countsLoaded_ = true;
 }
@@ -246,7 +251,8 @@ int CollectionView::numberOfItemsInSection(int section) {
     return counts_[static_cast<std::size_t>(section)];
 }
 
-std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItemAtIndexPath(const IndexPath& path) {
+std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItemAtIndexPath(
+    const IndexPath& path) {
     prepareIfNeeded();
     return layout_ ? layout_->layoutAttributesForItemAtIndexPath(path) : std::nullopt;
 }
@@ -257,7 +263,8 @@ std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesFo
     return layout_ ? layout_->layoutAttributesForSupplementaryViewOfKind(kind, path) : std::nullopt;
 }
 
-std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesBeforeUpdate(const IndexPath& oldPath) const {
+std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesBeforeUpdate(
+    const IndexPath& oldPath) const {
     auto it = attributesBeforeUpdate_.find(oldPath);
     if (it == attributesBeforeUpdate_.end()) return std::nullopt;
     return it->second;
@@ -295,7 +302,8 @@ void CollectionView::orderByZIndex(const std::vector<CollectionViewLayoutAttribu
         std::shared_ptr<View> v;
         if (a.representedElementCategory == CollectionElementCategory::Cell) {
             if (auto it = cells_.find(a.indexPath); it != cells_.end()) v = it->second;
-        } else if (auto it = supplementary_.find({a.representedElementKind, a.indexPath}); it != supplementary_.end()) {
+        } else if (auto it = supplementary_.find({a.representedElementKind, a.indexPath});
+                   it != supplementary_.end()) {
             v = it->second;
         }
         if (v) order.emplace_back(a.zIndex, v);
@@ -314,15 +322,17 @@ void CollectionView::tile() {
     auto keep = shared_from_this();
     Rect visible = bounds();
     auto attributes = layout_->layoutAttributesForElementsInRect(visible);
-    attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
-                                    [&](auto& a) { return !a.frame.intersects(visible) || a.frame.isEmpty(); }),
-                     attributes.end());
+    attributes.erase(
+        std::remove_if(attributes.begin(), attributes.end(),
+                       [&](auto& a) { return !a.frame.intersects(visible) || a.frame.isEmpty(); }),
+        attributes.end());
     std::map<IndexPath, const CollectionViewLayoutAttributes*> neededCells;
     std::map<SupplementaryKey, const CollectionViewLayoutAttributes*> neededSupplementary;
     for (auto& a : attributes) {
         bool valid = a.indexPath.section >= 0 && a.indexPath.section < static_cast<int>(counts_.size());
         if (a.representedElementCategory == CollectionElementCategory::Cell) {
-            if (valid && a.indexPath.row >= 0 && a.indexPath.row < counts_[static_cast<std::size_t>(a.indexPath.section)])
+            if (valid && a.indexPath.row >= 0 &&
+                a.indexPath.row < counts_[static_cast<std::size_t>(a.indexPath.section)])
                 neededCells[a.indexPath] = &a;
         } else if (valid) {
             neededSupplementary[{a.representedElementKind, a.indexPath}] = &a;
@@ -357,7 +367,8 @@ void CollectionView::tile() {
         auto cell = ds->cellForItemAtIndexPath(*this, path);
         asking_ = nullptr;
         if (!cell) {
-            LOG_ERROR("collection view: the data source gave no cell for item {} of section {}", path.row, path.section);
+            LOG_ERROR("collection view: the data source gave no cell for item {} of section {}", path.row,
+                      path.section);
             cell = std::make_shared<CollectionViewCell>();
         }
         View::performWithoutAnimation([&, attributes = a] { apply(*cell, *attributes); });
@@ -395,7 +406,9 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
     std::optional<IndexPath> best;
     int bestZ = 0;
     for (auto& a : layout_->layoutAttributesForElementsInRect({p.x - 1, p.y - 1, 2, 2})) {
-        if (a.representedElementCategory != CollectionElementCategory::Cell || a.hidden || !a.frame.contains(p)) continue;
+        if (a.representedElementCategory != CollectionElementCategory::Cell || a.hidden ||
+            !a.frame.contains(p))
+            continue;
         if (!best || a.zIndex >= bestZ) {
             best = a.indexPath;
             bestZ = a.zIndex;
@@ -430,14 +443,15 @@ std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const
     return it == cells_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const std::string& kind,
-                                                                                       const IndexPath& path) {
+std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(
+    const std::string& kind, const IndexPath& path) {
     tile();
     auto it = supplementary_.find({kind, path});
     return it == supplementary_.end() ? nullptr : it->second;
 }
 
-void CollectionView::scrollToItemAtIndexPath(const IndexPath& path, CollectionViewScrollPosition position, bool animated) {
+void CollectionView::scrollToItemAtIndexPath(const IndexPath& path, CollectionViewScrollPosition position,
+                                             bool animated) {
     auto a = layoutAttributesForItemAtIndexPath(path);
     if (!a) return;
     Rect r = a->frame;
@@ -445,13 +459,27 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& path, CollectionVi
     EdgeInsets in = contentInset();
     Point o = contentOffset();
     switch (position) {
-        case CollectionViewScrollPosition::None: scrollRectToVisible(r, animated); return;
-        case CollectionViewScrollPosition::Top: o.y = r.minY() - in.top; break;
-        case CollectionViewScrollPosition::CenteredVertically: o.y = r.midY() - s.height / 2; break;
-        case CollectionViewScrollPosition::Bottom: o.y = r.maxY() - s.height + in.bottom; break;
-        case CollectionViewScrollPosition::Left: o.x = r.minX() - in.left; break;
-        case CollectionViewScrollPosition::CenteredHorizontally: o.x = r.midX() - s.width / 2; break;
-        case CollectionViewScrollPosition::Right: o.x = r.maxX() - s.width + in.right; break;
+        case CollectionViewScrollPosition::None:
+            scrollRectToVisible(r, animated);
+            return;
+        case CollectionViewScrollPosition::Top:
+            o.y = r.minY() - in.top;
+            break;
+        case CollectionViewScrollPosition::CenteredVertically:
+            o.y = r.midY() - s.height / 2;
+            break;
+        case CollectionViewScrollPosition::Bottom:
+            o.y = r.maxY() - s.height + in.bottom;
+            break;
+        case CollectionViewScrollPosition::Left:
+            o.x = r.minX() - in.left;
+            break;
+        case CollectionViewScrollPosition::CenteredHorizontally:
+            o.x = r.midX() - s.width / 2;
+            break;
+        case CollectionViewScrollPosition::Right:
+            o.x = r.maxX() - s.width + in.right;
+            break;
     }
     Point lo = minimumContentOffset(), hi = maximumContentOffset();
     o = {std::clamp(o.x, lo.x, std::max(lo.x, hi.x)), std::clamp(o.y, lo.y, std::max(lo.y, hi.y))};
@@ -534,7 +562,9 @@ void CollectionView::record(const std::function<void(IndexPathMapping&)>& change
 }
 
 void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-    record([&](IndexPathMapping& m) { m.reloadedItems.insert(m.reloadedItems.end(), paths.begin(), paths.end()); });
+    record([&](IndexPathMapping& m) {
+        m.reloadedItems.insert(m.reloadedItems.end(), paths.begin(), paths.end());
+    });
 }
 
 void CollectionView::reloadSections(const std::vector<int>& sections) {
@@ -545,11 +575,15 @@ void CollectionView::reloadSections(const std::vector<int>& sections) {
 }
 
 void CollectionView::insertItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-    record([&](IndexPathMapping& m) { m.insertedItems.insert(m.insertedItems.end(), paths.begin(), paths.end()); });
+    record([&](IndexPathMapping& m) {
+        m.insertedItems.insert(m.insertedItems.end(), paths.begin(), paths.end());
+    });
 }
 
 void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-    record([&](IndexPathMapping& m) { m.deletedItems.insert(m.deletedItems.end(), paths.begin(), paths.end()); });
+    record([&](IndexPathMapping& m) {
+        m.deletedItems.insert(m.deletedItems.end(), paths.begin(), paths.end());
+    });
 }
 
 void CollectionView::moveItemAtIndexPath(const IndexPath& from, const IndexPath& to) {
@@ -557,11 +591,15 @@ void CollectionView::moveItemAtIndexPath(const IndexPath& from, const IndexPath&
 }
 
 void CollectionView::insertSections(const std::vector<int>& sections) {
-    record([&](IndexPathMapping& m) { m.insertedSections.insert(m.insertedSections.end(), sections.begin(), sections.end()); });
+    record([&](IndexPathMapping& m) {
+        m.insertedSections.insert(m.insertedSections.end(), sections.begin(), sections.end());
+    });
 }
 
 void CollectionView::deleteSections(const std::vector<int>& sections) {
-    record([&](IndexPathMapping& m) { m.deletedSections.insert(m.deletedSections.end(), sections.begin(), sections.end()); });
+    record([&](IndexPathMapping& m) {
+        m.deletedSections.insert(m.deletedSections.end(), sections.begin(), sections.end());
+    });
 }
 
 void CollectionView::moveSection(int from, int to) {
@@ -586,7 +624,8 @@ std::vector<CollectionViewUpdateItem> CollectionView::updateItems(const IndexPat
     for (int s : m.insertedSections) items.push_back({Action::Insert, std::nullopt, IndexPath{s, 0}, true});
     for (auto& p : m.insertedItems) items.push_back({Action::Insert, std::nullopt, p, false});
     for (auto& p : m.reloadedItems) items.push_back({Action::Reload, p, p, false});
-    for (auto& [from, to] : m.movedSections) items.push_back({Action::Move, IndexPath{from, 0}, IndexPath{to, 0}, true});
+    for (auto& [from, to] : m.movedSections)
+        items.push_back({Action::Move, IndexPath{from, 0}, IndexPath{to, 0}, true});
     for (auto& [from, to] : m.movedItems) items.push_back({Action::Move, from, to, false});
     return items;
 }
@@ -652,11 +691,14 @@ void CollectionView::applyUpdates(Pending pending) {
         for (auto& [path, cell] : leaving)
             if (cell->superview().get() != this) addSubview(cell);
     });
-    std::vector<std::pair<std::shared_ptr<CollectionViewCell>, CollectionViewLayoutAttributes>> leavingTargets;
+    std::vector<std::pair<std::shared_ptr<CollectionViewCell>, CollectionViewLayoutAttributes>>
+        leavingTargets;
     for (auto& [path, cell] : leaving) {
         auto target = layout_->finalLayoutAttributesForDisappearingItemAtIndexPath(path);
-        if (target) leavingTargets.emplace_back(cell, *target);
-        else View::performWithoutAnimation([leavingCell = cell] { leavingCell->setAlpha(0); });
+        if (target)
+            leavingTargets.emplace_back(cell, *target);
+        else
+            View::performWithoutAnimation([leavingCell = cell] { leavingCell->setAlpha(0); });
     }
     layout_->finalizeCollectionViewUpdates();
     attributesBeforeUpdate_.clear();
@@ -679,8 +721,10 @@ void CollectionView::applyUpdates(Pending pending) {
                 leavingCell->setAlpha(1);
                 leavingCell->setTransform(AffineTransform::identity());
             });
-            if (self) self->enqueueCell(cell);
-            else cell->removeFromSuperview();
+            if (self)
+                self->enqueueCell(cell);
+            else
+                cell->removeFromSuperview();
         }
         for (auto& c : completions)
             if (c) c(true);

@@ -56,9 +56,10 @@ public:
     virtual ~CollectionViewDataSource() = default;
     virtual int numberOfSectionsInCollectionView(CollectionView&) { return 1; }
     virtual int numberOfItemsInSection(CollectionView&, int section) = 0;
-    virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&, const IndexPath& indexPath) = 0;
-    virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView&, const std::string& /*kind*/,
-                                                                                      const IndexPath&) {
+    virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&,
+                                                                       const IndexPath& indexPath) = 0;
+    virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(
+        CollectionView&, const std::string& /*kind*/, const IndexPath&) {
         return nullptr;
     }
 };
@@ -70,11 +71,19 @@ public:
     virtual void didSelectItemAtIndexPath(CollectionView&, const IndexPath&) {}
     virtual void didDeselectItemAtIndexPath(CollectionView&, const IndexPath&) {}
     virtual void willDisplayCell(CollectionView&, CollectionViewCell&, const IndexPath&) {}
-    virtual void willDisplaySupplementaryView(CollectionView&, CollectionReusableView&, const std::string& /*kind*/,
-                                              const IndexPath&) {}
+    virtual void willDisplaySupplementaryView(CollectionView&, CollectionReusableView&,
+                                              const std::string& /*kind*/, const IndexPath&) {}
 };
 
-enum class CollectionViewScrollPosition { None, Top, CenteredVertically, Bottom, Left, CenteredHorizontally, Right };
+enum class CollectionViewScrollPosition {
+    None,
+    Top,
+    CenteredVertically,
+    Bottom,
+    Left,
+    CenteredHorizontally,
+    Right
+};
 
 // Items in sections placed by a layout object; cells and supplementary views are made by the data
 // source from registered factories and reused as they leave the visible area.
@@ -105,12 +114,13 @@ public:
     void registerClass(const std::string& reuseIdentifier) {
         registerCell(reuseIdentifier, [] { return std::make_shared<T>(); });
     }
-    void registerSupplementaryView(const std::string& kind, const std::string& reuseIdentifier, SupplementaryFactory factory);
+    void registerSupplementaryView(const std::string& kind, const std::string& reuseIdentifier,
+                                   SupplementaryFactory factory);
     // From the pool, else from the factory; without a factory a plain cell (and an error in the log).
-    std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath& indexPath);
-    std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(const std::string& kind,
-                                                                            const std::string& reuseIdentifier,
-                                                                            const IndexPath& indexPath);
+    std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& reuseIdentifier,
+                                                            const IndexPath& indexPath);
+    std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(
+        const std::string& kind, const std::string& reuseIdentifier, const IndexPath& indexPath);
 
     // ---- data
     void reloadData();
@@ -130,24 +140,27 @@ public:
 
     // ---- geometry and visible elements
     std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const IndexPath& path);
-    std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryElementOfKind(const std::string& kind,
-                                                                                               const IndexPath& path);
+    std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryElementOfKind(
+        const std::string& kind, const IndexPath& path);
     std::optional<IndexPath> indexPathForItemAtPoint(Point point);
     std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell) const;
     // Visible cells in index-path order, laid out for the current bounds.
     std::vector<std::shared_ptr<CollectionViewCell>> visibleCells();
     std::vector<IndexPath> indexPathsForVisibleItems();
     std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(const IndexPath& path);
-    std::shared_ptr<CollectionReusableView> supplementaryViewForElementKind(const std::string& kind, const IndexPath& path);
+    std::shared_ptr<CollectionReusableView> supplementaryViewForElementKind(const std::string& kind,
+                                                                            const IndexPath& path);
     void scrollToItemAtIndexPath(const IndexPath& path, CollectionViewScrollPosition position, bool animated);
 
     // ---- selection (programmatic changes do not call the delegate)
     std::vector<IndexPath> indexPathsForSelectedItems() const { return selected_; }
-    void selectItemAtIndexPath(const std::optional<IndexPath>& path, bool animated, CollectionViewScrollPosition position);
+    void selectItemAtIndexPath(const std::optional<IndexPath>& path, bool animated,
+                               CollectionViewScrollPosition position);
     void deselectItemAtIndexPath(const IndexPath& path, bool animated);
 
     // During a batch update: an item's attributes as they were before it (for layouts).
-    std::optional<CollectionViewLayoutAttributes> layoutAttributesBeforeUpdate(const IndexPath& oldPath) const;
+    std::optional<CollectionViewLayoutAttributes> layoutAttributesBeforeUpdate(
+        const IndexPath& oldPath) const;
 
     void layoutSubviews() override;
     void setBounds(const Rect& bounds) override;
@@ -186,7 +199,8 @@ private:
     std::map<std::string, CellFactory> cellFactories_;
     std::map<std::pair<std::string, std::string>, SupplementaryFactory> supplementaryFactories_;
     std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> cellPool_;
-    std::map<std::pair<std::string, std::string>, std::vector<std::shared_ptr<CollectionReusableView>>> supplementaryPool_;
+    std::map<std::pair<std::string, std::string>, std::vector<std::shared_ptr<CollectionReusableView>>>
+        supplementaryPool_;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> cells_;
     std::map<SupplementaryKey, std::shared_ptr<CollectionReusableView>> supplementary_;
     std::map<const View*, std::string> supplementaryKinds_;

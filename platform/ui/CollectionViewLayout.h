@@ -33,7 +33,8 @@ struct CollectionViewLayoutAttributes {
         a.indexPath = path;
         return a;
     }
-    static CollectionViewLayoutAttributes forSupplementaryView(const std::string& kind, const IndexPath& path) {
+    static CollectionViewLayoutAttributes forSupplementaryView(const std::string& kind,
+                                                               const IndexPath& path) {
         CollectionViewLayoutAttributes a;
         a.indexPath = path;
         a.representedElementCategory = CollectionElementCategory::SupplementaryView;
@@ -63,8 +64,11 @@ public:
 
     virtual void prepareLayout() {}
     virtual Size collectionViewContentSize() const { return {}; }
-    virtual std::vector<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const Rect&) const { return {}; }
-    virtual std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const IndexPath&) const {
+    virtual std::vector<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const Rect&) const {
+        return {};
+    }
+    virtual std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(
+        const IndexPath&) const {
         return std::nullopt;
     }
     virtual std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
@@ -75,9 +79,11 @@ public:
     virtual void prepareForCollectionViewUpdates(const std::vector<CollectionViewUpdateItem>&) {}
     virtual void finalizeCollectionViewUpdates() {}
     // Default: the item's new attributes, transparent (it fades in).
-    virtual std::optional<CollectionViewLayoutAttributes> initialLayoutAttributesForAppearingItemAtIndexPath(const IndexPath& path);
+    virtual std::optional<CollectionViewLayoutAttributes> initialLayoutAttributesForAppearingItemAtIndexPath(
+        const IndexPath& path);
     // Default: the item's attributes before the update, transparent (it fades out).
-    virtual std::optional<CollectionViewLayoutAttributes> finalLayoutAttributesForDisappearingItemAtIndexPath(const IndexPath& path);
+    virtual std::optional<CollectionViewLayoutAttributes> finalLayoutAttributesForDisappearingItemAtIndexPath(
+        const IndexPath& path);
 
     // Asks the collection view to prepare this layout again before its next layout pass.
     virtual void invalidateLayout();

@@ -60,8 +60,12 @@ unsigned Control::state() const {
     return s;
 }
 
-bool Control::beginTracking(const Touch&) { return true; }
-bool Control::continueTracking(const Touch&) { return true; }
+bool Control::beginTracking(const Touch&) {
+    return true;
+}
+bool Control::continueTracking(const Touch&) {
+    return true;
+}
 void Control::endTracking(const Touch&) {}
 void Control::cancelTracking() {}
 
@@ -72,8 +76,10 @@ void Control::touchesBegan(const TouchList& touches) {
     tracking_ = beginTracking(t);
     setHighlighted(true);
     auto self = shared_from_this();
-    if (t.tapCount > 1) sendActionsForControlEvents(ControlEventTouchDown | ControlEventTouchDownRepeat);
-    else sendActionsForControlEvents(ControlEventTouchDown);
+    if (t.tapCount > 1)
+        sendActionsForControlEvents(ControlEventTouchDown | ControlEventTouchDownRepeat);
+    else
+        sendActionsForControlEvents(ControlEventTouchDown);
 }
 
 void Control::touchesMoved(const TouchList& touches) {
@@ -85,7 +91,8 @@ void Control::touchesMoved(const TouchList& touches) {
     setHighlighted(touchInside_);
     if (tracking_) tracking_ = continueTracking(t);
     unsigned events = touchInside_ ? ControlEventTouchDragInside : ControlEventTouchDragOutside;
-    if (wasInside != touchInside_) events |= touchInside_ ? ControlEventTouchDragEnter : ControlEventTouchDragExit;
+    if (wasInside != touchInside_)
+        events |= touchInside_ ? ControlEventTouchDragEnter : ControlEventTouchDragExit;
     sendActionsForControlEvents(events);
 }
 

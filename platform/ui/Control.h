@@ -81,7 +81,10 @@ public:
 
 protected:
     bool isInsideForTracking(Point p) const { return bounds().insetBy(-kTouchSlop, -kTouchSlop).contains(p); }
-    virtual void stateDidChange() { setNeedsDisplay(); setNeedsLayout(); }
+    virtual void stateDidChange() {
+        setNeedsDisplay();
+        setNeedsLayout();
+    }
 
 private:
     struct Target {

@@ -54,13 +54,22 @@ void GestureRecognizer::track(const TouchList& touches, bool add) {
     if (!touches_.empty()) lastCentroid_ = centroid();
 }
 
-void GestureRecognizer::touchesBegan(const TouchList& touches) { track(touches, true); }
-void GestureRecognizer::touchesMoved(const TouchList& touches) { lastCentroid_ = centroid(); (void)touches; }
-void GestureRecognizer::touchesEnded(const TouchList& touches) { track(touches, false); }
+void GestureRecognizer::touchesBegan(const TouchList& touches) {
+    track(touches, true);
+}
+void GestureRecognizer::touchesMoved(const TouchList& touches) {
+    lastCentroid_ = centroid();
+    (void)touches;
+}
+void GestureRecognizer::touchesEnded(const TouchList& touches) {
+    track(touches, false);
+}
 void GestureRecognizer::touchesCancelled(const TouchList& touches) {
     track(touches, false);
-    if (isActive()) setState(GestureState::Cancelled);
-    else if (state_ == GestureState::Possible) state_ = GestureState::Failed;
+    if (isActive())
+        setState(GestureState::Cancelled);
+    else if (state_ == GestureState::Possible)
+        state_ = GestureState::Failed;
 }
 
 void GestureRecognizer::reset() {
@@ -70,7 +79,8 @@ void GestureRecognizer::reset() {
 
 // ---------------------------------------------------------------- tap
 
-std::shared_ptr<TapGestureRecognizer> TapGestureRecognizer::make(Action action, std::weak_ptr<const void> owner) {
+std::shared_ptr<TapGestureRecognizer> TapGestureRecognizer::make(Action action,
+                                                                 std::weak_ptr<const void> owner) {
     auto r = std::make_shared<TapGestureRecognizer>();
     if (action) r->addTarget(std::move(action), std::move(owner));
     return r;
@@ -105,7 +115,8 @@ void TapGestureRecognizer::touchesEnded(const TouchList& touches) {
             maxTouches_ = 0;
             std::weak_ptr<GestureRecognizer> weak = weak_from_this();
             timeout_ = RunLoop::main().dispatchAfter(Seconds(kMaxTapInterval), [weak] {
-                if (auto self = weak.lock(); self && self->state() == GestureState::Possible && self->numberOfTouches() == 0) {
+                if (auto self = weak.lock();
+                    self && self->state() == GestureState::Possible && self->numberOfTouches() == 0) {
                     self->setState(GestureState::Failed);
                     self->reset();
                 }
@@ -129,7 +140,8 @@ void TapGestureRecognizer::reset() {
 
 // ---------------------------------------------------------------- pan
 
-std::shared_ptr<PanGestureRecognizer> PanGestureRecognizer::make(Action action, std::weak_ptr<const void> owner) {
+std::shared_ptr<PanGestureRecognizer> PanGestureRecognizer::make(Action action,
+                                                                 std::weak_ptr<const void> owner) {
     auto r = std::make_shared<PanGestureRecognizer>();
     if (action) r->addTarget(std::move(action), std::move(owner));
     return r;
@@ -138,7 +150,8 @@ std::shared_ptr<PanGestureRecognizer> PanGestureRecognizer::make(Action action, 
 namespace {
 Point directionIn(const View* view, Point windowVector) {
     if (!view) return windowVector;
-    return view->convertPointFromView(windowVector, nullptr) - view->convertPointFromView(Point{0, 0}, nullptr);
+    return view->convertPointFromView(windowVector, nullptr) -
+           view->convertPointFromView(Point{0, 0}, nullptr);
 }
 }  // namespace
 
@@ -147,12 +160,15 @@ Point PanGestureRecognizer::translationInView(const View* view) const {
 }
 
 void PanGestureRecognizer::setTranslation(Point translation, const View* view) {
-    Point inWindow = view ? view->convertPointToView(translation, nullptr) - view->convertPointToView(Point{0, 0}, nullptr)
-                          : translation;
+    Point inWindow =
+        view ? view->convertPointToView(translation, nullptr) - view->convertPointToView(Point{0, 0}, nullptr)
+             : translation;
     translationBase_ = centroid() - startWindow_ - inWindow;
 }
 
-Point PanGestureRecognizer::velocityInView(const View* view) const { return directionIn(view, velocityWindow_); }
+Point PanGestureRecognizer::velocityInView(const View* view) const {
+    return directionIn(view, velocityWindow_);
+}
 
 void PanGestureRecognizer::sample(Point p, double time) {
     if (time > lastTime_) {
@@ -185,9 +201,12 @@ void PanGestureRecognizer::touchesMoved(const TouchList& touches) {
         sample(c, time);
         Point d = c - startWindow_;
         int n = numberOfTouches();
-        if (std::hypot(d.x, d.y) >= kHysteresis && n >= minimumNumberOfTouches && n <= maximumNumberOfTouches) {
-            if (canBeginAt(startWindow_) && shouldBegin()) setState(GestureState::Began);
-            else setState(GestureState::Failed);
+        if (std::hypot(d.x, d.y) >= kHysteresis && n >= minimumNumberOfTouches &&
+            n <= maximumNumberOfTouches) {
+            if (canBeginAt(startWindow_) && shouldBegin())
+                setState(GestureState::Began);
+            else
+                setState(GestureState::Failed);
         }
     } else if (isActive()) {
         sample(c, time);
@@ -200,12 +219,16 @@ void PanGestureRecognizer::touchesEnded(const TouchList& touches) {
     if (isActive()) sample(centroid(), time);
     GestureRecognizer::touchesEnded(touches);
     if (touches_.empty()) {
-        if (isActive()) setState(GestureState::Ended);
-        else if (state() == GestureState::Possible) setState(GestureState::Failed);
+        if (isActive())
+            setState(GestureState::Ended);
+        else if (state() == GestureState::Possible)
+            setState(GestureState::Failed);
     }
 }
 
-void PanGestureRecognizer::touchesCancelled(const TouchList& touches) { GestureRecognizer::touchesCancelled(touches); }
+void PanGestureRecognizer::touchesCancelled(const TouchList& touches) {
+    GestureRecognizer::touchesCancelled(touches);
+}
 
 void PanGestureRecognizer::reset() {
     GestureRecognizer::reset();
@@ -213,8 +236,8 @@ void PanGestureRecognizer::reset() {
     translationBase_ = {};
 }
 
-std::shared_ptr<ScreenEdgePanGestureRecognizer> ScreenEdgePanGestureRecognizer::make(unsigned edges, Action action,
-                                                                                   std::weak_ptr<const void> owner) {
+std::shared_ptr<ScreenEdgePanGestureRecognizer> ScreenEdgePanGestureRecognizer::make(
+    unsigned edges, Action action, std::weak_ptr<const void> owner) {
     auto r = std::make_shared<ScreenEdgePanGestureRecognizer>();
     r->edges = edges;
     if (action) r->addTarget(std::move(action), std::move(owner));
@@ -234,7 +257,7 @@ bool ScreenEdgePanGestureRecognizer::canBeginAt(Point p) const {
 // ---------------------------------------------------------------- swipe
 
 std::shared_ptr<SwipeGestureRecognizer> SwipeGestureRecognizer::make(unsigned direction, Action action,
-                                                                   std::weak_ptr<const void> owner) {
+                                                                     std::weak_ptr<const void> owner) {
     auto r = std::make_shared<SwipeGestureRecognizer>();
     r->direction = direction;
     if (action) r->addTarget(std::move(action), std::move(owner));
@@ -248,7 +271,8 @@ void SwipeGestureRecognizer::touchesBegan(const TouchList& touches) {
         start_ = centroid();
         startTime_ = touches.empty() ? currentMediaTime() : touches.front()->timestamp;
     }
-    if (numberOfTouches() > numberOfTouchesRequired && state() == GestureState::Possible) setState(GestureState::Failed);
+    if (numberOfTouches() > numberOfTouchesRequired && state() == GestureState::Possible)
+        setState(GestureState::Failed);
 }
 
 bool SwipeGestureRecognizer::check(Point now, double time) {
@@ -290,8 +314,8 @@ void SwipeGestureRecognizer::touchesCancelled(const TouchList& touches) {
 
 // ---------------------------------------------------------------- long press
 
-std::shared_ptr<LongPressGestureRecognizer> LongPressGestureRecognizer::make(Action action,
-                                                                           std::weak_ptr<const void> owner) {
+std::shared_ptr<LongPressGestureRecognizer> LongPressGestureRecognizer::make(
+    Action action, std::weak_ptr<const void> owner) {
     auto r = std::make_shared<LongPressGestureRecognizer>();
     if (action) r->addTarget(std::move(action), std::move(owner));
     return r;
@@ -326,8 +350,10 @@ void LongPressGestureRecognizer::touchesEnded(const TouchList& touches) {
     GestureRecognizer::touchesEnded(touches);
     if (!touches_.empty()) return;
     timer_.cancel();
-    if (isActive()) setState(GestureState::Ended);
-    else if (state() == GestureState::Possible) setState(GestureState::Failed);
+    if (isActive())
+        setState(GestureState::Ended);
+    else if (state() == GestureState::Possible)
+        setState(GestureState::Failed);
 }
 
 void LongPressGestureRecognizer::touchesCancelled(const TouchList& touches) {

@@ -22,7 +22,9 @@ public:
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
     // False keeps the touch away from the recognizer.
     virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch&) { return true; }
-    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) { return false; }
+    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) {
+        return false;
+    }
 };
 
 // Turns the touches that start in its view (or the view's subviews) into a gesture with states.
@@ -85,7 +87,8 @@ private:
 
 class TapGestureRecognizer : public GestureRecognizer {
 public:
-    static std::shared_ptr<TapGestureRecognizer> make(Action action = {}, std::weak_ptr<const void> owner = {});
+    static std::shared_ptr<TapGestureRecognizer> make(Action action = {},
+                                                      std::weak_ptr<const void> owner = {});
     int numberOfTapsRequired = 1;
     int numberOfTouchesRequired = 1;
     // Farthest a finger may move and longest wait between taps.
@@ -107,7 +110,8 @@ private:
 
 class PanGestureRecognizer : public GestureRecognizer {
 public:
-    static std::shared_ptr<PanGestureRecognizer> make(Action action = {}, std::weak_ptr<const void> owner = {});
+    static std::shared_ptr<PanGestureRecognizer> make(Action action = {},
+                                                      std::weak_ptr<const void> owner = {});
     int minimumNumberOfTouches = 1;
     int maximumNumberOfTouches = 1 << 20;
     static constexpr double kHysteresis = 10;
@@ -131,19 +135,26 @@ protected:
 
 private:
     void sample(Point windowPoint, double time);
-    Point translationBase_;   // window-space offset subtracted from the raw movement
+    Point translationBase_;  // window-space offset subtracted from the raw movement
     Point lastWindow_;
     double lastTime_ = 0;
-    Point velocityWindow_;    // points per second, window space
+    Point velocityWindow_;  // points per second, window space
 };
 
-enum RectEdge : unsigned { RectEdgeNone = 0, RectEdgeTop = 1, RectEdgeLeft = 2, RectEdgeBottom = 4, RectEdgeRight = 8, RectEdgeAll = 15 };
+enum RectEdge : unsigned {
+    RectEdgeNone = 0,
+    RectEdgeTop = 1,
+    RectEdgeLeft = 2,
+    RectEdgeBottom = 4,
+    RectEdgeRight = 8,
+    RectEdgeAll = 15
+};
 
 // A pan that starts only within a few points of the chosen edges of the window.
 class ScreenEdgePanGestureRecognizer : public PanGestureRecognizer {
 public:
     static std::shared_ptr<ScreenEdgePanGestureRecognizer> make(unsigned edges, Action action = {},
-                                                               std::weak_ptr<const void> owner = {});
+                                                                std::weak_ptr<const void> owner = {});
     unsigned edges = RectEdgeNone;
     static constexpr double kEdgeWidth = 20;
 
@@ -156,7 +167,7 @@ enum SwipeDirection : unsigned { SwipeRight = 1, SwipeLeft = 2, SwipeUp = 4, Swi
 class SwipeGestureRecognizer : public GestureRecognizer {
 public:
     static std::shared_ptr<SwipeGestureRecognizer> make(unsigned direction, Action action = {},
-                                                       std::weak_ptr<const void> owner = {});
+                                                        std::weak_ptr<const void> owner = {});
     unsigned direction = SwipeRight;
     int numberOfTouchesRequired = 1;
     // Distance along the direction, and the most time it may take.
@@ -176,7 +187,8 @@ private:
 
 class LongPressGestureRecognizer : public GestureRecognizer {
 public:
-    static std::shared_ptr<LongPressGestureRecognizer> make(Action action = {}, std::weak_ptr<const void> owner = {});
+    static std::shared_ptr<LongPressGestureRecognizer> make(Action action = {},
+                                                            std::weak_ptr<const void> owner = {});
     double minimumPressDuration = 0.5;
     double allowableMovement = 10;
 

@@ -10,7 +10,9 @@ namespace plat {
 
 ImageView::ImageView() : ImageView(Rect{}) {}
 
-ImageView::ImageView(const Rect& frame) : View(frame) { userInteractionEnabled = false; }
+ImageView::ImageView(const Rect& frame) : View(frame) {
+    userInteractionEnabled = false;
+}
 
 ImageView::ImageView(ImagePtr image) : ImageView(Rect{}) {
     if (image) setFrame({0, 0, image->size().width, image->size().height});
@@ -39,9 +41,10 @@ void ImageView::startAnimating() {
     animationEnd_.cancel();
     if (animationRepeatCount > 0) {
         std::weak_ptr<View> weak = weak_from_this();
-        animationEnd_ = RunLoop::main().dispatchAfter(Seconds(cycleDuration() * animationRepeatCount), [weak] {
-            if (auto self = std::static_pointer_cast<ImageView>(weak.lock())) self->animating_ = false;
-        });
+        animationEnd_ =
+            RunLoop::main().dispatchAfter(Seconds(cycleDuration() * animationRepeatCount), [weak] {
+                if (auto self = std::static_pointer_cast<ImageView>(weak.lock())) self->animating_ = false;
+            });
     }
 }
 
@@ -55,20 +58,26 @@ ImagePtr ImageView::displayedImage() const {
         double cycle = cycleDuration();
         double elapsed = currentMediaTime() - animationStart_;
         double phase = cycle > 0 ? std::fmod(elapsed, cycle) / cycle : 0;
-        auto index = std::min(animationImages.size() - 1, static_cast<std::size_t>(phase * animationImages.size()));
+        auto index =
+            std::min(animationImages.size() - 1, static_cast<std::size_t>(phase * animationImages.size()));
         return animationImages[index];
     }
     if (highlighted && highlightedImage_) return highlightedImage_;
     return image_;
 }
 
-Size ImageView::sizeThatFits(Size) const { return image_ ? image_->size() : Size{0, 0}; }
-Size ImageView::intrinsicContentSize() const { return image_ ? image_->size() : Size{-1, -1}; }
+Size ImageView::sizeThatFits(Size) const {
+    return image_ ? image_->size() : Size{0, 0};
+}
+Size ImageView::intrinsicContentSize() const {
+    return image_ ? image_->size() : Size{-1, -1};
+}
 
 Rect ImageView::rectForContentMode(ContentMode mode, Size s, const Rect& b) {
     switch (mode) {
         case ContentMode::ScaleToFill:
-        case ContentMode::Redraw: return b;
+        case ContentMode::Redraw:
+            return b;
         case ContentMode::ScaleAspectFit:
         case ContentMode::ScaleAspectFill: {
             if (s.width <= 0 || s.height <= 0) return b;
@@ -77,15 +86,24 @@ Rect ImageView::rectForContentMode(ContentMode mode, Size s, const Rect& b) {
             double w = s.width * k, h = s.height * k;
             return {b.midX() - w / 2, b.midY() - h / 2, w, h};
         }
-        case ContentMode::Center: return {b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height};
-        case ContentMode::Top: return {b.midX() - s.width / 2, b.minY(), s.width, s.height};
-        case ContentMode::Bottom: return {b.midX() - s.width / 2, b.maxY() - s.height, s.width, s.height};
-        case ContentMode::Left: return {b.minX(), b.midY() - s.height / 2, s.width, s.height};
-        case ContentMode::Right: return {b.maxX() - s.width, b.midY() - s.height / 2, s.width, s.height};
-        case ContentMode::TopLeft: return {b.minX(), b.minY(), s.width, s.height};
-        case ContentMode::TopRight: return {b.maxX() - s.width, b.minY(), s.width, s.height};
-        case ContentMode::BottomLeft: return {b.minX(), b.maxY() - s.height, s.width, s.height};
-        case ContentMode::BottomRight: return {b.maxX() - s.width, b.maxY() - s.height, s.width, s.height};
+        case ContentMode::Center:
+            return {b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height};
+        case ContentMode::Top:
+            return {b.midX() - s.width / 2, b.minY(), s.width, s.height};
+        case ContentMode::Bottom:
+            return {b.midX() - s.width / 2, b.maxY() - s.height, s.width, s.height};
+        case ContentMode::Left:
+            return {b.minX(), b.midY() - s.height / 2, s.width, s.height};
+        case ContentMode::Right:
+            return {b.maxX() - s.width, b.midY() - s.height / 2, s.width, s.height};
+        case ContentMode::TopLeft:
+            return {b.minX(), b.minY(), s.width, s.height};
+        case ContentMode::TopRight:
+            return {b.maxX() - s.width, b.minY(), s.width, s.height};
+        case ContentMode::BottomLeft:
+            return {b.minX(), b.maxY() - s.height, s.width, s.height};
+        case ContentMode::BottomRight:
+            return {b.maxX() - s.width, b.maxY() - s.height, s.width, s.height};
     }
     return b;
 }

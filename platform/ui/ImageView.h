@@ -18,7 +18,10 @@ public:
     ImagePtr image() const { return image_; }
     void setImage(ImagePtr image);
     ImagePtr highlightedImage() const { return highlightedImage_; }
-    void setHighlightedImage(ImagePtr image) { highlightedImage_ = std::move(image); setNeedsDisplay(); }
+    void setHighlightedImage(ImagePtr image) {
+        highlightedImage_ = std::move(image);
+        setNeedsDisplay();
+    }
     bool highlighted = false;
 
     // Frames shown one after the other, all of them once per `animationDuration` (0: 1/30 s each),

@@ -12,8 +12,8 @@ bool contains(const std::vector<T>& v, const T& x) {
 }  // namespace
 
 bool IndexPathMapping::empty() const {
-    return deletedSections.empty() && insertedSections.empty() && movedSections.empty() && deletedItems.empty() &&
-           insertedItems.empty() && reloadedItems.empty() && movedItems.empty();
+    return deletedSections.empty() && insertedSections.empty() && movedSections.empty() &&
+           deletedItems.empty() && insertedItems.empty() && reloadedItems.empty() && movedItems.empty();
 }
 
 bool IndexPathMapping::isInsertedSection(int s) const {

@@ -20,10 +20,18 @@ void ProgressView::setProgress(double p, bool) {
 void ProgressView::draw(GraphicsContext& ctx, const Rect&) {
     Rect b = bounds();
     Rect done{b.x(), b.y(), b.width() * progress_, b.height()};
-    if (trackImage) ctx.drawImage(*trackImage, b);
-    else { ctx.setFillColor(trackTintColor.value_or(Color::white(0.72))); ctx.fillRect(b); }
-    if (progressImage) ctx.drawImage(*progressImage, done);
-    else { ctx.setFillColor(progressTintColor.value_or(Color::rgb(0, 122, 255))); ctx.fillRect(done); }
+    if (trackImage)
+        ctx.drawImage(*trackImage, b);
+    else {
+        ctx.setFillColor(trackTintColor.value_or(Color::white(0.72)));
+        ctx.fillRect(b);
+    }
+    if (progressImage)
+        ctx.drawImage(*progressImage, done);
+    else {
+        ctx.setFillColor(progressTintColor.value_or(Color::rgb(0, 122, 255)));
+        ctx.fillRect(done);
+    }
 }
 
 ActivityIndicatorView::ActivityIndicatorView(Style style) : style_(style) {

@@ -25,11 +25,28 @@ void Label::setAttributedText(const AttributedString& text) {
     invalidateIntrinsicContentSize();
 }
 
-void Label::setFont(const Font& font) { font_ = font; setNeedsDisplay(); invalidateIntrinsicContentSize(); }
-void Label::setTextColor(const Color& color) { textColor_ = color; setNeedsDisplay(); }
-void Label::setTextAlignment(TextAlignment a) { alignment_ = a; setNeedsDisplay(); }
-void Label::setNumberOfLines(int n) { numberOfLines_ = n; setNeedsDisplay(); invalidateIntrinsicContentSize(); }
-void Label::setLineBreakMode(LineBreakMode m) { lineBreakMode_ = m; setNeedsDisplay(); }
+void Label::setFont(const Font& font) {
+    font_ = font;
+    setNeedsDisplay();
+    invalidateIntrinsicContentSize();
+}
+void Label::setTextColor(const Color& color) {
+    textColor_ = color;
+    setNeedsDisplay();
+}
+void Label::setTextAlignment(TextAlignment a) {
+    alignment_ = a;
+    setNeedsDisplay();
+}
+void Label::setNumberOfLines(int n) {
+    numberOfLines_ = n;
+    setNeedsDisplay();
+    invalidateIntrinsicContentSize();
+}
+void Label::setLineBreakMode(LineBreakMode m) {
+    lineBreakMode_ = m;
+    setNeedsDisplay();
+}
 
 TextStyle Label::style() const {
     TextStyle s;
@@ -42,7 +59,9 @@ TextStyle Label::style() const {
     return s;
 }
 
-Font Label::fittedFont() const { return fittedFontForWidth(bounds().width()); }
+Font Label::fittedFont() const {
+    return fittedFontForWidth(bounds().width());
+}
 
 Font Label::fittedFontForWidth(double width) const {
     if (!adjustsFontSizeToFitWidth || numberOfLines_ != 1 || attributedText_.empty()) return font_;

@@ -27,7 +27,9 @@ AffineTransform compose(const TransformParts& p) {
         .concat(AffineTransform::translation(p.tx, p.ty));
 }
 
-double asDouble(const AnimValue& v) { return std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0; }
+double asDouble(const AnimValue& v) {
+    return std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
+}
 
 // Part of a compound value ("x" of a point, "scale" of a transform); nullopt when unknown.
 std::optional<AnimValue> subValue(const AnimValue& whole, const std::string& sub) {
@@ -102,7 +104,9 @@ struct DisplayQueue {
     std::vector<std::weak_ptr<Layer>> layers;
 };
 
-std::vector<std::weak_ptr<Layer>>& pendingDisplay() { return sharedInstance<DisplayQueue>().layers; }
+std::vector<std::weak_ptr<Layer>>& pendingDisplay() {
+    return sharedInstance<DisplayQueue>().layers;
+}
 
 }  // namespace
 
@@ -116,8 +120,12 @@ Layer::~Layer() {
     }
 }
 
-void Layer::setBounds(const Rect& b) { bounds_ = b; }
-void Layer::setPosition(Point p) { position_ = p; }
+void Layer::setBounds(const Rect& b) {
+    bounds_ = b;
+}
+void Layer::setPosition(Point p) {
+    position_ = p;
+}
 
 Rect Layer::frame() const {
     Rect local{-bounds_.width() / 2, -bounds_.height() / 2, bounds_.width(), bounds_.height()};
@@ -204,7 +212,8 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
     animation->onStop = nullptr;
     if (copy->beginTime == 0) copy->beginTime = localTime();
     if (!key.empty()) {
-        auto it = std::find_if(animations_.begin(), animations_.end(), [&](const Entry& e) { return e.key == key; });
+        auto it = std::find_if(animations_.begin(), animations_.end(),
+                               [&](const Entry& e) { return e.key == key; });
         if (it != animations_.end()) {
             auto old = it->animation;
             it->timer.cancel();
@@ -264,7 +273,8 @@ std::vector<std::string> Layer::animationKeys() const {
 }
 
 void Layer::removeAnimationForKey(const std::string& key) {
-    auto it = std::find_if(animations_.begin(), animations_.end(), [&](const Entry& e) { return e.key == key; });
+    auto it =
+        std::find_if(animations_.begin(), animations_.end(), [&](const Entry& e) { return e.key == key; });
     if (it == animations_.end()) return;
     auto old = it->animation;
     it->timer.cancel();
@@ -282,11 +292,22 @@ void Layer::removeAllAnimations() {
     }
 }
 
-void Layer::setSpeed(double s) { speed_ = s; rescheduleAll(); }
-void Layer::setTimeOffset(double t) { timeOffset_ = t; rescheduleAll(); }
-void Layer::setBeginTime(double t) { beginTime_ = t; rescheduleAll(); }
+void Layer::setSpeed(double s) {
+    speed_ = s;
+    rescheduleAll();
+}
+void Layer::setTimeOffset(double t) {
+    timeOffset_ = t;
+    rescheduleAll();
+}
+void Layer::setBeginTime(double t) {
+    beginTime_ = t;
+    rescheduleAll();
+}
 
-double Layer::convertTime(double mediaTime) const { return (mediaTime - beginTime_) * speed_ + timeOffset_; }
+double Layer::convertTime(double mediaTime) const {
+    return (mediaTime - beginTime_) * speed_ + timeOffset_;
+}
 
 std::optional<AnimValue> Layer::modelValue(const std::string& keyPath) const {
     if (keyPath == "position") return position_;
@@ -312,21 +333,34 @@ void Layer::setModelValue(const std::string& keyPath, const AnimValue& value) {
     auto dot = keyPath.find('.');
     if (dot != std::string::npos) {
         auto head = keyPath.substr(0, dot);
-        if (auto whole = modelValue(head)) setModelValue(head, withSubValue(*whole, keyPath.substr(dot + 1), value));
+        if (auto whole = modelValue(head))
+            setModelValue(head, withSubValue(*whole, keyPath.substr(dot + 1), value));
         return;
     }
-    if (keyPath == "position" && std::holds_alternative<Point>(value)) position_ = std::get<Point>(value);
-    else if (keyPath == "bounds" && std::holds_alternative<Rect>(value)) bounds_ = std::get<Rect>(value);
-    else if (keyPath == "transform" && std::holds_alternative<AffineTransform>(value)) transform_ = std::get<AffineTransform>(value);
-    else if (keyPath == "opacity") opacity = asDouble(value);
-    else if (keyPath == "backgroundColor" && std::holds_alternative<Color>(value)) backgroundColor = std::get<Color>(value);
-    else if (keyPath == "cornerRadius") cornerRadius = asDouble(value);
-    else if (keyPath == "borderWidth") borderWidth = asDouble(value);
-    else if (keyPath == "borderColor" && std::holds_alternative<Color>(value)) borderColor = std::get<Color>(value);
-    else if (keyPath == "shadowOpacity") shadowOpacity = asDouble(value);
-    else if (keyPath == "shadowRadius") shadowRadius = asDouble(value);
-    else if (keyPath == "shadowOffset" && std::holds_alternative<Size>(value)) shadowOffset = std::get<Size>(value);
-    else if (keyPath == "shadowColor" && std::holds_alternative<Color>(value)) shadowColor = std::get<Color>(value);
+    if (keyPath == "position" && std::holds_alternative<Point>(value))
+        position_ = std::get<Point>(value);
+    else if (keyPath == "bounds" && std::holds_alternative<Rect>(value))
+        bounds_ = std::get<Rect>(value);
+    else if (keyPath == "transform" && std::holds_alternative<AffineTransform>(value))
+        transform_ = std::get<AffineTransform>(value);
+    else if (keyPath == "opacity")
+        opacity = asDouble(value);
+    else if (keyPath == "backgroundColor" && std::holds_alternative<Color>(value))
+        backgroundColor = std::get<Color>(value);
+    else if (keyPath == "cornerRadius")
+        cornerRadius = asDouble(value);
+    else if (keyPath == "borderWidth")
+        borderWidth = asDouble(value);
+    else if (keyPath == "borderColor" && std::holds_alternative<Color>(value))
+        borderColor = std::get<Color>(value);
+    else if (keyPath == "shadowOpacity")
+        shadowOpacity = asDouble(value);
+    else if (keyPath == "shadowRadius")
+        shadowRadius = asDouble(value);
+    else if (keyPath == "shadowOffset" && std::holds_alternative<Size>(value))
+        shadowOffset = std::get<Size>(value);
+    else if (keyPath == "shadowColor" && std::holds_alternative<Color>(value))
+        shadowColor = std::get<Color>(value);
 }
 
 std::optional<AnimValue> Layer::presentationValue(const std::string& keyPath) const {
@@ -339,7 +373,8 @@ std::optional<AnimValue> Layer::presentationValue(const std::string& keyPath) co
         double t = (now - pa->beginTime) * pa->speed + pa->timeOffset;
         if (pa->keyPath == keyPath) {
             if (auto v = pa->valueAt(t, *value)) value = *v;
-        } else if (pa->keyPath.size() > keyPath.size() && pa->keyPath.compare(0, keyPath.size(), keyPath) == 0 &&
+        } else if (pa->keyPath.size() > keyPath.size() &&
+                   pa->keyPath.compare(0, keyPath.size(), keyPath) == 0 &&
                    pa->keyPath[keyPath.size()] == '.') {
             std::string sub = pa->keyPath.substr(keyPath.size() + 1);
             auto part = subValue(*value, sub);
@@ -355,7 +390,8 @@ std::optional<Layer::TransitionState> Layer::activeTransition() const {
     for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
         auto transition = std::dynamic_pointer_cast<Transition>(it->animation);
         if (!transition) continue;
-        if (auto p = transition->progressAt((now - transition->beginTime) * transition->speed + transition->timeOffset))
+        if (auto p = transition->progressAt((now - transition->beginTime) * transition->speed +
+                                            transition->timeOffset))
             return TransitionState{transition, *p};
     }
     return std::nullopt;
@@ -371,12 +407,18 @@ std::optional<AnimValue> ShapeLayer::modelValue(const std::string& keyPath) cons
 }
 
 void ShapeLayer::setModelValue(const std::string& keyPath, const AnimValue& value) {
-    if (keyPath == "strokeStart") strokeStart = asDouble(value);
-    else if (keyPath == "strokeEnd") strokeEnd = asDouble(value);
-    else if (keyPath == "lineWidth") lineWidth = asDouble(value);
-    else if (keyPath == "fillColor" && std::holds_alternative<Color>(value)) fillColor = std::get<Color>(value);
-    else if (keyPath == "strokeColor" && std::holds_alternative<Color>(value)) strokeColor = std::get<Color>(value);
-    else Layer::setModelValue(keyPath, value);
+    if (keyPath == "strokeStart")
+        strokeStart = asDouble(value);
+    else if (keyPath == "strokeEnd")
+        strokeEnd = asDouble(value);
+    else if (keyPath == "lineWidth")
+        lineWidth = asDouble(value);
+    else if (keyPath == "fillColor" && std::holds_alternative<Color>(value))
+        fillColor = std::get<Color>(value);
+    else if (keyPath == "strokeColor" && std::holds_alternative<Color>(value))
+        strokeColor = std::get<Color>(value);
+    else
+        Layer::setModelValue(keyPath, value);
 }
 
 }  // namespace plat

@@ -4,10 +4,9 @@
 
 namespace plat {
 
-std::shared_ptr<LayoutConstraint> LayoutConstraint::make(std::shared_ptr<View> firstItem, LayoutAttribute firstAttribute,
-                                                         LayoutRelation relation, std::shared_ptr<View> secondItem,
-                                                         LayoutAttribute secondAttribute, double multiplier,
-                                                         double constant) {
+std::shared_ptr<LayoutConstraint> LayoutConstraint::make(
+    std::shared_ptr<View> firstItem, LayoutAttribute firstAttribute, LayoutRelation relation,
+    std::shared_ptr<View> secondItem, LayoutAttribute secondAttribute, double multiplier, double constant) {
     auto c = std::make_shared<LayoutConstraint>();
     c->firstItem = firstItem;
     c->firstAttribute = firstAttribute;
@@ -19,7 +18,8 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::make(std::shared_ptr<View> f
     return c;
 }
 
-std::shared_ptr<LayoutConstraint> LayoutConstraint::withConstant(double constant, const std::string& identifier) {
+std::shared_ptr<LayoutConstraint> LayoutConstraint::withConstant(double constant,
+                                                                 const std::string& identifier) {
     auto c = std::make_shared<LayoutConstraint>();
     c->constant_ = constant;
     c->identifier = identifier;
@@ -27,10 +27,13 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::withConstant(double constant
 }
 
 void LayoutConstraint::invalidate() {
-    if (auto v = owner.lock()) v->setNeedsLayout();
+    if (auto v = owner.lock())
+        v->setNeedsLayout();
     else if (auto f = firstItem.lock()) {
-        if (auto s = f->superview()) s->setNeedsLayout();
-        else f->setNeedsLayout();
+        if (auto s = f->superview())
+            s->setNeedsLayout();
+        else
+            f->setNeedsLayout();
     }
 }
 

@@ -7,19 +7,33 @@ namespace plat {
 
 class View;
 
-enum class LayoutAttribute { NotAnAttribute, Left, Right, Top, Bottom, Leading, Trailing, Width, Height, CenterX, CenterY };
+enum class LayoutAttribute {
+    NotAnAttribute,
+    Left,
+    Right,
+    Top,
+    Bottom,
+    Leading,
+    Trailing,
+    Width,
+    Height,
+    CenterX,
+    CenterY
+};
 enum class LayoutRelation { LessThanOrEqual = -1, Equal = 0, GreaterThanOrEqual = 1 };
 
 // A constraint that a view's own layout code reads: there is no solver. A screen keeps the object
 // and changes its constant or priority; the change asks the owning view for a new layout.
 class LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
 public:
-    static std::shared_ptr<LayoutConstraint> make(std::shared_ptr<View> firstItem, LayoutAttribute firstAttribute,
-                                                  LayoutRelation relation, std::shared_ptr<View> secondItem,
+    static std::shared_ptr<LayoutConstraint> make(std::shared_ptr<View> firstItem,
+                                                  LayoutAttribute firstAttribute, LayoutRelation relation,
+                                                  std::shared_ptr<View> secondItem,
                                                   LayoutAttribute secondAttribute, double multiplier,
                                                   double constant);
     // A constraint with only a constant (a spacing a layout reads by identifier).
-    static std::shared_ptr<LayoutConstraint> withConstant(double constant, const std::string& identifier = {});
+    static std::shared_ptr<LayoutConstraint> withConstant(double constant,
+                                                          const std::string& identifier = {});
 
     std::weak_ptr<View> firstItem, secondItem;
     LayoutAttribute firstAttribute = LayoutAttribute::NotAnAttribute;

@@ -50,11 +50,15 @@ void NavigationItem::setHidesBackButton(bool hides, bool) {
 
 // ---------------------------------------------------------------- bar
 
-NavigationBarAppearance& NavigationBar::appearance() { return sharedInstance<NavigationBarAppearance>(); }
+NavigationBarAppearance& NavigationBar::appearance() {
+    return sharedInstance<NavigationBarAppearance>();
+}
 
 NavigationBar::NavigationBar() : NavigationBar(Rect{0, 0, 320, kHeight}) {}
 
-NavigationBar::NavigationBar(const Rect& frame) : View(frame) { setup(); }
+NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
+    setup();
+}
 
 void NavigationBar::setup() {
     auto& look = appearance();
@@ -71,10 +75,14 @@ void NavigationBar::setup() {
     titleLabel_->setTextAlignment(TextAlignment::Center);
     backButton_ = Button::make();
     backButton_->setHidden(true);
-    backButton_->addTarget([this](Control&) {
-        if (onBack) onBack();
-        else popNavigationItem(true);
-    }, ControlEventTouchUpInside);
+    backButton_->addTarget(
+        [this](Control&) {
+            if (onBack)
+                onBack();
+            else
+                popNavigationItem(true);
+        },
+        ControlEventTouchUpInside);
 }
 
 // Views cannot take subviews before a shared_ptr owns them: the title and back button join here.
@@ -148,8 +156,10 @@ void NavigationBar::layoutSubviews() {
         ImagePtr indicator = backIndicatorImage;
         backButton_->setImage(indicator, ControlStateNormal);
         std::string title = backButtonTitle();
-        backButton_->setTitle(indicator && title.empty() ? std::nullopt : std::optional<std::string>(
-                                  indicator ? title : "‹ " + title), ControlStateNormal);
+        backButton_->setTitle(indicator && title.empty()
+                                  ? std::nullopt
+                                  : std::optional<std::string>(indicator ? title : "‹ " + title),
+                              ControlStateNormal);
         backButton_->setTitleColor(tint, ControlStateNormal);
         Size s = backButton_->sizeThatFits({0, 0});
         backButton_->setFrame({0, 0, std::min(std::max(s.width + 8, 30.0), b.width() / 3), kContentHeight});
@@ -166,7 +176,8 @@ void NavigationBar::layoutSubviews() {
     if (top && top->rightBarButtonItem()) {
         if (auto right = top->rightBarButtonItem()->view(tint)) {
             Rect f = right->frame();
-            right->setFrame({rightEdge - f.width(), row.y() + (row.height() - f.height()) / 2, f.width(), f.height()});
+            right->setFrame(
+                {rightEdge - f.width(), row.y() + (row.height() - f.height()) / 2, f.width(), f.height()});
             if (right->superview().get() != this) addSubview(right);
             shown_.push_back(right);
             rightEdge = right->frame().minX() - 4;
@@ -186,7 +197,8 @@ void NavigationBar::layoutSubviews() {
     } else if (top) {
         titleLabel_->setText(top->title());
         titleLabel_->setFont(titleFont.value_or(Font::boldSystemFont(17)));
-        titleLabel_->setTextColor(titleColor.value_or(barStyle == BarStyle::Black ? Color::whiteColor() : Color::blackColor()));
+        titleLabel_->setTextColor(
+            titleColor.value_or(barStyle == BarStyle::Black ? Color::whiteColor() : Color::blackColor()));
         titleLabel_->setFrame(titleArea);
     }
 }
@@ -196,7 +208,8 @@ void NavigationBar::draw(GraphicsContext& ctx, const Rect&) {
     if (backgroundImage_) {
         ctx.drawImage(*backgroundImage_, b);
     } else {
-        Color base = barTintColor_.value_or(barStyle == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
+        Color base =
+            barTintColor_.value_or(barStyle == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
         ctx.setFillColor(translucent ? base.withAlpha(std::min(base.alpha, 0.92)) : base);
         ctx.fillRect(b);
     }

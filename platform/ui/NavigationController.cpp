@@ -45,7 +45,8 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
         bar_->autoresizingMask = FlexibleWidth;
         std::weak_ptr<ViewController> weak = weak_from_this();
         bar_->onBack = [weak] {
-            if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) self->popViewControllerAnimated(true);
+            if (auto self = std::static_pointer_cast<NavigationController>(weak.lock()))
+                self->popViewControllerAnimated(true);
         };
     }
     return bar_;
@@ -60,7 +61,8 @@ Rect NavigationController::contentFrame() {
 
 void NavigationController::viewDidLayoutSubviews() {
     Rect b = view()->bounds();
-    if (bar_) bar_->setFrame({0, barHidden_ ? -NavigationBar::kHeight : 0, b.width(), NavigationBar::kHeight});
+    if (bar_)
+        bar_->setFrame({0, barHidden_ ? -NavigationBar::kHeight : 0, b.width(), NavigationBar::kHeight});
     if (!transitioning_)
         if (auto top = topViewController(); top && top->isViewLoaded()) top->view()->setFrame(contentFrame());
 }
@@ -73,8 +75,10 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
         bar_->setFrame({0, barHidden_ ? -NavigationBar::kHeight : 0, b.width(), NavigationBar::kHeight});
         if (auto top = topViewController()) top->view()->setFrame(contentFrame());
     };
-    if (animated) View::animate(Seconds(0.2), apply);
-    else apply();
+    if (animated)
+        View::animate(Seconds(0.2), apply);
+    else
+        apply();
 }
 
 std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
@@ -95,12 +99,14 @@ void NavigationController::syncBarItems() {
     navigationBar()->setItems(std::move(items));
 }
 
-void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
+void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller,
+                                              bool animated) {
     if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end()) return;
     if (transitioning_) {
         std::weak_ptr<ViewController> weak = weak_from_this();
         queued_.push_back([weak, controller, animated] {
-            if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) self->pushViewController(controller, animated);
+            if (auto self = std::static_pointer_cast<NavigationController>(weak.lock()))
+                self->pushViewController(controller, animated);
         });
         return;
     }
@@ -121,7 +127,8 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
     return popped.empty() ? nullptr : popped.front();
 }
 
-std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(bool animated) {
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(
+    bool animated) {
     if (stack_.empty()) return {};
     return popToViewController(stack_.front(), animated);
 }
@@ -133,7 +140,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     if (transitioning_) {
         std::weak_ptr<ViewController> weak = weak_from_this();
         queued_.push_back([weak, controller, animated] {
-            if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) self->popToViewController(controller, animated);
+            if (auto self = std::static_pointer_cast<NavigationController>(weak.lock()))
+                self->popToViewController(controller, animated);
         });
         return {};
     }
@@ -147,7 +155,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     return removed;
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated) {
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
+                                              bool animated) {
     if (controllers.empty()) return;
     auto from = topViewController();
     std::vector<std::shared_ptr<ViewController>> removed;
@@ -167,8 +176,9 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
     transition(from, to, true, animated, removed);
 }
 
-void NavigationController::transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool push,
-                                      bool animated, std::vector<std::shared_ptr<ViewController>> removed) {
+void NavigationController::transition(std::shared_ptr<ViewController> from,
+                                      std::shared_ptr<ViewController> to, bool push, bool animated,
+                                      std::vector<std::shared_ptr<ViewController>> removed) {
     auto self = sharedSelf(this);
     bool onScreen = isOnScreen() && window();
     animated = animated && onScreen && from && View::areAnimationsEnabled();
@@ -183,16 +193,20 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
     }
     {
         AppearanceSuppressor quiet;
-        View::performWithoutAnimation([&] { toView->setFrame(animated ? frame.offsetBy(push ? w : -w / 3, 0) : frame); });
-        if (push || !from) container_->addSubview(toView);
-        else container_->insertSubviewBelow(toView, from->view());
+        View::performWithoutAnimation(
+            [&] { toView->setFrame(animated ? frame.offsetBy(push ? w : -w / 3, 0) : frame); });
+        if (push || !from)
+            container_->addSubview(toView);
+        else
+            container_->insertSubviewBelow(toView, from->view());
     }
     auto finish = [self, from, to, push, removed, onScreen, animated] {
         {
             AppearanceSuppressor quiet;
             if (from && from != to && from->isViewLoaded()) {
                 from->view()->removeFromSuperview();
-                View::performWithoutAnimation([&] { from->view()->setTransform(AffineTransform::identity()); });
+                View::performWithoutAnimation(
+                    [&] { from->view()->setTransform(AffineTransform::identity()); });
             }
         }
         if (onScreen) {
@@ -213,14 +227,17 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
     }
     transitioning_ = true;
     auto fromView = from->view();
-    View::animate(Seconds(kTransitionDuration), Seconds(0), AnimationOptionNone, [&] {
-        toView->setFrame(frame);
-        Rect f = fromView->frame();
-        fromView->setFrame(f.offsetBy(push ? -w / 3 : w, 0));
-    }, [finish, fromView, frame](bool) {
-        View::performWithoutAnimation([&] { fromView->setFrame(frame); });
-        finish();
-    });
+    View::animate(
+        Seconds(kTransitionDuration), Seconds(0), AnimationOptionNone,
+        [&] {
+            toView->setFrame(frame);
+            Rect f = fromView->frame();
+            fromView->setFrame(f.offsetBy(push ? -w / 3 : w, 0));
+        },
+        [finish, fromView, frame](bool) {
+            View::performWithoutAnimation([&] { fromView->setFrame(frame); });
+            finish();
+        });
 }
 
 }  // namespace plat

@@ -31,7 +31,9 @@ public:
 
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
-    std::shared_ptr<ViewController> topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
+    std::shared_ptr<ViewController> topViewController() const {
+        return stack_.empty() ? nullptr : stack_.back();
+    }
     // The top screen, or what it presents.
     std::shared_ptr<ViewController> visibleViewController() const;
 
@@ -39,8 +41,8 @@ public:
     // Null when only the root is left (the root never leaves this way).
     std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
     std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
-    std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& controller,
-                                                                     bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToViewController(
+        const std::shared_ptr<ViewController>& controller, bool animated);
 
     std::shared_ptr<NavigationBar> navigationBar();
     bool isNavigationBarHidden() const { return barHidden_; }
@@ -55,8 +57,8 @@ public:
 
 private:
     Rect contentFrame();
-    void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool push, bool animated,
-                    std::vector<std::shared_ptr<ViewController>> removed);
+    void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool push,
+                    bool animated, std::vector<std::shared_ptr<ViewController>> removed);
     void syncBarItems();
     bool isOnScreen() const;
 

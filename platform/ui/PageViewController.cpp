@@ -140,15 +140,19 @@ void PageViewController::setViewControllers(std::vector<std::shared_ptr<ViewCont
     Size s = scroll_->bounds().size;
     scroll_->setContentInset({});
     std::weak_ptr<ViewController> weak = weak_from_this();
-    View::animate(Seconds(kTransitionDuration), [&] { scroll_->setContentOffset({forward ? 2 * s.width : 0, 0}); },
-                  [weak, old, completion](bool finished) {
-        auto self = std::static_pointer_cast<PageViewController>(weak.lock());
-        if (!self) return;
-        self->animating_ = false;
-        if (old && (self->pages_.empty() || old != self->pages_.front())) self->hide(old);
-        self->layoutPages();
-        if (completion) completion(finished);
-    });
+    View::animate(
+        Seconds(kTransitionDuration),
+        [&] {
+            scroll_->setContentOffset({forward ? 2 * s.width : 0, 0});
+        },
+        [weak, old, completion](bool finished) {
+            auto self = std::static_pointer_cast<PageViewController>(weak.lock());
+            if (!self) return;
+            self->animating_ = false;
+            if (old && (self->pages_.empty() || old != self->pages_.front())) self->hide(old);
+            self->layoutPages();
+            if (completion) completion(finished);
+        });
 }
 
 }  // namespace plat

@@ -14,18 +14,22 @@ class PageViewController;
 class PageViewControllerDataSource {
 public:
     virtual ~PageViewControllerDataSource() = default;
-    virtual std::shared_ptr<ViewController> viewControllerBeforeViewController(PageViewController&, ViewController&) = 0;
-    virtual std::shared_ptr<ViewController> viewControllerAfterViewController(PageViewController&, ViewController&) = 0;
+    virtual std::shared_ptr<ViewController> viewControllerBeforeViewController(PageViewController&,
+                                                                               ViewController&) = 0;
+    virtual std::shared_ptr<ViewController> viewControllerAfterViewController(PageViewController&,
+                                                                              ViewController&) = 0;
 };
 
 class PageViewControllerDelegate {
 public:
     virtual ~PageViewControllerDelegate() = default;
-    virtual void willTransitionToViewControllers(PageViewController&, const std::vector<std::shared_ptr<ViewController>>&) {}
+    virtual void willTransitionToViewControllers(PageViewController&,
+                                                 const std::vector<std::shared_ptr<ViewController>>&) {}
     // After a swipe settles: completed is false when the page on screen stayed the same.
-    virtual void didFinishAnimating(PageViewController&, bool /*finished*/,
-                                    const std::vector<std::shared_ptr<ViewController>>& /*previousViewControllers*/,
-                                    bool /*completed*/) {}
+    virtual void didFinishAnimating(
+        PageViewController&, bool /*finished*/,
+        const std::vector<std::shared_ptr<ViewController>>& /*previousViewControllers*/, bool /*completed*/) {
+    }
 };
 
 enum class PageViewControllerNavigationDirection { Forward, Reverse };
@@ -44,7 +48,8 @@ public:
 
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return pages_; }
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
-                            PageViewControllerNavigationDirection direction, bool animated, Completion completion = {});
+                            PageViewControllerNavigationDirection direction, bool animated,
+                            Completion completion = {});
     std::shared_ptr<ScrollView> scrollView();
 
     void loadView() override;

@@ -11,9 +11,13 @@ namespace plat {
 
 // ---------------------------------------------------------------- component
 
-RefreshComponent::RefreshComponent() { setBackgroundColor(std::nullopt); }
+RefreshComponent::RefreshComponent() {
+    setBackgroundColor(std::nullopt);
+}
 
-RefreshComponent::~RefreshComponent() { callbackTimer_.cancel(); }
+RefreshComponent::~RefreshComponent() {
+    callbackTimer_.cancel();
+}
 
 void RefreshComponent::prepareIfNeeded() {
     if (prepared_) return;
@@ -92,8 +96,10 @@ void RefreshHeader::scrollViewContentOffsetDidChange() {
     double percent = (happenOffsetY - offsetY) / height;
     if (scroll->isDragging()) {
         setPullingPercent(percent);
-        if (state_ == RefreshState::Idle && percent >= 1) setState(RefreshState::Pulling);
-        else if (state_ == RefreshState::Pulling && percent < 1) setState(RefreshState::Idle);
+        if (state_ == RefreshState::Idle && percent >= 1)
+            setState(RefreshState::Pulling);
+        else if (state_ == RefreshState::Pulling && percent < 1)
+            setState(RefreshState::Idle);
     } else if (state_ != RefreshState::Pulling && percent < 1) {
         setPullingPercent(percent);
     }
@@ -120,7 +126,8 @@ void RefreshHeader::setState(RefreshState state) {
         if (!scroll->isDragging() && !scroll->isDecelerating() && scroll->contentOffset().y > -inset.top)
             scroll->setContentOffset({scroll->contentOffset().x, -inset.top}, true);
         executeRefreshingCallback();
-    } else if (state == RefreshState::Idle && (old == RefreshState::Refreshing || old == RefreshState::WillRefresh)) {
+    } else if (state == RefreshState::Idle &&
+               (old == RefreshState::Refreshing || old == RefreshState::WillRefresh)) {
         callbackTimer_.cancel();
         EdgeInsets inset = scroll->contentInset();
         inset.top = originalInset_.top;
@@ -254,10 +261,13 @@ bool RefreshFooter::contentFillsView() const {
     auto scroll = scrollView();
     if (!scroll) return false;
     EdgeInsets inset = scroll->contentInset();
-    return scroll->contentSize().height + inset.top + inset.bottom - frame().height() > scroll->bounds().height();
+    return scroll->contentSize().height + inset.top + inset.bottom - frame().height() >
+           scroll->bounds().height();
 }
 
-void RefreshFooter::scrollViewContentSizeDidChange() { placeSubviews(); }
+void RefreshFooter::scrollViewContentSizeDidChange() {
+    placeSubviews();
+}
 
 void RefreshFooter::scrollViewContentOffsetDidChange() {
     auto scroll = scrollView();
@@ -269,7 +279,8 @@ void RefreshFooter::scrollViewContentOffsetDidChange() {
 
 void RefreshFooter::scrollViewPanStateDidChange() {
     auto scroll = scrollView();
-    if (!scroll || scroll->isDragging() || state_ != RefreshState::Idle || isHidden() || contentFillsView()) return;
+    if (!scroll || scroll->isDragging() || state_ != RefreshState::Idle || isHidden() || contentFillsView())
+        return;
     // Short content: an upward drag asks for more.
     if (scroll->contentOffset().y > -scroll->contentInset().top) beginRefreshing();
 }
@@ -283,11 +294,15 @@ void RefreshFooter::setState(RefreshState state) {
     }
     if (spinner_) {
         spinner_->setHidden(state != RefreshState::Refreshing);
-        if (state == RefreshState::Refreshing) spinner_->startAnimating();
-        else spinner_->stopAnimating();
+        if (state == RefreshState::Refreshing)
+            spinner_->startAnimating();
+        else
+            spinner_->stopAnimating();
     }
-    if (state == RefreshState::Refreshing) executeRefreshingCallback();
-    else callbackTimer_.cancel();
+    if (state == RefreshState::Refreshing)
+        executeRefreshingCallback();
+    else
+        callbackTimer_.cancel();
 }
 
 }  // namespace plat

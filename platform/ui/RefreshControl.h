@@ -40,7 +40,9 @@ public:
 
     void beginRefreshing();
     void endRefreshing();
-    bool isRefreshing() const { return state_ == RefreshState::Refreshing || state_ == RefreshState::WillRefresh; }
+    bool isRefreshing() const {
+        return state_ == RefreshState::Refreshing || state_ == RefreshState::WillRefresh;
+    }
 
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_.lock(); }
     // The scroll view's inset as it was before any refresh changed it.

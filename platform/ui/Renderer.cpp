@@ -42,17 +42,28 @@ double enter(GraphicsContext& ctx, const Layer& layer, const Geometry& g, bool i
         double rest = 1 - t->progress;
         double w = g.bounds.width(), h = g.bounds.height();
         switch (t->transition->type) {
-            case TransitionType::Fade: opacity *= t->progress; break;
+            case TransitionType::Fade:
+                opacity *= t->progress;
+                break;
             case TransitionType::MoveIn:
             case TransitionType::Push:
                 switch (t->transition->subtype) {
-                    case TransitionSubtype::FromRight: ctx.translate(rest * w, 0); break;
-                    case TransitionSubtype::FromLeft: ctx.translate(-rest * w, 0); break;
-                    case TransitionSubtype::FromTop: ctx.translate(0, -rest * h); break;
-                    case TransitionSubtype::FromBottom: ctx.translate(0, rest * h); break;
+                    case TransitionSubtype::FromRight:
+                        ctx.translate(rest * w, 0);
+                        break;
+                    case TransitionSubtype::FromLeft:
+                        ctx.translate(-rest * w, 0);
+                        break;
+                    case TransitionSubtype::FromTop:
+                        ctx.translate(0, -rest * h);
+                        break;
+                    case TransitionSubtype::FromBottom:
+                        ctx.translate(0, rest * h);
+                        break;
                 }
                 break;
-            case TransitionType::Reveal: break;  // the new content lies beneath what leaves
+            case TransitionType::Reveal:
+                break;  // the new content lies beneath what leaves
         }
     }
     return opacity;
@@ -61,12 +72,14 @@ double enter(GraphicsContext& ctx, const Layer& layer, const Geometry& g, bool i
 void drawDecorationBelow(GraphicsContext& ctx, const Layer& layer, const Rect& local) {
     double radius = std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius));
     double shadowOpacity = present(layer, "shadowOpacity", layer.shadowOpacity);
-    auto bg = layer.backgroundColor ? std::optional<Color>(present(layer, "backgroundColor", *layer.backgroundColor))
-                                    : std::nullopt;
+    auto bg = layer.backgroundColor
+                  ? std::optional<Color>(present(layer, "backgroundColor", *layer.backgroundColor))
+                  : std::nullopt;
     if (!layer.backgroundColor) {
         // A background animated from nothing still shows while it runs.
         if (auto v = layer.presentationValue("backgroundColor"))
-            if (auto* c = std::get_if<Color>(&*v); c && c->alpha > 0 && !layer.animationKeys().empty()) bg = *c;
+            if (auto* c = std::get_if<Color>(&*v); c && c->alpha > 0 && !layer.animationKeys().empty())
+                bg = *c;
     }
     if (shadowOpacity > 0 && layer.shadowColor.alpha > 0) {
         std::optional<BezierPath> shape = layer.shadowPath;
@@ -155,7 +168,8 @@ bool drawLayerFrame(GraphicsContext& ctx, const Layer& layer, bool isRoot, Insid
     drawDecorationBelow(ctx, layer, local);
     ctx.save();
     if (layer.masksToBounds)
-        ctx.clipToPath(BezierPath::roundedRect(local, std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius))));
+        ctx.clipToPath(BezierPath::roundedRect(
+            local, std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius))));
     if (layer.contents) ctx.drawImage(*layer.contents, local);
     inside(local, g.bounds);
     ctx.restore();
@@ -169,12 +183,14 @@ void drawLayerTree(GraphicsContext& ctx, const Layer& layer) {
     if (layer.hidden) return;
     drawLayerFrame(ctx, layer, false, [&](const Rect& local, const Rect& bounds) {
         if (auto drawn = layer.drawnContents()) ctx.drawImage(*drawn, local);
-        if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
+        if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer);
+            gradient && !gradient->colors.empty()) {
             ctx.save();
             ctx.clipToRect(local);
-            ctx.drawLinearGradient(gradient->colors, gradient->locations,
-                                   {gradient->startPoint.x * local.width(), gradient->startPoint.y * local.height()},
-                                   {gradient->endPoint.x * local.width(), gradient->endPoint.y * local.height()});
+            ctx.drawLinearGradient(
+                gradient->colors, gradient->locations,
+                {gradient->startPoint.x * local.width(), gradient->startPoint.y * local.height()},
+                {gradient->endPoint.x * local.width(), gradient->endPoint.y * local.height()});
             ctx.restore();
         }
         ctx.translate(-bounds.x(), -bounds.y());
@@ -206,7 +222,9 @@ void drawViewTree(GraphicsContext& ctx, View& view, bool isRoot) {
 
 }  // namespace
 
-void renderView(View& view, GraphicsContext& context) { drawViewTree(context, view, true); }
+void renderView(View& view, GraphicsContext& context) {
+    drawViewTree(context, view, true);
+}
 
 Renderer::Renderer(double scale) : scale_(scale > 0 ? scale : 1) {}
 Renderer::~Renderer() = default;

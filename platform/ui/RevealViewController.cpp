@@ -21,7 +21,8 @@ private:
     RevealViewController* owner_;
 };
 
-RevealViewController::RevealViewController(std::shared_ptr<ViewController> rear, std::shared_ptr<ViewController> front)
+RevealViewController::RevealViewController(std::shared_ptr<ViewController> rear,
+                                           std::shared_ptr<ViewController> front)
     : rear_(std::move(rear)), front_(std::move(front)) {}
 
 std::shared_ptr<RevealViewController> revealViewController(const ViewController& controller) {
@@ -52,8 +53,10 @@ void RevealViewController::loadView() {
 void RevealViewController::viewDidLayoutSubviews() {
     Rect b = view()->bounds();
     if (!animating_)
-        frontContainer_->setFrame({position_ == FrontViewPosition::Right ? rearViewRevealWidth : 0, 0, b.width(), b.height()});
-    rearContainer_->setFrame({0, 0, rearShown_ ? rearViewRevealWidth + rearViewRevealOverdraw : b.width(), b.height()});
+        frontContainer_->setFrame(
+            {position_ == FrontViewPosition::Right ? rearViewRevealWidth : 0, 0, b.width(), b.height()});
+    rearContainer_->setFrame(
+        {0, 0, rearShown_ ? rearViewRevealWidth + rearViewRevealOverdraw : b.width(), b.height()});
     if (rear_ && rear_->isViewLoaded() && rearShown_) rear_->view()->setFrame(rearContainer_->bounds());
 }
 
@@ -75,13 +78,15 @@ void RevealViewController::setFrontViewController(const std::shared_ptr<ViewCont
     front->didMoveToParentViewController(this);
 }
 
-void RevealViewController::pushFrontViewController(const std::shared_ptr<ViewController>& front, bool animated) {
+void RevealViewController::pushFrontViewController(const std::shared_ptr<ViewController>& front,
+                                                   bool animated) {
     if (front != front_) setFrontViewController(front, false);
     setFrontViewPosition(FrontViewPosition::Left, animated);
 }
 
 void RevealViewController::revealToggleAnimated(bool animated) {
-    setFrontViewPosition(position_ == FrontViewPosition::Left ? FrontViewPosition::Right : FrontViewPosition::Left, animated);
+    setFrontViewPosition(
+        position_ == FrontViewPosition::Left ? FrontViewPosition::Right : FrontViewPosition::Left, animated);
 }
 
 void RevealViewController::showRear() {
@@ -123,8 +128,12 @@ void RevealViewController::moveFront(double x, bool animated, FrontViewPosition 
     };
     if (animated && View::areAnimationsEnabled()) {
         animating_ = true;
-        View::animate(Seconds(toggleAnimationDuration), Seconds(0), AnimationOptionCurveEaseOut,
-                      [&] { frontContainer_->setFrame({x, f.y(), f.width(), f.height()}); }, [done](bool) { done(); });
+        View::animate(
+            Seconds(toggleAnimationDuration), Seconds(0), AnimationOptionCurveEaseOut,
+            [&] {
+                frontContainer_->setFrame({x, f.y(), f.width(), f.height()});
+            },
+            [done](bool) { done(); });
     } else {
         frontContainer_->setFrame({x, f.y(), f.width(), f.height()});
         done();
@@ -153,7 +162,8 @@ std::shared_ptr<TapGestureRecognizer> RevealViewController::tapGestureRecognizer
         std::weak_ptr<ViewController> weak = weak_from_this();
         tap_->addTarget([weak](GestureRecognizer& r) {
             auto self = std::static_pointer_cast<RevealViewController>(weak.lock());
-            if (self && r.state() == GestureState::Ended) self->setFrontViewPosition(FrontViewPosition::Left, true);
+            if (self && r.state() == GestureState::Ended)
+                self->setFrontViewPosition(FrontViewPosition::Left, true);
         });
         frontContainer_->addGestureRecognizer(tap_);
     }
@@ -191,14 +201,15 @@ void RevealViewController::handlePan() {
         case GestureState::Ended:
         case GestureState::Cancelled: {
             double v = pan_->velocityInView(view().get()).x;
-            FrontViewPosition target = v > quickFlickVelocity    ? FrontViewPosition::Right
-                                       : v < -quickFlickVelocity ? FrontViewPosition::Left
+            FrontViewPosition target = v > quickFlickVelocity            ? FrontViewPosition::Right
+                                       : v < -quickFlickVelocity         ? FrontViewPosition::Left
                                        : f.x() > rearViewRevealWidth / 2 ? FrontViewPosition::Right
                                                                          : FrontViewPosition::Left;
             setFrontViewPosition(target, true);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

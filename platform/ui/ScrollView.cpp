@@ -11,10 +11,12 @@
 namespace plat {
 
 namespace {
-constexpr double kFlickVelocity = 250;   // points per second that turn a page without half of it dragged
+constexpr double kFlickVelocity = 250;  // points per second that turn a page without half of it dragged
 constexpr double kIndicatorThickness = 2.5, kIndicatorMinLength = 36, kIndicatorFadeDelay = 0.5;
 
-double clampAxis(double v, double lo, double hi) { return std::max(lo, std::min(v, std::max(lo, hi))); }
+double clampAxis(double v, double lo, double hi) {
+    return std::max(lo, std::min(v, std::max(lo, hi)));
+}
 }  // namespace
 
 class ScrollView::PanDelegate : public GestureRecognizerDelegate {
@@ -26,8 +28,12 @@ private:
     ScrollView* owner_;
 };
 
-ScrollView::ScrollView() { setup(); }
-ScrollView::ScrollView(const Rect& frame) : View(frame) { setup(); }
+ScrollView::ScrollView() {
+    setup();
+}
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+    setup();
+}
 
 ScrollView::~ScrollView() {
     stepTimer_.cancel();
@@ -58,8 +64,10 @@ void ScrollView::setBounds(const Rect& b) {
     Point old = bounds().origin;
     bool sizeChanged = !(bounds().size == b.size);
     View::setBounds(b);
-    if (!(old == b.origin)) notifyScroll();
-    else if (sizeChanged) updateIndicators();
+    if (!(old == b.origin))
+        notifyScroll();
+    else if (sizeChanged)
+        updateIndicators();
 }
 
 void ScrollView::setFrame(const Rect& f) {
@@ -105,7 +113,9 @@ void ScrollView::setContentInset(const EdgeInsets& inset) {
     updateIndicators();
 }
 
-Point ScrollView::minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+Point ScrollView::minimumContentOffset() const {
+    return {-contentInset_.left, -contentInset_.top};
+}
 
 Point ScrollView::maximumContentOffset() const {
     Size s = bounds().size;
@@ -131,11 +141,13 @@ Point ScrollView::rubberBanded(Point p) const {
 }
 
 bool ScrollView::canScrollHorizontally() const {
-    return alwaysBounceHorizontal || contentSize_.width + contentInset_.left + contentInset_.right > bounds().width() + 0.5;
+    return alwaysBounceHorizontal ||
+           contentSize_.width + contentInset_.left + contentInset_.right > bounds().width() + 0.5;
 }
 
 bool ScrollView::canScrollVertically() const {
-    return alwaysBounceVertical || contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().height() + 0.5;
+    return alwaysBounceVertical ||
+           contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().height() + 0.5;
 }
 
 void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
@@ -161,7 +173,8 @@ void ScrollView::setScrollEnabled(bool enabled) {
 
 // ---------------------------------------------------------------- observers
 
-int ScrollView::addContentOffsetObserver(std::function<void(ScrollView&, Point)> observer, std::weak_ptr<const void> owner) {
+int ScrollView::addContentOffsetObserver(std::function<void(ScrollView&, Point)> observer,
+                                         std::weak_ptr<const void> owner) {
     std::weak_ptr<const void> none;
     bool hasOwner = owner.owner_before(none) || none.owner_before(owner);
     int token = nextToken_++;
@@ -170,8 +183,9 @@ int ScrollView::addContentOffsetObserver(std::function<void(ScrollView&, Point)>
 }
 
 void ScrollView::removeContentOffsetObserver(int token) {
-    observers_.erase(std::remove_if(observers_.begin(), observers_.end(), [&](auto& o) { return o.token == token; }),
-                     observers_.end());
+    observers_.erase(
+        std::remove_if(observers_.begin(), observers_.end(), [&](auto& o) { return o.token == token; }),
+        observers_.end());
 }
 
 void ScrollView::notifyScroll() {
@@ -216,8 +230,10 @@ void ScrollView::handlePan() {
         case GestureState::Changed: {
             Point t = pan_->translationInView(this);
             if (directionalLockEnabled && lock_ == Lock::None) {
-                if (std::fabs(t.x) > 2 * std::fabs(t.y)) lock_ = Lock::Horizontal;
-                else if (std::fabs(t.y) > 2 * std::fabs(t.x)) lock_ = Lock::Vertical;
+                if (std::fabs(t.x) > 2 * std::fabs(t.y))
+                    lock_ = Lock::Horizontal;
+                else if (std::fabs(t.y) > 2 * std::fabs(t.x))
+                    lock_ = Lock::Vertical;
             }
             if (lock_ == Lock::Vertical || !canScrollHorizontally()) t.x = 0;
             if (lock_ == Lock::Horizontal || !canScrollVertically()) t.y = 0;
@@ -254,7 +270,8 @@ void ScrollView::handlePan() {
             animateOffset(target, duration, true);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -264,12 +281,13 @@ Point ScrollView::restingOffset(Point from, Point v) const {
         auto snap = [](double offset, double start, double velocity, double size) {
             if (size <= 0) return offset;
             double current = offset / size, startPage = std::round(start / size);
-            double p = velocity > kFlickVelocity ? std::floor(current) + 1
-                     : velocity < -kFlickVelocity ? std::ceil(current) - 1
-                                                  : std::round(current);
+            double p = velocity > kFlickVelocity    ? std::floor(current) + 1
+                       : velocity < -kFlickVelocity ? std::ceil(current) - 1
+                                                    : std::round(current);
             return std::clamp(p, startPage - 1, startPage + 1) * size;
         };
-        Point p{snap(from.x, dragStartOffset_.x, v.x, page.width), snap(from.y, dragStartOffset_.y, v.y, page.height)};
+        Point p{snap(from.x, dragStartOffset_.x, v.x, page.width),
+                snap(from.y, dragStartOffset_.y, v.y, page.height)};
         return clampedOffset(p);
     }
     // The distance an exponential slow-down at the rate per millisecond covers.
@@ -323,7 +341,8 @@ void ScrollView::updateIndicators() {
     Rect area = b.inset(scrollIndicatorInsets);
     double contentH = contentSize_.height + contentInset_.top + contentInset_.bottom;
     double contentW = contentSize_.width + contentInset_.left + contentInset_.right;
-    Color c = indicatorStyle == ScrollViewIndicatorStyle::White ? Color::white(1, 0.5) : Color::white(0, 0.35);
+    Color c =
+        indicatorStyle == ScrollViewIndicatorStyle::White ? Color::white(1, 0.5) : Color::white(0, 0.35);
     bool showV = active && showsVerticalScrollIndicator && contentH > b.height() + 0.5;
     vIndicator_->hidden = !showV;
     if (showV) {
@@ -332,7 +351,8 @@ void ScrollView::updateIndicators() {
         double range = std::max(1.0, contentH - b.height());
         double pos = std::clamp((b.y() + contentInset_.top) / range, 0.0, 1.0);
         vIndicator_->backgroundColor = c;
-        vIndicator_->setFrame({area.maxX() - kIndicatorThickness - 1, area.minY() + travel * pos, kIndicatorThickness, length});
+        vIndicator_->setFrame(
+            {area.maxX() - kIndicatorThickness - 1, area.minY() + travel * pos, kIndicatorThickness, length});
     }
     bool showH = active && showsHorizontalScrollIndicator && contentW > b.width() + 0.5;
     hIndicator_->hidden = !showH;
@@ -342,7 +362,8 @@ void ScrollView::updateIndicators() {
         double range = std::max(1.0, contentW - b.width());
         double pos = std::clamp((b.x() + contentInset_.left) / range, 0.0, 1.0);
         hIndicator_->backgroundColor = c;
-        hIndicator_->setFrame({area.minX() + travel * pos, area.maxY() - kIndicatorThickness - 1, length, kIndicatorThickness});
+        hIndicator_->setFrame(
+            {area.minX() + travel * pos, area.maxY() - kIndicatorThickness - 1, length, kIndicatorThickness});
     }
 }
 
@@ -400,8 +421,9 @@ void ScrollView::setZoomScale(double scale, bool animated) {
         if (auto d = self->delegate_.lock()) d->scrollViewDidEndZooming(*self, view.get(), scale);
     };
     if (animated) {
-        View::animate(Seconds(kScrollAnimationDuration), Seconds(0), AnimationOptionNone, [&] { applyZoom(scale); },
-                      [finish](bool) { finish(); });
+        View::animate(
+            Seconds(kScrollAnimationDuration), Seconds(0), AnimationOptionNone, [&] { applyZoom(scale); },
+            [finish](bool) { finish(); });
     } else {
         applyZoom(scale);
         finish();

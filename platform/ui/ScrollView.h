@@ -102,7 +102,8 @@ public:
 
     // Observers hear every change of the content offset. With an owner, the observer is dropped
     // once the owner is gone. Returns a token for removeContentOffsetObserver.
-    int addContentOffsetObserver(std::function<void(ScrollView&, Point)> observer, std::weak_ptr<const void> owner = {});
+    int addContentOffsetObserver(std::function<void(ScrollView&, Point)> observer,
+                                 std::weak_ptr<const void> owner = {});
     void removeContentOffsetObserver(int token);
 
     // Pull-to-refresh and load-more parts; the scroll view holds them and tells them of scrolling.

@@ -47,8 +47,8 @@ std::unique_ptr<SdlHost> SdlHost::open(int scale, std::string& error) {
     }
     const int width = static_cast<int>(std::lround(Screen::kWidth * scale));
     const int height = static_cast<int>(std::lround(Screen::kHeight * scale));
-    SDL_Window* window =
-        SDL_CreateWindow(buildinfo::displayName(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+    SDL_Window* window = SDL_CreateWindow(buildinfo::displayName(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, width, height, 0);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
     SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
                                                         SDL_TEXTUREACCESS_STREAMING, width, height)

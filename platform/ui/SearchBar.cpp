@@ -31,7 +31,9 @@ private:
 
 SearchBar::SearchBar() : SearchBar(Rect{0, 0, 320, 44}) {}
 
-SearchBar::SearchBar(const Rect& frame) : View(frame) { setup(); }
+SearchBar::SearchBar(const Rect& frame) : View(frame) {
+    setup();
+}
 
 void SearchBar::setup() {
     fieldDelegate_ = std::make_shared<FieldDelegate>(this);
@@ -42,16 +44,20 @@ void SearchBar::setup() {
     field_->returnKeyType = ReturnKeyType::Search;
     field_->clearButtonMode = ViewMode::WhileEditing;
     field_->delegate = fieldDelegate_;
-    field_->addTarget([this](Control&) {
-        if (auto d = delegate.lock()) d->textDidChange(*this, field_->text());
-    }, ControlEventEditingChanged);
+    field_->addTarget(
+        [this](Control&) {
+            if (auto d = delegate.lock()) d->textDidChange(*this, field_->text());
+        },
+        ControlEventEditingChanged);
     cancel_ = Button::make(ButtonType::System);
     cancel_->setTitle("Cancel", ControlStateNormal);
     cancel_->setTitleColor(Color::rgb(0, 122, 255), ControlStateNormal);
     cancel_->setHidden(true);
-    cancel_->addTarget([this](Control&) {
-        if (auto d = delegate.lock()) d->searchBarCancelButtonClicked(*this);
-    }, ControlEventTouchUpInside);
+    cancel_->addTarget(
+        [this](Control&) {
+            if (auto d = delegate.lock()) d->searchBarCancelButtonClicked(*this);
+        },
+        ControlEventTouchUpInside);
 }
 
 // Views cannot take subviews before a shared_ptr owns them: the field and button join here.
@@ -60,15 +66,21 @@ void SearchBar::willMoveToSuperview(View*) {
     if (!cancel_->superview()) addSubview(cancel_);
 }
 
-std::string SearchBar::text() const { return field_->text(); }
+std::string SearchBar::text() const {
+    return field_->text();
+}
 
 void SearchBar::setText(const std::string& text) {
     field_->setText(text);
     if (auto d = delegate.lock()) d->textDidChange(*this, text);
 }
 
-std::string SearchBar::placeholder() const { return field_->placeholder(); }
-void SearchBar::setPlaceholder(const std::string& placeholder) { field_->setPlaceholder(placeholder); }
+std::string SearchBar::placeholder() const {
+    return field_->placeholder();
+}
+void SearchBar::setPlaceholder(const std::string& placeholder) {
+    field_->setPlaceholder(placeholder);
+}
 
 void SearchBar::setShowsCancelButton(bool shows, bool) {
     showsCancelButton_ = shows;
@@ -76,8 +88,12 @@ void SearchBar::setShowsCancelButton(bool shows, bool) {
     setNeedsLayout();
 }
 
-bool SearchBar::becomeFirstResponder() { return field_->becomeFirstResponder(); }
-bool SearchBar::resignFirstResponder() { return field_->resignFirstResponder(); }
+bool SearchBar::becomeFirstResponder() {
+    return field_->becomeFirstResponder();
+}
+bool SearchBar::resignFirstResponder() {
+    return field_->resignFirstResponder();
+}
 
 void SearchBar::layoutSubviews() {
     willMoveToSuperview(nullptr);

@@ -32,8 +32,10 @@ void SegmentedControl::insertSegment(ImagePtr image, int index) {
 void SegmentedControl::removeSegment(int index) {
     if (index < 0 || index >= numberOfSegments()) return;
     segments_.erase(segments_.begin() + index);
-    if (selected_ == index) selected_ = kNoSegment;
-    else if (selected_ > index) --selected_;
+    if (selected_ == index)
+        selected_ = kNoSegment;
+    else if (selected_ > index)
+        --selected_;
     setNeedsDisplay();
 }
 
@@ -44,13 +46,20 @@ void SegmentedControl::removeAllSegments() {
 }
 
 void SegmentedControl::setTitle(const std::string& title, int i) {
-    if (i >= 0 && i < numberOfSegments()) { segments_[i].title = title; segments_[i].image = nullptr; setNeedsDisplay(); }
+    if (i >= 0 && i < numberOfSegments()) {
+        segments_[i].title = title;
+        segments_[i].image = nullptr;
+        setNeedsDisplay();
+    }
 }
 std::string SegmentedControl::titleForSegment(int i) const {
     return i >= 0 && i < numberOfSegments() ? segments_[i].title : std::string();
 }
 void SegmentedControl::setImage(ImagePtr image, int i) {
-    if (i >= 0 && i < numberOfSegments()) { segments_[i].image = std::move(image); setNeedsDisplay(); }
+    if (i >= 0 && i < numberOfSegments()) {
+        segments_[i].image = std::move(image);
+        setNeedsDisplay();
+    }
 }
 ImagePtr SegmentedControl::imageForSegment(int i) const {
     return i >= 0 && i < numberOfSegments() ? segments_[i].image : nullptr;
@@ -106,7 +115,10 @@ void SegmentedControl::draw(GraphicsContext& ctx, const Rect&) {
     for (int i = 0; i < numberOfSegments(); ++i) {
         Rect r{b.x() + i * w, b.y(), w, b.height()};
         bool sel = i == selected_;
-        if (sel) { ctx.setFillColor(tint); ctx.fillRect(r); }
+        if (sel) {
+            ctx.setFillColor(tint);
+            ctx.fillRect(r);
+        }
         const auto& s = segments_[i];
         if (s.image) {
             Size is = s.image->size();
@@ -125,7 +137,8 @@ void SegmentedControl::draw(GraphicsContext& ctx, const Rect&) {
     ctx.setLineWidth(1);
     BezierPath border = BezierPath::roundedRect(b, 4);
     ctx.strokePath(border);
-    for (int i = 1; i < numberOfSegments(); ++i) ctx.strokeLine({b.x() + i * w, b.y()}, {b.x() + i * w, b.maxY()});
+    for (int i = 1; i < numberOfSegments(); ++i)
+        ctx.strokeLine({b.x() + i * w, b.y()}, {b.x() + i * w, b.maxY()});
 }
 
 }  // namespace plat

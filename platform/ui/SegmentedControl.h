@@ -34,7 +34,10 @@ public:
     bool momentary = false;
     Color tint = Color::rgb(0, 122, 255);
     // Text attributes per state (normal, selected).
-    void setTitleTextAttributes(const TextAttributes& attributes, unsigned state) { attributes_[state] = attributes; setNeedsDisplay(); }
+    void setTitleTextAttributes(const TextAttributes& attributes, unsigned state) {
+        attributes_[state] = attributes;
+        setNeedsDisplay();
+    }
     TextAttributes titleTextAttributes(unsigned state) const;
 
     // The segment under a point in bounds coordinates, or kNoSegment.

@@ -13,7 +13,10 @@ ImagePtr find(const std::map<unsigned, ImagePtr>& m, unsigned state) {
     return nullptr;
 }
 void put(std::map<unsigned, ImagePtr>& m, ImagePtr image, unsigned state) {
-    if (image) m[state] = std::move(image); else m.erase(state);
+    if (image)
+        m[state] = std::move(image);
+    else
+        m.erase(state);
 }
 }  // namespace
 
@@ -26,19 +29,36 @@ void Slider::setValue(double v, bool) {
     setNeedsDisplay();
 }
 
-void Slider::setThumbImage(ImagePtr image, unsigned state) { put(thumbs_, std::move(image), state); setNeedsDisplay(); }
-ImagePtr Slider::thumbImageForState(unsigned state) const { return find(thumbs_, state); }
-void Slider::setMinimumTrackImage(ImagePtr image, unsigned state) { put(minTracks_, std::move(image), state); setNeedsDisplay(); }
-void Slider::setMaximumTrackImage(ImagePtr image, unsigned state) { put(maxTracks_, std::move(image), state); setNeedsDisplay(); }
-ImagePtr Slider::minimumTrackImageForState(unsigned state) const { return find(minTracks_, state); }
-ImagePtr Slider::maximumTrackImageForState(unsigned state) const { return find(maxTracks_, state); }
+void Slider::setThumbImage(ImagePtr image, unsigned state) {
+    put(thumbs_, std::move(image), state);
+    setNeedsDisplay();
+}
+ImagePtr Slider::thumbImageForState(unsigned state) const {
+    return find(thumbs_, state);
+}
+void Slider::setMinimumTrackImage(ImagePtr image, unsigned state) {
+    put(minTracks_, std::move(image), state);
+    setNeedsDisplay();
+}
+void Slider::setMaximumTrackImage(ImagePtr image, unsigned state) {
+    put(maxTracks_, std::move(image), state);
+    setNeedsDisplay();
+}
+ImagePtr Slider::minimumTrackImageForState(unsigned state) const {
+    return find(minTracks_, state);
+}
+ImagePtr Slider::maximumTrackImageForState(unsigned state) const {
+    return find(maxTracks_, state);
+}
 
 Size Slider::thumbSize() const {
     if (auto image = thumbImageForState(state())) return image->size();
     return {28, 28};
 }
 
-Rect Slider::trackRectForBounds(const Rect& b) const { return {b.x(), b.midY() - 1, b.width(), 2}; }
+Rect Slider::trackRectForBounds(const Rect& b) const {
+    return {b.x(), b.midY() - 1, b.width(), 2};
+}
 
 Rect Slider::thumbRect() const {
     Rect b = bounds();
@@ -79,17 +99,27 @@ void Slider::endTracking(const Touch& touch) {
     if (!continuous || old != value_) sendActionsForControlEvents(ControlEventValueChanged);
 }
 
-Size Slider::sizeThatFits(Size size) const { return {size.width > 0 ? size.width : 100, std::max(31.0, thumbSize().height)}; }
+Size Slider::sizeThatFits(Size size) const {
+    return {size.width > 0 ? size.width : 100, std::max(31.0, thumbSize().height)};
+}
 
 void Slider::draw(GraphicsContext& ctx, const Rect&) {
     Rect track = trackRectForBounds(bounds());
     Rect thumb = thumbRect();
     Rect minPart{track.x(), track.y(), thumb.midX() - track.x(), track.height()};
     Rect maxPart{thumb.midX(), track.y(), track.maxX() - thumb.midX(), track.height()};
-    if (auto image = minimumTrackImageForState(state())) ctx.drawImage(*image, minPart);
-    else { ctx.setFillColor(minimumTrackTintColor.value_or(Color::rgb(0, 122, 255))); ctx.fillRect(minPart); }
-    if (auto image = maximumTrackImageForState(state())) ctx.drawImage(*image, maxPart);
-    else { ctx.setFillColor(maximumTrackTintColor.value_or(Color::white(0.72))); ctx.fillRect(maxPart); }
+    if (auto image = minimumTrackImageForState(state()))
+        ctx.drawImage(*image, minPart);
+    else {
+        ctx.setFillColor(minimumTrackTintColor.value_or(Color::rgb(0, 122, 255)));
+        ctx.fillRect(minPart);
+    }
+    if (auto image = maximumTrackImageForState(state()))
+        ctx.drawImage(*image, maxPart);
+    else {
+        ctx.setFillColor(maximumTrackTintColor.value_or(Color::white(0.72)));
+        ctx.fillRect(maxPart);
+    }
     if (auto image = thumbImageForState(state())) {
         ctx.drawImage(*image, thumb);
     } else {

@@ -4,21 +4,28 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
-#include "platform/ui/RefreshControl.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/RefreshControl.h"
 
 namespace plat {
 
 namespace {
-constexpr double kPlainTitledHeader = 28, kGroupedFirstHeader = 35, kGroupedHeader = 18, kGroupedTitledHeader = 38;
+constexpr double kPlainTitledHeader = 28, kGroupedFirstHeader = 35, kGroupedHeader = 18,
+                 kGroupedTitledHeader = 38;
 constexpr double kGroupedFooter = 18, kGroupedTitledFooter = 34;
 }  // namespace
 
-double TableViewDelegate::heightForRowAtIndexPath(TableView& t, const IndexPath&) { return t.rowHeight; }
-double TableViewDelegate::heightForHeaderInSection(TableView& t, int) { return t.sectionHeaderHeight; }
-double TableViewDelegate::heightForFooterInSection(TableView& t, int) { return t.sectionFooterHeight; }
+double TableViewDelegate::heightForRowAtIndexPath(TableView& t, const IndexPath&) {
+    return t.rowHeight;
+}
+double TableViewDelegate::heightForHeaderInSection(TableView& t, int) {
+    return t.sectionHeaderHeight;
+}
+double TableViewDelegate::heightForFooterInSection(TableView& t, int) {
+    return t.sectionFooterHeight;
+}
 
 TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
     setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb(239, 239, 244) : Color::whiteColor());
@@ -85,10 +92,12 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
     return it->second(reuseIdentifier);
 }
 
-std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath& path) {
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier,
+                                                              const IndexPath& path) {
     auto cell = dequeueReusableCell(reuseIdentifier);
     if (!cell) {
-        LOG_WARN("table view: no cell registered for reuse identifier '{}'; using a plain cell", reuseIdentifier);
+        LOG_WARN("table view: no cell registered for reuse identifier '{}'; using a plain cell",
+                 reuseIdentifier);
         cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, reuseIdentifier);
     }
     // The cell has the row's size before the data source fills it.
@@ -294,17 +303,26 @@ std::shared_ptr<View> TableView::footerViewForSection(int section) {
     return it == footers_.end() ? nullptr : it->second;
 }
 
-void TableView::scrollToRowAtIndexPath(const IndexPath& path, TableViewScrollPosition position, bool animated) {
+void TableView::scrollToRowAtIndexPath(const IndexPath& path, TableViewScrollPosition position,
+                                       bool animated) {
     Rect r = rectForRowAtIndexPath(path);
     if (r.isEmpty() && r.origin == Point{}) return;
     double h = bounds().height();
     EdgeInsets in = contentInset();
     Point o = contentOffset();
     switch (position) {
-        case TableViewScrollPosition::None: scrollRectToVisible(r, animated); return;
-        case TableViewScrollPosition::Top: o.y = r.minY() - in.top; break;
-        case TableViewScrollPosition::Middle: o.y = r.midY() - (h - in.top - in.bottom) / 2 - in.top; break;
-        case TableViewScrollPosition::Bottom: o.y = r.maxY() - h + in.bottom; break;
+        case TableViewScrollPosition::None:
+            scrollRectToVisible(r, animated);
+            return;
+        case TableViewScrollPosition::Top:
+            o.y = r.minY() - in.top;
+            break;
+        case TableViewScrollPosition::Middle:
+            o.y = r.midY() - (h - in.top - in.bottom) / 2 - in.top;
+            break;
+        case TableViewScrollPosition::Bottom:
+            o.y = r.maxY() - h + in.bottom;
+            break;
     }
     Point lo = minimumContentOffset(), hi = maximumContentOffset();
     o.y = std::clamp(o.y, lo.y, std::max(lo.y, hi.y));
@@ -320,7 +338,8 @@ void TableView::contentOffsetDidChange() {
 void TableView::layoutSubviews() {
     ScrollView::layoutSubviews();
     ensureLoaded();
-    if (std::abs(contentSize().width - bounds().width()) > 0.01) setContentSize({bounds().width(), contentHeight_});
+    if (std::abs(contentSize().width - bounds().width()) > 0.01)
+        setContentSize({bounds().width(), contentHeight_});
     tile();
 }
 
@@ -360,7 +379,8 @@ void TableView::tile() {
         if (!ds) break;
         auto cell = ds->cellForRowAtIndexPath(*this, path);
         if (!cell) {
-            LOG_ERROR("table view: the data source gave no cell for row {} of section {}", path.row, path.section);
+            LOG_ERROR("table view: the data source gave no cell for row {} of section {}", path.row,
+                      path.section);
             cell = std::make_shared<TableViewCell>();
         }
         View::performWithoutAnimation([&] { cell->setFrame(frame); });
@@ -386,10 +406,14 @@ void TableView::tile() {
 std::shared_ptr<View> TableView::makeSectionView(int section, bool header) {
     auto d = tableDelegate_.lock();
     if (d)
-        if (auto v = header ? d->viewForHeaderInSection(*this, section) : d->viewForFooterInSection(*this, section)) return v;
+        if (auto v = header ? d->viewForHeaderInSection(*this, section)
+                            : d->viewForFooterInSection(*this, section))
+            return v;
     auto ds = dataSource_.lock();
     std::optional<std::string> title;
-    if (ds) title = header ? ds->titleForHeaderInSection(*this, section) : ds->titleForFooterInSection(*this, section);
+    if (ds)
+        title = header ? ds->titleForHeaderInSection(*this, section)
+                       : ds->titleForFooterInSection(*this, section);
     auto view = std::make_shared<TableViewHeaderFooterView>(style_ == TableViewStyle::Grouped, !header);
     if (title) view->textLabel()->setText(*title);
     return view;
@@ -441,7 +465,8 @@ std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
     return *std::min_element(selected_.begin(), selected_.end());
 }
 
-void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& path, bool animated, TableViewScrollPosition position) {
+void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& path, bool animated,
+                                     TableViewScrollPosition position) {
     if (!allowsMultipleSelection || !path) {
         auto old = selected_;
         for (auto& p : old)
@@ -522,15 +547,17 @@ void TableView::handleSwipe() {
     if (!cell) return;
     auto weak = weakSelf(this);
     std::weak_ptr<TableViewCell> weakCell = cell;
-    cell->showDeleteConfirmation(d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *path), [weak, weakCell] {
-        auto self = weak.lock();
-        auto c = weakCell.lock();
-        if (!self || !c) return;
-        auto current = self->indexPathForCell(*c);
-        self->hideDeleteConfirmation();
-        auto source = self->dataSource_.lock();
-        if (current && source) source->commitEditingStyle(*self, TableViewCellEditingStyle::Delete, *current);
-    });
+    cell->showDeleteConfirmation(
+        d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *path), [weak, weakCell] {
+            auto self = weak.lock();
+            auto c = weakCell.lock();
+            if (!self || !c) return;
+            auto current = self->indexPathForCell(*c);
+            self->hideDeleteConfirmation();
+            auto source = self->dataSource_.lock();
+            if (current && source)
+                source->commitEditingStyle(*self, TableViewCellEditingStyle::Delete, *current);
+        });
     confirming_ = cell;
 }
 
@@ -571,35 +598,50 @@ void TableView::record(TableViewRowAnimation animation, Completion completion,
     endUpdates();
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation a, Completion c) {
-    record(a, std::move(c), [&](IndexPathMapping& m) { m.insertedItems.insert(m.insertedItems.end(), paths.begin(), paths.end()); });
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation a,
+                                       Completion c) {
+    record(a, std::move(c), [&](IndexPathMapping& m) {
+        m.insertedItems.insert(m.insertedItems.end(), paths.begin(), paths.end());
+    });
 }
 
-void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation a, Completion c) {
-    record(a, std::move(c), [&](IndexPathMapping& m) { m.deletedItems.insert(m.deletedItems.end(), paths.begin(), paths.end()); });
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation a,
+                                       Completion c) {
+    record(a, std::move(c), [&](IndexPathMapping& m) {
+        m.deletedItems.insert(m.deletedItems.end(), paths.begin(), paths.end());
+    });
 }
 
-void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation a, Completion c) {
-    record(a, std::move(c), [&](IndexPathMapping& m) { m.reloadedItems.insert(m.reloadedItems.end(), paths.begin(), paths.end()); });
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation a,
+                                       Completion c) {
+    record(a, std::move(c), [&](IndexPathMapping& m) {
+        m.reloadedItems.insert(m.reloadedItems.end(), paths.begin(), paths.end());
+    });
 }
 
 void TableView::moveRowAtIndexPath(const IndexPath& from, const IndexPath& to) {
-    record(TableViewRowAnimation::Automatic, {}, [&](IndexPathMapping& m) { m.movedItems.emplace_back(from, to); });
+    record(TableViewRowAnimation::Automatic, {},
+           [&](IndexPathMapping& m) { m.movedItems.emplace_back(from, to); });
 }
 
 void TableView::insertSections(const std::vector<int>& sections, TableViewRowAnimation a, Completion c) {
-    record(a, std::move(c), [&](IndexPathMapping& m) { m.insertedSections.insert(m.insertedSections.end(), sections.begin(), sections.end()); });
+    record(a, std::move(c), [&](IndexPathMapping& m) {
+        m.insertedSections.insert(m.insertedSections.end(), sections.begin(), sections.end());
+    });
 }
 
 void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation a, Completion c) {
-    record(a, std::move(c), [&](IndexPathMapping& m) { m.deletedSections.insert(m.deletedSections.end(), sections.begin(), sections.end()); });
+    record(a, std::move(c), [&](IndexPathMapping& m) {
+        m.deletedSections.insert(m.deletedSections.end(), sections.begin(), sections.end());
+    });
 }
 
 void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAnimation a, Completion c) {
     record(a, std::move(c), [&](IndexPathMapping& m) {
         for (int s : sections) {
             if (s < 0 || s >= static_cast<int>(sections_.size())) continue;
-            for (int r = 0; r < static_cast<int>(sections_[static_cast<std::size_t>(s)].rowHeights.size()); ++r)
+            for (int r = 0; r < static_cast<int>(sections_[static_cast<std::size_t>(s)].rowHeights.size());
+                 ++r)
                 m.reloadedItems.push_back({s, r});
         }
     });
@@ -621,7 +663,9 @@ void TableView::applyUpdates(PendingUpdate update) {
         consistent = m.countsMatch(oldCounts, std::max(0, ds->numberOfSectionsInTableView(*this)),
                                    [&](int s) { return std::max(0, ds->numberOfRowsInSection(*this, s)); });
     if (!consistent) {
-        LOG_ERROR("table view: the row counts after the update do not match the inserted and deleted rows; reloading");
+        LOG_ERROR(
+            "table view: the row counts after the update do not match the inserted and deleted rows; "
+            "reloading");
         reloadData();
         finishUpdates(std::move(update.completions), false, false);
         return;
@@ -666,28 +710,32 @@ void TableView::applyUpdates(PendingUpdate update) {
     });
     View::animate(Seconds(kUpdateAnimationDuration), [&] {
         for (auto& [path, cell] : visible_) {
-            if (auto it = oldFrames.find(path); it != oldFrames.end()) cell->setFrame(it->second);
-            else cell->setAlpha(1);
+            if (auto it = oldFrames.find(path); it != oldFrames.end())
+                cell->setFrame(it->second);
+            else
+                cell->setAlpha(1);
         }
         for (auto& cell : leaving) cell->setAlpha(0);
     });
     leaving_.insert(leaving_.end(), leaving.begin(), leaving.end());
     auto weak = weakSelf(this);
-    RunLoop::main().dispatchAfter(Seconds(kUpdateAnimationDuration),
-                                  [weak, leaving, completions = std::move(update.completions)]() mutable {
-        auto self = weak.lock();
-        for (auto& cell : leaving) {
-            cell->setAlpha(1);
-            if (self) {
-                self->leaving_.erase(std::remove(self->leaving_.begin(), self->leaving_.end(), cell), self->leaving_.end());
-                self->enqueue(cell);
-            } else {
-                cell->removeFromSuperview();
+    RunLoop::main().dispatchAfter(
+        Seconds(kUpdateAnimationDuration),
+        [weak, leaving, completions = std::move(update.completions)]() mutable {
+            auto self = weak.lock();
+            for (auto& cell : leaving) {
+                cell->setAlpha(1);
+                if (self) {
+                    self->leaving_.erase(std::remove(self->leaving_.begin(), self->leaving_.end(), cell),
+                                         self->leaving_.end());
+                    self->enqueue(cell);
+                } else {
+                    cell->removeFromSuperview();
+                }
             }
-        }
-        for (auto& c : completions)
-            if (c) c(true);
-    });
+            for (auto& c : completions)
+                if (c) c(true);
+        });
 }
 
 void TableView::finishUpdates(std::vector<Completion> completions, bool finished, bool) {

@@ -27,8 +27,12 @@ public:
     virtual int numberOfSectionsInTableView(TableView&) { return 1; }
     virtual int numberOfRowsInSection(TableView&, int section) = 0;
     virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& indexPath) = 0;
-    virtual std::optional<std::string> titleForHeaderInSection(TableView&, int /*section*/) { return std::nullopt; }
-    virtual std::optional<std::string> titleForFooterInSection(TableView&, int /*section*/) { return std::nullopt; }
+    virtual std::optional<std::string> titleForHeaderInSection(TableView&, int /*section*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::string> titleForFooterInSection(TableView&, int /*section*/) {
+        return std::nullopt;
+    }
     virtual bool canEditRowAtIndexPath(TableView&, const IndexPath&) { return true; }
     virtual void commitEditingStyle(TableView&, TableViewCellEditingStyle, const IndexPath&) {}
 };
@@ -48,7 +52,9 @@ public:
     virtual TableViewCellEditingStyle editingStyleForRowAtIndexPath(TableView&, const IndexPath&) {
         return TableViewCellEditingStyle::None;
     }
-    virtual std::string titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, const IndexPath&) { return "Delete"; }
+    virtual std::string titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, const IndexPath&) {
+        return "Delete";
+    }
 };
 
 // Rows in sections, with cells made by the data source and reused as they scroll out of view.
@@ -95,7 +101,8 @@ public:
     // A cell from the reuse pool, else a new one from the registered factory; null when neither.
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& reuseIdentifier);
     // The same, but never null: without a factory the cell is a plain one of the default style.
-    std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath& indexPath);
+    std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& reuseIdentifier,
+                                                       const IndexPath& indexPath);
 
     // ---- data
     void reloadData();
@@ -122,7 +129,8 @@ public:
     // ---- selection (programmatic changes do not call the delegate)
     std::optional<IndexPath> indexPathForSelectedRow() const;
     std::vector<IndexPath> indexPathsForSelectedRows() const { return selected_; }
-    void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position);
+    void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
+                              TableViewScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
 
     // ---- updates: the data source changes first, then the table is told. Rows move to their new
@@ -131,13 +139,19 @@ public:
     void beginUpdates();
     void endUpdates();
     void performBatchUpdates(const std::function<void()>& updates, Completion completion = {});
-    void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation, Completion completion = {});
-    void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation, Completion completion = {});
-    void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation, Completion completion = {});
+    void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation,
+                                Completion completion = {});
+    void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation,
+                                Completion completion = {});
+    void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation,
+                                Completion completion = {});
     void moveRowAtIndexPath(const IndexPath& from, const IndexPath& to);
-    void insertSections(const std::vector<int>& sections, TableViewRowAnimation animation, Completion completion = {});
-    void deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation, Completion completion = {});
-    void reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation, Completion completion = {});
+    void insertSections(const std::vector<int>& sections, TableViewRowAnimation animation,
+                        Completion completion = {});
+    void deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation,
+                        Completion completion = {});
+    void reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation,
+                        Completion completion = {});
 
     void layoutSubviews() override;
     void touchesBegan(const TouchList& touches) override;
@@ -151,7 +165,9 @@ private:
     struct SectionGeometry {
         double top = 0, headerHeight = 0, footerHeight = 0;
         std::vector<double> rowTops, rowHeights;
-        double rowsBottom() const { return rowTops.empty() ? top + headerHeight : rowTops.back() + rowHeights.back(); }
+        double rowsBottom() const {
+            return rowTops.empty() ? top + headerHeight : rowTops.back() + rowHeights.back();
+        }
         double bottom() const { return rowsBottom() + footerHeight; }
     };
     struct PendingUpdate {
@@ -175,7 +191,8 @@ private:
     std::shared_ptr<TableViewCell> cellContaining(const std::shared_ptr<View>& view) const;
     void handleSwipe();
     void hideDeleteConfirmation();
-    void record(TableViewRowAnimation animation, Completion completion, const std::function<void(IndexPathMapping&)>& change);
+    void record(TableViewRowAnimation animation, Completion completion,
+                const std::function<void(IndexPathMapping&)>& change);
     void applyUpdates(PendingUpdate update);
     void finishUpdates(std::vector<Completion> completions, bool finished, bool animated);
 

@@ -49,7 +49,9 @@ void TableViewCell::attachSubviews() {
     insertSubview(contentView_, index);
 }
 
-void TableViewCell::willMoveToSuperview(View*) { attachSubviews(); }
+void TableViewCell::willMoveToSuperview(View*) {
+    attachSubviews();
+}
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
     accessoryType_ = type;
@@ -114,8 +116,11 @@ void TableViewCell::showDeleteConfirmation(const std::string& title, std::functi
     deleteButton_->setTitle(title, ControlStateNormal);
     deleteButton_->setTitleColor(Color::whiteColor(), ControlStateNormal);
     deleteButton_->setBackgroundColor(Color::rgb(255, 59, 48));
-    deleteButton_->addTarget([onPress = std::move(onPress)](Control&) { if (onPress) onPress(); },
-                             ControlEventTouchUpInside);
+    deleteButton_->addTarget(
+        [onPress = std::move(onPress)](Control&) {
+            if (onPress) onPress();
+        },
+        ControlEventTouchUpInside);
     addSubview(deleteButton_);
     setNeedsLayout();
     layoutIfNeeded();
@@ -137,13 +142,15 @@ void TableViewCell::layoutSubviews() {
     if (accessoryView_) {
         Rect a = accessoryView_->frame();
         accessoryWidth = a.width() + kMargin;
-        accessoryView_->setFrame({b.width() - kMargin - a.width(), (b.height() - a.height()) / 2, a.width(), a.height()});
+        accessoryView_->setFrame(
+            {b.width() - kMargin - a.width(), (b.height() - a.height()) / 2, a.width(), a.height()});
     } else if (accessoryType_ != TableViewCellAccessoryType::None) {
         accessoryWidth = kAccessoryWidth - kMargin;
     }
     double shift = deleteButton_ ? kDeleteButtonWidth : 0;
     contentView_->setFrame({-shift, 0, b.width() - accessoryWidth, b.height()});
-    if (deleteButton_) deleteButton_->setFrame({b.width() - kDeleteButtonWidth, 0, kDeleteButtonWidth, b.height()});
+    if (deleteButton_)
+        deleteButton_->setFrame({b.width() - kDeleteButtonWidth, 0, kDeleteButtonWidth, b.height()});
 
     Rect c = contentView_->bounds();
     double x = kMargin;
@@ -202,13 +209,15 @@ void TableViewCell::draw(GraphicsContext& ctx, const Rect&) {
     }
     if (showsSeparator_) {
         ctx.setFillColor(separatorColor_.value_or(kSeparatorGray));
-        ctx.fillRect({separatorInset.left, b.height() - 0.5, b.width() - separatorInset.left - separatorInset.right, 0.5});
+        ctx.fillRect({separatorInset.left, b.height() - 0.5,
+                      b.width() - separatorInset.left - separatorInset.right, 0.5});
     }
 }
 
 // ---------------------------------------------------------------- header and footer
 
-TableViewHeaderFooterView::TableViewHeaderFooterView(bool grouped, bool footer) : grouped_(grouped), footer_(footer) {
+TableViewHeaderFooterView::TableViewHeaderFooterView(bool grouped, bool footer)
+    : grouped_(grouped), footer_(footer) {
     if (!grouped) setBackgroundColor(Color::rgb(247, 247, 247));
     textLabel_ = std::make_shared<Label>();
     textLabel_->setFont(grouped ? Font::systemFont(13) : Font::boldSystemFont(14));

@@ -15,9 +15,15 @@ int& switchDepth() {
     return depth;
 }
 }  // namespace
-ResponderSwitch::ResponderSwitch() { ++switchDepth(); }
-ResponderSwitch::~ResponderSwitch() { --switchDepth(); }
-bool ResponderSwitch::active() { return switchDepth() > 0; }
+ResponderSwitch::ResponderSwitch() {
+    ++switchDepth();
+}
+ResponderSwitch::~ResponderSwitch() {
+    --switchDepth();
+}
+bool ResponderSwitch::active() {
+    return switchDepth() > 0;
+}
 void hideKeyboardUnlessSwitching() {
     if (!ResponderSwitch::active()) Keyboard::shared().hide();
 }
@@ -48,8 +54,10 @@ bool TextField::replaceCharacters(TextRange range, const std::string& replacemen
     std::size_t length = utf8Length(text_);
     if (range.location > length) range.location = length;
     range.length = std::min(range.length, length - range.location);
-    if (auto d = delegate.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
-    std::size_t b0 = detail::byteIndex(text_, range.location), b1 = detail::byteIndex(text_, range.location + range.length);
+    if (auto d = delegate.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement))
+        return false;
+    std::size_t b0 = detail::byteIndex(text_, range.location),
+                b1 = detail::byteIndex(text_, range.location + range.length);
     text_.replace(b0, b1 - b0, replacement);
     setNeedsDisplay();
     auto self = shared_from_this();
@@ -120,10 +128,14 @@ std::string TextField::displayedText() const {
 
 bool TextField::showsSideView(ViewMode mode) const {
     switch (mode) {
-        case ViewMode::Always: return true;
-        case ViewMode::WhileEditing: return editing_;
-        case ViewMode::UnlessEditing: return !editing_;
-        default: return false;
+        case ViewMode::Always:
+            return true;
+        case ViewMode::WhileEditing:
+            return editing_;
+        case ViewMode::UnlessEditing:
+            return !editing_;
+        default:
+            return false;
     }
 }
 
@@ -180,8 +192,10 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
     Rect r;
     if (text_.empty()) {
         r = placeholderRectForBounds(b);
-        if (attributedPlaceholder) shown = *attributedPlaceholder;
-        else shown = AttributedString(placeholder_);
+        if (attributedPlaceholder)
+            shown = *attributedPlaceholder;
+        else
+            shown = AttributedString(placeholder_);
         style.color = Color::white(0.7);
     } else {
         r = textRectForBounds(b);
@@ -198,7 +212,8 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
 
 void TextField::touchesEnded(const TouchList& touches) {
     Control::touchesEnded(touches);
-    if (!touches.empty() && isEnabled() && bounds().contains(touches.front()->locationInView(this))) becomeFirstResponder();
+    if (!touches.empty() && isEnabled() && bounds().contains(touches.front()->locationInView(this)))
+        becomeFirstResponder();
 }
 
 Size TextField::sizeThatFits(Size) const {
@@ -206,7 +221,8 @@ Size TextField::sizeThatFits(Size) const {
     style.font = font;
     Size s = measureText(AttributedString(text_.empty() ? placeholder_ : displayedText()), style);
     double inset = borderStyle == TextBorderStyle::None ? 0 : 14;
-    return {s.width + inset, std::max(s.height, font.lineHeight()) + (borderStyle == TextBorderStyle::None ? 0 : 12)};
+    return {s.width + inset,
+            std::max(s.height, font.lineHeight()) + (borderStyle == TextBorderStyle::None ? 0 : 12)};
 }
 
 }  // namespace plat

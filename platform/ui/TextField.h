@@ -25,14 +25,25 @@ public:
     virtual void textFieldDidBeginEditing(TextField&) {}
     virtual bool textFieldShouldEndEditing(TextField&) { return true; }
     virtual void textFieldDidEndEditing(TextField&) {}
-    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange, const std::string& /*replacement*/) { return true; }
+    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange, const std::string& /*replacement*/) {
+        return true;
+    }
     virtual bool textFieldShouldClear(TextField&) { return true; }
     virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class ViewMode { Never, WhileEditing, UnlessEditing, Always };
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    EmailAddress,
+    DecimalPad
+};
 enum class ReturnKeyType { Default, Go, Next, Done, Send, Search, Join };
 
 // One line of editable text. Becoming first responder shows the keyboard (with its notifications);
@@ -46,7 +57,10 @@ public:
     const std::string& text() const { return text_; }
     void setText(const std::string& text);
     const std::string& placeholder() const { return placeholder_; }
-    void setPlaceholder(const std::string& p) { placeholder_ = p; setNeedsDisplay(); }
+    void setPlaceholder(const std::string& p) {
+        placeholder_ = p;
+        setNeedsDisplay();
+    }
     std::optional<AttributedString> attributedPlaceholder;
     Font font = Font::systemFont(17);
     Color textColor = Color::blackColor();

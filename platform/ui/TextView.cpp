@@ -13,7 +13,9 @@ std::size_t byteIndex(const std::string& s, std::size_t chars);
 
 TextView::TextView() : TextView(Rect{}) {}
 
-TextView::TextView(const Rect& frame) : View(frame) { setBackgroundColor(Color::whiteColor()); }
+TextView::TextView(const Rect& frame) : View(frame) {
+    setBackgroundColor(Color::whiteColor());
+}
 
 void TextView::setText(const std::string& text) {
     text_ = text;
@@ -26,14 +28,17 @@ bool TextView::replaceCharacters(TextRange range, const std::string& replacement
     range.length = std::min(range.length, length - range.location);
     auto self = shared_from_this();
     if (auto d = delegate.lock(); d && !d->textViewShouldChangeText(*this, range, replacement)) return false;
-    std::size_t b0 = detail::byteIndex(text_, range.location), b1 = detail::byteIndex(text_, range.location + range.length);
+    std::size_t b0 = detail::byteIndex(text_, range.location),
+                b1 = detail::byteIndex(text_, range.location + range.length);
     text_.replace(b0, b1 - b0, replacement);
     setNeedsDisplay();
     if (auto d = delegate.lock()) d->textViewDidChange(*this);
     return true;
 }
 
-bool TextView::insertText(const std::string& text) { return replaceCharacters({utf8Length(text_), 0}, text); }
+bool TextView::insertText(const std::string& text) {
+    return replaceCharacters({utf8Length(text_), 0}, text);
+}
 
 bool TextView::deleteBackward() {
     std::size_t length = utf8Length(text_);
@@ -71,8 +76,10 @@ bool TextView::resignFirstResponder() {
 }
 
 void TextView::touchesEnded(const TouchList& touches) {
-    if (editable) becomeFirstResponder();
-    else View::touchesEnded(touches);
+    if (editable)
+        becomeFirstResponder();
+    else
+        View::touchesEnded(touches);
 }
 
 void TextView::draw(GraphicsContext& ctx, const Rect&) {

@@ -18,7 +18,9 @@ public:
     virtual void textViewDidBeginEditing(TextView&) {}
     virtual bool textViewShouldEndEditing(TextView&) { return true; }
     virtual void textViewDidEndEditing(TextView&) {}
-    virtual bool textViewShouldChangeText(TextView&, TextRange, const std::string& /*replacement*/) { return true; }
+    virtual bool textViewShouldChangeText(TextView&, TextRange, const std::string& /*replacement*/) {
+        return true;
+    }
     virtual void textViewDidChange(TextView&) {}
 };
 

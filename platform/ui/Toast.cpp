@@ -14,7 +14,9 @@ constexpr double kPadding = 12, kImageGap = 8;
 struct ToastRegistry {
     std::vector<std::weak_ptr<Toast>> shown;
 };
-ToastRegistry& registry() { return sharedInstance<ToastRegistry>(); }
+ToastRegistry& registry() {
+    return sharedInstance<ToastRegistry>();
+}
 }  // namespace
 
 Toast::Toast(const std::string& message, ImagePtr image) : message_(message) {
@@ -52,8 +54,8 @@ void Toast::layoutSubviews() {
     label_->setFrame({kPadding, y, b.width() - 2 * kPadding, b.height() - y - kPadding});
 }
 
-std::shared_ptr<Toast> Toast::show(const std::string& message, const std::shared_ptr<View>& inView, Seconds duration,
-                                   ImagePtr image) {
+std::shared_ptr<Toast> Toast::show(const std::string& message, const std::shared_ptr<View>& inView,
+                                   Seconds duration, ImagePtr image) {
     if (!inView) return nullptr;
     auto toast = std::make_shared<Toast>(message, std::move(image));
     toast->addSubview(toast->label_);
@@ -64,7 +66,8 @@ std::shared_ptr<Toast> Toast::show(const std::string& message, const std::shared
         toast->setFrame({b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height});
         toast->setAlpha(0);
     });
-    toast->autoresizingMask = FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin | FlexibleBottomMargin;
+    toast->autoresizingMask =
+        FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin | FlexibleBottomMargin;
     inView->addSubview(toast);
     View::animate(Seconds(kFadeDuration), [&] { toast->setAlpha(1); });
     registry().shown.push_back(toast);
@@ -72,7 +75,8 @@ std::shared_ptr<Toast> Toast::show(const std::string& message, const std::shared
     double total = std::max(0.0, duration.count());
     double fadeAt = std::max(0.0, total - kFadeDuration);
     toast->fadeTimer_ = RunLoop::main().dispatchAfter(Seconds(fadeAt), [weak, total, fadeAt] {
-        if (auto t = weak.lock()) View::animate(Seconds(std::min(kFadeDuration, total - fadeAt)), [&] { t->setAlpha(0); });
+        if (auto t = weak.lock())
+            View::animate(Seconds(std::min(kFadeDuration, total - fadeAt)), [&] { t->setAlpha(0); });
     });
     toast->endTimer_ = RunLoop::main().dispatchAfter(Seconds(total), [weak] {
         if (auto t = std::static_pointer_cast<Toast>(weak.lock())) t->dismiss();
@@ -87,7 +91,10 @@ void Toast::dismiss() {
     removeFromSuperview();
     auto& shown = registry().shown;
     shown.erase(std::remove_if(shown.begin(), shown.end(),
-                               [&](auto& w) { auto t = w.lock(); return !t || t.get() == this; }),
+                               [&](auto& w) {
+                                   auto t = w.lock();
+                                   return !t || t.get() == this;
+                               }),
                 shown.end());
 }
 

@@ -19,8 +19,8 @@ class Toast : public View {
 public:
     static constexpr double kFadeDuration = 0.2, kMaxWidth = 260;
 
-    static std::shared_ptr<Toast> show(const std::string& message, const std::shared_ptr<View>& inView, Seconds duration,
-                                       ImagePtr image = nullptr);
+    static std::shared_ptr<Toast> show(const std::string& message, const std::shared_ptr<View>& inView,
+                                       Seconds duration, ImagePtr image = nullptr);
     Toast(const std::string& message, ImagePtr image);
 
     const std::string& message() const { return message_; }

@@ -7,7 +7,9 @@ namespace plat {
 
 Toolbar::Toolbar() : Toolbar(Rect{0, 0, 320, kHeight}) {}
 
-Toolbar::Toolbar(const Rect& frame) : View(frame) { updateBackground(); }
+Toolbar::Toolbar(const Rect& frame) : View(frame) {
+    updateBackground();
+}
 
 void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
     for (auto& v : itemViews_) v->removeFromSuperview();
@@ -27,22 +29,27 @@ void Toolbar::setBarTintColor(const std::optional<Color>& color) {
 }
 
 void Toolbar::updateBackground() {
-    Color base = barTintColor_.value_or(barStyle_ == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
+    Color base =
+        barTintColor_.value_or(barStyle_ == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
     setBackgroundColor(translucent ? base.withAlpha(std::min(base.alpha, 0.85)) : base);
 }
 
 void Toolbar::layoutSubviews() {
     Rect b = bounds();
-    Color tint = tintColor.value_or(barStyle_ == BarStyle::Black ? Color::whiteColor() : Color::rgb(0, 122, 255));
+    Color tint =
+        tintColor.value_or(barStyle_ == BarStyle::Black ? Color::whiteColor() : Color::rgb(0, 122, 255));
     std::vector<std::shared_ptr<View>> views;
     double fixed = 0;
     int flexible = 0;
     for (auto& item : items_) {
         auto v = item->view(tint);
         views.push_back(v);
-        if (item->systemItem == BarButtonSystemItem::FlexibleSpace) ++flexible;
-        else if (item->systemItem == BarButtonSystemItem::FixedSpace) fixed += item->width;
-        else if (v) fixed += v->frame().width();
+        if (item->systemItem == BarButtonSystemItem::FlexibleSpace)
+            ++flexible;
+        else if (item->systemItem == BarButtonSystemItem::FixedSpace)
+            fixed += item->width;
+        else if (v)
+            fixed += v->frame().width();
     }
     for (auto& v : itemViews_)
         if (std::find(views.begin(), views.end(), v) == views.end()) v->removeFromSuperview();
@@ -53,8 +60,10 @@ void Toolbar::layoutSubviews() {
     double x = margin;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         auto& item = items_[i];
-        if (item->systemItem == BarButtonSystemItem::FlexibleSpace) x += flex;
-        else if (item->systemItem == BarButtonSystemItem::FixedSpace) x += item->width;
+        if (item->systemItem == BarButtonSystemItem::FlexibleSpace)
+            x += flex;
+        else if (item->systemItem == BarButtonSystemItem::FixedSpace)
+            x += item->width;
         if (auto& v = views[i]) {
             Rect f = v->frame();
             v->setFrame({x, (b.height() - f.height()) / 2, f.width(), f.height()});

@@ -20,8 +20,8 @@ struct Touch {
     Point windowLocation;
     Point previousWindowLocation;
     int tapCount = 1;
-    double timestamp = 0;  // media time
-    std::weak_ptr<View> view;      // the view hit at touch-down
+    double timestamp = 0;      // media time
+    std::weak_ptr<View> view;  // the view hit at touch-down
     std::weak_ptr<Window> window;
     std::vector<std::weak_ptr<GestureRecognizer>> gestureRecognizers;
 

@@ -7,10 +7,18 @@ namespace plat {
 
 TouchInjector::TouchInjector(std::shared_ptr<Window> window) : window_(std::move(window)) {}
 
-void TouchInjector::touchDown(Point p, int id) { window_->sendTouchBegan(id, p); }
-void TouchInjector::touchMove(Point p, int id) { window_->sendTouchMoved(id, p); }
-void TouchInjector::touchUp(Point p, int id) { window_->sendTouchEnded(id, p); }
-void TouchInjector::touchCancel(int id) { window_->sendTouchCancelled(id); }
+void TouchInjector::touchDown(Point p, int id) {
+    window_->sendTouchBegan(id, p);
+}
+void TouchInjector::touchMove(Point p, int id) {
+    window_->sendTouchMoved(id, p);
+}
+void TouchInjector::touchUp(Point p, int id) {
+    window_->sendTouchEnded(id, p);
+}
+void TouchInjector::touchCancel(int id) {
+    window_->sendTouchCancelled(id);
+}
 
 void TouchInjector::tap(Point p, int taps) {
     for (int i = 0; i < taps; ++i) {

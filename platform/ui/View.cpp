@@ -74,10 +74,14 @@ void runBlock(AnimationContext ctx, const std::function<void()>& animations, Vie
 
 std::optional<TimingFunction> curveOf(unsigned options) {
     switch ((options >> 16) & 0xF) {
-        case 1: return TimingFunction::easeIn();
-        case 2: return TimingFunction::easeOut();
-        case 3: return std::nullopt;
-        default: return TimingFunction::easeInEaseOut();
+        case 1:
+            return TimingFunction::easeIn();
+        case 2:
+            return TimingFunction::easeOut();
+        case 3:
+            return std::nullopt;
+        default:
+            return TimingFunction::easeInEaseOut();
     }
 }
 
@@ -97,7 +101,8 @@ void View::animate(Seconds duration, Seconds delay, unsigned options, const std:
 }
 
 void View::animateWithSpring(Seconds duration, Seconds delay, double dampingRatio, double initialVelocity,
-                             unsigned options, const std::function<void()>& animations, Completion completion) {
+                             unsigned options, const std::function<void()>& animations,
+                             Completion completion) {
     AnimationContext ctx;
     ctx.duration = duration.count();
     ctx.delay = delay.count();
@@ -134,9 +139,15 @@ void View::performWithoutAnimation(const std::function<void()>& actions) {
     contexts().pop_back();
 }
 
-bool View::areAnimationsEnabled() { return animationsEnabledFlag(); }
-void View::setAnimationsEnabled(bool enabled) { animationsEnabledFlag() = enabled; }
-bool View::inAnimationBlock() { return !contexts().empty() && !contexts().back().disabled; }
+bool View::areAnimationsEnabled() {
+    return animationsEnabledFlag();
+}
+void View::setAnimationsEnabled(bool enabled) {
+    animationsEnabledFlag() = enabled;
+}
+bool View::inAnimationBlock() {
+    return !contexts().empty() && !contexts().back().disabled;
+}
 
 void View::animateKey(const std::string& keyPath, const AnimValue& value) {
     AnimationContext* ctx = contexts().empty() ? nullptr : &contexts().back();
@@ -183,16 +194,22 @@ void View::animateKey(const std::string& keyPath, const AnimValue& value) {
 
 // ---------------------------------------------------------------- construction and geometry
 
-View::View() : layer_(std::make_shared<Layer>()) { layer_->view_ = this; }
+View::View() : layer_(std::make_shared<Layer>()) {
+    layer_->view_ = this;
+}
 
-View::View(const Rect& frame) : View() { layer_->setFrame(frame); }
+View::View(const Rect& frame) : View() {
+    layer_->setFrame(frame);
+}
 
 View::~View() {
     layer_->view_ = nullptr;
     for (auto& sub : subviews_) sub->superview_.reset();
 }
 
-Rect View::frame() const { return layer_->frame(); }
+Rect View::frame() const {
+    return layer_->frame();
+}
 
 void View::setFrame(const Rect& f) {
     Size oldSize = layer_->bounds().size;
@@ -210,7 +227,9 @@ void View::setFrame(const Rect& f) {
     }
 }
 
-Rect View::bounds() const { return layer_->bounds(); }
+Rect View::bounds() const {
+    return layer_->bounds();
+}
 
 void View::setBounds(const Rect& b) {
     Size oldSize = layer_->bounds().size;
@@ -221,15 +240,33 @@ void View::setBounds(const Rect& b) {
     }
 }
 
-Point View::center() const { return layer_->position(); }
-void View::setCenter(Point c) { animateKey("position", c); }
-AffineTransform View::transform() const { return layer_->transform(); }
-void View::setTransform(const AffineTransform& t) { animateKey("transform", t); }
-double View::alpha() const { return layer_->opacity; }
-void View::setAlpha(double a) { animateKey("opacity", std::clamp(a, 0.0, 1.0)); }
-bool View::isHidden() const { return layer_->hidden; }
-void View::setHidden(bool hidden) { layer_->hidden = hidden; }
-std::optional<Color> View::backgroundColor() const { return layer_->backgroundColor; }
+Point View::center() const {
+    return layer_->position();
+}
+void View::setCenter(Point c) {
+    animateKey("position", c);
+}
+AffineTransform View::transform() const {
+    return layer_->transform();
+}
+void View::setTransform(const AffineTransform& t) {
+    animateKey("transform", t);
+}
+double View::alpha() const {
+    return layer_->opacity;
+}
+void View::setAlpha(double a) {
+    animateKey("opacity", std::clamp(a, 0.0, 1.0));
+}
+bool View::isHidden() const {
+    return layer_->hidden;
+}
+void View::setHidden(bool hidden) {
+    layer_->hidden = hidden;
+}
+std::optional<Color> View::backgroundColor() const {
+    return layer_->backgroundColor;
+}
 
 void View::setBackgroundColor(const std::optional<Color>& color) {
     if (color) {
@@ -240,8 +277,12 @@ void View::setBackgroundColor(const std::optional<Color>& color) {
     setNeedsDisplay();
 }
 
-bool View::clipsToBounds() const { return layer_->masksToBounds; }
-void View::setClipsToBounds(bool clips) { layer_->masksToBounds = clips; }
+bool View::clipsToBounds() const {
+    return layer_->masksToBounds;
+}
+void View::setClipsToBounds(bool clips) {
+    layer_->masksToBounds = clips;
+}
 
 void View::resizeSubviews(Size oldSize) {
     if (!autoresizesSubviews) return;
@@ -331,18 +372,28 @@ void View::insertSubviewAt(const std::shared_ptr<View>& view, std::size_t index)
     view->setNeedsLayout();
 }
 
-void View::addSubview(const std::shared_ptr<View>& view) { insertSubviewAt(view, subviews_.size()); }
-void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) { insertSubviewAt(view, index); }
+void View::addSubview(const std::shared_ptr<View>& view) {
+    insertSubviewAt(view, subviews_.size());
+}
+void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    insertSubviewAt(view, index);
+}
 
 void View::insertSubviewAbove(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
-    if (it == subviews_.end()) { addSubview(view); return; }
+    if (it == subviews_.end()) {
+        addSubview(view);
+        return;
+    }
     insertSubviewAt(view, static_cast<std::size_t>(it - subviews_.begin()) + 1);
 }
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
-    if (it == subviews_.end()) { insertSubviewAt(view, 0); return; }
+    if (it == subviews_.end()) {
+        insertSubviewAt(view, 0);
+        return;
+    }
     insertSubviewAt(view, static_cast<std::size_t>(it - subviews_.begin()));
 }
 
@@ -377,7 +428,7 @@ void View::removeFromSuperview() {
 
 bool View::isDescendantOfView(const View* view) const {
     if (!view) return false;
-    for (const View* v = this; v; ) {
+    for (const View* v = this; v;) {
         if (v == view) return true;
         auto s = v->superview_.lock();
         v = s.get();
@@ -429,7 +480,9 @@ void View::layoutIfNeeded() {
     for (auto& sub : subs) sub->layoutIfNeeded();
 }
 
-Size View::sizeThatFits(Size) const { return bounds().size; }
+Size View::sizeThatFits(Size) const {
+    return bounds().size;
+}
 
 void View::sizeToFit() {
     Size s = sizeThatFits(bounds().size);
@@ -469,7 +522,9 @@ std::shared_ptr<View> View::hitTest(Point p) {
     return shared_from_this();
 }
 
-bool View::pointInside(Point p) const { return bounds().contains(p); }
+bool View::pointInside(Point p) const {
+    return bounds().contains(p);
+}
 
 Point View::toSuperview(Point p) const {
     Rect b = bounds();
@@ -516,7 +571,7 @@ Point View::convertPointFromView(Point p, const View* view) const {
     if (view == this) return p;
     if (view) return view->convertPointToView(p, this);
     std::vector<const View*> chain;
-    for (const View* v = this; v; ) {
+    for (const View* v = this; v;) {
         chain.push_back(v);
         auto s = v->superview();
         v = s.get();
@@ -528,18 +583,30 @@ Point View::convertPointFromView(Point p, const View* view) const {
 }
 
 Rect View::convertRectToView(const Rect& r, const View* view) const {
-    Point c[4] = {convertPointToView({r.minX(), r.minY()}, view), convertPointToView({r.maxX(), r.minY()}, view),
-                  convertPointToView({r.minX(), r.maxY()}, view), convertPointToView({r.maxX(), r.maxY()}, view)};
+    Point c[4] = {
+        convertPointToView({r.minX(), r.minY()}, view), convertPointToView({r.maxX(), r.minY()}, view),
+        convertPointToView({r.minX(), r.maxY()}, view), convertPointToView({r.maxX(), r.maxY()}, view)};
     double x1 = c[0].x, x2 = c[0].x, y1 = c[0].y, y2 = c[0].y;
-    for (auto& q : c) { x1 = std::min(x1, q.x); x2 = std::max(x2, q.x); y1 = std::min(y1, q.y); y2 = std::max(y2, q.y); }
+    for (auto& q : c) {
+        x1 = std::min(x1, q.x);
+        x2 = std::max(x2, q.x);
+        y1 = std::min(y1, q.y);
+        y2 = std::max(y2, q.y);
+    }
     return {x1, y1, x2 - x1, y2 - y1};
 }
 
 Rect View::convertRectFromView(const Rect& r, const View* view) const {
-    Point c[4] = {convertPointFromView({r.minX(), r.minY()}, view), convertPointFromView({r.maxX(), r.minY()}, view),
-                  convertPointFromView({r.minX(), r.maxY()}, view), convertPointFromView({r.maxX(), r.maxY()}, view)};
+    Point c[4] = {
+        convertPointFromView({r.minX(), r.minY()}, view), convertPointFromView({r.maxX(), r.minY()}, view),
+        convertPointFromView({r.minX(), r.maxY()}, view), convertPointFromView({r.maxX(), r.maxY()}, view)};
     double x1 = c[0].x, x2 = c[0].x, y1 = c[0].y, y2 = c[0].y;
-    for (auto& q : c) { x1 = std::min(x1, q.x); x2 = std::max(x2, q.x); y1 = std::min(y1, q.y); y2 = std::max(y2, q.y); }
+    for (auto& q : c) {
+        x1 = std::min(x1, q.x);
+        x2 = std::max(x2, q.x);
+        y1 = std::min(y1, q.y);
+        y2 = std::max(y2, q.y);
+    }
     return {x1, y1, x2 - x1, y2 - y1};
 }
 
@@ -559,10 +626,18 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
     recognizers_.erase(it);
 }
 
-void View::touchesBegan(const TouchList& t) { if (auto s = superview()) s->touchesBegan(t); }
-void View::touchesMoved(const TouchList& t) { if (auto s = superview()) s->touchesMoved(t); }
-void View::touchesEnded(const TouchList& t) { if (auto s = superview()) s->touchesEnded(t); }
-void View::touchesCancelled(const TouchList& t) { if (auto s = superview()) s->touchesCancelled(t); }
+void View::touchesBegan(const TouchList& t) {
+    if (auto s = superview()) s->touchesBegan(t);
+}
+void View::touchesMoved(const TouchList& t) {
+    if (auto s = superview()) s->touchesMoved(t);
+}
+void View::touchesEnded(const TouchList& t) {
+    if (auto s = superview()) s->touchesEnded(t);
+}
+void View::touchesCancelled(const TouchList& t) {
+    if (auto s = superview()) s->touchesCancelled(t);
+}
 
 bool View::becomeFirstResponder() {
     if (!canBecomeFirstResponder()) return false;
@@ -578,9 +653,13 @@ bool View::resignFirstResponder() {
     return true;
 }
 
-bool View::isFirstResponder() const { return firstResponderRef().lock().get() == this; }
+bool View::isFirstResponder() const {
+    return firstResponderRef().lock().get() == this;
+}
 
-std::shared_ptr<View> View::currentFirstResponder() { return firstResponderRef().lock(); }
+std::shared_ptr<View> View::currentFirstResponder() {
+    return firstResponderRef().lock();
+}
 
 namespace {
 bool& forcingFlag() {
@@ -589,7 +668,9 @@ bool& forcingFlag() {
 }
 }  // namespace
 
-bool View::isForcingEndEditing() { return forcingFlag(); }
+bool View::isForcingEndEditing() {
+    return forcingFlag();
+}
 
 bool View::endEditing(bool force) {
     auto responder = firstResponderRef().lock();

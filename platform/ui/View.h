@@ -32,8 +32,19 @@ enum AutoresizingMask : unsigned {
 };
 
 enum class ContentMode {
-    ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center, Top, Bottom, Left, Right,
-    TopLeft, TopRight, BottomLeft, BottomRight
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Redraw,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
 };
 
 // Options of a view animation block (bit mask).
@@ -178,12 +189,13 @@ public:
     // main loop after delay + duration with finished = true, or with false when a newer animation of
     // one of its properties replaced it or the animations were removed.
     using Completion = std::function<void(bool finished)>;
-    static void animate(Seconds duration, const std::function<void()>& animations, Completion completion = {});
-    static void animate(Seconds duration, Seconds delay, unsigned options, const std::function<void()>& animations,
+    static void animate(Seconds duration, const std::function<void()>& animations,
                         Completion completion = {});
-    static void animateWithSpring(Seconds duration, Seconds delay, double dampingRatio, double initialVelocity,
-                                  unsigned options, const std::function<void()>& animations,
-                                  Completion completion = {});
+    static void animate(Seconds duration, Seconds delay, unsigned options,
+                        const std::function<void()>& animations, Completion completion = {});
+    static void animateWithSpring(Seconds duration, Seconds delay, double dampingRatio,
+                                  double initialVelocity, unsigned options,
+                                  const std::function<void()>& animations, Completion completion = {});
     static void transition(const std::shared_ptr<View>& view, Seconds duration, unsigned options,
                            const std::function<void()>& animations, Completion completion = {});
     static void performWithoutAnimation(const std::function<void()>& actions);

@@ -26,9 +26,15 @@ ViewController::AppearanceHook& appearanceHook() {
 }
 }  // namespace
 
-AppearanceSuppressor::AppearanceSuppressor() { ++suppressDepth(); }
-AppearanceSuppressor::~AppearanceSuppressor() { --suppressDepth(); }
-bool AppearanceSuppressor::active() { return suppressDepth() > 0; }
+AppearanceSuppressor::AppearanceSuppressor() {
+    ++suppressDepth();
+}
+AppearanceSuppressor::~AppearanceSuppressor() {
+    --suppressDepth();
+}
+bool AppearanceSuppressor::active() {
+    return suppressDepth() > 0;
+}
 
 ViewController::ViewController() = default;
 
@@ -61,7 +67,9 @@ void ViewController::loadView() {
     setView(v);
 }
 
-std::shared_ptr<Window> ViewController::window() const { return view_ ? view_->window() : nullptr; }
+std::shared_ptr<Window> ViewController::window() const {
+    return view_ ? view_->window() : nullptr;
+}
 
 void ViewController::setTitle(const std::string& title) {
     title_ = title;
@@ -121,8 +129,10 @@ void ViewController::endAppearanceTransition() {
 void ViewController::viewWillMoveToWindow(Window* oldWindow, Window* newWindow) {
     if (AppearanceSuppressor::active()) return;
     auto keep = shared_from_this();
-    if (newWindow && newWindow->isVisible()) beginAppearanceTransition(true, false);
-    else if (oldWindow) beginAppearanceTransition(false, false);
+    if (newWindow && newWindow->isVisible())
+        beginAppearanceTransition(true, false);
+    else if (oldWindow)
+        beginAppearanceTransition(false, false);
 }
 
 void ViewController::viewDidMoveToWindow(Window*, Window*) {
@@ -131,7 +141,9 @@ void ViewController::viewDidMoveToWindow(Window*, Window*) {
     endAppearanceTransition();
 }
 
-void ViewController::setAppearanceHook(AppearanceHook hook) { appearanceHook() = std::move(hook); }
+void ViewController::setAppearanceHook(AppearanceHook hook) {
+    appearanceHook() = std::move(hook);
+}
 
 std::string ViewController::className() const {
     const char* mangled = typeid(*this).name();
@@ -210,8 +222,9 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         if (completion) completion();
     };
     if (animated) {
-        View::animate(Seconds(kPresentationDuration), Seconds(0), AnimationOptionNone,
-                      [&] { presentedView->setFrame(b); }, [finish](bool) { finish(); });
+        View::animate(
+            Seconds(kPresentationDuration), Seconds(0), AnimationOptionNone,
+            [&] { presentedView->setFrame(b); }, [finish](bool) { finish(); });
     } else {
         finish();
     }
@@ -260,8 +273,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     };
     if (animated) {
         Rect f = presentedView->frame();
-        View::animate(Seconds(kPresentationDuration), Seconds(0), AnimationOptionNone,
-                      [&] { presentedView->setFrame(f.offsetBy(0, f.height())); }, [finish](bool) { finish(); });
+        View::animate(
+            Seconds(kPresentationDuration), Seconds(0), AnimationOptionNone,
+            [&] { presentedView->setFrame(f.offsetBy(0, f.height())); }, [finish](bool) { finish(); });
     } else {
         finish();
     }
@@ -273,8 +287,8 @@ namespace plat {
 
 // The presenter stays on screen (and appeared) under a controller shown over it.
 void ViewController::presentOverFullScreen(const std::shared_ptr<ViewController>& host,
-                                          const std::shared_ptr<ViewController>& controller, bool animated,
-                                          std::function<void()> completion) {
+                                           const std::shared_ptr<ViewController>& controller, bool animated,
+                                           std::function<void()> completion) {
     auto win = host->window();
     auto presentedView = controller->view();
     presentedView->setFrame(win->bounds());
@@ -289,16 +303,17 @@ void ViewController::presentOverFullScreen(const std::shared_ptr<ViewController>
         if (completion) completion();
     };
     if (animated) {
-        View::animate(Seconds(kFadePresentationDuration), Seconds(0), AnimationOptionNone,
-                      [&] { presentedView->setAlpha(1); }, [finish](bool) { finish(); });
+        View::animate(
+            Seconds(kFadePresentationDuration), Seconds(0), AnimationOptionNone,
+            [&] { presentedView->setAlpha(1); }, [finish](bool) { finish(); });
     } else {
         finish();
     }
 }
 
 void ViewController::dismissOverFullScreen(const std::shared_ptr<ViewController>& host,
-                                          const std::shared_ptr<ViewController>& presented, bool animated,
-                                          std::function<void()> completion) {
+                                           const std::shared_ptr<ViewController>& presented, bool animated,
+                                           std::function<void()> completion) {
     auto presentedView = presented->view();
     presented->beginAppearanceTransition(false, animated);
     auto finish = [host, presented, presentedView, completion = std::move(completion)] {
@@ -313,8 +328,9 @@ void ViewController::dismissOverFullScreen(const std::shared_ptr<ViewController>
         if (completion) completion();
     };
     if (animated) {
-        View::animate(Seconds(kFadePresentationDuration), Seconds(0), AnimationOptionNone,
-                      [&] { presentedView->setAlpha(0); }, [finish](bool) { finish(); });
+        View::animate(
+            Seconds(kFadePresentationDuration), Seconds(0), AnimationOptionNone,
+            [&] { presentedView->setAlpha(0); }, [finish](bool) { finish(); });
     } else {
         finish();
     }

@@ -67,7 +67,9 @@ void Window::makeKeyWindow() {
     Application::sharedApplication().setKeyWindow(sharedSelf(this));
 }
 
-bool Window::isKeyWindow() const { return Application::sharedApplication().keyWindow().get() == this; }
+bool Window::isKeyWindow() const {
+    return Application::sharedApplication().keyWindow().get() == this;
+}
 
 void Window::setHidden(bool hidden) {
     View::setHidden(hidden);
@@ -85,10 +87,18 @@ void Window::setRootViewController(const std::shared_ptr<ViewController>& contro
     insertSubview(v, 0);
 }
 
-void Window::sendTouchBegan(int id, Point p) { deliver(TouchPhase::Began, id, p); }
-void Window::sendTouchMoved(int id, Point p) { deliver(TouchPhase::Moved, id, p); }
-void Window::sendTouchEnded(int id, Point p) { deliver(TouchPhase::Ended, id, p); }
-void Window::sendTouchCancelled(int id) { deliver(TouchPhase::Cancelled, id, {}); }
+void Window::sendTouchBegan(int id, Point p) {
+    deliver(TouchPhase::Began, id, p);
+}
+void Window::sendTouchMoved(int id, Point p) {
+    deliver(TouchPhase::Moved, id, p);
+}
+void Window::sendTouchEnded(int id, Point p) {
+    deliver(TouchPhase::Ended, id, p);
+}
+void Window::sendTouchCancelled(int id) {
+    deliver(TouchPhase::Cancelled, id, {});
+}
 
 namespace {
 
@@ -121,20 +131,22 @@ void Window::deliver(TouchPhase phase, int id, Point location) {
         touch->timestamp = now;
         touch->window = std::static_pointer_cast<Window>(self);
         Point d = location - state.lastTapPoint;
-        bool repeat = state.lastTapTime >= 0 && now - state.lastTapTime <= TapGestureRecognizer::kMaxTapInterval &&
+        bool repeat = state.lastTapTime >= 0 &&
+                      now - state.lastTapTime <= TapGestureRecognizer::kMaxTapInterval &&
                       std::hypot(d.x, d.y) <= 30;
         touch->tapCount = repeat ? state.lastTapCount + 1 : 1;
         auto hit = hitTest(location);
         touch->view = hit;
         // Recognizers of the hit view and its ancestors, unless a view on the way keeps them out.
         std::vector<View*> path;
-        for (View* v = hit.get(); v; ) {
+        for (View* v = hit.get(); v;) {
             for (auto& r : v->gestureRecognizers()) {
                 if (!r->enabled) continue;
                 bool allowed = true;
                 for (View* inner : path)
                     if (!inner->allowsAncestorGesture(*r)) allowed = false;
-                if (auto d = r->delegate.lock(); allowed && d && !d->gestureRecognizerShouldReceiveTouch(*r, *touch))
+                if (auto d = r->delegate.lock();
+                    allowed && d && !d->gestureRecognizerShouldReceiveTouch(*r, *touch))
                     allowed = false;
                 if (allowed) touch->gestureRecognizers.push_back(r);
             }
@@ -163,10 +175,19 @@ void Window::deliver(TouchPhase phase, int id, Point location) {
             (rs == GestureState::Ended && phase != TouchPhase::Began))
             continue;
         switch (phase) {
-            case TouchPhase::Began: r->touchesBegan(list); break;
-            case TouchPhase::Moved: case TouchPhase::Stationary: r->touchesMoved(list); break;
-            case TouchPhase::Ended: r->touchesEnded(list); break;
-            case TouchPhase::Cancelled: r->touchesCancelled(list); break;
+            case TouchPhase::Began:
+                r->touchesBegan(list);
+                break;
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary:
+                r->touchesMoved(list);
+                break;
+            case TouchPhase::Ended:
+                r->touchesEnded(list);
+                break;
+            case TouchPhase::Cancelled:
+                r->touchesCancelled(list);
+                break;
         }
     }
 
@@ -192,10 +213,19 @@ void Window::deliver(TouchPhase phase, int id, Point location) {
 
     if (view && !it->second.viewCancelled) {
         switch (phase) {
-            case TouchPhase::Began: view->touchesBegan(list); break;
-            case TouchPhase::Moved: case TouchPhase::Stationary: view->touchesMoved(list); break;
-            case TouchPhase::Ended: view->touchesEnded(list); break;
-            case TouchPhase::Cancelled: view->touchesCancelled(list); break;
+            case TouchPhase::Began:
+                view->touchesBegan(list);
+                break;
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary:
+                view->touchesMoved(list);
+                break;
+            case TouchPhase::Ended:
+                view->touchesEnded(list);
+                break;
+            case TouchPhase::Cancelled:
+                view->touchesCancelled(list);
+                break;
         }
     }
 
@@ -210,7 +240,8 @@ void Window::deliver(TouchPhase phase, int id, Point location) {
         for (auto& r : recognizers) {
             r->forgetTouch(holder.get());
             auto rs = r->state();
-            bool terminal = rs == GestureState::Ended || rs == GestureState::Cancelled || rs == GestureState::Failed;
+            bool terminal =
+                rs == GestureState::Ended || rs == GestureState::Cancelled || rs == GestureState::Failed;
             if (terminal && r->numberOfTouches() == 0) r->reset();
         }
     }

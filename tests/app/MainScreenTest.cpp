@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "captive/VLMAppMonitor.h"
-#include "module/webservice/PushService.h"
 #include "module/account/VLMAuthResultInfo.h"
-#include "module/webservice/VLMLoginManager.h"
-#include "module/devices/VLMSafeMessageManager.h"
 #include "module/common/VLMSettingConfig.h"
-#include "platform/system/Application.h"
+#include "module/devices/VLMSafeMessageManager.h"
+#include "module/webservice/PushService.h"
+#include "module/webservice/VLMLoginManager.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/system/Application.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/AppTestSupport.h"

@@ -19,7 +19,8 @@ class TokenKeeper : public CaptiveNetworkAuthenticationObserver {
 public:
     void onAuthenticationCompletedUsingCredential(const VLMAuthCredential&, int result, const plat::Error&,
                                                   const std::optional<VLMAuthResultInfo>& info) override {
-        if (result != 0 || !info || !info->authenticatedCredential || !info->authenticatedCredential->qcredential)
+        if (result != 0 || !info || !info->authenticatedCredential ||
+            !info->authenticatedCredential->qcredential)
             return;
         const auto& accepted = *info->authenticatedCredential;
         VLMAccountManager::sharedInstance().saveAccount(
@@ -32,9 +33,8 @@ protected:
     std::pair<std::optional<std::string>, VLMWifiState> probe() {
         std::optional<std::pair<std::optional<std::string>, VLMWifiState>> outcome;
         VLMWifiDetector::create()->detectWifiConnection(
-            [&](const std::optional<std::string>& url, VLMWifiState state, const std::optional<std::string>&) {
-                outcome.emplace(url, state);
-            });
+            [&](const std::optional<std::string>& url, VLMWifiState state,
+                const std::optional<std::string>&) { outcome.emplace(url, state); });
         EXPECT_TRUE(loop().runUntil([&] { return outcome.has_value(); }, 10s));
         return outcome.value_or(std::pair{std::nullopt, VLMWifiStateNoAccess});
     }
@@ -58,8 +58,9 @@ TEST_F(CaptiveLoginFlowTest, QuickLoginWithTheStoredTokenThenOnline) {
         *credential, *portal, [&](int r, const plat::Error&, const auto&) { result = r; }));
     ASSERT_TRUE(loop().runUntil([&] { return result != -1; }, 10s));
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(sim().journal().last("POST").body, std::string("UserName=") + kPhone + "&Client=" +
-                                                     plat::Url::encodeFormValue(deviceId()) + "&AuthToken=" + kToken);
+    EXPECT_EQ(sim().journal().last("POST").body, std::string("UserName=") + kPhone +
+                                                     "&Client=" + plat::Url::encodeFormValue(deviceId()) +
+                                                     "&AuthToken=" + kToken);
 
     const auto issued = world().issuedToken(kPhone);
     ASSERT_TRUE(issued.has_value());

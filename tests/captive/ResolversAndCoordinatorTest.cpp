@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "captive/VLMAuthenticationCoordinator.h"
-#include "module/webservice/VLMLoginManager.h"
 #include "captive/VLMCaptiveAuthenticationResolver.h"
 #include "captive/VLMPasswordResultResolver.h"
 #include "captive/VLMWSAuthenticationResolver.h"
 #include "module/account/VLMAuthResultInfo.h"
+#include "module/webservice/VLMLoginManager.h"
 #include "platform/text/Localization.h"
 #include "tests/support/PlatformFixture.h"
 
@@ -33,7 +33,8 @@ TEST_F(ResolversTest, CaptiveLoginFailureTexts) {
         {"portal message wins", plat::Error{domain, 4, "用户已欠费"}, "用户已欠费"},
         {"one-character message falls back to the code", plat::Error{domain, 4, "x"},
          localized("phonenumber_or_password_error")},
-        {"one Chinese character is still one", plat::Error{domain, 5, "错"}, localized("only_run_in_vLMWiFi")},
+        {"one Chinese character is still one", plat::Error{domain, 5, "错"},
+         localized("only_run_in_vLMWiFi")},
         {"code 6", plat::Error{domain, 6, ""}, localized("client_no_support_this_vLMWiFi")},
         {"code 7 without message", plat::Error{domain, 7, ""}, localized("signin_vLM_failure")},
         {"code 0 without message", plat::Error{domain, 0, ""}, localized("signin_vLM_failure")},
@@ -62,13 +63,14 @@ TEST_F(ResolversTest, WebServiceLoginOutcomes) {
     };
     const std::vector<Case> cases = {
         {"success", true, std::nullopt, 0, false, std::nullopt},
-        {"success with a newer version offered", true, plat::Error{kVLMWebserviceAuthErrorDomain, 0, ""}, 0, true,
-         std::nullopt},
+        {"success with a newer version offered", true, plat::Error{kVLMWebserviceAuthErrorDomain, 0, ""}, 0,
+         true, std::nullopt},
         {"forced update", false, plat::Error{kVLMWebserviceAuthErrorDomain, 0, "请升级"}, 1, true, "请升级"},
-        {"refused with the server's message", false, plat::Error{kVLMWebserviceAuthErrorDomain, 1, "密码错误"}, 1,
-         false, "密码错误"},
+        {"refused with the server's message", false,
+         plat::Error{kVLMWebserviceAuthErrorDomain, 1, "密码错误"}, 1, false, "密码错误"},
         {"refused without error", false, std::nullopt, 1, false, localized("signin_vLM_failure")},
-        {"other failure", false, plat::Error{kVLMWebserviceOtherErrorDomain, 3, "timeout"}, 2, false, std::nullopt},
+        {"other failure", false, plat::Error{kVLMWebserviceOtherErrorDomain, 3, "timeout"}, 2, false,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +95,8 @@ TEST_F(ResolversTest, PasswordTexts) {
         {3, "本场点由电信提供服务，暂不支持Velmora客户端"},
         {9, localized("get_password_failure")},
     };
-    for (const auto& c : captive) EXPECT_EQ(resolver.resolveCaptiveResult(c.result, "ignored"), c.text) << c.result;
+    for (const auto& c : captive)
+        EXPECT_EQ(resolver.resolveCaptiveResult(c.result, "ignored"), c.text) << c.result;
     EXPECT_EQ(resolver.resolveWSResult(true, "x"), localized("get_password_success_message"));
     EXPECT_EQ(resolver.resolveWSResult(false, "号码未注册"), "号码未注册");
     EXPECT_EQ(resolver.resolveWSResult(false, ""), localized("get_password_failure"));

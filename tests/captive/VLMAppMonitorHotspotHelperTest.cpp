@@ -9,9 +9,9 @@
 #include "captive/VLMAppMonitor.h"
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMCaptiveAuthenticator.h"
+#include "platform/net/NetworkStatus.h"
 #include "platform/system/Device.h"
 #include "platform/system/HotspotHelper.h"
-#include "platform/net/NetworkStatus.h"
 #include "tests/captive/CaptiveTestSupport.h"
 
 namespace {

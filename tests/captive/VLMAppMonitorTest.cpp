@@ -12,12 +12,12 @@
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMCaptiveAuthenticator.h"
 #include "module/account/VLMAccountManager.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/net/NetworkStatus.h"
 #include "platform/system/Application.h"
 #include "platform/system/BackgroundTask.h"
 #include "platform/system/HotspotHelper.h"
 #include "platform/system/LocalNotifications.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/net/NetworkStatus.h"
 #include "tests/captive/CaptiveTestSupport.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "module/webservice/VLMLoginManager.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/UserDefaults.h"
 #include "platform/net/NetworkStatus.h"
+#include "platform/storage/UserDefaults.h"
 #include "tests/captive/CaptiveTestSupport.h"
 
 namespace {

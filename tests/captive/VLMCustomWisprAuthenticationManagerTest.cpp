@@ -7,8 +7,8 @@
 
 #include "captive/ResponseText.h"
 #include "captive/VLMCustomWisprAuthenticationManager.h"
-#include "platform/text/TextEncoding.h"
 #include "platform/net/Url.h"
+#include "platform/text/TextEncoding.h"
 #include "tests/captive/CaptiveTestSupport.h"
 
 namespace {

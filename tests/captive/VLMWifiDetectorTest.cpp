@@ -26,13 +26,14 @@ public:
     // Starts a probe and runs the loop until it called back.
     Result probe() {
         Result result;
-        VLMWifiDetector::create()->detectWifiConnection(
-            [&](const std::optional<std::string>& url, VLMWifiState state, const std::optional<std::string>&) {
-                EXPECT_TRUE(plat::isMainThread());
-                result.url = url;
-                result.state = state;
-                ++result.calls;
-            });
+        VLMWifiDetector::create()->detectWifiConnection([&](const std::optional<std::string>& url,
+                                                            VLMWifiState state,
+                                                            const std::optional<std::string>&) {
+            EXPECT_TRUE(plat::isMainThread());
+            result.url = url;
+            result.state = state;
+            ++result.calls;
+        });
         EXPECT_TRUE(loop().runUntil([&] { return result.calls > 0; }, 10s));
         return result;
     }
@@ -45,7 +46,9 @@ public:
     }
 };
 
-Response page(std::string html) { return Response::text(std::move(html), "text/html"); }
+Response page(std::string html) {
+    return Response::text(std::move(html), "text/html");
+}
 
 const std::string kMetaRefresh =
     "<html><head><META HTTP-EQUIV=\"Refresh\" CONTENT=\"0;URL=http://wlan.carrier-portal.test/portal?ip=1\">"
@@ -60,8 +63,8 @@ TEST_F(VLMWifiDetectorTest, ProbeOutcomes) {
     };
     const std::vector<Case> cases = {
         {"open network",
-         [](auto& t) { t.servePing([](auto&) { return Response::text("", "text/plain", 204); }); }, std::nullopt,
-         VLMWifiStateOnline},
+         [](auto& t) { t.servePing([](auto&) { return Response::text("", "text/plain", 204); }); },
+         std::nullopt, VLMWifiStateOnline},
         {"ordinary page without redirect",
          [](auto& t) { t.servePing([](auto&) { return page("<html>hello</html>"); }); }, std::nullopt,
          VLMWifiStateNoAccess},
@@ -106,7 +109,8 @@ TEST_F(VLMWifiDetectorTest, ProbeOutcomes) {
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("http://wlan.carrier-portal.test/start"); });
              t.serve("wlan.carrier-portal.test", "/start",
-                     page("<script>window . location.href = \"http://wlan.carrier-portal.test/tportal/login\"</script>"));
+                     page("<script>window . location.href = "
+                          "\"http://wlan.carrier-portal.test/tportal/login\"</script>"));
          },
          "http://wlan.carrier-portal.test/tportal/login", VLMWifiStateCaptive},
         {"carrier page without the script line",
@@ -223,7 +227,8 @@ TEST(VLMWifiDetectorHtmlRules, MetaRefreshAndScriptRules) {
     }
     EXPECT_EQ(VLMWifiDetector::getRefreshRedirectionFromHTML(std::nullopt), std::nullopt);
     std::string longLine(200000, 'a');
-    EXPECT_EQ(VLMWifiDetector::getScriptRedirectionFromHTML("window.location.href=\"" + longLine), std::nullopt);
+    EXPECT_EQ(VLMWifiDetector::getScriptRedirectionFromHTML("window.location.href=\"" + longLine),
+              std::nullopt);
 }
 
 }  // namespace

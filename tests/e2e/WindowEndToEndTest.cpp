@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/storage/Files.h"
-#include "platform/text/Localization.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Screen.h"
+#include "platform/storage/Files.h"
+#include "platform/text/Localization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 

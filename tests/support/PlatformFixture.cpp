@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "platform/core/BuildSettings.h"
-#include "platform/storage/Files.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Paths.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/core/Shutdown.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 
 namespace vtest {
 namespace fs = std::filesystem;

@@ -36,7 +36,8 @@ std::string headerParameter(const std::string& header, const std::string& key) {
             std::size_t start = at + key.size() + 1;
             if (start < header.size() && header[start] == '"') {
                 std::size_t end = header.find('"', start + 1);
-                return header.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+                return header.substr(start + 1,
+                                     end == std::string::npos ? std::string::npos : end - start - 1);
             }
             std::size_t end = header.find(';', start);
             return header.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -136,14 +137,14 @@ void AccountService::installEndpoints() {
         return webServiceJson({{"code", "0"}, {"message", "ok"}});
     });
 
-    route("GET", "api/account/devices", [this](const Request&, Account& account) { return devicesList(account); });
+    route("GET", "api/account/devices",
+          [this](const Request&, Account& account) { return devicesList(account); });
     route("DELETE", "api/account/devices/*",
           [this](const Request& r, Account& account) { return deleteDevice(r, account); });
-    route("PUT", "api/account/devices/*",
-          [this](const Request& r, Account& account) {
-              const bool name = r.path.size() > 5 && r.path.compare(r.path.size() - 5, 5, "/name") == 0;
-              return changeDevice(r, account, name ? "name" : "status");
-          });
+    route("PUT", "api/account/devices/*", [this](const Request& r, Account& account) {
+        const bool name = r.path.size() > 5 && r.path.compare(r.path.size() - 5, 5, "/name") == 0;
+        return changeDevice(r, account, name ? "name" : "status");
+    });
     route("POST", "api/account/devices/master/request",
           [this](const Request&, Account& account) { return requestMain(account); });
     route("POST", "api/account/devices/master/change",
@@ -157,11 +158,14 @@ void AccountService::installEndpoints() {
         account.lastToken = r.formValue("token");
         return webServiceJson(plat::Json::object());
     });
-    route("GET", "api/account", [](const Request&, Account& account) { return webServiceJson(account.profile); });
-    route("PUT", "api/account", [this](const Request& r, Account& account) { return updateProfile(r, account); });
+    route("GET", "api/account",
+          [](const Request&, Account& account) { return webServiceJson(account.profile); });
+    route("PUT", "api/account",
+          [this](const Request& r, Account& account) { return updateProfile(r, account); });
     route("POST", "api/account/password/change",
           [this](const Request& r, Account& account) { return changePassword(r, account); });
-    route("PUT", "api/account/avatar", [this](const Request& r, Account& account) { return uploadAvatar(r, account); });
+    route("PUT", "api/account/avatar",
+          [this](const Request& r, Account& account) { return uploadAvatar(r, account); });
     route("PUT", "api/account/personal_message", [](const Request& r, Account& account) {
         account.safetyMessage = r.formValue("message").value_or("");
         return webServiceJson({{"code", "0"}, {"message", "ok"}});
@@ -176,7 +180,9 @@ AccountService::Account* AccountService::sessionAccountLocked(const Request& req
     return &accountLocked(sessionUser_);
 }
 
-AccountService::Account& AccountService::accountLocked(const std::string& username) { return accounts_[username]; }
+AccountService::Account& AccountService::accountLocked(const std::string& username) {
+    return accounts_[username];
+}
 
 Response AccountService::login(const Request& request, bool& accepted) {
     std::lock_guard lock(mutex_);
@@ -221,7 +227,8 @@ Response AccountService::devicesList(const Account& account) const {
 Response AccountService::deleteDevice(const Request& request, Account& account) {
     const std::string id = deviceIdOf(request.path);
     auto& list = account.devices;
-    auto found = std::find_if(list.begin(), list.end(), [&](const plat::Json& d) { return d.value("id", "") == id; });
+    auto found =
+        std::find_if(list.begin(), list.end(), [&](const plat::Json& d) { return d.value("id", "") == id; });
     if (found == list.end()) return error("设备不存在", 404);
     list.erase(found);
     return webServiceJson(plat::Json::object());
@@ -230,7 +237,8 @@ Response AccountService::deleteDevice(const Request& request, Account& account) 
 Response AccountService::changeDevice(const Request& request, Account& account, const char* field) {
     const std::string id = deviceIdOf(request.path);
     const std::string value = request.formValue(field).value_or("");
-    if (std::string(field) == "status" && value != "approved" && value != "denied") return error("状态无效", 400);
+    if (std::string(field) == "status" && value != "approved" && value != "denied")
+        return error("状态无效", 400);
     for (auto& device : account.devices) {
         if (device.value("id", "") != id) continue;
         device[field] = value;
@@ -275,7 +283,8 @@ Response AccountService::changePassword(const Request& request, Account& account
 
 Response AccountService::uploadAvatar(const Request& request, Account& account) {
     const auto parts = parseMultipart(request);
-    auto image = std::find_if(parts.begin(), parts.end(), [](const FormPart& p) { return p.name == "image"; });
+    auto image =
+        std::find_if(parts.begin(), parts.end(), [](const FormPart& p) { return p.name == "image"; });
     if (image == parts.end() || image->data.empty()) return error("没有头像", 400);
     account.avatar = *image;
     Response r = webServiceJson(plat::Json::object());
@@ -339,7 +348,8 @@ void AccountService::setProfile(const std::string& username, const plat::Json& p
     accountLocked(username).profile = profile;
 }
 
-void AccountService::setSafetyMessage(const std::string& username, const std::optional<std::string>& message) {
+void AccountService::setSafetyMessage(const std::string& username,
+                                      const std::optional<std::string>& message) {
     std::lock_guard lock(mutex_);
     accountLocked(username).safetyMessage = message;
 }

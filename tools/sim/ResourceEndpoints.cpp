@@ -29,12 +29,19 @@ std::map<const WebService*, std::shared_ptr<ResourceState>>& registry() {
     return states;
 }
 
-Response notLoggedIn() { return webServiceJson({{"code", "401"}, {"message", "not logged in"}}, 401); }
-Response accepted() { return webServiceJson({{"code", "0"}, {"message", "ok"}}); }
+Response notLoggedIn() {
+    return webServiceJson({{"code", "401"}, {"message", "not logged in"}}, 401);
+}
+Response accepted() {
+    return webServiceJson({{"code", "0"}, {"message", "ok"}});
+}
 
-std::string jsonString(const std::string& text) { return plat::Json(text).dump(); }
+std::string jsonString(const std::string& text) {
+    return plat::Json(text).dump();
+}
 
-const char* const kDistricts[] = {"黄浦", "徐汇", "长宁", "静安", "普陀", "虹口", "杨浦", "闵行", "浦东", "宝山"};
+const char* const kDistricts[] = {"黄浦", "徐汇", "长宁", "静安", "普陀",
+                                  "虹口", "杨浦", "闵行", "浦东", "宝山"};
 const char* const kRoads[] = {"中山", "人民", "南京", "淮海", "世纪", "延安", "四川", "复兴", "建国", "长江"};
 const char* const kPlaces[] = {"地铁站", "图书馆", "公园", "广场", "医院", "商场", "体育馆", "政务中心"};
 
@@ -152,7 +159,8 @@ void ResourceState::publishHotspots(std::size_t count, const std::string& lastMo
 void ResourceState::ensureHotspotsLocked() {
     if (published_) return;
     const plat::Json& setting = plat::BuildSettings::shared().value("simHotspotCount");
-    const std::size_t count = setting.is_number_unsigned() ? setting.get<std::size_t>() : kDefaultHotspotCount;
+    const std::size_t count =
+        setting.is_number_unsigned() ? setting.get<std::size_t>() : kDefaultHotspotCount;
     hotspots_ = generateHotspots(count);
     hotspotFile_ = hotspotGeoJSON(hotspots_);
     published_ = true;

@@ -18,13 +18,15 @@
 namespace {
 
 void usage(const char* program) {
-    std::cerr << "usage: " << program
-              << " [--http-port N] [--https-port N] [--settings FILE] [--network KIND] [--demo-account PHONE:PASSWORD]\n"
-              << "  ports default to free ones; FILE defaults to /tmp/velmora-sim/settings.json and its\n"
-              << "  folder also receives the test authority (ca.pem) and the server's certificate and key.\n"
-              << "  KIND: open (default), own-portal, carrier-portal, no-access: the network the phone is on.\n"
-              << "  --demo-account: an account the portals accept, written to the settings file as\n"
-              << "  \"demoAccount\" so that the program stores it.\n";
+    std::cerr
+        << "usage: " << program
+        << " [--http-port N] [--https-port N] [--settings FILE] [--network KIND] [--demo-account "
+           "PHONE:PASSWORD]\n"
+        << "  ports default to free ones; FILE defaults to /tmp/velmora-sim/settings.json and its\n"
+        << "  folder also receives the test authority (ca.pem) and the server's certificate and key.\n"
+        << "  KIND: open (default), own-portal, carrier-portal, no-access: the network the phone is on.\n"
+        << "  --demo-account: an account the portals accept, written to the settings file as\n"
+        << "  \"demoAccount\" so that the program stores it.\n";
 }
 
 bool parseNetwork(const std::string& text, sim::Network& network) {

@@ -20,8 +20,10 @@ BezierPath quadCurvedPathWithPoints(const std::vector<Point>& points) {
         const double mid = (a.y + b.y) / 2;
         const double d = std::fabs(b.y - mid);
         double controlY = mid;
-        if (a.y < b.y) controlY = mid + d;
-        else if (a.y > b.y) controlY = mid - d;
+        if (a.y < b.y)
+            controlY = mid + d;
+        else if (a.y > b.y)
+            controlY = mid - d;
         path.addQuadCurveTo(b, {(a.x + b.x) / 2, controlY});
     }
     return path;
@@ -77,7 +79,8 @@ BezierPath smoothCubicCurvedPathWithPoints(const std::vector<Point>& points) {
         controls[(2 * i + 1) % (2 * n)] = p + (outgoing - p) * s;
     }
     path.moveTo(points[0]);
-    for (std::size_t k = 0; k + 1 < n; ++k) path.addCurveTo(points[k + 1], controls[2 * k + 1], controls[2 * k + 2]);
+    for (std::size_t k = 0; k + 1 < n; ++k)
+        path.addCurveTo(points[k + 1], controls[2 * k + 1], controls[2 * k + 2]);
     return path;
 }
 

@@ -2,10 +2,10 @@
 
 #include <cfloat>
 
-#include "platform/text/Localization.h"
 #include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Text.h"
+#include "platform/text/Localization.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"

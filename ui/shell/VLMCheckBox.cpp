@@ -42,4 +42,6 @@ void VLMCheckBox::onCheckBoxPressed(plat::Control&) {
     checkBox->setNeedsDisplay();
 }
 
-bool VLMCheckBox::selected() const { return checkBox && checkBox->isSelected(); }
+bool VLMCheckBox::selected() const {
+    return checkBox && checkBox->isSelected();
+}

@@ -4,7 +4,9 @@
 
 #include "platform/graphics/Screen.h"
 
-double collectionItemUnitWidth() { return plat::Screen::bounds().width() / 3; }
+double collectionItemUnitWidth() {
+    return plat::Screen::bounds().width() / 3;
+}
 
 double VLMCollectionItem::widthPoint() const {
     return customWidth > 0 ? customWidth : width * collectionItemUnitWidth();

@@ -19,7 +19,7 @@ public:
 
     double width = 0;
     double height = 0;
-    double customWidth = -1;   // points; -1 (or anything up to 0) means not set
+    double customWidth = -1;  // points; -1 (or anything up to 0) means not set
     double customHeight = -1;
-    long type = 0;             // the tile kind, chosen by the screen that owns the grid
+    long type = 0;  // the tile kind, chosen by the screen that owns the grid
 };

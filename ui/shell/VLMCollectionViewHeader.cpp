@@ -2,8 +2,11 @@
 
 #include "ui/shell/Palette.h"
 
-VLMCollectionViewHeader::VLMCollectionViewHeader() { setBackgroundColor(paletteBackgroundGrayColor()); }
+VLMCollectionViewHeader::VLMCollectionViewHeader() {
+    setBackgroundColor(paletteBackgroundGrayColor());
+}
 
-VLMCollectionViewHeader::VLMCollectionViewHeader(const plat::Rect& frame) : plat::CollectionReusableView(frame) {
+VLMCollectionViewHeader::VLMCollectionViewHeader(const plat::Rect& frame)
+    : plat::CollectionReusableView(frame) {
     setBackgroundColor(paletteBackgroundGrayColor());
 }

@@ -12,7 +12,9 @@
 
 // ---- easing curves
 
-float VLMLabelCounter::update(float) const { return 0; }
+float VLMLabelCounter::update(float) const {
+    return 0;
+}
 
 float VLMLabelCounterEaseInOut::update(float t) const {
     const float u = 2 * t;
@@ -22,11 +24,17 @@ float VLMLabelCounterEaseInOut::update(float t) const {
     return sign * 0.5f * (std::pow(u - 2, rate) + sign * 2);
 }
 
-float VLMLabelCounterEaseIn::update(float t) const { return std::pow(t, rate); }
+float VLMLabelCounterEaseIn::update(float t) const {
+    return std::pow(t, rate);
+}
 
-float VLMLabelCounterEaseOut::update(float t) const { return 1.0f - std::pow(1.0f - t, rate); }
+float VLMLabelCounterEaseOut::update(float t) const {
+    return 1.0f - std::pow(1.0f - t, rate);
+}
 
-float VLMLabelCounterLinear::update(float t) const { return t; }
+float VLMLabelCounterLinear::update(float t) const {
+    return t;
+}
 
 // ---- formatting
 
@@ -72,12 +80,18 @@ std::optional<Conversion> parseFormat(const std::string& f) {
         found = true;
         for (; i < f.size(); ++i) {
             char ch = f[i];
-            if (ch == '-') c.minus = true;
-            else if (ch == '+') c.plus = true;
-            else if (ch == ' ') c.space = true;
-            else if (ch == '#') c.alternate = true;
-            else if (ch == '0') c.zero = true;
-            else break;
+            if (ch == '-')
+                c.minus = true;
+            else if (ch == '+')
+                c.plus = true;
+            else if (ch == ' ')
+                c.space = true;
+            else if (ch == '#')
+                c.alternate = true;
+            else if (ch == '0')
+                c.zero = true;
+            else
+                break;
         }
         if (i < f.size() && f[i] >= '1' && f[i] <= '9' && !readNumber(f, i, c.width)) return std::nullopt;
         if (i < f.size() && f[i] == '.') {
@@ -124,13 +138,17 @@ std::string formatInteger(const Conversion& c, std::int32_t value) {
 std::string formatFloating(const Conversion& c, double value) {
     std::string fmtPattern = "{:";
     if (c.minus) fmtPattern += '<';
-    if (c.plus) fmtPattern += '+';
-    else if (c.space) fmtPattern += ' ';
+    if (c.plus)
+        fmtPattern += '+';
+    else if (c.space)
+        fmtPattern += ' ';
     if (c.alternate) fmtPattern += '#';
     if (c.zero && !c.minus) fmtPattern += '0';
     if (c.width > 0) fmtPattern += std::to_string(c.width);
-    if (c.precision >= 0) fmtPattern += "." + std::to_string(c.precision);
-    else if (c.type != 'a' && c.type != 'A') fmtPattern += ".6";
+    if (c.precision >= 0)
+        fmtPattern += "." + std::to_string(c.precision);
+    else if (c.type != 'a' && c.type != 'A')
+        fmtPattern += ".6";
     fmtPattern += c.type;
     fmtPattern += '}';
     try {
@@ -183,11 +201,20 @@ void VLMCountingLabel::countFrom(float startValue, float endValue, double durati
     lastUpdate = plat::currentMediaTime();
     if (!format_) format_ = "%f";
     switch (method) {
-        case VLMLabelCountingMethodEaseInOut: counter = std::make_shared<VLMLabelCounterEaseInOut>(); break;
-        case VLMLabelCountingMethodEaseIn: counter = std::make_shared<VLMLabelCounterEaseIn>(); break;
-        case VLMLabelCountingMethodEaseOut: counter = std::make_shared<VLMLabelCounterEaseOut>(); break;
-        case VLMLabelCountingMethodLinear: counter = std::make_shared<VLMLabelCounterLinear>(); break;
-        default: break;  // an unknown method keeps the previous curve
+        case VLMLabelCountingMethodEaseInOut:
+            counter = std::make_shared<VLMLabelCounterEaseInOut>();
+            break;
+        case VLMLabelCountingMethodEaseIn:
+            counter = std::make_shared<VLMLabelCounterEaseIn>();
+            break;
+        case VLMLabelCountingMethodEaseOut:
+            counter = std::make_shared<VLMLabelCounterEaseOut>();
+            break;
+        case VLMLabelCountingMethodLinear:
+            counter = std::make_shared<VLMLabelCounterLinear>();
+            break;
+        default:
+            break;  // an unknown method keeps the previous curve
     }
     if (counter) counter->rate = kRate;
     std::weak_ptr<VLMCountingLabel> weak = plat::weakSelf(this);
@@ -208,9 +235,13 @@ void VLMCountingLabel::countFromCurrentValueTo(float endValue, double duration) 
     countFrom(static_cast<float>(currentValue()), endValue, duration);
 }
 
-void VLMCountingLabel::countFromZeroTo(float endValue) { countFrom(0, endValue); }
+void VLMCountingLabel::countFromZeroTo(float endValue) {
+    countFrom(0, endValue);
+}
 
-void VLMCountingLabel::countFromZeroTo(float endValue, double duration) { countFrom(0, endValue, duration); }
+void VLMCountingLabel::countFromZeroTo(float endValue, double duration) {
+    countFrom(0, endValue, duration);
+}
 
 void VLMCountingLabel::updateValue() {
     const double now = plat::currentMediaTime();

@@ -42,8 +42,8 @@ void VLMCustomFlowLayout::prepareLayout() {
         const double headerHeight = source ? source->headerHeightForSection(s) : 0;
         const double footerHeight = source ? source->footerHeightForSection(s) : 0;
         if (headerHeight > kNoSupplementaryHeight) {
-            auto header = CollectionViewLayoutAttributes::forSupplementaryView(plat::kCollectionElementKindSectionHeader,
-                                                                               IndexPath::forItem(0, s));
+            auto header = CollectionViewLayoutAttributes::forSupplementaryView(
+                plat::kCollectionElementKindSectionHeader, IndexPath::forItem(0, s));
             header.frame = {0, maxHeight, screenWidth, headerHeight};
             headerLayout.push_back(header);
             maxHeight += headerHeight;
@@ -75,8 +75,8 @@ void VLMCustomFlowLayout::prepareLayout() {
         layoutInformation.push_back(std::move(section));
 
         if (footerHeight > kNoSupplementaryHeight) {
-            auto footer = CollectionViewLayoutAttributes::forSupplementaryView(plat::kCollectionElementKindSectionFooter,
-                                                                               IndexPath::forItem(0, s));
+            auto footer = CollectionViewLayoutAttributes::forSupplementaryView(
+                plat::kCollectionElementKindSectionFooter, IndexPath::forItem(0, s));
             footer.frame = {0, maxHeight, screenWidth, footerHeight};
             footerLayout.push_back(footer);
             maxHeight += footerHeight;
@@ -84,7 +84,9 @@ void VLMCustomFlowLayout::prepareLayout() {
     }
 }
 
-plat::Size VLMCustomFlowLayout::collectionViewContentSize() const { return {screenWidth, maxHeight + 1.0}; }
+plat::Size VLMCustomFlowLayout::collectionViewContentSize() const {
+    return {screenWidth, maxHeight + 1.0};
+}
 
 std::vector<CollectionViewLayoutAttributes> VLMCustomFlowLayout::layoutAttributesForElementsInRect(
     const plat::Rect& rect) const {
@@ -101,7 +103,8 @@ std::vector<CollectionViewLayoutAttributes> VLMCustomFlowLayout::layoutAttribute
 
 std::optional<CollectionViewLayoutAttributes> VLMCustomFlowLayout::layoutAttributesForItemAtIndexPath(
     const IndexPath& indexPath) const {
-    if (indexPath.section < 0 || indexPath.section >= static_cast<int>(layoutInformation.size())) return std::nullopt;
+    if (indexPath.section < 0 || indexPath.section >= static_cast<int>(layoutInformation.size()))
+        return std::nullopt;
     const auto& section = layoutInformation[indexPath.section];
     if (indexPath.item() < 0 || indexPath.item() >= static_cast<int>(section.size())) return std::nullopt;
     return section[indexPath.item()];
@@ -110,15 +113,18 @@ std::optional<CollectionViewLayoutAttributes> VLMCustomFlowLayout::layoutAttribu
 std::optional<CollectionViewLayoutAttributes> VLMCustomFlowLayout::layoutAttributesForSupplementaryViewOfKind(
     const std::string& kind, const IndexPath& indexPath) const {
     const std::vector<CollectionViewLayoutAttributes>* list = nullptr;
-    if (kind == plat::kCollectionElementKindSectionHeader) list = &headerLayout;
-    else if (kind == plat::kCollectionElementKindSectionFooter) list = &footerLayout;
+    if (kind == plat::kCollectionElementKindSectionHeader)
+        list = &headerLayout;
+    else if (kind == plat::kCollectionElementKindSectionFooter)
+        list = &footerLayout;
     if (!list) return std::nullopt;
     for (const auto& attributes : *list)
         if (attributes.indexPath.section == indexPath.section) return attributes;
     return std::nullopt;
 }
 
-void VLMCustomFlowLayout::prepareForCollectionViewUpdates(const std::vector<plat::CollectionViewUpdateItem>& updateItems) {
+void VLMCustomFlowLayout::prepareForCollectionViewUpdates(
+    const std::vector<plat::CollectionViewUpdateItem>& updateItems) {
     plat::CollectionViewLayout::prepareForCollectionViewUpdates(updateItems);
     deleteIndexPaths.emplace();
     insertIndexPaths.emplace();
@@ -138,16 +144,16 @@ void VLMCustomFlowLayout::finalizeCollectionViewUpdates() {
     insertIndexPaths.reset();
 }
 
-std::optional<CollectionViewLayoutAttributes> VLMCustomFlowLayout::initialLayoutAttributesForAppearingItemAtIndexPath(
-    const IndexPath& indexPath) {
+std::optional<CollectionViewLayoutAttributes>
+VLMCustomFlowLayout::initialLayoutAttributesForAppearingItemAtIndexPath(const IndexPath& indexPath) {
     if (contains(insertIndexPaths, indexPath)) {
         if (auto own = layoutAttributesForItemAtIndexPath(indexPath)) return slidUpBehind(*own);
     }
     return plat::CollectionViewLayout::initialLayoutAttributesForAppearingItemAtIndexPath(indexPath);
 }
 
-std::optional<CollectionViewLayoutAttributes> VLMCustomFlowLayout::finalLayoutAttributesForDisappearingItemAtIndexPath(
-    const IndexPath& indexPath) {
+std::optional<CollectionViewLayoutAttributes>
+VLMCustomFlowLayout::finalLayoutAttributesForDisappearingItemAtIndexPath(const IndexPath& indexPath) {
     auto base = plat::CollectionViewLayout::finalLayoutAttributesForDisappearingItemAtIndexPath(indexPath);
     if (base && contains(deleteIndexPaths, indexPath)) return slidUpBehind(*base);
     return base;

@@ -12,7 +12,8 @@
 class VLMCustomFlowlayoutDelegate {
 public:
     virtual ~VLMCustomFlowlayoutDelegate() = default;
-    virtual std::shared_ptr<VLMCollectionItem> collectionItemAtIndexPath(const plat::IndexPath& indexPath) = 0;
+    virtual std::shared_ptr<VLMCollectionItem> collectionItemAtIndexPath(
+        const plat::IndexPath& indexPath) = 0;
     // 0.5 or less: no header (footer).
     virtual double headerHeightForSection(long section) = 0;
     virtual double footerHeightForSection(long section) = 0;
@@ -40,7 +41,8 @@ public:
         const plat::IndexPath& indexPath) const override;
     std::optional<plat::CollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
         const std::string& kind, const plat::IndexPath& indexPath) const override;
-    void prepareForCollectionViewUpdates(const std::vector<plat::CollectionViewUpdateItem>& updateItems) override;
+    void prepareForCollectionViewUpdates(
+        const std::vector<plat::CollectionViewUpdateItem>& updateItems) override;
     void finalizeCollectionViewUpdates() override;
     std::optional<plat::CollectionViewLayoutAttributes> initialLayoutAttributesForAppearingItemAtIndexPath(
         const plat::IndexPath& indexPath) override;

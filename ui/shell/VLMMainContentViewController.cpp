@@ -1,10 +1,10 @@
 #include "ui/shell/VLMMainContentViewController.h"
 
 #include "module/fm/VLMFMPlayerManager.h"
-#include "platform/text/Localization.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/WeakSelf.h"
+#include "platform/text/Localization.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"

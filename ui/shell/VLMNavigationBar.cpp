@@ -65,8 +65,8 @@ void VLMNavigationBar::layoutSubviews() {
     double rightWidth = 0;
     if (rightButton_) {
         const plat::Rect right = rightButton_->frame();
-        rightButton_->setFrame(
-            {width - right.width() - kButtonMargin, (rowHeight - right.height()) / 2, right.width(), right.height()});
+        rightButton_->setFrame({width - right.width() - kButtonMargin, (rowHeight - right.height()) / 2,
+                                right.width(), right.height()});
         rightWidth = right.width();
     }
 
@@ -79,7 +79,8 @@ void VLMNavigationBar::layoutSubviews() {
     if (titleView_) {
         const plat::Rect tv = titleView_->frame();
         if (tv.width() > 0) {
-            titleView_->setFrame({(width - tv.width()) / 2, (rowHeight - tv.height()) / 2, tv.width(), tv.height()});
+            titleView_->setFrame(
+                {(width - tv.width()) / 2, (rowHeight - tv.height()) / 2, tv.width(), tv.height()});
         } else {
             titleView_->setFrame({titleX, (rowHeight - tv.height()) / 2, titleWidth, tv.height()});
         }

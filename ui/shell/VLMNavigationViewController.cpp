@@ -1,5 +1,5 @@
-#include "platform/core/WeakSelf.h"
 #include "ui/shell/VLMNavigationViewController.h"
+#include "platform/core/WeakSelf.h"
 
 #include <chrono>
 
@@ -13,8 +13,9 @@ void moveToX(plat::View& view, double x) {
 }
 
 void springAnimation(const std::function<void()>& animations, plat::View::Completion completion = {}) {
-    plat::View::animateWithSpring(plat::Seconds(VLMNavigationViewController::kAnimationDuration), plat::Seconds(0),
-                                  1.0, 0, plat::AnimationOptionNone, animations, std::move(completion));
+    plat::View::animateWithSpring(plat::Seconds(VLMNavigationViewController::kAnimationDuration),
+                                  plat::Seconds(0), 1.0, 0, plat::AnimationOptionNone, animations,
+                                  std::move(completion));
 }
 
 }  // namespace
@@ -100,8 +101,7 @@ void VLMNavigationViewController::popViewControllerAnimated(bool animated) {
 }
 
 void VLMNavigationViewController::addPanRecognizer() {
-    std::weak_ptr<VLMNavigationViewController> weak =
-        plat::sharedSelf(this);
+    std::weak_ptr<VLMNavigationViewController> weak = plat::sharedSelf(this);
     auto recognizer = plat::ScreenEdgePanGestureRecognizer::make(
         plat::RectEdgeLeft,
         [weak](plat::GestureRecognizer& r) {

@@ -21,7 +21,8 @@ void setHeight(plat::View& view, double height) {
 
 }  // namespace
 
-std::shared_ptr<VLMRefreshHeader> VLMRefreshHeader::headerWithRefreshingBlock(RefreshingBlock block, long style) {
+std::shared_ptr<VLMRefreshHeader> VLMRefreshHeader::headerWithRefreshingBlock(RefreshingBlock block,
+                                                                              long style) {
     auto header = std::make_shared<VLMRefreshHeader>(style);
     header->refreshingBlock = std::move(block);
     header->prepareIfNeeded();
@@ -38,11 +39,13 @@ std::shared_ptr<plat::ImageView> VLMRefreshHeader::gifView() {
     return view;
 }
 
-void VLMRefreshHeader::setImages(const std::vector<plat::ImagePtr>& images, double duration, plat::RefreshState state) {
+void VLMRefreshHeader::setImages(const std::vector<plat::ImagePtr>& images, double duration,
+                                 plat::RefreshState state) {
     if (images.empty()) return;
     stateImages[state] = images;
     stateDurations[state] = duration;
-    if (images.front() && images.front()->size().height > frame().height()) setHeight(*this, images.front()->size().height);
+    if (images.front() && images.front()->size().height > frame().height())
+        setHeight(*this, images.front()->size().height);
 }
 
 void VLMRefreshHeader::setImages(const std::vector<plat::ImagePtr>& images, plat::RefreshState state) {

@@ -19,5 +19,6 @@ void VLMShortCutCollectionViewCell::layoutSubviews() {
 
 void VLMShortCutCollectionViewCell::updateWithItem(const VLMCollectionItemShortCut& item) {
     if (!imageView) return;
-    imageView->setImage(item.imageName && !item.imageName->empty() ? plat::Image::named(*item.imageName) : nullptr);
+    imageView->setImage(item.imageName && !item.imageName->empty() ? plat::Image::named(*item.imageName)
+                                                                   : nullptr);
 }

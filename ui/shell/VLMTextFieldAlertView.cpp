@@ -9,7 +9,8 @@ std::vector<std::string> firstOnly(const std::vector<std::string>& titles) {
 }
 }  // namespace
 
-VLMTextFieldAlertView::VLMTextFieldAlertView(std::optional<std::string> title, std::optional<std::string> message,
+VLMTextFieldAlertView::VLMTextFieldAlertView(std::optional<std::string> title,
+                                             std::optional<std::string> message,
                                              std::weak_ptr<plat::AlertViewDelegate> delegate,
                                              std::optional<std::string> cancelButtonTitle,
                                              const std::vector<std::string>& otherButtonTitles)
@@ -22,6 +23,8 @@ VLMTextFieldAlertView::VLMTextFieldAlertView(std::optional<std::string> title, s
     content->addSubview(inputTextField);
     // 10 points in from both sides, centred vertically; the field follows the content view's size.
     const plat::Rect b = content->bounds();
-    inputTextField->setFrame({kFieldInset, (b.height() - kFieldHeight) / 2, b.width() - 2 * kFieldInset, kFieldHeight});
-    inputTextField->autoresizingMask = plat::FlexibleWidth | plat::FlexibleTopMargin | plat::FlexibleBottomMargin;
+    inputTextField->setFrame(
+        {kFieldInset, (b.height() - kFieldHeight) / 2, b.width() - 2 * kFieldInset, kFieldHeight});
+    inputTextField->autoresizingMask =
+        plat::FlexibleWidth | plat::FlexibleTopMargin | plat::FlexibleBottomMargin;
 }

@@ -16,7 +16,8 @@ public:
     static constexpr double kFieldInset = 10;
 
     VLMTextFieldAlertView(std::optional<std::string> title, std::optional<std::string> message,
-                          std::weak_ptr<plat::AlertViewDelegate> delegate, std::optional<std::string> cancelButtonTitle,
+                          std::weak_ptr<plat::AlertViewDelegate> delegate,
+                          std::optional<std::string> cancelButtonTitle,
                           const std::vector<std::string>& otherButtonTitles);
 
     std::shared_ptr<plat::TextField> inputTextField;

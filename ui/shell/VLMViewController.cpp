@@ -8,8 +8,7 @@ void VLMViewController::viewDidLoad() {
     if (isRoot) return;
     customNavigationBar_ = VLMNavigationBar::make();
     view()->addSubview(customNavigationBar_);
-    std::weak_ptr<VLMViewController> weak =
-        plat::sharedSelf(this);
+    std::weak_ptr<VLMViewController> weak = plat::sharedSelf(this);
     customNavigationBar_->leftButton->addTarget(
         [weak](plat::Control& sender) {
             if (auto self = weak.lock()) self->onBackButtonPressed(sender);

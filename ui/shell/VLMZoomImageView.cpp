@@ -8,8 +8,8 @@
 namespace {
 
 void springAnimation(const std::function<void()>& animations, plat::View::Completion completion = {}) {
-    plat::View::animateWithSpring(plat::Seconds(VLMZoomImageView::kAnimationDuration), plat::Seconds(0), 1.0, 0,
-                                  plat::AnimationOptionNone, animations, std::move(completion));
+    plat::View::animateWithSpring(plat::Seconds(VLMZoomImageView::kAnimationDuration), plat::Seconds(0), 1.0,
+                                  0, plat::AnimationOptionNone, animations, std::move(completion));
 }
 
 }  // namespace
@@ -74,7 +74,9 @@ void VLMZoomImageView::dismiss() {
         [self](bool) { self->removeFromSuperview(); });
 }
 
-void VLMZoomImageView::handleTapGesture(plat::GestureRecognizer&) { dismiss(); }
+void VLMZoomImageView::handleTapGesture(plat::GestureRecognizer&) {
+    dismiss();
+}
 
 void VLMZoomImageView::scrollViewDidZoom(plat::ScrollView& scrollView) {
     if (scrollView.subviews().empty()) return;
@@ -85,4 +87,6 @@ void VLMZoomImageView::scrollViewDidZoom(plat::ScrollView& scrollView) {
     scrollView.subviews().front()->setCenter({content.width / 2 + offsetX, content.height / 2 + offsetY});
 }
 
-std::shared_ptr<plat::View> VLMZoomImageView::viewForZoomingInScrollView(plat::ScrollView&) { return imageView; }
+std::shared_ptr<plat::View> VLMZoomImageView::viewForZoomingInScrollView(plat::ScrollView&) {
+    return imageView;
+}

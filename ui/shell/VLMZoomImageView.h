@@ -14,7 +14,8 @@ public:
     static constexpr double kAnimationDuration = 0.5;
 
     // initWithFrame:image:rect: — `rect` is where the thumbnail sits on screen.
-    static std::shared_ptr<VLMZoomImageView> make(const plat::Rect& frame, plat::ImagePtr image, const plat::Rect& rect);
+    static std::shared_ptr<VLMZoomImageView> make(const plat::Rect& frame, plat::ImagePtr image,
+                                                  const plat::Rect& rect);
     explicit VLMZoomImageView(const plat::Rect& frame) : plat::ScrollView(frame) {}
 
     void layoutSubviews() override { plat::ScrollView::layoutSubviews(); }

@@ -9,21 +9,21 @@
 
 #include "module/account/VLMLegacyKeychainItem.h"
 #include "module/account/VLMUUIDManager.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Keychain.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/storage/Paths.h"
-#include "platform/core/SharedInstance.h"
 #include "tests/module/account/AccountTestSupport.h"
 #include "tests/platform/storage/StorageTestSupport.h"
 #include "tests/support/PlatformFixture.h"
 
 // Readable failures for account comparisons.
 static void PrintTo(const VLMAccount& account, std::ostream* os) {
-    *os << account.username() << "/" << account.password() << "/" << account.authToken().value_or("-") << " env "
-        << account.environ();
+    *os << account.username() << "/" << account.password() << "/" << account.authToken().value_or("-")
+        << " env " << account.environ();
 }
 
 namespace {
@@ -70,7 +70,9 @@ protected:
 KeychainItem v2Item(const std::string& account, const std::string& value) {
     return {kV2Service, account, "QX58RMV204.com.tarvelion.velmora", std::nullopt, value};
 }
-KeychainItem v1Item(const std::string& archive) { return {"", "", "", kV1Identifier, archive}; }
+KeychainItem v1Item(const std::string& archive) {
+    return {"", "", "", kV1Identifier, archive};
+}
 KeychainItem olderUUIDItem(const std::string& value) {
     return {plat::Bundle::bundleIdentifier(), kOlderUUIDAccount, "", std::nullopt, value};
 }
@@ -93,34 +95,62 @@ struct StartCase {
 KeychainQuery sharedKey(const std::string& key) {
     return {.service = kSharedService, .account = key, .accessGroup = kSharedGroup};
 }
-KeychainQuery v2Key(const std::string& key) { return {.service = kV2Service, .account = key}; }
+KeychainQuery v2Key(const std::string& key) {
+    return {.service = kV2Service, .account = key};
+}
 const KeychainQuery kV1Query{.generic = kV1Identifier};
-KeychainQuery olderUUIDQuery() { return {.service = plat::Bundle::bundleIdentifier(), .account = kOlderUUIDAccount}; }
+KeychainQuery olderUUIDQuery() {
+    return {.service = plat::Bundle::bundleIdentifier(), .account = kOlderUUIDAccount};
+}
 
 std::vector<StartCase> startCases() {
     const VLMAccount prod(kPhone, "p-prod", "t-prod", 1);
     return {
         {"empty keychain", {}, {}, std::nullopt, std::nullopt, std::nullopt, {{sharedKey(kUsernameKey), {}}}},
         {"current layout, production with token",
-         {sharedItem(kUsernameKey, kPhone), sharedItem(kPasswordKey, "p-prod"), sharedItem(kAuthTokenKey, "t-prod")},
-         {}, prod, std::nullopt, std::nullopt,
+         {sharedItem(kUsernameKey, kPhone), sharedItem(kPasswordKey, "p-prod"),
+          sharedItem(kAuthTokenKey, "t-prod")},
+         {},
+         prod,
+         std::nullopt,
+         std::nullopt,
          {{sharedKey(kPasswordKey), "p-prod"}}},
         {"current layout, both environments",
-         {sharedItem(kUsernameKey, kPhone), sharedItem(kPasswordKey, "p-prod"), sharedItem(kAuthTokenKey, "t-prod"),
-          sharedItem(kTestPasswordKey, "p-test"), sharedItem(kTestAuthTokenKey, "t-test")},
-         {}, prod, VLMAccount(kPhone, "p-test", "t-test", 0), std::nullopt,
+         {sharedItem(kUsernameKey, kPhone), sharedItem(kPasswordKey, "p-prod"),
+          sharedItem(kAuthTokenKey, "t-prod"), sharedItem(kTestPasswordKey, "p-test"),
+          sharedItem(kTestAuthTokenKey, "t-test")},
+         {},
+         prod,
+         VLMAccount(kPhone, "p-test", "t-test", 0),
+         std::nullopt,
          {{sharedKey(kTestAuthTokenKey), "t-test"}}},
         {"current layout, test environment only",
          {sharedItem(kUsernameKey, kPhone), sharedItem(kTestPasswordKey, "p-test")},
-         {}, std::nullopt, VLMAccount(kPhone, "p-test", std::nullopt, 0), std::nullopt,
+         {},
+         std::nullopt,
+         VLMAccount(kPhone, "p-test", std::nullopt, 0),
+         std::nullopt,
          {{sharedKey(kUsernameKey), kPhone}}},
-        {"user name without passwords", {sharedItem(kUsernameKey, kPhone)}, {}, std::nullopt, std::nullopt,
-         std::nullopt, {{sharedKey(kUsernameKey), kPhone}}},
-        {"passwords without user name", {sharedItem(kPasswordKey, "p-prod"), sharedItem(kTestPasswordKey, "p-test")},
-         {}, std::nullopt, std::nullopt, std::nullopt, {{sharedKey(kPasswordKey), "p-prod"}}},
+        {"user name without passwords",
+         {sharedItem(kUsernameKey, kPhone)},
+         {},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {{sharedKey(kUsernameKey), kPhone}}},
+        {"passwords without user name",
+         {sharedItem(kPasswordKey, "p-prod"), sharedItem(kTestPasswordKey, "p-test")},
+         {},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {{sharedKey(kPasswordKey), "p-prod"}}},
         {"second layout",
          {v2Item(kV2PhoneNumberKey, kOtherPhone), v2Item(kOtherPhone, "v2-secret")},
-         {}, VLMAccount(kOtherPhone, "v2-secret", std::nullopt, 1), std::nullopt, std::nullopt,
+         {},
+         VLMAccount(kOtherPhone, "v2-secret", std::nullopt, 1),
+         std::nullopt,
+         std::nullopt,
          {{sharedKey(kUsernameKey), kOtherPhone},
           {sharedKey(kPasswordKey), "v2-secret"},
           {sharedKey(kAuthTokenKey), {}},
@@ -129,40 +159,74 @@ std::vector<StartCase> startCases() {
         {"second layout without password falls back to the oldest",
          {v2Item(kV2PhoneNumberKey, kOtherPhone), v2Item("unrelated", "x"),
           v1Item(keyedArchiveXml(kOldestPhone, "v1-secret"))},
-         {}, VLMAccount(kOldestPhone, "v1-secret", std::nullopt, 1), std::nullopt, std::nullopt,
-         {{v2Key(kV2PhoneNumberKey), {}}, {v2Key("unrelated"), {}}, {kV1Query, keyedArchiveXml(kOldestPhone, "v1-secret")}}},
+         {},
+         VLMAccount(kOldestPhone, "v1-secret", std::nullopt, 1),
+         std::nullopt,
+         std::nullopt,
+         {{v2Key(kV2PhoneNumberKey), {}},
+          {v2Key("unrelated"), {}},
+          {kV1Query, keyedArchiveXml(kOldestPhone, "v1-secret")}}},
         {"oldest layout, archive in XML form",
          {v1Item(keyedArchiveXml(kOldestPhone, "v1-secret"))},
-         {}, VLMAccount(kOldestPhone, "v1-secret", std::nullopt, 1), std::nullopt, std::nullopt,
+         {},
+         VLMAccount(kOldestPhone, "v1-secret", std::nullopt, 1),
+         std::nullopt,
+         std::nullopt,
          {{sharedKey(kUsernameKey), kOldestPhone}, {sharedKey(kPasswordKey), "v1-secret"}}},
-        {"oldest layout, archive in binary form", {},
+        {"oldest layout, archive in binary form",
+         {},
          [] {
              VLMLegacyKeychainItem item(kV1Identifier, std::nullopt);
              ASSERT_TRUE(item.storeData(plat::Json{{kOldestPhone, "v1-binary"}}));
          },
-         VLMAccount(kOldestPhone, "v1-binary", std::nullopt, 1), std::nullopt, std::nullopt,
+         VLMAccount(kOldestPhone, "v1-binary", std::nullopt, 1),
+         std::nullopt,
+         std::nullopt,
          {{sharedKey(kPasswordKey), "v1-binary"}}},
         {"oldest layout with an empty dictionary",
          {v1Item(keyedArchiveXml("", "")), sharedItem(kUUIDKey, "SHARED-UUID"), v2Item("other", "x")},
-         {}, std::nullopt, std::nullopt, "SHARED-UUID",
+         {},
+         std::nullopt,
+         std::nullopt,
+         "SHARED-UUID",
          {{kV1Query, {}}, {sharedKey(kUUIDKey), "SHARED-UUID"}, {v2Key("other"), {}}}},
         {"oldest layout that is no archive",
          {v1Item("not a property list"), {"other.service", "other", "", kV1Identifier + ".x", "keep"}},
-         {}, std::nullopt, std::nullopt, std::nullopt,
+         {},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
          {{kV1Query, {}}, {{.service = "other.service"}, "keep"}}},
         {"current account wins over the older layouts",
-         {sharedItem(kUsernameKey, kPhone), sharedItem(kPasswordKey, "p-prod"), sharedItem(kAuthTokenKey, "t-prod"),
-          v2Item(kV2PhoneNumberKey, kOtherPhone), v2Item(kOtherPhone, "v2-secret")},
-         {}, prod, std::nullopt, std::nullopt,
+         {sharedItem(kUsernameKey, kPhone), sharedItem(kPasswordKey, "p-prod"),
+          sharedItem(kAuthTokenKey, "t-prod"), v2Item(kV2PhoneNumberKey, kOtherPhone),
+          v2Item(kOtherPhone, "v2-secret")},
+         {},
+         prod,
+         std::nullopt,
+         std::nullopt,
          {{sharedKey(kUsernameKey), kPhone}, {v2Key(kV2PhoneNumberKey), kOtherPhone}}},
         {"older device identifier replaces the shared one",
          {olderUUIDItem("OLDER-UUID"), sharedItem(kUUIDKey, "SHARED-UUID")},
-         {}, std::nullopt, std::nullopt, "OLDER-UUID",
+         {},
+         std::nullopt,
+         std::nullopt,
+         "OLDER-UUID",
          {{olderUUIDQuery(), {}}, {sharedKey(kUUIDKey), "OLDER-UUID"}}},
-        {"older device identifier alone", {olderUUIDItem("OLDER-UUID")}, {}, std::nullopt, std::nullopt,
-         "OLDER-UUID", {{olderUUIDQuery(), {}}}},
-        {"shared device identifier", {sharedItem(kUUIDKey, "SHARED-UUID")}, {}, std::nullopt, std::nullopt,
-         "SHARED-UUID", {}},
+        {"older device identifier alone",
+         {olderUUIDItem("OLDER-UUID")},
+         {},
+         std::nullopt,
+         std::nullopt,
+         "OLDER-UUID",
+         {{olderUUIDQuery(), {}}}},
+        {"shared device identifier",
+         {sharedItem(kUUIDKey, "SHARED-UUID")},
+         {},
+         std::nullopt,
+         std::nullopt,
+         "SHARED-UUID",
+         {}},
     };
 }
 
@@ -231,13 +295,25 @@ TEST_F(AccountStoreTest, SaveWritesWhatChangedAndRefreshesTheCache) {
     const Stored full{kPhone, "p1", "t1", "pt", "tt"};
     const std::vector<Case> cases = {
         {"first save", {}, VLMAccount(kPhone, "p1", "t1", 1), true, {kPhone, "p1", "t1", {}, {}}},
-        {"new password, no token keeps the stored token", {kPhone, "p1", "t1", {}, {}},
-         VLMAccount(kPhone, "p2", std::nullopt, 1), true, {kPhone, "p2", "t1", {}, {}}},
-        {"new token", {kPhone, "p1", "t1", {}, {}}, VLMAccount(kPhone, "p1", "t2", 1), true,
+        {"new password, no token keeps the stored token",
+         {kPhone, "p1", "t1", {}, {}},
+         VLMAccount(kPhone, "p2", std::nullopt, 1),
+         true,
+         {kPhone, "p2", "t1", {}, {}}},
+        {"new token",
+         {kPhone, "p1", "t1", {}, {}},
+         VLMAccount(kPhone, "p1", "t2", 1),
+         true,
          {kPhone, "p1", "t2", {}, {}}},
-        {"other user name clears both environments first", full, VLMAccount(kOtherPhone, "p9", std::nullopt, 1),
-         true, {kOtherPhone, "p9", {}, {}, {}}},
-        {"test environment keeps production", {kPhone, "p1", "t1", {}, {}}, VLMAccount(kPhone, "pt", "tt", 0), true,
+        {"other user name clears both environments first",
+         full,
+         VLMAccount(kOtherPhone, "p9", std::nullopt, 1),
+         true,
+         {kOtherPhone, "p9", {}, {}, {}}},
+        {"test environment keeps production",
+         {kPhone, "p1", "t1", {}, {}},
+         VLMAccount(kPhone, "pt", "tt", 0),
+         true,
          full},
         {"empty password is refused", full, VLMAccount(kPhone, "", "t9", 1), false, full},
         {"empty user name is refused", {}, VLMAccount("", "p1", "t1", 1), false, {}},
@@ -249,7 +325,8 @@ TEST_F(AccountStoreTest, SaveWritesWhatChangedAndRefreshesTheCache) {
         store(c.before);
         EXPECT_EQ(manager().saveAccount(c.saved), c.result);
         EXPECT_EQ(stored(), c.after);
-        auto expected = [&](const std::optional<std::string>& password, const std::optional<std::string>& token,
+        auto expected = [&](const std::optional<std::string>& password,
+                            const std::optional<std::string>& token,
                             long environ) -> std::optional<VLMAccount> {
             if (!c.after.username || !password) return std::nullopt;
             return VLMAccount(*c.after.username, *password, token, environ);
@@ -342,9 +419,11 @@ TEST_F(AccountStoreTest, DeleteRemovesWhatItShouldAndKeepsTheDeviceIdentifier) {
     };
     const std::vector<Case> cases = {
         {"log-out", [](VLMAccountManager& m) { m.deleteAccount(); }, {}},
-        {"production credential", [](VLMAccountManager& m) { m.deleteCredentialInEnvironment(1); },
+        {"production credential",
+         [](VLMAccountManager& m) { m.deleteCredentialInEnvironment(1); },
          {kPhone, {}, {}, "pt", "tt"}},
-        {"test credential", [](VLMAccountManager& m) { m.deleteCredentialInEnvironment(0); },
+        {"test credential",
+         [](VLMAccountManager& m) { m.deleteCredentialInEnvironment(0); },
          {kPhone, "p1", "t1", {}, {}}},
     };
     for (const auto& c : cases) {
@@ -387,14 +466,21 @@ TEST_F(AccountStoreTest, PhoneNumberAndPasswordValidation) {
         bool phone, password;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, false, false},   {"", false, false},
-        {" 1380000000 ", false, true},  {"13800000000", true, true},
-        {"\n13800000000\t", true, true}, {"abc\n", false, false},
-        {"abcd", false, true},          {"   \n  ", false, false},
+        {std::nullopt, false, false},
+        {"", false, false},
+        {" 1380000000 ", false, true},
+        {"13800000000", true, true},
+        {"\n13800000000\t", true, true},
+        {"abc\n", false, false},
+        {"abcd", false, true},
+        {"   \n  ", false, false},
         // Characters count, not bytes; the ideographic space and no-break space are trimmed.
-        {"密码", false, false},         {"密码密码", false, true},
-        {"\u3000abc\u3000", false, false}, {"\u00a0abcd\u00a0", false, true},
-        {"一二三四五六七八九十", false, true}, {"一二三四五六七八九十一", true, true},
+        {"密码", false, false},
+        {"密码密码", false, true},
+        {"\u3000abc\u3000", false, false},
+        {"\u00a0abcd\u00a0", false, true},
+        {"一二三四五六七八九十", false, true},
+        {"一二三四五六七八九十一", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("(nil)"));
@@ -411,7 +497,8 @@ TEST_F(AccountStoreTest, EncryptedPhoneNumberIsTheFinanceUserId) {
 }
 
 TEST_F(AccountStoreTest, SecretsNeverReachTheLog) {
-    const std::string phone = "13712345678", password = "pw-9f8e7d", token = "tok-5a4b3c", olderId = "OLDER-ID-77";
+    const std::string phone = "13712345678", password = "pw-9f8e7d", token = "tok-5a4b3c",
+                      olderId = "OLDER-ID-77";
     ASSERT_EQ(Keychain::add(v2Item(kV2PhoneNumberKey, phone)), plat::KeychainStatus::Success);
     ASSERT_EQ(Keychain::add(v2Item(phone, password)), plat::KeychainStatus::Success);
     ASSERT_EQ(Keychain::add(olderUUIDItem(olderId)), plat::KeychainStatus::Success);

@@ -38,10 +38,15 @@ TEST(HexAESCipherTest, DecryptRoundTripsAndRefusesWhatItCannotRead) {
     auto binary = VLMHexAESCipher::encrypt(std::string("\xff\xfe\x00", 3), kPhrase);
     ASSERT_TRUE(binary);
     const std::vector<std::string> unreadable = {
-        "not hex at all", "817D336F0A5EFB547CDCC4973E31FE0", "817D336F0A5EFB54", *binary,
+        "not hex at all",
+        "817D336F0A5EFB547CDCC4973E31FE0",
+        "817D336F0A5EFB54",
+        *binary,
     };
-    for (const auto& text : unreadable) EXPECT_EQ(VLMHexAESCipher::decrypt(text, kPhrase), std::nullopt) << text;
-    EXPECT_EQ(VLMHexAESCipher::decrypt("817D336F0A5EFB547CDCC4973E31FE08", "another pass phrase"), std::nullopt);
+    for (const auto& text : unreadable)
+        EXPECT_EQ(VLMHexAESCipher::decrypt(text, kPhrase), std::nullopt) << text;
+    EXPECT_EQ(VLMHexAESCipher::decrypt("817D336F0A5EFB547CDCC4973E31FE08", "another pass phrase"),
+              std::nullopt);
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ TEST_F(LegacyKeychainItemTest, DamagedArchivesReadAsNothing) {
         return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>
 <key>$archiver</key><string>NSKeyedArchiver</string><key>$version</key><integer>100000</integer>
 <key>$top</key><dict><key>root</key><dict><key>CF$UID</key><integer>)" +
-               root + R"(</integer></dict></dict><key>$objects</key><array><string>$null</string>)" + objects +
-               "</array></dict></plist>";
+               root + R"(</integer></dict></dict><key>$objects</key><array><string>$null</string>)" +
+               objects + "</array></dict></plist>";
     };
     const std::string uid2 = "<dict><key>CF$UID</key><integer>2</integer></dict>";
     const std::string dictClass =
@@ -74,15 +74,17 @@ TEST_F(LegacyKeychainItemTest, DamagedArchivesReadAsNothing) {
     const std::vector<Case> cases = {
         {"not a property list", "\x01\x02 not a plist"},
         {"binary header only", "bplist00"},
-        {"a plain property list", "<plist version=\"1.0\"><dict><key>a</key><string>b</string></dict></plist>"},
+        {"a plain property list",
+         "<plist version=\"1.0\"><dict><key>a</key><string>b</string></dict></plist>"},
         {"root out of range", archive("<string>x</string>", "9")},
-        {"reference out of range", archive(dict(uid2, "<dict><key>CF$UID</key><integer>77</integer></dict>", "3") +
-                                           "<string>k</string>" + dictClass)},
+        {"reference out of range",
+         archive(dict(uid2, "<dict><key>CF$UID</key><integer>77</integer></dict>", "3") +
+                 "<string>k</string>" + dictClass)},
         {"dictionary containing itself", archive(dict(uid2, uid1, "3") + "<string>k</string>" + dictClass)},
         {"keys and values differ in number", archive(dict(uid2, "", "3") + "<string>k</string>" + dictClass)},
         {"a key that is no text", archive(dict(uid2, uid2, "3") + "<integer>5</integer>" + dictClass)},
-        {"unknown class", archive(dict("", "", "2") +
-                                  "<dict><key>$classname</key><string>NSSecretThing</string></dict>")},
+        {"unknown class",
+         archive(dict("", "", "2") + "<dict><key>$classname</key><string>NSSecretThing</string></dict>")},
         {"class missing", archive("<dict><key>NS.keys</key><array/></dict>")},
         {"class reference to itself", archive(dict(uid3, uid3, "1") + "<string>k</string>")},
     };

@@ -31,7 +31,8 @@ TEST_F(UUIDManagerTest, WithoutAnyIdentifierNothingIsStored) {
 }
 
 TEST_F(UUIDManagerTest, OlderIdentifierMovesOnceAndLaterStartsKeepTheShared) {
-    const plat::KeychainItem older{plat::Bundle::bundleIdentifier(), kOlderUUIDAccount, "", std::nullopt, "OLDER"};
+    const plat::KeychainItem older{plat::Bundle::bundleIdentifier(), kOlderUUIDAccount, "", std::nullopt,
+                                   "OLDER"};
     ASSERT_EQ(plat::Keychain::add(older), plat::KeychainStatus::Success);
     putShared(kUUIDKey, "SHARED");
     EXPECT_EQ(VLMUUIDManager::sharedInstance().getUUIDString(), "OLDER");

@@ -23,10 +23,16 @@ TEST_F(NetworkProbesTest, AnswerFromTheOverride) {
     };
     const Case cases[] = {
         {"Wi-Fi", {plat::kReachabilityWifi, "Velmora", "10.20.30.40"}, 3, "Velmora", "10.20.30.40"},
-        {"Wi-Fi without a known name", {plat::kReachabilityWifi, std::nullopt, "10.0.0.2"}, 3, std::nullopt,
+        {"Wi-Fi without a known name",
+         {plat::kReachabilityWifi, std::nullopt, "10.0.0.2"},
+         3,
+         std::nullopt,
          "10.0.0.2"},
-        {"cellular has no Wi-Fi name or address", {plat::kReachabilityCellular, "Velmora", "10.0.0.2"}, 2,
-         std::nullopt, ""},
+        {"cellular has no Wi-Fi name or address",
+         {plat::kReachabilityCellular, "Velmora", "10.0.0.2"},
+         2,
+         std::nullopt,
+         ""},
         {"not reachable", {plat::kReachabilityNotReachable, std::nullopt, ""}, 1, std::nullopt, ""},
         {"unreadable", {plat::kReachabilityUnreadable, std::nullopt, ""}, 0, std::nullopt, ""},
     };

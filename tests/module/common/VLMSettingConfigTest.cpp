@@ -33,10 +33,14 @@ TEST_F(VLMSettingConfigTest, BooleanReadTakesOnlyNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.stored) VLMSettingConfig::setValue(*c.stored, kVLMSettingKeyStatSend);
-        else plat::UserDefaults::standard().removeObjectForKey(kVLMSettingKeyStatSend);
-        EXPECT_EQ(VLMSettingConfig::getBoolValueForSettingKey(kVLMSettingKeyStatSend, true), c.whenDefaultYes);
-        EXPECT_EQ(VLMSettingConfig::getBoolValueForSettingKey(kVLMSettingKeyStatSend, false), c.whenDefaultNo);
+        if (c.stored)
+            VLMSettingConfig::setValue(*c.stored, kVLMSettingKeyStatSend);
+        else
+            plat::UserDefaults::standard().removeObjectForKey(kVLMSettingKeyStatSend);
+        EXPECT_EQ(VLMSettingConfig::getBoolValueForSettingKey(kVLMSettingKeyStatSend, true),
+                  c.whenDefaultYes);
+        EXPECT_EQ(VLMSettingConfig::getBoolValueForSettingKey(kVLMSettingKeyStatSend, false),
+                  c.whenDefaultNo);
     }
 }
 

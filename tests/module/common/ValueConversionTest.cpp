@@ -47,8 +47,8 @@ TEST(ValueConversionTest, EveryKindOfValueConvertsByTheTable) {
         {"text without a number", "abc", 0, 0, "abc", false, false},
         {"blanks, sign, fraction and exponent", "  -3.5e2x", -350, -3, "  -3.5e2x", true, true},
         {"integer read of a fractional text", "7.99", 7.99, 7, "7.99", true, true},
-        {"text beyond the integer range saturates", "99999999999999999999", 1e20, kMax, "99999999999999999999",
-         true, true},
+        {"text beyond the integer range saturates", "99999999999999999999", 1e20, kMax,
+         "99999999999999999999", true, true},
         {"yes", "yes", 0, 0, "yes", true, true},
         {"no", "no", 0, 0, "no", false, false},
         {"True", "True", 0, 0, "True", true, true},
@@ -74,8 +74,7 @@ TEST(ValueConversionTest, EveryKindOfValueConvertsByTheTable) {
 TEST(ValueConversionTest, DateValueReadsOnlyStandardText) {
     vtest::EnvGuard env;
     env.set("TZ", "CST-8");
-    EXPECT_EQ(getDateValue(Json("2016-03-01T08:30:00.250+0800")),
-              plat::Date(1456792200.25));
+    EXPECT_EQ(getDateValue(Json("2016-03-01T08:30:00.250+0800")), plat::Date(1456792200.25));
     EXPECT_EQ(getDateValue(Json(1456792200)), std::nullopt);  // a number's decimal text does not parse
     EXPECT_EQ(getDateValue(Json("2016-03-01")), std::nullopt);
     EXPECT_EQ(getDateValue(Json(nullptr)), std::nullopt);

@@ -23,16 +23,18 @@ std::vector<std::string> namesOf(const std::vector<VLMDeviceManager::DevicePtr>&
     return names;
 }
 
-long badge() { return plat::ApplicationCore::shared().applicationIconBadgeNumber(); }
+long badge() {
+    return plat::ApplicationCore::shared().applicationIconBadgeNumber();
+}
 
 TEST(VLMDeviceObjectTest, StatusTextsAndFields) {
     struct Case {
         Json status;
         long expected;
     } cases[] = {
-        {"pending", VLMDeviceStatusPending}, {"approved", VLMDeviceStatusApproved},
+        {"pending", VLMDeviceStatusPending},   {"approved", VLMDeviceStatusApproved},
         {"APPROVED", VLMDeviceStatusApproved}, {"Denied", VLMDeviceStatusDenied},
-        {"blocked", VLMDeviceStatusPending}, {nullptr, VLMDeviceStatusPending},
+        {"blocked", VLMDeviceStatusPending},   {nullptr, VLMDeviceStatusPending},
         {42, VLMDeviceStatusPending},
     };
     for (const auto& c : cases) {
@@ -137,7 +139,13 @@ TEST_F(VLMDeviceManagerTest, RenameAndStatusChangeReplaceTheRecord) {
     NotificationRecorder recorder({VLM_DEVICES_CHANGED_NOTIFICATION});
     VLMDeviceManager::DevicePtr renamed;
     ASSERT_TRUE(run([&](auto ok, auto fail) {
-        manager().updateDevice("a", std::string("z-phone"), [&, ok](const auto& d) { renamed = d; ok(); }, fail);
+        manager().updateDevice(
+            "a", std::string("z-phone"),
+            [&, ok](const auto& d) {
+                renamed = d;
+                ok();
+            },
+            fail);
     }));
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->name, "z-phone");
@@ -146,23 +154,29 @@ TEST_F(VLMDeviceManagerTest, RenameAndStatusChangeReplaceTheRecord) {
     EXPECT_EQ(recorder.count(VLM_DEVICES_CHANGED_NOTIFICATION), 1u);
 
     ASSERT_TRUE(run([&](auto ok, auto fail) {
-        manager().setDevice("c", std::string("approved"), [ok](const auto&) { ok(); }, fail);
+        manager().setDevice(
+            "c", std::string("approved"), [ok](const auto&) { ok(); }, fail);
     }));
     EXPECT_EQ(namesOf(manager().devices), (std::vector<std::string>{"z-phone", "d", "b", "c"}));
     EXPECT_EQ(badge(), 1);
     EXPECT_EQ(sim().journal().last("PUT").path, "/api/account/devices/c/status");
 
     ASSERT_TRUE(run([&](auto ok, auto fail) {
-        manager().setDevice("a", std::string("denied"), [ok](const auto&) { ok(); }, fail);
+        manager().setDevice(
+            "a", std::string("denied"), [ok](const auto&) { ok(); }, fail);
     }));
     EXPECT_EQ(namesOf(manager().deniedDevices), (std::vector<std::string>{"d", "z-phone"}));
     EXPECT_EQ(badge(), 0);
     EXPECT_EQ(recorder.count(VLM_DEVICES_CHANGED_NOTIFICATION), 3u);
-    EXPECT_EQ(accounts().devices(kPhone)[1], device("a", "z-phone", "denied"));  // the service holds the changes
+    EXPECT_EQ(accounts().devices(kPhone)[1],
+              device("a", "z-phone", "denied"));  // the service holds the changes
 
     // A device that left the list meanwhile: success and notification all the same.
     service().serveJson("PUT", "api/account/devices/gone/name", device("gone", "x", "approved"));
-    ASSERT_TRUE(run([&](auto ok, auto fail) { manager().updateDevice("gone", std::nullopt, [ok](const auto&) { ok(); }, fail); }));
+    ASSERT_TRUE(run([&](auto ok, auto fail) {
+        manager().updateDevice(
+            "gone", std::nullopt, [ok](const auto&) { ok(); }, fail);
+    }));
     EXPECT_EQ(manager().devices.size(), 4u);
     EXPECT_EQ(sim().journal().last("PUT").formValue("name"), "");
     EXPECT_EQ(recorder.count(VLM_DEVICES_CHANGED_NOTIFICATION), 4u);
@@ -171,7 +185,10 @@ TEST_F(VLMDeviceManagerTest, RenameAndStatusChangeReplaceTheRecord) {
 TEST_F(VLMDeviceManagerTest, ServerIdentifiersArePercentEncodedInThePath) {
     accounts().setDevices(kPhone, Json::array({device("a/b c?", "odd", "pending")}));
     ASSERT_TRUE(loadList());
-    ASSERT_TRUE(run([&](auto ok, auto fail) { manager().updateDevice("a/b c?", std::string("n"), [ok](const auto&) { ok(); }, fail); }));
+    ASSERT_TRUE(run([&](auto ok, auto fail) {
+        manager().updateDevice(
+            "a/b c?", std::string("n"), [ok](const auto&) { ok(); }, fail);
+    }));
     EXPECT_EQ(sim().journal().last("PUT").path, "/api/account/devices/a%2Fb%20c%3F/name");
     ASSERT_TRUE(run([&](auto ok, auto fail) { manager().deleteDevice("a/b c?", ok, fail); }));
     EXPECT_TRUE(accounts().devices(kPhone).empty());
@@ -212,13 +229,18 @@ TEST_F(VLMDeviceManagerTest, BecomingTheMainDeviceWithTheSmsCode) {
     auto change = [&](const std::optional<std::string>& code) {
         message.reset();
         return run([&](auto ok, auto fail) {
-            manager().changeMainDevice(code, ok, [&, fail](const auto& m) { message = m; fail(); });
+            manager().changeMainDevice(code, ok, [&, fail](const auto& m) {
+                message = m;
+                fail();
+            });
         });
     };
     EXPECT_FALSE(change(std::string("000000")));  // no code was sent yet
     EXPECT_EQ(message, "验证码错误");
 
-    ASSERT_TRUE(run([&](auto ok, auto fail) { manager().requestMainDeviceWithSuccess(ok, [fail](const auto&) { fail(); }); }));
+    ASSERT_TRUE(run([&](auto ok, auto fail) {
+        manager().requestMainDeviceWithSuccess(ok, [fail](const auto&) { fail(); });
+    }));
     const auto code = accounts().challenge(kPhone);
     ASSERT_TRUE(code);
     EXPECT_FALSE(change(std::nullopt));
@@ -237,7 +259,9 @@ TEST_F(VLMDeviceManagerTest, BecomingTheMainDeviceWithTheSmsCode) {
 }
 
 TEST_F(VLMDeviceManagerTest, MainDeviceChangeWithoutTokenUploadsNothing) {
-    ASSERT_TRUE(run([&](auto ok, auto fail) { manager().requestMainDeviceWithSuccess(ok, [fail](const auto&) { fail(); }); }));
+    ASSERT_TRUE(run([&](auto ok, auto fail) {
+        manager().requestMainDeviceWithSuccess(ok, [fail](const auto&) { fail(); });
+    }));
     ASSERT_TRUE(run([&](auto ok, auto fail) {
         manager().changeMainDevice(accounts().challenge(kPhone), ok, [fail](const auto&) { fail(); });
     }));
@@ -251,7 +275,10 @@ TEST_F(VLMDeviceManagerTest, RequestsWithoutSessionFailWithTheServerMessage) {
     ASSERT_TRUE(loop().runUntil([&] { return service().sessionCookie().empty(); }, 10s));
     std::optional<std::string> message;
     EXPECT_FALSE(run([&](auto ok, auto fail) {
-        manager().requestMainDeviceWithSuccess(ok, [&, fail](const auto& m) { message = m; fail(); });
+        manager().requestMainDeviceWithSuccess(ok, [&, fail](const auto& m) {
+            message = m;
+            fail();
+        });
     }));
     EXPECT_EQ(message, "请先登录");
 }

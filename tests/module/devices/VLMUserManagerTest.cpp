@@ -5,8 +5,8 @@
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/devices/VLMUser.h"
 #include "module/devices/VLMUserInfoObject.h"
-#include "platform/storage/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/storage/UserDefaults.h"
 #include "tests/module/webservice/SessionTestSupport.h"
 #include "tools/sim/AccountService.h"
 
@@ -19,14 +19,21 @@ constexpr const char* kSafetyMessage = "我的安全口令-蓝色鲸鱼";
 constexpr const char* kNewPassword = "new-pw-4417";
 
 TEST(VLMUserInfoObjectTest, KeepsValuesAsSentAndOnlyPresentKeys) {
-    const Json answer = {{"userName", "u"}, {"age", 31}, {"gender", nullptr}, {"salary", 5000.5},
-                         {"nickName", Json::array({1})}, {"unknown", "x"}};
+    const Json answer = {{"userName", "u"},
+                         {"age", 31},
+                         {"gender", nullptr},
+                         {"salary", 5000.5},
+                         {"nickName", Json::array({1})},
+                         {"unknown", "x"}};
     auto info = VLMUserInfoObject::initWithJSONData(answer);
     EXPECT_EQ(info.age, Json(31));
     EXPECT_EQ(info.gender, Json(nullptr));
     EXPECT_EQ(info.email, std::nullopt);
-    EXPECT_EQ(info.toDictionary(),
-              (Json{{"userName", "u"}, {"gender", nullptr}, {"age", 31}, {"salary", 5000.5}, {"nickName", Json::array({1})}}));
+    EXPECT_EQ(info.toDictionary(), (Json{{"userName", "u"},
+                                         {"gender", nullptr},
+                                         {"age", 31},
+                                         {"salary", 5000.5},
+                                         {"nickName", Json::array({1})}}));
     EXPECT_EQ(Json::parse(info.toJSON()), info.toDictionary());
     EXPECT_NE(info.description().find("Age : 31"), std::string::npos);
     for (const Json& notObject : {Json::array({1}), Json("text"), Json()})
@@ -110,7 +117,8 @@ TEST_F(VLMUserManagerTest, EditsGoToTheServiceAsJsonAndFailuresChangeNothing) {
     std::optional<bool> ok;
     VLMUserInfoObject edit;
     edit.userName = Json("other");
-    users().updateUserInformation(edit, [&] { ok = true; }, [&] { ok = false; });
+    users().updateUserInformation(
+        edit, [&] { ok = true; }, [&] { ok = false; });
     ASSERT_TRUE(loop().runUntil([&] { return ok.has_value(); }, 10s));
     EXPECT_FALSE(*ok);
     EXPECT_EQ(users().currentUser()->userInfo.userName, Json("u1"));
@@ -128,8 +136,12 @@ TEST_F(VLMUserManagerTest, PasswordChange) {
         SCOPED_TRACE(c.oldPassword);
         std::optional<bool> ok;
         std::optional<std::string> message;
-        users().updatePassword(c.oldPassword, kNewPassword, [&] { ok = true; },
-                               [&](const auto& m) { ok = false; message = m; });
+        users().updatePassword(
+            c.oldPassword, kNewPassword, [&] { ok = true; },
+            [&](const auto& m) {
+                ok = false;
+                message = m;
+            });
         ASSERT_TRUE(loop().runUntil([&] { return ok.has_value(); }, 10s));
         EXPECT_EQ(*ok, c.succeeds);
         EXPECT_EQ(message, c.message);
@@ -146,8 +158,13 @@ TEST_F(VLMUserManagerTest, AvatarUploadSendsOnePngPartOverTls) {
     auto image = plat::Image::withColor(plat::Color{0.2, 0.4, 0.6, 1.0}, {3, 2}, 1.0);
     std::optional<std::string> lastModified;
     bool done = false;
-    users().updateAvatarImage(image, [&](const auto& date) { lastModified = date; done = true; },
-                              [&](const auto&) { done = true; });
+    users().updateAvatarImage(
+        image,
+        [&](const auto& date) {
+            lastModified = date;
+            done = true;
+        },
+        [&](const auto&) { done = true; });
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     EXPECT_EQ(lastModified, "Mon, 02 Mar 2026 09:00:00 GMT");
     const auto request = sim().journal().last("PUT");
@@ -163,7 +180,12 @@ TEST_F(VLMUserManagerTest, AvatarUploadSendsOnePngPartOverTls) {
     service().serveError("PUT", "api/account/avatar", "图片太大", 413);
     std::optional<std::string> message;
     done = false;
-    users().updateAvatarImage(image, [&](const auto&) { done = true; }, [&](const auto& m) { message = m; done = true; });
+    users().updateAvatarImage(
+        image, [&](const auto&) { done = true; },
+        [&](const auto& m) {
+            message = m;
+            done = true;
+        });
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     EXPECT_EQ(message, "图片太大");
 }
@@ -174,7 +196,12 @@ TEST_F(VLMUserManagerTest, SafetyMessageSetAndChecked) {
     auto check = [&]() -> std::optional<bool> {
         std::optional<bool> flag;
         bool done = false;
-        safety().checkSafeMessageSet([&](bool f) { flag = f; done = true; }, [&] { done = true; });
+        safety().checkSafeMessageSet(
+            [&](bool f) {
+                flag = f;
+                done = true;
+            },
+            [&] { done = true; });
         EXPECT_TRUE(loop().runUntil([&] { return done; }, 10s));
         return flag;
     };
@@ -182,7 +209,10 @@ TEST_F(VLMUserManagerTest, SafetyMessageSetAndChecked) {
     EXPECT_EQ(safety().safeMessageSet, -1);
 
     bool done = false, success = false;
-    safety().setSafeMessage(std::string(kSafetyMessage), [&](bool ok, const auto&) { success = ok; done = true; });
+    safety().setSafeMessage(std::string(kSafetyMessage), [&](bool ok, const auto&) {
+        success = ok;
+        done = true;
+    });
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     EXPECT_TRUE(success);
     EXPECT_EQ(safety().safeMessageSet, 1);
@@ -198,9 +228,12 @@ TEST_F(VLMUserManagerTest, SafetyMessageSetAndChecked) {
         std::optional<bool> flag;
         long state;
     } cases[] = {
-        {"boolean true", true, 200, true, 1},     {"number 0", 0, 200, false, -1},
-        {"text", "true", 200, true, 1},           {"dictionary", Json{{"set", true}}, 200, std::nullopt, 0},
-        {"array", Json::array({true}), 200, std::nullopt, 0}, {"error", Json{{"message", "x"}}, 500, std::nullopt, 0},
+        {"boolean true", true, 200, true, 1},
+        {"number 0", 0, 200, false, -1},
+        {"text", "true", 200, true, 1},
+        {"dictionary", Json{{"set", true}}, 200, std::nullopt, 0},
+        {"array", Json::array({true}), 200, std::nullopt, 0},
+        {"error", Json{{"message", "x"}}, 500, std::nullopt, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -81,7 +81,8 @@ TEST_F(VLMGeoJSONSerializationTest, ReadsEntriesLikeTheDocumentReader) {
 
 TEST_F(VLMGeoJSONSerializationTest, InvalidTextIsToldApartFromAnEmptyCollection) {
     bool isJSON = true;
-    EXPECT_TRUE(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText("{\"features\":", &isJSON).empty());
+    EXPECT_TRUE(
+        VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText("{\"features\":", &isJSON).empty());
     EXPECT_FALSE(isJSON);
     EXPECT_TRUE(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText("{}", &isJSON).empty());
     EXPECT_TRUE(isJSON);
@@ -100,18 +101,20 @@ TEST_F(VLMGeoJSONSerializationTest, DeepNestingIsReadWithoutRecursion) {
 // would overflow the stack wherever the hotspot list is copied.
 TEST_F(VLMGeoJSONSerializationTest, IdNestedBeyondTheLimitMakesTheTextUnreadable) {
     auto withId = [](int depth) {
-        return R"({"features":[{"geometry":{"coordinates":[1,2]},"properties":{"Id":)" + std::string(depth, '[') +
-               std::string(depth, ']') + "}}]}";
+        return R"({"features":[{"geometry":{"coordinates":[1,2]},"properties":{"Id":)" +
+               std::string(depth, '[') + std::string(depth, ']') + "}}]}";
     };
     bool isJSON = false;
-    const auto kept = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(withId(plat::kMaxJsonDepth), &isJSON);
+    const auto kept =
+        VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(withId(plat::kMaxJsonDepth), &isJSON);
     EXPECT_TRUE(isJSON);
     ASSERT_EQ(kept.size(), 1u);
     const auto copy = kept;
     EXPECT_EQ(copy, kept);
 
     isJSON = true;
-    EXPECT_TRUE(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(withId(100000), &isJSON).empty());
+    EXPECT_TRUE(
+        VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(withId(100000), &isJSON).empty());
     EXPECT_FALSE(isJSON);
 }
 

@@ -4,10 +4,10 @@
 
 #include "module/account/VLMUUIDManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
-#include "platform/storage/Files.h"
-#include "platform/graphics/Image.h"
-#include "platform/storage/ImageCache.h"
 #include "platform/core/Log.h"
+#include "platform/graphics/Image.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/ImageCache.h"
 #include "platform/storage/Zip.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/ResourceEndpoints.h"
@@ -129,8 +129,10 @@ TEST_F(VLMResourceManagerTest, DamagedOrLostFilesCanAlwaysBeDownloadedAgain) {
         bool readsNil;
     };
     const Damage damages[] = {
-        {"not JSON", [] { plat::writeFileAtomically(VLMResourceManager::wifiInfoFile(), "{\"features\":[{"); }, false},
-        {"not UTF-8", [] { plat::writeFileAtomically(VLMResourceManager::wifiInfoFile(), "{\"x\":\"\xFF\"}"); }, true},
+        {"not JSON",
+         [] { plat::writeFileAtomically(VLMResourceManager::wifiInfoFile(), "{\"features\":[{"); }, false},
+        {"not UTF-8",
+         [] { plat::writeFileAtomically(VLMResourceManager::wifiInfoFile(), "{\"x\":\"\xFF\"}"); }, true},
         {"data file lost", [] { fs::remove(VLMResourceManager::wifiInfoFile()); }, true},
     };
     for (const auto& damage : damages) {
@@ -166,7 +168,10 @@ TEST_F(VLMResourceManagerTest, AnswersThatAreNotStoredLeaveTheFilesAlone) {
         std::function<void()> serve;
     };
     const Answer answers[] = {
-        {"an array", [&] { sim().webService().serveJson("app/wifi.json", plat::Json::array({1, 2})); }},
+        {"an array",
+         [&] {
+             sim().webService().serveJson("app/wifi.json", plat::Json::array({1, 2}));
+         }},
         {"an error", [&] { sim().webService().serveError("GET", "app/wifi.json", "busy", 503); }},
     };
     for (const auto& answer : answers) {
@@ -235,7 +240,8 @@ TEST_F(VLMResourceManagerTest, ProblemReportHoldsTheLogFilesOfTheMoment) {
     ASSERT_TRUE(entries);
     std::map<std::string, std::string> byName;
     for (auto& e : *entries) byName[e.name] = e.bytes;
-    EXPECT_EQ(byName, (std::map<std::string, std::string>{{"velmora%201.log", "one"}, {".hidden.log", "two"}}));
+    EXPECT_EQ(byName,
+              (std::map<std::string, std::string>{{"velmora%201.log", "one"}, {".hidden.log", "two"}}));
     EXPECT_EQ(plat::readFile(*manager().defaultPRTDirectory() / "prt.zip"), report);
 
     fs::remove(logs / "velmora 1.log");
@@ -271,11 +277,13 @@ TEST_F(VLMResourceManagerTest, CachedImagesAreRevalidatedWithTheirStamp) {
     std::optional<bool> updated;
     manager().getCachedImageWithURL("img/a.png", nullptr, [&] { ++failures; });
     EXPECT_EQ(failures, 1);
-    manager().updateCachedImageWithURL("img/a.png", [&](bool u) { updated = u; }, [&] { ++failures; });
+    manager().updateCachedImageWithURL(
+        "img/a.png", [&](bool u) { updated = u; }, [&] { ++failures; });
     ASSERT_TRUE(loop().runUntil([&] { return updated.has_value(); }, 10s));
     EXPECT_TRUE(*updated);
     std::string image;
-    manager().getCachedImageWithURL("img/a.png", [&](const plat::Data& d) { image = d; }, nullptr);
+    manager().getCachedImageWithURL(
+        "img/a.png", [&](const plat::Data& d) { image = d; }, nullptr);
     EXPECT_EQ(image, png);
     manager().updateCachedImageWithURL("img/a.png", nullptr, [&] { ++failures; });
     ASSERT_TRUE(loop().runUntil([&] { return failures == 2; }, 10s));

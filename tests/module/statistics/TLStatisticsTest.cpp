@@ -1,15 +1,15 @@
 #include "module/statistics/TLStatistics.h"
 
-#include "module/statistics/TLDeviceInformation.h"
 #include "module/account/VLMUUIDManager.h"
+#include "module/statistics/TLDeviceInformation.h"
 #include "module/webservice/VLMVersion.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
-#include "platform/system/Application.h"
 #include "platform/core/BuildSettings.h"
-#include "platform/storage/Paths.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/storage/Zip.h"
 #include "platform/net/NetworkStatus.h"
+#include "platform/storage/Paths.h"
+#include "platform/storage/Zip.h"
+#include "platform/system/Application.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/WebService.h"
@@ -25,7 +25,8 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         clock().setWall(kStart);
-        plat::NetworkStatus::sharedInstance().setOverride({plat::kReachabilityWifi, "Velmora", "10.20.30.40"});
+        plat::NetworkStatus::sharedInstance().setOverride(
+            {plat::kReachabilityWifi, "Velmora", "10.20.30.40"});
         logIn();
     }
     void logIn() {
@@ -38,8 +39,12 @@ protected:
     }
     sim::ResourceState& resources() { return sim::resourceState(sim().webService()); }
     static std::int64_t ms(double seconds) { return static_cast<std::int64_t>(seconds * 1000.0); }
-    void resign() { plat::NotificationCenter::defaultCenter().post(plat::kApplicationWillResignActiveNotification); }
-    void becomeActive() { plat::NotificationCenter::defaultCenter().post(plat::kApplicationDidBecomeActiveNotification); }
+    void resign() {
+        plat::NotificationCenter::defaultCenter().post(plat::kApplicationWillResignActiveNotification);
+    }
+    void becomeActive() {
+        plat::NotificationCenter::defaultCenter().post(plat::kApplicationDidBecomeActiveNotification);
+    }
     // Runs the loop until the kit has seen the completion of its latest upload.
     void waitForUploadCompletion() {
         auto kit = TLStatistics::existingInstance();
@@ -47,7 +52,9 @@ protected:
         kit->lastPushDate.reset();
         ASSERT_TRUE(loop().runUntil([&] { return kit->lastPushDate.has_value(); }, 10s));
     }
-    std::size_t uploadRequests() { return sim().journal().matching("POST", "/api/feedback/operations").size(); }
+    std::size_t uploadRequests() {
+        return sim().journal().matching("POST", "/api/feedback/operations").size();
+    }
     // The document of the n-th accepted upload.
     plat::Json uploadedDocument(std::size_t n) {
         EXPECT_TRUE(loop().runUntil([&] { return resources().operationUploads().size() > n; }, 10s));
@@ -106,16 +113,34 @@ TEST_F(TLStatisticsTest, UploadsTheRecordAtResignation) {
             {"cellular", "(null)"},
             {"location", {{"latitude", "0.000000"}, {"longitude", "0.000000"}}}}}}},
         {"behavior",
-         {{"app_start", {ms(t)}}, {"app_stop", plat::Json::array()}, {"app_toforeground", {ms(t + 1)}},
+         {{"app_start", {ms(t)}},
+          {"app_stop", plat::Json::array()},
+          {"app_toforeground", {ms(t + 1)}},
           {"app_tobackground", {ms(t + 5)}}}},
         {"eventlist",
-         {{{"event_name", "tap"}, {"event_para", plat::Json::object()}, {"event_start", ms(t + 4)}, {"event_end", 0}},
-          {{"event_name", "label"}, {"event_para", plat::Json::object()}, {"event_start", ms(t + 4)}, {"event_end", 0}},
-          {{"event_name", "labelled"}, {"event_para", {{"label", "x"}}}, {"event_start", ms(t + 4)}, {"event_end", 0}},
-          {{"event_name", "card"}, {"event_para", {{"id", "7"}}}, {"event_start", ms(t + 4)}, {"event_end", 0}},
-          {{"event_name", "nil attributes"}, {"event_para", plat::Json::object()}, {"event_start", ms(t + 4)},
+         {{{"event_name", "tap"},
+           {"event_para", plat::Json::object()},
+           {"event_start", ms(t + 4)},
            {"event_end", 0}},
-          {{"event_name", "timed"}, {"event_para", plat::Json::object()}, {"event_start", ms(t + 4)},
+          {{"event_name", "label"},
+           {"event_para", plat::Json::object()},
+           {"event_start", ms(t + 4)},
+           {"event_end", 0}},
+          {{"event_name", "labelled"},
+           {"event_para", {{"label", "x"}}},
+           {"event_start", ms(t + 4)},
+           {"event_end", 0}},
+          {{"event_name", "card"},
+           {"event_para", {{"id", "7"}}},
+           {"event_start", ms(t + 4)},
+           {"event_end", 0}},
+          {{"event_name", "nil attributes"},
+           {"event_para", plat::Json::object()},
+           {"event_start", ms(t + 4)},
+           {"event_end", 0}},
+          {{"event_name", "timed"},
+           {"event_para", plat::Json::object()},
+           {"event_start", ms(t + 4)},
            {"event_end", ms(t + 5)}}}},
         {"pageview", {{{"view_name", "home"}, {"view_start", ms(t + 2)}, {"view_stop", ms(t + 4)}}}},
         {"custom", plat::Json::array()}};
@@ -186,15 +211,18 @@ TEST_F(TLStatisticsTest, NothingIsRecordedBeforeTheStart) {
 }
 
 TEST_F(TLStatisticsTest, LocationComesFromTheRecordOrTheLastFix) {
-    plat::BuildSettings::shared().set("location", {{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 5}});
+    plat::BuildSettings::shared().set("location",
+                                      {{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 5}});
     TLStatistics::startWithAppkey(std::string("Velmora"));
     TLStatistics::enableSystemAuthorization();
     becomeActive();
     ASSERT_TRUE(loop().runUntil([] { return !TLDeviceLocationManager::sharedInstance().isLocating(); }, 10s));
     auto kit = TLStatistics::existingInstance();
-    EXPECT_EQ(kit->info.dictionaryForLocation(), (plat::Json{{"latitude", "31.200000"}, {"longitude", "121.400000"}}));
+    EXPECT_EQ(kit->info.dictionaryForLocation(),
+              (plat::Json{{"latitude", "31.200000"}, {"longitude", "121.400000"}}));
     TLStatistics::setLatitude(1.5, 2.25);
-    EXPECT_EQ(kit->info.dictionaryForLocation(), (plat::Json{{"latitude", "1.500000"}, {"longitude", "2.250000"}}));
+    EXPECT_EQ(kit->info.dictionaryForLocation(),
+              (plat::Json{{"latitude", "1.500000"}, {"longitude", "2.250000"}}));
 }
 
 TEST_F(TLStatisticsTest, CellularNames) {
@@ -206,7 +234,8 @@ TEST_F(TLStatisticsTest, CellularNames) {
         {"CTRadioAccessTechnologyEdge", "Edge"},
         {"CTRadioAccessTechnologyNR", "CTRadioAccessTechnologyNR"},
     };
-    for (const auto& [technology, name] : cases) EXPECT_EQ(TLDeviceInformation::cellularNameForTechnology(technology), name);
+    for (const auto& [technology, name] : cases)
+        EXPECT_EQ(TLDeviceInformation::cellularNameForTechnology(technology), name);
 }
 
 TEST_F(TLStatisticsTest, TheDocumentNeverReachesTheLog) {

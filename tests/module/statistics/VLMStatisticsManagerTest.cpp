@@ -1,17 +1,17 @@
 #include "module/statistics/VLMStatisticsManager.h"
 
-#include "module/common/DateFormatting.h"
-#include "module/resources/VLMResourceManager.h"
-#include "module/common/VLMSettingConfig.h"
 #include "module/account/VLMUUIDManager.h"
+#include "module/common/DateFormatting.h"
+#include "module/common/VLMSettingConfig.h"
+#include "module/resources/VLMResourceManager.h"
 #include "module/webservice/VLMVersion.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Clock.h"
-#include "platform/system/Device.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/net/NetworkStatus.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/storage/Zip.h"
-#include "platform/net/NetworkStatus.h"
+#include "platform/system/Device.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/WebService.h"
@@ -25,7 +25,8 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         clock().setWall(1462000000.0);
-        plat::NetworkStatus::sharedInstance().setOverride({plat::kReachabilityWifi, "Velmora", "10.20.30.40"});
+        plat::NetworkStatus::sharedInstance().setOverride(
+            {plat::kReachabilityWifi, "Velmora", "10.20.30.40"});
     }
     VLMStatisticsManager& manager() { return VLMStatisticsManager::sharedManager(); }
     sim::ResourceState& resources() { return sim::resourceState(sim().webService()); }
@@ -37,15 +38,25 @@ protected:
             [&](auto&, auto&) { done = true; });
         ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     }
-    void setStatisticsAllowed(bool allowed) { VLMSettingConfig::setValue(allowed ? 1 : 0, kVLMSettingKeyStatSend); }
+    void setStatisticsAllowed(bool allowed) {
+        VLMSettingConfig::setValue(allowed ? 1 : 0, kVLMSettingKeyStatSend);
+    }
     // Waits until the simulator has `count` requests to `path`.
     bool waitForRequests(const std::string& path, std::size_t count) {
         return loop().runUntil([&] { return sim().journal().matching("POST", path).size() >= count; }, 10s);
     }
-    plat::Json storedStats() { return plat::UserDefaults::standard().dictionaryForKey(kVLMStatKey).value_or(nullptr); }
-    plat::Json expectedEvent(const std::string& type, bool successful, std::int64_t duration, plat::Date time) {
-        return {{"time", standardStringFromDate(time)}, {"type", type}, {"ip", "10.20.30.40"}, {"successful", successful},
-                {"portalRedirectingDuration", 0}, {"duration", duration}, {"ssidList", {{{"name", "Velmora"}}}}};
+    plat::Json storedStats() {
+        return plat::UserDefaults::standard().dictionaryForKey(kVLMStatKey).value_or(nullptr);
+    }
+    plat::Json expectedEvent(const std::string& type, bool successful, std::int64_t duration,
+                             plat::Date time) {
+        return {{"time", standardStringFromDate(time)},
+                {"type", type},
+                {"ip", "10.20.30.40"},
+                {"successful", successful},
+                {"portalRedirectingDuration", 0},
+                {"duration", duration},
+                {"ssidList", {{{"name", "Velmora"}}}}};
     }
 };
 
@@ -75,7 +86,8 @@ TEST_F(VLMStatisticsManagerTest, EventsAreStoredPerBatchAndUploadedOnce) {
     ASSERT_TRUE(loop().runUntil([&] { return resources().eventBatches().size() == 1; }, 10s));
     EXPECT_EQ(sim().journal().matching("POST", "/api/feedback/app").at(0).scheme, "https");
     plat::Json loginEvent = expectedEvent("wsLogin", false, 1500, loginTime);
-    loginEvent["location"] = {{"longitude", 121.5}, {"latitude", 31.2}, {"altitude", 4.0}, {"accuracy", 10.0}};
+    loginEvent["location"] = {
+        {"longitude", 121.5}, {"latitude", 31.2}, {"altitude", 4.0}, {"accuracy", 10.0}};
     const plat::Json expected = {{"identity", *VLMUUIDManager::sharedInstance().getUUIDString()},
                                  {"os", "iOS"},
                                  {"type", "smartPhone"},
@@ -149,7 +161,8 @@ TEST_F(VLMStatisticsManagerTest, StartKeepsTheFiveOldestBatches) {
         const plat::Json kept = storedStats();
         ASSERT_EQ(kept.size(), c.rewritten ? 5u : static_cast<std::size_t>(c.stored));
         for (int i = 0; i < 5; ++i)
-            EXPECT_TRUE(kept.contains(VLMStatisticsManager::keyForDate(plat::Date(1462000000.0 + 86400.0 * i))));
+            EXPECT_TRUE(
+                kept.contains(VLMStatisticsManager::keyForDate(plat::Date(1462000000.0 + 86400.0 * i))));
         plat::resetSharedInstances();
     }
 }
@@ -160,7 +173,8 @@ TEST_F(VLMStatisticsManagerTest, TileClickArchiveUploadsAtMostEvery1800Seconds) 
     EXPECT_EQ(VLMResourceManager::sharedManager().stateFileSize(), 0u);
     manager().pushMetro();  // nothing to send
     manager().startMetro();
-    manager().addMetroEvent(VLMMetroEventObject::initWithCategory("news", 1, 2, 3, 4, "r1", plat::Date::now()));
+    manager().addMetroEvent(
+        VLMMetroEventObject::initWithCategory("news", 1, 2, 3, 4, "r1", plat::Date::now()));
     clock().advance(plat::Seconds(5));
     manager().endMetro();
     manager().pushMetro();
@@ -173,17 +187,22 @@ TEST_F(VLMStatisticsManagerTest, TileClickArchiveUploadsAtMostEvery1800Seconds) 
     ASSERT_EQ(entries->size(), 1u);
     EXPECT_EQ(entries->at(0).name, "stat.json");
     const plat::Json batch = plat::Json::parse(entries->at(0).bytes);
-    const plat::Json expected = {
-        {"start", standardStringFromDate(plat::Date(1462000000.0))},
-        {"end", standardStringFromDate(plat::Date(1462000005.0))},
-        {"os", "iOS"},
-        {"oslevel", batch.value("oslevel", "")},
-        {"version", VLMVersion::version()},
-        {"content",
-         {{{"category", "news"}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}, {"rid", "r1"},
-           {"clickTime", standardStringFromDate(plat::Date(1462000000.0))}}}}};
+    const plat::Json expected = {{"start", standardStringFromDate(plat::Date(1462000000.0))},
+                                 {"end", standardStringFromDate(plat::Date(1462000005.0))},
+                                 {"os", "iOS"},
+                                 {"oslevel", batch.value("oslevel", "")},
+                                 {"version", VLMVersion::version()},
+                                 {"content",
+                                  {{{"category", "news"},
+                                    {"x", 1},
+                                    {"y", 2},
+                                    {"w", 3},
+                                    {"h", 4},
+                                    {"rid", "r1"},
+                                    {"clickTime", standardStringFromDate(plat::Date(1462000000.0))}}}}};
     EXPECT_EQ(nlohmann::json(batch), nlohmann::json(expected));
-    ASSERT_TRUE(loop().runUntil([&] { return VLMResourceManager::sharedManager().stateFileSize() == 0; }, 10s));
+    ASSERT_TRUE(
+        loop().runUntil([&] { return VLMResourceManager::sharedManager().stateFileSize() == 0; }, 10s));
     loop().runPending();
 
     // The completion opened an empty batch.
@@ -202,7 +221,8 @@ TEST_F(VLMStatisticsManagerTest, TileClickArchiveUploadsAtMostEvery1800Seconds) 
 
 TEST_F(VLMStatisticsManagerTest, TheHundredAndFirstClickUploads) {
     logIn();
-    for (int i = 0; i < 100; ++i) manager().addMetroEvent(VLMMetroEventObject::initWithCategory("c", i, 0, 1, 1, {}, {}));
+    for (int i = 0; i < 100; ++i)
+        manager().addMetroEvent(VLMMetroEventObject::initWithCategory("c", i, 0, 1, 1, {}, {}));
     loop().runFor(1s);
     EXPECT_TRUE(sim().journal().matching("POST", "/api/feedback/operations").empty());
     manager().addMetroEvent(VLMMetroEventObject::initWithCategory("c", 100, 0, 1, 1, {}, {}));

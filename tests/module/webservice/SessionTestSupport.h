@@ -10,9 +10,9 @@
 
 #include "module/account/VLMAccount.h"
 #include "module/account/VLMAccountManager.h"
+#include "module/account/VLMUUIDManager.h"
 #include "module/webservice/VLMLoginManager.h"
 #include "module/webservice/VLMPortalLogoff.h"
-#include "module/account/VLMUUIDManager.h"
 #include "platform/core/NotificationCenter.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/WebService.h"
@@ -62,7 +62,8 @@ protected:
         VLMPortalLogoff::registerPortalLogoff(portal);
         accounts().addAccount(kPhone, kPassword);
         accounts().setAuthToken(kPhone, kAuthToken);
-        ASSERT_TRUE(VLMAccountManager::sharedInstance().saveAccount(VLMAccount(kPhone, kPassword, std::nullopt, 1)));
+        ASSERT_TRUE(
+            VLMAccountManager::sharedInstance().saveAccount(VLMAccount(kPhone, kPassword, std::nullopt, 1)));
         deviceId = VLMUUIDManager::sharedInstance().getUUIDString().value_or("");
         ASSERT_FALSE(deviceId.empty());
     }

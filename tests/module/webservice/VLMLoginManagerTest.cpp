@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "module/devices/VLMDeviceManager.h"
-#include "module/webservice/VLMDeviceTokenManager.h"
-#include "module/resources/VLMHotspotLocationManager.h"
-#include "module/webservice/VLMLoginResultObject.h"
 #include "module/devices/VLMSafeMessageManager.h"
-#include "module/statistics/VLMStatisticsManager.h"
 #include "module/devices/VLMUserManager.h"
+#include "module/resources/VLMHotspotLocationManager.h"
+#include "module/statistics/VLMStatisticsManager.h"
+#include "module/webservice/VLMDeviceTokenManager.h"
+#include "module/webservice/VLMLoginResultObject.h"
 #include "module/webservice/VLMVersion.h"
 #include "module/webservice/VLMWSPasswordGetter.h"
-#include "platform/system/Application.h"
 #include "platform/core/BuildSettings.h"
-#include "platform/text/Crypto.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/system/Application.h"
+#include "platform/text/Crypto.h"
 #include "tests/module/webservice/SessionTestSupport.h"
 #include "tests/support/CallbackWatch.h"
 
@@ -90,8 +90,10 @@ TEST_F(VLMLoginManagerTest, AnswersOfTheServiceAndWhatFollowsThem) {
     } cases[] = {
         {"main device, latest", Json{{"master", true}}, 200, true, std::nullopt, "", true, true},
         {"other device", Json{{"master", false}}, 200, true, std::nullopt, "", true, false},
-        {"newer version", Json{{"master", true}, {"version", {{"latest", false}}}}, 200, true, 0, "", true, true},
-        {"forced update", Json{{"version", {{"latest", false}, {"force", true}}}}, 200, false, 0, "", false, false},
+        {"newer version", Json{{"master", true}, {"version", {{"latest", false}}}}, 200, true, 0, "", true,
+         true},
+        {"forced update", Json{{"version", {{"latest", false}, {"force", true}}}}, 200, false, 0, "", false,
+         false},
         {"refused", Json{{"message", "密码错误"}}, 400, false, 1, "密码错误", false, false},
         {"error page", "<html>", 500, false, 1, "", false, false},
     };
@@ -127,12 +129,18 @@ TEST_F(VLMLoginManagerTest, AnswersOfTheServiceAndWhatFollowsThem) {
 
 TEST_F(VLMLoginManagerTest, FormFieldsWithPasswordOrToken) {
     ASSERT_TRUE(login().result);
-    EXPECT_EQ(lastLoginForm(), (Json{{"username", kPhone}, {"password", kPassword}, {"version", VLMVersion::version()},
-                                     {"deviceOs", "iOS"}, {"client", deviceId}}));
+    EXPECT_EQ(lastLoginForm(), (Json{{"username", kPhone},
+                                     {"password", kPassword},
+                                     {"version", VLMVersion::version()},
+                                     {"deviceOs", "iOS"},
+                                     {"client", deviceId}}));
     EXPECT_EQ(sim().journal().matching("POST", "/api/account/login").back().scheme, "https");
     ASSERT_TRUE(login(credential(std::string(kAuthToken))).result);
-    EXPECT_EQ(lastLoginForm(), (Json{{"username", kPhone}, {"authToken", kAuthToken},
-                                     {"version", VLMVersion::version()}, {"deviceOs", "iOS"}, {"client", deviceId}}));
+    EXPECT_EQ(lastLoginForm(), (Json{{"username", kPhone},
+                                     {"authToken", kAuthToken},
+                                     {"version", VLMVersion::version()},
+                                     {"deviceOs", "iOS"},
+                                     {"client", deviceId}}));
     // The service checks what it gets: a wrong password is refused with its message.
     auto wrong = credential();
     wrong.password = "nope-1";
@@ -255,7 +263,8 @@ TEST_F(VLMLoginManagerTest, LogoutWithNothingStoredHandsFamilyZero) {
 }
 
 TEST_F(VLMLoginManagerTest, LoginEventGetsTheLocationAndJoinsTheBatch) {
-    plat::BuildSettings::shared().set("location", {{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 8}});
+    plat::BuildSettings::shared().set("location",
+                                      {{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 8}});
     auto& statistics = VLMStatisticsManager::sharedManager();
     ASSERT_TRUE(login().result);
     auto pending = statistics.getAllPendingEvents();
@@ -342,13 +351,15 @@ TEST_F(VLMHotspotLocationManagerTest, AccurateFixEndsAtOnceOthersRunFifteenSecon
 }
 
 TEST_F(VLMHotspotLocationManagerTest, ServicesOffOrRefusedAuthorization) {
-    plat::BuildSettings::shared().set("location", {{"latitude", 1.0}, {"longitude", 2.0}, {"enabled", false}});
+    plat::BuildSettings::shared().set("location",
+                                      {{"latitude", 1.0}, {"longitude", 2.0}, {"enabled", false}});
     auto listener = std::make_shared<Listener>();
     locator().startUpdateLocationWithDelegate(listener);
     EXPECT_FALSE(locator().isLocating());
 
     // A refused authorization leaves the fix open and tells nobody.
-    plat::BuildSettings::shared().set("location", {{"latitude", 1.0}, {"longitude", 2.0}, {"authorization", "denied"}});
+    plat::BuildSettings::shared().set("location",
+                                      {{"latitude", 1.0}, {"longitude", 2.0}, {"authorization", "denied"}});
     locator().startUpdateLocationWithDelegate(listener);
     loop().runFor(20s);
     EXPECT_TRUE(locator().isLocating());

@@ -36,8 +36,12 @@ TEST_F(BundleTest, FindsResourcesAtTheTopFirstThenInFoldersByName) {
     EXPECT_EQ(Bundle::pathForResource("icon_nav_back", "png"), root_ / "images" / "icon_nav_back.png");
     EXPECT_EQ(Bundle::pathForResource("shared", "json"), root_ / "a" / "shared.json");
     EXPECT_EQ(Bundle::pathForResource("zh-Hans.strings", ""), root_ / "strings" / "zh-Hans.strings");
-    for (auto [name, ext] : {std::pair{"missing", "png"}, {"top", "jpg"}, {"../secret", "txt"}, {"", "png"},
-                             {"images/top", "png"}, {"..", ""}})
+    for (auto [name, ext] : {std::pair{"missing", "png"},
+                             {"top", "jpg"},
+                             {"../secret", "txt"},
+                             {"", "png"},
+                             {"images/top", "png"},
+                             {"..", ""}})
         EXPECT_FALSE(Bundle::pathForResource(name, ext)) << name << "." << ext;
 }
 

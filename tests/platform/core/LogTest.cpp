@@ -42,7 +42,8 @@ TEST_F(LogTest, LinesCarryFileFunctionAndLineAndLandInLogsUnderTheCaches) {
         const auto at = all.find(std::string("marker ") + c.marker);
         ASSERT_EQ(at != std::string::npos, c.written);
         if (!c.written) continue;
-        const std::string line = all.substr(all.rfind('\n', at) + 1, all.find('\n', at) - all.rfind('\n', at) - 1);
+        const std::string line =
+            all.substr(all.rfind('\n', at) + 1, all.find('\n', at) - all.rfind('\n', at) - 1);
         EXPECT_NE(line.find("LogTest.cpp:" + std::to_string(lineOfMarkedLogCall)), std::string::npos) << line;
         EXPECT_NE(line.find("writeMarkedLine"), std::string::npos) << line;
         EXPECT_NE(line.find(std::string("[") + c.levelText + "]"), std::string::npos) << line;

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/Log.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/ImageCache.h"
 #include "platform/storage/Keychain.h"
-#include "platform/core/Log.h"
 #include "platform/storage/Paths.h"
 #include "platform/storage/StoredFile.h"
 #include "platform/storage/UserDefaults.h"

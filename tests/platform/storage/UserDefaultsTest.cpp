@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
-#include "platform/core/SharedInstance.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/platform/storage/StorageTestSupport.h"
 #include "tests/support/PlatformFixture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -21,7 +21,8 @@ using ZipTest = vtest::PlatformFixture;
 
 unsigned readLE(const std::string& b, std::size_t at, int width) {
     unsigned v = 0;
-    for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
+    for (int i = width - 1; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
     return v;
 }
 
@@ -125,7 +126,8 @@ TEST_F(ZipTest, WritesTheFileAtomicallyAndAReplacementDropsOldEntries) {
 }
 
 TEST_F(ZipTest, RefusesBadEntriesAndDamagedArchives) {
-    for (const auto& entries : {std::vector<ZipEntry>{{"", "x"}}, std::vector<ZipEntry>{{"a", "1"}, {"a", "2"}}}) {
+    for (const auto& entries :
+         {std::vector<ZipEntry>{{"", "x"}}, std::vector<ZipEntry>{{"a", "1"}, {"a", "2"}}}) {
         plat::Error error;
         EXPECT_FALSE(plat::zipArchive(entries, &error));
         EXPECT_EQ(error.domain, plat::kZipErrorDomain);

@@ -15,8 +15,9 @@ class ApplicationTest : public PlatformFixture {};
 TEST_F(ApplicationTest, TransitionsPostTheLifecycleNotificationsInOrder) {
     std::vector<std::string> posted;
     std::vector<plat::Subscription> observations;
-    for (const char* name : {plat::kApplicationWillResignActiveNotification, plat::kApplicationDidEnterBackgroundNotification,
-                             plat::kApplicationWillEnterForegroundNotification, plat::kApplicationDidBecomeActiveNotification})
+    for (const char* name :
+         {plat::kApplicationWillResignActiveNotification, plat::kApplicationDidEnterBackgroundNotification,
+          plat::kApplicationWillEnterForegroundNotification, plat::kApplicationDidBecomeActiveNotification})
         observations.push_back(plat::NotificationCenter::defaultCenter().addObserver(
             name, [&](const plat::Notification& n) { posted.push_back(n.name); }));
     struct Case {
@@ -51,7 +52,8 @@ TEST_F(ApplicationTest, BadgeAndOpenedAddresses) {
     struct Case {
         const char* url;
         bool opens;
-    } cases[] = {{"https://velmora.test/", true}, {"weixin://pay", true}, {"tel:10086", false}, {"no-scheme", false}};
+    } cases[] = {
+        {"https://velmora.test/", true}, {"weixin://pay", true}, {"tel:10086", false}, {"no-scheme", false}};
     for (const auto& c : cases) EXPECT_EQ(app.openURL(c.url), c.opens) << c.url;
     EXPECT_EQ(app.openedURLs().size(), 4u);
     EXPECT_EQ(app.openedURLs()[1], "weixin://pay");

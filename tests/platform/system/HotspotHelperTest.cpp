@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/HotspotHelper.h"
 #include "platform/net/NetworkStatus.h"
+#include "platform/system/HotspotHelper.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {

@@ -12,11 +12,15 @@ namespace {
 using plat::Json;
 
 struct Recorder : plat::LocationManagerDelegate {
-    void locationManagerDidUpdateLocations(plat::LocationManager&, const std::vector<plat::Location>& l) override {
+    void locationManagerDidUpdateLocations(plat::LocationManager&,
+                                           const std::vector<plat::Location>& l) override {
         locations.insert(locations.end(), l.begin(), l.end());
     }
-    void locationManagerDidFailWithError(plat::LocationManager&, const plat::Error& e) override { errors.push_back(e.code); }
-    void locationManagerDidChangeAuthorizationStatus(plat::LocationManager&, plat::AuthorizationStatus s) override {
+    void locationManagerDidFailWithError(plat::LocationManager&, const plat::Error& e) override {
+        errors.push_back(e.code);
+    }
+    void locationManagerDidChangeAuthorizationStatus(plat::LocationManager&,
+                                                     plat::AuthorizationStatus s) override {
         statuses.push_back(s);
     }
     std::vector<plat::Location> locations;
@@ -34,10 +38,26 @@ TEST_F(LocationTest, FixesFromTheSettingAndTheRefusal) {
         std::size_t locations;
         std::vector<long> errors;
     } cases[] = {
-        {"position", {{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 12}}, plat::AuthorizationStatus::AuthorizedWhenInUse, 1, {}},
-        {"no position", Json::object(), plat::AuthorizationStatus::AuthorizedWhenInUse, 0, {plat::kLocationErrorLocationUnknown}},
-        {"out of range", {{"latitude", 91}, {"longitude", 0}}, plat::AuthorizationStatus::AuthorizedWhenInUse, 0, {plat::kLocationErrorLocationUnknown}},
-        {"refused", {{"latitude", 1}, {"longitude", 2}, {"authorization", "denied"}}, plat::AuthorizationStatus::Denied, 0, {plat::kLocationErrorDenied}},
+        {"position",
+         {{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 12}},
+         plat::AuthorizationStatus::AuthorizedWhenInUse,
+         1,
+         {}},
+        {"no position",
+         Json::object(),
+         plat::AuthorizationStatus::AuthorizedWhenInUse,
+         0,
+         {plat::kLocationErrorLocationUnknown}},
+        {"out of range",
+         {{"latitude", 91}, {"longitude", 0}},
+         plat::AuthorizationStatus::AuthorizedWhenInUse,
+         0,
+         {plat::kLocationErrorLocationUnknown}},
+        {"refused",
+         {{"latitude", 1}, {"longitude", 2}, {"authorization", "denied"}},
+         plat::AuthorizationStatus::Denied,
+         0,
+         {plat::kLocationErrorDenied}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,7 +9,9 @@ namespace {
 
 using namespace std::string_literals;
 
-plat::Data bytes(const char* hex) { return plat::hexDecode(hex).value(); }
+plat::Data bytes(const char* hex) {
+    return plat::hexDecode(hex).value();
+}
 
 TEST(CryptoTest, DigestsMatchPublishedVectors) {
     struct Case {
@@ -18,12 +20,16 @@ TEST(CryptoTest, DigestsMatchPublishedVectors) {
         const char* sha256;
     };
     const Case cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"", "d41d8cd98f00b204e9800998ecf8427e",
+         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72",
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "8215ef0796a20bcaaae116d3876c664a",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {"中文", "a7bac2239fcdcb3a067903d8077c4a07", "72726d8818f693066ceb69afa364218b692e62ea92b385782363780f47529c21"},
-        {"a\0b"s, "70350f6027bce3713f6b76473084309b", "59b271ae1bbcb1d31d41929817f4b16fb439eb4f31520b5ad1d5ce98920a7138"},
+        {"中文", "a7bac2239fcdcb3a067903d8077c4a07",
+         "72726d8818f693066ceb69afa364218b692e62ea92b385782363780f47529c21"},
+        {"a\0b"s, "70350f6027bce3713f6b76473084309b",
+         "59b271ae1bbcb1d31d41929817f4b16fb439eb4f31520b5ad1d5ce98920a7138"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.input));
@@ -64,14 +70,21 @@ TEST(CryptoTest, Base64FollowsRfc4648AndRefusesAnythingElse) {
         std::string plain;
         const char* encoded;
     };
-    const Vector vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                              {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-                              {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf"s, "+/+/"}, {"\0\0"s, "AAA="}};
+    const Vector vectors[] = {{"", ""},
+                              {"f", "Zg=="},
+                              {"fo", "Zm8="},
+                              {"foo", "Zm9v"},
+                              {"foob", "Zm9vYg=="},
+                              {"fooba", "Zm9vYmE="},
+                              {"foobar", "Zm9vYmFy"},
+                              {"\xfb\xff\xbf"s, "+/+/"},
+                              {"\0\0"s, "AAA="}};
     for (const Vector& v : vectors) {
         EXPECT_EQ(plat::base64Encode(v.plain), v.encoded);
         EXPECT_EQ(plat::base64Decode(v.encoded), v.plain) << v.encoded;
     }
-    for (const char* bad : {"Zg", "Zg=", "Zm9v\n", "Zm 9v", "Zm9v====", "Z===", "====", "Zg==Zg==", "Zm-_", "Zm9*"})
+    for (const char* bad :
+         {"Zg", "Zg=", "Zm9v\n", "Zm 9v", "Zm9v====", "Z===", "====", "Zg==Zg==", "Zm-_", "Zm9*"})
         EXPECT_EQ(plat::base64Decode(bad), std::nullopt) << bad;
 }
 
@@ -96,7 +109,8 @@ TEST(CryptoTest, AesCbcMatchesTheNistVectorAndAFixedOpensslVector) {
               "817D336F0A5EFB547CDCC4973E31FE08");
     EXPECT_EQ(plat::hexEncode(plat::aes256CbcEncrypt("", phraseKey, zeroIV).value(), true),
               "06162636DE5FD10BA0BD4383EF2CA5A5");
-    EXPECT_EQ(plat::aes256CbcDecrypt(bytes("817D336F0A5EFB547CDCC4973E31FE08"), phraseKey, zeroIV), "13800000000");
+    EXPECT_EQ(plat::aes256CbcDecrypt(bytes("817D336F0A5EFB547CDCC4973E31FE08"), phraseKey, zeroIV),
+              "13800000000");
 }
 
 TEST(CryptoTest, AesRefusesBadKeysLengthsAndPadding) {
@@ -120,7 +134,8 @@ TEST(CryptoTest, AesRefusesBadKeysLengthsAndPadding) {
         {"empty", "", key, iv},
         {"damaged padding", flippedLastByte, key, iv},
     };
-    for (const Case& c : cases) EXPECT_EQ(plat::aes256CbcDecrypt(c.cipher, c.key, c.iv), std::nullopt) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::aes256CbcDecrypt(c.cipher, c.key, c.iv), std::nullopt) << c.what;
     EXPECT_EQ(plat::aes256CbcEncrypt("x", key.substr(0, 16), iv), std::nullopt);
     EXPECT_EQ(plat::aes256CbcEncrypt("x", key, ""), std::nullopt);
 }

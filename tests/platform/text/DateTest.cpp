@@ -32,8 +32,10 @@ protected:
         if (const char* tz = std::getenv("TZ")) savedTZ_ = tz;
     }
     void TearDown() override {
-        if (savedTZ_) setenv("TZ", savedTZ_->c_str(), 1);
-        else unsetenv("TZ");
+        if (savedTZ_)
+            setenv("TZ", savedTZ_->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
         PlatformFixture::TearDown();
     }
@@ -66,12 +68,13 @@ TEST_F(DateTest, FormatsWithEachPatternLetterInTheRightZone) {
         {kSample, "MMMM d, yyyy EEEE", "utc", "March 2, 2016 Wednesday"},
         {1456862400, "MM月dd日", kShanghai, "03月02日"},  // 20:00 UTC is already the next day
         {1456862400, "yyyy-MM-dd HH:mm", kNewYork, "2016-03-01 15:00"},
-        {kSample, "yyyy.MM.dd / MM.dd / MM/dd / HH:mm / yy", kShanghai, "2016.03.02 / 03.02 / 03/02 / 10:20 / 16"},
+        {kSample, "yyyy.MM.dd / MM.dd / MM/dd / HH:mm / yy", kShanghai,
+         "2016.03.02 / 03.02 / 03/02 / 10:20 / 16"},
         {kSample, "HH:mm Z|ZZZZ|ZZZZZ|zzz|zzzz", "+19800", "07:50 +0530|GMT+05:30|+05:30|GMT+5:30|GMT+05:30"},
         {kSample, "Z|ZZZZZ|zzz", "-18000", "-0500|-05:00|GMT-5"},
         {kSample, "ZZZZZ|zzzz", "utc", "Z|GMT"},
         {kSample, "'It''s' h'h'", "utc", ""},  // h is not a supported letter: the pattern is invalid
-        {kSample, "yyyy-MM-dd'T", "utc", ""},   // unterminated quote
+        {kSample, "yyyy-MM-dd'T", "utc", ""},  // unterminated quote
         {kSample, "'It''s' HH'h' ''", "utc", "It's 02h '"},
         // The fraction is cut, not rounded, and dates before 1970 count down correctly.
         {0.9999, "ss.SSS", "utc", "00.999"},
@@ -184,23 +187,29 @@ TEST_F(DateTest, CalendarComponentsFollowTheZone) {
         SCOPED_TRACE(std::to_string(c.date) + " in " + c.zone);
         const auto got = plat::calendarComponents(Date(c.date), zone(c.zone));
         const auto& e = c.expected;
-        EXPECT_EQ(std::tie(got.year, got.month, got.day, got.hour, got.minute, got.second, got.nanosecond, got.weekday),
+        EXPECT_EQ(std::tie(got.year, got.month, got.day, got.hour, got.minute, got.second, got.nanosecond,
+                           got.weekday),
                   std::tie(e.year, e.month, e.day, e.hour, e.minute, e.second, e.nanosecond, e.weekday));
     }
 }
 
 TEST_F(DateTest, DateFromComponentsRefusesFieldsOutOfRange) {
-    EXPECT_EQ(plat::dateFromComponents(2016, 3, 2, 10, 20, 30.123, zone(kShanghai))->millisecondsSince1970(), 1456885230123);
-    EXPECT_EQ(plat::dateFromComponents(2016, 3, 1, 21, 20, 30.123, zone(kNewYork))->millisecondsSince1970(), 1456885230123);
+    EXPECT_EQ(plat::dateFromComponents(2016, 3, 2, 10, 20, 30.123, zone(kShanghai))->millisecondsSince1970(),
+              1456885230123);
+    EXPECT_EQ(plat::dateFromComponents(2016, 3, 1, 21, 20, 30.123, zone(kNewYork))->millisecondsSince1970(),
+              1456885230123);
     struct Bad {
         int year, month, day, hour, minute;
         double second;
     };
-    const Bad bad[] = {{2015, 2, 29, 0, 0, 0}, {2016, 4, 31, 0, 0, 0}, {2016, 0, 1, 0, 0, 0}, {2016, 1, 0, 0, 0, 0},
-                       {2016, 1, 1, 24, 0, 0}, {2016, 1, 1, 0, -1, 0}, {2016, 1, 1, 0, 0, 60}, {10000, 1, 1, 0, 0, 0}};
+    const Bad bad[] = {{2015, 2, 29, 0, 0, 0}, {2016, 4, 31, 0, 0, 0}, {2016, 0, 1, 0, 0, 0},
+                       {2016, 1, 0, 0, 0, 0},  {2016, 1, 1, 24, 0, 0}, {2016, 1, 1, 0, -1, 0},
+                       {2016, 1, 1, 0, 0, 60}, {10000, 1, 1, 0, 0, 0}};
     for (const Bad& b : bad) {
-        EXPECT_FALSE(plat::dateFromComponents(b.year, b.month, b.day, b.hour, b.minute, b.second, TimeZone::utc()))
-            << b.year << "-" << b.month << "-" << b.day << " " << b.hour << ":" << b.minute << ":" << b.second;
+        EXPECT_FALSE(
+            plat::dateFromComponents(b.year, b.month, b.day, b.hour, b.minute, b.second, TimeZone::utc()))
+            << b.year << "-" << b.month << "-" << b.day << " " << b.hour << ":" << b.minute << ":"
+            << b.second;
     }
 }
 

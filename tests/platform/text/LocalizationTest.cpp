@@ -6,8 +6,8 @@
 
 #include "platform/core/BuildInfo.h"
 #include "platform/storage/Files.h"
-#include "platform/text/Localization.h"
 #include "platform/storage/Paths.h"
+#include "platform/text/Localization.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {
@@ -39,15 +39,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "/* header\n \"x\" = \"no\"; */\n// \"y\" = \"no\";\n\"a\" /* in */ = // why\n \"A\";",
                   {{"a", "A"}},
                   ""},
-        ParseCase{"escapes", R"("q\"k" = "line\none \\ \"two\" \u4e2d";)", {{"q\"k", "line\none \\ \"two\" 中"}}, ""},
-        ParseCase{"comment_markers_inside_texts", R"("url" = "http://x/*y*/";)", {{"url", "http://x/*y*/"}}, ""},
+        ParseCase{"escapes",
+                  R"("q\"k" = "line\none \\ \"two\" \u4e2d";)",
+                  {{"q\"k", "line\none \\ \"two\" 中"}},
+                  ""},
+        ParseCase{
+            "comment_markers_inside_texts", R"("url" = "http://x/*y*/";)", {{"url", "http://x/*y*/"}}, ""},
         ParseCase{"later_duplicate_wins", "\"a\" = \"1\";\n\"a\" = \"2\";", {{"a", "2"}}, ""},
         ParseCase{"byte_order_mark", "\xEF\xBB\xBF\"a\" = \"1\";", {{"a", "1"}}, ""},
         ParseCase{"empty", "  \n// nothing\n", {}, ""},
-        ParseCase{"missing_semicolon", "\"a\" = \"1\";\n\"b\" = \"2\"\n\"c\" = \"3\";", {{"a", "1"}},
+        ParseCase{"missing_semicolon",
+                  "\"a\" = \"1\";\n\"b\" = \"2\"\n\"c\" = \"3\";",
+                  {{"a", "1"}},
                   "line 3: expected ';'"},
-        ParseCase{"unterminated_text", "\"a\" = \"1\";\n\"b\" = \"2;", {{"a", "1"}}, "line 2: expected a quoted value"},
-        ParseCase{"unterminated_comment", "\"a\" = \"1\";\n/* open", {{"a", "1"}}, "line 2: unterminated comment"},
+        ParseCase{"unterminated_text",
+                  "\"a\" = \"1\";\n\"b\" = \"2;",
+                  {{"a", "1"}},
+                  "line 2: expected a quoted value"},
+        ParseCase{
+            "unterminated_comment", "\"a\" = \"1\";\n/* open", {{"a", "1"}}, "line 2: unterminated comment"},
         ParseCase{"bad_unicode_escape", R"("a" = "\u12";)", {}, "line 1: expected a quoted value"},
         ParseCase{"unquoted_key", "a = \"1\";", {}, "line 1: expected a quoted key"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -79,7 +89,8 @@ TEST_F(LocalizationTest, MissingTableShowsKeysAndIsReported) {
 }
 
 TEST_F(LocalizationTest, TheShippedTableParsesCleanly) {
-    auto text = plat::readFile(std::filesystem::path(plat::buildinfo::resourceDir()) / "strings" / "zh-Hans.strings");
+    auto text =
+        plat::readFile(std::filesystem::path(plat::buildinfo::resourceDir()) / "strings" / "zh-Hans.strings");
     ASSERT_TRUE(text);
     std::string problem;
     EXPECT_FALSE(Localization::parseStrings(*text, &problem).empty());

@@ -37,17 +37,26 @@ TEST_F(RegexTest, FindsCapturesOfEveryMatchInDocumentOrder) {
         std::vector<std::string> groups;
     };
     const Case cases[] = {
-        {kMetaRefresh, Regex::CaseInsensitive,
+        {kMetaRefresh,
+         Regex::CaseInsensitive,
          "<html>\n<meta http-equiv=\"refresh\" content=\"0;url=http://wlan.carrier-portal.com/a?x=1\">\n"
          "<META HTTP-EQUIV = \"Refresh\" CONTENT=\"0;URL=http://WLAN.Carrier-Portal.com/b\">\n</html>",
          {"http://wlan.carrier-portal.com/a?x=1", "http://WLAN.Carrier-Portal.com/b"}},
-        {kMetaRefresh, Regex::None, "<meta http-equiv=\"refresh\" content=\"0;url=http://wlan.carrier-portal.com/\">", {}},
+        {kMetaRefresh,
+         Regex::None,
+         "<meta http-equiv=\"refresh\" content=\"0;url=http://wlan.carrier-portal.com/\">",
+         {}},
         // The dot stops at a line break: a tag split over lines does not match.
-        {kMetaRefresh, Regex::CaseInsensitive,
-         "<META HTTP-EQUIV=\"Refresh\"\nCONTENT=\"0;URL=http://wlan.carrier-portal.com/\">", {}},
-        {kMetaRefresh, Regex::CaseInsensitive,
-         "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0;URL=http://wlanXcarrier-portal.com/\">", {}},
-        {kScript, Regex::CaseInsensitive,
+        {kMetaRefresh,
+         Regex::CaseInsensitive,
+         "<META HTTP-EQUIV=\"Refresh\"\nCONTENT=\"0;URL=http://wlan.carrier-portal.com/\">",
+         {}},
+        {kMetaRefresh,
+         Regex::CaseInsensitive,
+         "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0;URL=http://wlanXcarrier-portal.com/\">",
+         {}},
+        {kScript,
+         Regex::CaseInsensitive,
          "<script>\nwindow . location.href = \"http://x.test/tportal/login.jsp?a=1\";\n</script>",
          {"http://x.test/tportal/login.jsp?a=1"}},
         {"%(.*)d", Regex::None, "%05d%%", {"05"}},
@@ -56,7 +65,10 @@ TEST_F(RegexTest, FindsCapturesOfEveryMatchInDocumentOrder) {
         {"(\\d+)元", Regex::None, "苹果5元，梨12元", {"5", "12"}},
         {"(é+)", Regex::CaseInsensitive, "CAFÉ café", {"É", "é"}},
         // A page in GB 18030 is searched byte by byte where it is not UTF-8.
-        {"url=(http[^\"]*)", Regex::CaseInsensitive, "\xD6\xD0\xCE\xC4 URL=http://p.test/\"\xA2\xE3"s, {"http://p.test/"}},
+        {"url=(http[^\"]*)",
+         Regex::CaseInsensitive,
+         "\xD6\xD0\xCE\xC4 URL=http://p.test/\"\xA2\xE3"s,
+         {"http://p.test/"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern + " on "s + testing::PrintToString(c.text));
@@ -90,16 +102,22 @@ TEST_F(RegexTest, WholeTextMatchLeavesNoCharacterOut) {
         std::string text;
         bool matches;
     };
-    const Case cases[] = {{"13800000000", true},  {"1380000000", false},  {"138000000001", false},
-                          {"13800000000\n", false}, {" 13800000000", false}, {"1380000000a", false},
-                          {"１３８００００００００", false}, {"", false}};
+    const Case cases[] = {{"13800000000", true},
+                          {"1380000000", false},
+                          {"138000000001", false},
+                          {"13800000000\n", false},
+                          {" 13800000000", false},
+                          {"1380000000a", false},
+                          {"１３８００００００００", false},
+                          {"", false}};
     for (const Case& c : cases) EXPECT_EQ(phone.matchesWholeText(c.text), c.matches) << c.text;
     EXPECT_TRUE(make("a|ab").matchesWholeText("ab"));  // alternatives are tried until the end fits
 }
 
 TEST_F(RegexTest, LineBreaksOfEveryKindStopTheDot) {
     const Regex re = make("a.b");
-    for (const std::string& text : {"a\nb"s, "a\rb"s, "a\u2028b"s, "a\u0085b"s}) EXPECT_FALSE(re.firstMatch(text)) << testing::PrintToString(text);
+    for (const std::string& text : {"a\nb"s, "a\rb"s, "a\u2028b"s, "a\u0085b"s})
+        EXPECT_FALSE(re.firstMatch(text)) << testing::PrintToString(text);
     EXPECT_TRUE(re.firstMatch("a\tb"));
     EXPECT_TRUE(re.firstMatch("a中b"));
 }
@@ -116,8 +134,9 @@ TEST_F(RegexTest, BadPatternsAreErrorValues) {
 
 TEST_F(RegexTest, HugeLinesAndRunawayPatternsEndCleanly) {
     // One line of a megabyte before the tag: a recursive matcher would overflow the stack here.
-    const std::string page = "<html>" + std::string(1 << 20, 'a') +
-                             "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0;URL=http://wlan.carrier-portal.com/x\">\n";
+    const std::string page =
+        "<html>" + std::string(1 << 20, 'a') +
+        "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0;URL=http://wlan.carrier-portal.com/x\">\n";
     EXPECT_EQ(firstGroups(make(kMetaRefresh, Regex::CaseInsensitive), page),
               std::vector<std::string>{"http://wlan.carrier-portal.com/x"});
     EXPECT_TRUE(make("(.*)y").matches(std::string(1 << 20, 'x')).empty());

@@ -55,7 +55,8 @@ TEST(TextEncodingTest, DecodesDeclaredCharsetsOrFailsWhole) {
 }
 
 TEST(TextEncodingTest, TellsWhichCharsetsItKnows) {
-    for (const char* known : {"UTF-8", "gb2312", "GBK", "gb18030", "ISO-8859-1", "utf-16le", "Big5", "Shift_JIS"})
+    for (const char* known :
+         {"UTF-8", "gb2312", "GBK", "gb18030", "ISO-8859-1", "utf-16le", "Big5", "Shift_JIS"})
         EXPECT_TRUE(plat::isSupportedCharset(known)) << known;
     for (const char* unknown : {"", "x-klingon", "utf-8//IGNORE", "UTF-8 GB2312", "../../etc"})
         EXPECT_FALSE(plat::isSupportedCharset(unknown)) << unknown;
@@ -65,7 +66,7 @@ TEST(TextEncodingTest, EncodesUtf8IntoACharsetAndBack) {
     EXPECT_EQ(plat::encodeFromUTF8(kChineseUtf8, "GB18030"), kChineseGb);
     EXPECT_EQ(plat::encodeFromUTF8("😀", "gbk"), kEmojiGb);
     EXPECT_EQ(plat::encodeFromUTF8("café", "ISO-8859-1"), "caf\xE9"s);
-    EXPECT_EQ(plat::encodeFromUTF8("中", "ISO-8859-1"), std::nullopt);  // not representable
+    EXPECT_EQ(plat::encodeFromUTF8("中", "ISO-8859-1"), std::nullopt);     // not representable
     EXPECT_EQ(plat::encodeFromUTF8("caf\xE9"s, "GB18030"), std::nullopt);  // input is not UTF-8
     EXPECT_EQ(plat::encodeFromUTF8("abc", "x-klingon"), std::nullopt);
     const std::string page = "<html><title>登录</title>\n<p>欢迎使用 Wi-Fi</p></html>";
@@ -85,19 +86,22 @@ TEST(TextEncodingTest, ValidatesUtf8Strictly) {
         {"plain ASCII\n", true},
         {kChineseUtf8, true},
         {"😀", true},
-        {"\xF4\x8F\xBF\xBF"s, true},    // U+10FFFF
-        {"\xEF\xBB\xBF" "abc"s, true},  // byte order mark
+        {"\xF4\x8F\xBF\xBF"s, true},  // U+10FFFF
+        {"\xEF\xBB\xBF"
+         "abc"s,
+         true},  // byte order mark
         {"a\0b"s, true},
-        {"\xC0\xAF"s, false},           // overlong '/'
-        {"\xE0\x80\xAF"s, false},       // overlong
-        {"\xED\xA0\x80"s, false},       // surrogate
-        {"\xF4\x90\x80\x80"s, false},   // above U+10FFFF
-        {"\xE4\xB8"s, false},           // cut off
-        {"\x80"s, false},               // lone continuation byte
+        {"\xC0\xAF"s, false},          // overlong '/'
+        {"\xE0\x80\xAF"s, false},      // overlong
+        {"\xED\xA0\x80"s, false},      // surrogate
+        {"\xF4\x90\x80\x80"s, false},  // above U+10FFFF
+        {"\xE4\xB8"s, false},          // cut off
+        {"\x80"s, false},              // lone continuation byte
         {"\xFF"s, false},
         {kChineseGb, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(plat::isValidUTF8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::isValidUTF8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
 TEST(TextEncodingTest, FindsTheCharsetParameterOfAContentType) {
@@ -120,7 +124,8 @@ TEST(TextEncodingTest, FindsTheCharsetParameterOfAContentType) {
         {"charset=gbk", std::nullopt},  // no media type: nothing to hang a parameter on
         {"text/html; charset", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(plat::charsetFromContentType(c.contentType), c.expected) << c.contentType;
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::charsetFromContentType(c.contentType), c.expected) << c.contentType;
 }
 
 }  // namespace

@@ -34,11 +34,11 @@ TEST(TextValueTest, DoubleValueReadsLeadingNumberWhateverTheLocale) {
         const char* text;
         double expected;
     } cases[] = {
-        {"", 0.0},      {"x1", 0.0},       {"3.25", 3.25},      {" -0.5kg", -0.5},  {"+2e3", 2000.0},
-        {"1e", 1.0},    {".5", 0.5},       {"7.", 7.0},         {"1,5", 1.0},       {"0x10", 0.0},
-        {"1e-400", 0.0},
+        {"", 0.0},   {"x1", 0.0}, {"3.25", 3.25}, {" -0.5kg", -0.5}, {"+2e3", 2000.0}, {"1e", 1.0},
+        {".5", 0.5}, {"7.", 7.0}, {"1,5", 1.0},   {"0x10", 0.0},     {"1e-400", 0.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(plat::doubleValue(c.text), c.expected) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(plat::doubleValue(c.text), c.expected) << '"' << c.text << '"';
     EXPECT_TRUE(std::isinf(plat::doubleValue("1e400")));
     EXPECT_LT(plat::doubleValue("-1e400"), 0.0);
 }
@@ -48,9 +48,9 @@ TEST(TextValueTest, BoolValueFollowsThePlatformRule) {
         const char* text;
         bool expected;
     } cases[] = {
-        {"", false},     {"true", true},   {"True", true},   {"YES", true},  {"y", true},
-        {"1", true},     {"0", false},     {"007", true},    {"000", false}, {"-1", true},
-        {"  t", true},   {"false", false}, {"no", false},    {"x", false},   {"+0009", true},
+        {"", false},   {"true", true},   {"True", true}, {"YES", true},  {"y", true},
+        {"1", true},   {"0", false},     {"007", true},  {"000", false}, {"-1", true},
+        {"  t", true}, {"false", false}, {"no", false},  {"x", false},   {"+0009", true},
     };
     for (const auto& c : cases) EXPECT_EQ(plat::boolValue(c.text), c.expected) << '"' << c.text << '"';
 }

@@ -30,8 +30,10 @@ protected:
 TEST_F(AlertTest, PressingAButtonDismissesTheAlertThenRunsItsHandler) {
     std::vector<std::string> ran;
     auto alert = AlertController::make("提示", "网络不登录可能无法使用", AlertControllerStyle::Alert);
-    auto cancel = AlertAction::make("取消", AlertActionStyle::Cancel, [&](AlertAction& a) { ran.push_back(a.title()); });
-    auto ok = AlertAction::make("确定", AlertActionStyle::Default, [&](AlertAction& a) { ran.push_back(a.title()); });
+    auto cancel = AlertAction::make("取消", AlertActionStyle::Cancel,
+                                    [&](AlertAction& a) { ran.push_back(a.title()); });
+    auto ok = AlertAction::make("确定", AlertActionStyle::Default,
+                                [&](AlertAction& a) { ran.push_back(a.title()); });
     alert->addAction(ok);
     alert->addAction(cancel);
     host->presentViewController(alert, true);
@@ -73,7 +75,8 @@ TEST_F(AlertTest, TextFieldsAndActionSheetLayout) {
     sheet->addAction(cancel);
     sheet->addAction(del);
     host->presentViewController(sheet, false);
-    Rect c = sheet->buttonForAction(*cancel)->convertRectToView(sheet->buttonForAction(*cancel)->bounds(), nullptr);
+    Rect c = sheet->buttonForAction(*cancel)->convertRectToView(sheet->buttonForAction(*cancel)->bounds(),
+                                                                nullptr);
     Rect d = sheet->buttonForAction(*del)->convertRectToView(sheet->buttonForAction(*del)->bounds(), nullptr);
     EXPECT_GT(c.minY(), d.maxY());  // cancel stands alone at the bottom
     EXPECT_EQ(c.maxY(), 667 - 8);
@@ -83,14 +86,17 @@ TEST_F(AlertTest, TextFieldsAndActionSheetLayout) {
 class Clicks : public AlertViewDelegate {
 public:
     void clickedButtonAtIndex(AlertView&, int i) override { calls.push_back("clicked " + std::to_string(i)); }
-    void didDismissWithButtonIndex(AlertView&, int i) override { calls.push_back("dismissed " + std::to_string(i)); }
+    void didDismissWithButtonIndex(AlertView&, int i) override {
+        calls.push_back("dismissed " + std::to_string(i));
+    }
     std::vector<std::string> calls;
 };
 
 TEST_F(AlertTest, AnAlertViewTellsItsDelegateTheIndexPressed) {
     auto clicks = std::make_shared<Clicks>();
     {
-        auto alert = std::make_shared<AlertView>("prompt", "message", clicks, "ok", std::vector<std::string>{"a", "b"});
+        auto alert = std::make_shared<AlertView>("prompt", "message", clicks, "ok",
+                                                 std::vector<std::string>{"a", "b"});
         EXPECT_EQ(alert->cancelButtonIndex(), 0);
         EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
         alert->contentView()->addSubview(std::make_shared<Label>(Rect{10, 10, 100, 20}));
@@ -131,7 +137,8 @@ TEST_F(AlertTest, AnAlertViewDismissedWhenTheLoopIsResetIsFreed) {
 
 TEST_F(AlertTest, AMessageIsGoneAfterItsDuration) {
     auto page = host->view();
-    auto toast = Toast::show("加载失败，刷新试试吧", page, 2s, Image::withColor(Color::whiteColor(), {20, 20}));
+    auto toast =
+        Toast::show("加载失败，刷新试试吧", page, 2s, Image::withColor(Color::whiteColor(), {20, 20}));
     EXPECT_EQ(toast->superview(), page);
     EXPECT_EQ(toast->center(), page->bounds().center());
     EXPECT_EQ(Toast::visibleToasts().size(), 1u);

@@ -14,17 +14,24 @@ using namespace plat;
 using namespace std::chrono_literals;
 using AnimationTest = vtest::UiFixture;
 
-Point presentedCenter(const View& v) { return std::get<Point>(*v.layer()->presentationValue("position")); }
-double presentedAlpha(const View& v) { return std::get<double>(*v.layer()->presentationValue("opacity")); }
+Point presentedCenter(const View& v) {
+    return std::get<Point>(*v.layer()->presentationValue("position"));
+}
+double presentedAlpha(const View& v) {
+    return std::get<double>(*v.layer()->presentationValue("opacity"));
+}
 
 TEST_F(AnimationTest, ModelTakesFinalValuesAtOnceAndCompletionComesAfterExactlyTheDuration) {
     auto v = std::make_shared<View>(Rect{0, 0, 100, 100});
     window->addSubview(v);
     std::optional<bool> finished;
-    View::animate(0.4s, [&] {
-        v->setFrame({100, 0, 100, 100});
-        v->setAlpha(0.5);
-    }, [&](bool f) { finished = f; });
+    View::animate(
+        0.4s,
+        [&] {
+            v->setFrame({100, 0, 100, 100});
+            v->setAlpha(0.5);
+        },
+        [&](bool f) { finished = f; });
     EXPECT_EQ(v->frame(), (Rect{100, 0, 100, 100}));
     EXPECT_EQ(v->alpha(), 0.5);
     EXPECT_EQ(presentedCenter(*v), (Point{50, 50}));
@@ -46,10 +53,15 @@ TEST_F(AnimationTest, ModelTakesFinalValuesAtOnceAndCompletionComesAfterExactlyT
 TEST_F(AnimationTest, DelayAndSpringAddToTheTime) {
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     std::vector<std::string> done;
-    View::animate(0.3s, 0.2s, AnimationOptionCurveLinear, [&] { v->setCenter({100, 100}); },
-                  [&](bool) { done.push_back("delayed"); });
-    View::animateWithSpring(0.4s, 0s, 1.0, 0, AnimationOptionNone, [&] { v->setAlpha(0); },
-                            [&](bool) { done.push_back("spring"); });
+    View::animate(
+        0.3s, 0.2s, AnimationOptionCurveLinear,
+        [&] {
+            v->setCenter({100, 100});
+        },
+        [&](bool) { done.push_back("delayed"); });
+    View::animateWithSpring(
+        0.4s, 0s, 1.0, 0, AnimationOptionNone, [&] { v->setAlpha(0); },
+        [&](bool) { done.push_back("spring"); });
     loop().runFor(0.1s);
     EXPECT_EQ(presentedCenter(*v), (Point{5, 5}));  // still waiting out the delay
     loop().runFor(0.25s);
@@ -66,9 +78,19 @@ TEST_F(AnimationTest, DelayAndSpringAddToTheTime) {
 TEST_F(AnimationTest, NewerAnimationOfAPropertyWinsAndTheOlderEndsUnfinished) {
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     std::vector<std::pair<std::string, bool>> done;
-    View::animate(1s, [&] { v->setCenter({100, 0}); }, [&](bool f) { done.emplace_back("old", f); });
+    View::animate(
+        1s,
+        [&] {
+            v->setCenter({100, 0});
+        },
+        [&](bool f) { done.emplace_back("old", f); });
     loop().runFor(0.5s);
-    View::animate(1s, [&] { v->setCenter({0, 100}); }, [&](bool f) { done.emplace_back("new", f); });
+    View::animate(
+        1s,
+        [&] {
+            v->setCenter({0, 100});
+        },
+        [&](bool f) { done.emplace_back("new", f); });
     loop().runPending();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0], std::make_pair(std::string("old"), false));
@@ -81,11 +103,20 @@ TEST_F(AnimationTest, NewerAnimationOfAPropertyWinsAndTheOlderEndsUnfinished) {
 TEST_F(AnimationTest, NestedBlocksKeepTheirOwnTimingAndNoChangeCompletesAtOnce) {
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     std::vector<std::string> done;
-    View::animate(1s, [&] {
-        v->setAlpha(0.2);
-        View::animate(0.25s, [&] { v->setCenter({50, 50}); }, [&](bool) { done.push_back("inner"); });
-    }, [&](bool) { done.push_back("outer"); });
-    View::animate(2s, [] {}, [&](bool f) { done.push_back(f ? "empty" : "empty-unfinished"); });
+    View::animate(
+        1s,
+        [&] {
+            v->setAlpha(0.2);
+            View::animate(
+                0.25s,
+                [&] {
+                    v->setCenter({50, 50});
+                },
+                [&](bool) { done.push_back("inner"); });
+        },
+        [&](bool) { done.push_back("outer"); });
+    View::animate(
+        2s, [] {}, [&](bool f) { done.push_back(f ? "empty" : "empty-unfinished"); });
     loop().runPending();
     EXPECT_EQ(done, (std::vector<std::string>{"empty"}));
     loop().runFor(0.25s);
@@ -97,7 +128,8 @@ TEST_F(AnimationTest, NestedBlocksKeepTheirOwnTimingAndNoChangeCompletesAtOnce) 
 TEST_F(AnimationTest, RemovingTheAnimationsEndsTheBlockUnfinished) {
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     std::optional<bool> finished;
-    View::animate(1s, [&] { v->setBackgroundColor(Color::redColor()); }, [&](bool f) { finished = f; });
+    View::animate(
+        1s, [&] { v->setBackgroundColor(Color::redColor()); }, [&](bool f) { finished = f; });
     v->layer()->removeAllAnimations();
     loop().runPending();
     ASSERT_TRUE(finished);
@@ -108,7 +140,8 @@ TEST_F(AnimationTest, RemovingTheAnimationsEndsTheBlockUnfinished) {
 TEST_F(AnimationTest, PerformWithoutAnimationAndZeroDurationChangeAtOnce) {
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     bool done = false;
-    View::animate(1s, [&] { View::performWithoutAnimation([&] { v->setAlpha(0.3); }); }, [&](bool) { done = true; });
+    View::animate(
+        1s, [&] { View::performWithoutAnimation([&] { v->setAlpha(0.3); }); }, [&](bool) { done = true; });
     EXPECT_TRUE(v->layer()->animationKeys().empty());
     EXPECT_EQ(presentedAlpha(*v), 0.3);
     loop().runPending();
@@ -152,7 +185,12 @@ TEST_F(AnimationTest, KeyedLayerAnimationIsFoundByItsKeyUntilRemoved) {
 }
 
 TEST_F(AnimationTest, FiniteLayerAnimationEndsByItsFillMode) {
-    struct Case { bool removedOnCompletion; FillMode fill; bool keptAfterEnd; double valueAfterEnd; };
+    struct Case {
+        bool removedOnCompletion;
+        FillMode fill;
+        bool keptAfterEnd;
+        double valueAfterEnd;
+    };
     std::vector<Case> cases = {
         {true, FillMode::Removed, false, 1.0},
         {false, FillMode::Forwards, true, 0.0},
@@ -260,7 +298,11 @@ TEST_F(AnimationTest, TransitionRunsForItsDurationAndThenLeaves) {
 }
 
 TEST_F(AnimationTest, TimingCurvesHaveTheirShapes) {
-    struct Case { TimingFunction f; double at; double lo, hi; };
+    struct Case {
+        TimingFunction f;
+        double at;
+        double lo, hi;
+    };
     std::vector<Case> cases = {
         {TimingFunction::linear(), 0.25, 0.25, 0.25},
         {TimingFunction::easeIn(), 0.5, 0.2, 0.45},

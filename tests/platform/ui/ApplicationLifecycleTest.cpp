@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/Application.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/system/Application.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationMain.h"
 #include "tests/support/PlatformFixture.h"

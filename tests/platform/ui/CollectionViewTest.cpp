@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/ui/CollectionView.h"
-#include "platform/ui/Layer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "tests/platform/ui/UiFixture.h"
 
 namespace {
@@ -30,7 +30,8 @@ public:
         auto cv = collectionView();
         double y = 0;
         for (int s = 0; s < cv->numberOfSections(); ++s) {
-            auto h = CollectionViewLayoutAttributes::forSupplementaryView(kCollectionElementKindSectionHeader, {s, 0});
+            auto h = CollectionViewLayoutAttributes::forSupplementaryView(kCollectionElementKindSectionHeader,
+                                                                          {s, 0});
             h.frame = {0, y, 375, 30};
             headers.push_back(h);
             y += 30;
@@ -46,7 +47,8 @@ public:
         height = y;
     }
     Size collectionViewContentSize() const override { return {375, height}; }
-    std::vector<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const Rect& r) const override {
+    std::vector<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(
+        const Rect& r) const override {
         std::vector<CollectionViewLayoutAttributes> out;
         for (auto& section : items)
             for (auto& a : section)
@@ -55,21 +57,25 @@ public:
             if (h.frame.intersects(r)) out.push_back(h);
         return out;
     }
-    std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const IndexPath& p) const override {
-        if (p.section < 0 || p.section >= int(items.size()) || p.row < 0 || p.row >= int(items[std::size_t(p.section)].size()))
+    std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(
+        const IndexPath& p) const override {
+        if (p.section < 0 || p.section >= int(items.size()) || p.row < 0 ||
+            p.row >= int(items[std::size_t(p.section)].size()))
             return std::nullopt;
         return items[std::size_t(p.section)][std::size_t(p.row)];
     }
-    std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(const std::string& kind,
-                                                                                            const IndexPath& p) const override {
-        if (kind != kCollectionElementKindSectionHeader || p.section >= int(headers.size())) return std::nullopt;
+    std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
+        const std::string& kind, const IndexPath& p) const override {
+        if (kind != kCollectionElementKindSectionHeader || p.section >= int(headers.size()))
+            return std::nullopt;
         return headers[std::size_t(p.section)];
     }
     void prepareForCollectionViewUpdates(const std::vector<CollectionViewUpdateItem>& updates) override {
         log.push_back("prepareForUpdates:" + std::to_string(updates.size()));
     }
     void finalizeCollectionViewUpdates() override { log.push_back("finalize"); }
-    std::optional<CollectionViewLayoutAttributes> initialLayoutAttributesForAppearingItemAtIndexPath(const IndexPath& p) override {
+    std::optional<CollectionViewLayoutAttributes> initialLayoutAttributesForAppearingItemAtIndexPath(
+        const IndexPath& p) override {
         appearing.push_back(p);
         auto a = layoutAttributesForItemAtIndexPath(p);
         if (a) {
@@ -78,7 +84,8 @@ public:
         }
         return a;
     }
-    std::optional<CollectionViewLayoutAttributes> finalLayoutAttributesForDisappearingItemAtIndexPath(const IndexPath& p) override {
+    std::optional<CollectionViewLayoutAttributes> finalLayoutAttributesForDisappearingItemAtIndexPath(
+        const IndexPath& p) override {
         disappearing.push_back(p);
         return CollectionViewLayout::finalLayoutAttributesForDisappearingItemAtIndexPath(p);
     }
@@ -86,7 +93,10 @@ public:
 
 class Tile : public CollectionViewCell {
 public:
-    Tile() { label = std::make_shared<Label>(Rect{0, 0, 125, 100}); contentView()->addSubview(label); }
+    Tile() {
+        label = std::make_shared<Label>(Rect{0, 0, 125, 100});
+        contentView()->addSubview(label);
+    }
     void prepareForReuse() override { ++reuses; }
     std::shared_ptr<Label> label;
     int reuses = 0;
@@ -100,14 +110,16 @@ public:
     int made = 0;
     int numberOfSectionsInCollectionView(CollectionView&) override { return int(items.size()); }
     int numberOfItemsInSection(CollectionView&, int s) override { return int(items[std::size_t(s)].size()); }
-    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& cv, const IndexPath& p) override {
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& cv,
+                                                               const IndexPath& p) override {
         auto cell = std::static_pointer_cast<Tile>(cv.dequeueReusableCell("tile", p));
         sizes.push_back(cell->bounds().size);
         cell->label->setText(items[std::size_t(p.section)][std::size_t(p.row)]);
         return cell;
     }
-    std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView& cv, const std::string& kind,
-                                                                             const IndexPath& p) override {
+    std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView& cv,
+                                                                              const std::string& kind,
+                                                                              const IndexPath& p) override {
         return cv.dequeueReusableSupplementaryView(kind, "header", p);
     }
     void didSelectItemAtIndexPath(CollectionView&, const IndexPath& p) override { selected.push_back(p); }
@@ -118,11 +130,15 @@ protected:
     void make(std::vector<int> counts) {
         for (std::size_t s = 0; s < counts.size(); ++s) {
             source->items.emplace_back();
-            for (int i = 0; i < counts[s]; ++i) source->items.back().push_back(std::to_string(s) + "." + std::to_string(i));
+            for (int i = 0; i < counts[s]; ++i)
+                source->items.back().push_back(std::to_string(s) + "." + std::to_string(i));
         }
         layout = std::make_shared<GridLayout>();
         cv = std::make_shared<CollectionView>(Rect{0, 0, 375, 430}, layout);
-        cv->registerCell("tile", [this] { ++source->made; return std::make_shared<Tile>(); });
+        cv->registerCell("tile", [this] {
+            ++source->made;
+            return std::make_shared<Tile>();
+        });
         cv->registerSupplementaryView(kCollectionElementKindSectionHeader, "header",
                                       [] { return std::make_shared<CollectionReusableView>(); });
         cv->setDataSource(source);
@@ -143,7 +159,7 @@ protected:
 TEST_F(CollectionViewTest, CellsFollowTheLayoutAndAreReusedWhenScrolledOut) {
     make({60});
     EXPECT_EQ(cv->contentSize(), (Size{375, 30 + 2000}));
-    EXPECT_EQ(cv->indexPathsForVisibleItems().size(), 12u);  // header 30 + four rows fill 430
+    EXPECT_EQ(cv->indexPathsForVisibleItems().size(), 12u);       // header 30 + four rows fill 430
     for (auto s : source->sizes) EXPECT_EQ(s, (Size{125, 100}));  // sized before they are filled
     EXPECT_EQ(cv->cellForItemAtIndexPath({0, 4})->frame(), (Rect{125, 130, 125, 100}));
     ASSERT_TRUE(cv->supplementaryViewForElementKind(kCollectionElementKindSectionHeader, {0, 0}));
@@ -169,10 +185,12 @@ TEST_F(CollectionViewTest, BatchUpdatesAskTheLayoutForAppearingAndDisappearingIt
     source->items[0].erase(source->items[0].begin() + 1);
     source->items[0].insert(source->items[0].begin() + 3, "new");
     bool done = false;
-    cv->performBatchUpdates([&] {
-        cv->deleteItemsAtIndexPaths({{0, 1}});
-        cv->insertItemsAtIndexPaths({{0, 3}});
-    }, [&](bool finished) { done = finished; });
+    cv->performBatchUpdates(
+        [&] {
+            cv->deleteItemsAtIndexPaths({{0, 1}});
+            cv->insertItemsAtIndexPaths({{0, 3}});
+        },
+        [&](bool finished) { done = finished; });
 
     EXPECT_EQ(layout->log, (std::vector<std::string>{"prepareForUpdates:2", "finalize"}));
     EXPECT_EQ(layout->appearing, (std::vector<IndexPath>{{0, 3}}));

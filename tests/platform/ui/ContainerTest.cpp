@@ -36,7 +36,11 @@ private:
 class ContainerTest : public vtest::UiFixture {
 protected:
     std::shared_ptr<Screen> screen(const std::string& name) { return std::make_shared<Screen>(name, log); }
-    Log take() { Log out; out.swap(log); return out; }
+    Log take() {
+        Log out;
+        out.swap(log);
+        return out;
+    }
     Log log;
 };
 
@@ -111,7 +115,8 @@ TEST_F(ContainerTest, NavigationItemsAndTheBarsLook) {
     EXPECT_EQ(bar->tintColor, Color::whiteColor());
     EXPECT_TRUE(bar->backgroundImage());
     nav->view()->layoutIfNeeded();
-    auto right = std::dynamic_pointer_cast<Button>(root->navigationItem()->rightBarButtonItem()->view(Color::whiteColor()));
+    auto right = std::dynamic_pointer_cast<Button>(
+        root->navigationItem()->rightBarButtonItem()->view(Color::whiteColor()));
     ASSERT_TRUE(right);
     EXPECT_EQ(right->superview(), bar);
     touches->tapView(*right);
@@ -139,20 +144,24 @@ public:
     Log asked;
     std::vector<bool> completed;
     int index(ViewController& vc) {
-        for (std::size_t i = 0; i < pages.size(); ++i) if (pages[i].get() == &vc) return int(i);
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].get() == &vc) return int(i);
         return -1;
     }
-    std::shared_ptr<ViewController> viewControllerBeforeViewController(PageViewController&, ViewController& vc) override {
+    std::shared_ptr<ViewController> viewControllerBeforeViewController(PageViewController&,
+                                                                       ViewController& vc) override {
         int i = index(vc);
         asked.push_back("before " + std::to_string(i));
         return i > 0 ? pages[std::size_t(i - 1)] : nullptr;
     }
-    std::shared_ptr<ViewController> viewControllerAfterViewController(PageViewController&, ViewController& vc) override {
+    std::shared_ptr<ViewController> viewControllerAfterViewController(PageViewController&,
+                                                                      ViewController& vc) override {
         int i = index(vc);
         asked.push_back("after " + std::to_string(i));
         return i >= 0 && i + 1 < int(pages.size()) ? pages[std::size_t(i + 1)] : nullptr;
     }
-    void didFinishAnimating(PageViewController&, bool, const std::vector<std::shared_ptr<ViewController>>&, bool c) override {
+    void didFinishAnimating(PageViewController&, bool, const std::vector<std::shared_ptr<ViewController>>&,
+                            bool c) override {
         completed.push_back(c);
     }
 };

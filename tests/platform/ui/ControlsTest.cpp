@@ -33,7 +33,11 @@ TEST_F(ControlsTest, ButtonLooksUpEachStateAndFallsBackToNormal) {
     button->setTitleColor(Color::rgb(220, 84, 97), ControlStateHighlighted);
     button->setImage(normal, ControlStateNormal);
     button->setImage(selected, ControlStateSelected);
-    struct Case { bool sel, high, enabled; Color color; ImagePtr image; };
+    struct Case {
+        bool sel, high, enabled;
+        Color color;
+        ImagePtr image;
+    };
     std::vector<Case> cases = {
         {false, false, true, Color::rgb(102, 102, 102), normal},
         {true, false, true, Color::rgb(220, 84, 97), selected},
@@ -109,12 +113,19 @@ public:
     std::vector<std::string> calls;
     bool allowReturn = true, allowEnd = true;
     std::size_t maxLength = 11;
-    bool textFieldShouldBeginEditing(TextField&) override { calls.push_back("shouldBegin"); return true; }
+    bool textFieldShouldBeginEditing(TextField&) override {
+        calls.push_back("shouldBegin");
+        return true;
+    }
     void textFieldDidBeginEditing(TextField&) override { calls.push_back("didBegin"); }
-    bool textFieldShouldEndEditing(TextField&) override { calls.push_back("shouldEnd"); return allowEnd; }
+    bool textFieldShouldEndEditing(TextField&) override {
+        calls.push_back("shouldEnd");
+        return allowEnd;
+    }
     void textFieldDidEndEditing(TextField&) override { calls.push_back("didEnd"); }
     bool textFieldShouldChangeCharacters(TextField& f, TextRange range, const std::string& s) override {
-        calls.push_back("change " + std::to_string(range.location) + "+" + std::to_string(range.length) + " '" + s + "'");
+        calls.push_back("change " + std::to_string(range.location) + "+" + std::to_string(range.length) +
+                        " '" + s + "'");
         return utf8Length(f.text()) - range.length + utf8Length(s) <= maxLength;
     }
     bool textFieldShouldReturn(TextField& f) override {
@@ -128,7 +139,8 @@ TEST_F(ControlsTest, TextFieldAsksItsDelegateAndTheKeyboardAnnouncesItsEndFrame)
     std::vector<std::pair<std::string, Rect>> keyboard;
     auto& center = NotificationCenter::defaultCenter();
     std::vector<plat::Subscription> observations;
-    for (const char* name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification, kKeyboardDidShowNotification}) {
+    for (const char* name :
+         {kKeyboardWillShowNotification, kKeyboardWillHideNotification, kKeyboardDidShowNotification}) {
         observations.push_back(center.addObserver(name, [&keyboard](const Notification& n) {
             auto frame = rectFromJson(n.userInfo[kKeyboardFrameEndUserInfoKey]);
             keyboard.emplace_back(n.name, frame.value_or(Rect{}));
@@ -160,8 +172,8 @@ TEST_F(ControlsTest, TextFieldAsksItsDelegateAndTheKeyboardAnnouncesItsEndFrame)
     EXPECT_EQ(keyboard.back().first, kKeyboardWillHideNotification);
     EXPECT_EQ(keyboard.back().second, (Rect{0, 667, 375, 216}));
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"shouldBegin", "didBegin", "change 0+0 '1380000000'",
-                                                         "change 10+0 '01'", "change 10+0 '1'", "change 10+1 ''",
-                                                         "return", "shouldEnd", "didEnd"}));
+                                                         "change 10+0 '01'", "change 10+0 '1'",
+                                                         "change 10+1 ''", "return", "shouldEnd", "didEnd"}));
 }
 
 TEST_F(ControlsTest, EndEditingForcesPastARefusingDelegateAndSwitchingFieldsKeepsTheKeyboard) {
@@ -204,7 +216,9 @@ TEST_F(ControlsTest, TextViewShowsItsPlaceholderAndTellsItsDelegate) {
     struct Delegate : TextViewDelegate {
         int changes = 0;
         void textViewDidChange(TextView&) override { ++changes; }
-        bool textViewShouldChangeText(TextView&, TextRange, const std::string& s) override { return s != "\n"; }
+        bool textViewShouldChangeText(TextView&, TextRange, const std::string& s) override {
+            return s != "\n";
+        }
     };
     auto view = std::make_shared<TextView>(Rect{0, 0, 200, 100});
     auto delegate = std::make_shared<Delegate>();
@@ -243,14 +257,14 @@ TEST_F(ControlsTest, ImageViewPlaysItsFramesForTheRepeatCount) {
 TEST_F(ControlsTest, ContentModesPlaceTheImage) {
     Rect bounds{0, 0, 100, 50};
     Size image{20, 20};
-    struct Case { ContentMode mode; Rect expected; };
+    struct Case {
+        ContentMode mode;
+        Rect expected;
+    };
     std::vector<Case> cases = {
-        {ContentMode::ScaleToFill, {0, 0, 100, 50}},
-        {ContentMode::ScaleAspectFit, {25, 0, 50, 50}},
-        {ContentMode::ScaleAspectFill, {0, -25, 100, 100}},
-        {ContentMode::Center, {40, 15, 20, 20}},
-        {ContentMode::TopRight, {80, 0, 20, 20}},
-        {ContentMode::Bottom, {40, 30, 20, 20}},
+        {ContentMode::ScaleToFill, {0, 0, 100, 50}},        {ContentMode::ScaleAspectFit, {25, 0, 50, 50}},
+        {ContentMode::ScaleAspectFill, {0, -25, 100, 100}}, {ContentMode::Center, {40, 15, 20, 20}},
+        {ContentMode::TopRight, {80, 0, 20, 20}},           {ContentMode::Bottom, {40, 30, 20, 20}},
     };
     for (auto& c : cases) EXPECT_EQ(ImageView::rectForContentMode(c.mode, image, bounds), c.expected);
 }
@@ -265,10 +279,17 @@ TEST_F(ControlsTest, SwitchSegmentsPagesAndProgressAnswerTaps) {
     std::vector<std::string> changes;
     toggle->addTarget([&](Control& c) { changes.push_back(static_cast<Switch&>(c).isOn() ? "on" : "off"); },
                       ControlEventValueChanged);
-    segments->addTarget([&](Control& c) { changes.push_back("segment " + std::to_string(static_cast<SegmentedControl&>(c).selectedSegmentIndex())); },
-                        ControlEventValueChanged);
-    pages->addTarget([&](Control& c) { changes.push_back("page " + std::to_string(static_cast<PageControl&>(c).currentPage())); },
-                     ControlEventValueChanged);
+    segments->addTarget(
+        [&](Control& c) {
+            changes.push_back("segment " +
+                              std::to_string(static_cast<SegmentedControl&>(c).selectedSegmentIndex()));
+        },
+        ControlEventValueChanged);
+    pages->addTarget(
+        [&](Control& c) {
+            changes.push_back("page " + std::to_string(static_cast<PageControl&>(c).currentPage()));
+        },
+        ControlEventValueChanged);
     EXPECT_EQ(toggle->frame().size, (Size{51, 31}));
     touches->tap({30, 25});
     touches->tap({160, 110});

@@ -74,7 +74,8 @@ TEST_F(GestureTest, TapRecognizerActionAndRawTouchesOfTheView) {
     auto raw = std::make_shared<Recording>(Rect{50, 50, 100, 100});
     window->addSubview(raw);
     touches->drag({{60, 60}, {70, 80}, {90, 90}}, 0.2s);
-    EXPECT_EQ(raw->log, (std::vector<std::string>{"began 10,10", "moved 20,30", "moved 40,40", "ended 40,40"}));
+    EXPECT_EQ(raw->log,
+              (std::vector<std::string>{"began 10,10", "moved 20,30", "moved 40,40", "ended 40,40"}));
 
     raw->log.clear();
     Point tapped;
@@ -145,7 +146,8 @@ TEST_F(GestureTest, PanReportsTranslationAndVelocityInItsView) {
 TEST_F(GestureTest, CancelledTouchCancelsARunningPan) {
     auto v = addView(*window, {0, 0, 375, 667});
     std::vector<GestureState> states;
-    v->addGestureRecognizer(PanGestureRecognizer::make([&](GestureRecognizer& g) { states.push_back(g.state()); }));
+    v->addGestureRecognizer(
+        PanGestureRecognizer::make([&](GestureRecognizer& g) { states.push_back(g.state()); }));
     touches->touchDown({100, 100});
     loop().runFor(0.1s);
     touches->touchMove({150, 100});
@@ -177,7 +179,10 @@ TEST_F(GestureTest, ScreenEdgePanStartsOnlyAtItsEdge) {
         if (g.state() == GestureState::Began) ++began;
     });
     container->addGestureRecognizer(edge);
-    struct Case { Point from; int expected; };
+    struct Case {
+        Point from;
+        int expected;
+    };
     std::vector<Case> cases = {{{5, 300}, 1}, {{19, 300}, 2}, {{60, 300}, 2}, {{370, 300}, 2}};
     for (auto& c : cases) {
         touches->drag(c.from, c.from + Point{150, 0}, 0.3s);
@@ -189,7 +194,11 @@ TEST_F(GestureTest, SwipeRecognizesItsDirectionOnly) {
     auto v = addView(*window, {0, 0, 375, 667});
     int swipes = 0;
     v->addGestureRecognizer(SwipeGestureRecognizer::make(SwipeLeft, [&](GestureRecognizer&) { ++swipes; }));
-    struct Case { Point from, to; double seconds; int expected; };
+    struct Case {
+        Point from, to;
+        double seconds;
+        int expected;
+    };
     std::vector<Case> cases = {
         {{300, 300}, {150, 300}, 0.2, 1},  // left and quick
         {{150, 300}, {300, 300}, 0.2, 1},  // right
@@ -206,7 +215,9 @@ TEST_F(GestureTest, SwipeRecognizesItsDirectionOnly) {
 TEST_F(GestureTest, DelegateMayRefuseTouchesOrTheBeginning) {
     struct Refuser : GestureRecognizerDelegate {
         bool receive = true, begin = true;
-        bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch&) override { return receive; }
+        bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch&) override {
+            return receive;
+        }
         bool gestureRecognizerShouldBegin(GestureRecognizer&) override { return begin; }
     };
     auto v = addView(*window, {0, 0, 375, 667});
@@ -243,7 +254,8 @@ TEST_F(GestureTest, ActionWithAGoneOwnerIsSkipped) {
 TEST_F(GestureTest, LongPressBeginsAfterItsDuration) {
     auto v = addView(*window, {0, 0, 375, 667});
     std::vector<GestureState> states;
-    v->addGestureRecognizer(LongPressGestureRecognizer::make([&](GestureRecognizer& g) { states.push_back(g.state()); }));
+    v->addGestureRecognizer(
+        LongPressGestureRecognizer::make([&](GestureRecognizer& g) { states.push_back(g.state()); }));
     touches->touchDown({50, 50});
     loop().runFor(0.49s);
     EXPECT_TRUE(states.empty());
@@ -259,7 +271,8 @@ TEST_F(GestureTest, SliderFollowsTheThumbAndKeepsAncestorPansAway) {
     auto slider = std::make_shared<Slider>(Rect{20, 100, 228, 31});
     panel->addSubview(slider);
     std::vector<double> values;
-    slider->addTarget([&](Control& c) { values.push_back(static_cast<Slider&>(c).value()); }, ControlEventValueChanged);
+    slider->addTarget([&](Control& c) { values.push_back(static_cast<Slider&>(c).value()); },
+                      ControlEventValueChanged);
     // The thumb (28 wide) starts at the left; dragging it 100 points moves the value 100/200.
     touches->drag({34, 115}, {134, 115}, 0.2s, 4);
     EXPECT_NEAR(slider->value(), 0.5, 1e-9);

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/storage/Files.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Blur.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
+#include "platform/storage/Files.h"
 #include "tests/support/PlatformFixture.h"
 #include "tests/support/TestImages.h"
 
@@ -69,7 +69,11 @@ TEST_F(GraphicsTest, ArcStartsWithLineFromCurrentPointAndEndsOnCircle) {
 }
 
 TEST_F(GraphicsTest, ShapesContainTheirInsideOnly) {
-    struct Case { BezierPath path; Point p; bool inside; };
+    struct Case {
+        BezierPath path;
+        Point p;
+        bool inside;
+    };
     std::vector<Case> cases = {
         {BezierPath::rect({0, 0, 10, 10}), {5, 5}, true},
         {BezierPath::rect({0, 0, 10, 10}), {11, 5}, false},
@@ -102,8 +106,9 @@ TEST_F(GraphicsTest, DecodesPngAndJpegFromBytesAndRefusesGarbage) {
         EXPECT_GT(image->pixelAt(3, 1).blue, 0.8) << format;
     }
     // A one-pixel GIF whose only colour is red.
-    const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
-                       ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;";
+    const char gif[] =
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+        ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;";
     auto red = Image::fromData(std::string(gif, sizeof gif - 1));
     ASSERT_TRUE(red);
     EXPECT_EQ(red->pixelAt(0, 0), Color::redColor());

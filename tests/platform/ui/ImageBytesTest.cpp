@@ -119,7 +119,8 @@ TEST(ImageBytesTest, OnlyJpegTablesAreChecked) {
         {"png carrying the table bytes", samplePng() + huge, true},
         {"bare table after the start marker", "\xFF\xD8" + huge, false},
         {"table past the end reads as zero counts", std::string("\xFF\xD8\xFF\xC4\x00\x40\x01", 7), true},
-        {"table of an unknown class ends the segment", std::string("\xFF\xD8\xFF\xC4\x00\x20\x25", 7) + std::string(16, '\x20'), true},
+        {"table of an unknown class ends the segment",
+         std::string("\xFF\xD8\xFF\xC4\x00\x20\x25", 7) + std::string(16, '\x20'), true},
         {"empty", "", true},
     };
     for (const auto& c : cases) EXPECT_EQ(imageBytesAreSafeToDecode(c.bytes), c.safe) << c.name;

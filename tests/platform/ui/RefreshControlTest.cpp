@@ -75,7 +75,8 @@ TEST_F(RefreshControlTest, PullingPastTheHeaderArmsItAndReleasingRefreshes) {
     EXPECT_EQ(scroll->contentInset().top, 64);
     loop().runFor(1s);
     EXPECT_EQ(scroll->contentOffset().y, -64);
-    EXPECT_EQ(header->states, (std::vector<RefreshState>{RefreshState::Pulling, RefreshState::Refreshing, RefreshState::Idle}));
+    EXPECT_EQ(header->states, (std::vector<RefreshState>{RefreshState::Pulling, RefreshState::Refreshing,
+                                                         RefreshState::Idle}));
 }
 
 TEST_F(RefreshControlTest, ReleasingBeforeTheThresholdDoesNotRefresh) {

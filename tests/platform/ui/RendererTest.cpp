@@ -4,8 +4,8 @@
 #include <functional>
 #include <set>
 
-#include "platform/storage/Files.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/storage/Files.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -33,7 +33,9 @@ int differing(const Image& image, const Rect& points, const Color& color, double
     return count;
 }
 
-Color at(const Image& image, Point p) { return image.pixelAt(int(p.x * 2), int(p.y * 2)); }
+Color at(const Image& image, Point p) {
+    return image.pixelAt(int(p.x * 2), int(p.y * 2));
+}
 
 struct Sample {
     std::shared_ptr<View> root;
@@ -68,7 +70,8 @@ Sample makeSample() {
     s.button->setTitle("登录", ControlStateNormal);
     s.button->setBackgroundImage(Image::withColor(Color::rgb(220, 84, 97)), ControlStateNormal);
     s.button->setBackgroundImage(Image::withColor(Color::blackColor()), ControlStateHighlighted);
-    for (auto v : std::vector<std::shared_ptr<View>>{s.label, s.card, s.picture, s.button}) s.root->addSubview(v);
+    for (auto v : std::vector<std::shared_ptr<View>>{s.label, s.card, s.picture, s.button})
+        s.root->addSubview(v);
     return s;
 }
 
@@ -214,7 +217,8 @@ public:
     void drawInContext(GraphicsContext&) override {
         ++displays;
         Rect b = bounds();
-        path = BezierPath::arc({b.midX(), b.midY()}, b.width() / 2 - 5, -M_PI / 2, 2 * M_PI * percent - M_PI / 2, true);
+        path = BezierPath::arc({b.midX(), b.midY()}, b.width() / 2 - 5, -M_PI / 2,
+                               2 * M_PI * percent - M_PI / 2, true);
         fillColor.reset();
         strokeColor = Color::blackColor();
         lineWidth = 10;
@@ -234,8 +238,8 @@ TEST_F(LayerDisplayTest, DisplayRunsOnTheLoopOnceAndSublayersKeepTheirPlace) {
     loop().runPending();
     EXPECT_EQ(ring->displays, 1);
     auto image = renderView(*root);
-    EXPECT_LT(at(*image, {97, 50}).red, 0.1);   // right half drawn (12 to 6 o'clock, clockwise)
-    EXPECT_GT(at(*image, {3, 50}).red, 0.9);    // left half empty
+    EXPECT_LT(at(*image, {97, 50}).red, 0.1);  // right half drawn (12 to 6 o'clock, clockwise)
+    EXPECT_GT(at(*image, {3, 50}).red, 0.9);   // left half empty
 
     // A layer inserted at index 0 lies under the subviews; an appended one over them.
     auto cover = std::make_shared<View>(Rect{0, 0, 100, 100});

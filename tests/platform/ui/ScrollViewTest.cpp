@@ -23,7 +23,9 @@ public:
         calls.push_back(decelerate ? "didEndDragging(decelerate)" : "didEndDragging");
     }
     void scrollViewDidEndDecelerating(ScrollView&) override { calls.push_back("didEndDecelerating"); }
-    void scrollViewDidEndScrollingAnimation(ScrollView&) override { calls.push_back("didEndScrollingAnimation"); }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override {
+        calls.push_back("didEndScrollingAnimation");
+    }
     std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override { return zoomView; }
     void scrollViewDidZoom(ScrollView&) override { calls.push_back("didZoom"); }
 
@@ -64,8 +66,9 @@ TEST_F(ScrollViewTest, DragMovesContentThenDeceleratesOnTheClock) {
     EXPECT_NEAR(scroll->contentOffset().y, released + 1000 * 0.499, 5);
     EXPECT_EQ(seen.back(), scroll->contentOffset().y);
     EXPECT_GT(seen.size(), 20u);  // every frame of the slow-down is a change observers hear
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"willBeginDragging", "willEndDragging",
-                                                         "didEndDragging(decelerate)", "didEndDecelerating"}));
+    EXPECT_EQ(recorder->calls,
+              (std::vector<std::string>{"willBeginDragging", "willEndDragging", "didEndDragging(decelerate)",
+                                        "didEndDecelerating"}));
 }
 
 TEST_F(ScrollViewTest, DelegateMayChooseWhereTheContentRests) {
@@ -123,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PagingTest,
                                            PagingCase{"a fling moves one page at most", 350, 0.05, 2}),
                          [](const auto& info) {
                              std::string n = info.param.name;
-                             for (auto& ch : n) if (ch == ' ') ch = '_';
+                             for (auto& ch : n)
+                                 if (ch == ' ') ch = '_';
                              return n;
                          });
 

@@ -28,7 +28,8 @@ public:
         rows.clear();
         for (std::size_t s = 0; s < counts.size(); ++s) {
             rows.emplace_back();
-            for (int r = 0; r < counts[s]; ++r) rows.back().push_back(std::to_string(s) + "." + std::to_string(r));
+            for (int r = 0; r < counts[s]; ++r)
+                rows.back().push_back(std::to_string(s) + "." + std::to_string(r));
         }
     }
     int numberOfSectionsInTableView(TableView&) override { return int(rows.size()); }
@@ -41,7 +42,9 @@ public:
     std::optional<std::string> titleForHeaderInSection(TableView&, int s) override {
         return std::size_t(s) < titles.size() ? titles[std::size_t(s)] : std::nullopt;
     }
-    double heightForRowAtIndexPath(TableView& t, const IndexPath& p) override { return height ? height(p) : t.rowHeight; }
+    double heightForRowAtIndexPath(TableView& t, const IndexPath& p) override {
+        return height ? height(p) : t.rowHeight;
+    }
     void didSelectRowAtIndexPath(TableView&, const IndexPath& p) override { selected.push_back(p); }
     TableViewCellEditingStyle editingStyleForRowAtIndexPath(TableView&, const IndexPath&) override {
         return offersDelete ? TableViewCellEditingStyle::Delete : TableViewCellEditingStyle::None;
@@ -108,7 +111,8 @@ TEST_F(TableViewTest, ACellScrolledOutComesBackWithoutTheTablesStateOfItsLastRow
 
     table->setContentOffset({0, 44 * 20});
     std::shared_ptr<TableViewCell> again;
-    for (auto& c : table->visibleCells()) if (c == cell) again = c;
+    for (auto& c : table->visibleCells())
+        if (c == cell) again = c;
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->isSelected());
     EXPECT_FALSE(again->isHighlighted());
@@ -126,7 +130,10 @@ TEST_F(TableViewTest, RowsAndSectionHeadersSitAtTheirOffsets) {
     make();
     auto header = std::make_shared<View>(Rect{0, 0, 375, 100});
     table->setTableHeaderView(header);
-    struct Case { IndexPath path; Rect rect; };
+    struct Case {
+        IndexPath path;
+        Rect rect;
+    };
     // Table header 100, section header 28 (a titled plain header), rows as the delegate says.
     for (auto c : {Case{{0, 0}, {0, 128, 375, 60}}, Case{{0, 1}, {0, 188, 375, 60}},
                    Case{{1, 0}, {0, 276, 375, 30}}, Case{{1, 2}, {0, 336, 375, 30}}})
@@ -144,7 +151,11 @@ TEST_F(TableViewTest, PlainHeadersStayPinnedUntilTheirSectionEnds) {
     source->fill({20, 20});
     source->titles = {"A", "B"};
     make();
-    struct Case { double offset; int section; double y; };
+    struct Case {
+        double offset;
+        int section;
+        double y;
+    };
     // Section 0 spans 0...908 (28 + 20 x 44); its header is pushed off by the end of the rows.
     for (auto c : {Case{0, 0, 0}, Case{300, 0, 300}, Case{890, 0, 880}, Case{1000, 1, 1000}}) {
         table->setContentOffset({0, c.offset});
@@ -152,7 +163,8 @@ TEST_F(TableViewTest, PlainHeadersStayPinnedUntilTheirSectionEnds) {
         ASSERT_TRUE(v) << c.offset;
         EXPECT_EQ(v->frame().y(), c.y) << c.offset;
         EXPECT_EQ(table->subviews().back().get() == v.get() ||
-                      table->subviews()[table->subviews().size() - 2].get() == v.get(), true);
+                      table->subviews()[table->subviews().size() - 2].get() == v.get(),
+                  true);
     }
 }
 
@@ -173,10 +185,12 @@ TEST_F(TableViewTest, InsertAndDeleteMoveRowsAndCompleteAfterTheAnimation) {
     bool done = false;
     source->rows[0].erase(source->rows[0].begin() + 1);
     source->rows[0].insert(source->rows[0].begin(), "new");
-    table->performBatchUpdates([&] {
-        table->deleteRowsAtIndexPaths({{0, 1}}, TableViewRowAnimation::Fade);
-        table->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Fade);
-    }, [&](bool finished) { done = finished; });
+    table->performBatchUpdates(
+        [&] {
+            table->deleteRowsAtIndexPaths({{0, 1}}, TableViewRowAnimation::Fade);
+            table->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Fade);
+        },
+        [&](bool finished) { done = finished; });
     EXPECT_EQ(table->numberOfRowsInSection(0), 5);
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 3}), keptCell);  // row 3 stays row 3: one out above, one in
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->textLabel()->text(), "new");
@@ -256,9 +270,15 @@ TEST_F(TableViewTest, SwipeToDeleteShowsTheButtonAndCommitsThroughTheDataSource)
 TEST_F(TableViewTest, ScrollToRowPlacesItAsAsked) {
     source->fill({100});
     make();
-    struct Case { TableViewScrollPosition position; int row; double offset; };
-    for (auto c : {Case{TableViewScrollPosition::Top, 20, 880}, Case{TableViewScrollPosition::Middle, 20, 880 + 22 - 220},
-                   Case{TableViewScrollPosition::Bottom, 20, 924 - 440}, Case{TableViewScrollPosition::Top, 99, 4400 - 440}}) {
+    struct Case {
+        TableViewScrollPosition position;
+        int row;
+        double offset;
+    };
+    for (auto c : {Case{TableViewScrollPosition::Top, 20, 880},
+                   Case{TableViewScrollPosition::Middle, 20, 880 + 22 - 220},
+                   Case{TableViewScrollPosition::Bottom, 20, 924 - 440},
+                   Case{TableViewScrollPosition::Top, 99, 4400 - 440}}) {
         table->scrollToRowAtIndexPath({0, c.row}, c.position, false);
         EXPECT_EQ(table->contentOffset().y, c.offset) << c.row;
         EXPECT_TRUE(table->cellForRowAtIndexPath({0, c.row}));
@@ -266,8 +286,13 @@ TEST_F(TableViewTest, ScrollToRowPlacesItAsAsked) {
 }
 
 TEST_F(TableViewTest, CellStylesLayTheirLabelsOut) {
-    struct Case { TableViewCellStyle style; bool detailRightOfText; bool detailBelowText; };
-    for (auto c : {Case{TableViewCellStyle::Value1, true, false}, Case{TableViewCellStyle::Subtitle, false, true}}) {
+    struct Case {
+        TableViewCellStyle style;
+        bool detailRightOfText;
+        bool detailBelowText;
+    };
+    for (auto c :
+         {Case{TableViewCellStyle::Value1, true, false}, Case{TableViewCellStyle::Subtitle, false, true}}) {
         auto cell = std::make_shared<TableViewCell>(c.style, "x");
         cell->setFrame({0, 0, 375, 60});
         cell->textLabel()->setText("Title");

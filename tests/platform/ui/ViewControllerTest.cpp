@@ -18,7 +18,10 @@ using Log = std::vector<std::string>;
 class Recorder : public ViewController {
 public:
     Recorder(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
-    void loadView() override { note("loadView"); ViewController::loadView(); }
+    void loadView() override {
+        note("loadView");
+        ViewController::loadView();
+    }
     void viewDidLoad() override { note("viewDidLoad"); }
     void viewWillAppear(bool) override { note("willAppear"); }
     void viewDidAppear(bool) override { note("didAppear"); }
@@ -26,7 +29,9 @@ public:
     void viewDidDisappear(bool) override { note("didDisappear"); }
     void viewWillLayoutSubviews() override { note("willLayout"); }
     void viewDidLayoutSubviews() override { note("didLayout"); }
-    void willMoveToParentViewController(ViewController* p) override { note(p ? "willMoveTo" : "willMoveToNil"); }
+    void willMoveToParentViewController(ViewController* p) override {
+        note(p ? "willMoveTo" : "willMoveToNil");
+    }
     void didMoveToParentViewController(ViewController* p) override { note(p ? "didMoveTo" : "didMoveToNil"); }
 
 private:
@@ -98,7 +103,8 @@ TEST_F(ViewControllerTest, ContainmentForwardsAppearanceInThePlatformOrder) {
     // The parent leaving the window takes its child with it, parent first.
     log.clear();
     parent->view()->removeFromSuperview();
-    EXPECT_EQ(calls(), (Log{"parent.willDisappear", "child.willDisappear", "parent.didDisappear", "child.didDisappear"}));
+    EXPECT_EQ(calls(), (Log{"parent.willDisappear", "child.willDisappear", "parent.didDisappear",
+                            "child.didDisappear"}));
     log.clear();
     window->addSubview(parent->view());
     EXPECT_EQ(calls(), (Log{"parent.willAppear", "child.willAppear", "parent.didAppear", "child.didAppear"}));
@@ -108,7 +114,8 @@ TEST_F(ViewControllerTest, ContainmentForwardsAppearanceInThePlatformOrder) {
     child->willMoveToParentViewController(nullptr);
     child->view()->removeFromSuperview();
     child->removeFromParentViewController();
-    EXPECT_EQ(calls(), (Log{"child.willMoveToNil", "child.willDisappear", "child.didDisappear", "child.didMoveToNil"}));
+    EXPECT_EQ(calls(), (Log{"child.willMoveToNil", "child.willDisappear", "child.didDisappear",
+                            "child.didMoveToNil"}));
     EXPECT_TRUE(parent->childViewControllers().empty());
     EXPECT_FALSE(child->parentViewController());
 }
@@ -119,8 +126,12 @@ TEST_F(ViewControllerTest, AnimatedModalPresentationAndDismissal) {
     auto modal = make("modal");
     log.clear();
     bool presented = false;
-    root->presentViewController(modal, true, [&] { presented = true; log.push_back("completion"); });
-    EXPECT_EQ(calls(), (Log{"modal.loadView", "modal.viewDidLoad", "root.willDisappear", "modal.willAppear"}));
+    root->presentViewController(modal, true, [&] {
+        presented = true;
+        log.push_back("completion");
+    });
+    EXPECT_EQ(calls(),
+              (Log{"modal.loadView", "modal.viewDidLoad", "root.willDisappear", "modal.willAppear"}));
     EXPECT_EQ(root->presentedViewController(), modal);
     EXPECT_EQ(modal->presentingViewController(), root);
     EXPECT_EQ(modal->view()->frame(), (Rect{0, 0, 375, 667}));  // the model is final at once
@@ -134,11 +145,15 @@ TEST_F(ViewControllerTest, AnimatedModalPresentationAndDismissal) {
 
     log.clear();
     bool dismissed = false;
-    modal->dismissViewController(true, [&] { dismissed = true; log.push_back("completion"); });
+    modal->dismissViewController(true, [&] {
+        dismissed = true;
+        log.push_back("completion");
+    });
     EXPECT_EQ(calls(), (Log{"modal.willDisappear", "root.willAppear"}));
     loop().runFor(0.4s);
     ASSERT_TRUE(dismissed);
-    EXPECT_EQ(calls(), (Log{"modal.willDisappear", "root.willAppear", "modal.didDisappear", "root.didAppear", "completion"}));
+    EXPECT_EQ(calls(), (Log{"modal.willDisappear", "root.willAppear", "modal.didDisappear", "root.didAppear",
+                            "completion"}));
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_FALSE(modal->view()->window());
     EXPECT_EQ(root->view()->window(), window);

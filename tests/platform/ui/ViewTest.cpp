@@ -44,7 +44,10 @@ TEST_F(ViewTest, SubviewOrderOperations) {
     parent->addSubview(a);
     parent->addSubview(b);
     parent->addSubview(c);
-    struct Step { std::function<void()> op; std::vector<int> expected; };
+    struct Step {
+        std::function<void()> op;
+        std::vector<int> expected;
+    };
     std::vector<Step> steps = {
         {[&] { parent->bringSubviewToFront(a); }, {2, 3, 1}},
         {[&] { parent->sendSubviewToBack(c); }, {3, 2, 1}},
@@ -188,7 +191,10 @@ TEST_F(ViewTest, LayoutRunsOnceWhenNeededAndOnTheLoopInAWindow) {
 }
 
 TEST_F(ViewTest, AutoresizingSharesTheChangeAmongFlexibleParts) {
-    struct Case { unsigned mask; Rect expected; };
+    struct Case {
+        unsigned mask;
+        Rect expected;
+    };
     std::vector<Case> cases = {
         {AutoresizingNone, {10, 10, 20, 20}},
         {FlexibleWidth, {10, 10, 120, 20}},

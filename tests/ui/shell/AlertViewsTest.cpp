@@ -20,8 +20,10 @@ class Recorder : public plat::AlertViewDelegate {
 public:
     void clickedButtonAtIndex(plat::AlertView& alert, int index) override {
         pressed.push_back(index);
-        if (auto* fieldAlert = dynamic_cast<VLMTextFieldAlertView*>(&alert)) typed = fieldAlert->inputTextField->text();
-        if (auto* boxAlert = dynamic_cast<VLMAlertCheckboxView*>(&alert)) ticked = boxAlert->checkBox()->selected();
+        if (auto* fieldAlert = dynamic_cast<VLMTextFieldAlertView*>(&alert))
+            typed = fieldAlert->inputTextField->text();
+        if (auto* boxAlert = dynamic_cast<VLMAlertCheckboxView*>(&alert))
+            ticked = boxAlert->checkBox()->selected();
     }
     std::vector<int> pressed;
     std::string typed;
@@ -31,7 +33,9 @@ public:
 class AlertViewsTest : public vtest::UiFixture {
 protected:
     // Fingers on the alert's own window, which lies over the application's.
-    plat::TouchInjector alertTouches() { return plat::TouchInjector(plat::Application::sharedApplication().keyWindow()); }
+    plat::TouchInjector alertTouches() {
+        return plat::TouchInjector(plat::Application::sharedApplication().keyWindow());
+    }
 
     std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
 };

@@ -21,10 +21,18 @@ Element make(Type type, Point end, Point c1 = {}, Point c2 = {}) {
     e.control2 = c2;
     return e;
 }
-Element M(Point p) { return make(Type::MoveTo, p); }
-Element L(Point p) { return make(Type::LineTo, p); }
-Element Q(Point end, Point control) { return make(Type::QuadCurveTo, end, control); }
-Element C(Point end, Point c1, Point c2) { return make(Type::CurveTo, end, c1, c2); }
+Element M(Point p) {
+    return make(Type::MoveTo, p);
+}
+Element L(Point p) {
+    return make(Type::LineTo, p);
+}
+Element Q(Point end, Point control) {
+    return make(Type::QuadCurveTo, end, control);
+}
+Element C(Point end, Point c1, Point c2) {
+    return make(Type::CurveTo, end, c1, c2);
+}
 
 void expectNear(Point actual, Point expected, const char* what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-9) << what;
@@ -40,7 +48,8 @@ void expectElements(const BezierPath& path, const std::vector<Element>& expected
         expectNear(actual[i].point, expected[i].point, "end point");
         if (expected[i].type == Type::QuadCurveTo || expected[i].type == Type::CurveTo)
             expectNear(actual[i].control1, expected[i].control1, "control 1");
-        if (expected[i].type == Type::CurveTo) expectNear(actual[i].control2, expected[i].control2, "control 2");
+        if (expected[i].type == Type::CurveTo)
+            expectNear(actual[i].control2, expected[i].control2, "control 2");
     }
 }
 
@@ -59,27 +68,43 @@ TEST(BezierPathExtensionTest, EachBuilderRecordsItsSegments) {
     const std::vector<Case> cases = {
         // Two points: a straight segment, whatever the builder.
         {"quad, two", quadCurvedPathWithPoints, two, {M({0, 0}), L({10, 20})}},
-        {"cubic, two", cubicCurvedPathWithPoints, two, {M({0, 0}), C({10, 20}, {third, 2 * third}, {twoThirds, 2 * twoThirds})}},
+        {"cubic, two",
+         cubicCurvedPathWithPoints,
+         two,
+         {M({0, 0}), C({10, 20}, {third, 2 * third}, {twoThirds, 2 * twoThirds})}},
         {"smooth, two", smoothCubicCurvedPathWithPoints, two, {M({0, 0}), C({10, 20}, {0, 0}, {10, 20})}},
         {"line, two", linePathWithPoints, two, {M({0, 0}), L({10, 20})}},
         // Three points, the first and last segment of each curve reading only existing neighbours.
-        {"quad, peak", quadCurvedPathWithPoints, peak, {M({0, 0}), Q({10, 10}, {5, 10}), Q({20, 0}, {15, 0})}},
-        {"cubic, peak", cubicCurvedPathWithPoints, peak,
+        {"quad, peak",
+         quadCurvedPathWithPoints,
+         peak,
+         {M({0, 0}), Q({10, 10}, {5, 10}), Q({20, 0}, {15, 0})}},
+        {"cubic, peak",
+         cubicCurvedPathWithPoints,
+         peak,
          {M({0, 0}), C({10, 10}, {third, third}, {twoThirds, twoThirds + k * 10}),
           C({20, 0}, {10 + third, 10 - third + k * 10}, {10 + twoThirds, 10 - twoThirds})}},
-        {"smooth, peak", smoothCubicCurvedPathWithPoints, peak,
+        {"smooth, peak",
+         smoothCubicCurvedPathWithPoints,
+         peak,
          {M({0, 0}), C({10, 10}, {0, 0}, {7, 10}), C({20, 0}, {13, 10}, {20, 0})}},
         {"line, peak", linePathWithPoints, peak, {M({0, 0}), L({10, 10}), L({20, 0})}},
         // Longer runs.
-        {"cubic, straight rise bends nothing", cubicCurvedPathWithPoints, {{0, 0}, {10, 10}, {20, 20}, {30, 30}},
+        {"cubic, straight rise bends nothing",
+         cubicCurvedPathWithPoints,
+         {{0, 0}, {10, 10}, {20, 20}, {30, 30}},
          {M({0, 0}), C({10, 10}, {third, third}, {twoThirds, twoThirds}),
           C({20, 20}, {10 + third, 10 + third}, {10 + twoThirds, 10 + twoThirds}),
           C({30, 30}, {20 + third, 20 + third}, {20 + twoThirds, 20 + twoThirds})}},
-        {"quad, level run keeps its height", quadCurvedPathWithPoints, {{0, 5}, {10, 5}, {20, 5}},
+        {"quad, level run keeps its height",
+         quadCurvedPathWithPoints,
+         {{0, 5}, {10, 5}, {20, 5}},
          {M({0, 5}), Q({10, 5}, {5, 5}), Q({20, 5}, {15, 5})}},
-        {"smooth, zigzag tangents follow the neighbours' chords", smoothCubicCurvedPathWithPoints,
+        {"smooth, zigzag tangents follow the neighbours' chords",
+         smoothCubicCurvedPathWithPoints,
          {{0, 0}, {10, 10}, {20, 0}, {30, 10}},
-         {M({0, 0}), C({10, 10}, {0, 0}, {7, 10}), C({20, 0}, {13, 10}, {17, 0}), C({30, 10}, {23, 0}, {30, 10})}},
+         {M({0, 0}), C({10, 10}, {0, 0}, {7, 10}), C({20, 0}, {13, 10}, {17, 0}),
+          C({30, 10}, {23, 0}, {30, 10})}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

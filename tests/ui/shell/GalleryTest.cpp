@@ -10,8 +10,8 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/CollectionView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Renderer.h"
@@ -59,7 +59,8 @@ public:
     void viewDidLoad() override {
         VLMViewController::viewDidLoad();
         view()->setBackgroundColor(paletteBackgroundGrayColor());
-        const std::vector<std::string> rows = {"今日油价  92号  7.85 元/升", "空气质量  良  AQI 68", "黄浦江  水质 II 类"};
+        const std::vector<std::string> rows = {"今日油价  92号  7.85 元/升", "空气质量  良  AQI 68",
+                                               "黄浦江  水质 II 类"};
         for (std::size_t i = 0; i < rows.size(); ++i) {
             auto row = std::make_shared<plat::View>(Rect{0, 80 + 56.0 * i, 375, 55});
             row->setBackgroundColor(paletteWhiteColor());

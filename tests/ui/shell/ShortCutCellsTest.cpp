@@ -46,7 +46,8 @@ TEST_F(ShortCutCellsTest, HeadersUseThePalette) {
     ASSERT_TRUE(head->titleLabel);
     EXPECT_EQ(head->titleLabel->textColor(), paletteGrayTextColor());
     EXPECT_EQ(VLMCollectionViewHeader().backgroundColor(), paletteBackgroundGrayColor());
-    EXPECT_EQ(VLMCollectionViewHeader(plat::Rect{0, 0, 375, 10}).backgroundColor(), paletteBackgroundGrayColor());
+    EXPECT_EQ(VLMCollectionViewHeader(plat::Rect{0, 0, 375, 10}).backgroundColor(),
+              paletteBackgroundGrayColor());
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ namespace {
 using plat::Rect;
 
 bool near(const plat::Color& a, const plat::Color& b) {
-    return std::fabs(a.red - b.red) < 0.02 && std::fabs(a.green - b.green) < 0.02 && std::fabs(a.blue - b.blue) < 0.02 &&
-           std::fabs(a.alpha - b.alpha) < 0.02;
+    return std::fabs(a.red - b.red) < 0.02 && std::fabs(a.green - b.green) < 0.02 &&
+           std::fabs(a.blue - b.blue) < 0.02 && std::fabs(a.alpha - b.alpha) < 0.02;
 }
 
 class SmallShellWidgetsTest : public vtest::UiFixture {};
@@ -34,8 +34,10 @@ TEST_F(SmallShellWidgetsTest, TableScreenShowsAnEmptyGreyTable) {
         EXPECT_EQ(screen->tableView->frame(), (Rect{0, 0, 375, 667}));
         EXPECT_EQ(screen->tableView->backgroundColor(), paletteBackgroundGrayColor());
         EXPECT_EQ(screen->tableView->superview(), screen->view());
-        EXPECT_EQ(screen->tableView->dataSource().lock().get(), static_cast<plat::TableViewDataSource*>(screen.get()));
-        EXPECT_EQ(screen->tableView->delegate().lock().get(), static_cast<plat::TableViewDelegate*>(screen.get()));
+        EXPECT_EQ(screen->tableView->dataSource().lock().get(),
+                  static_cast<plat::TableViewDataSource*>(screen.get()));
+        EXPECT_EQ(screen->tableView->delegate().lock().get(),
+                  static_cast<plat::TableViewDelegate*>(screen.get()));
         EXPECT_EQ(screen->tableView->numberOfRowsInSection(0), 0);
         EXPECT_TRUE(screen->tableView->visibleCells().empty());
     }
@@ -53,7 +55,8 @@ TEST_F(SmallShellWidgetsTest, ReloadViewStacksTheIconOverTheTitleAndReportsTaps)
     EXPECT_EQ(icon->name(), "icon_failed_reload");
 
     const plat::Size text = plat::measureText("点击重新加载", plat::Font::systemFont(16));
-    EXPECT_EQ(button->titleEdgeInsets(), (plat::EdgeInsets{0, -icon->size().width, -(icon->size().height + 8), 0}));
+    EXPECT_EQ(button->titleEdgeInsets(),
+              (plat::EdgeInsets{0, -icon->size().width, -(icon->size().height + 8), 0}));
     EXPECT_EQ(button->imageEdgeInsets(), (plat::EdgeInsets{-(text.height + 8), 0, 0, -text.width}));
     EXPECT_EQ(view->bounds(), button->bounds());
     EXPECT_EQ(button->bounds().size, button->sizeThatFits({0, 0}));

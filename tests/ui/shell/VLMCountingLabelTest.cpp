@@ -21,7 +21,9 @@ protected:
     std::shared_ptr<VLMCountingLabel> label = std::make_shared<VLMCountingLabel>();
 };
 
-std::string noDecimals(float v) { return fmt::format("{:.0f}", v); }
+std::string noDecimals(float v) {
+    return fmt::format("{:.0f}", v);
+}
 
 // What the label shows at chosen times of one count (the timer ticks every 1/30 s; a time that is a
 // whole number of ticks shows the value of that tick).
@@ -41,7 +43,16 @@ TEST_F(CountingLabelTest, ShowsEasedValuesThroughItsFormatOrBlock) {
         std::vector<Sample> samples;
     };
     const std::vector<Case> cases = {
-        {"ease-in-out", 0, 0, 100, 1.0, "%.1f", {}, "", "", {{0.2, "3.2"}, {0.5, "50.0"}, {0.8, "96.8"}, {1.1, "100.0"}}},
+        {"ease-in-out",
+         0,
+         0,
+         100,
+         1.0,
+         "%.1f",
+         {},
+         "",
+         "",
+         {{0.2, "3.2"}, {0.5, "50.0"}, {0.8, "96.8"}, {1.1, "100.0"}}},
         {"ease-in", 1, 0, 100, 1.0, "%.2f", {}, "", "", {{0.5, "12.50"}, {1.1, "100.00"}}},
         {"ease-out", 2, 0, 100, 1.0, "%.2f", {}, "", "", {{0.5, "87.50"}, {1.1, "100.00"}}},
         {"linear over 2 s", 3, 0, 1000, 2.0, "%d", {}, "", "", {{0.5, "250"}, {1.0, "500"}, {2.1, "1000"}}},
@@ -51,7 +62,15 @@ TEST_F(CountingLabelTest, ShowsEasedValuesThroughItsFormatOrBlock) {
         {"no decimals rounds", 3, 0, 25.4f, 1.0, "%.0f", {}, "", "", {{0.5, "13"}}},
         {"no format means %f", 3, 0, 25.4f, 1.0, std::nullopt, {}, "", "", {{0.5, "12.700000"}}},
         {"literal text", 3, 0, 10, 1.0, "%.1f min", {}, "", "", {{0.5, "5.0 min"}, {1.1, "10.0 min"}}},
-        {"block with prefix and suffix", 3, 0, 100, 1.0, "%d", noDecimals, "¥", "元",
+        {"block with prefix and suffix",
+         3,
+         0,
+         100,
+         1.0,
+         "%d",
+         noDecimals,
+         "¥",
+         "元",
          {{0.5, "¥50元"}, {1.1, "¥100元"}}},
         {"format with suffix", 0, 0, 3012.5f, 1.0, "%.1f", {}, "", " 点", {{1.1, "3012.5 点"}}},
     };

@@ -19,7 +19,9 @@ using namespace std::chrono_literals;
 using plat::IndexPath;
 using plat::Rect;
 
-std::shared_ptr<VLMCollectionItem> units(double w, double h) { return std::make_shared<VLMCollectionItem>(w, h); }
+std::shared_ptr<VLMCollectionItem> units(double w, double h) {
+    return std::make_shared<VLMCollectionItem>(w, h);
+}
 std::shared_ptr<VLMCollectionItem> points(double w, double h) {
     auto item = std::make_shared<VLMCollectionItem>();
     item->customWidth = w;
@@ -38,7 +40,9 @@ public:
     std::vector<Section> sections;
     std::optional<double> gap;
 
-    int numberOfSectionsInCollectionView(plat::CollectionView&) override { return static_cast<int>(sections.size()); }
+    int numberOfSectionsInCollectionView(plat::CollectionView&) override {
+        return static_cast<int>(sections.size());
+    }
     int numberOfItemsInSection(plat::CollectionView&, int s) override {
         return static_cast<int>(sections[s].items.size());
     }
@@ -94,30 +98,69 @@ TEST_F(FlowLayoutTest, PacksItemMixesIntoRows) {
     const double third = 320.0 / 3;
     const std::vector<Case> cases = {
         {"three units fill a row, the fourth wraps",
-         {{0, 0, {units(1, 1), units(1, 1), units(1, 1), units(1, 1)}}}, {},
-         {{0, 0, 125, 137}, {125, 0, 125, 137}, {250, 0, 125, 137}, {0, 137, 125, 137}}, {}, {}, 275},
+         {{0, 0, {units(1, 1), units(1, 1), units(1, 1), units(1, 1)}}},
+         {},
+         {{0, 0, 125, 137}, {125, 0, 125, 137}, {250, 0, 125, 137}, {0, 137, 125, 137}},
+         {},
+         {},
+         275},
         {"header, wide tile and footer",
-         {{40, 30, {units(1, 1), units(1, 2), units(3, 1)}}}, {},
-         {{0, 40, 125, 137}, {125, 40, 125, 274}, {0, 314, 375, 137}}, {{0, 0, 375, 40}}, {{0, 451, 375, 30}}, 482},
+         {{40, 30, {units(1, 1), units(1, 2), units(3, 1)}}},
+         {},
+         {{0, 40, 125, 137}, {125, 40, 125, 274}, {0, 314, 375, 137}},
+         {{0, 0, 375, 40}},
+         {{0, 451, 375, 30}},
+         482},
         {"a header of 0.5 is none, 0.6 is one",
-         {{0.5, 0.5, {units(1, 1)}}, {0.6, 0, {units(1, 1)}}}, {},
-         {{0, 0, 125, 137}, {0, 137.6, 125, 137}}, {{0, 137, 375, 0.6}}, {}, 275.6},
+         {{0.5, 0.5, {units(1, 1)}}, {0.6, 0, {units(1, 1)}}},
+         {},
+         {{0, 0, 125, 137}, {0, 137.6, 125, 137}},
+         {{0, 137, 375, 0.6}},
+         {},
+         275.6},
         {"an empty section keeps its header and footer",
-         {{40, 30, {}}}, {}, {}, {{0, 0, 375, 40}}, {{0, 40, 375, 30}}, 71},
+         {{40, 30, {}}},
+         {},
+         {},
+         {{0, 0, 375, 40}},
+         {{0, 40, 375, 30}},
+         71},
         {"the next row starts under the tallest item",
-         {{0, 0, {points(125, 100), points(125, 150), points(375, 50)}}}, {},
-         {{0, 0, 125, 100}, {125, 0, 125, 150}, {0, 150, 375, 50}}, {}, {}, 201},
+         {{0, 0, {points(125, 100), points(125, 150), points(375, 50)}}},
+         {},
+         {{0, 0, 125, 100}, {125, 0, 125, 150}, {0, 150, 375, 50}},
+         {},
+         {},
+         201},
         {"a gap between rows",
-         {{0, 0, {points(125, 100), points(125, 150), points(375, 50)}}}, 10.0,
-         {{0, 0, 125, 100}, {125, 0, 125, 150}, {0, 160, 375, 50}}, {}, {}, 211},
+         {{0, 0, {points(125, 100), points(125, 150), points(375, 50)}}},
+         10.0,
+         {{0, 0, 125, 100}, {125, 0, 125, 150}, {0, 160, 375, 50}},
+         {},
+         {},
+         211},
         {"an item wider than the screen takes rows of its own",
-         {{20, 0, {points(400, 50), units(1, 1)}}}, 10.0,
-         {{0, 30, 400, 50}, {0, 90, 125, 137}}, {{0, 0, 375, 20}}, {}, 228},
+         {{20, 0, {points(400, 50), units(1, 1)}}},
+         10.0,
+         {{0, 30, 400, 50}, {0, 90, 125, 137}},
+         {{0, 0, 375, 20}},
+         {},
+         228},
         {"a row may overrun by 0.2 points",
-         {{0, 0, {points(125.05, 10), points(125.05, 10), points(125.05, 10), points(125.1, 10), points(125.1, 10),
-                  points(125.1, 10)}}}, {},
-         {{0, 0, 125.05, 10}, {125.05, 0, 125.05, 10}, {250.1, 0, 125.05, 10}, {0, 10, 125.1, 10},
-          {125.1, 10, 125.1, 10}, {0, 20, 125.1, 10}}, {}, {}, 31},
+         {{0,
+           0,
+           {points(125.05, 10), points(125.05, 10), points(125.05, 10), points(125.1, 10), points(125.1, 10),
+            points(125.1, 10)}}},
+         {},
+         {{0, 0, 125.05, 10},
+          {125.05, 0, 125.05, 10},
+          {250.1, 0, 125.05, 10},
+          {0, 10, 125.1, 10},
+          {125.1, 10, 125.1, 10},
+          {0, 20, 125.1, 10}},
+         {},
+         {},
+         31},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,19 +209,20 @@ TEST_F(FlowLayoutTest, QueriesAnswerFromThePreparedAttributes) {
     };
     EXPECT_EQ(order, expected);
 
-    EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath(IndexPath::forItem(1, 0))->frame, (Rect{0, 177, 375, 137}));
+    EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath(IndexPath::forItem(1, 0))->frame,
+              (Rect{0, 177, 375, 137}));
     EXPECT_FALSE(layout->layoutAttributesForItemAtIndexPath(IndexPath::forItem(2, 0)));
     EXPECT_FALSE(layout->layoutAttributesForItemAtIndexPath(IndexPath::forItem(0, 1)));
     EXPECT_FALSE(layout->layoutAttributesForItemAtIndexPath(IndexPath::forItem(0, 3)));
 
-    auto header = layout->layoutAttributesForSupplementaryViewOfKind(plat::kCollectionElementKindSectionHeader,
-                                                                     IndexPath::forItem(0, 2));
+    auto header = layout->layoutAttributesForSupplementaryViewOfKind(
+        plat::kCollectionElementKindSectionHeader, IndexPath::forItem(0, 2));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->frame, (Rect{0, 314, 375, 30}));
     EXPECT_FALSE(layout->layoutAttributesForSupplementaryViewOfKind(plat::kCollectionElementKindSectionHeader,
                                                                     IndexPath::forItem(0, 1)));
-    auto footer = layout->layoutAttributesForSupplementaryViewOfKind(plat::kCollectionElementKindSectionFooter,
-                                                                     IndexPath::forItem(0, 2));
+    auto footer = layout->layoutAttributesForSupplementaryViewOfKind(
+        plat::kCollectionElementKindSectionFooter, IndexPath::forItem(0, 2));
     ASSERT_TRUE(footer);
     EXPECT_EQ(footer->frame, (Rect{0, 481, 375, 20}));
     EXPECT_FALSE(layout->layoutAttributesForSupplementaryViewOfKind("other", IndexPath::forItem(0, 2)));
@@ -258,8 +302,8 @@ TEST_F(FlowLayoutTest, BorderMaskShowsExactlyItsLines) {
         bool left, right, top, bottom;
     };
     const std::vector<Case> cases = {
-        {0, false, false, false, false}, {15, true, true, true, true},     {16, false, false, false, false},
-        {5, true, false, true, false},   {10, false, true, false, true},   {8, false, false, false, true},
+        {0, false, false, false, false}, {15, true, true, true, true},   {16, false, false, false, false},
+        {5, true, false, true, false},   {10, false, true, false, true}, {8, false, false, false, true},
     };
     // A fresh cell shows no line.
     EXPECT_EQ(cell->border(), 0);

@@ -60,7 +60,8 @@ TEST_F(NavigationTest, RootIsPushedWithoutBarAndFillsTheContainer) {
     EXPECT_EQ(root->view()->frame(), kScreen);
     EXPECT_EQ(root->view()->superview(), stack->view());
     ASSERT_EQ(stack->view()->gestureRecognizers().size(), 1u);
-    auto edge = std::dynamic_pointer_cast<plat::ScreenEdgePanGestureRecognizer>(stack->view()->gestureRecognizers()[0]);
+    auto edge = std::dynamic_pointer_cast<plat::ScreenEdgePanGestureRecognizer>(
+        stack->view()->gestureRecognizers()[0]);
     ASSERT_TRUE(edge);
     EXPECT_EQ(edge->edges, static_cast<unsigned>(plat::RectEdgeLeft));
 
@@ -195,8 +196,10 @@ protected:
         touches->touchMove({startX + 25, 300});
         loop().runFor(0.25s);
         touches->touchMove({startX + 25 + dx, 300});
-        if (release == Release::Up) touches->touchUp({startX + 25 + dx, 300});
-        else touches->touchCancel();
+        if (release == Release::Up)
+            touches->touchUp({startX + 25 + dx, 300});
+        else
+            touches->touchCancel();
         loop().runPending();
     }
 };
@@ -281,8 +284,12 @@ TEST_F(NavigationBarLayoutTest, RowButtonsTitleAndTitleViewFrames) {
         {"wide right button", plat::Size{60, 30}, {}, {36, 7, 255, 30}, Rect{313, 7, 60, 30}, {}},
         {"sized title view", {}, plat::Size{100, 30}, {36, 7, 303, 30}, {}, Rect{137.5, 7, 100, 30}},
         {"title view without width", {}, plat::Size{0, 28}, {36, 7, 303, 30}, {}, Rect{36, 8, 303, 28}},
-        {"stretched title view beside a wide button", plat::Size{60, 30}, plat::Size{0, 28}, {36, 7, 255, 30},
-         Rect{313, 7, 60, 30}, Rect{36, 8, 255, 28}},
+        {"stretched title view beside a wide button",
+         plat::Size{60, 30},
+         plat::Size{0, 28},
+         {36, 7, 255, 30},
+         Rect{313, 7, 60, 30},
+         Rect{36, 8, 255, 28}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,8 +297,12 @@ TEST_F(NavigationBarLayoutTest, RowButtonsTitleAndTitleViewFrames) {
         EXPECT_EQ(bar->frame(), (Rect{0, 0, 0, 64}));
         bar->setFrame({0, 0, 375, 64});
         bar->setTitle("标题");
-        if (c.rightButton) bar->setRightButton(std::make_shared<plat::Button>(Rect{0, 0, c.rightButton->width, c.rightButton->height}));
-        if (c.titleView) bar->setTitleView(std::make_shared<plat::View>(Rect{0, 0, c.titleView->width, c.titleView->height}));
+        if (c.rightButton)
+            bar->setRightButton(
+                std::make_shared<plat::Button>(Rect{0, 0, c.rightButton->width, c.rightButton->height}));
+        if (c.titleView)
+            bar->setTitleView(
+                std::make_shared<plat::View>(Rect{0, 0, c.titleView->width, c.titleView->height}));
         bar->layoutIfNeeded();
         EXPECT_EQ(bar->container->frame(), (Rect{0, 20, 375, 44}));
         EXPECT_EQ(bar->leftButton->frame(), (Rect{2, 2, 30, 40}));

@@ -79,8 +79,8 @@ TEST_F(RefreshHeaderTest, TheIdleFrameFollowsThePull) {
         std::string frame;
     };
     const std::vector<Case> cases = {
-        {0, "img_refresh_anim_1"},   {0.4, "img_refresh_anim_7"},  {0.99, "img_refresh_anim_15"},
-        {1, "img_refresh_anim_15"},  {3, "img_refresh_anim_15"},   {-0.5, "img_refresh_anim_1"},
+        {0, "img_refresh_anim_1"},  {0.4, "img_refresh_anim_7"}, {0.99, "img_refresh_anim_15"},
+        {1, "img_refresh_anim_15"}, {3, "img_refresh_anim_15"},  {-0.5, "img_refresh_anim_1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.percent);

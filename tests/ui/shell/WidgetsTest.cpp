@@ -24,8 +24,8 @@ using plat::Rect;
 using Type = plat::BezierPath::ElementType;
 
 bool near(const plat::Color& a, const plat::Color& b) {
-    return std::fabs(a.red - b.red) < 0.02 && std::fabs(a.green - b.green) < 0.02 && std::fabs(a.blue - b.blue) < 0.02 &&
-           std::fabs(a.alpha - b.alpha) < 0.02;
+    return std::fabs(a.red - b.red) < 0.02 && std::fabs(a.green - b.green) < 0.02 &&
+           std::fabs(a.blue - b.blue) < 0.02 && std::fabs(a.alpha - b.alpha) < 0.02;
 }
 
 class WidgetsTest : public vtest::UiFixture {};
@@ -121,8 +121,8 @@ TEST_F(WidgetsTest, ZoomViewerGrowsFromTheThumbnailAndShrinksBackWhenTapped) {
 }
 
 TEST_F(WidgetsTest, ZoomedImageStaysCentred) {
-    auto viewer = VLMZoomImageView::make({0, 0, 320, 480}, plat::Image::withColor(paletteBlueColor(), {10, 10}),
-                                         {0, 0, 100, 100});
+    auto viewer = VLMZoomImageView::make(
+        {0, 0, 320, 480}, plat::Image::withColor(paletteBlueColor(), {10, 10}), {0, 0, 100, 100});
     viewer->present();
     viewer->setContentSize({200, 100});
     viewer->scrollViewDidZoom(*viewer);
@@ -145,7 +145,8 @@ TEST_F(WidgetsTest, CircleLabelRingsItsTextOnlyWithAColour) {
 TEST_F(WidgetsTest, PaddingWidensTheTextRect) {
     auto plain = std::make_shared<plat::Label>();
     auto padded = std::make_shared<VLMPaddingLabel>();
-    for (auto* l : {static_cast<plat::Label*>(plain.get()), static_cast<plat::Label*>(padded.get())}) l->setText("四十二");
+    for (auto* l : {static_cast<plat::Label*>(plain.get()), static_cast<plat::Label*>(padded.get())})
+        l->setText("四十二");
     EXPECT_EQ(padded->textRectForBounds({0, 0, 200, 40}, 1), plain->textRectForBounds({0, 0, 200, 40}, 1));
     padded->leftPadding = 5;
     padded->rightPadding = 7;
@@ -174,7 +175,8 @@ TEST_F(WidgetsTest, ShadowOutlinesTheBarAndTheRaisedImage) {
     EXPECT_EQ(elements[0].point, (plat::Point{0, 33}));
     EXPECT_EQ(elements[1].point, (plat::Point{0, 30}));
     EXPECT_EQ(elements[2].point, (plat::Point{157.5, 30}));
-    const auto arc = std::find_if(elements.begin(), elements.end(), [](auto& e) { return e.type == Type::Arc; });
+    const auto arc =
+        std::find_if(elements.begin(), elements.end(), [](auto& e) { return e.type == Type::Arc; });
     ASSERT_NE(arc, elements.end());
     EXPECT_EQ(arc->center, (plat::Point{187.5, 40}));
     EXPECT_EQ(arc->radius, 30);
