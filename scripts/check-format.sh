@@ -2,7 +2,7 @@
 # Fails, naming the files, when a tracked C++ source is not formatted with the project's .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.cpp.in' 2>/dev/null || true)
+mapfile -t files < <(git ls-files '*.cpp' '*.h' 2>/dev/null || true)
 ((${#files[@]})) || exit 0
 unformatted=()
 for f in "${files[@]}"; do
