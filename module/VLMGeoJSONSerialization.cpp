@@ -185,7 +185,8 @@ public:
         static FeatureReader reader;
         return reader;
     }
-    // Reads share the parser and its buffers, so one runs at a time.
+    // Reads share the parser, so one runs at a time. Its buffers (about six times the largest file
+    // read, mostly never touched) stay for the next read.
     std::mutex mutex;
 
     // `data` holds at least simdjson::SIMDJSON_PADDING readable bytes after `size`. The entries wait in
@@ -272,8 +273,13 @@ private:
                 break;
             }
             case od::json_type::boolean: {
-                bool value = false;
-                if (doc.get_bool().get(value)) return false;
+                // The parser's own reading of a document that is one literal takes "falsex" for false
+                // and refuses "true" followed by more than one white space.
+                std::string_view token;
+                if (doc.raw_json_token().get(token)) return false;
+                while (!token.empty() && isJsonSpace(token.back())) token.remove_suffix(1);
+                std::string_view whole;
+                if ((token != "true" && token != "false") || doc.raw_json().get(whole)) return false;
                 break;
             }
             case od::json_type::null: {

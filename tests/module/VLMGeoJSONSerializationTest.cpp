@@ -71,6 +71,8 @@ const Case kCases[] = {
     {"not a collection: literal", "null", {}},
     {"invalid: byte order mark", "\xEF\xBB\xBF{\"features\":[]}", {}},
     {"invalid: two values", "1 2", {}},
+    {"invalid: a letter after false", "falsef", {}},
+    {"not a collection: true", " true\r\n\n", {}},
     {"invalid: a bracket too many", R"({"features":[]}])", {}},
     {"invalid: bad escape in a member name", R"({"features":[],"\x":1})", {}},
     {"invalid: misspelt literal where nothing is read", R"({"features":[],"x":[tru]})", {}},
