@@ -1,15 +1,27 @@
-// The hotspot data file read into entries (10,000 and 100,000 hotspots, with peak heap use), the
-// same file through Node's JSON.parse and a walk (--compare-node=N), and the usage-statistics archive.
+// The hotspot data file read into entries by the program's reader and by a plain simdjson On-Demand
+// walk (10,000, 100,000 and 500,000 hotspots), and the usage-statistics archive. Every run opens with
+// the hotspot comparison: both readers and Node's JSON.parse plus a walk, timed in the same run, with
+// their ratios, peak heap and peak resident memory (--compare=N[,N...] runs it alone).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "bench/HotspotSimdjsonWalk.h"
 
 #include "module/resources/VLMGeoJSONSerialization.h"
 #include "module/statistics/TLStatisticsInfo.h"
@@ -43,11 +55,26 @@ void release(void* p) noexcept {
 }
 }  // namespace
 
+// The nothrow forms are replaced too: the parser allocates its buffers with them.
 void* operator new(std::size_t size) {
     return allocate(size);
 }
 void* operator new[](std::size_t size) {
     return allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 void operator delete(void* p) noexcept {
     release(p);
@@ -59,6 +86,12 @@ void operator delete(void* p, std::size_t) noexcept {
     release(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     release(p);
 }
 
@@ -81,21 +114,14 @@ fs::path hotspotFile(std::size_t count) {
     return path;
 }
 
-// What the resource manager does with the stored file: read it, check it, build the entries.
+// What the resource manager does with the stored file.
 std::size_t readEntries(const fs::path& path) {
-    auto text = plat::readFile(path);
-    if (!text || !VLMGeoJSONSerialization::isValidUTF8(*text)) return 0;
-    auto list = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(*text);
-    text.reset();
-    return list.size();
+    auto list = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(path);
+    return list ? list->size() : 0;
 }
 
-// Peak heap growth of one read, in bytes.
-long long peakHeapOfOneRead(const fs::path& path) {
-    const long long base = gLive.load();
-    gPeak.store(base);
-    benchmark::DoNotOptimize(readEntries(path));
-    return gPeak.load() - base;
+std::size_t walkEntries(const fs::path& path) {
+    return simdjsonWalkHotspotFile(path).size();
 }
 
 void BM_ReadHotspotFile(benchmark::State& state) {
@@ -106,12 +132,20 @@ void BM_ReadHotspotFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(fileSize));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
-    const double peak = static_cast<double>(peakHeapOfOneRead(path));
     state.counters["file_MB"] = fileSize / 1e6;
-    state.counters["peak_heap_MB"] = peak / 1e6;
-    state.counters["peak_per_file_size"] = peak / fileSize;
 }
-BENCHMARK(BM_ReadHotspotFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHotspotFile)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonWalkHotspotFile(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const fs::path path = hotspotFile(count);
+    const auto fileSize = static_cast<double>(fs::file_size(path));
+    for (auto _ : state) benchmark::DoNotOptimize(walkEntries(path));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fileSize));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_SimdjsonWalkHotspotFile)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildStatisticsArchive(benchmark::State& state) {
     benchFolder();
@@ -142,67 +176,198 @@ void BM_BuildStatisticsArchive(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildStatisticsArchive)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// Best of `runs` reads of the file, in seconds.
-double bestReadSeconds(const fs::path& path, int runs, std::size_t& entries) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        entries = readEntries(path);
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+// --- Hotspot comparison ----------------------------------------------------------------------------
+
+long long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atoll(line.c_str() + std::char_traits<char>::length(field));
+    return 0;
 }
 
-int compareWithNode(std::size_t count) {
-    constexpr int kRuns = 7;
+struct Peaks {
+    double heap = 0;      // bytes allocated at the peak, beyond what was live before
+    double resident = 0;  // bytes resident at the peak, beyond what was resident before
+    double kept = 0;      // bytes still allocated afterwards (buffers kept for the next read)
+};
+
+Peaks peaksOf(const std::function<std::size_t()>& read) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // restarts the resident high-water mark
+    const long long residentBefore = statusKilobytes("VmRSS:");
+    const long long base = gLive.load();
+    gPeak.store(base);
+    benchmark::DoNotOptimize(read());
+    Peaks p;
+    p.heap = static_cast<double>(gPeak.load() - base);
+    p.resident = static_cast<double>(statusKilobytes("VmHWM:") - residentBefore) * 1024;
+    p.kept = static_cast<double>(gLive.load() - base);
+    return p;
+}
+
+struct Times {
+    double wall = 0;
+    double cpu = 0;  // of this thread: what other processes on a busy machine do not inflate
+};
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+Times timeOf(const std::function<std::size_t()>& read) {
+    const double cpu = threadSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(read());
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            threadSeconds() - cpu};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool report(const char* what, bool met) {
+    std::printf("    %-6s %s\n", met ? "met" : "NOT MET", what);
+    return met;
+}
+
+// One file size: the first read of each reader (which sizes its parser), then both readers in turn
+// `rounds` times, then Node. Returns whether the targets are met.
+bool compareReaders(std::size_t count, int rounds) {
     const fs::path path = hotspotFile(count);
     const double fileSize = static_cast<double>(fs::file_size(path));
-    std::size_t entries = 0;
-    const double ours = bestReadSeconds(path, kRuns, entries);
-    const double peak = static_cast<double>(peakHeapOfOneRead(path));
+    const auto ours = [&] { return readEntries(path); };
+    const auto walk = [&] { return walkEntries(path); };
+
+    const Peaks oursFirst = peaksOf(ours);
+    const Peaks walkFirst = peaksOf(walk);
+    const auto list = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(path);
+    const bool sameEntries = list && *list == simdjsonWalkHotspotFile(path) && list->size() == count;
+    const Peaks oursLater = peaksOf(ours);
+    const Peaks walkLater = peaksOf(walk);
+
+    // In turns, each reader first every other round.
+    std::vector<double> oursWall, walkWall, oursCpu, walkCpu;
+    for (int i = 0; i < rounds; ++i) {
+        Times o, w;
+        if (i % 2) {
+            o = timeOf(ours);
+            w = timeOf(walk);
+        } else {
+            w = timeOf(walk);
+            o = timeOf(ours);
+        }
+        oursWall.push_back(o.wall);
+        walkWall.push_back(w.wall);
+        oursCpu.push_back(o.cpu);
+        walkCpu.push_back(w.cpu);
+    }
+    const double oursTime = median(oursWall);
+    const double walkTime = median(walkWall);
+    const double oursCpuTime = median(oursCpu);
+    const double walkCpuTime = median(walkCpu);
 
     const std::string command =
-        "node '" VELMORA_NODE_WALK_SCRIPT "' '" + path.string() + "' " + std::to_string(kRuns);
+        "node '" VELMORA_NODE_WALK_SCRIPT "' '" + path.string() + "' " + std::to_string(rounds);
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string output;
     char buffer[256];
     while (pipe && fgets(buffer, sizeof buffer, pipe.get())) output += buffer;
     const plat::Json node = plat::Json::parse(output, nullptr, false);
-    if (node.is_discarded() || !node.contains("seconds")) {
-        std::fprintf(stderr, "node did not answer: %s\n", output.c_str());
-        return 1;
+    const bool nodeAnswered = !node.is_discarded() && node.contains("median");
+    const double nodeTime = nodeAnswered ? node["median"].get<double>() : 0;
+    const double nodeCpuTime = nodeAnswered ? node.value("cpuMedian", 0.0) : 0;
+
+    const double mb = 1e6;
+    std::printf("hotspot file: %zu hotspots, %.1f MB (medians of %d runs; wall clock, then CPU time)\n",
+                count, fileSize / mb, rounds);
+    std::printf("  program reader         : %8.2f ms %8.2f ms %6.0f MB/s\n", oursTime * 1e3,
+                oursCpuTime * 1e3, fileSize / oursTime / mb);
+    std::printf("  simdjson On-Demand walk: %8.2f ms %8.2f ms %6.0f MB/s\n", walkTime * 1e3,
+                walkCpuTime * 1e3, fileSize / walkTime / mb);
+    if (nodeAnswered)
+        std::printf("  node JSON.parse + walk : %8.2f ms %8.2f ms %6.0f MB/s (CPU time of all its threads)\n",
+                    nodeTime * 1e3, nodeCpuTime * 1e3, fileSize / nodeTime / mb);
+    else
+        std::printf("  node did not answer: %s\n", output.c_str());
+    std::printf(
+        "  program / walk: %.2f wall clock, %.2f CPU time; node / program: %.2f wall clock, %.2f CPU time\n",
+        oursTime / walkTime, oursCpuTime / walkCpuTime, nodeAnswered ? nodeTime / oursTime : 0.0,
+        nodeAnswered ? nodeCpuTime / oursCpuTime : 0.0);
+    // The parsers grow with the largest file read so far and keep their buffers.
+    static double oursKept = 0;
+    static double walkKept = 0;
+    oursKept += oursFirst.kept;
+    walkKept += walkFirst.kept;
+    const auto peaks = [&](const char* who, const Peaks& first, const Peaks& later, double kept) {
+        std::printf(
+            "  %s peak heap: first read %.2f x the file, later reads %.2f x; parser buffers kept %.2f x\n",
+            who, first.heap / fileSize, later.heap / fileSize, kept / fileSize);
+        std::printf("  %s peak resident growth: first read %.2f x the file, later reads %.2f x\n", who,
+                    first.resident / fileSize, later.resident / fileSize);
+    };
+    peaks("program", oursFirst, oursLater, oursKept);
+    peaks("walk   ", walkFirst, walkLater, walkKept);
+
+    bool met = report("same entries from both readers", sameEntries);
+    if (nodeAnswered)
+        met &=
+            report("node has as many entries", node.value("entries", -1LL) == static_cast<long long>(count));
+    if (count >= 100000) {
+        met &= report("at most 1.3 x the simdjson walk (wall clock)", oursTime <= 1.3 * walkTime);
+        met &= report("at most 1.3 x the simdjson walk (CPU time)", oursCpuTime <= 1.3 * walkCpuTime);
     }
-    const double theirs = node["seconds"].get<double>();
-    std::printf("hotspot file: %zu hotspots, %.1f MB\n", count, fileSize / 1e6);
-    std::printf("  program reader : %8.1f ms  %7.1f MB/s  %zu entries\n", ours * 1e3, fileSize / ours / 1e6,
-                entries);
-    std::printf("  node parse+walk: %8.1f ms  %7.1f MB/s  %lld entries\n", theirs * 1e3,
-                fileSize / theirs / 1e6, node.value("entries", 0LL));
-    std::printf("  speed ratio (node time / program time): %.2f\n", theirs / ours);
-    std::printf("  program peak heap: %.1f MB = %.2f x the file size\n", peak / 1e6, peak / fileSize);
-    const bool ok = ours <= theirs && peak < 3 * fileSize &&
-                    static_cast<long long>(entries) == node.value("entries", -1LL);
-    std::printf("  %s\n", ok ? "OK: at least as fast as node, under three times the file size"
-                             : "NOT MET: slower than node, too much memory or other entries");
-    return ok ? 0 : 2;
+    met &= report("at least 5 x faster than node (wall clock)", nodeAnswered && nodeTime >= 5 * oursTime);
+    met &= report("peak heap of a read under 2.5 x the file", oursLater.heap < 2.5 * fileSize);
+    return met;
+}
+
+int compareAll(const std::vector<std::size_t>& counts) {
+    constexpr int kRounds = 11;
+    bool met = true;
+    for (std::size_t count : counts) met &= compareReaders(count, kRounds);
+    std::printf("%s\n", met ? "all hotspot targets met" : "some hotspot targets NOT MET");
+    return met ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Memory freed by one read serves the next, as in a long-running program, instead of going back
+    // to the system and faulting in again: on a virtual machine a page fault costs as much as parsing
+    // the page, which would make every figure a measure of the host.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     benchFolder();
-    const std::string flag = "--compare-node=";
+    const std::string flag = "--compare=";
+    bool compare = true;
+    int result = 0;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind(flag, 0) == 0) return compareWithNode(std::stoul(arg.substr(flag.size())));
+        const std::string arg = argv[i];
+        if (arg == "--no-compare") compare = false;
+        if (arg.rfind(flag, 0) != 0) continue;
+        std::vector<std::size_t> counts;
+        std::stringstream list(arg.substr(flag.size()));
+        for (std::string item; std::getline(list, item, ',');) counts.push_back(std::stoul(item));
+        result = compareAll(counts);
+        std::error_code ec;
+        fs::remove_all(benchFolder(), ec);
+        return result;
     }
+    // First, so that the first reads find the parsers unsized.
+    if (compare) result = compareAll({10000, 100000, 500000});
+    argc = static_cast<int>(std::remove_if(argv + 1, argv + argc,
+                                           [](const char* a) { return std::string(a) == "--no-compare"; }) -
+                            argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The comparison with Node on the largest file closes every run.
-    const int result = compareWithNode(100000);
     std::error_code ec;
     fs::remove_all(benchFolder(), ec);
     return result;

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Reads the same generated hotspot file with the program's reader and with Node's JSON.parse plus a
-# walk that builds the same entries, in one run, and prints both figures and their ratio.
-# Usage: bench/compare_hotspot_reader.sh <build folder> [hotspots]
+# Reads the same generated hotspot files with the program's reader, a plain simdjson On-Demand walk
+# and Node's JSON.parse plus a walk that builds the same entries, in one run, and prints the medians,
+# their ratios and the peak memory of each reader.
+# Usage: bench/compare_hotspot_reader.sh <build folder> [hotspots[,hotspots...]]
 set -eu
 build="${1:?build folder}"
-count="${2:-100000}"
-exec "$build/bench/velmora_resources_bench" --compare-node="$count"
+counts="${2:-10000,100000,500000}"
+exec "$build/bench/velmora_resources_bench" --compare="$counts"

@@ -1,5 +1,6 @@
 // Times JSON.parse of a hotspot data file followed by a walk that builds the same entries the
-// program reads. Prints the best time in seconds of the given number of runs as one JSON line.
+// program reads. Prints the median and best wall-clock times and the median CPU time (of all of
+// Node's threads) in seconds of the given number of runs as one JSON line.
 const fs = require('fs');
 
 const [file, runsText] = process.argv.slice(2);
@@ -31,12 +32,21 @@ function read(path) {
   return entries;
 }
 
-let best = Infinity;
+function median(values) {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+}
+
+const times = [];
+const cpuTimes = [];
 let count = 0;
 for (let i = 0; i < runs; ++i) {
+  const cpu = process.cpuUsage();
   const start = process.hrtime.bigint();
   count = read(file).length;
-  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-  best = Math.min(best, seconds);
+  times.push(Number(process.hrtime.bigint() - start) / 1e9);
+  const used = process.cpuUsage(cpu);
+  cpuTimes.push((used.user + used.system) / 1e6);
 }
-console.log(JSON.stringify({seconds: best, entries: count}));
+console.log(JSON.stringify({median: median(times), best: Math.min(...times), cpuMedian: median(cpuTimes),
+                            entries: count}));

@@ -1,5 +1,5 @@
-// The hotspot file's two readers: the streaming text reader and the reader of a parsed document.
-// Wherever both accept the text they must give the same hotspots.
+// The hotspot file's text reader against the reader of a document parsed by the JSON library: both
+// accept the same texts and, where they do, give the same hotspots.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "module/resources/VLMGeoJSONSerialization.h"
+#include "platform/core/JsonDepth.h"
 
 namespace {
 
@@ -23,13 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!isJSON && !streamed.empty()) std::abort();
 
     const plat::Json document = plat::Json::parse(text, nullptr, false);
+    // The JSON library also skips a byte order mark, stops at a zero byte and keeps an "Id" nested
+    // beyond the limit.
+    const bool sameRules = text.substr(0, 3) != "\xEF\xBB\xBF" && text.find('\0') == std::string_view::npos &&
+                           plat::jsonNestingWithin(text);
+    if (sameRules && document.is_discarded() == isJSON) std::abort();
     if (document.is_discarded() || !isJSON) return 0;
     const auto read = VLMGeoJSONSerialization::wifiEntityFromFeatureCollection(document);
     if (read.size() != streamed.size()) std::abort();
     for (std::size_t i = 0; i < read.size(); ++i) {
         const VLMWiFiInfo& a = streamed[i];
         const VLMWiFiInfo& b = read[i];
-        if (a.name != b.name || a.address != b.address || a.indentifier != b.indentifier ||
+        if (a.name != b.name || a.address != b.address || a.indentifier.dump() != b.indentifier.dump() ||
             !sameCoordinate(a.latitude, b.latitude) || !sameCoordinate(a.longitude, b.longitude))
             std::abort();
     }

@@ -1,532 +1,563 @@
 #include "module/resources/VLMGeoJSONSerialization.h"
 
-#include <charconv>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
+#include <cstring>
+#include <iterator>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/core/JsonDepth.h"
 #include "platform/text/Localization.h"
 
 namespace {
 
+namespace od = simdjson::ondemand;
+
 constexpr const char* kUnknownKey = "unknow";
 
-// A strict JSON reader (RFC 8259, as the JSON library accepts it) that builds hotspot entries while it
-// reads, so the document is never held in memory. Containers it does not need are checked and
-// skipped without recursion, so deep nesting cannot exhaust the stack. Any syntax error, or an "Id"
-// nested too deeply to keep (plat::jsonNestingWithin), makes the whole text unreadable.
-class FeatureReader {
-public:
-    FeatureReader(std::string_view text, std::vector<VLMWiFiInfo>& out, const std::string& unknown)
-        : p_(text.data()), end_(text.data() + text.size()), out_(out), unknown_(unknown) {}
+enum class Outcome { kJSON, kNotJSON, kNotText, kUnreadable };
 
-    bool read() {
-        if (!peek('{')) {
-            if (!skipValue()) return false;
-            return atEnd();
-        }
-        ++p_;
-        if (!peek('}')) {
-            std::string key;
-            do {
-                if (!readKey(&key)) return false;
-                if (key == "features") {
-                    out_.clear();  // a repeated member replaces the earlier one
-                    if (peek('[')) {
-                        if (!readFeatures()) return false;
-                    } else if (!skipValue()) {
-                        return false;
-                    }
-                } else if (!skipValue()) {
-                    return false;
-                }
-            } while (consume(','));
-            if (!consume('}')) return false;
-        } else {
-            ++p_;
-        }
-        return atEnd();
-    }
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
 
-private:
-    void ws() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
-    }
-    bool peek(char c) {
-        ws();
-        return p_ < end_ && *p_ == c;
-    }
-    bool consume(char c) {
-        if (!peek(c)) return false;
-        ++p_;
-        return true;
-    }
-    bool atEnd() {
-        ws();
-        return p_ == end_;
-    }
-    static bool isNumberStart(char c) { return c == '-' || (c >= '0' && c <= '9'); }
-
-    bool readKey(std::string* key) {
-        if (!peek('"')) return false;
-        if (key) key->clear();
-        if (!readString(key)) return false;
-        return consume(':');
-    }
-
-    static int hexDigit(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-
-    bool readHex4(std::uint32_t& value) {
-        if (end_ - p_ < 4) return false;
-        value = 0;
-        for (int i = 0; i < 4; ++i) {
-            int digit = hexDigit(p_[i]);
-            if (digit < 0) return false;
-            value = value * 16 + static_cast<std::uint32_t>(digit);
-        }
-        p_ += 4;
-        return true;
-    }
-
-    static void appendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
-    // At the opening quote. The text must already be valid UTF-8.
-    bool readString(std::string* out) {
-        ++p_;
-        for (;;) {
-            const char* run = p_;
-            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
-            if (out) out->append(run, p_);
-            if (p_ >= end_) return false;
-            const char c = *p_++;
-            if (c == '"') return true;
-            if (c != '\\') return false;  // a raw control character
-            if (p_ >= end_) return false;
-            const char e = *p_++;
-            char plain = 0;
-            switch (e) {
-                case '"':
-                    plain = '"';
-                    break;
-                case '\\':
-                    plain = '\\';
-                    break;
-                case '/':
-                    plain = '/';
-                    break;
-                case 'b':
-                    plain = '\b';
-                    break;
-                case 'f':
-                    plain = '\f';
-                    break;
-                case 'n':
-                    plain = '\n';
-                    break;
-                case 'r':
-                    plain = '\r';
-                    break;
-                case 't':
-                    plain = '\t';
-                    break;
-                case 'u': {
-                    std::uint32_t cp = 0;
-                    if (!readHex4(cp)) return false;
-                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a lone low surrogate
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        std::uint32_t low = 0;
-                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
-                        p_ += 2;
-                        if (!readHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    if (out) appendUtf8(*out, cp);
-                    continue;
-                }
-                default:
-                    return false;
-            }
-            if (out) *out += plain;
-        }
-    }
-
-    // Checks the number's syntax; `integral` tells whether it has neither fraction nor exponent.
-    bool scanNumber(const char*& start, bool& integral) {
-        start = p_;
-        integral = true;
-        if (p_ < end_ && *p_ == '-') ++p_;
-        if (p_ >= end_) return false;
-        if (*p_ == '0') {
-            ++p_;
-        } else if (*p_ >= '1' && *p_ <= '9') {
-            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-        } else {
-            return false;
-        }
-        if (p_ < end_ && *p_ == '.') {
-            integral = false;
-            ++p_;
-            const char* digits = p_;
-            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-            if (p_ == digits) return false;
-        }
-        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integral = false;
-            ++p_;
-            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            const char* digits = p_;
-            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-            if (p_ == digits) return false;
-        }
-        return true;
-    }
-
-    static double toDouble(const char* start, const char* end) {
-        double value = 0;
-        auto [ptr, ec] = std::from_chars(start, end, value);
-        if (ec == std::errc::result_out_of_range)
-            return std::strtod(std::string(start, end).c_str(), nullptr);
-        return value;
-    }
-
-    bool readNumber(double& value) {
-        const char* start = nullptr;
-        bool integral = true;
-        if (!scanNumber(start, integral)) return false;
-        value = toDouble(start, p_);
-        return true;
-    }
-
-    // A number as the JSON library keeps it: unsigned or signed integer when it fits, else a double.
-    bool readNumber(plat::Json& value) {
-        const char* start = nullptr;
-        bool integral = true;
-        if (!scanNumber(start, integral)) return false;
-        if (integral) {
-            if (*start == '-') {
-                std::int64_t i = 0;
-                auto [ptr, ec] = std::from_chars(start, p_, i);
-                if (ec == std::errc() && ptr == p_) {
-                    value = i;
-                    return true;
-                }
-            } else {
-                std::uint64_t u = 0;
-                auto [ptr, ec] = std::from_chars(start, p_, u);
-                if (ec == std::errc() && ptr == p_) {
-                    value = u;
-                    return true;
-                }
-            }
-        }
-        value = toDouble(start, p_);
-        return true;
-    }
-
-    bool readLiteral(std::string_view word) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
-            return false;
-        p_ += word.size();
-        return true;
-    }
-
-    bool skipScalar() {
-        ws();
-        if (p_ >= end_) return false;
-        const char c = *p_;
-        if (c == '"') return readString(nullptr);
-        if (isNumberStart(c)) {
-            const char* start = nullptr;
-            bool integral = true;
-            return scanNumber(start, integral);
-        }
-        if (c == 't') return readLiteral("true");
-        if (c == 'f') return readLiteral("false");
-        if (c == 'n') return readLiteral("null");
+bool isJsonNumber(std::string_view s) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i > start;
+    };
+    if (i < s.size() && s[i] == '-') ++i;
+    if (i < s.size() && s[i] == '0') {
+        ++i;
+    } else if (i >= s.size() || s[i] < '1' || s[i] > '9' || !digits()) {
         return false;
     }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == s.size();
+}
 
-    // Any value, checked and dropped.
-    bool skipValue() {
-        std::string stack;  // '{' and '[' of the open containers
-        for (;;) {
-            ws();
-            if (p_ >= end_) return false;
-            if (*p_ == '{') {
-                ++p_;
-                if (peek('}')) {
-                    ++p_;
-                } else {
-                    stack += '{';
-                    if (!readKey(nullptr)) return false;
-                    continue;
-                }
-            } else if (*p_ == '[') {
-                ++p_;
-                if (peek(']')) {
-                    ++p_;
-                } else {
-                    stack += '[';
-                    continue;
-                }
-            } else if (!skipScalar()) {
-                return false;
-            }
-            // After a value: close containers or move to the next element.
-            for (;;) {
-                if (stack.empty()) return true;
-                ws();
-                if (p_ >= end_) return false;
-                const char top = stack.back();
-                if (*p_ == ',') {
-                    ++p_;
-                    if (top == '{' && !readKey(nullptr)) return false;
-                    break;
-                }
-                if ((top == '{' && *p_ == '}') || (top == '[' && *p_ == ']')) {
-                    ++p_;
-                    stack.pop_back();
-                    continue;
-                }
-                return false;
-            }
+// The parser refuses a few numbers that the JSON library reads: zero written with a huge negative
+// exponent, and a document that is one number of over a thousand characters. `token` runs to the next
+// structural character. Like the JSON library, a number beyond the range of a double is refused.
+bool readRareNumber(std::string_view token, double& value) {
+    while (!token.empty() && isJsonSpace(token.back())) token.remove_suffix(1);
+    if (!isJsonNumber(token)) return false;
+    value = std::strtod(std::string(token).c_str(), nullptr);
+    return std::isfinite(value);
+}
+
+bool readDouble(od::value& v, double& value) {
+    if (!v.get_double().get(value)) return true;
+    // A number left unread is skipped by its container's iterator.
+    return readRareNumber(v.raw_json_token(), value);
+}
+
+// A number as the JSON library keeps it: unsigned or signed integer when it fits, else a double.
+bool readNumber(od::value& v, plat::Json& out) {
+    if (v.raw_json_token().front() == '-') {
+        std::int64_t i = 0;
+        if (!v.get_int64().get(i)) {
+            out = i;
+            return true;
+        }
+    } else {
+        std::uint64_t u = 0;
+        if (!v.get_uint64().get(u)) {
+            out = u;
+            return true;
         }
     }
+    double d = 0;
+    if (!readDouble(v, d)) return false;
+    out = d;
+    return true;
+}
 
-    // Any value kept as JSON.
-    bool readAnyValue(plat::Json& value) {
-        ws();
-        if (p_ >= end_) return false;
-        const char c = *p_;
-        if (c == '"') {
-            std::string text;
-            if (!readString(&text)) return false;
-            value = std::move(text);
-            return true;
-        }
-        if (isNumberStart(c)) return readNumber(value);
-        if (c == 't' || c == 'f' || c == 'n') {
-            if (!skipScalar()) return false;
-            value = c == 'n' ? plat::Json() : plat::Json(c == 't');
-            return true;
-        }
-        const char* start = p_;
-        if (!skipValue()) return false;
-        const std::string_view text(start, static_cast<std::size_t>(p_ - start));
-        if (!plat::jsonNestingWithin(text)) return false;
-        try {
-            value = plat::Json::parse(text);
-        } catch (const std::exception&) {
-            return false;
-        }
+// A text value. Without escapes it is taken from the file as it stands (the parser has checked its
+// UTF-8 and control characters), saving a copy; with any it is unescaped, which checks them.
+bool readText(od::value& value, std::string_view& text) {
+    std::string_view token = value.raw_json_token();  // the quoted text and any white space after it
+    while (isJsonSpace(token.back())) token.remove_suffix(1);
+    const std::string_view content = token.substr(1, token.size() - 2);
+    if (content.find('\\') != std::string_view::npos) return !value.get_string().get(text);
+    od::raw_json_string raw;
+    if (value.get_raw_json_string().get(raw)) return false;
+    text = content;
+    return true;
+}
+
+using FieldResult = simdjson::simdjson_result<od::field>;
+
+// A text only checked: the parser has checked its UTF-8 and control characters, and unescaping it
+// checks any escapes. It is read all the same: a container's iterator would skip a text followed by a
+// colon as a member, even in an array.
+bool checkText(od::value& value) {
+    const std::string_view token = value.raw_json_token();  // the quoted text and any white space after it
+    if (std::memchr(token.data(), '\\', token.size())) {
+        std::string_view text;
+        return !value.get_string().get(text);
+    }
+    od::raw_json_string raw;
+    return !value.get_raw_json_string().get(raw);
+}
+
+// A number only checked; most are integers, which read quicker as such.
+bool checkNumber(od::value& value) {
+    std::uint64_t u = 0;
+    if (!value.get_uint64().get(u)) return true;
+    double d = 0;
+    return readDouble(value, d);
+}
+
+// A member's name; unescaped (and its escapes checked) only when it has any.
+bool memberName(FieldResult& field, std::string_view& name) {
+    const char* start = field.key().value_unsafe().raw();
+    const char* p = start;
+    while (*p != '"' && *p != '\\') ++p;  // the parser has checked that the string is closed
+    if (*p == '"') {
+        name = std::string_view(start, static_cast<std::size_t>(p - start));
         return true;
     }
+    return !field.unescaped_key().get(name);
+}
 
-    bool readOptionalText(std::optional<std::string>& text) {
-        if (peek('"')) {
-            std::string value;
-            if (!readString(&value)) return false;
-            text = std::move(value);
+// Which of `names` a member's name is, or -1. The names are compared with the text as it stands (it
+// is padded, so reading past a shorter name stays in bounds); only a name that is none of them is
+// looked at for an escape, which is then checked and the name compared again unescaped.
+template <std::size_t N>
+bool whichName(FieldResult& field, const std::array<std::string_view, N>& names, int& which) {
+    const char* raw = field.key().value_unsafe().raw();
+    for (std::size_t i = 0; i < N; ++i) {
+        if (std::memcmp(raw, names[i].data(), names[i].size()) == 0 && raw[names[i].size()] == '"') {
+            which = static_cast<int>(i);
             return true;
         }
-        text.reset();
-        return skipValue();
     }
+    which = -1;
+    std::string_view name;
+    if (!memberName(field, name)) return false;
+    for (std::size_t i = 0; i < N; ++i)
+        if (name == names[i]) which = static_cast<int>(i);
+    return true;
+}
 
-    bool readFeatures() {
-        ++p_;  // '['
-        if (peek(']')) {
-            ++p_;
-            return true;
-        }
-        do {
-            if (peek('{')) {
-                if (!readFeature()) return false;
-            } else if (!skipValue()) {
-                return false;
-            }
-        } while (consume(','));
-        return consume(']');
-    }
-
-    struct Feature {
-        bool geometryFits = false;
-        bool propertiesFit = false;
-        double longitude = 0;
-        double latitude = 0;
-        plat::Json identifier;
-        std::optional<std::string> name;
-        std::optional<std::string> address;
-    };
-
-    // Calls `member` with each key of the object at the reader; the callback reads the value.
-    template <class F>
-    bool readObject(F&& member) {
-        ++p_;  // '{'
-        if (peek('}')) {
-            ++p_;
-            return true;
-        }
-        do {
-            if (!readKey(&key_)) return false;
-            if (!member(key_)) return false;
-        } while (consume(','));
-        return consume('}');
-    }
-
-    bool readFeature() {
-        Feature f;
-        bool ok = readObject([&](const std::string& key) {
-            if (key == "geometry") {
-                if (!peek('{')) {
-                    f.geometryFits = false;
-                    return skipValue();
-                }
-                return readGeometry(f);
-            }
-            if (key == "properties") {
-                f.identifier = nullptr;
-                f.name.reset();
-                f.address.reset();
-                if (!peek('{')) {
-                    f.propertiesFit = false;
-                    return skipValue();
-                }
-                f.propertiesFit = true;
-                return readProperties(f);
-            }
-            return skipValue();
-        });
-        if (!ok) return false;
-        if (f.geometryFits && f.propertiesFit) {
-            VLMWiFiInfo& info = out_.emplace_back();
-            info.indentifier = std::move(f.identifier);
-            info.name = f.name ? std::move(*f.name) : unknown_;
-            info.address = f.address ? std::move(*f.address) : unknown_;
-            info.latitude = f.latitude;
-            info.longitude = f.longitude;
-        }
-        return true;
-    }
-
-    bool readGeometry(Feature& f) {
-        f.geometryFits = false;
-        return readObject([&](const std::string& key) {
-            if (key != "coordinates") return skipValue();
-            f.geometryFits = false;
-            if (!peek('[')) return skipValue();
-            return readCoordinates(f);
-        });
-    }
-
-    bool readCoordinates(Feature& f) {
-        ++p_;  // '['
-        if (peek(']')) {
-            ++p_;
-            return true;
-        }
-        int index = 0;
-        bool numbers = true;
-        do {
-            ws();
-            if (index < 2 && p_ < end_ && isNumberStart(*p_)) {
-                if (!readNumber(index == 0 ? f.longitude : f.latitude)) return false;
-            } else {
-                if (index < 2) numbers = false;
-                if (!skipValue()) return false;
-            }
-            ++index;
-        } while (consume(','));
-        if (!consume(']')) return false;
-        f.geometryFits = numbers && index >= 2;
-        return true;
-    }
-
-    bool readProperties(Feature& f) {
-        return readObject([&](const std::string& key) {
-            if (key == "Id") return readAnyValue(f.identifier);
-            if (key == "Name") return readOptionalText(f.name);
-            if (key == "Address") return readOptionalText(f.address);
-            return skipValue();
-        });
-    }
-
-    const char* p_;
-    const char* end_;
-    std::vector<VLMWiFiInfo>& out_;
-    const std::string& unknown_;
-    std::string key_;
-};
-
-}  // namespace
-
-bool VLMGeoJSONSerialization::isValidUTF8(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = s + text.size();
-    while (s < end) {
-        if (*s < 0x80) {
-            ++s;
-            continue;
-        }
-        int extra = 0;
-        std::uint32_t cp = 0;
-        if ((*s & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = *s & 0x1F;
-        } else if ((*s & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = *s & 0x0F;
-        } else if ((*s & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = *s & 0x07;
-        } else {
-            return false;
-        }
-        if (end - s <= extra) return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((s[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (s[i] & 0x3F);
-        }
-        static constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        s += extra + 1;
+// Calls `member(which, value)` for each member of `object`, `which` as whichName() gives it.
+template <std::size_t N, class F>
+bool forEachMember(od::object& object, const std::array<std::string_view, N>& names, F&& member) {
+    for (auto result : object) {
+        int which = -1;
+        if (result.error() || !whichName(result, names, which)) return false;
+        // Referred to, not copied: copies of these small structures stall the processor.
+        od::field&& field = std::move(result).value_unsafe();
+        if (!member(which, field.value())) return false;
     }
     return true;
 }
 
-namespace {
+constexpr std::array<std::string_view, 1> kCollectionNames{"features"};
+constexpr std::array<std::string_view, 2> kFeatureNames{"geometry", "properties"};
+constexpr std::array<std::string_view, 1> kGeometryNames{"coordinates"};
+constexpr std::array<std::string_view, 3> kPropertyNames{"Id", "Name", "Address"};
 
-// An upper bound of the number of features, so the list is allocated once.
-std::size_t estimatedFeatureCount(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find("\"properties\""); at != std::string_view::npos;
-         at = text.find("\"properties\"", at + 12))
-        ++count;
-    return count;
-}
+// Reads the entries in one pass of the parser's On-Demand API. Every value is read, including those
+// the entries do not use, so that a text is accepted exactly when it is JSON; containers are walked
+// with a stack of iterators instead of recursion, so deep nesting cannot exhaust the stack.
+class FeatureReader {
+public:
+    static FeatureReader& shared() {
+        static FeatureReader reader;
+        return reader;
+    }
+    // Reads share the parser, so one runs at a time. Its buffers (about six times the largest file
+    // read, mostly never touched) stay for the next read.
+    std::mutex mutex;
+
+    // `data` holds at least simdjson::SIMDJSON_PADDING readable bytes after `size`. The entries wait in
+    // the reader for takeEntries().
+    Outcome read(const char* data, std::size_t size, std::size_t capacity, const std::string& unknown) {
+        clearEntries();
+        unknown_ = &unknown;
+        od::document doc;
+        if (auto error = parser_.iterate(data, size, capacity).get(doc)) {
+            if (error == simdjson::MEMALLOC || error == simdjson::CAPACITY) return Outcome::kUnreadable;
+            if (error == simdjson::UTF8_ERROR || !simdjson::validate_utf8(data, size))
+                return Outcome::kNotText;
+            return Outcome::kNotJSON;
+        }
+        const bool json = readDocument(doc);
+        if (levels_.capacity() > 1024) levels_ = {};  // after a deeply nested text
+        if (!json) {
+            clearEntries();
+            return Outcome::kNotJSON;
+        }
+        return Outcome::kJSON;
+    }
+
+    // The entries of the last read in one list of their exact size. They are gathered in blocks, as a
+    // growing list would hold its old and new storage at once on top of the file: taken once the file
+    // is released, the peak stays near the file plus the entries.
+    std::vector<VLMWiFiInfo> takeEntries() {
+        std::vector<VLMWiFiInfo> list;
+        list.reserve(count_);
+        for (auto& block : blocks_) {
+            list.insert(list.end(), std::make_move_iterator(block.begin()),
+                        std::make_move_iterator(block.end()));
+            block = {};
+        }
+        clearEntries();
+        return list;
+    }
+
+private:
+    struct Level {
+        bool object = false;
+        bool started = false;
+        // Iterators compare with their end by their own state alone.
+        od::array_iterator element;
+        od::object_iterator member;
+        plat::Json* target = nullptr;  // the container being kept, if any
+    };
+
+    // What a feature has shown so far; the values go straight into its entry.
+    struct Feature {
+        bool geometryFits = false;
+        bool propertiesFit = false;
+        bool hasName = false;
+        bool hasAddress = false;
+    };
+
+    bool readDocument(od::document& doc) {
+        od::json_type type;
+        if (doc.type().get(type)) return false;
+        switch (type) {
+            case od::json_type::object: {
+                od::object root;
+                if (doc.get_object().get(root) || !readCollection(root)) return false;
+                break;
+            }
+            case od::json_type::array: {
+                od::array root;
+                if (doc.get_array().get(root) || !walk(root, nullptr)) return false;
+                break;
+            }
+            case od::json_type::string: {
+                std::string_view text;
+                if (doc.get_string().get(text)) return false;
+                break;
+            }
+            case od::json_type::number: {
+                double value = 0;
+                if (doc.get_double().get(value)) {
+                    std::string_view token;
+                    if (doc.raw_json_token().get(token) || !readRareNumber(token, value)) return false;
+                    std::string_view whole;
+                    if (doc.raw_json().get(whole)) return false;
+                }
+                break;
+            }
+            case od::json_type::boolean: {
+                // The parser's own reading of a document that is one literal takes "falsex" for false
+                // and refuses "true" followed by more than one white space.
+                std::string_view token;
+                if (doc.raw_json_token().get(token)) return false;
+                while (!token.empty() && isJsonSpace(token.back())) token.remove_suffix(1);
+                std::string_view whole;
+                if ((token != "true" && token != "false") || doc.raw_json().get(whole)) return false;
+                break;
+            }
+            case od::json_type::null: {
+                bool isNull = false;
+                if (doc.is_null().get(isNull) || !isNull) return false;
+                break;
+            }
+        }
+        // Nothing may follow the value.
+        return doc.is_alive() && doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
+    }
+
+    bool readCollection(od::object& root) {
+        return forEachMember(root, kCollectionNames, [&](int which, od::value& value) {
+            if (which < 0) return skipValue(value);
+            clearEntries();  // a repeated member replaces the earlier one
+            od::array features;
+            const auto error = value.get_array().get(features);
+            if (error == simdjson::INCORRECT_TYPE) return skipValue(value);
+            return !error && readFeatures(features);
+        });
+    }
+
+    bool readFeatures(od::array& features) {
+        for (auto result : features) {
+            od::value element;
+            od::object feature;
+            if (result.get(element)) return false;
+            const auto error = element.get_object().get(feature);
+            if (error == simdjson::INCORRECT_TYPE) {
+                if (!skipValue(element)) return false;
+            } else if (error || !readFeature(feature)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool readFeature(od::object& object) {
+        VLMWiFiInfo& info = newEntry();  // given back when the feature does not fit
+        Feature f;
+        const bool read = forEachMember(object, kFeatureNames, [&](int which, od::value& value) {
+            if (which == 0) {
+                f.geometryFits = false;
+                od::object geometry;
+                const auto error = value.get_object().get(geometry);
+                if (error == simdjson::INCORRECT_TYPE) return skipValue(value);
+                return !error && readGeometry(geometry, info, f);
+            }
+            if (which == 1) {
+                if (!info.indentifier.is_null()) info.indentifier = nullptr;
+                f.hasName = f.hasAddress = f.propertiesFit = false;
+                od::object properties;
+                const auto error = value.get_object().get(properties);
+                if (error == simdjson::INCORRECT_TYPE) return skipValue(value);
+                f.propertiesFit = true;
+                return !error && readProperties(properties, info, f);
+            }
+            return skipValue(value);
+        });
+        if (!read) return false;
+        if (!f.geometryFits || !f.propertiesFit) {
+            dropEntry();
+            return true;
+        }
+        if (!f.hasName) info.name = *unknown_;
+        if (!f.hasAddress) info.address = *unknown_;
+        return true;
+    }
+
+    bool readGeometry(od::object& geometry, VLMWiFiInfo& info, Feature& f) {
+        return forEachMember(geometry, kGeometryNames, [&](int which, od::value& value) {
+            if (which < 0) return skipValue(value);
+            f.geometryFits = false;
+            od::array coordinates;
+            const auto error = value.get_array().get(coordinates);
+            if (error == simdjson::INCORRECT_TYPE) return skipValue(value);
+            return !error && readCoordinates(coordinates, info, f);
+        });
+    }
+
+    bool readCoordinates(od::array& coordinates, VLMWiFiInfo& info, Feature& f) {
+        int index = 0;
+        bool numbers = true;
+        for (auto result : coordinates) {
+            od::value element;
+            od::json_type type;
+            if (result.get(element) || element.type().get(type)) return false;
+            if (index < 2 && type == od::json_type::number) {
+                if (!readDouble(element, index == 0 ? info.longitude : info.latitude)) return false;
+            } else {
+                if (index < 2) numbers = false;
+                if (!skipValue(element)) return false;
+            }
+            ++index;
+        }
+        f.geometryFits = numbers && index >= 2;
+        return true;
+    }
+
+    bool readProperties(od::object& properties, VLMWiFiInfo& info, Feature& f) {
+        return forEachMember(properties, kPropertyNames, [&](int which, od::value& value) {
+            switch (which) {
+                case 0:
+                    return readAny(value, &info.indentifier);
+                case 1:
+                    return readOptionalText(value, info.name, f.hasName);
+                case 2:
+                    return readOptionalText(value, info.address, f.hasAddress);
+                default:
+                    return skipValue(value);
+            }
+        });
+    }
+
+    bool readOptionalText(od::value& value, std::string& text, bool& isText) {
+        od::json_type type;
+        if (value.type().get(type)) return false;
+        isText = type == od::json_type::string;
+        if (!isText) return skipValue(value);
+        std::string_view s;
+        if (!readText(value, s)) return false;
+        text.assign(s.data(), s.size());
+        return true;
+    }
+
+    // A value the entries do not use, checked.
+    bool skipValue(od::value& value) {
+        od::json_type type;
+        if (value.type().get(type)) return false;
+        switch (type) {
+            case od::json_type::string:
+                return checkText(value);
+            case od::json_type::number:
+                return checkNumber(value);
+            default:
+                return readAny(value, nullptr);
+        }
+    }
+
+    // One value checked and, with `out`, kept as JSON.
+    bool readAny(od::value& value, plat::Json* out) {
+        od::json_type type;
+        if (value.type().get(type)) return false;
+        switch (type) {
+            case od::json_type::array: {
+                od::array array;
+                if (value.get_array().get(array)) return false;
+                return walk(array, out);
+            }
+            case od::json_type::object: {
+                od::object object;
+                if (value.get_object().get(object)) return false;
+                return walk(object, out);
+            }
+            default:
+                return readScalar(value, type, out);
+        }
+    }
+
+    static bool readScalar(od::value& value, od::json_type type, plat::Json* out) {
+        switch (type) {
+            case od::json_type::string: {
+                if (!out) return checkText(value);
+                std::string_view text;
+                if (!readText(value, text)) return false;
+                *out = std::string(text);
+                return true;
+            }
+            case od::json_type::number:
+                return out ? readNumber(value, *out) : checkNumber(value);
+            case od::json_type::boolean: {
+                bool b = false;
+                if (value.get_bool().get(b)) return false;
+                if (out) *out = b;
+                return true;
+            }
+            case od::json_type::null: {
+                bool isNull = false;
+                if (value.is_null().get(isNull) || !isNull) return false;
+                if (out) *out = nullptr;
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    // A kept value may nest at most plat::kMaxJsonDepth deep: copying one recurses once per level.
+    bool push(od::array& array, plat::Json* target) {
+        if (target && levels_.size() >= static_cast<std::size_t>(plat::kMaxJsonDepth)) return false;
+        if (target) *target = plat::Json::array();
+        Level& level = levels_.emplace_back();
+        level.target = target;
+        return !array.begin().get(level.element);
+    }
+    bool push(od::object& object, plat::Json* target) {
+        if (target && levels_.size() >= static_cast<std::size_t>(plat::kMaxJsonDepth)) return false;
+        if (target) *target = plat::Json::object();
+        Level& level = levels_.emplace_back();
+        level.object = true;
+        level.target = target;
+        return !object.begin().get(level.member);
+    }
+
+    template <class Container>
+    bool walk(Container& container, plat::Json* target) {
+        levels_.clear();
+        if (!push(container, target)) return false;
+        while (!levels_.empty()) {
+            Level& top = levels_.back();
+            od::value value;
+            plat::Json* slot = nullptr;
+            if (top.object) {
+                if (top.started) ++top.member;
+                top.started = true;
+                if (top.member == od::object_iterator()) {
+                    levels_.pop_back();
+                    continue;
+                }
+                auto result = *top.member;
+                std::string_view name;
+                if (result.error() || !memberName(result, name)) return false;
+                value = result.value().value_unsafe();
+                if (top.target) slot = &(*top.target)[std::string(name)];
+            } else {
+                if (top.started) ++top.element;
+                top.started = true;
+                if (top.element == od::array_iterator()) {
+                    levels_.pop_back();
+                    continue;
+                }
+                if ((*top.element).get(value)) return false;
+                if (top.target) slot = &top.target->emplace_back();
+            }
+            od::json_type type;
+            if (value.type().get(type)) return false;
+            if (type == od::json_type::array) {
+                od::array array;
+                if (value.get_array().get(array) || !push(array, slot)) return false;
+            } else if (type == od::json_type::object) {
+                od::object object;
+                if (value.get_object().get(object) || !push(object, slot)) return false;
+            } else if (!readScalar(value, type, slot)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    VLMWiFiInfo& newEntry() {
+        if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+            constexpr std::size_t kFirstBlock = 64;
+            constexpr std::size_t kLargestBlock = 1024;
+            const std::size_t size =
+                blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity() * 2, kLargestBlock);
+            blocks_.emplace_back().reserve(size);
+        }
+        ++count_;
+        return blocks_.back().emplace_back();
+    }
+
+    void dropEntry() {
+        blocks_.back().pop_back();
+        --count_;
+    }
+
+    void clearEntries() {
+        blocks_.clear();
+        count_ = 0;
+    }
+
+    od::parser parser_;
+    std::vector<Level> levels_;
+    std::vector<std::vector<VLMWiFiInfo>> blocks_;
+    std::size_t count_ = 0;
+    const std::string* unknown_ = nullptr;
+};
 
 }  // namespace
 
@@ -564,13 +595,30 @@ std::vector<VLMWiFiInfo> VLMGeoJSONSerialization::wifiEntityFromFeatureCollectio
 
 std::vector<VLMWiFiInfo> VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(std::string_view text,
                                                                                       bool* isJSON) {
-    std::vector<VLMWiFiInfo> list;
-    if (isJSON) *isJSON = false;
-    if (!isValidUTF8(text)) return list;
-    list.reserve(estimatedFeatureCount(text));
+    const simdjson::padded_string padded(text.data(), text.size());
     const std::string unknown = plat::localized(kUnknownKey);
-    FeatureReader reader(text, list, unknown);
-    if (!reader.read()) return {};
-    if (isJSON) *isJSON = true;
+    FeatureReader& reader = FeatureReader::shared();
+    std::lock_guard lock(reader.mutex);
+    const Outcome outcome = padded.data() ? reader.read(padded.data(), padded.size(),
+                                                        padded.size() + simdjson::SIMDJSON_PADDING, unknown)
+                                          : Outcome::kUnreadable;
+    if (isJSON) *isJSON = outcome == Outcome::kJSON;
+    return reader.takeEntries();
+}
+
+std::optional<std::vector<VLMWiFiInfo>> VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(
+    const std::filesystem::path& file, bool* isJSON) {
+    if (isJSON) *isJSON = false;
+    const std::string unknown = plat::localized(kUnknownKey);
+    FeatureReader& reader = FeatureReader::shared();
+    std::lock_guard lock(reader.mutex);
+    simdjson::padded_string text;
+    if (simdjson::padded_string::load(file.string()).get(text)) return std::nullopt;
+    const Outcome outcome =
+        reader.read(text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING, unknown);
+    text = simdjson::padded_string();
+    auto list = reader.takeEntries();
+    if (outcome == Outcome::kNotText || outcome == Outcome::kUnreadable) return std::nullopt;
+    if (isJSON) *isJSON = outcome == Outcome::kJSON;
     return list;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,9 +16,12 @@ public:
     // Empty without a "features" array.
     static std::vector<VLMWiFiInfo> wifiEntityFromFeatureCollection(const plat::Json& featureCollection);
     // The same entries read straight from the JSON text without building the document; empty when the
-    // text is not valid JSON or an "Id" nests deeper than plat::kMaxJsonDepth (`isJSON`, when given,
-    // tells which).
+    // text is not valid JSON (UTF-8 included) or an "Id" nests deeper than plat::kMaxJsonDepth (`isJSON`,
+    // when given, tells which).
     static std::vector<VLMWiFiInfo> wifiEntityFromFeatureCollectionText(std::string_view text,
                                                                         bool* isJSON = nullptr);
-    static bool isValidUTF8(std::string_view text);
+    // The entries of a stored file, read as the text above. Nothing when the file cannot be read or is
+    // not UTF-8 text; an empty list when it is text but not JSON (`isJSON` is then false).
+    static std::optional<std::vector<VLMWiFiInfo>> wifiEntityFromFeatureCollectionFile(
+        const std::filesystem::path& file, bool* isJSON = nullptr);
 };

@@ -168,22 +168,15 @@ void VLMResourceManager::retrieveWifiInfoFromLocalStorage(WifiInfoCallback callb
     }
     const fs::path stamp = wifiLastModifiedFile();
     plat::DispatchQueue::global()->async([file, stamp, callback = std::move(callback)]() mutable {
-        std::optional<std::vector<VLMWiFiInfo>> list;
-        auto text = plat::readFile(file);
-        bool readable = text && VLMGeoJSONSerialization::isValidUTF8(*text);
-        if (readable) {
-            bool isJSON = false;
-            list = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(*text, &isJSON);
-            readable = isJSON;
-        }
-        if (!readable) {
+        bool isJSON = false;
+        auto list = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(file, &isJSON);
+        if (!isJSON) {
             // A damaged file must not make the next download conditional: the server would answer 304
             // and the damage would stay.
             LOG_WARN("retrieveWifiInfoFromLocalStorage - the hotspot data file is damaged");
             std::error_code ec;
             fs::remove(stamp, ec);
         }
-        text.reset();
         plat::dispatchMain([list = std::move(list), callback = std::move(callback)]() mutable {
             if (callback) callback(std::move(list));
         });

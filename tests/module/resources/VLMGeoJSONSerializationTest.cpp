@@ -1,6 +1,10 @@
 #include "module/resources/VLMGeoJSONSerialization.h"
 
+#include <string>
+#include <thread>
+
 #include "platform/core/JsonDepth.h"
+#include "platform/storage/Files.h"
 #include "platform/text/Localization.h"
 #include "tests/support/PlatformFixture.h"
 
@@ -17,8 +21,8 @@ struct Expected {
 };
 
 struct Case {
-    const char* what;
-    const char* text;
+    const char* what;  // "invalid: ..." for a text that is not JSON
+    std::string text;
     std::vector<Expected> entries;
 };
 
@@ -53,13 +57,46 @@ const Case kCases[] = {
     {"invalid: leading zero", R"({"features":[{"geometry":{"coordinates":[01,2]},"properties":{}}]})", {}},
     {"invalid: not UTF-8", "{\"features\":[],\"x\":\"\xC3\x28\"}", {}},
     {"invalid: empty", "", {}},
+    {"escaped member names read unescaped",
+     R"({"feat\u0075res":[{"ge\u006fmetry":{"coordinates":[1,2]},"properties":{"N\u0061me":"n","Addr\u0065ss":"a"}}]})",
+     {{nullptr, "n", "a", 1, 2}}},
+    {"zero with a huge exponent",
+     R"({"features":[{"geometry":{"coordinates":[1e-99999999999999999999,-0.0]},"properties":{"Id":1e-400}}]})",
+     {{0.0, "?", "?", 0, 0}}},
+    {"invalid: number beyond a double",
+     R"({"features":[{"geometry":{"coordinates":[1e400,2]},"properties":{}}]})",
+     {}},
+    {"not a collection: text", R"("features")", {}},
+    {"not a collection: a long number", " 1." + std::string(2000, '5') + " ", {}},
+    {"not a collection: literal", "null", {}},
+    {"invalid: byte order mark", "\xEF\xBB\xBF{\"features\":[]}", {}},
+    {"invalid: two values", "1 2", {}},
+    {"invalid: a letter after false", "falsef", {}},
+    {"not a collection: true", " true\r\n\n", {}},
+    {"invalid: a bracket too many", R"({"features":[]}])", {}},
+    {"invalid: bad escape in a member name", R"({"features":[],"\x":1})", {}},
+    {"invalid: misspelt literal where nothing is read", R"({"features":[],"x":[tru]})", {}},
+    {"invalid: bad number where nothing is read", R"({"type":-01,"features":[]})", {}},
+    {"invalid: leading zero where nothing is read", R"({"features":[],"Status":[0,01]})", {}},
+    {"invalid: trailing letter where nothing is read", R"({"features":[],"Status":1x})", {}},
+    {"invalid: bad number beyond the coordinates",
+     R"({"features":[{"geometry":{"coordinates":[1,2,1.]},"properties":{}}]})",
+     {}},
+    {"invalid: mismatched brackets where nothing is read", R"({"x":[{"a":[1}],"features":[]})", {}},
+    {"invalid: missing comma in an unread array", R"({"x":[1 2],"features":[]})", {}},
+    {"invalid: member in an array", R"({"features":["a":1}]})", {}},
+    {"invalid: two values of a member", R"({"x":"b":1},"features":[]})", {}},
+    {"invalid: bad escape in an unread text", R"({"type":"\q","features":[]})", {}},
+    {"invalid: high surrogate without its pair", R"({"features":[],"x":"\ud800\u0041"})", {}},
 };
 
 TEST_F(VLMGeoJSONSerializationTest, ReadsEntriesLikeTheDocumentReader) {
     const std::string unknown = plat::localized("unknow");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        auto fromText = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(c.text);
+        bool isJSON = false;
+        auto fromText = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(c.text, &isJSON);
+        EXPECT_EQ(isJSON, std::string_view(c.what).substr(0, 8) != "invalid:");
         ASSERT_EQ(fromText.size(), c.entries.size());
         for (std::size_t i = 0; i < c.entries.size(); ++i) {
             const auto& e = c.entries[i];
@@ -71,9 +108,13 @@ TEST_F(VLMGeoJSONSerializationTest, ReadsEntriesLikeTheDocumentReader) {
             EXPECT_EQ(fromText[i].type, std::nullopt);
             EXPECT_EQ(fromText[i].distance, 0);
         }
-        // The document reader gives the same entries for every text the JSON library accepts.
+        // The JSON library accepts the same texts (it also skips a byte order mark) and its document
+        // gives the same entries.
         plat::Json document = plat::Json::parse(c.text, nullptr, false);
-        if (!document.is_discarded()) {
+        if (c.text.rfind("\xEF\xBB\xBF", 0) != 0) {
+            EXPECT_EQ(document.is_discarded(), !isJSON);
+        }
+        if (!document.is_discarded() && isJSON) {
             EXPECT_EQ(VLMGeoJSONSerialization::wifiEntityFromFeatureCollection(document), fromText);
         }
     }
@@ -116,6 +157,126 @@ TEST_F(VLMGeoJSONSerializationTest, IdNestedBeyondTheLimitMakesTheTextUnreadable
     EXPECT_TRUE(
         VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(withId(100000), &isJSON).empty());
     EXPECT_FALSE(isJSON);
+}
+
+// An "Id" is kept as the JSON library keeps it: integers as integers of the right sign while they fit,
+// other numbers as doubles, containers whole.
+TEST_F(VLMGeoJSONSerializationTest, IdsKeepTheirJSONKind) {
+    const char* ids[] = {"7",
+                         "-7",
+                         "0",
+                         "-0",
+                         "18446744073709551615",
+                         "18446744073709551616",
+                         "-9223372036854775808",
+                         "-9223372036854775809",
+                         "1.5",
+                         "1e2",
+                         "\"x\\u00e9\"",
+                         "true",
+                         "null",
+                         R"({"a":[1,{"b":-2.5}],"a":3,"c":"d"})",
+                         "[]"};
+    for (const char* id : ids) {
+        SCOPED_TRACE(id);
+        const std::string text =
+            std::string(R"({"features":[{"geometry":{"coordinates":[1,2]},"properties":{"Id":)") + id +
+            "}}]}";
+        const auto entries = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(text);
+        ASSERT_EQ(entries.size(), 1u);
+        const plat::Json expected = plat::Json::parse(id);
+        EXPECT_EQ(entries[0].indentifier.type(), expected.type());
+        EXPECT_EQ(entries[0].indentifier.dump(), expected.dump());
+    }
+}
+
+class VLMGeoJSONSerializationFileTest : public VLMGeoJSONSerializationTest {
+protected:
+    std::filesystem::path write(const std::string& name, const std::string& bytes) {
+        const auto path = home() / name;
+        EXPECT_TRUE(plat::writeFileAtomically(path, bytes));
+        return path;
+    }
+    static std::string collection(int count, const std::string& prefix) {
+        std::string text = R"({"type":"FeatureCollection","features":[)";
+        for (int i = 0; i < count; ++i) {
+            if (i) text += ',';
+            text += R"({"type":"Feature","geometry":{"type":"Point","coordinates":[)" + std::to_string(i) +
+                    R"(,1.5]},"properties":{"Id":)" + std::to_string(i) + R"(,"Name":")" + prefix +
+                    std::to_string(i) + R"(","Address":"\u5730\u5740"}})";
+        }
+        return text + "]}";
+    }
+    static void expectCollection(const std::vector<VLMWiFiInfo>& list, int count, const std::string& prefix) {
+        ASSERT_EQ(list.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(list[i].indentifier, i);
+            EXPECT_EQ(list[i].name, prefix + std::to_string(i));
+            EXPECT_EQ(list[i].address, "地址");
+            EXPECT_EQ(list[i].longitude, i);
+            EXPECT_EQ(list[i].latitude, 1.5);
+        }
+    }
+};
+
+TEST_F(VLMGeoJSONSerializationFileTest, TellsUnreadableAndNonTextFilesFromInvalidJSON) {
+    struct FileCase {
+        const char* what;
+        std::string bytes;
+        bool readable;
+        bool isJSON;
+    };
+    const FileCase cases[] = {
+        {"collection", R"({"features":[{"geometry":{"coordinates":[1,2]},"properties":{"Name":"a"}}]})", true,
+         true},
+        {"not JSON", R"({"features":[)", true, false},
+        {"empty", "", true, false},
+        {"not UTF-8", "{\"x\":\"\xFF\"}", false, false},
+        // The parser reports the control character first; the bytes are still not text.
+        {"not UTF-8 after a control character", "{\"x\":\"\t\xFF\"}", false, false},
+        {"not UTF-8 in an unclosed text", "{\"x\":\"\xC3", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool isJSON = !c.isJSON;
+        const auto list =
+            VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(write("info.dat", c.bytes), &isJSON);
+        EXPECT_EQ(list.has_value(), c.readable);
+        EXPECT_EQ(isJSON, c.isJSON);
+        if (list) {
+            EXPECT_EQ(list->size(), c.isJSON ? 1u : 0u);
+        }
+    }
+    bool isJSON = true;
+    EXPECT_FALSE(
+        VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(home() / "missing.dat", &isJSON));
+    EXPECT_FALSE(isJSON);
+    EXPECT_FALSE(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(home()));
+}
+
+// The parser and its buffers serve every read, from any thread.
+TEST_F(VLMGeoJSONSerializationFileTest, ReadsShareTheParserSafely) {
+    const auto large = write("large.dat", collection(3000, "large "));
+    const auto small = write("small.dat", collection(3, "small "));
+    expectCollection(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(large).value(), 3000,
+                     "large ");
+    expectCollection(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(small).value(), 3,
+                     "small ");
+
+    std::vector<std::optional<std::vector<VLMWiFiInfo>>> results(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            results[i] = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(i % 2 ? small : large);
+        });
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        ASSERT_TRUE(results[i]);
+        if (i % 2)
+            expectCollection(*results[i], 3, "small ");
+        else
+            expectCollection(*results[i], 3000, "large ");
+    }
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ TEST_F(VLMResourceManagerTest, DamagedOrLostFilesCanAlwaysBeDownloadedAgain) {
          [] { plat::writeFileAtomically(VLMResourceManager::wifiInfoFile(), "{\"features\":[{"); }, false},
         {"not UTF-8",
          [] { plat::writeFileAtomically(VLMResourceManager::wifiInfoFile(), "{\"x\":\"\xFF\"}"); }, true},
+        {"not UTF-8 after a control character",
+         [] { plat::writeFileAtomically(VLMResourceManager::wifiInfoFile(), "{\"x\":\"\n\xFF\"}"); }, true},
         {"data file lost", [] { fs::remove(VLMResourceManager::wifiInfoFile()); }, true},
     };
     for (const auto& damage : damages) {
