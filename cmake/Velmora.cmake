@@ -34,5 +34,5 @@ function(velmora_test_suite name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE velmora_testsupport ${ARG_DEPS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS ${name})
 endfunction()

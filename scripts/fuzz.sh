@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, ASan and UBSan, and runs each for SECONDS (default 60)
-# starting from its seed corpus. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# starting from its seed corpus. Every target runs even when one crashes; the script then fails naming
+# those that crashed. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,10 +14,17 @@ if ((${#targets[@]} == 0)); then
 fi
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+crashed=()
 for t in "${targets[@]}"; do
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$t/." "$work/"
   echo "== $t for ${seconds}s"
-  "build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$work"
+  # The crashing input is written to the current folder as crash-* (or leak-*, timeout-*).
+  "build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$work" ||
+    crashed+=("$t")
   rm -rf "$work"
 done
+if ((${#crashed[@]})); then
+  echo "crashed: ${crashed[*]}" >&2
+  exit 1
+fi

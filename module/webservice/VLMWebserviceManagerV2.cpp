@@ -285,7 +285,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(
     if (lastModifiedDate) serializer.setValue(*lastModifiedDate, kIfModifiedSince);
     auto task = manager->GET(URLString, parameters, std::move(onSuccess),
                              failureHandler(std::move(failure), __func__));
-    serializer.setValue(std::nullopt, kIfModifiedSince);
+    serializer.headers.remove(kIfModifiedSince);
     return task;
 }
 
@@ -312,7 +312,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(
     auto& serializer = *manager->requestSerializer;
     if (lastModifiedDate) serializer.setValue(*lastModifiedDate, kIfModifiedSince);
     auto task = manager->HEAD(URLString, parameters, std::move(onSuccess), std::move(onFailure));
-    serializer.setValue(std::nullopt, kIfModifiedSince);
+    serializer.headers.remove(kIfModifiedSince);
     return task;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "captive/VLMAuthenticationCoordinator.h"
@@ -74,11 +75,22 @@ protected:
         plat::ApplicationCore::shared().transitionTo(State::Active);
     }
     std::size_t siteQueries() { return sim().journal().matching("GET", "/api/ranking/site/last").size(); }
-    // Lets the queries under way answer (the reasons request is the last step of one that leads to a
-    // survey).
-    void settle(std::size_t surveysExpected) {
-        loop().runUntil([&] { return screens->made.size() >= surveysExpected; }, surveysExpected ? 5s : 0.3s);
-        loop().runUntil([] { return false; }, 0.2s);
+    // How many queries have called the detector back; it logs each. A survey already showing hides
+    // a later call from the screens, so the log is the only witness.
+    std::size_t surveysDue() const {
+        constexpr std::string_view kLine = "begin evaluation";
+        const std::string log = allLogText();
+        std::size_t count = 0;
+        for (auto at = log.find(kLine); at != std::string::npos; at = log.find(kLine, at + 1)) ++count;
+        return count;
+    }
+    // Lets the queries under way answer until `due` of them in all have found a survey due, or a
+    // while when none should.
+    void settle(std::size_t due) {
+        if (due)
+            loop().runUntil([&] { return surveysDue() >= due; }, 10s);
+        else
+            loop().runUntil([] { return false; }, 0.5s);
     }
     std::vector<std::shared_ptr<plat::ViewController>> surveysOver(
         const std::shared_ptr<plat::ViewController>& vc) {
@@ -110,9 +122,9 @@ TEST_F(VLMEvaluationDetectorTest, AsksAtMostOnceInFourHoursAndNeverShowsTwoAtOnc
     // Two activations before the first answer: both may be due, one survey shows.
     becomeActive();
     becomeActive();
-    settle(1);
+    settle(2);
     EXPECT_EQ(siteQueries(), 2u);
-    EXPECT_EQ(surveysOver(root).size(), 1u);
+    ASSERT_EQ(surveysOver(root).size(), 1u);
 
     // Closed by the user; an activation within four hours asks nothing.
     surveysOver(root)[0]->view()->removeFromSuperview();
@@ -125,7 +137,7 @@ TEST_F(VLMEvaluationDetectorTest, AsksAtMostOnceInFourHoursAndNeverShowsTwoAtOnc
 
     loop().runFor(1s);
     becomeActive();
-    settle(screens->made.size() + 1);
+    settle(3);
     EXPECT_EQ(siteQueries(), 3u);
     EXPECT_EQ(surveysOver(root).size(), 1u);
 }

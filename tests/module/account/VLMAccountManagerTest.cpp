@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/storage/Files.h"
 #include "platform/storage/Keychain.h"
 #include "platform/storage/Paths.h"
+#include "platform/text/Regex.h"
 #include "tests/module/account/AccountTestSupport.h"
 #include "tests/platform/storage/StorageTestSupport.h"
 #include "tests/support/PlatformFixture.h"
@@ -231,7 +231,9 @@ std::vector<StartCase> startCases() {
 }
 
 TEST_F(AccountStoreTest, StartingKeychainStates) {
-    const std::regex uuidForm("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    const auto uuidForm =
+        plat::Regex::make("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    ASSERT_TRUE(uuidForm);
     for (const auto& c : startCases()) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -249,7 +251,7 @@ TEST_F(AccountStoreTest, StartingKeychainStates) {
         if (c.uuid)
             EXPECT_EQ(*uuid, *c.uuid);
         else
-            EXPECT_TRUE(std::regex_match(*uuid, uuidForm)) << *uuid;
+            EXPECT_TRUE(uuidForm->matchesWholeText(*uuid)) << *uuid;
         EXPECT_EQ(sharedValue(kUUIDKey), uuid);
 
         for (const auto& after : c.afterwards)
