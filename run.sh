@@ -42,14 +42,15 @@ if [[ ! -s "$settings" ]]; then
   exit 1
 fi
 
+# The engine alone first: it stores the demo account and logs in, so the window opens on the main
+# screen rather than on the login screen.
 status=0
-if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-  VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora "$@" || status=$?
-  exit "$status"
-fi
-
 VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora --headless --join Velmora "$@" \
   || status=$?
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora || status=$?
+  exit "$status"
+fi
 screens="$root/build/demo-screens"
 mkdir -p "$screens"
 VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora --screenshot "$screens/main.png" \

@@ -163,8 +163,8 @@ TEST_F(EngineProgramTest, SaysWhatTheEngineDecided) {
         settings["demoAccount"] = {{"phone", kPhone}, {"password", kPassword}};
         ASSERT_TRUE(plat::writeFileAtomically(dir / "settings.json", settings.dump(), 0600));
 
-        const ProgramRun run =
-            runProgram({"--join", c.join, "--timeout", "20"}, dir / "settings.json", dir / "home");
+        const ProgramRun run = runProgram({"--headless", "--join", c.join, "--timeout", "20"},
+                                          dir / "settings.json", dir / "home");
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
         for (const auto& line : c.lines)
             EXPECT_NE(run.out.find("\n" + line + "\n"), std::string::npos) << line;

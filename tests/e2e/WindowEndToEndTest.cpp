@@ -175,7 +175,7 @@ protected:
     void startSimulator() {
         settings_ = dir_ / "sim" / "settings.json";
         fs::create_directories(settings_.parent_path());
-        simulator_ = Child({VELMORA_SIM_PROGRAM, "--settings", settings_.string(), "--network", "own-portal",
+        simulator_ = Child({VELMORA_SIM_PROGRAM, "--settings", settings_.string(), "--network", "open",
                             "--demo-account", "13800000000:velmora-demo"},
                            {}, dir_ / "sim.log");
         ASSERT_TRUE(poll([&] { return fs::exists(settings_) && fs::file_size(settings_) > 0; }, 10000ms))

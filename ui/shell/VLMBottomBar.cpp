@@ -109,10 +109,8 @@ void VLMBottomBar::onButtonPressed(plat::Control& sender) {
         }
     }
     if (!isValidIndex(selectedIndex_)) return;
-    if (auto target = delegate.lock()) {
-        LOG_INFO("bottom bar: selected index {}", selectedIndex_);
-        target->onBottomButtonSelected(selectedIndex_);
-    }
+    LOG_INFO("bottom bar: selected index {}", selectedIndex_);
+    if (auto target = delegate.lock()) target->onBottomButtonSelected(selectedIndex_);
 }
 
 void VLMBottomBar::highlightNetworkButton() {
