@@ -9,7 +9,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libstb-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev curl openssl nodejs
   libglib2.0-bin libglib2.0-dev libsimdjson-dev libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
-  librsvg2-dev fonts-materialdesignicons-webfont xvfb xdotool x11-utils clang-format
+  librsvg2-dev fonts-materialdesignicons-webfont liblitehtml-dev xvfb xdotool x11-utils clang-format
 )
 
 missing=()
