@@ -1,7 +1,6 @@
 #include "app/VLMAppDelegate.h"
 
 #include "app/AppDelegateFactory.h"
-#include "app/RootAuthenticationScreens.h"
 #include "app/VLMRootViewController.h"
 #include "captive/VLMAppMonitor.h"
 #include "captive/VLMAuthenticationCoordinator.h"
@@ -23,6 +22,7 @@
 #include "platform/system/Device.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Application.h"
+#include "ui/wifi/RootAuthenticationScreens.h"
 
 namespace {
 
@@ -73,7 +73,10 @@ bool VLMAppDelegate::didFinishLaunchingWithOptions(plat::Application& applicatio
     auto& authenticator = VLMCaptiveAuthenticator::sharedInstance();
     authenticator.supportedSSIDs = VLMAppMonitor::supportedSSIDs();
     VLMCaptiveAuthenticator::registerPortalLogoff();
-    VLMAuthenticationCoordinator::sharedInstance().setScreens(std::make_shared<RootAuthenticationScreens>());
+    VLMAuthenticationCoordinator::sharedInstance().setScreens(
+        std::make_shared<RootAuthenticationScreens>([](const plat::ViewController& root) {
+            return dynamic_cast<const VLMRootViewController*>(&root) != nullptr;
+        }));
 
     plat::NetworkStatus::sharedInstance().startMonitoring();
 

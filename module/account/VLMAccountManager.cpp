@@ -1,5 +1,7 @@
 #include "module/account/VLMAccountManager.h"
 
+#include <algorithm>
+
 #include "module/account/VLMHexAESCipher.h"
 #include "module/account/VLMLegacyKeychainItem.h"
 #include "module/common/VLMNetworkEnvironment.h"
@@ -211,6 +213,16 @@ bool VLMAccountManager::isValidPhoneNumber(const std::optional<std::string>& pho
 
 bool VLMAccountManager::isValidPassword(const std::optional<std::string>& password) {
     return trimmedLength(password) > 3;
+}
+
+std::string VLMAccountManager::trimmedText(const std::string& text) {
+    std::size_t begin = text.size(), end = 0;
+    for (std::size_t i = 0, next = 0; i < text.size(); i = next) {
+        if (isBlankOrNewline(codePointAt(text, i, next))) continue;
+        begin = std::min(begin, i);
+        end = next;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string();
 }
 
 void VLMAccountManager::migrate() {

@@ -37,6 +37,8 @@ public:
     static bool isValidPhoneNumber(const std::optional<std::string>& phoneNumber);
     // Trimmed of white space and new lines, 4 characters or more.
     static bool isValidPassword(const std::optional<std::string>& password);
+    // `text` without the white space and line breaks at either end (Unicode ones included).
+    static std::string trimmedText(const std::string& text);
 
     static std::string passwordStorageKey(long environ);
     static std::string authTokenStorageKey(long environ);

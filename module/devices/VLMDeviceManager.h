@@ -9,6 +9,8 @@
 #include "module/devices/VLMDeviceObject.h"
 
 inline constexpr const char* VLM_DEVICES_CHANGED_NOTIFICATION = "VLM_DEVICES_CHANGED_NOTIFICATION";
+// Posted once this device has become the account's main device and the verification screen is gone.
+inline constexpr const char* VLM_BECOME_MAINDEVICE_NOTIFICATION = "VLM_BECOME_MAINDEVICE_NOTIFICATION";
 
 // The account's device list and whether this device is the main device, which alone may see and
 // manage the list. After every change of the list the three split lists follow it and the icon badge

@@ -121,6 +121,16 @@ protected:
             if (auto s = std::dynamic_pointer_cast<VLMConnectionViewController>(child)) return s;
         return nullptr;
     }
+    // Gives up on the login screen: its cancel button, then the confirmation.
+    void giveUpLogin() {
+        auto screen = loginScreen();
+        ASSERT_TRUE(screen);
+        tap(*screen->cancelButton);
+        // A child screen presents from the root controller.
+        auto question = alertOf(root());
+        ASSERT_TRUE(question);
+        press(question, "确定");
+    }
     // The alert controller presented by `presenter`, if any.
     static std::shared_ptr<plat::AlertController> alertOf(
         const std::shared_ptr<plat::ViewController>& presenter) {

@@ -33,7 +33,7 @@ TEST_F(MainScreenGallery, LaunchAndMainScreen) {
     ASSERT_TRUE(waitFor([&] { return loginScreen() != nullptr; }));
     advance(0.5);
     write("login-screen.png");
-    tap(*loginScreen()->giveupButton);
+    giveUpLogin();
     advance(0.5);
     ASSERT_TRUE(main());
     write("main-home.png");

@@ -260,7 +260,7 @@ TEST_F(RootFlowTest, WithoutAStoredAccountTheLoginScreenDecides) {
                 screen->delegate.lock()->onLoginSucceeded();
                 break;
             case Outcome::GivesUp:
-                tap(*screen->giveupButton);
+                giveUpLogin();
                 break;
             case Outcome::Fails:
                 screen->delegate.lock()->onLoginFailed();
@@ -324,7 +324,7 @@ TEST_F(RootFlowTest, AFailedLoginOffersAccountRetryAndGiveUp) {
     // The account button opens the login screen over the overlay.
     tap(*overlay()->accountButton);
     EXPECT_EQ(topmost(), "login screen");
-    tap(*loginScreen()->giveupButton);
+    giveUpLogin();
     advance(0.5);
     EXPECT_TRUE(main());
     EXPECT_FALSE(overlay());

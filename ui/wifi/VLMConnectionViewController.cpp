@@ -1,46 +1,560 @@
 #include "ui/wifi/VLMConnectionViewController.h"
 
+#include "captive/VLMCaptiveAuthenticationResolver.h"
+#include "captive/VLMCaptiveAuthenticator.h"
+#include "captive/VLMCaptivePasswordGetter.h"
+#include "captive/VLMPasswordResultResolver.h"
+#include "captive/VLMWSAuthenticationResolver.h"
+#include "captive/VLMWifiDetector.h"
+#include "module/account/VLMAccount.h"
+#include "module/account/VLMAccountManager.h"
+#include "module/common/VLMNetworkEnvironment.h"
+#include "module/statistics/VLMStatisticsManager.h"
+#include "module/webservice/VLMLoginManager.h"
+#include "module/webservice/VLMWSPasswordGetter.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/WeakSelf.h"
+#include "platform/text/Date.h"
 #include "platform/text/Localization.h"
+#include "platform/text/Regex.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Toast.h"
+#include "platform/ui/Window.h"
 #include "ui/shell/Palette.h"
-#include "ui/shell/VLMStandIn.h"
+#include "ui/shell/VLMAdvertisePresenter.h"
+
+namespace {
+
+constexpr double kMargin = 20, kRowHeight = 44, kBarHeight = 64, kGetPasswordWidth = 112;
+constexpr const char* kBusyText = "系统状态错误，请稍后重试";
+
+void styleFrame(plat::View& view) {
+    view.layer()->cornerRadius = 3;
+    view.setClipsToBounds(true);
+    view.layer()->borderWidth = 1;
+    view.layer()->borderColor = paletteLightGrayColor();
+}
+
+}  // namespace
+
+VLMConnectionViewController::~VLMConnectionViewController() {
+    countdownTimer.cancel();
+}
 
 void VLMConnectionViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
-    showStandInTitle(*this, "登录");
-    const double width = view()->bounds().width();
-    auto label = [&](double y, const std::string& key, double size) {
-        auto l = std::make_shared<plat::Label>(plat::Rect{20, y, width - 40, 44});
-        l->setText(plat::localized(key));
-        l->setFont(plat::Font::systemFont(size));
-        l->setTextColor(paletteDarkTextColor());
-        l->setTextAlignment(plat::TextAlignment::Center);
-        l->setNumberOfLines(0);
-        view()->addSubview(l);
-        return l;
-    };
-    infoLabel = label(100, forAuthen ? "login_info_for_wifi_authen" : "login_info_for_general_use", 18);
-    descLabel = label(150, forAuthen ? "login_desc_for_wifi_authen" : "login_desc_for_general_use", 14);
-
-    giveupButton = plat::Button::make();
-    giveupButton->setFrame({20, view()->bounds().height() - 100, width - 40, 44});
-    giveupButton->setTitle("取消", plat::ControlStateNormal);
-    styleButtonWithKind(*giveupButton, VLMButtonKindRed);
-    std::weak_ptr<plat::ViewController> weak = weak_from_this();
-    giveupButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = std::static_pointer_cast<VLMConnectionViewController>(weak.lock()))
-                self->giveup();
+    buildViews();
+    configureUI();
+    configureData();
+    auto weak = plat::weakSelf(this);
+    view()->addGestureRecognizer(plat::PanGestureRecognizer::make(
+        [weak](plat::GestureRecognizer&) {
+            if (auto self = weak.lock()) self->dismissKeyboard();
         },
-        plat::ControlEventTouchUpInside, weak);
-    view()->addSubview(giveupButton);
+        weak));
+}
+
+// What the interface file of the screen holds: the bar, the two lines of text, the phone row, the
+// password row with its get-password link, and the login button.
+void VLMConnectionViewController::buildViews() {
+    auto root = view();
+    root->setBackgroundColor(paletteWhiteColor());
+    const double width = root->bounds().width();
+
+    navigationbarView = std::make_shared<plat::View>(plat::Rect{0, 0, width, kBarHeight});
+    navigationbarView->setBackgroundColor(paletteThemeRedColor());
+    root->addSubview(navigationbarView);
+    titleLabel = std::make_shared<plat::Label>(plat::Rect{80, 20, width - 160, 44});
+    titleLabel->setText("登录");
+    titleLabel->setFont(plat::Font::boldSystemFont(18));
+    titleLabel->setTextColor(paletteWhiteColor());
+    titleLabel->setTextAlignment(plat::TextAlignment::Center);
+    navigationbarView->addSubview(titleLabel);
+    cancelButton = plat::Button::make();
+    cancelButton->setFrame({8, 20, 64, 44});
+    cancelButton->setTitle("取消", plat::ControlStateNormal);
+    cancelButton->setTitleColor(paletteWhiteColor(), plat::ControlStateNormal);
+    navigationbarView->addSubview(cancelButton);
+
+    auto line = [&](double y, double height, double size, plat::Color color) {
+        auto label = std::make_shared<plat::Label>(plat::Rect{kMargin, y, width - 2 * kMargin, height});
+        label->setFont(plat::Font::systemFont(size));
+        label->setTextColor(color);
+        label->setTextAlignment(plat::TextAlignment::Center);
+        label->setNumberOfLines(0);
+        root->addSubview(label);
+        return label;
+    };
+    infoLabel = line(kBarHeight + 28, 28, 18, paletteDarkTextColor());
+    descriptionLabel = line(kBarHeight + 60, 22, 14, paletteGrayTextColor());
+
+    const double fieldWidth = width - 2 * kMargin;
+    phoneNumberTextField =
+        std::make_shared<plat::TextField>(plat::Rect{kMargin, 180, fieldWidth, kRowHeight});
+    phoneNumberTextField->keyboardType = plat::KeyboardType::NumberPad;
+    phoneNumberTextField->leftView = std::make_shared<plat::View>(plat::Rect{0, 0, 10, kRowHeight});
+    phoneNumberTextField->leftViewMode = plat::ViewMode::Always;
+    root->addSubview(phoneNumberTextField);
+
+    passwordBackgroundView = std::make_shared<plat::View>(plat::Rect{kMargin, 236, fieldWidth, kRowHeight});
+    root->addSubview(passwordBackgroundView);
+    passwordTextField = std::make_shared<plat::TextField>(
+        plat::Rect{kMargin + 10, 236, fieldWidth - kGetPasswordWidth - 10, kRowHeight});
+    passwordTextField->returnKeyType = plat::ReturnKeyType::Done;
+    root->addSubview(passwordTextField);
+    getPasswordButton = plat::Button::make();
+    getPasswordButton->setFrame(
+        {kMargin + fieldWidth - kGetPasswordWidth, 236, kGetPasswordWidth, kRowHeight});
+    getPasswordButton->setTitleColor(plat::Color::grayColor(), plat::ControlStateDisabled);
+    getPasswordButton->titleLabel()->setFont(plat::Font::systemFont(15));
+    root->addSubview(getPasswordButton);
+
+    connectButton = plat::Button::make();
+    connectButton->setFrame({kMargin, 304, fieldWidth, kRowHeight});
+    root->addSubview(connectButton);
+}
+
+void VLMConnectionViewController::configureUI() {
+    styleFrame(*phoneNumberTextField);
+    phoneNumberTextField->setPlaceholder(plat::localized("phonenumber"));
+    auto self = std::static_pointer_cast<plat::TextFieldDelegate>(plat::sharedSelf(this));
+    phoneNumberTextField->delegate = self;
+
+    passwordTextField->layer()->cornerRadius = 3;
+    passwordTextField->delegate = self;
+    passwordTextField->secureTextEntry = true;
+    passwordTextField->setPlaceholder(plat::localized("password"));
+
+    styleFrame(*passwordBackgroundView);
+
+    connectButton->setTitleColor(paletteWhiteColor(), plat::ControlStateNormal);
+    connectButton->setTitleColor(paletteBlackColor(), plat::ControlStateHighlighted);
+    connectButton->layer()->cornerRadius = 3;
+    connectButton->setClipsToBounds(true);
+    connectButton->setBackgroundImage(imageWithColor(paletteThemeRedColor()), plat::ControlStateNormal);
+    connectButton->setTitle(plat::localized("signin_with_6space"), plat::ControlStateNormal);
+
+    setNormalGetPasswordTitle();
+}
+
+void VLMConnectionViewController::setNormalGetPasswordTitle() {
+    plat::AttributedString title(plat::localized("get_password"));
+    plat::TextAttributes underline;
+    underline.underline = plat::UnderlineStyle::Single;
+    underline.foregroundColor = plat::Color::darkGrayColor();
+    title.addAttributes(underline, 0, title.length());
+    getPasswordButton->setAttributedTitle(title, plat::ControlStateNormal);
+}
+
+void VLMConnectionViewController::configureData() {
+    infoLabel->setText(
+        plat::localized(forAuthen ? "login_info_for_wifi_authen" : "login_info_for_general_use"));
+    descriptionLabel->setText(
+        plat::localized(forAuthen ? "login_desc_for_wifi_authen" : "login_desc_for_general_use"));
+    auto weak = plat::weakSelf(this);
+    auto wire = [&](plat::Button& button, void (VLMConnectionViewController::*action)()) {
+        button.addTarget(
+            [weak, action](plat::Control&) {
+                if (auto self = weak.lock()) ((*self).*action)();
+            },
+            plat::ControlEventTouchUpInside, weak);
+    };
+    wire(*getPasswordButton, &VLMConnectionViewController::getPasswordButtonPressed);
+    wire(*connectButton, &VLMConnectionViewController::connectButtonPressed);
+    wire(*cancelButton, &VLMConnectionViewController::cancelButtonAction);
+    if (auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount())
+        phoneNumberTextField->setText(account->username());
+}
+
+void VLMConnectionViewController::viewWillAppear(bool animated) {
+    plat::ViewController::viewWillAppear(animated);
+    auto weak = plat::weakSelf(this);
+    auto& center = plat::NotificationCenter::defaultCenter();
+    keyboardShow_ =
+        center.addObserver(plat::kKeyboardWillShowNotification, [weak](const plat::Notification& n) {
+            if (auto self = weak.lock()) self->keyboardWillShow(n.userInfo);
+        });
+    keyboardHide_ =
+        center.addObserver(plat::kKeyboardWillHideNotification, [weak](const plat::Notification& n) {
+            if (auto self = weak.lock()) self->keyboardWillHide(n.userInfo);
+        });
 }
 
 void VLMConnectionViewController::viewDidAppear(bool animated) {
     plat::ViewController::viewDidAppear(animated);
+    if (passwordChange) passwordTextField->becomeFirstResponder();
     passwordChange = false;
 }
 
-void VLMConnectionViewController::giveup() {
-    if (auto owner = delegate.lock()) owner->onLoginGiveup();
-    VLMAuthenticationCoordinator::sharedInstance().dismissConnectionViewController();
+void VLMConnectionViewController::viewWillDisappear(bool animated) {
+    plat::ViewController::viewWillDisappear(animated);
+    keyboardShow_ = {};
+    keyboardHide_ = {};
+    stopCountdown();
+}
+
+bool VLMConnectionViewController::textFieldShouldReturn(plat::TextField& textField) {
+    textField.resignFirstResponder();
+    return true;
+}
+
+void VLMConnectionViewController::dismissKeyboard() {
+    view()->endEditing(true);
+}
+
+// ---- keyboard avoidance
+
+void VLMConnectionViewController::keyboardWillShow(const plat::Json& userInfo) {
+    auto window = view()->window();
+    const auto end = userInfo.is_object() && userInfo.contains(plat::kKeyboardFrameEndUserInfoKey)
+                         ? plat::rectFromJson(userInfo[plat::kKeyboardFrameEndUserInfoKey])
+                         : std::nullopt;
+    if (!window || !end) return;
+    const double keyboard = end->height();
+    const plat::Rect button =
+        connectButton->superview()->convertRectToView(connectButton->frame(), window.get());
+    const double bottom = button.y() + button.height() + 10;
+    const double height = window->bounds().height();
+    if (bottom > height - keyboard) moveViewUp(keyboard + bottom - height);
+}
+
+void VLMConnectionViewController::keyboardWillHide(const plat::Json&) {
+    restoreView();
+}
+
+void VLMConnectionViewController::moveViewUp(double distance) {
+    auto root = view();
+    if (root->frame().y() < 0) return;
+    plat::Rect frame = root->frame();
+    frame = {frame.x(), frame.y() - distance, frame.width(), frame.height()};
+    plat::View::animateWithSpring(plat::Seconds(kViewMoveDuration), plat::Seconds(0), 1.0, 0,
+                                  plat::AnimationOptionNone, [root, frame] { root->setFrame(frame); });
+}
+
+void VLMConnectionViewController::restoreView() {
+    auto root = view();
+    if (root->frame().y() == 0) return;
+    const plat::Rect f = root->frame();
+    const plat::Rect frame{f.x(), 0, f.width(), f.height()};
+    plat::View::animateWithSpring(plat::Seconds(kViewMoveDuration), plat::Seconds(0), 1.0, 0,
+                                  plat::AnimationOptionNone, [root, frame] { root->setFrame(frame); });
+}
+
+// ---- get password
+
+bool VLMConnectionViewController::regexNumber(const std::string& text) {
+    static const auto pattern = plat::Regex::make("^[0-9]{11}$");
+    return pattern && pattern->matchesWholeText(text);
+}
+
+void VLMConnectionViewController::getPasswordButtonPressed() {
+    ASSERT_MAIN_THREAD();
+    view()->endEditing(true);
+    // A blank typed or pasted around the number is not part of it.
+    if (!regexNumber(VLMAccountManager::trimmedText(phoneNumberTextField->text()))) {
+        setInfoLabelWithError("请输入正确的手机号");
+        return;
+    }
+    presentWarningViewForGetPassword(true);
+}
+
+void VLMConnectionViewController::presentWarningViewForGetPassword(bool) {
+    textMessageInfoView.reset();
+    auto overlay = VLMTextMessageInfoView::loadFromNib();
+    if (!overlay) return;
+    textMessageInfoView = overlay;
+    auto root = view();
+    overlay->phoneLabel->setText(VLMAccountManager::trimmedText(phoneNumberTextField->text()));
+    overlay->setFrame(root->bounds());
+    overlay->setBackgroundColor(plat::Color::clearColor());
+    root->addSubview(overlay);
+    auto card = overlay->containerView;
+    const plat::Rect b = overlay->bounds();
+    const double cardWidth = card->frame().width(), cardHeight = card->frame().height();
+    card->setFrame({(b.width() - cardWidth) / 2, b.height(), cardWidth, cardHeight});
+    auto weak = plat::weakSelf(this);
+    plat::View::animateWithSpring(
+        plat::Seconds(kOverlayDuration), plat::Seconds(0), 1.0, 0, plat::AnimationOptionNone,
+        [overlay, card, b, cardWidth, cardHeight] {
+            card->setFrame(
+                {(b.width() - cardWidth) / 2, (b.height() - cardHeight) / 2, cardWidth, cardHeight});
+            overlay->setBackgroundColor(plat::Color::blackColor().withAlpha(0.8));
+        },
+        [weak, overlay](bool) {
+            auto wire = [&](plat::Button& button, void (VLMConnectionViewController::*action)()) {
+                button.addTarget(
+                    [weak, action](plat::Control&) {
+                        if (auto self = weak.lock()) ((*self).*action)();
+                    },
+                    plat::ControlEventTouchUpInside, weak);
+            };
+            wire(*overlay->returnButton, &VLMConnectionViewController::cancelButtonPressed);
+            wire(*overlay->confirmButton, &VLMConnectionViewController::confirmGetPasswordButtonPressed);
+        });
+}
+
+void VLMConnectionViewController::dismissWarningView() {
+    auto overlay = textMessageInfoView;
+    if (!overlay) return;
+    auto card = overlay->containerView;
+    const plat::Rect c = card->frame();
+    const double bottom = overlay->bounds().height();
+    // Pressing a button of a card on its way out does nothing.
+    overlay->userInteractionEnabled = false;
+    auto weak = plat::weakSelf(this);
+    plat::View::animateWithSpring(
+        plat::Seconds(kOverlayDuration), plat::Seconds(0), 1.0, 0, plat::AnimationOptionNone,
+        [overlay, card, c, bottom] {
+            card->setFrame({c.x(), bottom, c.width(), c.height()});
+            overlay->setBackgroundColor(plat::Color::clearColor());
+        },
+        [weak, overlay](bool) {
+            overlay->removeFromSuperview();
+            if (auto self = weak.lock(); self && self->textMessageInfoView == overlay)
+                self->textMessageInfoView.reset();
+        });
+}
+
+void VLMConnectionViewController::cancelButtonPressed() {
+    dismissWarningView();
+}
+
+void VLMConnectionViewController::confirmGetPasswordButtonPressed() {
+    ASSERT_MAIN_THREAD();
+    auto event = VLMStatisticsManager::sharedManager().createEventWithType("getPassword");
+    event->time = plat::Date::now();
+    dismissWarningView();
+    const std::string number = VLMAccountManager::trimmedText(phoneNumberTextField->text());
+
+    // The answers keep the screen: the event is recorded even when the screen has gone.
+    auto self = plat::sharedSelf(this);
+    auto show = [self, event](const std::string& text, bool successful) {
+        event->successful = successful;
+        auto window = self->view()->window();
+        plat::Toast::show(text, window ? std::static_pointer_cast<plat::View>(window) : self->view(),
+                          plat::Seconds(kMessageDuration));
+        VLMStatisticsManager::sharedManager().addEvent(event);
+    };
+    auto askWebService = [show, number] {
+        VLMWSPasswordGetter().getPassword(
+            number, [show](bool success, const std::optional<std::string>& message) {
+                show(VLMPasswordResultResolver().resolveWSResult(success, message), success);
+            });
+    };
+    if (!VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork()) {
+        askWebService();
+        return;
+    }
+    VLMWifiDetector::create()->detectWifiConnection(
+        [show, askWebService, number](const std::optional<std::string>& redirection, VLMWifiState state,
+                                      const std::optional<std::string>&) {
+            if (state == VLMWifiStateCaptive && redirection) {
+                VLMCaptivePasswordGetter().getPasswordForPhone(
+                    number, *redirection, [show](int result, const std::optional<std::string>& message) {
+                        show(VLMPasswordResultResolver().resolveCaptiveResult(result, message), result == 0);
+                    });
+            } else {
+                askWebService();
+            }
+        });
+    stopCountdown();
+    currentCount = kCountdownStart;
+    getPasswordButton->setEnabled(false);
+    getPasswordButton->setAttributedTitle(std::nullopt, plat::ControlStateNormal);
+    auto weak = plat::weakSelf(this);
+    countdownTimer = plat::RunLoop::main().scheduleRepeating(plat::Seconds(1.0), [weak] {
+        if (auto screen = weak.lock()) screen->countdown();
+    });
+    countdown();
+}
+
+void VLMConnectionViewController::countdown() {
+    getPasswordButton->setTitle(std::to_string(currentCount) + "秒后重试", plat::ControlStateNormal);
+    --currentCount;
+    if (currentCount < 1) {
+        stopCountdown();
+        getPasswordButton->setEnabled(true);
+        setNormalGetPasswordTitle();
+    }
+}
+
+void VLMConnectionViewController::stopCountdown() {
+    countdownTimer.cancel();
+    countdownTimer = {};
+}
+
+// ---- information line
+
+void VLMConnectionViewController::setInfoLabelWithError(const std::string& text) {
+    infoLabel->setText(text);
+    infoLabel->setTextColor(paletteThemeRedColor());
+}
+
+void VLMConnectionViewController::setInfoLabelWithInfo(const std::string& text) {
+    infoLabel->setText(text);
+    infoLabel->setTextColor(paletteDarkTextColor());
+}
+
+// ---- login
+
+void VLMConnectionViewController::connectButtonPressed() {
+    ASSERT_MAIN_THREAD();
+    const std::string phone = VLMAccountManager::trimmedText(phoneNumberTextField->text());
+    const std::string password = VLMAccountManager::trimmedText(passwordTextField->text());
+    if (!VLMAccountManager::isValidPhoneNumber(phone)) {
+        setInfoLabelWithError(plat::localized("phonenumber_error"));
+        return;
+    }
+    if (!VLMAccountManager::isValidPassword(password)) {
+        setInfoLabelWithError(plat::localized("password_error"));
+        return;
+    }
+    view()->endEditing(true);
+    const VLMAccount account(phone, password, std::nullopt, VLMNetworkEnvironment::current());
+    if (VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork())
+        doGeneralAuthenticationWithAccount(account);
+    else
+        doActualWSAuthenticationWithAccount(account);
+}
+
+void VLMConnectionViewController::loginEndedWithError(const std::string& text, bool tellDelegate) {
+    connectButton->setHidden(false);
+    dismissActivityView();
+    setInfoLabelWithError(text);
+    if (!tellDelegate) return;
+    if (auto owner = delegate.lock()) owner->onLoginFailed();
+}
+
+void VLMConnectionViewController::doGeneralAuthenticationWithAccount(const VLMAccount& account) {
+    connectButton->setHidden(true);
+    showAcitivityView();
+    auto weak = plat::weakSelf(this);
+    VLMWifiDetector::create()->detectWifiConnection(
+        [weak, account](const std::optional<std::string>& redirection, VLMWifiState state,
+                        const std::optional<std::string>&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (state == VLMWifiStateOnline) {
+                self->doActualWSAuthenticationWithAccount(account);
+                return;
+            }
+            if (state != VLMWifiStateCaptive) {
+                self->loginEndedWithError("无法连接网络", true);
+                return;
+            }
+            const auto credential = account.makeCredential();
+            const bool started =
+                credential &&
+                VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
+                    *credential, redirection.value_or(""),
+                    [weak, account](int result, const plat::Error& error,
+                                    const std::optional<VLMAuthResultInfo>& info) {
+                        auto screen = weak.lock();
+                        if (!screen) return;
+                        if (result != 0) {
+                            screen->loginEndedWithError(
+                                VLMCaptiveAuthenticationResolver().resolveAuthenticationError(error), true);
+                            return;
+                        }
+                        std::optional<std::string> token;
+                        if (info && info->authenticatedCredential &&
+                            info->authenticatedCredential->qcredential)
+                            token = info->authenticatedCredential->qcredential->authToken;
+                        screen->doActualWSAuthenticationWithAccount(
+                            VLMAccount(account.username(), account.password(), token, account.environ()));
+                        VLMAdvertisePresenter::sharedInstance().presentAdWithDelay(0, [](bool) {});
+                    });
+            if (!started) self->loginEndedWithError(kBusyText, true);
+        });
+}
+
+void VLMConnectionViewController::doActualWSAuthenticationWithAccount(const VLMAccount& account) {
+    const auto credential = account.makeCredential();
+    auto weak = plat::weakSelf(this);
+    const bool started =
+        credential &&
+        VLMLoginManager::sharedInstance().doWebserviceLoginWithCredential(
+            *credential, [weak, account](bool result, const std::optional<plat::Error>& error) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->connectButton->setHidden(false);
+                self->dismissActivityView();
+                VLMWSAuthenticationResolver resolver;
+                resolver.resolveAuthenticationResult(result, error);
+                if (resolver.result != 0) {
+                    self->loginEndedWithError(
+                        resolver.message.value_or(plat::localized("signin_vLM_failure")), true);
+                    return;
+                }
+                self->storeAccount(account);
+                self->connectButton->setEnabled(false);
+                self->connectButton->setAlpha(0.8);
+                self->setInfoLabelWithInfo("登录成功~");
+                plat::RunLoop::main().dispatchAfter(plat::Seconds(kSuccessDelay), [self] {
+                    if (auto owner = self->delegate.lock()) owner->onLoginSucceeded();
+                    VLMAuthenticationCoordinator::sharedInstance().dismissConnectionViewController();
+                });
+            });
+    if (!started) loginEndedWithError(kBusyText, false);
+}
+
+// The new account first; only once it is stored does the token of an earlier login go, so a keychain
+// that refuses the write leaves the earlier account whole.
+void VLMConnectionViewController::storeAccount(const VLMAccount& account) {
+    auto& manager = VLMAccountManager::sharedInstance();
+    if (!manager.saveAccount(account)) {
+        LOG_WARN(
+            "VLMConnectionViewController::storeAccount - the account could not be stored, the earlier one is "
+            "kept");
+        return;
+    }
+    if (account.authToken() && !account.authToken()->empty()) return;
+    // Without a token of its own the new account would otherwise be sent with the earlier login's.
+    const auto stored = manager.getAccountInEnviron(account.environ());
+    if (stored && stored->authToken())
+        manager.deleteRefusedAuthToken(account.environ(), *stored->authToken());
+}
+
+// ---- giving up
+
+void VLMConnectionViewController::cancelButtonAction() {
+    auto alert = plat::AlertController::make("提示",
+                                             forAuthen ? "Velmora WiFi需要登录才能使用，确定不登录吗？"
+                                                       : "需要登录才能使用相关功能，确定不登录吗？",
+                                             plat::AlertControllerStyle::Alert);
+    alert->addAction(plat::AlertAction::make("取消", plat::AlertActionStyle::Cancel));
+    auto weak = plat::weakSelf(this);
+    alert->addAction(
+        plat::AlertAction::make("确定", plat::AlertActionStyle::Default, [weak](plat::AlertAction&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto owner = self->delegate.lock()) owner->onLoginGiveup();
+            VLMAuthenticationCoordinator::sharedInstance().dismissConnectionViewController();
+        }));
+    presentViewController(alert, true);
+}
+
+void VLMConnectionViewController::showPasswordChange() {
+    passwordTextField->setText("");
+    passwordTextField->becomeFirstResponder();
+}
+
+void VLMConnectionViewController::showAcitivityView() {
+    if (activityView) return;
+    activityView = std::make_shared<plat::ActivityIndicatorView>(plat::ActivityIndicatorView::Style::Gray);
+    activityView->setCenter(connectButton->center());
+    view()->addSubview(activityView);
+    activityView->startAnimating();
+}
+
+void VLMConnectionViewController::dismissActivityView() {
+    if (!activityView) return;
+    activityView->stopAnimating();
+    activityView->removeFromSuperview();
+    activityView.reset();
 }

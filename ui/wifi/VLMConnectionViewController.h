@@ -1,26 +1,98 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "captive/VLMAuthenticationCoordinator.h"
+#include "platform/core/Json.h"
+#include "platform/core/Observation.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Indicators.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "ui/wifi/VLMTextMessageInfoView.h"
 
-// The login screen, standing in until the login screen is built: its texts for a Wi-Fi login or for
-// general use, and a button with which the user gives up.
-class VLMConnectionViewController : public plat::ViewController {
+class VLMAccount;
+
+// The screen on which the user types the phone number and the SMS password, asks for such a password
+// and logs in: on a city network through the captive portal first, then into the web service. Shown
+// and taken away by the authentication coordinator only. Main loop only.
+class VLMConnectionViewController : public plat::ViewController, public plat::TextFieldDelegate {
 public:
-    void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    // Tells the delegate, then asks the coordinator to take the screen away.
-    void giveup();
+    static constexpr double kSuccessDelay = 1.5;
+    static constexpr double kOverlayDuration = 0.5;
+    static constexpr double kViewMoveDuration = 0.4;
+    static constexpr double kMessageDuration = 1.5;
+    static constexpr std::int64_t kCountdownStart = 15;
 
-    // Set before the screen shows; cleared once it has shown.
+    VLMConnectionViewController() = default;
+    ~VLMConnectionViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    bool textFieldShouldReturn(plat::TextField& textField) override;
+    void dismissKeyboard();
+
+    void keyboardWillShow(const plat::Json& userInfo);
+    void keyboardWillHide(const plat::Json& userInfo);
+    void moveViewUp(double distance);
+    void restoreView();
+
+    void getPasswordButtonPressed();
+    // The whole text is exactly 11 digits.
+    static bool regexNumber(const std::string& text);
+    void presentWarningViewForGetPassword(bool flag);
+    void dismissWarningView();
+    void cancelButtonPressed();
+    void confirmGetPasswordButtonPressed();
+    void countdown();
+
+    void setInfoLabelWithError(const std::string& text);
+    void setInfoLabelWithInfo(const std::string& text);
+
+    void connectButtonPressed();
+    void doGeneralAuthenticationWithAccount(const VLMAccount& account);
+    void doActualWSAuthenticationWithAccount(const VLMAccount& account);
+
+    void cancelButtonAction();
+    void showPasswordChange();
+    void showAcitivityView();
+    void dismissActivityView();
+
+    // Set before the screen shows.
     bool passwordChange = false;
     bool forAuthen = false;
     std::weak_ptr<VLMConnectionVCDelegate> delegate;
 
-    std::shared_ptr<plat::Label> infoLabel, descLabel;
-    std::shared_ptr<plat::Button> giveupButton;
+    std::shared_ptr<plat::View> navigationbarView;
+    std::shared_ptr<plat::Label> titleLabel;
+    std::shared_ptr<plat::TextField> phoneNumberTextField;
+    std::shared_ptr<plat::TextField> passwordTextField;
+    std::shared_ptr<plat::Button> getPasswordButton;
+    std::shared_ptr<plat::Button> connectButton;
+    std::shared_ptr<VLMTextMessageInfoView> textMessageInfoView;
+    std::shared_ptr<plat::View> passwordBackgroundView;
+    std::shared_ptr<plat::Button> cancelButton;
+    std::shared_ptr<plat::Label> infoLabel;
+    std::shared_ptr<plat::Label> descriptionLabel;
+    std::shared_ptr<plat::ActivityIndicatorView> activityView;
+    plat::TimerHandle countdownTimer;
+    std::int64_t currentCount = 0;
+
+private:
+    void buildViews();
+    void configureUI();
+    void configureData();
+    void setNormalGetPasswordTitle();
+    void stopCountdown();
+    void loginEndedWithError(const std::string& text, bool tellDelegate);
+    void storeAccount(const VLMAccount& account);
+
+    plat::Subscription keyboardShow_, keyboardHide_;
 };

@@ -1,6 +1,5 @@
-#include "app/RootAuthenticationScreens.h"
+#include "ui/wifi/RootAuthenticationScreens.h"
 
-#include "app/VLMRootViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "ui/wifi/LoginAlertView.h"
@@ -16,15 +15,22 @@ std::shared_ptr<VLMConnectionViewController> firstConnectionScreen(const plat::V
 
 }  // namespace
 
-std::shared_ptr<plat::Window> RootAuthenticationScreens::findMainWindow() {
-    for (const auto& window : plat::Application::sharedApplication().windows())
-        if (std::dynamic_pointer_cast<VLMRootViewController>(window->rootViewController())) return window;
+RootAuthenticationScreens::RootAuthenticationScreens(RootTest isRootController)
+    : isRootController_(std::move(isRootController)) {}
+
+std::shared_ptr<plat::Window> RootAuthenticationScreens::findMainWindow() const {
+    for (const auto& window : plat::Application::sharedApplication().windows()) {
+        auto root = window->rootViewController();
+        if (!root) continue;
+        if (isRootController_ ? isRootController_(*root) : window->windowLevel == plat::Window::kLevelNormal)
+            return window;
+    }
     return nullptr;
 }
 
-std::shared_ptr<VLMRootViewController> RootAuthenticationScreens::findRootViewController() {
+std::shared_ptr<plat::ViewController> RootAuthenticationScreens::findRootViewController() const {
     auto window = findMainWindow();
-    return window ? std::dynamic_pointer_cast<VLMRootViewController>(window->rootViewController()) : nullptr;
+    return window ? window->rootViewController() : nullptr;
 }
 
 bool RootAuthenticationScreens::hasMainWindow() const {

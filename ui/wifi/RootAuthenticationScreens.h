@@ -8,14 +8,19 @@
 
 namespace plat {
 class Window;
-}
-class VLMRootViewController;
+class ViewController;
+}  // namespace plat
 
 // The screens the authentication coordinator puts up, over the root controller of the main window
 // (found afresh on every call): the login screen sliding up from below, and the login-failure alert.
 class RootAuthenticationScreens : public VLMAuthenticationScreens {
 public:
     static constexpr double kSlideDuration = 0.4;
+    // Tells the application's root controller from the root controllers of other windows.
+    using RootTest = std::function<bool(const plat::ViewController&)>;
+
+    // Without a test, the root controller of the first visible window of normal level that has one.
+    explicit RootAuthenticationScreens(RootTest isRootController = {});
 
     bool hasMainWindow() const override;
     bool isShowingConnectionViewController() const override;
@@ -27,6 +32,9 @@ public:
                             std::function<void()> otherAction) override;
 
     // The visible window whose root view controller is the application's root controller.
-    static std::shared_ptr<plat::Window> findMainWindow();
-    static std::shared_ptr<VLMRootViewController> findRootViewController();
+    std::shared_ptr<plat::Window> findMainWindow() const;
+    std::shared_ptr<plat::ViewController> findRootViewController() const;
+
+private:
+    RootTest isRootController_;
 };
