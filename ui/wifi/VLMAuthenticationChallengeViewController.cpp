@@ -61,6 +61,8 @@ void VLMAuthenticationChallengeViewController::buildViews() {
 void VLMAuthenticationChallengeViewController::configureUI() {
     styleButtonWithKind(*confirmButton, VLMButtonKindRed);
     styleButtonWithKind(*resendButton, VLMButtonKindRed);
+    // A counting button reads as unavailable.
+    resendButton->setTitleColor(paletteWhiteColor().withAlpha(0.6), plat::ControlStateDisabled);
 }
 
 void VLMAuthenticationChallengeViewController::viewDidLoad() {
