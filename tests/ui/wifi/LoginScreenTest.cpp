@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -307,6 +308,29 @@ TEST_F(LoginScreenTest, LoginOutcomesByFormNetworkAndAccount) {
         for (const std::string& secret : {std::string(kPassword), std::string("tok-1"), std::string(kPhone)})
             EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }
+}
+
+TEST_F(LoginScreenTest, AStoreThatFailsRemovesNothingOfTheEarlierAccount) {
+    // A keychain file that may shrink but not grow: removing the earlier credential would succeed,
+    // storing the longer new password fails.
+    const VLMAccount earlier(kPhone, "pw-1", kOldToken, 1);
+    ASSERT_TRUE(VLMAccountManager::sharedInstance().saveAccount(earlier));
+    std::uintmax_t largest = 0;
+    for (const auto& entry : fs::directory_iterator(plat::Paths::keychainDir()))
+        if (entry.path().string().find("keychain.sharing") != std::string::npos)
+            largest = std::max(largest, entry.file_size());
+    ASSERT_GT(largest, 0u);
+    service().accounts().addAccount(kPhone, "pw-much-longer-1");
+    auto screen = openLoginScreen(false);
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(largest));
+        logIn(screen, kPhone, "pw-much-longer-1");
+        ASSERT_TRUE(waitForAnswer(screen));
+    }
+    EXPECT_EQ(screen->infoLabel->text(), "登录成功~");
+    EXPECT_EQ(stored(), earlier);
+    VLMAccountManager reread;
+    EXPECT_EQ(reread.getCurrentEnvironAccount(), earlier);
 }
 
 TEST_F(LoginScreenTest, TypedAccountIsCheckedAfterTrimmingUnicodeBlanks) {
