@@ -252,6 +252,8 @@ TEST_F(LoginScreenTest, LoginOutcomesByFormNetworkAndAccount) {
         settle();
 
         EXPECT_EQ(count("POST", "/wispr/login"), c.portalLogins);
+        // The advertisement follows a portal login that succeeded, at once.
+        EXPECT_EQ(count("GET", "/ads/"), c.tokenSent ? 1u : 0u);
         const auto logins = sim().journal().matching("POST", "/api/account/login");
         ASSERT_EQ(logins.size(), c.serviceLogins);
         if (!logins.empty()) {
