@@ -20,7 +20,8 @@ public:
     static VLMEvaluationDataGetter& sharedInstance();
 
     // Calls `block` only when the user is logged in to the web service, no survey became due within
-    // kQueryInterval, and the site answer was complete (its values are then stored).
+    // kQueryInterval, and the site answer was complete (its values are then stored). Sends nothing
+    // while an earlier query runs.
     void queryServer(std::function<void()> block);
     void doNotBotherMe(std::function<void(bool success)> callback);
     // The decoded answer when it is an object; nothing otherwise.
@@ -44,4 +45,6 @@ private:
     void siteAnswered(const std::optional<plat::Json>& site, const std::function<void()>& block);
     // The main loop's steady time of the last complete query.
     std::optional<plat::Nanos> lastQueryTime_;
+    // From the site request until the query ends, whichever way.
+    bool querying_ = false;
 };
