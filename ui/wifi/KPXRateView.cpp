@@ -118,8 +118,8 @@ void KPXRateView::layoutSubviews() {
     const double starWidth = std::max(minImageSize.width(), static_cast<double>(width));
     const double starHeight = std::max(minImageSize.height(), b.height());
     for (std::size_t i = 0; i < rateViews.size(); ++i)
-        rateViews[i]->setFrame({leftMargin + static_cast<double>(i) * (starWidth + midMargin), 0, starWidth,
-                                starHeight});
+        rateViews[i]->setFrame(
+            {leftMargin + static_cast<double>(i) * (starWidth + midMargin), 0, starWidth, starHeight});
 }
 
 void KPXRateView::setRate(float rate) {
@@ -182,7 +182,6 @@ std::shared_ptr<plat::Animation> KPXRateView::beginScale(float duration) {
     scale->cumulative = false;
     scale->fillMode = plat::FillMode::Forwards;
     // Not yet owned while the row is being made.
-    if (auto self = weak_from_this().lock())
-        scale->delegate = std::static_pointer_cast<KPXRateView>(self);
+    if (auto self = weak_from_this().lock()) scale->delegate = std::static_pointer_cast<KPXRateView>(self);
     return scale;
 }

@@ -42,7 +42,8 @@ void LoginAlertView::build() {
         auto button = plat::Button::make();
         button->setFrame({x, kBoxHeight - kButtonHeight, kBoxWidth / 2, kButtonHeight});
         button->setTitle(title, plat::ControlStateNormal);
-        button->setTitleColor(other ? paletteThemeRedColor() : paletteGrayTextColor(), plat::ControlStateNormal);
+        button->setTitleColor(other ? paletteThemeRedColor() : paletteGrayTextColor(),
+                              plat::ControlStateNormal);
         button->addTarget(
             [weak, other](plat::Control&) {
                 auto self = weak.lock();

@@ -38,7 +38,8 @@ void VLMAuthenticatingView::build() {
     auto makeButton = [&](const std::string& title, void (VLMAuthenticatingView::*action)(), bool filled) {
         auto button = plat::Button::make();
         setButton(*button, title);
-        button->setTitleColor(filled ? paletteWhiteColor() : paletteThemeRedColor(), plat::ControlStateNormal);
+        button->setTitleColor(filled ? paletteWhiteColor() : paletteThemeRedColor(),
+                              plat::ControlStateNormal);
         button->setBackgroundColor(filled ? paletteThemeRedColor() : paletteWhiteColor());
         button->layer()->borderColor = paletteThemeRedColor();
         button->layer()->borderWidth = filled ? 0 : 1;

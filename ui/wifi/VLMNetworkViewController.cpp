@@ -141,19 +141,20 @@ void VLMNetworkViewController::checkNetwork() {
     updateWithChecking();
     const auto start = plat::currentClock().steadyNow();
     auto weak = plat::weakSelf(this);
-    VLMWifiDetector::create()->detectWifiConnection(
-        [weak, start](const std::optional<std::string>&, VLMWifiState state, const std::optional<std::string>&) {
-            if (!weak.lock()) return;
-            const double spent = std::chrono::duration<double>(plat::currentClock().steadyNow() - start).count();
-            const long verdict = static_cast<long>(state);
-            if (spent < kMinimumCheckTime) {
-                plat::dispatchAfter(plat::Seconds(kMinimumCheckTime), [weak, verdict] {
-                    if (auto self = weak.lock()) self->updateWithWifiState(verdict);
-                });
-            } else if (auto self = weak.lock()) {
-                self->updateWithWifiState(verdict);
-            }
-        });
+    VLMWifiDetector::create()->detectWifiConnection([weak, start](const std::optional<std::string>&,
+                                                                  VLMWifiState state,
+                                                                  const std::optional<std::string>&) {
+        if (!weak.lock()) return;
+        const double spent = std::chrono::duration<double>(plat::currentClock().steadyNow() - start).count();
+        const long verdict = static_cast<long>(state);
+        if (spent < kMinimumCheckTime) {
+            plat::dispatchAfter(plat::Seconds(kMinimumCheckTime), [weak, verdict] {
+                if (auto self = weak.lock()) self->updateWithWifiState(verdict);
+            });
+        } else if (auto self = weak.lock()) {
+            self->updateWithWifiState(verdict);
+        }
+    });
 }
 
 std::string VLMNetworkViewController::currentNetworkText() const {
@@ -255,8 +256,8 @@ void VLMNetworkViewController::onTapGestureRecognized() {
 void VLMNetworkViewController::onSignOutButtonPressed() {
     auto alert = std::make_shared<plat::AlertView>(
         plat::localized("prompt"), plat::localized("signin_check_message"),
-        std::weak_ptr<plat::AlertViewDelegate>(plat::sharedSelf(this)),
-        plat::localized("cancel"), std::vector<std::string>{plat::localized("ok")});
+        std::weak_ptr<plat::AlertViewDelegate>(plat::sharedSelf(this)), plat::localized("cancel"),
+        std::vector<std::string>{plat::localized("ok")});
     alert->show();
 }
 

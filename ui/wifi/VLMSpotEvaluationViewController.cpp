@@ -67,12 +67,14 @@ void VLMSpotEvaluationViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
     auto& center = plat::NotificationCenter::defaultCenter();
     auto weak = plat::weakSelf(this);
-    keyboardShow_ = center.addObserver(plat::kKeyboardWillShowNotification, [weak](const plat::Notification& n) {
-        if (auto screen = weak.lock()) screen->keyboardWillShow(n);
-    });
-    keyboardHide_ = center.addObserver(plat::kKeyboardWillHideNotification, [weak](const plat::Notification& n) {
-        if (auto screen = weak.lock()) screen->keyboardWillHide(n);
-    });
+    keyboardShow_ =
+        center.addObserver(plat::kKeyboardWillShowNotification, [weak](const plat::Notification& n) {
+            if (auto screen = weak.lock()) screen->keyboardWillShow(n);
+        });
+    keyboardHide_ =
+        center.addObserver(plat::kKeyboardWillHideNotification, [weak](const plat::Notification& n) {
+            if (auto screen = weak.lock()) screen->keyboardWillHide(n);
+        });
 }
 
 void VLMSpotEvaluationViewController::viewWillDisappear(bool animated) {
@@ -94,8 +96,8 @@ void VLMSpotEvaluationViewController::showEvaluateView() {
     leftBgView->setFrame(withY(f, -height));
     auto layer = leftBgView;
     auto root = view();
-    plat::View::animateWithSpring(plat::Seconds(0.9), plat::Seconds(0.1), 0.6, 0.2, plat::AnimationOptionCurveEaseIn,
-                                  [layer, root, f] {
+    plat::View::animateWithSpring(plat::Seconds(0.9), plat::Seconds(0.1), 0.6, 0.2,
+                                  plat::AnimationOptionCurveEaseIn, [layer, root, f] {
                                       layer->setFrame(withY(f, 0));
                                       layer->setAlpha(1);
                                       root->setBackgroundColor(paletteBlackColor().withAlpha(0.75));
@@ -135,7 +137,8 @@ void VLMSpotEvaluationViewController::initLeftBgView() {
 
     const plat::Rect table = tableView->frame();
     leftCancelButton = plat::Button::make();
-    leftCancelButton->setFrame({table.maxX() - kCloseSize, table.minY() - kCloseSize, kCloseSize, kCloseSize});
+    leftCancelButton->setFrame(
+        {table.maxX() - kCloseSize, table.minY() - kCloseSize, kCloseSize, kCloseSize});
     leftCancelButton->setBackgroundColor(paletteClearColor());
     leftCancelButton->setBackgroundImage(plat::Image::named("icon_pop_close"), plat::ControlStateNormal);
     leftCancelButton->addTarget(
@@ -148,15 +151,18 @@ void VLMSpotEvaluationViewController::initLeftBgView() {
 }
 
 void VLMSpotEvaluationViewController::registerCell() {
-    tableView->registerCell("VLMSETitleTableViewCell", [](const std::string&) { return VLMSETitleTableViewCell::make(); });
+    tableView->registerCell("VLMSETitleTableViewCell",
+                            [](const std::string&) { return VLMSETitleTableViewCell::make(); });
     tableView->registerCell("VLMSEMessageTableViewCell",
                             [](const std::string&) { return VLMSEMessageTableViewCell::make(); });
-    tableView->registerCell("VLMSEStarsTableViewCell", [](const std::string&) { return VLMSEStarsTableViewCell::make(); });
+    tableView->registerCell("VLMSEStarsTableViewCell",
+                            [](const std::string&) { return VLMSEStarsTableViewCell::make(); });
     tableView->registerCell("VLMSECheckBoxTableViewCell",
                             [](const std::string&) { return VLMSECheckBoxTableViewCell::make(); });
     tableView->registerCell("VLMSECommentTableViewCell",
                             [](const std::string&) { return VLMSECommentTableViewCell::make(); });
-    tableView->registerCell("VLMSEButtonTableViewCell", [](const std::string&) { return VLMSEButtonTableViewCell::make(); });
+    tableView->registerCell("VLMSEButtonTableViewCell",
+                            [](const std::string&) { return VLMSEButtonTableViewCell::make(); });
 }
 
 void VLMSpotEvaluationViewController::initAllCells() {
@@ -211,8 +217,9 @@ void VLMSpotEvaluationViewController::initAllCells() {
 }
 
 std::shared_ptr<VLMSEStarsTableViewCell> VLMSpotEvaluationViewController::starsCell() const {
-    return allCellsArray.size() > CellStars ? std::dynamic_pointer_cast<VLMSEStarsTableViewCell>(allCellsArray[CellStars])
-                                            : nullptr;
+    return allCellsArray.size() > CellStars
+               ? std::dynamic_pointer_cast<VLMSEStarsTableViewCell>(allCellsArray[CellStars])
+               : nullptr;
 }
 
 std::shared_ptr<VLMSECheckBoxTableViewCell> VLMSpotEvaluationViewController::reasonsCell() const {
@@ -228,8 +235,9 @@ std::shared_ptr<VLMSECommentTableViewCell> VLMSpotEvaluationViewController::comm
 }
 
 std::shared_ptr<VLMSEButtonTableViewCell> VLMSpotEvaluationViewController::commitCell() const {
-    return allCellsArray.size() > CellCommit ? std::dynamic_pointer_cast<VLMSEButtonTableViewCell>(allCellsArray[CellCommit])
-                                             : nullptr;
+    return allCellsArray.size() > CellCommit
+               ? std::dynamic_pointer_cast<VLMSEButtonTableViewCell>(allCellsArray[CellCommit])
+               : nullptr;
 }
 
 std::shared_ptr<VLMSEMessageTableViewCell> VLMSpotEvaluationViewController::messageCell() const {
@@ -284,7 +292,8 @@ double VLMSpotEvaluationViewController::deleteRows(std::int64_t kind) {
     };
     switch (kind) {
         case RowsReasons:
-            if (erase(3, 1)) tableView->deleteRowsAtIndexPaths({IndexPath::forRow(3, 0)}, TableViewRowAnimation::Top);
+            if (erase(3, 1))
+                tableView->deleteRowsAtIndexPaths({IndexPath::forRow(3, 0)}, TableViewRowAnimation::Top);
             break;
         case RowsComment:
             if (erase(4, 1))
@@ -301,16 +310,18 @@ double VLMSpotEvaluationViewController::deleteRows(std::int64_t kind) {
     return getTableViewHeight();
 }
 
-void VLMSpotEvaluationViewController::animateTableHeight(double height, double duration, double delay, double damping,
-                                                         double velocity) {
+void VLMSpotEvaluationViewController::animateTableHeight(double height, double duration, double delay,
+                                                         double damping, double velocity) {
     auto table = tableView;
     const plat::Rect f = table->frame();
     plat::View::animateWithSpring(plat::Seconds(duration), plat::Seconds(delay), damping, velocity,
-                                  plat::AnimationOptionCurveEaseOut,
-                                  [table, f, height] { table->setFrame({f.x(), f.y(), f.width(), height}); });
+                                  plat::AnimationOptionCurveEaseOut, [table, f, height] {
+                                      table->setFrame({f.x(), f.y(), f.width(), height});
+                                  });
 }
 
-double VLMSpotEvaluationViewController::heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath& indexPath) {
+double VLMSpotEvaluationViewController::heightForRowAtIndexPath(plat::TableView&,
+                                                                const plat::IndexPath& indexPath) {
     const auto row = static_cast<std::size_t>(indexPath.row);
     return row < showCellsArray.size() ? showCellsArray[row]->cellHight : 0;
 }
@@ -360,7 +371,8 @@ void VLMSpotEvaluationViewController::didChangedOtherStatus(bool checked) {
 
 // ---- comment
 
-bool VLMSpotEvaluationViewController::textViewShouldChangeText(plat::TextView& textView, plat::TextRange range,
+bool VLMSpotEvaluationViewController::textViewShouldChangeText(plat::TextView& textView,
+                                                               plat::TextRange range,
                                                                const std::string& replacement) {
     if (replacement == "\n") {
         textView.resignFirstResponder();
@@ -369,8 +381,9 @@ bool VLMSpotEvaluationViewController::textViewShouldChangeText(plat::TextView& t
     const std::size_t length = plat::utf8Length(textView.text());
     const std::size_t removed = std::min(range.length, length - std::min(range.location, length));
     if (length - removed + plat::utf8Length(replacement) > kMaxCommentLength) {
-        auto alert = std::make_shared<plat::AlertView>("提示", kTooLongMessage, std::weak_ptr<plat::AlertViewDelegate>{},
-                                                       "返回", std::vector<std::string>{});
+        auto alert = std::make_shared<plat::AlertView>("提示", kTooLongMessage,
+                                                       std::weak_ptr<plat::AlertViewDelegate>{}, "返回",
+                                                       std::vector<std::string>{});
         alert->show();
         return false;
     }
@@ -495,7 +508,8 @@ void VLMSpotEvaluationViewController::leftCancelAction() {
     auto screen = self();
     const double height = screenHeight();
     plat::View::animateWithSpring(
-        plat::Seconds(0.1), plat::Seconds(0.1), 1.0, 0, plat::AnimationOptionCurveLinear, [layer] { layer->setAlpha(0.8); },
+        plat::Seconds(0.1), plat::Seconds(0.1), 1.0, 0, plat::AnimationOptionCurveLinear,
+        [layer] { layer->setAlpha(0.8); },
         [layer, root, screen, height](bool) {
             plat::View::animateWithSpring(
                 plat::Seconds(0.8), plat::Seconds(0), 1.0, 0, plat::AnimationOptionNone,
@@ -553,7 +567,8 @@ void VLMSpotEvaluationViewController::initRightBgView() {
     const auto& getter = VLMEvaluationDataGetter::sharedInstance();
     const std::string name = getter.siteName.value_or("");
     const auto& factory = siteMapFactory();
-    mapView = factory ? factory(frame, getter.latitude.value_or(0), getter.longitude.value_or(0), name) : nullptr;
+    mapView =
+        factory ? factory(frame, getter.latitude.value_or(0), getter.longitude.value_or(0), name) : nullptr;
     if (!mapView) mapView = makePlainSiteMap(frame, name);
     mapView->setFrame(frame);
     mapView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
@@ -563,7 +578,8 @@ void VLMSpotEvaluationViewController::initRightBgView() {
 
     auto weak = plat::weakSelf(this);
     rightCancelButton = plat::Button::make();
-    rightCancelButton->setFrame({frame.maxX() - kCloseSize, frame.minY() - kCloseSize, kCloseSize, kCloseSize});
+    rightCancelButton->setFrame(
+        {frame.maxX() - kCloseSize, frame.minY() - kCloseSize, kCloseSize, kCloseSize});
     rightCancelButton->setBackgroundColor(paletteClearColor());
     rightCancelButton->setBackgroundImage(plat::Image::named("icon_pop_close"), plat::ControlStateNormal);
     rightCancelButton->addTarget(
@@ -581,7 +597,8 @@ std::shared_ptr<plat::View> VLMSpotEvaluationViewController::makePlainSiteMap(co
     map->setImage(plat::Image::named("bg_map"));
     map->contentMode = plat::ContentMode::ScaleAspectFill;
     map->setBackgroundColor(paletteBackgroundGrayColor());
-    auto callout = std::make_shared<plat::Label>(plat::Rect{16, frame.height() / 2 - 20, frame.width() - 32, 40});
+    auto callout =
+        std::make_shared<plat::Label>(plat::Rect{16, frame.height() / 2 - 20, frame.width() - 32, 40});
     callout->setText(name);
     callout->setTextAlignment(plat::TextAlignment::Center);
     callout->setTextColor(paletteDarkTextColor());

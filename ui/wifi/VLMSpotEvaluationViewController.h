@@ -45,8 +45,8 @@ public:
 
     // The view that shows the last site on the map layer; set by the application once it has a map.
     // Without one the layer shows a plain picture with the site's name.
-    using SiteMapFactory = std::function<std::shared_ptr<plat::View>(const plat::Rect& frame, double latitude,
-                                                                     double longitude, const std::string& name)>;
+    using SiteMapFactory = std::function<std::shared_ptr<plat::View>(
+        const plat::Rect& frame, double latitude, double longitude, const std::string& name)>;
     static SiteMapFactory& siteMapFactory();
 
     void viewDidLoad() override;
