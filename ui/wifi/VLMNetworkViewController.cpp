@@ -90,10 +90,9 @@ void VLMNetworkViewController::buildViews() {
     titleLabel->setTextColor(paletteDarkTextColor());
     titleLabel->setFont(plat::Font::systemFont(15));
     scrollView->addSubview(titleLabel);
-    touchView = std::make_shared<plat::ImageView>(plat::Rect{0, kTopHeight, width, 44});
-    touchView->setImage(plat::Image::named("icon_navi_blue"));
+    touchView = std::make_shared<plat::ImageView>(plat::Rect{kMargin, kTopHeight, width - 2 * kMargin, 44});
+    touchView->setImage(plat::Image::named("icon_hotspot_more"));
     touchView->contentMode = plat::ContentMode::Right;
-    touchView->setTransform(plat::AffineTransform::scale(-1, 1));
     scrollView->addSubview(touchView);
     const double pictureWidth = width - 2 * kMargin;
     hotspotView = std::make_shared<plat::ImageView>(
