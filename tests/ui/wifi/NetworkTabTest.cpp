@@ -21,6 +21,8 @@
 #include "platform/ui/Window.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/CaptiveWorld.h"
+#include "ui/shell/VLMNavigationViewController.h"
+#include "ui/shell/VLMViewController.h"
 #include "ui/wifi/VLMNetworkViewController.h"
 
 namespace {
@@ -371,6 +373,39 @@ TEST_F(NetworkTabTest, ThePageAndItsParts) {
     EXPECT_TRUE(tab->touchView->userInteractionEnabled);
     EXPECT_EQ(tab->hotspotView->gestureRecognizers().size(), 1u);
     EXPECT_EQ(tab->touchView->gestureRecognizers().size(), 1u);
+}
+
+TEST_F(NetworkTabTest, EitherPictureOpensTheHotspotFinderOnTheMainScreensStack) {
+    on(plat::kReachabilityCellular);
+    auto main = std::make_shared<VLMViewController>();
+    main->isRoot = true;
+    auto stack = VLMNavigationViewController::initWithRootViewController(main);
+    stack->view()->setFrame(window->bounds());
+    window->addSubview(stack->view());
+    open();
+    tab->setMainViewController(main);
+    window->bringSubviewToFront(tab->view());
+    window->layoutIfNeeded();
+
+    // Without a finder the tap does nothing.
+    touches->tapView(*tab->hotspotView);
+    EXPECT_EQ(stack->childViewControllers().size(), 1u);
+
+    std::vector<std::shared_ptr<VLMViewController>> made;
+    VLMNetworkViewController::hotspotFinderFactory() = [&] {
+        made.push_back(std::make_shared<VLMViewController>());
+        return made.back();
+    };
+    touches->tapView(*tab->hotspotView);
+    loop().runFor(1s);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(stack->childViewControllers().back(), made[0]);
+    EXPECT_EQ(made[0]->customNavigationController.lock(), stack);
+    made[0]->view()->removeFromSuperview();
+    touches->tapView(*tab->touchView);
+    loop().runFor(1s);
+    EXPECT_EQ(made.size(), 2u);
+    VLMNetworkViewController::hotspotFinderFactory() = nullptr;
 }
 
 }  // namespace
