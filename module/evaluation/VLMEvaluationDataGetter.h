@@ -36,7 +36,7 @@ public:
     std::optional<std::string> loginTime;
     std::optional<double> latitude;
     std::optional<double> longitude;
-    // The survey screen appends its own free-text reason to this list.
+    // The service's reasons; the survey adds its own free-text reason to a copy.
     std::optional<std::vector<std::string>> reasonArray;
 
     VLMEvaluationDataGetter() = default;  // use sharedInstance()
