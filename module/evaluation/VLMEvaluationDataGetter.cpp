@@ -61,6 +61,11 @@ VLMEvaluationDataGetter& VLMEvaluationDataGetter::sharedInstance() {
 void VLMEvaluationDataGetter::queryServer(std::function<void()> block) {
     if (!VLMLoginManager::sharedInstance().wsAuthenticated) return;
     if (lastQueryTime_ && now() - *lastQueryTime_ < plat::toNanos(plat::Seconds(kQueryInterval))) return;
+    if (querying_) {
+        LOG_INFO("-[VLMEvaluationDataGetter queryServer:] - a query is running, none sent");
+        return;
+    }
+    querying_ = true;
     getLastField([weak = weak_from_this(), block = std::move(block)](const std::optional<plat::Json>& site) {
         if (auto self = weak.lock()) self->siteAnswered(site, block);
     });
@@ -68,12 +73,16 @@ void VLMEvaluationDataGetter::queryServer(std::function<void()> block) {
 
 void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site,
                                            const std::function<void()>& block) {
-    if (!site || !site->contains("name")) return;
+    if (!site || !site->contains("name")) {
+        querying_ = false;
+        return;
+    }
     auto name = nonEmptyString(*site, "name");
     auto code = nonEmptyString(*site, "code");
     auto time = nonEmptyString(*site, "lastLoginStr");
     if (!name || !code || !time) {
         LOG_INFO("-[VLMEvaluationDataGetter queryServer:] - incomplete last site answer, no survey");
+        querying_ = false;
         return;
     }
     siteName = name;
@@ -92,6 +101,7 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
                 if (reason.is_string()) list.push_back(reason.get<std::string>());
         }
         self->reasonArray = std::move(list);
+        self->querying_ = false;
         if (block) block();
         self->lastQueryTime_ = now();
     });

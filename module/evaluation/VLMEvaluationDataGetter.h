@@ -20,7 +20,8 @@ public:
     static VLMEvaluationDataGetter& sharedInstance();
 
     // Calls `block` only when the user is logged in to the web service, no survey became due within
-    // kQueryInterval, and the site answer was complete (its values are then stored).
+    // kQueryInterval, and the site answer was complete (its values are then stored). Sends nothing
+    // while an earlier query runs.
     void queryServer(std::function<void()> block);
     void doNotBotherMe(std::function<void(bool success)> callback);
     // The decoded answer when it is an object; nothing otherwise.
@@ -35,7 +36,7 @@ public:
     std::optional<std::string> loginTime;
     std::optional<double> latitude;
     std::optional<double> longitude;
-    // The survey screen appends its own free-text reason to this list.
+    // The service's reasons; the survey adds its own free-text reason to a copy.
     std::optional<std::vector<std::string>> reasonArray;
 
     VLMEvaluationDataGetter() = default;  // use sharedInstance()
@@ -44,4 +45,6 @@ private:
     void siteAnswered(const std::optional<plat::Json>& site, const std::function<void()>& block);
     // The main loop's steady time of the last complete query.
     std::optional<plat::Nanos> lastQueryTime_;
+    // From the site request until the query ends, whichever way.
+    bool querying_ = false;
 };

@@ -56,7 +56,7 @@ protected:
     std::optional<std::string> pill() {
         auto indicator = screen().connectionIndicator;
         if (!indicator || !indicator->window()) return std::nullopt;
-        return indicator->label->text();
+        return indicator->infoLabel->text();
     }
     std::shared_ptr<LoginAlertView> loginAlert() {
         for (const auto& subview : window()->subviews())
@@ -165,14 +165,14 @@ TEST_F(MainScreenTest, TheLoginPillSitsOverTheWindowBottomUntilTheAdvertisementI
     const plat::Rect frame = indicator->frame();
     EXPECT_DOUBLE_EQ(frame.maxY(), 667 - 10);
     EXPECT_DOUBLE_EQ(frame.x() + frame.width() / 2, 375 / 2.0);
-    EXPECT_TRUE(indicator->imageView->isAnimating());
+    EXPECT_TRUE(indicator->indicatorView->isAnimating());
     // A second login start makes no second pill.
     screen().willDoCaptiveAuthentication();
     EXPECT_EQ(screen().connectionIndicator, indicator);
 
     screen().doCaptiveAuthenticationCompleted(0, plat::Error{kVLMCaptiveErrorDomain, 0, ""});
-    EXPECT_EQ(indicator->label->text(), "登录成功");
-    EXPECT_FALSE(indicator->imageView->isAnimating());
+    EXPECT_EQ(indicator->infoLabel->text(), "登录成功");
+    EXPECT_FALSE(indicator->indicatorView->isAnimating());
     ASSERT_TRUE(waitForAdAnswers());
     advance(1.9);
     EXPECT_EQ(pill(), "登录成功");

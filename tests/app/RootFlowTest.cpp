@@ -296,7 +296,7 @@ TEST_F(RootFlowTest, AFailedLoginOffersAccountRetryAndGiveUp) {
     ASSERT_TRUE(waitFor([&] { return topmost() == "overlay failed"; }));
     auto shown = overlay();
     // The portal's own message wins over the text of the code.
-    EXPECT_EQ(shown->textLabel->text(), "账号或密码错误");
+    EXPECT_EQ(shown->infoLabel->text(), "账号或密码错误");
     EXPECT_FALSE(shown->accountButton->isHidden());
     EXPECT_FALSE(shown->giveupButton->isHidden());
     EXPECT_FALSE(shown->retryButton->isHidden());
@@ -365,7 +365,7 @@ TEST_F(RootFlowTest, ALoginAlreadyRunningShowsTheSystemStateError) {
         [](int, const plat::Error&, const auto&) {});
     launch(false);
     ASSERT_TRUE(waitFor([&] { return topmost() == "overlay failed"; }));
-    EXPECT_EQ(overlay()->textLabel->text(), "系统状态错误");
+    EXPECT_EQ(overlay()->infoLabel->text(), "系统状态错误");
     EXPECT_FALSE(overlay()->retryButton->isHidden());
 }
 

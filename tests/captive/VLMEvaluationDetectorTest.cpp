@@ -117,13 +117,15 @@ TEST_F(VLMEvaluationDetectorTest, OffersTheSurveyWhenTheServerAsksForIt) {
     EXPECT_EQ(survey->view()->frame(), root->view()->frame());
 }
 
-TEST_F(VLMEvaluationDetectorTest, AsksAtMostOnceInFourHoursAndNeverShowsTwoAtOnce) {
+TEST_F(VLMEvaluationDetectorTest, AsksOneQueryAtATimeAndAtMostOnceInFourHours) {
     detector().startMonitoring();
-    // Two activations before the first answer: both may be due, one survey shows.
+    // Two activations before the first answer: the second sends nothing; one survey shows.
     becomeActive();
     becomeActive();
-    settle(2);
-    EXPECT_EQ(siteQueries(), 2u);
+    settle(1);
+    settle(0);
+    EXPECT_EQ(siteQueries(), 1u);
+    EXPECT_EQ(surveysDue(), 1u);
     ASSERT_EQ(surveysOver(root).size(), 1u);
 
     // Closed by the user; an activation within four hours asks nothing.
@@ -132,13 +134,13 @@ TEST_F(VLMEvaluationDetectorTest, AsksAtMostOnceInFourHoursAndNeverShowsTwoAtOnc
     loop().runFor(plat::Seconds(14399));
     becomeActive();
     settle(0);
-    EXPECT_EQ(siteQueries(), 2u);
+    EXPECT_EQ(siteQueries(), 1u);
     EXPECT_TRUE(surveysOver(root).empty());
 
     loop().runFor(1s);
     becomeActive();
-    settle(3);
-    EXPECT_EQ(siteQueries(), 3u);
+    settle(2);
+    EXPECT_EQ(siteQueries(), 2u);
     EXPECT_EQ(surveysOver(root).size(), 1u);
 }
 

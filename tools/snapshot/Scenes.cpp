@@ -3,11 +3,13 @@
 #include <cmath>
 #include <optional>
 
+#include "module/evaluation/VLMEvaluationDataGetter.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Screen.h"
+#include "platform/net/NetworkStatus.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Switch.h"
@@ -24,6 +27,7 @@
 #include "ui/shell/BezierPathExtension.h"
 #include "ui/shell/Palette.h"
 #include "ui/shell/VLMAppShortCutCollectionViewCell.h"
+#include "ui/shell/VLMBottomBar.h"
 #include "ui/shell/VLMCheckBox.h"
 #include "ui/shell/VLMCircleLabel.h"
 #include "ui/shell/VLMCollectionViewCell.h"
@@ -31,6 +35,8 @@
 #include "ui/shell/VLMCustomFlowLayout.h"
 #include "ui/shell/VLMCustomTriangleView.h"
 #include "ui/shell/VLMFailedReloadView.h"
+#include "ui/wifi/VLMNetworkViewController.h"
+#include "ui/wifi/VLMSpotEvaluationViewController.h"
 
 namespace scenes {
 
@@ -481,6 +487,76 @@ Scene shellWidgets() {
     return {board, {}};
 }
 
+// ---------------------------------------------------------------- the Wi-Fi screens
+
+// Shows every view at its final place: the picture is taken before any animation has run.
+void settleAnimations(View& view) {
+    view.layer()->removeAllAnimations();
+    for (const auto& sub : view.subviews()) settleAnimations(*sub);
+}
+
+// The network tab as the main screen shows it: under its navigation bar, above the bottom bar.
+Scene networkTab(bool connected) {
+    auto& network = NetworkStatus::sharedInstance();
+    // Off Wi-Fi while it loads, so that it sends no probe.
+    network.setOverride({kReachabilityCellular, std::nullopt, ""});
+    // The bars as the root view controller styles them at launch.
+    auto& look = NavigationBar::appearance();
+    look.backgroundImage = Image::named("btn_red_normal");
+    look.translucent = false;
+    look.shadowImage = ImagePtr{};
+    look.titleColor = paletteWhiteColor();
+    look.tintColor = paletteWhiteColor();
+    auto tab = std::make_shared<VLMNetworkViewController>();
+    auto stack = std::make_shared<NavigationController>(tab);
+    auto root = std::make_shared<View>(Screen::bounds());
+    stack->view()->setFrame(root->bounds());
+    root->addSubview(stack->view());
+    auto bar = VLMBottomBar::make();
+    bar->setFrame({0, Screen::kHeight - VLMBottomBar::kHeight, Screen::kWidth, VLMBottomBar::kHeight});
+    bar->onButtonPressed(*bar->networkButton);
+    root->addSubview(bar);
+    network.setOverride({kReachabilityWifi, std::string("Velmora"), "10.1.2.3"});
+    if (connected)
+        tab->updateWithWifiState(0);
+    else
+        tab->updateWithChecking();
+    root->layoutIfNeeded();
+    settleAnimations(*root);
+    return {root, {tab, stack}};
+}
+
+// The survey over the network tab: three stars, two reasons and the free-text one ticked, a comment.
+Scene survey() {
+    auto& getter = VLMEvaluationDataGetter::sharedInstance();
+    getter.siteName = "人民广场站";
+    getter.siteCode = "PS-0101";
+    getter.loginTime = "2026-03-01 18:20";
+    getter.latitude = 31.2323;
+    getter.longitude = 121.4691;
+    getter.reasonArray = std::vector<std::string>{"信号弱", "网速慢", "经常掉线", "无法登录"};
+    Scene under = networkTab(true);
+    auto survey = std::make_shared<VLMSpotEvaluationViewController>();
+    survey->view()->setFrame(under.root->bounds());
+    under.root->addSubview(survey->view());
+    survey->initLeftBgView();
+    survey->leftBgView->setAlpha(1);
+    survey->view()->setBackgroundColor(Color::blackColor().withAlpha(0.75));
+    survey->starsCell()->rateView->setRate(3);
+    survey->didChangedRate(3);
+    for (const auto& box : survey->reasonsCell()->checkBoxView->checkboxes)
+        if (box->text() == "信号弱" || box->text() == "经常掉线" || box->text() == "其他")
+            box->setChecked(true);
+    survey->didChangedOtherStatus(true);
+    survey->commentCell()->commentView->setText("晚上八点以后网速很慢");
+    survey->commitCell()->notBotherCheckBox->setChecked(true);
+    under.root->layoutIfNeeded();
+    survey->tableView->layoutIfNeeded();
+    settleAnimations(*under.root);
+    under.keep.push_back(survey);
+    return under;
+}
+
 }  // namespace
 
 Scene makeScene(const std::string& name) {
@@ -495,6 +571,12 @@ Scene makeScene(const std::string& name) {
         scene = shellCards();
     else if (name == "shell-widgets")
         scene = shellWidgets();
+    else if (name == "network-connected")
+        scene = networkTab(true);
+    else if (name == "network-checking")
+        scene = networkTab(false);
+    else if (name == "survey")
+        scene = survey();
     if (scene.root) scene.root->layoutIfNeeded();
     return scene;
 }

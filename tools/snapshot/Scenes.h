@@ -25,7 +25,8 @@ struct Scene {
 // "gallery" (the controls, with a shadowed card), "table" (a grouped table under a navigation bar),
 // "collection" (a grid of tiles in sections), "shell-cards" (the shell's card grid with headers) and
 // "shell-widgets" (the shell's buttons, palette, check boxes, balls, reload view, shortcut tile and
-// curves), laid out; a null root for any other name. The shell's card grid runs the main loop's
+// curves), "network-connected" and "network-checking" (the network tab), "survey" (the hotspot survey
+// over the network tab), laid out; a null root for any other name. The shell's card grid runs the main loop's
 // pending tasks.
 Scene makeScene(const std::string& name);
 

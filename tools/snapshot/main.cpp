@@ -2,6 +2,7 @@
 // Usage: velmora-snapshot [output.png]           the controls
 //        velmora-snapshot table [output.png]     a grouped table under a navigation bar
 //        velmora-snapshot collection [output.png] a grid of tiles in sections
+//        velmora-snapshot network-connected|network-checking|survey [output.png]  the Wi-Fi screens
 #include <cstdio>
 #include <string>
 
@@ -11,7 +12,8 @@
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "table" || mode == "collection") {
+    if (mode == "table" || mode == "collection" || mode == "network-connected" ||
+        mode == "network-checking" || mode == "survey") {
         --argc;
         ++argv;
     } else {

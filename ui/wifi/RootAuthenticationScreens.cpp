@@ -4,6 +4,7 @@
 #include "platform/ui/Window.h"
 #include "ui/wifi/LoginAlertView.h"
 #include "ui/wifi/VLMConnectionViewController.h"
+#include "ui/wifi/VLMSpotEvaluationViewController.h"
 
 namespace {
 
@@ -94,4 +95,8 @@ void RootAuthenticationScreens::showLoginAlertView(const std::string& title, con
     alert->setMessage(message);
     alert->otherAction = std::move(otherAction);
     alert->showInView(window);
+}
+
+std::shared_ptr<plat::ViewController> RootAuthenticationScreens::makeSpotEvaluationViewController() {
+    return std::make_shared<VLMSpotEvaluationViewController>();
 }

@@ -30,6 +30,7 @@ public:
     void dismissConnectionViewController() override;
     void showLoginAlertView(const std::string& title, const std::string& message,
                             std::function<void()> otherAction) override;
+    std::shared_ptr<plat::ViewController> makeSpotEvaluationViewController() override;
 
     // The visible window whose root view controller is the application's root controller.
     std::shared_ptr<plat::Window> findMainWindow() const;

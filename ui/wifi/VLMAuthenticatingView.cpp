@@ -1,65 +1,94 @@
 #include "ui/wifi/VLMAuthenticatingView.h"
 
+#include "platform/core/RunLoop.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
+#include "platform/ui/Layer.h"
 #include "ui/shell/Palette.h"
 
 namespace {
-constexpr double kButtonWidth = 90, kButtonHeight = 36, kButtonGap = 12;
-}
+constexpr double kImageSize = 120, kButtonWidth = 100, kButtonHeight = 40, kButtonGap = 12;
+constexpr const char* kDetectingText = "当前正在使用Velmora\n为您检查网络是否可用";
+constexpr const char* kAuthenticatingText = "Velmora需要认证\n正在为您登录";
+constexpr const char* kSuccessText = "Velmora登录成功~";
+}  // namespace
 
 std::shared_ptr<VLMAuthenticatingView> VLMAuthenticatingView::fromNib() {
     auto view = std::make_shared<VLMAuthenticatingView>();
     view->build();
+    view->awakeFromNib();
     return view;
 }
 
 VLMAuthenticatingView::VLMAuthenticatingView() : plat::View(plat::Screen::bounds()) {}
 
 void VLMAuthenticatingView::build() {
-    setBackgroundColor(paletteThemeRedColor());
-    textLabel = std::make_shared<plat::Label>();
-    textLabel->setTextColor(paletteWhiteColor());
-    textLabel->setFont(plat::Font::systemFont(18));
-    textLabel->setTextAlignment(plat::TextAlignment::Center);
-    textLabel->setNumberOfLines(0);
-    addSubview(textLabel);
+    setBackgroundColor(paletteWhiteColor());
+    imageView = std::make_shared<plat::ImageView>();
+    imageView->contentMode = plat::ContentMode::Center;
+    addSubview(imageView);
+    infoLabel = std::make_shared<plat::Label>();
+    infoLabel->setTextColor(paletteDarkTextColor());
+    infoLabel->setFont(plat::Font::systemFont(17));
+    infoLabel->setTextAlignment(plat::TextAlignment::Center);
+    infoLabel->setNumberOfLines(2);
+    addSubview(infoLabel);
 
     std::weak_ptr<VLMAuthenticatingView> weak = plat::sharedSelf(this);
-    auto makeButton = [&](const std::string& title, void (VLMAuthenticatingViewOwner::*action)()) {
+    auto makeButton = [&](const std::string& title, void (VLMAuthenticatingView::*action)(), bool filled) {
         auto button = plat::Button::make();
-        button->setTitle(title, plat::ControlStateNormal);
-        button->setTitleColor(paletteThemeRedColor(), plat::ControlStateNormal);
-        button->setBackgroundColor(paletteWhiteColor());
+        setButton(*button, title);
+        button->setTitleColor(filled ? paletteWhiteColor() : paletteThemeRedColor(),
+                              plat::ControlStateNormal);
+        button->setBackgroundColor(filled ? paletteThemeRedColor() : paletteWhiteColor());
+        button->layer()->borderColor = paletteThemeRedColor();
+        button->layer()->borderWidth = filled ? 0 : 1;
         button->addTarget(
             [weak, action](plat::Control&) {
-                auto self = weak.lock();
-                auto owner = self ? self->rootVC.lock() : nullptr;
-                if (owner) ((*owner).*action)();
+                if (auto self = weak.lock()) ((*self).*action)();
             },
             plat::ControlEventTouchUpInside, weak);
         addSubview(button);
         return button;
     };
-    accountButton = makeButton("账号", &VLMAuthenticatingViewOwner::showAccountView);
-    giveupButton = makeButton("放弃", &VLMAuthenticatingViewOwner::giveupAuthenticating);
-    retryButton = makeButton("重试", &VLMAuthenticatingViewOwner::doRetry);
-    setAsDetecting();
+    accountButton = makeButton(kAccountTitle, &VLMAuthenticatingView::onAccountButtonPressed, true);
+    giveupButton = makeButton("放弃", &VLMAuthenticatingView::onGiveupButtonPressed, false);
+    retryButton = makeButton("重试", &VLMAuthenticatingView::onRetryButtonPressed, true);
+    showButtons(false, true, false);
+}
+
+void VLMAuthenticatingView::awakeFromNib() {
+    for (const auto& button : {accountButton, retryButton}) {
+        button->setClipsToBounds(true);
+        button->layer()->cornerRadius = 4;
+    }
+    imageView->animationImages.clear();
+    for (int frame = 1; frame <= 3; ++frame)
+        if (auto image = plat::Image::namedIfPresent("img_checking_" + std::to_string(frame)))
+            imageView->animationImages.push_back(image);
+    imageView->animationDuration = kAnimationDuration;
+    imageView->animationRepeatCount = 0;
 }
 
 void VLMAuthenticatingView::layoutSubviews() {
     plat::View::layoutSubviews();
     const plat::Rect b = bounds();
-    textLabel->setFrame({20, b.height() / 2 - 60, b.width() - 40, 60});
+    const double top = b.height() / 2 - 150;
+    imageView->setFrame({(b.width() - kImageSize) / 2, top, kImageSize, kImageSize});
+    infoLabel->setFrame({20, top + kImageSize + 20, b.width() - 40, 50});
     std::vector<std::shared_ptr<plat::Button>> shown;
     for (const auto& button : {accountButton, giveupButton, retryButton})
         if (!button->isHidden()) shown.push_back(button);
-    const double total = static_cast<double>(shown.size()) * kButtonWidth +
-                         static_cast<double>(shown.empty() ? 0 : shown.size() - 1) * kButtonGap;
+    // The account button is wider: its title is longer.
+    auto widthOf = [&](const std::shared_ptr<plat::Button>& button) {
+        return button == accountButton ? kButtonWidth + 20 : kButtonWidth;
+    };
+    double total = shown.empty() ? 0 : kButtonGap * static_cast<double>(shown.size() - 1);
+    for (const auto& button : shown) total += widthOf(button);
     double x = (b.width() - total) / 2;
-    for (auto& button : shown) {
-        button->setFrame({x, b.height() / 2 + 30, kButtonWidth, kButtonHeight});
-        x += kButtonWidth + kButtonGap;
+    for (const auto& button : shown) {
+        button->setFrame({x, top + kImageSize + 100, widthOf(button), kButtonHeight});
+        x += widthOf(button) + kButtonGap;
     }
 }
 
@@ -70,36 +99,61 @@ void VLMAuthenticatingView::showButtons(bool account, bool giveup, bool retry) {
     setNeedsLayout();
 }
 
+void VLMAuthenticatingView::startAnimatingUnlessRunning() {
+    if (!imageView->isAnimating()) imageView->startAnimating();
+}
+
 void VLMAuthenticatingView::setAsDetecting() {
-    successTimer_.cancel();
     state_ = State::Detecting;
-    textLabel->setText("正在检测网络…");
+    startAnimatingUnlessRunning();
+    infoLabel->setText(kDetectingText);
+    infoLabel->setTextColor(paletteDarkTextColor());
     showButtons(false, true, false);
 }
 
 void VLMAuthenticatingView::setAsAuthenticating() {
-    successTimer_.cancel();
     state_ = State::Authenticating;
-    textLabel->setText("正在登录…");
+    startAnimatingUnlessRunning();
+    infoLabel->setText(kAuthenticatingText);
+    infoLabel->setTextColor(paletteDarkTextColor());
     showButtons(false, true, false);
 }
 
 void VLMAuthenticatingView::setAsSuccess() {
     state_ = State::Success;
-    textLabel->setText("登录成功");
+    imageView->stopAnimating();
+    imageView->setImage(plat::Image::named("img_login_success"));
+    infoLabel->setText(kSuccessText);
+    infoLabel->setTextColor(paletteDarkTextColor());
     showButtons(false, false, false);
-    std::weak_ptr<VLMAuthenticatingView> weak = plat::sharedSelf(this);
-    successTimer_.cancel();
-    successTimer_ = plat::dispatchAfter(plat::Seconds(kSuccessDisplay), [weak] {
-        auto self = weak.lock();
-        auto owner = self ? self->rootVC.lock() : nullptr;
-        if (owner) owner->onSuccessTimeup();
+    // The block keeps the overlay; each success asks its owner once (the owner enters its main view once).
+    plat::dispatchAfter(plat::Seconds(kSuccessDisplay), [self = plat::sharedSelf(this)] {
+        if (auto owner = self->rootVC.lock()) owner->onSuccessTimeup();
     });
 }
 
 void VLMAuthenticatingView::setAsFailedWithMessage(const std::string& message) {
-    successTimer_.cancel();
     state_ = State::Failed;
-    textLabel->setText(message);
+    imageView->stopAnimating();
+    imageView->setImage(plat::Image::named("img_login_failed"));
+    infoLabel->setText(message);
+    infoLabel->setTextColor(paletteThemeRedColor());
+    setButton(*accountButton, kAccountTitle);
     showButtons(true, true, true);
+}
+
+void VLMAuthenticatingView::onAccountButtonPressed() {
+    if (auto owner = rootVC.lock()) owner->showAccountView();
+}
+
+void VLMAuthenticatingView::onGiveupButtonPressed() {
+    if (auto owner = rootVC.lock()) owner->giveupAuthenticating();
+}
+
+void VLMAuthenticatingView::onRetryButtonPressed() {
+    if (auto owner = rootVC.lock()) owner->doRetry();
+}
+
+void VLMAuthenticatingView::setButton(plat::Button& button, const std::string& title) {
+    button.setTitle(title, plat::ControlStateNormal);
 }

@@ -6,56 +6,65 @@
 #include "platform/ui/Layer.h"
 #include "ui/shell/Palette.h"
 
-namespace {
-constexpr double kHeight = 32, kImageSize = 20, kPadding = 10, kSpacing = 6;
-}
-
 std::shared_ptr<VLMConnectionIndicator> VLMConnectionIndicator::make() {
     auto pill = std::make_shared<VLMConnectionIndicator>();
-    pill->addSubview(pill->imageView);
-    pill->addSubview(pill->label);
+    pill->configureUI();
     return pill;
 }
 
-VLMConnectionIndicator::VLMConnectionIndicator() : plat::View(plat::Rect{0, 0, 0, kHeight}) {
-    setBackgroundColor(paletteBlackColor().withAlpha(0.7));
-    layer()->cornerRadius = kHeight / 2;
+VLMConnectionIndicator::VLMConnectionIndicator(const plat::Rect& frame) : plat::View(frame) {
+    infoLabel = std::make_shared<plat::Label>();
+    indicatorView = std::make_shared<plat::ImageView>();
+}
+
+void VLMConnectionIndicator::configureUI() {
+    setBackgroundColor(paletteBlackColor());
+    layer()->cornerRadius = 4;
     setClipsToBounds(true);
-    imageView = std::make_shared<plat::ImageView>(plat::Rect{0, 0, kImageSize, kImageSize});
-    imageView->contentMode = plat::ContentMode::ScaleAspectFit;
-    label = std::make_shared<plat::Label>();
-    label->setFont(plat::Font::systemFont(14));
-    label->setTextColor(paletteWhiteColor());
+    infoLabel->setTextColor(paletteWhiteColor());
+    infoLabel->setFont(plat::Font::systemFont(18));
+    indicatorView->contentMode = plat::ContentMode::Center;
+    addSubview(infoLabel);
+    addSubview(indicatorView);
+    setNeedsLayout();
 }
 
 void VLMConnectionIndicator::showAsConnecting() {
-    label->setText("登录中");
-    imageView->setImage(plat::Image::named("icon_process_1"));
-    imageView->animationImages.clear();
+    infoLabel->setText("登录中");
+    indicatorView->setImage(plat::Image::named("icon_process_1"));
+    indicatorView->animationImages.clear();
     for (int frame = 1; frame <= 3; ++frame)
-        imageView->animationImages.push_back(plat::Image::named("icon_process_" + std::to_string(frame)));
-    imageView->animationDuration = 1.0;
-    imageView->animationRepeatCount = 0;
-    imageView->startAnimating();
-    setNeedsLayout();
+        indicatorView->animationImages.push_back(plat::Image::named("icon_process_" + std::to_string(frame)));
+    indicatorView->animationDuration = 1.0;
+    indicatorView->animationRepeatCount = 0;
+    indicatorView->startAnimating();
+    invalidateIntrinsicContentSize();
 }
 
 void VLMConnectionIndicator::showAsConnected() {
-    label->setText("登录成功");
-    imageView->stopAnimating();
-    imageView->setImage(plat::Image::named("icon_success"));
-    setNeedsLayout();
+    infoLabel->setText("登录成功");
+    indicatorView->stopAnimating();
+    indicatorView->setImage(plat::Image::named("icon_success"));
+    invalidateIntrinsicContentSize();
+}
+
+plat::Size VLMConnectionIndicator::labelSize() const {
+    return plat::measureText(infoLabel->text(), infoLabel->font());
 }
 
 plat::Size VLMConnectionIndicator::sizeThatFits(plat::Size) const {
-    const plat::Size text = plat::measureText(label->text(), label->font());
-    return {kPadding + kImageSize + kSpacing + text.width + kPadding, kHeight};
+    // Centre offset and image place fix the label's width at the pill's less 40 points.
+    return {labelSize().width + 2 * (kImageTrailing + kImageSize + kLabelGap - kLabelCentreOffset), kHeight};
 }
 
 void VLMConnectionIndicator::layoutSubviews() {
     plat::View::layoutSubviews();
     const plat::Rect b = bounds();
-    imageView->setFrame({kPadding, (b.height() - kImageSize) / 2, kImageSize, kImageSize});
-    label->setFrame(
-        {kPadding + kImageSize + kSpacing, 0, b.width() - kPadding * 2 - kImageSize - kSpacing, b.height()});
+    const plat::Size text = labelSize();
+    const double imageX = b.width() - kImageTrailing - kImageSize;
+    indicatorView->setFrame({imageX, (b.height() - kImageSize) / 2, kImageSize, kImageSize});
+    // The label's centre stays kLabelCentreOffset left of the pill's, its end kLabelGap before the image.
+    const double end = imageX - kLabelGap;
+    const double width = 2 * (end - (b.width() / 2 - kLabelCentreOffset));
+    infoLabel->setFrame({end - width, (b.height() - text.height) / 2, width, text.height});
 }

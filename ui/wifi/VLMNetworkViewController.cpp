@@ -1,75 +1,274 @@
 #include "ui/wifi/VLMNetworkViewController.h"
 
+#include <chrono>
+#include <cmath>
+
 #include "captive/VLMAppMonitor.h"
+#include "captive/VLMAuthenticationCoordinator.h"
+#include "captive/VLMCaptiveAuthenticator.h"
+#include "captive/VLMWifiDetector.h"
+#include "module/account/VLMAccountManager.h"
 #include "module/common/NetworkProbes.h"
+#include "module/statistics/TLStatistics.h"
+#include "module/webservice/VLMLoginManager.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Layer.h"
 #include "ui/shell/Palette.h"
-#include "ui/shell/VLMStandIn.h"
+#include "ui/shell/VLMNavigationViewController.h"
+#include "ui/shell/VLMViewController.h"
+
+namespace {
+constexpr double kTopHeight = 250, kButtonSize = 150, kMargin = 12;
+}  // namespace
+
+std::function<std::shared_ptr<VLMViewController>()>& VLMNetworkViewController::hotspotFinderFactory() {
+    static std::function<std::shared_ptr<VLMViewController>()> factory;
+    return factory;
+}
 
 void VLMNetworkViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
-    showStandInTitle(*this, plat::localized("net"));
-    const double width = view()->bounds().width();
-    statusLabel_ = std::make_shared<plat::Label>(plat::Rect{20, 90, width - 40, 24});
-    statusLabel_->setTextAlignment(plat::TextAlignment::Center);
-    statusLabel_->setTextColor(paletteDarkTextColor());
-    view()->addSubview(statusLabel_);
-    displayLabel_ = std::make_shared<plat::Label>(plat::Rect{20, 120, width - 40, 24});
-    displayLabel_->setTextAlignment(plat::TextAlignment::Center);
-    displayLabel_->setTextColor(paletteGrayTextColor());
-    view()->addSubview(displayLabel_);
-    updateWithReachability(currentNetworkReachability());
-    setDisplay(display_);
+    setTitle(plat::localized("net"));
+    buildViews();
+    plat::EdgeInsets inset = scrollView->contentInset();
+    inset.bottom = kBottomBarHeight;
+    scrollView->setContentInset(inset);
+    topView->setBackgroundColor(paletteThemeRedColor());
+    hotspotView->setImage(plat::Image::named("bg_hotspot.jpg"));
+    outButton->layer()->cornerRadius = 3;
+    auto weak = plat::weakSelf(this);
+    for (const auto& picture : {hotspotView, touchView}) {
+        picture->userInteractionEnabled = true;
+        picture->addGestureRecognizer(plat::TapGestureRecognizer::make(
+            [weak](plat::GestureRecognizer&) {
+                if (auto self = weak.lock()) self->onTapGestureRecognized();
+            },
+            weak));
+    }
+    checkNetwork();
 }
 
-std::string VLMNetworkViewController::currentNetworkText() {
+void VLMNetworkViewController::buildViews() {
+    auto root = view();
+    root->setBackgroundColor(paletteBackgroundGrayColor());
+    const double width = root->bounds().width();
+    scrollView = std::make_shared<plat::ScrollView>(root->bounds());
+    scrollView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
+    root->addSubview(scrollView);
+
+    topView = std::make_shared<plat::View>(plat::Rect{0, 0, width, kTopHeight});
+    topView->autoresizingMask = plat::FlexibleWidth;
+    scrollView->addSubview(topView);
+    statusLabel = std::make_shared<plat::Label>(plat::Rect{kMargin, 14, width - 2 * kMargin, 22});
+    statusLabel->setTextAlignment(plat::TextAlignment::Center);
+    statusLabel->setTextColor(paletteWhiteColor());
+    statusLabel->setFont(plat::Font::systemFont(15));
+    topView->addSubview(statusLabel);
+    auto weak = plat::weakSelf(this);
+    connectButton = plat::Button::make();
+    connectButton->setFrame({(width - kButtonSize) / 2, 46, kButtonSize, kButtonSize});
+    connectButton->addTarget(
+        [weak](plat::Control&) {
+            if (auto self = weak.lock()) self->onLoginButtonPressed();
+        },
+        plat::ControlEventTouchUpInside, weak);
+    topView->addSubview(connectButton);
+    connectLabel = std::make_shared<plat::Label>(plat::Rect{kMargin, 206, width - 2 * kMargin, 28});
+    connectLabel->setTextAlignment(plat::TextAlignment::Center);
+    connectLabel->setTextColor(paletteWhiteColor());
+    connectLabel->setFont(plat::Font::boldSystemFont(18));
+    topView->addSubview(connectLabel);
+
+    titleLabel = std::make_shared<plat::Label>(plat::Rect{kMargin, kTopHeight + 10, width - 2 * kMargin, 24});
+    titleLabel->setText("附近的免费热点");
+    titleLabel->setTextColor(paletteDarkTextColor());
+    titleLabel->setFont(plat::Font::systemFont(15));
+    scrollView->addSubview(titleLabel);
+    touchView = std::make_shared<plat::ImageView>(plat::Rect{kMargin, kTopHeight, width - 2 * kMargin, 44});
+    touchView->setImage(plat::Image::named("icon_hotspot_more"));
+    touchView->contentMode = plat::ContentMode::Right;
+    scrollView->addSubview(touchView);
+    const double pictureWidth = width - 2 * kMargin;
+    hotspotView = std::make_shared<plat::ImageView>(
+        plat::Rect{kMargin, kTopHeight + 44, pictureWidth, std::round(pictureWidth * 150 / 375)});
+    hotspotView->contentMode = plat::ContentMode::ScaleAspectFill;
+    hotspotView->setClipsToBounds(true);
+    hotspotView->layer()->cornerRadius = 4;
+    scrollView->addSubview(hotspotView);
+
+    outButton = plat::Button::make();
+    outButton->setFrame({kMargin, hotspotView->frame().maxY() + 24, pictureWidth, 44});
+    outButton->setTitle("退出网络登录", plat::ControlStateNormal);
+    outButton->setTitleColor(paletteThemeRedColor(), plat::ControlStateNormal);
+    outButton->setBackgroundColor(paletteWhiteColor());
+    outButton->layer()->borderColor = paletteThemeRedColor();
+    outButton->layer()->borderWidth = 0.5;
+    outButton->setClipsToBounds(true);
+    outButton->addTarget(
+        [weak](plat::Control&) {
+            if (auto self = weak.lock()) self->onSignOutButtonPressed();
+        },
+        plat::ControlEventTouchUpInside, weak);
+    scrollView->addSubview(outButton);
+    scrollView->setContentSize({width, outButton->frame().maxY() + 24});
+}
+
+void VLMNetworkViewController::viewDidAppear(bool animated) {
+    plat::ViewController::viewDidAppear(animated);
+    TLStatistics::beginLogPageView(kPageName);
+}
+
+void VLMNetworkViewController::viewDidDisappear(bool animated) {
+    plat::ViewController::viewDidDisappear(animated);
+    TLStatistics::endLogPageView(kPageName);
+}
+
+void VLMNetworkViewController::viewDidLayoutSubviews() {
+    plat::ViewController::viewDidLayoutSubviews();
+}
+
+void VLMNetworkViewController::checkNetwork() {
+    const int reachability = currentNetworkReachability();
+    updateWithReachability(reachability);
+    if (reachability != 3) return;
+    updateWithChecking();
+    const auto start = plat::currentClock().steadyNow();
+    auto weak = plat::weakSelf(this);
+    VLMWifiDetector::create()->detectWifiConnection([weak, start](const std::optional<std::string>&,
+                                                                  VLMWifiState state,
+                                                                  const std::optional<std::string>&) {
+        if (!weak.lock()) return;
+        const double spent = std::chrono::duration<double>(plat::currentClock().steadyNow() - start).count();
+        const long verdict = static_cast<long>(state);
+        if (spent < kMinimumCheckTime) {
+            plat::dispatchAfter(plat::Seconds(kMinimumCheckTime), [weak, verdict] {
+                if (auto self = weak.lock()) self->updateWithWifiState(verdict);
+            });
+        } else if (auto self = weak.lock()) {
+            self->updateWithWifiState(verdict);
+        }
+    });
+}
+
+std::string VLMNetworkViewController::currentNetworkText() const {
     return plat::localized("current_network") + ":" + currentWifiSSID().value_or("");
 }
 
+void VLMNetworkViewController::updateWithChecking() {
+    statusLabel->setText(plat::localized("checking_web"));
+    showChecking();
+}
+
 void VLMNetworkViewController::updateWithReachability(long status) {
-    if (status == 3)
-        setStatus(currentNetworkText());
-    else if (status == 2)
-        setStatus(plat::localized("3G/4G_connected"));
-    else
-        setStatus(plat::localized("net_break"));
+    if (status == 3) {
+        statusLabel->setText(currentNetworkText());
+    } else if (status == 2) {
+        statusLabel->setText(plat::localized("3G/4G_connected"));
+        showConnected();
+    } else {
+        statusLabel->setText(plat::localized("net_break"));
+        showDisconnected();
+    }
 }
 
 void VLMNetworkViewController::updateWithWifiState(long state) {
-    setStatus(currentNetworkText());
+    statusLabel->setText(currentNetworkText());
     if (state == 0) {
-        setDisplay(Display::Connected);
+        showConnected();
     } else if (state == 1) {
-        setDisplay(VLMAppMonitor::sharedInstance().isAuthenticating() ? Display::Checking
-                                                                      : Display::Disconnected);
+        if (VLMAppMonitor::sharedInstance().isAuthenticating())
+            showChecking();
+        else
+            showDisconnected();
     } else {
-        setStatus(plat::localized("net_break"));
-        setDisplay(Display::Disconnected);
+        statusLabel->setText(plat::localized("net_break"));
+        showDisconnected();
     }
 }
 
-void VLMNetworkViewController::updateWithChecking() {
-    setStatus(plat::localized("checking_web"));
-    setDisplay(Display::Checking);
+void VLMNetworkViewController::showChecking() {
+    display_ = Display::Checking;
+    connectButton->userInteractionEnabled = false;
+    connectButton->setImage(plat::Image::named("btn_connecting"), plat::ControlStateNormal);
+    connectButton->setImage(plat::Image::named("btn_connecting"), plat::ControlStateHighlighted);
+    connectLabel->setText("");
+    connectButton->layer()->removeAllAnimations();
+    runSpinAnimationOnView(*connectButton, kSpinDuration, kSpinRotations, HUGE_VALF);
 }
 
-void VLMNetworkViewController::setStatus(std::string status) {
-    status_ = std::move(status);
-    if (statusLabel_) statusLabel_->setText(status_);
+void VLMNetworkViewController::showConnected() {
+    display_ = Display::Connected;
+    connectButton->userInteractionEnabled = false;
+    connectButton->setImage(plat::Image::named("btn_connected"), plat::ControlStateNormal);
+    connectButton->setImage(plat::Image::named("btn_connected"), plat::ControlStateHighlighted);
+    connectLabel->setText(plat::localized("connected"));
+    connectButton->layer()->removeAllAnimations();
+    runSpinAnimationOnView(*connectButton, kSpinDuration, kSpinRotations, HUGE_VALF);
 }
 
-void VLMNetworkViewController::setDisplay(Display display) {
-    display_ = display;
-    if (!displayLabel_) return;
-    switch (display) {
-        case Display::Disconnected:
-            displayLabel_->setText("未连接");
-            break;
-        case Display::Checking:
-            displayLabel_->setText("检测中");
-            break;
-        case Display::Connected:
-            displayLabel_->setText("已连接");
-            break;
+void VLMNetworkViewController::showDisconnected() {
+    display_ = Display::Disconnected;
+    connectButton->userInteractionEnabled = true;
+    connectButton->setImage(plat::Image::named("btn_disconnect"), plat::ControlStateNormal);
+    connectButton->setImage(plat::Image::named("btn_disconnect_highlighted"), plat::ControlStateHighlighted);
+    connectLabel->setText(plat::localized("connect_with_2_space"));
+    // A button that takes touches again does not keep turning.
+    connectButton->layer()->removeAnimationForKey(kSpinKey);
+}
+
+void VLMNetworkViewController::runSpinAnimationOnView(plat::View& view, double duration, double rotations,
+                                                      float repeat) {
+    auto spin = plat::BasicAnimation::withKeyPath("transform.rotation.z");
+    spin->toValue = static_cast<double>(static_cast<float>(2 * rotations * rotations * duration));
+    spin->duration = duration;
+    spin->cumulative = true;
+    spin->repeatCount = repeat;
+    view.layer()->addAnimation(spin, kSpinKey);
+}
+
+void VLMNetworkViewController::onLoginButtonPressed() {
+    if (VLMAccountManager::sharedInstance().accountCanLogin()) {
+        VLMAppMonitor::sharedInstance().manualWork();
+        return;
     }
+    VLMAuthenticationCoordinator::sharedInstance().showConnectionViewControllerForPasswordChange(false, true,
+                                                                                                 nullptr);
+}
+
+void VLMNetworkViewController::onTapGestureRecognized() {
+    auto main = mainViewController.lock();
+    auto stack = main ? main->customNavigationController.lock() : nullptr;
+    const auto& factory = hotspotFinderFactory();
+    if (!stack || !factory) {
+        LOG_WARN("-[VLMNetworkViewController onTapGestureRecognized:] - no hotspot finder to open");
+        return;
+    }
+    if (auto finder = factory()) stack->pushViewController(finder, true);
+}
+
+void VLMNetworkViewController::onSignOutButtonPressed() {
+    auto alert = std::make_shared<plat::AlertView>(
+        plat::localized("prompt"), plat::localized("signin_check_message"),
+        std::weak_ptr<plat::AlertViewDelegate>(plat::sharedSelf(this)), plat::localized("cancel"),
+        std::vector<std::string>{plat::localized("ok")});
+    alert->show();
+}
+
+void VLMNetworkViewController::clickedButtonAtIndex(plat::AlertView& alertView, int buttonIndex) {
+    if (buttonIndex == alertView.firstOtherButtonIndex()) signOut();
+}
+
+void VLMNetworkViewController::signOut() {
+    auto& login = VLMLoginManager::sharedInstance();
+    LOG_INFO("-[VLMNetworkViewController alertView:clickedButtonAtIndex:] - sign out of the portal, {}",
+             login.logoffURL ? "logoff address stored" : "no logoff address stored");
+    // The account stays stored: the next connect logs in again.
+    VLMCaptiveAuthenticator::sharedInstance().doLogoff(login.carrierCompany(), login.logoffURL);
+    checkNetwork();
 }

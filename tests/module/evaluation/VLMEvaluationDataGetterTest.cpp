@@ -190,3 +190,27 @@ TEST_F(VLMEvaluationDataGetterTest, RatingAndOptOutReportOnlySuccess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VLMEvaluationDataGetterTest, AQueryWhileOneRunsSendsNothing) {
+    int first = 0, second = 0;
+    getter().queryServer([&] { ++first; });
+    getter().queryServer([&] { ++second; });
+    ASSERT_TRUE(loop().runUntil([&] { return first == 1; }, 10s));
+    loop().runFor(1s);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(requests("/api/ranking/site/last"), 1u);
+    EXPECT_EQ(requests("/api/ranking/site/reasons"), 1u);
+
+    // A query that ended without a survey lets the next one go.
+    TearDown();
+    SetUp();
+    endpoints->setLastSite({{"name", "人民广场站"}, {"code", ""}, {"lastLoginStr", "2026-03-01 18:20"}});
+    EXPECT_FALSE(query(Expect::DeclinedAfterSending));
+    endpoints->setLastSite(
+        {{"name", "人民广场站"}, {"code", "PS-0101"}, {"lastLoginStr", "2026-03-01 18:20"}});
+    EXPECT_TRUE(query());
+}
+
+}  // namespace
