@@ -80,14 +80,20 @@ public:
 
     // The text of the laid-out document in document order, words joined by single spaces. For tests.
     std::string laidOutText() const;
-    // The address of the link at a point of the web view, if any.
-    std::optional<Url> linkAtPoint(Point point) const;
+    // The address of the link at a point of the web view, if any (as written when it is not one a
+    // Url holds, such as "tel:...").
+    std::optional<std::string> linkAtPoint(Point point) const;
+    // Whether a page is shown (false before the first page arrived, and while every load failed).
+    bool hasDocument() const;
 
     void layoutSubviews() override;
+    void didMoveToSuperview() override;
+
+    class Impl;
 
 private:
-    class Impl;
     void setUp();
+    void attachScrollView();
     std::shared_ptr<ScrollView> scrollView_;
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<Impl> impl_;
