@@ -1,8 +1,9 @@
 #include "platform/ui/WebDocument.h"
 
+#include <litehtml/litehtml.h>
+// The element headers need litehtml.h before them.
 #include <litehtml/el_space.h>
 #include <litehtml/el_text.h>
-#include <litehtml/litehtml.h>
 
 #include <algorithm>
 #include <cmath>
