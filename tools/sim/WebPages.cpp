@@ -92,14 +92,14 @@ p{margin:12px}</style></head>
 <p><a href="http://pages.velmora.test/index.html">City news</a></p></body></html>
 )HTML";
 
-// A small picture drawn once: a round blue badge with a white dot.
+// A small picture drawn once: a round white badge with a blue dot.
 std::string pngOf(plat::Size size, bool badge) {
     plat::GraphicsContext context(size, 1.0);
     if (badge) {
-        context.setFillColor(plat::Color::hex(0x1d8fe1));
-        context.fillEllipse({0, 0, size.width, size.height});
         context.setFillColor(plat::Color::whiteColor());
-        context.fillEllipse({size.width / 3, size.height / 3, size.width / 3, size.height / 3});
+        context.fillEllipse({0, 0, size.width, size.height});
+        context.setFillColor(plat::Color::hex(0xf5a623));
+        context.fillEllipse({size.width / 4, size.height / 4, size.width / 2, size.height / 2});
     } else {
         context.setFillColor(plat::Color::hex(0xd0e8fa));
         context.fillRect({0, 0, size.width, size.height});

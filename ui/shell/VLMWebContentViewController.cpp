@@ -110,10 +110,16 @@ void VLMWebContentViewController::viewDidDisappear(bool animated) {
 
 void VLMWebContentViewController::updateButtons() {
     if (!webView) return;
-    forward->setEnabled(webView->canGoForward());
-    back->setEnabled(webView->canGoBack());
-    stop->setEnabled(webView->isLoading());
+    // Toolbar buttons do not dim their pictures, so a disabled one shows its grey picture.
+    auto enable = [](plat::BarButtonItem& item, bool enabled, const char* name) {
+        item.setEnabled(enabled);
+        item.image = plat::Image::named(enabled ? name : std::string(name) + "_disabled");
+    };
+    enable(*forward, webView->canGoForward(), "icon_web_forward");
+    enable(*back, webView->canGoBack(), "icon_web_back");
+    enable(*stop, webView->isLoading(), "icon_web_stop");
     refresh->setEnabled(true);
+    toolbar->setNeedsLayout();
 }
 
 void VLMWebContentViewController::webViewDidStartLoad(plat::WebView&) {
