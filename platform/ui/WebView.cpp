@@ -84,9 +84,10 @@ Error webViewError(long code, std::string reason) {
 // The document of the page inside the scroll view; draws only what the scroll view shows.
 class WebDocumentView : public View {
 public:
-    explicit WebDocumentView(WebView::Impl* impl) : impl_(impl) {}
+    explicit WebDocumentView(std::weak_ptr<WebView::Impl> impl) : impl_(std::move(impl)) {}
     void draw(GraphicsContext& context, const Rect& rect) override;
-    WebView::Impl* impl_;
+    // The scroll view (and this view in it) may outlive the web view.
+    std::weak_ptr<WebView::Impl> impl_;
 };
 
 class WebView::Impl : public std::enable_shared_from_this<Impl> {
@@ -280,7 +281,7 @@ public:
         images_.clear();
         styleRounds_ = 0;
         document_ = WebDocument::build(html_, base_, styleSheets_);
-        owner_->scrollView_->setContentOffset(owner_->scrollView_->minimumContentOffset());
+        if (owner_) owner_->scrollView_->setContentOffset(owner_->scrollView_->minimumContentOffset());
         fetchStyleSheetsOrImages();
     }
 
@@ -340,7 +341,7 @@ public:
     }
 
     void relayout() {
-        if (!document_) return;
+        if (!document_ || !owner_) return;
         auto& scroll = *owner_->scrollView_;
         EdgeInsets inset = scroll.contentInset();
         double width = std::max(1.0, scroll.bounds().width() - inset.left - inset.right);
@@ -410,8 +411,8 @@ public:
 };
 
 void WebDocumentView::draw(GraphicsContext& context, const Rect&) {
-    auto* impl = impl_;
-    if (!impl->document_) return;
+    auto impl = impl_.lock();
+    if (!impl || !impl->owner_ || !impl->document_) return;
     // Only the part the scroll view shows (its bounds are in this view's coordinates).
     Rect visible = impl->owner_->scrollView()->bounds();
     impl->document_->draw(context, visible);
@@ -437,7 +438,7 @@ void WebView::setUp() {
     scrollView_->alwaysBounceVertical = true;
     impl_ = std::make_shared<Impl>(this);
     impl_->start();
-    impl_->documentView_ = std::make_shared<WebDocumentView>(impl_.get());
+    impl_->documentView_ = std::make_shared<WebDocumentView>(impl_);
     scrollView_->addSubview(impl_->documentView_);
     std::weak_ptr<Impl> weak = impl_;
     impl_->documentView_->addGestureRecognizer(TapGestureRecognizer::make([weak](GestureRecognizer& tap) {
