@@ -216,7 +216,8 @@ public:
             fail(makeUrlError(kUrlErrorBadServerResponse, "No answer"));
             return;
         }
-        if (redirectRefused_) {
+        // A redirect that was not followed (refused, or to nothing a Url holds) shows no page.
+        if (redirectRefused_ || (response->statusCode >= 300 && response->statusCode < 400)) {
             fail(webViewError(kWebViewErrorFrameLoadInterrupted, "The redirect was not followed."));
             return;
         }

@@ -132,6 +132,8 @@ void installWebPages(Simulator& simulator) {
     page(kWebPagesHost, "/images/broken.png", "not a picture", "image/png");
     simulator.route(kWebPagesHost, "GET", "/redirect",
                     [](const Request&) { return Response::redirect("/articles/first.html", 302); });
+    simulator.route(kWebPagesHost, "GET", "/redirect-to-phone",
+                    [](const Request&) { return Response::redirect("tel:+861234567", 302); });
     simulator.route(kWebPagesHost, "GET", "/missing.html",
                     [](const Request&) { return Response::text(kMissingPage, "text/html", 404); });
     page(kPublicWebSiteHost, "/", kHomePage, html);

@@ -141,7 +141,7 @@ void VLMWebContentViewController::webViewDidFinishLoad(plat::WebView&) {
 }
 
 void VLMWebContentViewController::webViewDidFailLoadWithError(plat::WebView& page, const plat::Error& error) {
-    LOG_DEBUG("{} - error : {}", "-[VLMWebContentViewController webView:didFailLoadWithError:]",
+    LOG_DEBUG("{} - error : {}", "-[" + className() + " webView:didFailLoadWithError:]",
               error.localizedFailureReason);
     endLoad();
     // Rather than a blank page, the person sees that the page failed and can try again; a load they

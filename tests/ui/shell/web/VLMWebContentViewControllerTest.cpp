@@ -283,7 +283,11 @@ TEST_P(WebScreenPageViews, OnlyTheTwoNamedPagesAreReported) {
 INSTANTIATE_TEST_SUITE_P(Table, WebScreenPageViews,
                          ::testing::Values(PageViewCase{"StockMarketPredictionView", true},
                                            PageViewCase{"DrovankHealthView", true},
-                                           PageViewCase{"StockNewsView", false}, PageViewCase{"", false}));
+                                           PageViewCase{"StockNewsView", false}, PageViewCase{"", false}),
+                         [](const ::testing::TestParamInfo<PageViewCase>& info) {
+                             return info.param.pageViewType.empty() ? std::string("None")
+                                                                    : info.param.pageViewType;
+                         });
 
 TEST_F(WebScreenTest, PortalScreenAlwaysOpensThePublicSite) {
     auto portal = VLMPortalWebViewController::initWithContainerViewController(root);
