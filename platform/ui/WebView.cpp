@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/net/HttpSession.h"
 #include "platform/text/AsciiText.h"
@@ -21,6 +22,7 @@ namespace {
 // Rounds of fetching for style sheets that import further sheets.
 constexpr int kMaxStyleSheetRounds = 4;
 constexpr std::size_t kMaxResourcesPerPage = 256;
+constexpr Seconds kImageRelayoutDelay{0.25};
 
 bool loadsInside(const Url& url) {
     return url.scheme() == "http" || url.scheme() == "https";
@@ -279,7 +281,6 @@ public:
         html_ = std::move(html);
         base_ = std::move(base);
         styleSheets_.clear();
-        images_.clear();
         styleRounds_ = 0;
         document_ = WebDocument::build(html_, base_, styleSheets_);
         if (owner_) owner_->scrollView_->setContentOffset(owner_->scrollView_->minimumContentOffset());
@@ -313,8 +314,17 @@ public:
                 if (ok && !image)
                     LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
                 document_->setImage(url, image);
-                relayout();
-                if (inFlight_ == 0) finish();
+                if (inFlight_ == 0) {
+                    relayoutSoon_.cancel();
+                    relayout();
+                    finish();
+                } else if (!relayoutSoon_.isActive()) {
+                    // A layout of a long page takes a while; pictures arriving together share one.
+                    auto weak = weak_from_this();
+                    relayoutSoon_ = RunLoop::main().dispatchAfter(kImageRelayoutDelay, [weak] {
+                        if (auto self = weak.lock()) self->relayout();
+                    });
+                }
             });
         }
         if (inFlight_ == 0) finish();
@@ -376,6 +386,7 @@ public:
     void interrupt() {
         if (!loading_) return;
         ++generation_;
+        relayoutSoon_.cancel();
         if (mainTask_) mainTask_->cancel();
         mainTask_.reset();
         for (auto& task : resources_) task->cancel();
@@ -392,7 +403,6 @@ public:
     std::string html_;
     std::optional<Url> base_;
     std::map<std::string, std::string> styleSheets_;
-    std::map<std::string, ImagePtr> images_;
     int styleRounds_ = 0;
 
     std::vector<Entry> history_;
@@ -402,6 +412,7 @@ public:
     int pendingIndex_ = -1;
     std::optional<HttpRequest> failedRequest_;
     std::shared_ptr<HttpTask> mainTask_;
+    TimerHandle relayoutSoon_;
     std::vector<std::shared_ptr<HttpTask>> resources_;
     int inFlight_ = 0;
     int resourcesStarted_ = 0, resourcesDone_ = 0;
