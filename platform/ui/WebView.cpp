@@ -42,6 +42,9 @@ std::string escapeHtml(std::string_view text) {
             case '&':
                 out += "&amp;";
                 break;
+            case '"':
+                out += "&quot;";
+                break;
             default:
                 out += c;
         }
@@ -75,6 +78,12 @@ std::string pageText(std::string_view bytes, const std::string& charset) {
     for (const char* fallback : {"gb18030", "windows-1252"})
         if (auto text = decodeToUTF8(bytes, fallback)) return *text;
     return std::string(bytes);
+}
+
+// Queries and fragments of addresses may carry tokens or phone numbers; the log gets the rest.
+std::string loggable(const Url& url) {
+    if (!url.isValid()) return "(no address)";
+    return url.scheme() + "://" + url.host() + url.path();
 }
 
 Error webViewError(long code, std::string reason) {
@@ -136,7 +145,7 @@ public:
     bool allows(const HttpRequest& request, WebViewNavigationType type) {
         auto d = delegate();
         if (d && !d->webViewShouldStartLoadWithRequest(*owner_, request, type)) {
-            LOG_DEBUG("web view: the delegate declined {}", request.url.absoluteString());
+            LOG_DEBUG("web view: the delegate declined {}", loggable(request.url));
             return false;
         }
         if (!loadsInside(request.url)) {
@@ -165,7 +174,7 @@ public:
         ASSERT_MAIN_THREAD();
         auto d = delegate();
         if (d && !d->webViewShouldStartLoadWithRequest(*owner_, entry.request, type)) {
-            LOG_DEBUG("web view: the delegate declined {}", entry.request.url.absoluteString());
+            LOG_DEBUG("web view: the delegate declined {}", loggable(entry.request.url));
             return;
         }
         if (!entry.data && !loadsInside(entry.request.url)) {
@@ -224,7 +233,7 @@ public:
             return;
         }
         if (response->statusCode >= 400) {
-            LOG_INFO("web view: {} answered {}", response->url.absoluteString(), response->statusCode);
+            LOG_INFO("web view: {} answered {}", loggable(response->url), response->statusCode);
             fail(webViewError(kWebViewErrorHttpStatus, "The server answered with status " +
                                                            std::to_string(response->statusCode) + "."));
             return;
