@@ -184,9 +184,60 @@ int estimatedNestingDepth(std::string_view html) {
     return deepest;
 }
 
+// litehtml parses one selector recursively, combinator by combinator, in time that grows with the
+// square of its length; a selector longer than this (no real one comes close) drops its sheet.
+constexpr std::size_t kMaxSelectorLength = 1024;
+
+bool styleSheetIsSafe(std::string_view css) {
+    auto selectorsFit = [](std::string_view selectors) {
+        std::size_t from = 0;
+        while (true) {
+            std::size_t comma = selectors.find(',', from);
+            std::size_t end = comma == std::string_view::npos ? selectors.size() : comma;
+            if (end - from > kMaxSelectorLength) return false;
+            if (comma == std::string_view::npos) return true;
+            from = comma + 1;
+        }
+    };
+    // Text before an opening brace is a selector, and so is text before a stray closing one.
+    std::size_t start = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < css.size(); ++i) {
+        if (css[i] != '{' && css[i] != '}') continue;
+        bool selector = css[i] == '{' || depth == 0;
+        if (selector && !selectorsFit(css.substr(start, i - start))) return false;
+        depth = css[i] == '{' ? depth + 1 : std::max(0, depth - 1);
+        start = i + 1;
+    }
+    // What follows the last brace is read as a selector too.
+    return selectorsFit(css.substr(std::min(start, css.size())));
+}
+
+// The page with the text of every <style> element that is no safe style sheet taken out. The text
+// runs to the next "</style" or to the end, as the parser reads it.
+std::string withSafeStyleElements(std::string html) {
+    std::string lower = asciiLowercase(html);
+    std::size_t at = 0;
+    while ((at = lower.find("<style", at)) != std::string::npos) {
+        std::size_t open = lower.find('>', at);
+        if (open == std::string::npos) break;
+        std::size_t close = lower.find("</style", open + 1);
+        std::size_t end = close == std::string::npos ? html.size() : close;
+        if (!styleSheetIsSafe(std::string_view(html).substr(open + 1, end - open - 1))) {
+            LOG_WARN("web page style element has a selector longer than {} characters; ignored",
+                     kMaxSelectorLength);
+            html.erase(open + 1, end - open - 1);
+            lower.erase(open + 1, end - open - 1);
+            end = open + 1;
+        }
+        at = end;
+    }
+    return html;
+}
+
 }  // namespace
 
-class WebDocument::Container : public litehtml::document_container {
+class WebDocument::Container final : public litehtml::document_container {
 public:
     struct FontEntry {
         Font font;
@@ -543,8 +594,15 @@ std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std
     std::unique_ptr<WebDocument> doc(new WebDocument());
     Container& c = *doc->container_;
     c.setBase(base);
-    c.styleSheets = styleSheets;
-    std::string text(html);
+    for (const auto& [url, css] : styleSheets) {
+        if (styleSheetIsSafe(css)) {
+            c.styleSheets[url] = css;
+        } else {
+            LOG_WARN("style sheet has a selector longer than {} characters; ignored", kMaxSelectorLength);
+            c.styleSheets[url] = std::string();
+        }
+    }
+    std::string text = withSafeStyleElements(std::string(html));
     // The parser stops at the first NUL byte; the rest would be lost silently anyway.
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
     if (estimatedNestingDepth(text) > kMaxNestingDepth) {

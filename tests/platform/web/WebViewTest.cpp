@@ -357,6 +357,12 @@ std::string nested(int depth) {
     return s + "deep";
 }
 
+std::string longSelectorPage() {
+    std::string selector;
+    for (int i = 0; i < 2000; ++i) selector += "a ";
+    return "<style>" + selector + "{color:red} p{display:none}</style><p>shown</p>";
+}
+
 class WebViewData : public WebViewTest, public ::testing::WithParamInterface<DataCase> {};
 
 TEST_P(WebViewData, BytesRenderByTheirType) {
@@ -377,6 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"DeclaredEncoding", "<p>\xd6\xd0\xce\xc4</p>", "text/html", "gb18030", "中文"},
         // A picture that does not decode leaves its room empty and the page finishes.
         DataCase{"BrokenImage", "<img src=\"/images/broken.png\"><p>after</p>", "text/html", "", "after"},
+        // A selector litehtml would take seconds to parse drops its whole style element.
+        DataCase{"OverlongSelector", longSelectorPage(), "text/html", "", "shown"},
         DataCase{"TooDeep", nested(2000), "text/html", "", "This page is nested too deeply to be shown."}),
     [](const ::testing::TestParamInfo<DataCase>& info) { return info.param.name; });
 
