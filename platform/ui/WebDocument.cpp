@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/core/Log.h"
@@ -609,7 +610,13 @@ std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std
         LOG_WARN("web page nests deeper than {} elements; not laid out", kMaxNestingDepth);
         text = "<html><body><p>This page is nested too deeply to be shown.</p></body></html>";
     }
-    c.document = litehtml::document::createFromUTF8(text.c_str(), &c, &sharedContext());
+    // Library exceptions stop here: a page litehtml cannot take shows nothing.
+    try {
+        c.document = litehtml::document::createFromUTF8(text.c_str(), &c, &sharedContext());
+    } catch (const std::exception& e) {
+        LOG_WARN("web page could not be built: {}", e.what());
+        c.document.reset();
+    }
     return doc;
 }
 
@@ -632,8 +639,13 @@ void WebDocument::layout(double width, double viewportHeight) {
     int w = std::max(1, static_cast<int>(std::floor(width)));
     c.viewport = {double(w), std::max(1.0, viewportHeight)};
     if (c.laidOutWidth == w) return;
-    c.document->render(w);
-    c.laidOutWidth = w;
+    try {
+        c.document->render(w);
+        c.laidOutWidth = w;
+    } catch (const std::exception& e) {
+        LOG_WARN("web page could not be laid out: {}", e.what());
+        c.document.reset();
+    }
 }
 
 Size WebDocument::contentSize() const {
@@ -648,7 +660,11 @@ void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
     litehtml::position area(static_cast<int>(std::floor(clip.x())), static_cast<int>(std::floor(clip.y())),
                             static_cast<int>(std::ceil(clip.width())) + 1,
                             static_cast<int>(std::ceil(clip.height())) + 1);
-    c.document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
+    try {
+        c.document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
+    } catch (const std::exception& e) {
+        LOG_WARN("web page could not be drawn: {}", e.what());
+    }
 }
 
 const std::string& WebDocument::title() const {
