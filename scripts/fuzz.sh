@@ -14,6 +14,8 @@ if ((${#targets[@]} == 0)); then
 fi
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# fontconfig keeps its caches for the life of the process (the web page target lays text out).
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 crashed=()
 for t in "${targets[@]}"; do
   work=$(mktemp -d)

@@ -18,6 +18,7 @@
 #include "platform/storage/Files.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/TestCertificates.h"
+#include "tools/sim/WebPages.h"
 #include "tools/sim/WebService.h"
 
 namespace sim {
@@ -493,6 +494,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
 
     d.webService = std::make_unique<WebService>(*this, operatorHost);
     d.captive = std::make_unique<CaptiveWorld>(*this, operatorHost);
+    installWebPages(*this);
 
     d.httpThread = d.run(*d.http);
     if (d.https) d.httpsThread = d.run(*d.https);

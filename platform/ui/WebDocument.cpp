@@ -1,0 +1,732 @@
+#include "platform/ui/WebDocument.h"
+
+#include <litehtml/litehtml.h>
+// The element headers need litehtml.h before them.
+#include <litehtml/el_space.h>
+#include <litehtml/el_text.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "platform/core/Log.h"
+#include "platform/graphics/BezierPath.h"
+#include "platform/graphics/CairoText.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/text/AsciiText.h"
+
+namespace plat {
+
+namespace {
+
+// The defaults of the HTML rendering rules, as far as litehtml knows the properties.
+const char* const kDefaultStyleSheet = R"CSS(
+html { display: block; position: relative; }
+head, meta, title, link, style, script, template, noscript, base { display: none; }
+body { display: block; margin: 8px; height: 100%; }
+p { display: block; margin-top: 1em; margin-bottom: 1em; }
+b, strong { display: inline; font-weight: bold; }
+i, em, cite, var, dfn { display: inline; font-style: italic; }
+u, ins { display: inline; text-decoration: underline; }
+s, strike, del { display: inline; text-decoration: line-through; }
+center { display: block; text-align: center; }
+address, article, aside, blockquote, details, dialog, dir, div, dl, dd, dt, fieldset, figcaption,
+figure, footer, form, header, hgroup, legend, listing, main, menu, nav, ol, pre, section, summary,
+ul, xmp, plaintext { display: block; }
+a:link { text-decoration: underline; color: #00e; cursor: pointer; }
+h1, h2, h3, h4, h5, h6 { display: block; font-weight: bold; }
+h1 { font-size: 2em; margin-top: 0.67em; margin-bottom: 0.67em; }
+h2 { font-size: 1.5em; margin-top: 0.83em; margin-bottom: 0.83em; }
+h3 { font-size: 1.17em; margin-top: 1em; margin-bottom: 1em; }
+h4 { margin-top: 1.33em; margin-bottom: 1.33em; }
+h5 { font-size: 0.83em; margin-top: 1.67em; margin-bottom: 1.67em; }
+h6 { font-size: 0.67em; margin-top: 2.33em; margin-bottom: 2.33em; }
+br { display: inline-block; }
+br[clear="all"], br[clear="both"] { clear: both; }
+br[clear="left"] { clear: left; }
+br[clear="right"] { clear: right; }
+span, font, small, big, abbr, acronym, q, sub, sup, label, tt, code, kbd, samp, mark, time, data,
+bdi, bdo, wbr, nobr { display: inline; }
+small { font-size: smaller; }
+big { font-size: larger; }
+sub { vertical-align: sub; font-size: smaller; }
+sup { vertical-align: super; font-size: smaller; }
+mark { background-color: yellow; color: black; }
+nobr { white-space: nowrap; }
+tt, code, kbd, samp, pre, xmp, listing, plaintext { font-family: monospace; }
+pre, xmp, listing, plaintext { white-space: pre; margin-top: 1em; margin-bottom: 1em; }
+blockquote { margin-top: 1em; margin-bottom: 1em; margin-left: 40px; margin-right: 40px; }
+figure { margin-top: 1em; margin-bottom: 1em; margin-left: 40px; margin-right: 40px; }
+dl { margin-top: 1em; margin-bottom: 1em; }
+dd { margin-left: 40px; }
+hr { display: block; margin-top: 0.5em; margin-bottom: 0.5em; border-style: inset; border-width: 1px;
+     border-color: #888; }
+ul, menu, dir { display: block; list-style-type: disc; margin-top: 1em; margin-bottom: 1em;
+                padding-left: 40px; }
+ol { display: block; list-style-type: decimal; margin-top: 1em; margin-bottom: 1em; padding-left: 40px; }
+li { display: list-item; }
+ul ul, ol ul { list-style-type: circle; }
+ol ol ul, ol ul ul, ul ol ul, ul ul ul { list-style-type: square; }
+ul ul, ul ol, ol ol, ol ul { margin-top: 0; margin-bottom: 0; }
+img { display: inline-block; }
+img[align="right"] { float: right; }
+img[align="left"] { float: left; }
+table { display: table; border-collapse: separate; border-spacing: 2px; border-top-color: gray;
+        border-left-color: gray; border-bottom-color: black; border-right-color: black; }
+table[border] { border-style: solid; }
+caption { display: table-caption; text-align: center; }
+thead { display: table-header-group; vertical-align: middle; }
+tbody { display: table-row-group; vertical-align: middle; }
+tfoot { display: table-footer-group; vertical-align: middle; }
+col { display: table-column; }
+colgroup { display: table-column-group; }
+tr { display: table-row; vertical-align: inherit; }
+td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+th { font-weight: bold; text-align: center; }
+table[border] td, table[border] th { border-style: solid; border-width: 1px; border-color: gray; }
+input, select, option, optgroup, button, textarea, keygen { display: inline-block; }
+input, select, button, textarea { border: 1px solid #999; padding: 1px 2px; }
+textarea { white-space: pre-wrap; }
+select, option, optgroup { display: none; }
+)CSS";
+
+litehtml::context& sharedContext() {
+    static litehtml::context* context = [] {
+        auto* c = new litehtml::context;
+        c->load_master_stylesheet(kDefaultStyleSheet);
+        return c;
+    }();
+    return *context;
+}
+
+Color colorOf(const litehtml::web_color& c) {
+    return Color::rgb(c.red, c.green, c.blue, c.alpha / 255.0);
+}
+
+Rect rectOf(const litehtml::position& p) {
+    return Rect{double(p.x), double(p.y), double(p.width), double(p.height)};
+}
+
+// The first family of a CSS font-family list that fontconfig may know, without quotes; Pango takes
+// a comma list too, so the rest stays as fallbacks.
+std::string pangoFamilies(const char* faceName) {
+    std::string families;
+    std::string list = faceName ? faceName : "";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        std::string one = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        one.erase(std::remove(one.begin(), one.end(), '"'), one.end());
+        one.erase(std::remove(one.begin(), one.end(), '\''), one.end());
+        auto first = one.find_first_not_of(" \t\r\n");
+        auto last = one.find_last_not_of(" \t\r\n");
+        if (first != std::string::npos) {
+            one = one.substr(first, last - first + 1);
+            if (!families.empty()) families += ",";
+            families += one;
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return families.empty() ? "sans-serif" : families;
+}
+
+// Void elements and those whose end tag may be left out never deepen the tree by themselves.
+bool countsForDepth(std::string_view name) {
+    static const std::set<std::string, std::less<>> ignored{
+        "area",   "base",  "br",    "col",      "embed",    "hr", "img", "input", "link", "meta", "param",
+        "source", "track", "wbr",   "p",        "li",       "dt", "dd",  "tr",    "td",   "th",   "option",
+        "thead",  "tbody", "tfoot", "colgroup", "optgroup", "rb", "rt",  "rp",    "html", "head", "body"};
+    return !ignored.contains(name);
+}
+
+// How deep the markup nests, as its start and end tags tell (comments and raw text skipped).
+int estimatedNestingDepth(std::string_view html) {
+    int depth = 0, deepest = 0;
+    std::size_t i = 0;
+    while ((i = html.find('<', i)) != std::string_view::npos) {
+        if (html.compare(i, 4, "<!--") == 0) {
+            std::size_t end = html.find("-->", i + 4);
+            if (end == std::string_view::npos) break;
+            i = end + 3;
+            continue;
+        }
+        bool closing = i + 1 < html.size() && html[i + 1] == '/';
+        std::size_t nameStart = i + (closing ? 2 : 1);
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < html.size() && std::isalnum(static_cast<unsigned char>(html[nameEnd]))) ++nameEnd;
+        if (nameEnd == nameStart) {
+            ++i;
+            continue;
+        }
+        std::string name = asciiLowercase(std::string(html.substr(nameStart, nameEnd - nameStart)));
+        std::size_t close = html.find('>', nameEnd);
+        if (close == std::string_view::npos) break;
+        bool selfClosing = html[close - 1] == '/';
+        i = close + 1;
+        if (!countsForDepth(name)) continue;
+        if (closing) {
+            depth = std::max(0, depth - 1);
+        } else if (!selfClosing) {
+            deepest = std::max(deepest, ++depth);
+            if (name == "script" || name == "style" || name == "textarea" || name == "title") {
+                std::size_t end = html.find("</", i);
+                while (end != std::string_view::npos &&
+                       asciiLowercase(std::string(html.substr(end + 2, name.size()))) != name)
+                    end = html.find("</", end + 2);
+                if (end == std::string_view::npos) break;
+                i = end;
+            }
+        }
+    }
+    return deepest;
+}
+
+// litehtml parses one selector recursively, combinator by combinator, in time that grows with the
+// square of its length; a selector longer than this (no real one comes close) drops its sheet.
+constexpr std::size_t kMaxSelectorLength = 1024;
+
+bool styleSheetIsSafe(std::string_view css) {
+    auto selectorsFit = [](std::string_view selectors) {
+        std::size_t from = 0;
+        while (true) {
+            std::size_t comma = selectors.find(',', from);
+            std::size_t end = comma == std::string_view::npos ? selectors.size() : comma;
+            if (end - from > kMaxSelectorLength) return false;
+            if (comma == std::string_view::npos) return true;
+            from = comma + 1;
+        }
+    };
+    // Text before an opening brace is a selector, and so is text before a stray closing one.
+    std::size_t start = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < css.size(); ++i) {
+        if (css[i] != '{' && css[i] != '}') continue;
+        bool selector = css[i] == '{' || depth == 0;
+        if (selector && !selectorsFit(css.substr(start, i - start))) return false;
+        depth = css[i] == '{' ? depth + 1 : std::max(0, depth - 1);
+        start = i + 1;
+    }
+    // What follows the last brace is read as a selector too.
+    return selectorsFit(css.substr(std::min(start, css.size())));
+}
+
+// The page with the text of every <style> element that is no safe style sheet taken out. The text
+// runs to the next "</style" or to the end, as the parser reads it.
+std::string withSafeStyleElements(std::string html) {
+    std::string lower = asciiLowercase(html);
+    std::size_t at = 0;
+    while ((at = lower.find("<style", at)) != std::string::npos) {
+        std::size_t open = lower.find('>', at);
+        if (open == std::string::npos) break;
+        std::size_t close = lower.find("</style", open + 1);
+        std::size_t end = close == std::string::npos ? html.size() : close;
+        if (!styleSheetIsSafe(std::string_view(html).substr(open + 1, end - open - 1))) {
+            LOG_WARN("web page style element has a selector longer than {} characters; ignored",
+                     kMaxSelectorLength);
+            html.erase(open + 1, end - open - 1);
+            lower.erase(open + 1, end - open - 1);
+            end = open + 1;
+        }
+        at = end;
+    }
+    return html;
+}
+
+}  // namespace
+
+class WebDocument::Container final : public litehtml::document_container {
+public:
+    struct FontEntry {
+        Font font;
+        unsigned decoration = 0;
+        litehtml::font_metrics metrics;
+        PangoLayout* measure = nullptr;
+        std::unordered_map<std::string, int> widths;
+    };
+
+    ~Container() {
+        document.reset();
+        for (auto& [id, entry] : fonts_)
+            if (entry.measure) g_object_unref(entry.measure);
+    }
+
+    std::optional<Url> resolve(const char* src, const char* baseurl) const {
+        if (!src || !*src) return std::nullopt;
+        std::optional<Url> base = base_;
+        if (baseurl && *baseurl) {
+            if (auto b = Url::parse(baseurl)) base = b;
+        }
+        if (auto absolute = Url::parse(src)) return absolute;
+        if (!base) return std::nullopt;
+        return Url::resolve(src, *base);
+    }
+
+    // ---- fonts and text
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
+                                   litehtml::font_style italic, unsigned int decoration,
+                                   litehtml::font_metrics* fm) override {
+        FontEntry entry;
+        entry.font = Font{pangoFamilies(faceName), double(std::clamp(size, 1, 400)), weight >= 600,
+                          italic == litehtml::fontStyleItalic};
+        entry.decoration = decoration;
+        TextStyle style;
+        style.font = entry.font;
+        style.numberOfLines = 0;
+        entry.measure = detail::makeLayout(nullptr, AttributedString("x"), style, 0, 0);
+        PangoRectangle ink, logical;
+        pango_layout_get_extents(entry.measure, &ink, &logical);
+        int baseline = pango_layout_get_baseline(entry.measure) / PANGO_SCALE;
+        entry.metrics.ascent = baseline;
+        entry.metrics.height = static_cast<int>(std::ceil(logical.height / double(PANGO_SCALE)));
+        entry.metrics.descent = std::max(0, entry.metrics.height - baseline);
+        entry.metrics.x_height = std::max(1, static_cast<int>(std::lround(ink.height / double(PANGO_SCALE))));
+        entry.metrics.draw_spaces = decoration != litehtml::font_decoration_none;
+        if (fm) *fm = entry.metrics;
+        litehtml::uint_ptr id = ++lastFont_;
+        fonts_.emplace(id, std::move(entry));
+        return id;
+    }
+
+    void delete_font(litehtml::uint_ptr hFont) override {
+        auto it = fonts_.find(hFont);
+        if (it == fonts_.end()) return;
+        if (it->second.measure) g_object_unref(it->second.measure);
+        fonts_.erase(it);
+    }
+
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override {
+        auto it = fonts_.find(hFont);
+        if (it == fonts_.end() || !text) return 0;
+        FontEntry& f = it->second;
+        auto known = f.widths.find(text);
+        if (known != f.widths.end()) return known->second;
+        pango_layout_set_text(f.measure, text, -1);
+        PangoRectangle logical;
+        pango_layout_get_extents(f.measure, nullptr, &logical);
+        int width = static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
+        f.widths.emplace(text, width);
+        return width;
+    }
+
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                   litehtml::web_color color, const litehtml::position& pos) override {
+        auto it = fonts_.find(hFont);
+        if (it == fonts_.end() || !text || !*text) return;
+        auto& ctx = context(hdc);
+        const FontEntry& f = it->second;
+        Color c = colorOf(color);
+        double top = pos.bottom() - f.metrics.height;
+        clipped(ctx, [&] {
+            ctx.drawText(text, Point{double(pos.x), top}, f.font, c);
+            if (f.decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
+                                litehtml::font_decoration_overline)) {
+                double baseline = top + f.metrics.ascent;
+                double thickness = std::max(1.0, f.font.pointSize / 14);
+                ctx.setFillColor(c);
+                double w = text_width(text, hFont);
+                if (f.decoration & litehtml::font_decoration_underline)
+                    ctx.fillRect({double(pos.x), baseline + thickness, w, thickness});
+                if (f.decoration & litehtml::font_decoration_linethrough)
+                    ctx.fillRect({double(pos.x), baseline - f.metrics.x_height / 2.0, w, thickness});
+                if (f.decoration & litehtml::font_decoration_overline)
+                    ctx.fillRect({double(pos.x), top, w, thickness});
+            }
+        });
+    }
+
+    int pt_to_px(int pt) const override { return pt * 96 / 72; }
+    int get_default_font_size() const override { return 16; }
+    const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+        auto& ctx = context(hdc);
+        Rect r = rectOf(marker.pos);
+        clipped(ctx, [&] {
+            if (!marker.image.empty()) {
+                if (auto image = imageFor(marker.image.c_str(), marker.baseurl)) {
+                    ctx.drawImage(*image, r);
+                    return;
+                }
+            }
+            ctx.setFillColor(colorOf(marker.color));
+            ctx.setStrokeColor(colorOf(marker.color));
+            switch (marker.marker_type) {
+                case litehtml::list_style_type_circle:
+                    ctx.setLineWidth(1);
+                    ctx.strokeEllipse(r);
+                    break;
+                case litehtml::list_style_type_square:
+                    ctx.fillRect(r);
+                    break;
+                case litehtml::list_style_type_none:
+                    break;
+                default:
+                    ctx.fillEllipse(r);
+                    break;
+            }
+        });
+    }
+
+    // ---- images
+    void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) override {
+        auto url = resolve(src, baseurl);
+        if (!url) return;
+        if (requestedImages_.insert(url->absoluteString()).second) imageRequests.push_back(*url);
+    }
+
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
+                        litehtml::size& sz) override {
+        sz.width = sz.height = 0;
+        if (auto image = imageFor(src, baseurl)) {
+            sz.width = static_cast<int>(std::lround(image->size().width));
+            sz.height = static_cast<int>(std::lround(image->size().height));
+        }
+    }
+
+    ImagePtr imageFor(const char* src, const char* baseurl) const {
+        auto url = resolve(src, baseurl);
+        if (!url) return nullptr;
+        auto it = images.find(url->absoluteString());
+        return it == images.end() ? nullptr : it->second;
+    }
+
+    // ---- boxes
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+        auto& ctx = context(hdc);
+        clipped(ctx, [&] {
+            ctx.save();
+            Rect box = rectOf(bg.clip_box);
+            const auto& radius = bg.border_radius;
+            if (radius.top_left_x > 0 || radius.top_right_x > 0 || radius.bottom_left_x > 0 ||
+                radius.bottom_right_x > 0) {
+                double r = std::min({double(std::max({radius.top_left_x, radius.top_right_x,
+                                                      radius.bottom_left_x, radius.bottom_right_x})),
+                                     box.width() / 2, box.height() / 2});
+                ctx.clipToPath(BezierPath::roundedRect(box, r));
+            } else {
+                ctx.clipToRect(box);
+            }
+            if (bg.color.alpha > 0) {
+                ctx.setFillColor(colorOf(bg.color));
+                ctx.fillRect(box);
+            }
+            if (!bg.image.empty()) drawBackgroundImage(ctx, bg, box);
+            ctx.restore();
+        });
+    }
+
+    void drawBackgroundImage(GraphicsContext& ctx, const litehtml::background_paint& bg, const Rect& box) {
+        auto image = imageFor(bg.image.c_str(), bg.baseurl.c_str());
+        if (!image) return;
+        double w = bg.image_size.width > 0 ? bg.image_size.width : image->size().width;
+        double h = bg.image_size.height > 0 ? bg.image_size.height : image->size().height;
+        if (w < 1 || h < 1) return;
+        double x0 = bg.position_x, y0 = bg.position_y;
+        bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
+                       bg.repeat == litehtml::background_repeat_repeat_x;
+        bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
+                       bg.repeat == litehtml::background_repeat_repeat_y;
+        double startX = x0, startY = y0;
+        if (repeatX) startX = x0 - std::ceil((x0 - box.x()) / w) * w;
+        if (repeatY) startY = y0 - std::ceil((y0 - box.y()) / h) * h;
+        double endX = repeatX ? box.x() + box.width() : startX + w;
+        double endY = repeatY ? box.y() + box.height() : startY + h;
+        // A tiny tile over a large box would mean millions of draws; such a background is stretched.
+        if ((endX - startX) / w * ((endY - startY) / h) > 4096) {
+            ctx.drawImage(*image, Rect{startX, startY, endX - startX, endY - startY});
+            return;
+        }
+        for (double y = startY; y < endY; y += h)
+            for (double x = startX; x < endX; x += w) ctx.drawImage(*image, Rect{x, y, w, h});
+    }
+
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
+                      const litehtml::position& drawPos, bool) override {
+        auto& ctx = context(hdc);
+        Rect r = rectOf(drawPos);
+        auto visible = [](const litehtml::border& b) {
+            return b.width > 0 && b.style != litehtml::border_style_none &&
+                   b.style != litehtml::border_style_hidden;
+        };
+        clipped(ctx, [&] {
+            const auto& rad = borders.radius;
+            int radius = std::max({rad.top_left_x, rad.top_right_x, rad.bottom_left_x, rad.bottom_right_x});
+            const auto& t = borders.top;
+            bool uniform = visible(t) && t.width == borders.left.width && t.width == borders.right.width &&
+                           t.width == borders.bottom.width && visible(borders.left) &&
+                           visible(borders.right) && visible(borders.bottom);
+            if (uniform && radius > 0) {
+                double inset = t.width / 2.0;
+                Rect inner{r.x() + inset, r.y() + inset, r.width() - t.width, r.height() - t.width};
+                ctx.setStrokeColor(colorOf(t.color));
+                ctx.setLineWidth(t.width);
+                ctx.strokePath(BezierPath::roundedRect(inner, std::max(0.0, radius - inset)));
+                return;
+            }
+            auto side = [&](const litehtml::border& b, Rect area) {
+                if (!visible(b)) return;
+                ctx.setFillColor(colorOf(b.color));
+                ctx.fillRect(area);
+            };
+            side(borders.top, {r.x(), r.y(), r.width(), double(borders.top.width)});
+            side(borders.bottom,
+                 {r.x(), r.y() + r.height() - borders.bottom.width, r.width(), double(borders.bottom.width)});
+            side(borders.left, {r.x(), r.y(), double(borders.left.width), r.height()});
+            side(borders.right,
+                 {r.x() + r.width() - borders.right.width, r.y(), double(borders.right.width), r.height()});
+        });
+    }
+
+    // ---- the page
+    void set_caption(const litehtml::tchar_t* caption) override { title = caption ? caption : ""; }
+    void set_base_url(const litehtml::tchar_t* baseUrl) override {
+        if (!baseUrl) return;
+        std::optional<Url> resolved = base_ ? Url::resolve(baseUrl, *base_) : Url::parse(baseUrl);
+        if (resolved) base_ = resolved;
+    }
+    void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+    void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
+    void set_cursor(const litehtml::tchar_t*) override {}
+
+    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override {
+        if (text.empty()) return;
+        if (tt == litehtml::text_transform_uppercase || tt == litehtml::text_transform_lowercase) {
+            gchar* changed = tt == litehtml::text_transform_uppercase
+                                 ? g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()))
+                                 : g_utf8_strdown(text.c_str(), static_cast<gssize>(text.size()));
+            if (changed) {
+                text = changed;
+                g_free(changed);
+            }
+        } else if (tt == litehtml::text_transform_capitalize) {
+            if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+        }
+    }
+
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url,
+                    litehtml::tstring& baseurl) override {
+        auto resolved = resolve(url.c_str(), baseurl.c_str());
+        if (!resolved) return;
+        auto it = styleSheets.find(resolved->absoluteString());
+        if (it != styleSheets.end()) {
+            text = it->second;
+            // Addresses inside the sheet resolve against the sheet itself.
+            baseurl = resolved->absoluteString();
+        } else if (requestedSheets_.insert(resolved->absoluteString()).second) {
+            missingStyleSheets.push_back(*resolved);
+        }
+    }
+
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) override {
+        clips_.push_back(rectOf(pos));
+    }
+    void del_clip() override {
+        if (!clips_.empty()) clips_.pop_back();
+    }
+
+    void get_client_rect(litehtml::position& client) const override {
+        client =
+            litehtml::position(0, 0, static_cast<int>(viewport.width), static_cast<int>(viewport.height));
+    }
+
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
+                                                      const std::shared_ptr<litehtml::document>&) override {
+        return nullptr;
+    }
+
+    void get_media_features(litehtml::media_features& media) const override {
+        media.type = litehtml::media_type_screen;
+        media.width = media.device_width = static_cast<int>(viewport.width);
+        media.height = media.device_height = static_cast<int>(viewport.height);
+        media.color = 8;
+        media.color_index = 256;
+        media.monochrome = 0;
+        media.resolution = 96;
+    }
+
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+        language = "zh";
+        culture = "CN";
+    }
+
+    GraphicsContext& context(litehtml::uint_ptr hdc) { return *reinterpret_cast<GraphicsContext*>(hdc); }
+
+    template <class F>
+    void clipped(GraphicsContext& ctx, F&& draw) {
+        if (clips_.empty()) {
+            draw();
+            return;
+        }
+        ctx.save();
+        for (const auto& clip : clips_) ctx.clipToRect(clip);
+        draw();
+        ctx.restore();
+    }
+
+    void setBase(std::optional<Url> base) { base_ = std::move(base); }
+    const std::optional<Url>& base() const { return base_; }
+
+    std::shared_ptr<litehtml::document> document;
+    std::map<std::string, std::string> styleSheets;
+    std::vector<Url> missingStyleSheets;
+    std::vector<Url> imageRequests;
+    std::map<std::string, ImagePtr> images;
+    std::string title;
+    Size viewport{320, 480};
+    int laidOutWidth = -1;
+
+private:
+    std::optional<Url> base_;
+    std::unordered_map<litehtml::uint_ptr, FontEntry> fonts_;
+    litehtml::uint_ptr lastFont_ = 0;
+    std::set<std::string> requestedImages_, requestedSheets_;
+    std::vector<Rect> clips_;
+};
+
+WebDocument::WebDocument() : container_(std::make_unique<Container>()) {}
+WebDocument::~WebDocument() = default;
+
+std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std::optional<Url>& base,
+                                                const std::map<std::string, std::string>& styleSheets) {
+    std::unique_ptr<WebDocument> doc(new WebDocument());
+    Container& c = *doc->container_;
+    c.setBase(base);
+    for (const auto& [url, css] : styleSheets) {
+        if (styleSheetIsSafe(css)) {
+            c.styleSheets[url] = css;
+        } else {
+            LOG_WARN("style sheet has a selector longer than {} characters; ignored", kMaxSelectorLength);
+            c.styleSheets[url] = std::string();
+        }
+    }
+    std::string text = withSafeStyleElements(std::string(html));
+    // The parser stops at the first NUL byte; the rest would be lost silently anyway.
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    if (estimatedNestingDepth(text) > kMaxNestingDepth) {
+        LOG_WARN("web page nests deeper than {} elements; not laid out", kMaxNestingDepth);
+        text = "<html><body><p>This page is nested too deeply to be shown.</p></body></html>";
+    }
+    // Library exceptions stop here: a page litehtml cannot take shows nothing.
+    try {
+        c.document = litehtml::document::createFromUTF8(text.c_str(), &c, &sharedContext());
+    } catch (const std::exception& e) {
+        LOG_WARN("web page could not be built: {}", e.what());
+        c.document.reset();
+    }
+    return doc;
+}
+
+const std::vector<Url>& WebDocument::missingStyleSheets() const {
+    return container_->missingStyleSheets;
+}
+
+const std::vector<Url>& WebDocument::imageRequests() const {
+    return container_->imageRequests;
+}
+
+void WebDocument::setImage(const Url& url, ImagePtr image) {
+    container_->images[url.absoluteString()] = std::move(image);
+    container_->laidOutWidth = -1;
+}
+
+void WebDocument::layout(double width, double viewportHeight) {
+    Container& c = *container_;
+    if (!c.document) return;
+    int w = std::max(1, static_cast<int>(std::floor(width)));
+    c.viewport = {double(w), std::max(1.0, viewportHeight)};
+    if (c.laidOutWidth == w) return;
+    try {
+        c.document->render(w);
+        c.laidOutWidth = w;
+    } catch (const std::exception& e) {
+        LOG_WARN("web page could not be laid out: {}", e.what());
+        c.document.reset();
+    }
+}
+
+Size WebDocument::contentSize() const {
+    const Container& c = *container_;
+    if (!c.document) return {0, 0};
+    return {double(std::max(c.document->width(), 0)), double(std::max(c.document->height(), 0))};
+}
+
+void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
+    Container& c = *container_;
+    if (!c.document || c.laidOutWidth < 0) return;
+    litehtml::position area(static_cast<int>(std::floor(clip.x())), static_cast<int>(std::floor(clip.y())),
+                            static_cast<int>(std::ceil(clip.width())) + 1,
+                            static_cast<int>(std::ceil(clip.height())) + 1);
+    try {
+        c.document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
+    } catch (const std::exception& e) {
+        LOG_WARN("web page could not be drawn: {}", e.what());
+    }
+}
+
+const std::string& WebDocument::title() const {
+    return container_->title;
+}
+
+std::optional<Url> WebDocument::baseUrl() const {
+    return container_->base();
+}
+
+std::string WebDocument::laidOutText() const {
+    const Container& c = *container_;
+    std::string out;
+    bool pendingSpace = false;
+    auto walk = [&](auto&& self, const litehtml::element::ptr& el) -> void {
+        if (!el || el->get_display() == litehtml::display_none) return;
+        if (dynamic_cast<litehtml::el_space*>(el.get())) {
+            pendingSpace = true;
+            return;
+        }
+        if (dynamic_cast<litehtml::el_text*>(el.get())) {
+            litehtml::tstring text;
+            el->get_text(text);
+            for (char ch : text) {
+                if (ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r') {
+                    pendingSpace = true;
+                } else {
+                    if (pendingSpace && !out.empty()) out += ' ';
+                    pendingSpace = false;
+                    out += ch;
+                }
+            }
+            return;
+        }
+        bool block = el->get_display() != litehtml::display_inline;
+        if (block) pendingSpace = true;
+        for (std::size_t i = 0; i < el->get_children_count(); ++i)
+            self(self, el->get_child(static_cast<int>(i)));
+        if (block) pendingSpace = true;
+    };
+    if (c.document) walk(walk, c.document->root());
+    return out;
+}
+
+std::optional<std::string> WebDocument::linkAtPoint(Point point) const {
+    const Container& c = *container_;
+    if (!c.document || !c.document->root() || c.laidOutWidth < 0) return std::nullopt;
+    int x = static_cast<int>(std::floor(point.x)), y = static_cast<int>(std::floor(point.y));
+    for (auto el = c.document->root()->get_element_by_point(x, y, x, y); el; el = el->parent()) {
+        const char* tag = el->get_tagName();
+        if (tag && std::strcmp(tag, "a") == 0) {
+            const char* href = el->get_attr("href");
+            if (!href) return std::nullopt;
+            if (auto url = c.resolve(href, nullptr)) return url->absoluteString();
+            return std::string(href);
+        }
+    }
+    return std::nullopt;
+}
+
+const char* WebDocument::defaultStyleSheet() {
+    return kDefaultStyleSheet;
+}
+
+}  // namespace plat

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/Url.h"
+
+namespace plat {
+
+class GraphicsContext;
+
+// One HTML page laid out by litehtml: built from UTF-8 bytes with the browser's default style sheet
+// and the style sheets the page links to (fetched by the owner), laid out at a width in points (one
+// CSS pixel each) and drawn with Cairo/Pango. Scripts are never run. It fetches nothing itself: it
+// tells which style sheets and images it needs and takes them when they arrive.
+class WebDocument {
+public:
+    // Deeper markup is not laid out (litehtml walks the tree recursively); the page then shows a
+    // notice instead of overflowing the stack.
+    static constexpr int kMaxNestingDepth = 400;
+
+    // `styleSheets` maps absolute addresses to their text; `base` resolves relative addresses.
+    static std::unique_ptr<WebDocument> build(std::string_view html, const std::optional<Url>& base,
+                                              const std::map<std::string, std::string>& styleSheets = {});
+    ~WebDocument();
+    WebDocument(const WebDocument&) = delete;
+    WebDocument& operator=(const WebDocument&) = delete;
+
+    // The style sheets the page asked for that were not among those given to build, in order.
+    const std::vector<Url>& missingStyleSheets() const;
+    // Every image the page refers to (img elements, backgrounds, list markers), each once, in order.
+    const std::vector<Url>& imageRequests() const;
+    // An arrived image; lay out again to give it its room. Null marks an image that failed.
+    void setImage(const Url& url, ImagePtr image);
+
+    // Lays the page out `width` points wide (a new width or new images need a new layout).
+    void layout(double width, double viewportHeight = 480);
+    Size contentSize() const;
+    // Draws the part within `clip` (document coordinates) with the document's origin at (0, 0).
+    void draw(GraphicsContext& context, const Rect& clip);
+
+    // The <title>, empty when none.
+    const std::string& title() const;
+    // The address a relative reference resolves against (a <base> wins over the page's own).
+    std::optional<Url> baseUrl() const;
+    // The text of the laid-out document in document order (what display:none hides is left out),
+    // words separated by single spaces.
+    std::string laidOutText() const;
+    // The target of the link under a point of the document, if any: resolved against the page, or
+    // as written when it is no address a Url can hold ("tel:...", "javascript:...").
+    std::optional<std::string> linkAtPoint(Point point) const;
+
+    // The browser's default style sheet, for comparisons with litehtml on its own.
+    static const char* defaultStyleSheet();
+
+    class Container;
+
+private:
+    WebDocument();
+    std::unique_ptr<Container> container_;
+};
+
+}  // namespace plat

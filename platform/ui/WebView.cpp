@@ -1,0 +1,588 @@
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/net/HttpSession.h"
+#include "platform/text/AsciiText.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/WebDocument.h"
+
+namespace plat {
+
+namespace {
+
+// Rounds of fetching for style sheets that import further sheets.
+constexpr int kMaxStyleSheetRounds = 4;
+constexpr std::size_t kMaxResourcesPerPage = 256;
+constexpr Seconds kImageRelayoutDelay{0.25};
+
+bool loadsInside(const Url& url) {
+    return url.scheme() == "http" || url.scheme() == "https";
+}
+
+std::string escapeHtml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 32);
+    for (char c : text) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The charset a page declares in its first bytes (<meta charset> or http-equiv).
+std::optional<std::string> declaredCharset(std::string_view bytes) {
+    std::string head = asciiLowercase(std::string(bytes.substr(0, 2048)));
+    std::size_t at = head.find("charset=");
+    if (at == std::string::npos) return std::nullopt;
+    at += 8;
+    while (at < head.size() && (head[at] == '"' || head[at] == '\'' || head[at] == ' ')) ++at;
+    std::size_t end = at;
+    while (end < head.size() &&
+           (std::isalnum(static_cast<unsigned char>(head[end])) || head[end] == '-' || head[end] == '_'))
+        ++end;
+    if (end == at) return std::nullopt;
+    return head.substr(at, end - at);
+}
+
+// Page bytes as UTF-8: the answer's charset, else the page's own, else UTF-8 when the bytes are,
+// else GB18030 (most older Chinese pages), else Windows-1252.
+std::string pageText(std::string_view bytes, const std::string& charset) {
+    std::optional<std::string> name = charset.empty() ? declaredCharset(bytes) : std::optional(charset);
+    if (name && *name != "utf-8" && *name != "utf8" && isSupportedCharset(*name)) {
+        if (auto text = decodeToUTF8(bytes, *name)) return *text;
+    }
+    if (isValidUTF8(bytes)) return std::string(bytes);
+    for (const char* fallback : {"gb18030", "windows-1252"})
+        if (auto text = decodeToUTF8(bytes, fallback)) return *text;
+    return std::string(bytes);
+}
+
+// Queries and fragments of addresses may carry tokens or phone numbers; the log gets the rest.
+std::string loggable(const Url& url) {
+    if (!url.isValid()) return "(no address)";
+    return url.scheme() + "://" + url.host() + url.path();
+}
+
+Error webViewError(long code, std::string reason) {
+    return Error{kWebViewErrorDomain, code, std::move(reason)};
+}
+
+}  // namespace
+
+// The document of the page inside the scroll view; draws only what the scroll view shows.
+class WebDocumentView : public View {
+public:
+    explicit WebDocumentView(std::weak_ptr<WebView::Impl> impl) : impl_(std::move(impl)) {}
+    void draw(GraphicsContext& context, const Rect& rect) override;
+    // The scroll view (and this view in it) may outlive the web view.
+    std::weak_ptr<WebView::Impl> impl_;
+};
+
+class WebView::Impl : public std::enable_shared_from_this<Impl> {
+public:
+    struct Entry {
+        HttpRequest request;
+        // Pages given as bytes are kept to be shown again.
+        std::optional<std::string> data;
+        std::string mimeType, charset;
+        std::optional<Url> baseUrl;
+    };
+
+    // Redirects of the page itself are decisions of the delegate too.
+    class SessionDelegate : public HttpSessionDelegate {
+    public:
+        std::weak_ptr<Impl> impl;
+        std::optional<HttpRequest> willPerformHttpRedirection(HttpTask& task, const HttpResponse&,
+                                                              HttpRequest proposed) override {
+            auto self = impl.lock();
+            if (!self) return std::nullopt;
+            if (!self->mainTask_ || self->mainTask_.get() != &task) return proposed;
+            if (!self->allows(proposed, WebViewNavigationType::Other)) {
+                self->redirectRefused_ = true;
+                return std::nullopt;
+            }
+            return proposed;
+        }
+    };
+
+    explicit Impl(WebView* owner) : owner_(owner) {}
+
+    void start() {
+        auto delegate = std::make_shared<SessionDelegate>();
+        delegate->impl = weak_from_this();
+        session_ = HttpSession::create(HttpSessionConfiguration::defaultConfiguration(), delegate);
+    }
+
+    ~Impl() {
+        if (session_) session_->invalidateAndCancel();
+    }
+
+    std::shared_ptr<WebViewDelegate> delegate() const { return owner_ ? owner_->delegate().lock() : nullptr; }
+
+    bool allows(const HttpRequest& request, WebViewNavigationType type) {
+        auto d = delegate();
+        if (d && !d->webViewShouldStartLoadWithRequest(*owner_, request, type)) {
+            LOG_DEBUG("web view: the delegate declined {}", loggable(request.url));
+            return false;
+        }
+        if (!loadsInside(request.url)) {
+            LOG_WARN("web view: refused to load a {} address; only http and https load inside",
+                     request.url.scheme().empty() ? "schemeless" : request.url.scheme());
+            return false;
+        }
+        return true;
+    }
+
+    // A link to something no Url holds ("tel:", "javascript:") is never a load to ask about.
+    void refuseUnloadable(const std::string& link) {
+        std::size_t colon = link.find(':');
+        std::string scheme = colon == std::string::npos ? "relative" : asciiLowercase(link.substr(0, colon));
+        if (scheme.size() > 16) scheme = "unknown";
+        LOG_WARN("web view: refused to load a {} address; only http and https load inside", scheme);
+        if (auto d = delegate())
+            d->webViewDidFailLoadWithError(*owner_, webViewError(kWebViewErrorSchemeRefused,
+                                                                 "Only http and https addresses load here."));
+    }
+
+    // ---- navigation
+    enum class History { Push, Replace, MoveTo };
+
+    void navigate(Entry entry, WebViewNavigationType type, History history, int moveTo = -1) {
+        ASSERT_MAIN_THREAD();
+        auto d = delegate();
+        if (d && !d->webViewShouldStartLoadWithRequest(*owner_, entry.request, type)) {
+            LOG_DEBUG("web view: the delegate declined {}", loggable(entry.request.url));
+            return;
+        }
+        if (!entry.data && !loadsInside(entry.request.url)) {
+            std::string scheme = entry.request.url.isValid() ? entry.request.url.scheme() : "invalid";
+            LOG_WARN("web view: refused to load a {} address; only http and https load inside", scheme);
+            if (d)
+                d->webViewDidFailLoadWithError(
+                    *owner_,
+                    webViewError(kWebViewErrorSchemeRefused, "Only http and https addresses load here."));
+            return;
+        }
+        interrupt();
+        pending_ = std::move(entry);
+        pendingHistory_ = history;
+        pendingIndex_ = moveTo;
+        loading_ = true;
+        progress_ = 0.1;
+        ++generation_;
+        if (d) d->webViewDidStartLoad(*owner_);
+        if (!loading_) return;  // the delegate stopped it
+        if (pending_->data) {
+            Entry& e = *pending_;
+            std::string html = e.mimeType == "text/plain"
+                                   ? "<pre>" + escapeHtml(pageText(*e.data, e.charset)) + "</pre>"
+                                   : pageText(*e.data, e.charset);
+            commit(std::move(html), e.baseUrl);
+            return;
+        }
+        redirectRefused_ = false;
+        auto weak = weak_from_this();
+        std::uint64_t generation = generation_;
+        mainTask_ = session_->dataTask(
+            pending_->request,
+            [weak, generation](const Data& body, const std::optional<HttpResponse>& response,
+                               const std::optional<Error>& error) {
+                auto self = weak.lock();
+                if (self && self->generation_ == generation) self->pageArrived(body, response, error);
+            });
+        mainTask_->resume();
+    }
+
+    void pageArrived(const Data& body, const std::optional<HttpResponse>& response,
+                     const std::optional<Error>& error) {
+        mainTask_.reset();
+        if (error) {
+            fail(*error);
+            return;
+        }
+        if (!response) {
+            fail(makeUrlError(kUrlErrorBadServerResponse, "No answer"));
+            return;
+        }
+        // A redirect that was not followed (refused, or to nothing a Url holds) shows no page.
+        if (redirectRefused_ || (response->statusCode >= 300 && response->statusCode < 400)) {
+            fail(webViewError(kWebViewErrorFrameLoadInterrupted, "The redirect was not followed."));
+            return;
+        }
+        if (response->statusCode >= 400) {
+            LOG_INFO("web view: {} answered {}", loggable(response->url), response->statusCode);
+            fail(webViewError(kWebViewErrorHttpStatus, "The server answered with status " +
+                                                           std::to_string(response->statusCode) + "."));
+            return;
+        }
+        // The page's address is where the redirects ended.
+        pending_->request.url = response->url;
+        pending_->request.method = "GET";
+        pending_->request.body.clear();
+        std::string mime = response->mimeType();
+        std::string charset = response->textEncodingName().value_or("");
+        std::string html;
+        if (mime.empty() || mime == "text/html" || mime == "application/xhtml+xml") {
+            html = pageText(body, charset);
+        } else if (mime == "text/plain") {
+            html = "<pre>" + escapeHtml(pageText(body, charset)) + "</pre>";
+        } else if (mime.starts_with("image/")) {
+            html = "<body style=\"margin:0\"><img src=\"" + escapeHtml(response->url.absoluteString()) +
+                   "\"></body>";
+        } else {
+            fail(webViewError(kWebViewErrorFrameLoadInterrupted, "A " + mime + " answer cannot be shown."));
+            return;
+        }
+        commit(std::move(html), response->url);
+    }
+
+    // The page replaces the one shown; its style sheets and images follow.
+    void commit(std::string html, std::optional<Url> base) {
+        progress_ = 0.5;
+        Entry entry = std::move(*pending_);
+        pending_.reset();
+        switch (pendingHistory_) {
+            case History::Push:
+                if (index_ >= 0)
+                    history_.resize(static_cast<std::size_t>(index_) + 1);
+                else
+                    history_.clear();
+                history_.push_back(entry);
+                index_ = static_cast<int>(history_.size()) - 1;
+                break;
+            case History::Replace:
+                if (index_ >= 0)
+                    history_[static_cast<std::size_t>(index_)] = entry;
+                else {
+                    history_.push_back(entry);
+                    index_ = 0;
+                }
+                break;
+            case History::MoveTo:
+                index_ = std::clamp(pendingIndex_, 0, static_cast<int>(history_.size()) - 1);
+                history_[static_cast<std::size_t>(index_)] = entry;
+                break;
+        }
+        failedRequest_.reset();
+        html_ = std::move(html);
+        base_ = std::move(base);
+        styleSheets_.clear();
+        styleRounds_ = 0;
+        document_ = WebDocument::build(html_, base_, styleSheets_);
+        if (owner_) owner_->scrollView_->setContentOffset(owner_->scrollView_->minimumContentOffset());
+        fetchStyleSheetsOrImages();
+    }
+
+    void fetchStyleSheetsOrImages() {
+        const auto& missing = document_->missingStyleSheets();
+        if (!missing.empty() && styleRounds_ < kMaxStyleSheetRounds) {
+            ++styleRounds_;
+            for (const auto& url : missing) {
+                if (styleSheets_.size() + inFlight_ >= kMaxResourcesPerPage) break;
+                if (!loadsInside(url)) continue;
+                fetch(url, [this, url](const std::string& body, bool ok) {
+                    styleSheets_[url.absoluteString()] = ok ? body : std::string();
+                    if (inFlight_ == 0) {
+                        document_ = WebDocument::build(html_, base_, styleSheets_);
+                        fetchStyleSheetsOrImages();
+                    }
+                });
+            }
+            if (inFlight_ > 0) return;
+        }
+        relayout();
+        std::size_t count = 0;
+        for (const auto& url : document_->imageRequests()) {
+            if (++count > kMaxResourcesPerPage) break;
+            if (!loadsInside(url)) continue;
+            fetch(url, [this, url](const std::string& body, bool ok) {
+                ImagePtr image = ok ? Image::fromData(body, 1.0) : nullptr;
+                if (ok && !image)
+                    LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
+                document_->setImage(url, image);
+                if (inFlight_ == 0) {
+                    relayoutSoon_.cancel();
+                    relayout();
+                    finish();
+                } else if (!relayoutSoon_.isActive()) {
+                    // A layout of a long page takes a while; pictures arriving together share one.
+                    auto weak = weak_from_this();
+                    relayoutSoon_ = RunLoop::main().dispatchAfter(kImageRelayoutDelay, [weak] {
+                        if (auto self = weak.lock()) self->relayout();
+                    });
+                }
+            });
+        }
+        if (inFlight_ == 0) finish();
+    }
+
+    void fetch(const Url& url, std::function<void(const std::string&, bool)> done) {
+        ++inFlight_;
+        ++resourcesStarted_;
+        auto weak = weak_from_this();
+        std::uint64_t generation = generation_;
+        auto task = session_->dataTask(
+            HttpRequest(url), [weak, generation, done = std::move(done)](
+                                  const Data& body, const std::optional<HttpResponse>& response,
+                                  const std::optional<Error>& error) {
+                auto self = weak.lock();
+                if (!self || self->generation_ != generation) return;
+                --self->inFlight_;
+                ++self->resourcesDone_;
+                self->progress_ = 0.5 + 0.5 * self->resourcesDone_ / std::max(1, self->resourcesStarted_);
+                bool ok = !error && response && response->statusCode < 400;
+                done(std::string(body.begin(), body.end()), ok);
+            });
+        resources_.push_back(task);
+        task->resume();
+    }
+
+    void relayout() {
+        if (!document_ || !owner_) return;
+        auto& scroll = *owner_->scrollView_;
+        EdgeInsets inset = scroll.contentInset();
+        double width = std::max(1.0, scroll.bounds().width() - inset.left - inset.right);
+        double height = std::max(1.0, scroll.bounds().height() - inset.top - inset.bottom);
+        document_->layout(width, height);
+        Size size = document_->contentSize();
+        documentView_->setFrame({0, 0, std::max(width, size.width), size.height});
+        scroll.setContentSize({std::max(width, size.width), size.height});
+        documentView_->setNeedsDisplay();
+    }
+
+    void finish() {
+        if (!loading_) return;
+        loading_ = false;
+        progress_ = 1.0;
+        resources_.clear();
+        if (auto d = delegate()) d->webViewDidFinishLoad(*owner_);
+    }
+
+    void fail(const Error& error) {
+        loading_ = false;
+        progress_ = 0;
+        if (pending_) failedRequest_ = pending_->request;
+        pending_.reset();
+        LOG_DEBUG("web view: load failed: {} ({} {})", error.localizedFailureReason, error.domain,
+                  error.code);
+        if (auto d = delegate()) d->webViewDidFailLoadWithError(*owner_, error);
+    }
+
+    // Cuts short the load in progress, which ends as cancelled.
+    void interrupt() {
+        if (!loading_) return;
+        ++generation_;
+        relayoutSoon_.cancel();
+        if (mainTask_) mainTask_->cancel();
+        mainTask_.reset();
+        for (auto& task : resources_) task->cancel();
+        resources_.clear();
+        inFlight_ = 0;
+        resourcesStarted_ = resourcesDone_ = 0;
+        fail(makeUrlError(kUrlErrorCancelled, "cancelled"));
+    }
+
+    WebView* owner_;
+    std::shared_ptr<HttpSession> session_;
+    std::shared_ptr<WebDocumentView> documentView_;
+    std::unique_ptr<WebDocument> document_;
+    std::string html_;
+    std::optional<Url> base_;
+    std::map<std::string, std::string> styleSheets_;
+    int styleRounds_ = 0;
+
+    std::vector<Entry> history_;
+    int index_ = -1;
+    std::optional<Entry> pending_;
+    History pendingHistory_ = History::Push;
+    int pendingIndex_ = -1;
+    std::optional<HttpRequest> failedRequest_;
+    std::shared_ptr<HttpTask> mainTask_;
+    TimerHandle relayoutSoon_;
+    std::vector<std::shared_ptr<HttpTask>> resources_;
+    int inFlight_ = 0;
+    int resourcesStarted_ = 0, resourcesDone_ = 0;
+    bool loading_ = false;
+    bool redirectRefused_ = false;
+    double progress_ = 0;
+    std::uint64_t generation_ = 0;
+};
+
+void WebDocumentView::draw(GraphicsContext& context, const Rect&) {
+    auto impl = impl_.lock();
+    if (!impl || !impl->owner_ || !impl->document_) return;
+    // Only the part the scroll view shows (its bounds are in this view's coordinates).
+    Rect visible = impl->owner_->scrollView()->bounds();
+    impl->document_->draw(context, visible);
+}
+
+WebView::WebView() : WebView(Rect{0, 0, 320, 480}) {}
+
+WebView::WebView(const Rect& frame) : View(frame) {
+    setUp();
+}
+
+WebView::~WebView() {
+    // A view being destroyed tells its delegate nothing more.
+    if (impl_) {
+        impl_->owner_ = nullptr;
+        impl_->interrupt();
+    }
+}
+
+void WebView::setUp() {
+    setBackgroundColor(Color::whiteColor());
+    scrollView_ = std::make_shared<ScrollView>(bounds());
+    scrollView_->alwaysBounceVertical = true;
+    impl_ = std::make_shared<Impl>(this);
+    impl_->start();
+    impl_->documentView_ = std::make_shared<WebDocumentView>(impl_);
+    scrollView_->addSubview(impl_->documentView_);
+    std::weak_ptr<Impl> weak = impl_;
+    impl_->documentView_->addGestureRecognizer(TapGestureRecognizer::make([weak](GestureRecognizer& tap) {
+        auto impl = weak.lock();
+        if (!impl || !impl->owner_) return;
+        Point p = tap.locationInView(impl->documentView_.get());
+        auto link = impl->document_ ? impl->document_->linkAtPoint(p) : std::nullopt;
+        if (!link) return;
+        if (auto url = Url::parse(*link)) {
+            Impl::Entry entry;
+            entry.request = HttpRequest(*url);
+            impl->navigate(std::move(entry), WebViewNavigationType::LinkClicked, Impl::History::Push);
+        } else {
+            impl->refuseUnloadable(*link);
+        }
+    }));
+}
+
+// Subviews join once the view is held by a shared_ptr (never in the constructor).
+void WebView::attachScrollView() {
+    if (!scrollView_->superview()) insertSubview(scrollView_, 0);
+}
+
+void WebView::didMoveToSuperview() {
+    View::didMoveToSuperview();
+    attachScrollView();
+}
+
+void WebView::layoutSubviews() {
+    View::layoutSubviews();
+    attachScrollView();
+    scrollView_->setFrame(bounds());
+    impl_->relayout();
+}
+
+void WebView::loadRequest(const HttpRequest& request) {
+    Impl::Entry entry;
+    entry.request = request;
+    impl_->navigate(std::move(entry), WebViewNavigationType::Other, Impl::History::Push);
+}
+
+void WebView::loadData(std::string_view bytes, const std::string& mimeType,
+                       const std::string& textEncodingName, const std::optional<Url>& baseUrl) {
+    Impl::Entry entry;
+    entry.request = HttpRequest(baseUrl.value_or(Url::parse("about:blank").value_or(Url())));
+    entry.data = std::string(bytes);
+    entry.mimeType = asciiLowercase(mimeType);
+    entry.charset = asciiLowercase(textEncodingName);
+    entry.baseUrl = baseUrl;
+    impl_->navigate(std::move(entry), WebViewNavigationType::Other, Impl::History::Push);
+}
+
+void WebView::loadHTMLString(std::string_view html, const std::optional<Url>& baseUrl) {
+    loadData(html, "text/html", "utf-8", baseUrl);
+}
+
+void WebView::reload() {
+    if (impl_->index_ >= 0) {
+        impl_->navigate(impl_->history_[static_cast<std::size_t>(impl_->index_)],
+                        WebViewNavigationType::Reload, Impl::History::Replace);
+    } else if (impl_->failedRequest_) {
+        Impl::Entry entry;
+        entry.request = *impl_->failedRequest_;
+        impl_->navigate(std::move(entry), WebViewNavigationType::Reload, Impl::History::Push);
+    }
+}
+
+void WebView::stopLoading() {
+    impl_->interrupt();
+}
+
+void WebView::goBack() {
+    if (!canGoBack()) return;
+    int target = impl_->index_ - 1;
+    impl_->navigate(impl_->history_[static_cast<std::size_t>(target)], WebViewNavigationType::BackForward,
+                    Impl::History::MoveTo, target);
+}
+
+void WebView::goForward() {
+    if (!canGoForward()) return;
+    int target = impl_->index_ + 1;
+    impl_->navigate(impl_->history_[static_cast<std::size_t>(target)], WebViewNavigationType::BackForward,
+                    Impl::History::MoveTo, target);
+}
+
+bool WebView::canGoBack() const {
+    return impl_->index_ > 0;
+}
+
+bool WebView::canGoForward() const {
+    return impl_->index_ >= 0 && impl_->index_ + 1 < static_cast<int>(impl_->history_.size());
+}
+
+bool WebView::isLoading() const {
+    return impl_->loading_;
+}
+
+double WebView::estimatedProgress() const {
+    return impl_->progress_;
+}
+
+std::optional<HttpRequest> WebView::request() const {
+    if (impl_->pending_) return impl_->pending_->request;
+    if (impl_->index_ >= 0) return impl_->history_[static_cast<std::size_t>(impl_->index_)].request;
+    return impl_->failedRequest_;
+}
+
+std::string WebView::title() const {
+    return impl_->document_ ? impl_->document_->title() : std::string();
+}
+
+std::string WebView::laidOutText() const {
+    return impl_->document_ ? impl_->document_->laidOutText() : std::string();
+}
+
+std::optional<std::string> WebView::linkAtPoint(Point point) const {
+    if (!impl_->document_) return std::nullopt;
+    Point inDocument = convertPointToView(point, impl_->documentView_.get());
+    return impl_->document_->linkAtPoint(inDocument);
+}
+
+bool WebView::hasDocument() const {
+    return impl_->document_ != nullptr;
+}
+
+}  // namespace plat

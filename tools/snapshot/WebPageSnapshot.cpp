@@ -1,0 +1,58 @@
+#include "tools/snapshot/WebPageSnapshot.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/core/BuildSettings.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Shutdown.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
+#include "tools/sim/Simulator.h"
+#include "tools/sim/WebPages.h"
+#include "ui/shell/VLMNavigationViewController.h"
+#include "ui/shell/VLMWebContentViewController.h"
+
+bool writeWebPageSnapshot(const std::string& path) {
+    namespace fs = std::filesystem;
+    // Nothing of the person's own home is touched.
+    std::string pattern = (fs::temp_directory_path() / "velmora-snapshot-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return false;
+    setenv("VELMORA_HOME", pattern.c_str(), 1);
+    bool written = false;
+    {
+        sim::Simulator simulator;
+        const plat::Json settings = simulator.settings();
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            plat::BuildSettings::shared().set(it.key(), *it);
+
+        auto window = std::make_shared<plat::Window>();
+        window->makeKeyAndVisible();
+        auto root = std::make_shared<VLMViewController>();
+        auto stack = VLMNavigationViewController::initWithRootViewController(root);
+        window->setRootViewController(stack);
+        auto screen = VLMWebContentViewController::init();
+        screen->openURL(*plat::Url::parse(std::string("http://") + sim::kWebPagesHost + "/index.html"));
+        screen->setTitle("城市资讯");
+        stack->pushViewController(screen, false);
+        auto& loop = plat::RunLoop::main();
+        bool loaded = loop.runUntil(
+            [&] {
+                return screen->isViewLoaded() && screen->webView->hasDocument() &&
+                       !screen->webView->isLoading();
+            },
+            plat::Seconds(15));
+        window->layoutIfNeeded();
+        if (!loaded) {
+            std::fprintf(stderr, "velmora-snapshot: the page did not load\n");
+        } else {
+            written = plat::writeSnapshotPNG(*window, path);
+        }
+        simulator.stop();
+    }
+    plat::shutdown();
+    std::error_code ec;
+    fs::remove_all(pattern, ec);
+    return written;
+}
