@@ -18,6 +18,9 @@ constexpr double kRingTop = 28.0;
 
 VLMProgessSkipView::VLMProgessSkipView() : plat::View(plat::Rect{0, 0, kSize, kSize}) {
     setBackgroundColor(plat::Color::rgba(0, 0, 0, 0.45));
+}
+
+void VLMProgessSkipView::awakeFromNib() {
     titleLabel = std::make_shared<plat::Label>(bounds());
     titleLabel->setText("跳过");
     titleLabel->setFont(plat::Font::systemFont(10));
@@ -25,9 +28,6 @@ VLMProgessSkipView::VLMProgessSkipView() : plat::View(plat::Rect{0, 0, kSize, kS
     titleLabel->setTextAlignment(plat::TextAlignment::Center);
     titleLabel->userInteractionEnabled = false;
     addSubview(titleLabel);
-}
-
-void VLMProgessSkipView::awakeFromNib() {
     layer()->cornerRadius = 16.0;
     setClipsToBounds(true);
     progress_ = 0;
