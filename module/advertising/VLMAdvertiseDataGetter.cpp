@@ -35,14 +35,15 @@ void VLMAdvertiseDataGetter::getAdvertiseData(Callback callback) {
     const std::string client = TLDeviceInformation::getDeviceIDFA();
     const bool online = captiveNetworkCheck() && captiveNetworkCheck()();
     const std::string spot = online ? kOnlineSpot : kOfflineSpot;
-    // Both values go through the client's query encoding, once.
-    const plat::Json parameters = {{"spot", spot}, {"client", client}};
+    // Both values go through the client's query encoding, once, in the order the service reads them.
+    const std::string path = std::string(kListPath) + "?spot=" + plat::Url::encodeQueryValue(spot) +
+                             "&client=" + plat::Url::encodeQueryValue(client);
     auto& service = VLMWebserviceManagerV2::sharedInstance();
-    const plat::Url listURL = service.urlFromRelativeURL(kListPath, VLMHttpType::TLS).value_or(plat::Url());
+    const plat::Url listURL = service.urlFromRelativeURL(path, VLMHttpType::TLS).value_or(plat::Url());
 
     auto done = std::make_shared<Callback>(std::move(callback));
     service.requestWithMethod(
-        VLMRequestMethod::GET, kListPath, parameters, VLMRequestType::Form, VLMResponseType::JSON,
+        VLMRequestMethod::GET, path, plat::Json(), VLMRequestType::Form, VLMResponseType::JSON,
         VLMHttpType::TLS,
         [done, spot, listURL](const auto& task, const plat::ResponseObject& object) {
             const auto* list = std::get_if<plat::Json>(&object);

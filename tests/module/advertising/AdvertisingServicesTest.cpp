@@ -137,7 +137,7 @@ TEST_F(AdvertisingTest, ListAsksTheOfflineSpotWithTheIdentifierEncodedOnce) {
     EXPECT_EQ(request.formValue("spot"), "app_fullscreen_offline_01");
     // Without an advertising identifier the query ends in an empty client.
     EXPECT_EQ(request.formValue("client"), "");
-    EXPECT_EQ(request.query.find('%'), std::string::npos) << request.query;
+    EXPECT_EQ(request.query, "spot=app_fullscreen_offline_01&client=");
 
     VLMAdvertiseDataGetter::setCaptiveNetworkCheck([] { return true; });
     fetchList();
