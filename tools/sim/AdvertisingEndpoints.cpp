@@ -51,8 +51,13 @@ void text(cairo_t* cr, const std::string& line, double size, double x, double y,
     cairo_set_font_size(cr, size);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, line.c_str(), &extents);
+    const double left = centred ? x - extents.width / 2 - extents.x_bearing : x;
+    // A soft shadow keeps the words readable over the sun.
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+    cairo_move_to(cr, left + size * 0.04, y + size * 0.05);
+    cairo_show_text(cr, line.c_str());
     cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]);
-    cairo_move_to(cr, centred ? x - extents.width / 2 - extents.x_bearing : x, y);
+    cairo_move_to(cr, left, y);
     cairo_show_text(cr, line.c_str());
 }
 

@@ -7,6 +7,8 @@
 #include "platform/net/Url.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "ui/shell/Palette.h"
 #include "ui/shell/VLMNavigationViewController.h"
 #include "ui/shell/VLMPromotionTableViewCellNew.h"
@@ -89,6 +91,16 @@ void VLMActivityTempViewController::viewDidDisappear(bool animated) {
 
 void VLMActivityTempViewController::viewDidLayoutSubviews() {
     plat::ViewController::viewDidLayoutSubviews();
+    // The tab's navigation bar lies over the page; the cards start below it.
+    double top = 0;
+    if (auto navigation = navigationController()) {
+        auto bar = navigation->navigationBar();
+        if (bar && !bar->isHidden()) top = bar->frame().maxY();
+    }
+    const plat::Rect bounds = view()->bounds();
+    const plat::Rect content{0, top, bounds.width(), bounds.height() - top};
+    if (tableView) tableView->setFrame(content);
+    if (noContentView) noContentView->setFrame(content);
     if (indicatorView) indicatorView->setCenter(view()->bounds().center());
 }
 
