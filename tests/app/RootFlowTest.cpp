@@ -142,7 +142,7 @@ TEST_F(RootFlowTest, LaunchPaths) {
          true,
          true,
          {"launch screen", "ad", "main"},
-         {"GET /ads/", "GET /api/content/nav", "GET /ping", "POST /api/account/login",
+         {"GET /ads/", "GET /ads/spring.png", "GET /api/content/nav", "GET /ping", "POST /api/account/login",
           "GET /api/account/has_personal_message"},
          "app_fullscreen_offline_01",
          2.0},

@@ -16,6 +16,7 @@
 
 #include "platform/core/BuildSettings.h"
 #include "platform/storage/Files.h"
+#include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/TestCertificates.h"
 #include "tools/sim/WebPages.h"
@@ -495,6 +496,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     d.webService = std::make_unique<WebService>(*this, operatorHost);
     d.captive = std::make_unique<CaptiveWorld>(*this, operatorHost);
     installWebPages(*this);
+    installAdvertisingEndpoints(*this);
 
     d.httpThread = d.run(*d.http);
     if (d.https) d.httpsThread = d.run(*d.https);

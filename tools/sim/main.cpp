@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/storage/Files.h"
+#include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/EvaluationEndpoints.h"
 #include "tools/sim/Simulator.h"
@@ -21,12 +22,14 @@ void usage(const char* program) {
     std::cerr
         << "usage: " << program
         << " [--http-port N] [--https-port N] [--settings FILE] [--network KIND] [--demo-account "
-           "PHONE:PASSWORD]\n"
+           "PHONE:PASSWORD] [--ad own|zamplus|adinall]\n"
         << "  ports default to free ones; FILE defaults to /tmp/velmora-sim/settings.json and its\n"
         << "  folder also receives the test authority (ca.pem) and the server's certificate and key.\n"
         << "  KIND: open (default), own-portal, carrier-portal, no-access: the network the phone is on.\n"
         << "  --demo-account: an account the portals accept, written to the settings file as\n"
-        << "  \"demoAccount\" so that the program stores it.\n";
+        << "  \"demoAccount\" so that the program stores it.\n"
+        << "  --ad: the splash advertisement the list serves (none by default): the operator's own, or\n"
+        << "  one placed by either outside network.\n";
 }
 
 bool parseNetwork(const std::string& text, sim::Network& network) {
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
     sim::Options options;
     std::filesystem::path settingsFile = "/tmp/velmora-sim/settings.json";
     sim::Network network = sim::Network::Open;
-    std::string demoPhone, demoPassword;
+    std::string demoPhone, demoPassword, ad;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
@@ -66,6 +69,10 @@ int main(int argc, char** argv) {
             settingsFile = argv[++i];
         } else if (arg == "--network" && hasValue && parseNetwork(argv[i + 1], network)) {
             ++i;
+        } else if (arg == "--ad" && hasValue &&
+                   (!std::strcmp(argv[i + 1], "own") || !std::strcmp(argv[i + 1], "zamplus") ||
+                    !std::strcmp(argv[i + 1], "adinall"))) {
+            ad = argv[++i];
         } else if (arg == "--demo-account" && hasValue && std::strchr(argv[i + 1], ':')) {
             const std::string account = argv[++i];
             demoPhone = account.substr(0, account.find(':'));
@@ -89,6 +96,12 @@ int main(int argc, char** argv) {
         sim::Simulator simulator(options);
         sim::EvaluationEndpoints evaluation(simulator);
         simulator.captive().setNetwork(network);
+        if (!ad.empty()) {
+            const plat::Json entry = ad == "own"       ? sim::ownAdvertisement()
+                                     : ad == "zamplus" ? sim::zamplusAdvertisement()
+                                                       : sim::adinallAdvertisement();
+            sim::serveAdvertisementList(simulator.webService(), plat::Json::array({entry}));
+        }
         plat::Json settings = simulator.settings();
         if (!demoPhone.empty() && !demoPassword.empty()) {
             simulator.captive().addAccount(demoPhone, demoPassword);

@@ -4,16 +4,27 @@
 //        velmora-snapshot collection [output.png] a grid of tiles in sections
 //        velmora-snapshot network-connected|network-checking|survey [output.png]  the Wi-Fi screens
 //        velmora-snapshot web-page [output.png]  the web page screen on a page of the simulator
+//        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
 #include <cstdio>
 #include <string>
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
+#include "tools/snapshot/LiveScenes.h"
 #include "tools/snapshot/Scenes.h"
 #include "tools/snapshot/WebPageSnapshot.h"
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
+    if (scenes::isLiveScene(mode)) {
+        const std::string out = argc > 2 ? argv[2] : mode + ".png";
+        if (!scenes::writeLiveScene(mode, out)) {
+            std::fprintf(stderr, "velmora-snapshot: cannot render %s into %s\n", mode.c_str(), out.c_str());
+            return 1;
+        }
+        std::printf("%s\n", out.c_str());
+        return 0;
+    }
     if (mode == "web-page") {
         std::string out = argc > 2 ? argv[2] : "velmora-snapshot.png";
         if (!writeWebPageSnapshot(out)) return 1;

@@ -2,47 +2,56 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 
-#include "platform/core/Json.h"
+#include "module/advertising/VLMAdvertiseManager.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "ui/shell/VLMAdvertisementView.h"
 
-// The splash advertisement over the whole window, standing in until the advertisement screens are
-// built: it asks the operator's list for the first advertisement and, when that one has a picture
-// address, shows its title full screen for five seconds (a tap closes it sooner). The outside ad
-// networks, the picture and the tracking requests come with the real presenter. Main thread.
+// Shows the splash advertisement over the whole window for five seconds, with a ring that lets the
+// person skip it after two; a tap on the picture opens its address outside the application. Main
+// thread only.
 class VLMAdvertisePresenter : public std::enable_shared_from_this<VLMAdvertisePresenter> {
 public:
     using Callback = std::function<void(bool shown)>;
-    // The longest wait for the list, and how long an advertisement stays.
-    static constexpr double kFetchTimeout = 10.0;
+    // One countdown step: a single-precision 0.05, widened.
+    static constexpr double kTick = static_cast<double>(0.05f);
+    static constexpr double kSkipAfter = 2.0;
     static constexpr double kDisplayDuration = 5.0;
+    static constexpr double kSlideDuration = 0.4;
 
     static VLMAdvertisePresenter& sharedInstance();
+    VLMAdvertisePresenter();  // use sharedInstance()
 
-    // Calls back exactly once, never before `delay` (a negative one counts as 0) has passed: YES once
-    // an advertisement is on screen, NO when there is none to show.
+    // Calls back exactly once, on the main loop and never before `delay` (a negative one counts as 0)
+    // has passed: YES once an advertisement is on screen, NO when none with a picture could be shown.
     void presentAdWithDelay(double delay, Callback callback);
-    // Takes the advertisement off the screen at once.
-    void dismissAd();
+    // Puts adEntity on screen; false when one is already there or the view cannot be made.
+    bool showAdUI();
+    void updateProgress();
+    void timeup();
+    void skip();
+    void dismissAdUI();
+    void onAdPressed();
+    void dismissDetail();
 
     // The advertisement on screen; null when none shows.
-    const std::shared_ptr<plat::View>& adView() const { return adView_; }
-    // Requests whose list has not come yet (neither answer nor time-out).
+    const std::shared_ptr<VLMAdvertisementView>& adView() const { return adView_; }
+    const VLMAdvertiseEntityPtr& adEntity() const { return adEntity_; }
+    double currentTick() const { return currentTick_; }
+    // Fetches that have not answered yet.
     int fetchesInFlight() const { return inFlight_; }
 
-    VLMAdvertisePresenter() = default;  // use sharedInstance()
+    // Not opened by any flow; slid out by dismissDetail.
+    std::shared_ptr<plat::ViewController> adDetailVC;
 
 private:
-    struct Request;
-    void fetch(const std::shared_ptr<Request>& request);
-    void answer(const std::shared_ptr<Request>& request, std::optional<plat::Json> ad);
-    void decide(const std::shared_ptr<Request>& request);
-    bool showAd(const plat::Json& ad);
+    void decide(VLMAdvertiseEntityPtr entity, const std::shared_ptr<VLMAdvertiseManager>& manager,
+                const Callback& callback);
 
-    std::shared_ptr<plat::View> adView_;
-    plat::TimerHandle dismissTimer_;
+    plat::TimerHandle timer_;
+    double currentTick_ = 0;
+    std::shared_ptr<VLMAdvertisementView> adView_;
+    VLMAdvertiseEntityPtr adEntity_;
     int inFlight_ = 0;
 };

@@ -1,0 +1,64 @@
+#include "module/advertising/VLMAdvertiseDataGetter.h"
+
+#include <memory>
+
+#include "module/statistics/TLDeviceInformation.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+
+namespace {
+
+std::function<bool()>& captiveNetworkCheck() {
+    static std::function<bool()> check;
+    return check;
+}
+
+constexpr const char* kListPath = "/ads/";
+
+}  // namespace
+
+void VLMAdvertiseDataGetter::setCaptiveNetworkCheck(std::function<bool()> check) {
+    captiveNetworkCheck() = std::move(check);
+}
+
+std::optional<std::string> VLMAdvertiseDataGetter::fixRelativeURL(const std::optional<std::string>& relative,
+                                                                  const plat::Url& original) {
+    if (!relative || relative->empty()) return std::nullopt;
+    auto url = plat::Url::resolve(*relative, original);
+    if (!url) return std::nullopt;
+    return url->absoluteString();
+}
+
+void VLMAdvertiseDataGetter::getAdvertiseData(Callback callback) {
+    ASSERT_MAIN_THREAD();
+    const std::string client = TLDeviceInformation::getDeviceIDFA();
+    const bool online = captiveNetworkCheck() && captiveNetworkCheck()();
+    const std::string spot = online ? kOnlineSpot : kOfflineSpot;
+    // Both values go through the client's query encoding, once, in the order the service reads them.
+    const std::string path = std::string(kListPath) + "?spot=" + plat::Url::encodeQueryValue(spot) +
+                             "&client=" + plat::Url::encodeQueryValue(client);
+    auto& service = VLMWebserviceManagerV2::sharedInstance();
+    const plat::Url listURL = service.urlFromRelativeURL(path, VLMHttpType::TLS).value_or(plat::Url());
+
+    auto done = std::make_shared<Callback>(std::move(callback));
+    service.requestWithMethod(
+        VLMRequestMethod::GET, path, plat::Json(), VLMRequestType::Form, VLMResponseType::JSON,
+        VLMHttpType::TLS,
+        [done, spot, listURL](const auto& task, const plat::ResponseObject& object) {
+            const auto* list = std::get_if<plat::Json>(&object);
+            if (!list || !list->is_array()) {
+                std::move (*done)(std::nullopt);
+                return;
+            }
+            // The list carries the advertising identifier: its size only.
+            LOG_DEBUG("-[VLMAdvertiseDataGetter getAdvertiseData:] - spot:{}, advertise count: {}", spot,
+                      list->size());
+            const plat::Url base = task ? task->originalRequest().url : listURL;
+            std::vector<VLMAdvertise> ads;
+            ads.reserve(list->size());
+            for (const auto& element : *list) ads.push_back(VLMAdvertise::fromJson(element, base));
+            std::move (*done)(std::move(ads));
+        },
+        [done](const auto&, const auto&) { std::move (*done)(std::nullopt); });
+}

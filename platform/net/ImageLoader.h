@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Error.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/Url.h"
+
+namespace plat {
+
+// Where a loaded image came from.
+enum class ImageSource { Network, Disk, Memory };
+
+// Loads images by address for image views and buttons, through the shared HTTP session, with a
+// memory level (decoded images) and a disk level (the image cache's "remote" format). Main loop only;
+// completions run on the main loop.
+class ImageLoader {
+public:
+    static ImageLoader& shared();
+
+    enum Options : unsigned {
+        kNone = 0,
+        // A cached copy completes first, then the network copy completes again.
+        kRefreshCached = 1,
+    };
+    // `image` is null on failure, with the error; a missing address fails at once.
+    using Completion =
+        std::function<void(ImagePtr image, const std::optional<Error>& error, ImageSource source)>;
+
+    void loadImage(const std::optional<Url>& url, unsigned options, Completion completion);
+
+    // Forgets the memory level (the disk level stays).
+    void clearMemory();
+
+    static constexpr const char* kErrorDomain = "plat.imageloader";
+    static constexpr const char* kDiskFormat = "remote";
+    static constexpr std::size_t kMemoryCount = 64;
+
+    ImageLoader();
+
+private:
+    // Held apart so that an answer arriving after the loader is gone finds nothing to fill.
+    struct Memory {
+        ImagePtr image(const std::string& key);
+        void remember(const std::string& key, ImagePtr image);
+        std::map<std::string, std::pair<ImagePtr, std::list<std::string>::iterator>> images;
+        std::list<std::string> recent;  // most recent first
+    };
+    std::shared_ptr<Memory> memory_ = std::make_shared<Memory>();
+};
+
+}  // namespace plat

@@ -1,0 +1,121 @@
+#include "tools/snapshot/LiveScenes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Shutdown.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
+#include "tools/sim/AdvertisingEndpoints.h"
+#include "tools/sim/Simulator.h"
+#include "tools/sim/WebService.h"
+#include "ui/shell/VLMActivityTempViewController.h"
+#include "ui/shell/VLMAdvertisePresenter.h"
+#include "ui/shell/VLMBottomBar.h"
+#include "ui/shell/VLMPromotionTableViewCellNew.h"
+#include "ui/shell/VLMViewController.h"
+
+namespace scenes {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A home of its own, the manual clock, and the simulator's hosts.
+struct Live {
+    Live() {
+        std::string pattern = (fs::temp_directory_path() / "velmora-snapshot-XXXXXX").string();
+        if (mkdtemp(pattern.data())) home = pattern;
+        setenv("VELMORA_HOME", home.c_str(), 1);
+        clock = std::make_shared<plat::ManualClock>();
+        plat::RunLoop::main().setClock(clock);
+        plat::log::configure();
+        simulator = std::make_unique<sim::Simulator>();
+        const plat::Json settings = simulator->settings();
+        for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
+        window = std::make_shared<plat::Window>();
+        window->makeKeyAndVisible();
+    }
+    ~Live() {
+        window.reset();
+        simulator->stop();
+        plat::shutdown();
+        plat::log::shutdown();
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+    bool waitFor(const std::function<bool()>& predicate) {
+        return plat::RunLoop::main().runUntil(predicate, 10s);
+    }
+    void run(plat::Seconds duration) { plat::RunLoop::main().runFor(duration); }
+
+    std::string home;
+    std::shared_ptr<plat::ManualClock> clock;
+    std::unique_ptr<sim::Simulator> simulator;
+    std::shared_ptr<plat::Window> window;
+};
+
+bool splashAd(Live& live, const std::string& path) {
+    sim::serveAdvertisementList(live.simulator->webService(),
+                                plat::Json::array({sim::ownAdvertisement("spring")}));
+    auto& presenter = VLMAdvertisePresenter::sharedInstance();
+    presenter.presentAdWithDelay(0, nullptr);
+    if (!live.waitFor([&] { return presenter.adView() != nullptr; })) return false;
+    // Slid in, and the ring half full.
+    live.run(plat::Seconds(2.0 + 1.5));
+    live.window->layoutIfNeeded();
+    return plat::writeSnapshotPNG(*live.window, path);
+}
+
+bool promotionsTab(Live& live, const std::string& path) {
+    auto main = std::make_shared<VLMViewController>();
+    main->isRoot = true;
+    live.window->setRootViewController(main);
+    auto page = std::make_shared<VLMActivityTempViewController>();
+    page->setContainerViewController(main);
+    auto navigation = std::make_shared<plat::NavigationController>(page);
+    main->addChildViewController(navigation);
+    auto bar = VLMBottomBar::make();
+    const plat::Rect bounds = main->view()->bounds();
+    navigation->view()->setFrame({0, 0, bounds.width(), bounds.height() - bar->frame().height()});
+    main->view()->addSubview(navigation->view());
+    bar->setFrame({0, bounds.height() - bar->frame().height(), bounds.width(), bar->frame().height()});
+    main->view()->addSubview(bar);
+    bar->buttons[2]->sendActionsForControlEvents(plat::ControlEventTouchUpInside);
+    live.window->layoutIfNeeded();
+    if (!live.waitFor([&] { return !page->indicatorView; })) return false;
+    // Every card's picture.
+    live.window->layoutIfNeeded();
+    live.waitFor([&] {
+        for (const auto& cell : page->tableView->visibleCells()) {
+            auto card = std::dynamic_pointer_cast<VLMPromotionTableViewCellNew>(cell);
+            if (card && !card->pImageView->image()) return false;
+        }
+        return true;
+    });
+    live.run(1s);
+    live.window->layoutIfNeeded();
+    return plat::writeSnapshotPNG(*live.window, path);
+}
+
+}  // namespace
+
+bool isLiveScene(const std::string& name) {
+    return name == "splash-ad" || name == "promotions-tab";
+}
+
+bool writeLiveScene(const std::string& name, const std::string& path) {
+    Live live;
+    if (name == "splash-ad") return splashAd(live, path);
+    if (name == "promotions-tab") return promotionsTab(live, path);
+    return false;
+}
+
+}  // namespace scenes
