@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/MapAnnotation.h"
+
+// The marker of one grid cell: one hotspot (its name and address) or several (their count at their
+// mean position). Made by a clustering pass on any thread, immutable once handed to the map.
+class TBClusterAnnotation : public plat::MapAnnotation {
+public:
+    TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count);
+
+    // Equal markers need no redraw: same position rounded to five decimals and the same count.
+    std::size_t hash() const;
+    bool isEqual(const TBClusterAnnotation& other) const;
+
+    plat::LocationCoordinate coordinate() const override { return coordinate_; }
+    std::optional<std::string> title() const override { return title_; }
+    std::optional<std::string> subtitle() const override { return subtitle_; }
+    void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
+    void setSubtitle(std::optional<std::string> subtitle) { subtitle_ = std::move(subtitle); }
+    std::int64_t count() const { return count_; }
+
+    // Position in units of 1e-5 degrees, rounded half away from zero.
+    std::int64_t roundedLatitude() const;
+    std::int64_t roundedLongitude() const;
+
+private:
+    plat::LocationCoordinate coordinate_;
+    std::int64_t count_;
+    std::optional<std::string> title_, subtitle_;
+};
+
+using TBClusterAnnotationList = std::vector<std::shared_ptr<TBClusterAnnotation>>;
+
+// The change from one pass's markers to the next: `kept` are those of `before` that have an equal
+// marker in `after` (they stay on the map), `added` those of `after` without one in `before`,
+// `removed` those of `before` without one in `after`. Orders follow the inputs.
+struct TBClusterDiff {
+    TBClusterAnnotationList kept, added, removed;
+};
+TBClusterDiff diffClusterAnnotations(const TBClusterAnnotationList& before,
+                                     const TBClusterAnnotationList& after);
