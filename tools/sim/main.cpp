@@ -13,6 +13,7 @@
 #include "platform/storage/Files.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/EvaluationEndpoints.h"
+#include "tools/sim/RouteService.h"
 #include "tools/sim/Simulator.h"
 
 namespace {
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     try {
         sim::Simulator simulator(options);
         sim::EvaluationEndpoints evaluation(simulator);
+        sim::RouteService routes(simulator);
         simulator.captive().setNetwork(network);
         plat::Json settings = simulator.settings();
         if (!demoPhone.empty() && !demoPassword.empty()) {
