@@ -330,13 +330,10 @@ void MapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& 
                                          [&](const Entry& e) { return e.annotation == annotation; });
         if (present) continue;
         auto view = makeView(annotation);
+        // Markers lie at the back, below the user's dot, the callout and whatever the application put on the
+        // map.
+        insertSubview(view, entries_.size());
         entries_.push_back({annotation, view});
-        if (callout_)
-            insertSubviewBelow(view, callout_);
-        else if (userLocationView_)
-            insertSubviewBelow(view, userLocationView_);
-        else
-            addSubview(view);
         placeView(*view);
         added.push_back(view);
     }
@@ -425,7 +422,7 @@ void MapView::showCallout(AnnotationView& view) {
     auto callout = std::make_shared<CalloutView>();
     callout->setTexts(*annotation->title(), annotation->subtitle());
     callout_ = callout;
-    addSubview(callout_);
+    insertSubview(callout_, entries_.size() + (userLocationView_ ? 1 : 0));
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -502,8 +499,7 @@ void MapView::locationManagerDidUpdateLocations(LocationManager&, const std::vec
     userLocation_->updating = true;
     if (!userLocationView_) {
         userLocationView_ = makeView(userLocation_);
-        addSubview(userLocationView_);
-        if (callout_) bringSubviewToFront(callout_);
+        insertSubview(userLocationView_, entries_.size());
         placeView(*userLocationView_);
         if (auto d = lockedDelegate()) d->mapViewDidAddAnnotationViews(*this, {userLocationView_});
     }
