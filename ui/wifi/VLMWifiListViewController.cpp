@@ -21,6 +21,8 @@ void VLMWifiListViewController::viewDidLoad() {
     tableview = std::make_shared<plat::TableView>(view()->bounds(), plat::TableViewStyle::Plain);
     tableview->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
     tableview->setContentInset({64, 0, 0, 0});
+    // The first row starts below the bar, not under it.
+    tableview->setContentOffset({0, -64}, false);
     tableview->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     tableview->setTableFooterView(std::make_shared<plat::View>());
     auto self = plat::sharedSelf(this);
