@@ -137,7 +137,7 @@ std::size_t quadTreeBytes(const quadTreeNode* node) {
 }
 
 bool cellContainsPoint(const TBBoundingBox& cell, double x, double y) {
-    return cell.x0 <= x && x < cell.xf && cell.y0 <= y && y < cell.yf;
+    return cell.x0 < x && x <= cell.xf && cell.y0 <= y && y < cell.yf;
 }
 
 TBCellSums sumPointsInCell(const quadTreeNode* node, const TBBoundingBox& cell) {
@@ -149,9 +149,9 @@ TBCellSums sumPointsInCell(const quadTreeNode* node, const TBBoundingBox& cell) 
     while (top > 0) {
         const quadTreeNode* n = stack[--top];
         const TBBoundingBox& b = n->boundingBox;
-        if (n->subtreeCount == 0 || b.x0 >= cell.xf || b.xf < cell.x0 || b.y0 >= cell.yf || b.yf < cell.y0)
+        if (n->subtreeCount == 0 || b.x0 > cell.xf || b.xf <= cell.x0 || b.y0 >= cell.yf || b.yf < cell.y0)
             continue;
-        if (b.x0 >= cell.x0 && b.xf < cell.xf && b.y0 >= cell.y0 && b.yf < cell.yf) {
+        if (b.x0 > cell.x0 && b.xf <= cell.xf && b.y0 >= cell.y0 && b.yf < cell.yf) {
             // The closed node box lies inside the half-open cell: every point below counts.
             sums.count += n->subtreeCount;
             sums.sumX += n->sumX;

@@ -77,8 +77,9 @@ void collectPointsInBox(const quadTreeNode* node, const TBBoundingBox& box, Bloc
     }
 }
 
-// The half-open cell [x0, xf) x [y0, yf): a point on an edge shared by two neighbouring cells belongs
-// to one of them only.
+// The half-open cell (x0, xf] x [y0, yf): a point on an edge shared by two neighbouring cells belongs
+// to one of them only, the one that holds its map point (the map's y grows southwards, so a cell keeps
+// its northern edge and its western one).
 struct TBCellSums {
     std::int64_t count = 0;
     double sumX = 0;

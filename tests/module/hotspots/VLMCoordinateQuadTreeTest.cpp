@@ -266,7 +266,7 @@ TEST_F(ClusteringTest, MarkersMatchAPointByPointGrid) {
                 for (double y = y0; y <= y1; ++y) {
                     const double north = plat::coordinateForMapPoint({0, y / sf}).latitude;
                     const double south = plat::coordinateForMapPoint({0, (y + 1) / sf}).latitude;
-                    if (!(e.latitude >= south && e.latitude < north)) continue;
+                    if (!(e.latitude > south && e.latitude <= north)) continue;
                     auto& cell = cells[{x, y}];
                     ++cell.first;
                     cell.second.first += e.latitude;
