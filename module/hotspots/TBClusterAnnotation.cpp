@@ -40,7 +40,15 @@ MarkerKey keyOf(const TBClusterAnnotation& a) {
 }  // namespace
 
 TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count)
-    : coordinate_(coordinate), count_(count), title_(countText(plat::localized("number_of_hot"), count)) {}
+    : TBClusterAnnotation(coordinate, count, titleFormat()) {}
+
+TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count,
+                                         const std::string& format)
+    : coordinate_(coordinate), count_(count), title_(countText(format, count)) {}
+
+std::string TBClusterAnnotation::titleFormat() {
+    return plat::localized("number_of_hot");
+}
 
 std::int64_t TBClusterAnnotation::roundedLatitude() const {
     return roundedFiveDecimals(coordinate_.latitude);

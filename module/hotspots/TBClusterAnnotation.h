@@ -13,6 +13,11 @@
 class TBClusterAnnotation : public plat::MapAnnotation {
 public:
     TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count);
+    // With the title's format read already (once per clustering pass).
+    TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count,
+                        const std::string& titleFormat);
+    // The localisation table's "number_of_hot".
+    static std::string titleFormat();
 
     // Equal markers need no redraw: same position rounded to five decimals and the same count.
     std::size_t hash() const;

@@ -77,14 +77,11 @@ void collectPointsInBox(const quadTreeNode* node, const TBBoundingBox& box, Bloc
     }
 }
 
-// The half-open cell (x0, xf] x [y0, yf): a point on an edge shared by two neighbouring cells belongs
-// to one of them only, the one that holds its map point (the map's y grows southwards, so a cell keeps
-// its northern edge and its western one).
+// What a grid cell holds: how many hotspots, the sums of their positions, and the entry of a cell
+// with one hotspot.
 struct TBCellSums {
     std::int64_t count = 0;
     double sumX = 0;
     double sumY = 0;
-    const VLMWiFiInfo* last = nullptr;  // the entry of a cell with one point
+    const VLMWiFiInfo* last = nullptr;
 };
-bool cellContainsPoint(const TBBoundingBox& cell, double x, double y);
-TBCellSums sumPointsInCell(const quadTreeNode* node, const TBBoundingBox& cell);

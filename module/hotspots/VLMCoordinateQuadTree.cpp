@@ -1,5 +1,6 @@
 #include "module/hotspots/VLMCoordinateQuadTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +27,7 @@ VLMCoordinateQuadTree::Tree::Tree(std::shared_ptr<const VLMWiFiInfoList> entries
     for (const VLMWiFiInfo& entry : *entries_)
         points.push_back(makeQuadPoint(entry.latitude, entry.longitude, &entry));
     root_ = buildQuadTree(points.data(), points.size(), kBucketCapacity, area);
+    buildGrids(area);
 }
 
 VLMCoordinateQuadTree::Tree::~Tree() {
@@ -79,54 +81,177 @@ TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotationsWithinMapRect
     return clusteredAnnotations(held.get(), rect, zoomScale);
 }
 
+namespace {
+
+// Where a map position falls on the grid of `scaleFactor` cells per map point.
+double cellIndex(double mapCoordinate, double scaleFactor) {
+    const double i = std::floor(mapCoordinate * scaleFactor);
+    return std::isfinite(i) ? std::fmax(-kMaxCellIndex, std::fmin(kMaxCellIndex, i)) : 0.0;
+}
+
+double mapX(double longitude) {
+    return plat::mapPointForCoordinate({0, longitude}).x;
+}
+double mapY(double latitude) {
+    return plat::mapPointForCoordinate({latitude, 0}).y;
+}
+
+void add(TBCellSums& cell, std::int64_t count, double sumX, double sumY, const VLMWiFiInfo* last) {
+    cell.count += count;
+    cell.sumX += sumX;
+    cell.sumY += sumY;
+    if (count == 1) cell.last = last;
+}
+
+// A grid of at most this many cells per hotspot (and never fewer than kGridFloor) is kept for a level.
+constexpr std::size_t kGridCellsPerHotspot = 2;
+constexpr std::size_t kGridFloor = 1024;
+
+// The cell sums of the cells [minX, maxX] x [minY, maxY], by one walk of the tree: a node that lies in
+// one cell adds its subtree's sums, the others add their own points and pass on to their children.
+// Degrees are compared first; map points are computed only near the cells.
+void sumCells(const quadTreeNode* root, double scaleFactor, double minX, double minY, std::size_t rows,
+              std::size_t columns, std::vector<TBCellSums>& cells) {
+    const double maxX = minX + static_cast<double>(columns) - 1, maxY = minY + static_cast<double>(rows) - 1;
+    // The cells' outline in degrees, a little wider so that rounding never loses a hotspot.
+    const plat::LocationCoordinate nw = plat::coordinateForMapPoint({minX / scaleFactor, minY / scaleFactor});
+    const plat::LocationCoordinate se =
+        plat::coordinateForMapPoint({(maxX + 1) / scaleFactor, (maxY + 1) / scaleFactor});
+    const double slack = 1e-9;
+    const double west = nw.longitude - slack, east = se.longitude + slack;
+    const double north = nw.latitude + slack, south = se.latitude - slack;
+    // The smallest cell in degrees over the outline: a node wider than it cannot lie in one cell.
+    const double cellWidth = (se.longitude - nw.longitude) / static_cast<double>(columns);
+    const double cellHeight = (plat::coordinateForMapPoint({0, maxY / scaleFactor}).latitude - se.latitude);
+    const auto slot = [&](double cx, double cy) -> TBCellSums* {
+        if (cx < minX || cx > maxX || cy < minY || cy > maxY) return nullptr;
+        return &cells[static_cast<std::size_t>(cx - minX) * rows + static_cast<std::size_t>(cy - minY)];
+    };
+    const quadTreeNode* stack[kQuadTreeWalkStack];
+    int top = 0;
+    stack[top++] = root;
+    while (top > 0) {
+        const quadTreeNode* n = stack[--top];
+        const TBBoundingBox& b = n->boundingBox;
+        if (n->subtreeCount == 0 || b.y0 > east || b.yf < west || b.x0 > north || b.xf < south) continue;
+        if (b.yf - b.y0 < cellWidth && b.xf - b.x0 < cellHeight) {
+            const double w = cellIndex(mapX(b.y0), scaleFactor), e = cellIndex(mapX(b.yf), scaleFactor);
+            if (w == e) {
+                const double top = cellIndex(mapY(b.xf), scaleFactor);
+                if (top == cellIndex(mapY(b.x0), scaleFactor)) {
+                    if (TBCellSums* cell = slot(w, top))
+                        add(*cell, n->subtreeCount, n->sumX, n->sumY,
+                            n->subtreeCount == 1 ? n->points[0].data : nullptr);
+                    continue;
+                }
+            }
+        }
+        for (std::int32_t i = 0; i < n->count; ++i) {
+            const TBQuadTreeNodeData& p = n->points[i];
+            if (p.y < west || p.y > east || p.x > north || p.x < south) continue;
+            if (TBCellSums* cell = slot(cellIndex(mapX(p.y), scaleFactor), cellIndex(mapY(p.x), scaleFactor)))
+                add(*cell, 1, p.x, p.y, p.data);
+        }
+        if (n->children[0])
+            for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
+    }
+}
+
+double levelScaleFactor(int level) {
+    const double scale = std::ldexp(1.0, level - 20);
+    return scale / clusterCellSize(scale);
+}
+
+}  // namespace
+
+void VLMCoordinateQuadTree::Tree::buildGrids(const TBBoundingBox& area) {
+    const std::size_t stored = static_cast<std::size_t>(root_->subtreeCount);
+    const std::size_t most = std::max(kGridFloor, kGridCellsPerHotspot * stored);
+    grids_.resize(kGridLevels);
+    const double westX = mapX(area.y0), eastX = mapX(area.yf), northY = mapY(area.xf), southY = mapY(area.x0);
+    for (int level = 0; level < kGridLevels; ++level) {
+        LevelGrid& grid = grids_[level];
+        const double sf = levelScaleFactor(level);
+        grid.firstColumn = cellIndex(westX, sf);
+        grid.firstRow = cellIndex(northY, sf);
+        const double columns = cellIndex(eastX, sf) - grid.firstColumn + 1;
+        const double rows = cellIndex(southY, sf) - grid.firstRow + 1;
+        if (!(columns >= 1 && rows >= 1) || columns * rows > static_cast<double>(most)) continue;
+        grid.scaleFactor = sf;
+        grid.columns = static_cast<std::size_t>(columns);
+        grid.rows = static_cast<std::size_t>(rows);
+        grid.cells.assign(grid.columns * grid.rows, TBCellSums{});
+        sumCells(root_, sf, grid.firstColumn, grid.firstRow, grid.rows, grid.columns, grid.cells);
+    }
+}
+
+const VLMCoordinateQuadTree::Tree::LevelGrid* VLMCoordinateQuadTree::Tree::grid(int level) const {
+    if (level < 0 || level >= static_cast<int>(grids_.size()) || grids_[level].cells.empty()) return nullptr;
+    return &grids_[level];
+}
+
+std::size_t VLMCoordinateQuadTree::Tree::bytes() const {
+    std::size_t total = quadTreeBytes(root_);
+    for (const LevelGrid& g : grids_) total += g.cells.capacity() * sizeof(TBCellSums);
+    return total;
+}
+
 TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* tree,
                                                                     const plat::MapRect& rect,
                                                                     double zoomScale) {
     TBClusterAnnotationList markers;
     if (!tree || !tree->root()) return markers;
+    // A scale a hair off a whole level (a view's width over its rectangle's) is that level.
+    const double exactLevel = 20 + std::log2(zoomScale);
+    const double wholeLevel = std::round(exactLevel);
+    const Tree::LevelGrid* grid = nullptr;
+    if (std::fabs(exactLevel - wholeLevel) < 1e-9 && wholeLevel >= 0 && wholeLevel < Tree::kGridLevels) {
+        zoomScale = std::ldexp(1.0, static_cast<int>(wholeLevel) - 20);
+        grid = tree->grid(static_cast<int>(wholeLevel));
+    }
     const double cellSize = clusterCellSize(zoomScale);
     const double scaleFactor = zoomScale / cellSize;
     if (!(scaleFactor > 0) || !std::isfinite(scaleFactor)) return markers;
-    const auto cellIndex = [&](double v) {
-        const double i = std::floor(v * scaleFactor);
-        return std::isfinite(i) ? std::fmax(-kMaxCellIndex, std::fmin(kMaxCellIndex, i)) : 0.0;
-    };
-    double minX = cellIndex(rect.minX()), maxX = cellIndex(rect.maxX());
-    double minY = cellIndex(rect.minY()), maxY = cellIndex(rect.maxY());
+    double minX = cellIndex(rect.minX(), scaleFactor), maxX = cellIndex(rect.maxX(), scaleFactor);
+    double minY = cellIndex(rect.minY(), scaleFactor), maxY = cellIndex(rect.maxY(), scaleFactor);
     // Only the cells that meet the tree's area can hold a marker.
     const TBBoundingBox& area = tree->root()->boundingBox;
-    const plat::MapPoint areaNW = plat::mapPointForCoordinate({area.xf, area.y0});
-    const plat::MapPoint areaSE = plat::mapPointForCoordinate({area.x0, area.yf});
-    minX = std::fmax(minX, cellIndex(areaNW.x));
-    maxX = std::fmin(maxX, cellIndex(areaSE.x));
-    minY = std::fmax(minY, cellIndex(areaNW.y));
-    maxY = std::fmin(maxY, cellIndex(areaSE.y));
+    minX = std::fmax(minX, cellIndex(mapX(area.y0), scaleFactor));
+    maxX = std::fmin(maxX, cellIndex(mapX(area.yf), scaleFactor));
+    minY = std::fmax(minY, cellIndex(mapY(area.xf), scaleFactor));
+    maxY = std::fmin(maxY, cellIndex(mapY(area.x0), scaleFactor));
     if (minX > maxX || minY > maxY) return markers;
     if ((maxX - minX + 1) * (maxY - minY + 1) > kMaxCells) return markers;
 
-    // Cell edges come from their integer index alone, so neighbours share one edge value exactly.
-    const auto longitudeAt = [&](double i) {
-        return plat::coordinateForMapPoint({i / scaleFactor, 0}).longitude;
+    const std::size_t columns = static_cast<std::size_t>(maxX - minX + 1);
+    const std::size_t rows = static_cast<std::size_t>(maxY - minY + 1);
+    std::vector<TBCellSums> walked;
+    const auto cellAt = [&](std::size_t column, std::size_t row) -> const TBCellSums& {
+        if (grid) {
+            const auto gx = static_cast<std::size_t>(minX - grid->firstColumn) + column;
+            const auto gy = static_cast<std::size_t>(minY - grid->firstRow) + row;
+            return grid->cells[gx * grid->rows + gy];
+        }
+        return walked[column * rows + row];
     };
-    const auto latitudeAt = [&](double j) {
-        return plat::coordinateForMapPoint({0, j / scaleFactor}).latitude;
-    };
-    for (double x = minX; x <= maxX; ++x) {
-        const double west = longitudeAt(x), east = longitudeAt(x + 1);
-        for (double y = minY; y <= maxY; ++y) {
-            // Map y grows southwards: the cell's north edge is its smaller y.
-            const TBBoundingBox cell = makeGeoBox(latitudeAt(y + 1), west, latitudeAt(y), east);
-            const TBCellSums sums = sumPointsInCell(tree->root(), cell);
+    if (!grid) {
+        walked.assign(columns * rows, TBCellSums{});
+        sumCells(tree->root(), scaleFactor, minX, minY, rows, columns, walked);
+    }
+    const std::string format = TBClusterAnnotation::titleFormat();
+    for (std::size_t x = 0; x < columns; ++x) {
+        for (std::size_t y = 0; y < rows; ++y) {
+            const TBCellSums& sums = cellAt(x, y);
             if (sums.count == 1) {
-                auto marker =
-                    std::make_shared<TBClusterAnnotation>(plat::LocationCoordinate{sums.sumX, sums.sumY}, 1);
+                auto marker = std::make_shared<TBClusterAnnotation>(
+                    plat::LocationCoordinate{sums.sumX, sums.sumY}, 1, format);
                 marker->setTitle(sums.last->name);
                 marker->setSubtitle(sums.last->address);
                 markers.push_back(std::move(marker));
             } else if (sums.count > 1) {
                 const double n = static_cast<double>(sums.count);
                 markers.push_back(std::make_shared<TBClusterAnnotation>(
-                    plat::LocationCoordinate{sums.sumX / n, sums.sumY / n}, sums.count));
+                    plat::LocationCoordinate{sums.sumX / n, sums.sumY / n}, sums.count, format));
             }
         }
     }

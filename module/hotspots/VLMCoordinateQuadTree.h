@@ -27,10 +27,27 @@ public:
         Tree& operator=(const Tree&) = delete;
         const quadTreeNode* root() const { return root_; }
         const std::shared_ptr<const VLMWiFiInfoList>& entries() const { return entries_; }
+        // Bytes of the nodes, their points and the summed grids.
+        std::size_t bytes() const;
+
+        // The sums of every cell of the area's grid at a whole zoom level, made with the tree, for
+        // the coarse levels whose grids are small.
+        struct LevelGrid {
+            double scaleFactor = 0;
+            double firstColumn = 0, firstRow = 0;
+            std::size_t columns = 0, rows = 0;
+            std::vector<TBCellSums> cells;  // column after column
+        };
+        // Null when the level has no grid.
+        const LevelGrid* grid(int level) const;
+        static constexpr int kGridLevels = 16;  // levels 0 to 15
 
     private:
+        void buildGrids(const TBBoundingBox& area);
+
         quadTreeNode* root_ = nullptr;
         std::shared_ptr<const VLMWiFiInfoList> entries_;
+        std::vector<LevelGrid> grids_;
     };
 
     // An empty list keeps the current tree.
@@ -44,7 +61,8 @@ public:
     std::shared_ptr<const Tree> tree() const;
 
     // The markers of the non-empty grid cells that cover `rect` at `zoomScale` (screen points per map
-    // point), in cell order (columns west to east, each north to south). Allocates only the markers.
+    // point), in cell order (columns west to east, each north to south). A cell is half-open in map
+    // points: a hotspot on the edge of two cells is in the eastern or southern one only.
     static TBClusterAnnotationList clusteredAnnotations(const Tree* tree, const plat::MapRect& rect,
                                                         double zoomScale);
     // The city's hotspot area from the build settings ("cityHotspotArea": [minLat, minLon, maxLat,

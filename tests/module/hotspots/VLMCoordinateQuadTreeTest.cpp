@@ -250,29 +250,23 @@ TEST_F(ClusteringTest, MarkersMatchAPointByPointGrid) {
     }
     VLMCoordinateQuadTree tree;
     tree.buildTreeWithEntities(list(entries));
-    for (int level : {9, 11, 13, 16, 19}) {
+    // Whole levels read the summed grids of the coarse levels; a scale between levels walks the tree.
+    for (double level : {9.0, 11.0, 13.0, 13.4, 15.0, 16.0, 19.0}) {
         SCOPED_TRACE(level);
-        const double scale = scaleForLevel(level);
-        const plat::MapRect rect = viewport(31.22, 121.47, level);
+        const double scale = std::pow(2.0, level - 20);
+        const plat::MapRect rect = viewport(31.22, 121.47, static_cast<int>(level));
         const double sf = scale / clusterCellSize(scale);
         std::map<std::pair<double, double>, std::pair<std::int64_t, std::pair<double, double>>> cells;
         const double x0 = std::floor(rect.minX() * sf), x1 = std::floor(rect.maxX() * sf);
         const double y0 = std::floor(rect.minY() * sf), y1 = std::floor(rect.maxY() * sf);
         for (const auto& e : entries) {
-            for (double x = x0; x <= x1; ++x) {
-                const double west = plat::coordinateForMapPoint({x / sf, 0}).longitude;
-                const double east = plat::coordinateForMapPoint({(x + 1) / sf, 0}).longitude;
-                if (!(e.longitude >= west && e.longitude < east)) continue;
-                for (double y = y0; y <= y1; ++y) {
-                    const double north = plat::coordinateForMapPoint({0, y / sf}).latitude;
-                    const double south = plat::coordinateForMapPoint({0, (y + 1) / sf}).latitude;
-                    if (!(e.latitude > south && e.latitude <= north)) continue;
-                    auto& cell = cells[{x, y}];
-                    ++cell.first;
-                    cell.second.first += e.latitude;
-                    cell.second.second += e.longitude;
-                }
-            }
+            const plat::MapPoint p = plat::mapPointForCoordinate({e.latitude, e.longitude});
+            const double x = std::floor(p.x * sf), y = std::floor(p.y * sf);
+            if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+            auto& cell = cells[{x, y}];
+            ++cell.first;
+            cell.second.first += e.latitude;
+            cell.second.second += e.longitude;
         }
         const auto markers = tree.clusteredAnnotationsWithinMapRect(rect, scale);
         ASSERT_EQ(markers.size(), cells.size());
