@@ -176,11 +176,11 @@ void PolylineRenderer::draw(GraphicsContext& context, const MapView& mapView) co
     path.moveTo(mapView.pointForMapPoint(polyline->points()[0]));
     for (std::size_t i = 1; i < polyline->points().size(); ++i)
         path.addLineTo(mapView.pointForMapPoint(polyline->points()[i]));
+    path.lineWidth = lineWidth;
+    path.lineCapStyle = LineCap::Round;
+    path.lineJoinStyle = LineJoin::Round;
     context.save();
     context.setStrokeColor(strokeColor);
-    context.setLineWidth(lineWidth);
-    context.setLineCap(LineCap::Round);
-    context.setLineJoin(LineJoin::Round);
     context.strokePath(path);
     context.restore();
 }
@@ -588,7 +588,7 @@ void MapView::drawGrid(GraphicsContext& context) const {
         const double y =
             std::round(pointForMapPoint(mapPointForCoordinate({lat, center_.longitude})).y) + 0.5;
         context.strokeLine({0, y}, {b.width(), y});
-        context.drawText(degreesText(lat, true), {b.width() - 56, y - 13}, font, kGridTextColor);
+        context.drawText(degreesText(lat, true), {4, y - 13}, font, kGridTextColor);
     }
     context.restore();
 }
@@ -597,7 +597,8 @@ void MapView::drawScaleBar(GraphicsContext& context) const {
     const double pointsPerMeter = mapPointsPerMeterAtLatitude(center_.latitude) * zoomScale();
     const double length = scaleBarMeters() * pointsPerMeter;
     const Rect b = bounds();
-    const Point origin{60, b.height() - 22};
+    // Bottom right, clear of whatever the application puts in the bottom-left corner.
+    const Point origin{b.width() - 14 - length, b.height() - 22};
     context.save();
     context.setStrokeColor(Color::rgb(60, 60, 60));
     context.setLineWidth(2);

@@ -2,22 +2,29 @@
 // Usage: velmora-snapshot [output.png]           the controls
 //        velmora-snapshot table [output.png]     a grouped table under a navigation bar
 //        velmora-snapshot collection [output.png] a grid of tiles in sections
+//        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 #include <cstdio>
 #include <string>
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
+#include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/Scenes.h"
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "table" || mode == "collection") {
+    const bool hotspots = mode.rfind("hotspot-", 0) == 0;
+    if (mode == "table" || mode == "collection" || hotspots) {
         --argc;
         ++argv;
     } else {
         mode = "gallery";
     }
-    const scenes::Scene scene = scenes::makeScene(mode);
+    const scenes::Scene scene = hotspots ? makeHotspotScene(mode) : scenes::makeScene(mode);
+    if (!scene.root) {
+        std::fprintf(stderr, "velmora-snapshot: no scene %s\n", mode.c_str());
+        return 1;
+    }
     std::string out = argc > 1 ? argv[1] : "velmora-snapshot.png";
     if (!plat::writeSnapshotPNG(*scene.root, out)) {
         std::fprintf(stderr, "velmora-snapshot: cannot write %s\n", out.c_str());

@@ -19,6 +19,10 @@ void VLMWifiLocationViewController::viewDidLoad() {
         std::vector<std::string>{plat::localized("hot_map"), plat::localized("nearby_hot")});
     segmentControl->setSelectedSegmentIndex(0);
     segmentControl->tint = paletteWhiteColor();
+    // The selected segment is filled white: its title takes the bar's colour.
+    plat::TextAttributes selected;
+    selected.foregroundColor = paletteThemeRedColor();
+    segmentControl->setTitleTextAttributes(selected, plat::ControlStateSelected);
     segmentControl->setFrame({0, 0, 240, 30});
     segmentControl->addTarget(
         [weak](plat::Control& sender) {
