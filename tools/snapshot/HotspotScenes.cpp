@@ -79,7 +79,7 @@ scenes::Scene makeHotspotScene(const std::string& name) {
         map.mapView->setZoomLevel(11);
         settle(map);
     } else if (name == "hotspot-map-near") {
-        map.mapView->setZoomLevel(14);
+        map.mapView->setZoomLevel(13);
         settle(map);
     } else if (name == "hotspot-route") {
         map.mapView->setZoomLevel(15);
