@@ -46,6 +46,10 @@ TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, st
                                          const std::string& format)
     : coordinate_(coordinate), count_(count), title_(countText(format, count)) {}
 
+TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, std::string title,
+                                         std::string subtitle)
+    : coordinate_(coordinate), count_(1), title_(std::move(title)), subtitle_(std::move(subtitle)) {}
+
 std::string TBClusterAnnotation::titleFormat() {
     return plat::localized("number_of_hot");
 }

@@ -18,6 +18,8 @@ public:
                         const std::string& titleFormat);
     // The localisation table's "number_of_hot".
     static std::string titleFormat();
+    // The marker of a cell with one hotspot: its place, its name and its address.
+    TBClusterAnnotation(plat::LocationCoordinate coordinate, std::string title, std::string subtitle);
 
     // Equal markers need no redraw: same position rounded to five decimals and the same count.
     std::size_t hash() const;

@@ -22,6 +22,9 @@ struct TBQuadTreeNodeData {
     double y;  // longitude
     // The tree owner keeps the list of entries alive as long as the tree.
     const VLMWiFiInfo* data;
+    // The point on the map's plane, so that clustering passes need no projection.
+    double mapX;
+    double mapY;
 };
 
 struct quadTreeNode {
@@ -38,6 +41,8 @@ struct quadTreeNode {
     std::int64_t subtreeCount;
     double sumX;
     double sumY;
+    // The box on the map's plane (y grows southwards).
+    double mapWest, mapEast, mapNorth, mapSouth;
 };
 
 // Deep enough that its boxes (about 1e-13 degrees) are far below any surveyed position's precision.

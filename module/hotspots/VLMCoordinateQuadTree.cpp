@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "module/hotspots/VLMClusterGrid.h"
 #include "platform/core/BuildSettings.h"
@@ -109,48 +110,38 @@ constexpr std::size_t kGridFloor = 1024;
 
 // The cell sums of the cells [minX, maxX] x [minY, maxY], by one walk of the tree: a node that lies in
 // one cell adds its subtree's sums, the others add their own points and pass on to their children.
-// Degrees are compared first; map points are computed only near the cells.
 void sumCells(const quadTreeNode* root, double scaleFactor, double minX, double minY, std::size_t rows,
               std::size_t columns, std::vector<TBCellSums>& cells) {
     const double maxX = minX + static_cast<double>(columns) - 1, maxY = minY + static_cast<double>(rows) - 1;
-    // The cells' outline in degrees, a little wider so that rounding never loses a hotspot.
-    const plat::LocationCoordinate nw = plat::coordinateForMapPoint({minX / scaleFactor, minY / scaleFactor});
-    const plat::LocationCoordinate se =
-        plat::coordinateForMapPoint({(maxX + 1) / scaleFactor, (maxY + 1) / scaleFactor});
-    const double slack = 1e-9;
-    const double west = nw.longitude - slack, east = se.longitude + slack;
-    const double north = nw.latitude + slack, south = se.latitude - slack;
-    // The smallest cell in degrees over the outline: a node wider than it cannot lie in one cell.
-    const double cellWidth = (se.longitude - nw.longitude) / static_cast<double>(columns);
-    const double cellHeight = (plat::coordinateForMapPoint({0, maxY / scaleFactor}).latitude - se.latitude);
-    const auto slot = [&](double cx, double cy) -> TBCellSums* {
-        if (cx < minX || cx > maxX || cy < minY || cy > maxY) return nullptr;
-        return &cells[static_cast<std::size_t>(cx - minX) * rows + static_cast<std::size_t>(cy - minY)];
-    };
+    // The cells' outline on the map's plane, for plain comparisons before any cell is worked out.
+    // A millionth of a cell wider, so that rounding leaves the last word to the cell numbers.
+    const double slack = 1e-6 / scaleFactor;
+    const double west = minX / scaleFactor - slack, east = (maxX + 1) / scaleFactor + slack;
+    const double north = minY / scaleFactor - slack, south = (maxY + 1) / scaleFactor + slack;
+    // Map points of stored hotspots lie on the world's plane: their cell numbers need no clamping.
+    const auto cellOf = [scaleFactor](double v) { return std::floor(v * scaleFactor); };
     const quadTreeNode* stack[kQuadTreeWalkStack];
     int top = 0;
     stack[top++] = root;
     while (top > 0) {
         const quadTreeNode* n = stack[--top];
-        const TBBoundingBox& b = n->boundingBox;
-        if (n->subtreeCount == 0 || b.y0 > east || b.yf < west || b.x0 > north || b.xf < south) continue;
-        if (b.yf - b.y0 < cellWidth && b.xf - b.x0 < cellHeight) {
-            const double w = cellIndex(mapX(b.y0), scaleFactor), e = cellIndex(mapX(b.yf), scaleFactor);
-            if (w == e) {
-                const double top = cellIndex(mapY(b.xf), scaleFactor);
-                if (top == cellIndex(mapY(b.x0), scaleFactor)) {
-                    if (TBCellSums* cell = slot(w, top))
-                        add(*cell, n->subtreeCount, n->sumX, n->sumY,
-                            n->subtreeCount == 1 ? n->points[0].data : nullptr);
-                    continue;
-                }
-            }
+        if (n->subtreeCount == 0 || n->mapEast < west || n->mapWest > east || n->mapSouth < north ||
+            n->mapNorth > south)
+            continue;
+        const double w = cellOf(n->mapWest), nn = cellOf(n->mapNorth);
+        if (w == cellOf(n->mapEast) && nn == cellOf(n->mapSouth)) {
+            if (w >= minX && w <= maxX && nn >= minY && nn <= maxY)
+                add(cells[static_cast<std::size_t>(w - minX) * rows + static_cast<std::size_t>(nn - minY)],
+                    n->subtreeCount, n->sumX, n->sumY, n->subtreeCount == 1 ? n->points[0].data : nullptr);
+            continue;
         }
         for (std::int32_t i = 0; i < n->count; ++i) {
             const TBQuadTreeNodeData& p = n->points[i];
-            if (p.y < west || p.y > east || p.x > north || p.x < south) continue;
-            if (TBCellSums* cell = slot(cellIndex(mapX(p.y), scaleFactor), cellIndex(mapY(p.x), scaleFactor)))
-                add(*cell, 1, p.x, p.y, p.data);
+            if (p.mapX < west || p.mapX > east || p.mapY < north || p.mapY > south) continue;
+            const double cx = cellOf(p.mapX), cy = cellOf(p.mapY);
+            if (cx < minX || cx > maxX || cy < minY || cy > maxY) continue;
+            add(cells[static_cast<std::size_t>(cx - minX) * rows + static_cast<std::size_t>(cy - minY)], 1,
+                p.x, p.y, p.data);
         }
         if (n->children[0])
             for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
@@ -169,6 +160,7 @@ void VLMCoordinateQuadTree::Tree::buildGrids(const TBBoundingBox& area) {
     const std::size_t most = std::max(kGridFloor, kGridCellsPerHotspot * stored);
     grids_.resize(kGridLevels);
     const double westX = mapX(area.y0), eastX = mapX(area.yf), northY = mapY(area.xf), southY = mapY(area.x0);
+    std::vector<LevelGrid*> built;
     for (int level = 0; level < kGridLevels; ++level) {
         LevelGrid& grid = grids_[level];
         const double sf = levelScaleFactor(level);
@@ -181,7 +173,30 @@ void VLMCoordinateQuadTree::Tree::buildGrids(const TBBoundingBox& area) {
         grid.columns = static_cast<std::size_t>(columns);
         grid.rows = static_cast<std::size_t>(rows);
         grid.cells.assign(grid.columns * grid.rows, TBCellSums{});
-        sumCells(root_, sf, grid.firstColumn, grid.firstRow, grid.rows, grid.columns, grid.cells);
+        built.push_back(&grid);
+    }
+    if (built.empty()) return;
+    // Every stored point into its cell of every grid, in one walk.
+    const quadTreeNode* stack[kQuadTreeWalkStack];
+    int top = 0;
+    stack[top++] = root_;
+    while (top > 0) {
+        const quadTreeNode* n = stack[--top];
+        for (std::int32_t i = 0; i < n->count; ++i) {
+            const TBQuadTreeNodeData& p = n->points[i];
+            for (LevelGrid* grid : built) {
+                const double cx = cellIndex(p.mapX, grid->scaleFactor) - grid->firstColumn;
+                const double cy = cellIndex(p.mapY, grid->scaleFactor) - grid->firstRow;
+                // A point on the area's very edge may round into the next cell: it belongs to the last.
+                const std::size_t x =
+                    static_cast<std::size_t>(std::clamp(cx, 0.0, static_cast<double>(grid->columns - 1)));
+                const std::size_t y =
+                    static_cast<std::size_t>(std::clamp(cy, 0.0, static_cast<double>(grid->rows - 1)));
+                add(grid->cells[x * grid->rows + y], 1, p.x, p.y, p.data);
+            }
+        }
+        if (n->children[0])
+            for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
     }
 }
 
@@ -238,20 +253,18 @@ TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* 
         walked.assign(columns * rows, TBCellSums{});
         sumCells(tree->root(), scaleFactor, minX, minY, rows, columns, walked);
     }
-    const std::string format = TBClusterAnnotation::titleFormat();
+    std::optional<std::string> format;  // read once, at the first cluster
     for (std::size_t x = 0; x < columns; ++x) {
         for (std::size_t y = 0; y < rows; ++y) {
             const TBCellSums& sums = cellAt(x, y);
             if (sums.count == 1) {
-                auto marker = std::make_shared<TBClusterAnnotation>(
-                    plat::LocationCoordinate{sums.sumX, sums.sumY}, 1, format);
-                marker->setTitle(sums.last->name);
-                marker->setSubtitle(sums.last->address);
-                markers.push_back(std::move(marker));
+                markers.push_back(std::make_shared<TBClusterAnnotation>(
+                    plat::LocationCoordinate{sums.sumX, sums.sumY}, sums.last->name, sums.last->address));
             } else if (sums.count > 1) {
                 const double n = static_cast<double>(sums.count);
+                if (!format) format = TBClusterAnnotation::titleFormat();
                 markers.push_back(std::make_shared<TBClusterAnnotation>(
-                    plat::LocationCoordinate{sums.sumX / n, sums.sumY / n}, sums.count, format));
+                    plat::LocationCoordinate{sums.sumX / n, sums.sumY / n}, sums.count, *format));
             }
         }
     }
