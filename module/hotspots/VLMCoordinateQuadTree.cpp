@@ -19,6 +19,22 @@ constexpr double kMaxCellIndex = 1e9;
 // A rectangle and scale no map view produces could ask for millions of cells; such a pass yields none.
 constexpr double kMaxCells = 1 << 20;
 
+// The point's place in a Z-order curve over the area (16 bits a side); points outside share the ends.
+std::uint64_t mortonKey(const TBQuadTreeNodeData& p, const TBBoundingBox& area) {
+    const auto scaled = [](double v, double lo, double hi) -> std::uint64_t {
+        const double t = (v - lo) / (hi - lo);
+        if (!(t > 0)) return 0;
+        return t >= 1 ? 0xFFFF : static_cast<std::uint64_t>(t * 65535.0);
+    };
+    const auto spread = [](std::uint64_t v) {
+        v = (v | (v << 8)) & 0x00FF00FF;
+        v = (v | (v << 4)) & 0x0F0F0F0F;
+        v = (v | (v << 2)) & 0x33333333;
+        return (v | (v << 1)) & 0x55555555;
+    };
+    return spread(scaled(p.x, area.x0, area.xf)) | (spread(scaled(p.y, area.y0, area.yf)) << 1);
+}
+
 }  // namespace
 
 VLMCoordinateQuadTree::Tree::Tree(std::shared_ptr<const VLMWiFiInfoList> entries, const TBBoundingBox& area)
@@ -27,7 +43,17 @@ VLMCoordinateQuadTree::Tree::Tree(std::shared_ptr<const VLMWiFiInfoList> entries
     points.reserve(entries_->size());
     for (const VLMWiFiInfo& entry : *entries_)
         points.push_back(makeQuadPoint(entry.latitude, entry.longitude, &entry));
-    root_ = buildQuadTree(points.data(), points.size(), kBucketCapacity, area);
+    // Neighbours one after another, so that inserting walks nodes still in the cache. Which points a
+    // node keeps in its own bucket changes, its cells' sums do not.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
+    order.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        order.emplace_back(mortonKey(points[i], area), static_cast<std::uint32_t>(i));
+    std::sort(order.begin(), order.end());
+    std::vector<TBQuadTreeNodeData> sorted;
+    sorted.reserve(points.size());
+    for (const auto& [key, index] : order) sorted.push_back(points[index]);
+    root_ = buildQuadTree(sorted.data(), sorted.size(), kBucketCapacity, area);
     buildGrids(area);
 }
 
