@@ -46,9 +46,32 @@ TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, st
                                          const std::string& format)
     : coordinate_(coordinate), count_(count), title_(countText(format, count)) {}
 
-TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, std::string title,
-                                         std::string subtitle)
-    : coordinate_(coordinate), count_(1), title_(std::move(title)), subtitle_(std::move(subtitle)) {}
+TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate,
+                                         std::shared_ptr<const VLMWiFiInfo> entry)
+    : coordinate_(coordinate), count_(1), entry_(std::move(entry)) {}
+
+std::optional<std::string> TBClusterAnnotation::title() const {
+    if (entry_) return entry_->name;
+    return title_;
+}
+
+std::optional<std::string> TBClusterAnnotation::subtitle() const {
+    if (entry_) return entry_->address;
+    return subtitle_;
+}
+
+// Texts set by hand replace those of the entry.
+void TBClusterAnnotation::setTitle(std::optional<std::string> title) {
+    if (entry_) subtitle_ = entry_->address;
+    entry_.reset();
+    title_ = std::move(title);
+}
+
+void TBClusterAnnotation::setSubtitle(std::optional<std::string> subtitle) {
+    if (entry_) title_ = entry_->name;
+    entry_.reset();
+    subtitle_ = std::move(subtitle);
+}
 
 std::string TBClusterAnnotation::titleFormat() {
     return plat::localized("number_of_hot");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "module/resources/VLMWiFiInfo.h"
 #include "platform/ui/MapAnnotation.h"
 
 // The marker of one grid cell: one hotspot (its name and address) or several (their count at their
@@ -18,18 +19,19 @@ public:
                         const std::string& titleFormat);
     // The localisation table's "number_of_hot".
     static std::string titleFormat();
-    // The marker of a cell with one hotspot: its place, its name and its address.
-    TBClusterAnnotation(plat::LocationCoordinate coordinate, std::string title, std::string subtitle);
+    // The marker of a cell with one hotspot: its place, and its name and address as title and subtitle.
+    // Holds the entry (and so its list) rather than copies of its texts.
+    TBClusterAnnotation(plat::LocationCoordinate coordinate, std::shared_ptr<const VLMWiFiInfo> entry);
 
     // Equal markers need no redraw: same position rounded to five decimals and the same count.
     std::size_t hash() const;
     bool isEqual(const TBClusterAnnotation& other) const;
 
     plat::LocationCoordinate coordinate() const override { return coordinate_; }
-    std::optional<std::string> title() const override { return title_; }
-    std::optional<std::string> subtitle() const override { return subtitle_; }
-    void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
-    void setSubtitle(std::optional<std::string> subtitle) { subtitle_ = std::move(subtitle); }
+    std::optional<std::string> title() const override;
+    std::optional<std::string> subtitle() const override;
+    void setTitle(std::optional<std::string> title);
+    void setSubtitle(std::optional<std::string> subtitle);
     std::int64_t count() const { return count_; }
 
     // Position in units of 1e-5 degrees, rounded half away from zero.
@@ -40,6 +42,7 @@ private:
     plat::LocationCoordinate coordinate_;
     std::int64_t count_;
     std::optional<std::string> title_, subtitle_;
+    std::shared_ptr<const VLMWiFiInfo> entry_;
 };
 
 using TBClusterAnnotationList = std::vector<std::shared_ptr<TBClusterAnnotation>>;

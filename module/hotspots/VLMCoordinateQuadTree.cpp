@@ -285,7 +285,8 @@ TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* 
             const TBCellSums& sums = cellAt(x, y);
             if (sums.count == 1) {
                 markers.push_back(std::make_shared<TBClusterAnnotation>(
-                    plat::LocationCoordinate{sums.sumX, sums.sumY}, sums.last->name, sums.last->address));
+                    plat::LocationCoordinate{sums.sumX, sums.sumY},
+                    std::shared_ptr<const VLMWiFiInfo>(tree->entries(), sums.last)));
             } else if (sums.count > 1) {
                 const double n = static_cast<double>(sums.count);
                 if (!format) format = TBClusterAnnotation::titleFormat();
