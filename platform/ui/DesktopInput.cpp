@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -77,6 +78,13 @@ void DesktopInput::wheel(Point pixels, double dx, double dy) {
     const Point point = toPoints(pixels);
     auto window = windowAt(point);
     if (!window || (dx == 0 && dy == 0)) return;
+    // A map under the pointer zooms around it instead of scrolling.
+    for (auto view = window->hitTest(inWindow(*window, point)); view; view = view->superview()) {
+        if (auto map = std::dynamic_pointer_cast<MapView>(view)) {
+            map->scrollWheel(map->convertPointFromView(inWindow(*window, point), nullptr), dy);
+            return;
+        }
+    }
     const bool horizontal = std::fabs(dx) > std::fabs(dy);
     // The wheel away from the person shows what lies above: the offset gets smaller.
     const double notches = horizontal ? dx : -dy;

@@ -14,6 +14,7 @@
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/EvaluationEndpoints.h"
+#include "tools/sim/RouteService.h"
 #include "tools/sim/Simulator.h"
 
 namespace {
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     try {
         sim::Simulator simulator(options);
         sim::EvaluationEndpoints evaluation(simulator);
+        sim::RouteService routes(simulator);
         simulator.captive().setNetwork(network);
         if (!ad.empty()) {
             const plat::Json entry = ad == "own"       ? sim::ownAdvertisement()

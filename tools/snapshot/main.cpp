@@ -5,11 +5,13 @@
 //        velmora-snapshot network-connected|network-checking|survey [output.png]  the Wi-Fi screens
 //        velmora-snapshot web-page [output.png]  the web page screen on a page of the simulator
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
+//        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 #include <cstdio>
 #include <string>
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
+#include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
 #include "tools/snapshot/Scenes.h"
 #include "tools/snapshot/WebPageSnapshot.h"
@@ -31,14 +33,19 @@ int main(int argc, char** argv) {
         std::printf("%s\n", out.c_str());
         return 0;
     }
+    const bool hotspots = mode.rfind("hotspot-", 0) == 0;
     if (mode == "table" || mode == "collection" || mode == "network-connected" ||
-        mode == "network-checking" || mode == "survey") {
+        mode == "network-checking" || mode == "survey" || hotspots) {
         --argc;
         ++argv;
     } else {
         mode = "gallery";
     }
-    const scenes::Scene scene = scenes::makeScene(mode);
+    const scenes::Scene scene = hotspots ? makeHotspotScene(mode) : scenes::makeScene(mode);
+    if (!scene.root) {
+        std::fprintf(stderr, "velmora-snapshot: no scene %s\n", mode.c_str());
+        return 1;
+    }
     std::string out = argc > 1 ? argv[1] : "velmora-snapshot.png";
     if (!plat::writeSnapshotPNG(*scene.root, out)) {
         std::fprintf(stderr, "velmora-snapshot: cannot write %s\n", out.c_str());

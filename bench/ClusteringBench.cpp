@@ -1,0 +1,189 @@
+// The hotspot clustering core against supercluster (Node), on the same generated hotspots in one run:
+// building the index, and one phone-sized viewport pass at zoom levels 10, 13 and 16 in the city's
+// centre. Prints medians, the ratios ours / supercluster, memory per hotspot, and whether each
+// target (ours no slower) is met.
+// Usage: velmora_clustering_bench --supercluster=<folder with node_modules> [--counts=10000,100000,1000000]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "module/hotspots/VLMClusterGrid.h"
+#include "module/hotspots/VLMCoordinateQuadTree.h"
+#include "platform/core/Json.h"
+#include "tools/sim/ResourceEndpoints.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr plat::LocationCoordinate kCentre{31.225, 121.47};
+constexpr double kViewWidth = 375, kViewHeight = 667;
+const int kLevels[] = {10, 13, 16};
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+plat::MapRect viewport(int level) {
+    const double scale = std::ldexp(1.0, level - 20);
+    const plat::MapPoint c = plat::mapPointForCoordinate(kCentre);
+    return {{c.x - kViewWidth / 2 / scale, c.y - kViewHeight / 2 / scale},
+            {kViewWidth / scale, kViewHeight / scale}};
+}
+
+bool report(const char* what, bool met) {
+    std::printf("    %-7s %s\n", met ? "met" : "NOT MET", what);
+    return met;
+}
+
+bool compare(std::size_t count, const std::string& superclusterDir) {
+    const auto hotspots = sim::generateHotspots(count);
+    auto entries = std::make_shared<VLMWiFiInfoList>();
+    entries->reserve(count);
+    std::vector<double> coordinates;
+    coordinates.reserve(count * 2);
+    for (const auto& h : hotspots) {
+        VLMWiFiInfo info;
+        info.name = h.name;
+        info.address = h.address;
+        info.latitude = h.latitude;
+        info.longitude = h.longitude;
+        entries->push_back(std::move(info));
+        coordinates.push_back(h.longitude);
+        coordinates.push_back(h.latitude);
+    }
+    const fs::path pointsFile =
+        fs::temp_directory_path() / ("velmora-cluster-points-" + std::to_string(count) + ".bin");
+    {
+        std::ofstream out(pointsFile, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(coordinates.data()),
+                  static_cast<std::streamsize>(coordinates.size() * sizeof(double)));
+    }
+    const TBBoundingBox area = VLMCoordinateQuadTree::cityHotspotArea();
+    const int rounds = count >= 1000000 ? 5 : 9;
+
+    std::vector<double> builds;
+    std::unique_ptr<VLMCoordinateQuadTree::Tree> tree;
+    for (int r = 0; r < rounds; ++r) {
+        tree.reset();
+        const double start = now();
+        tree = std::make_unique<VLMCoordinateQuadTree::Tree>(entries, area);
+        builds.push_back(now() - start);
+    }
+    const double buildTime = median(builds);
+    const double treeBytes = static_cast<double>(tree->bytes()) / count;
+
+    struct Pass {
+        int level;
+        double time;
+        std::size_t markers;
+    };
+    std::vector<Pass> passes;
+    plat::Json viewports = plat::Json::array();
+    for (int level : kLevels) {
+        const plat::MapRect rect = viewport(level);
+        const double scale = std::ldexp(1.0, level - 20);
+        std::vector<double> times;
+        std::size_t markers = VLMCoordinateQuadTree::clusteredAnnotations(tree.get(), rect, scale).size();
+        const double until = now() + 0.2;
+        while (times.size() < 15 || now() < until) {
+            const double start = now();
+            markers = VLMCoordinateQuadTree::clusteredAnnotations(tree.get(), rect, scale).size();
+            times.push_back(now() - start);
+            if (times.size() >= 5000) break;
+        }
+        passes.push_back({level, median(times), markers});
+        const plat::LocationCoordinate nw = plat::coordinateForMapPoint(rect.origin);
+        const plat::LocationCoordinate se = plat::coordinateForMapPoint({rect.maxX(), rect.maxY()});
+        viewports.push_back(
+            {{"zoom", level}, {"bbox", {nw.longitude, se.latitude, se.longitude, nw.latitude}}});
+    }
+
+    const std::string command = "node --expose-gc '" VELMORA_SUPERCLUSTER_SCRIPT "' '" + superclusterDir +
+                                "' '" + pointsFile.string() + "' " + std::to_string(rounds) + " '" +
+                                viewports.dump() + "'";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        pclose(pipe);
+    }
+    fs::remove(pointsFile);
+    const plat::Json node = plat::Json::parse(output, nullptr, false);
+    const bool answered = node.is_object() && node.contains("load") && node.contains("queries");
+
+    std::printf("\n%zu hotspots\n", count);
+    std::printf("  build      ours %9.3f ms", buildTime * 1e3);
+    if (answered) {
+        const double load = node["load"].get<double>();
+        std::printf("   supercluster load %9.3f ms   ratio %.3f", load * 1e3, buildTime / load);
+    }
+    std::printf("\n");
+    std::printf("  memory     ours %6.1f bytes per hotspot (tree and grids), %6.1f with the entries",
+                treeBytes, treeBytes + static_cast<double>(sizeof(VLMWiFiInfo)));
+    if (answered)
+        std::printf("   supercluster %6.1f bytes per point (heap kept by the index)",
+                    node.value("heapPerPoint", 0.0));
+    std::printf("\n");
+    bool met = true;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        const Pass& p = passes[i];
+        std::printf("  zoom %2d    ours %9.4f ms (%zu markers)", p.level, p.time * 1e3, p.markers);
+        if (answered && i < node["queries"].size()) {
+            const plat::Json& q = node["queries"][i];
+            const double theirs = q.value("median", 0.0);
+            std::printf("   getClusters %9.4f ms (%lld clusters)   ratio %.3f", theirs * 1e3,
+                        q.value("clusters", 0LL), p.time / theirs);
+            std::printf("\n");
+            met &= report(
+                ("viewport pass at zoom " + std::to_string(p.level) + " no slower than getClusters").c_str(),
+                p.time <= theirs);
+        } else {
+            std::printf("\n");
+        }
+    }
+    if (!answered) {
+        std::printf("  supercluster did not answer: %s\n", output.c_str());
+        return false;
+    }
+    met &= report("building no slower than load", buildTime <= node["load"].get<double>());
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir;
+    std::string counts = "10000,100000,1000000";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--supercluster=", 0) == 0) dir = arg.substr(15);
+        if (arg.rfind("--counts=", 0) == 0) counts = arg.substr(9);
+    }
+    if (dir.empty()) {
+        std::fprintf(stderr, "usage: %s --supercluster=<folder> [--counts=N,N,...]\n", argv[0]);
+        return 2;
+    }
+    bool met = true;
+    std::size_t at = 0;
+    while (at < counts.size()) {
+        const std::size_t comma = std::min(counts.find(',', at), counts.size());
+        const long long n = std::atoll(counts.substr(at, comma - at).c_str());
+        if (n > 0) met &= compare(static_cast<std::size_t>(n), dir);
+        at = comma + 1;
+    }
+    std::printf("\n%s\n", met ? "all targets met" : "some targets NOT met");
+    return met ? 0 : 1;
+}

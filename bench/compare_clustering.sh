@@ -1,0 +1,13 @@
+#!/bin/sh
+# The hotspot clustering core against supercluster 9.1.0 on the same generated hotspots, in one run.
+# Installs supercluster with npm into a folder of the build the first time.
+# Usage: bench/compare_clustering.sh <build folder> [hotspots[,hotspots...]]
+set -eu
+build="${1:?build folder}"
+counts="${2:-10000,100000,1000000}"
+dir="$build/bench/supercluster"
+if [ ! -f "$dir/node_modules/supercluster/package.json" ]; then
+  mkdir -p "$dir"
+  npm install --prefix "$dir" --no-audit --no-fund --no-save supercluster@9.1.0 >/dev/null
+fi
+exec "$build/bench/velmora_clustering_bench" --supercluster="$(cd "$dir" && pwd)" --counts="$counts"

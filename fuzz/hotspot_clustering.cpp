@@ -1,0 +1,92 @@
+// The clustering core over arbitrary hotspots: from a hotspot file's text (input starting with "{"),
+// or from raw coordinates (pairs of doubles, NaN and infinities included). Every viewport's markers
+// count only stored hotspots, and a view of the whole area counts each stored hotspot exactly once.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "module/hotspots/VLMClusterGrid.h"
+#include "module/hotspots/VLMCoordinateQuadTree.h"
+#include "module/resources/VLMGeoJSONSerialization.h"
+
+namespace {
+
+constexpr TBBoundingBox kArea{31.0, 121.2, 31.5, 121.8};
+constexpr std::size_t kMostPoints = 4096;
+
+double readDouble(const uint8_t* data) {
+    double v;
+    std::memcpy(&v, data, sizeof v);
+    return v;
+}
+
+std::int64_t total(const TBClusterAnnotationList& markers) {
+    std::int64_t sum = 0;
+    for (const auto& m : markers) {
+        if (m->count() < 1) std::abort();
+        if (m->count() == 1 && !m->title()) std::abort();
+        sum += m->count();
+    }
+    return sum;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto entries = std::make_shared<VLMWiFiInfoList>();
+    uint8_t zoomByte = 0;
+    double focusLat = 31.2, focusLon = 121.5;
+    if (size > 0 && data[0] == '{') {
+        *entries = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(
+            std::string_view(reinterpret_cast<const char*>(data), size));
+    } else {
+        if (size > 0) zoomByte = data[0];
+        std::size_t at = 1;
+        if (size >= at + 16) {
+            focusLat = readDouble(data + at);
+            focusLon = readDouble(data + at + 8);
+            at += 16;
+        }
+        for (; at + 16 <= size && entries->size() < kMostPoints; at += 16) {
+            VLMWiFiInfo info;
+            info.name = "h";
+            info.latitude = readDouble(data + at);
+            info.longitude = readDouble(data + at + 8);
+            entries->push_back(std::move(info));
+        }
+    }
+    if (entries->size() > kMostPoints) entries->resize(kMostPoints);
+    const VLMCoordinateQuadTree::Tree tree(entries, kArea);
+    const std::int64_t stored = tree.root()->subtreeCount;
+    if (stored > static_cast<std::int64_t>(entries->size())) std::abort();
+
+    // A phone-sized view around the focus at a few zoom levels, one of them from the input.
+    const plat::MapPoint focus = plat::mapPointForCoordinate({focusLat, focusLon});
+    for (int level : {3, 10, 13, 16, 19, 20, static_cast<int>(zoomByte % 24)}) {
+        const double scale = std::ldexp(1.0, level - 20);
+        const plat::MapRect rect{{focus.x - 187.5 / scale, focus.y - 333.5 / scale},
+                                 {375 / scale, 667 / scale}};
+        if (total(VLMCoordinateQuadTree::clusteredAnnotations(&tree, rect, scale)) > stored) std::abort();
+    }
+    // The whole area with room around it: every stored hotspot in exactly one cell.
+    const plat::MapPoint nw = plat::mapPointForCoordinate({kArea.xf, kArea.y0});
+    const plat::MapPoint se = plat::mapPointForCoordinate({kArea.x0, kArea.yf});
+    for (int level : {8, 10, 12}) {
+        const double scale = std::ldexp(1.0, level - 20);
+        const double margin = 100 / scale;
+        const plat::MapRect rect{{nw.x - margin, nw.y - margin},
+                                 {se.x - nw.x + 2 * margin, se.y - nw.y + 2 * margin}};
+        if (total(VLMCoordinateQuadTree::clusteredAnnotations(&tree, rect, scale)) != stored) std::abort();
+    }
+    // Arbitrary scales and rectangles never crash.
+    if (size >= 33 && data[0] != '{') {
+        const plat::MapRect rect{{readDouble(data + 1), readDouble(data + 9)}, {375, 667}};
+        VLMCoordinateQuadTree::clusteredAnnotations(&tree, rect, readDouble(data + 17));
+    }
+    return 0;
+}

@@ -1,0 +1,108 @@
+#include "module/hotspots/TBClusterAnnotation.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/text/Localization.h"
+
+namespace {
+
+// The table's format takes one integer ("%ld" or "%d"); anything else is left as it is.
+std::string countText(const std::string& format, std::int64_t count) {
+    for (const char* spec : {"%ld", "%lld", "%zd", "%d"}) {
+        const auto at = format.find(spec);
+        if (at != std::string::npos)
+            return format.substr(0, at) + std::to_string(count) + format.substr(at + std::strlen(spec));
+    }
+    return format;
+}
+
+std::int64_t roundedFiveDecimals(double degrees) {
+    return std::isfinite(degrees) ? std::llround(degrees * 1e5) : 0;
+}
+
+struct MarkerKey {
+    std::int64_t latitude, longitude, count;
+    bool operator==(const MarkerKey&) const = default;
+};
+struct MarkerKeyHash {
+    std::size_t operator()(const MarkerKey& k) const {
+        std::size_t h = std::hash<std::int64_t>()(k.latitude);
+        h = h * 1000003u ^ std::hash<std::int64_t>()(k.longitude);
+        return h * 1000003u ^ std::hash<std::int64_t>()(k.count);
+    }
+};
+MarkerKey keyOf(const TBClusterAnnotation& a) {
+    return {a.roundedLatitude(), a.roundedLongitude(), a.count()};
+}
+
+}  // namespace
+
+TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count)
+    : TBClusterAnnotation(coordinate, count, titleFormat()) {}
+
+TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count,
+                                         const std::string& format)
+    : coordinate_(coordinate), count_(count), title_(countText(format, count)) {}
+
+TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate,
+                                         std::shared_ptr<const VLMWiFiInfo> entry)
+    : coordinate_(coordinate), count_(1), entry_(std::move(entry)) {}
+
+std::optional<std::string> TBClusterAnnotation::title() const {
+    if (entry_) return entry_->name;
+    return title_;
+}
+
+std::optional<std::string> TBClusterAnnotation::subtitle() const {
+    if (entry_) return entry_->address;
+    return subtitle_;
+}
+
+// Texts set by hand replace those of the entry.
+void TBClusterAnnotation::setTitle(std::optional<std::string> title) {
+    if (entry_) subtitle_ = entry_->address;
+    entry_.reset();
+    title_ = std::move(title);
+}
+
+void TBClusterAnnotation::setSubtitle(std::optional<std::string> subtitle) {
+    if (entry_) title_ = entry_->name;
+    entry_.reset();
+    subtitle_ = std::move(subtitle);
+}
+
+std::string TBClusterAnnotation::titleFormat() {
+    return plat::localized("number_of_hot");
+}
+
+std::int64_t TBClusterAnnotation::roundedLatitude() const {
+    return roundedFiveDecimals(coordinate_.latitude);
+}
+
+std::int64_t TBClusterAnnotation::roundedLongitude() const {
+    return roundedFiveDecimals(coordinate_.longitude);
+}
+
+std::size_t TBClusterAnnotation::hash() const {
+    return MarkerKeyHash()(keyOf(*this));
+}
+
+bool TBClusterAnnotation::isEqual(const TBClusterAnnotation& other) const {
+    return keyOf(*this) == keyOf(other);
+}
+
+TBClusterDiff diffClusterAnnotations(const TBClusterAnnotationList& before,
+                                     const TBClusterAnnotationList& after) {
+    TBClusterDiff diff;
+    std::unordered_set<MarkerKey, MarkerKeyHash> afterKeys, beforeKeys;
+    for (const auto& a : after) afterKeys.insert(keyOf(*a));
+    for (const auto& b : before) {
+        beforeKeys.insert(keyOf(*b));
+        (afterKeys.count(keyOf(*b)) ? diff.kept : diff.removed).push_back(b);
+    }
+    for (const auto& a : after)
+        if (!beforeKeys.count(keyOf(*a))) diff.added.push_back(a);
+    return diff;
+}

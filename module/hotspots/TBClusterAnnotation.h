@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "module/resources/VLMWiFiInfo.h"
+#include "platform/ui/MapAnnotation.h"
+
+// The marker of one grid cell: one hotspot (its name and address) or several (their count at their
+// mean position). Made by a clustering pass on any thread, immutable once handed to the map.
+class TBClusterAnnotation : public plat::MapAnnotation {
+public:
+    TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count);
+    // With the title's format read already (once per clustering pass).
+    TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count,
+                        const std::string& titleFormat);
+    // The localisation table's "number_of_hot".
+    static std::string titleFormat();
+    // The marker of a cell with one hotspot: its place, and its name and address as title and subtitle.
+    // Holds the entry (and so its list) rather than copies of its texts.
+    TBClusterAnnotation(plat::LocationCoordinate coordinate, std::shared_ptr<const VLMWiFiInfo> entry);
+
+    // Equal markers need no redraw: same position rounded to five decimals and the same count.
+    std::size_t hash() const;
+    bool isEqual(const TBClusterAnnotation& other) const;
+
+    plat::LocationCoordinate coordinate() const override { return coordinate_; }
+    std::optional<std::string> title() const override;
+    std::optional<std::string> subtitle() const override;
+    void setTitle(std::optional<std::string> title);
+    void setSubtitle(std::optional<std::string> subtitle);
+    std::int64_t count() const { return count_; }
+
+    // Position in units of 1e-5 degrees, rounded half away from zero.
+    std::int64_t roundedLatitude() const;
+    std::int64_t roundedLongitude() const;
+
+private:
+    plat::LocationCoordinate coordinate_;
+    std::int64_t count_;
+    std::optional<std::string> title_, subtitle_;
+    std::shared_ptr<const VLMWiFiInfo> entry_;
+};
+
+using TBClusterAnnotationList = std::vector<std::shared_ptr<TBClusterAnnotation>>;
+
+// The change from one pass's markers to the next: `kept` are those of `before` that have an equal
+// marker in `after` (they stay on the map), `added` those of `after` without one in `before`,
+// `removed` those of `before` without one in `after`. Orders follow the inputs.
+struct TBClusterDiff {
+    TBClusterAnnotationList kept, added, removed;
+};
+TBClusterDiff diffClusterAnnotations(const TBClusterAnnotationList& before,
+                                     const TBClusterAnnotationList& after);

@@ -1,0 +1,299 @@
+#include "module/hotspots/VLMCoordinateQuadTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "module/hotspots/VLMClusterGrid.h"
+#include "platform/core/BuildSettings.h"
+
+namespace {
+
+constexpr std::int32_t kBucketCapacity = 4;
+// Kessmont and its suburbs, when the settings give no usable area.
+constexpr TBBoundingBox kDefaultCityArea{30.70, 120.85, 31.90, 122.20};
+
+// Cells further out than this are off the world.
+constexpr double kMaxCellIndex = 1e9;
+// A rectangle and scale no map view produces could ask for millions of cells; such a pass yields none.
+constexpr double kMaxCells = 1 << 20;
+
+// The point's place in a Z-order curve over the area (16 bits a side); points outside share the ends.
+std::uint64_t mortonKey(const TBQuadTreeNodeData& p, const TBBoundingBox& area) {
+    const auto scaled = [](double v, double lo, double hi) -> std::uint64_t {
+        const double t = (v - lo) / (hi - lo);
+        if (!(t > 0)) return 0;
+        return t >= 1 ? 0xFFFF : static_cast<std::uint64_t>(t * 65535.0);
+    };
+    const auto spread = [](std::uint64_t v) {
+        v = (v | (v << 8)) & 0x00FF00FF;
+        v = (v | (v << 4)) & 0x0F0F0F0F;
+        v = (v | (v << 2)) & 0x33333333;
+        return (v | (v << 1)) & 0x55555555;
+    };
+    return spread(scaled(p.x, area.x0, area.xf)) | (spread(scaled(p.y, area.y0, area.yf)) << 1);
+}
+
+}  // namespace
+
+VLMCoordinateQuadTree::Tree::Tree(std::shared_ptr<const VLMWiFiInfoList> entries, const TBBoundingBox& area)
+    : entries_(std::move(entries)) {
+    std::vector<TBQuadTreeNodeData> points;
+    points.reserve(entries_->size());
+    for (const VLMWiFiInfo& entry : *entries_)
+        points.push_back(makeQuadPoint(entry.latitude, entry.longitude, &entry));
+    // Neighbours one after another, so that inserting walks nodes still in the cache. Which points a
+    // node keeps in its own bucket changes, its cells' sums do not.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
+    order.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        order.emplace_back(mortonKey(points[i], area), static_cast<std::uint32_t>(i));
+    std::sort(order.begin(), order.end());
+    std::vector<TBQuadTreeNodeData> sorted;
+    sorted.reserve(points.size());
+    for (const auto& [key, index] : order) sorted.push_back(points[index]);
+    root_ = buildQuadTree(sorted.data(), sorted.size(), kBucketCapacity, area);
+    buildGrids(area);
+}
+
+VLMCoordinateQuadTree::Tree::~Tree() {
+    releaseQuadTree(root_);
+}
+
+TBBoundingBox VLMCoordinateQuadTree::cityHotspotArea() {
+    const plat::Json& area = plat::BuildSettings::shared().value("cityHotspotArea");
+    if (!area.is_array() || area.size() != 4) return kDefaultCityArea;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!area[i].is_number()) return kDefaultCityArea;
+        v[i] = area[i].get<double>();
+        if (!std::isfinite(v[i])) return kDefaultCityArea;
+    }
+    if (!(v[0] < v[2] && v[1] < v[3])) return kDefaultCityArea;
+    return makeGeoBox(v[0], v[1], v[2], v[3]);
+}
+
+void VLMCoordinateQuadTree::buildTreeWithEntities(std::shared_ptr<const VLMWiFiInfoList> entities) {
+    if (!entities || entities->empty()) return;
+    freeTree();
+    auto tree = std::make_shared<const Tree>(std::move(entities), cityHotspotArea());
+    std::lock_guard lock(mutex_);
+    tree_ = std::move(tree);
+}
+
+void VLMCoordinateQuadTree::freeTree() {
+    std::shared_ptr<const Tree> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped = std::move(tree_);
+        tree_.reset();
+    }
+    // A pass that still holds the tree releases it when it ends.
+}
+
+const quadTreeNode* VLMCoordinateQuadTree::root() const {
+    std::lock_guard lock(mutex_);
+    return tree_ ? tree_->root() : nullptr;
+}
+
+std::shared_ptr<const VLMCoordinateQuadTree::Tree> VLMCoordinateQuadTree::tree() const {
+    std::lock_guard lock(mutex_);
+    return tree_;
+}
+
+TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotationsWithinMapRect(const plat::MapRect& rect,
+                                                                                 double zoomScale) const {
+    const auto held = tree();
+    return clusteredAnnotations(held.get(), rect, zoomScale);
+}
+
+namespace {
+
+// Where a map position falls on the grid of `scaleFactor` cells per map point.
+double cellIndex(double mapCoordinate, double scaleFactor) {
+    const double i = std::floor(mapCoordinate * scaleFactor);
+    return std::isfinite(i) ? std::fmax(-kMaxCellIndex, std::fmin(kMaxCellIndex, i)) : 0.0;
+}
+
+double mapX(double longitude) {
+    return plat::mapPointForCoordinate({0, longitude}).x;
+}
+double mapY(double latitude) {
+    return plat::mapPointForCoordinate({latitude, 0}).y;
+}
+
+void add(TBCellSums& cell, std::int64_t count, double sumX, double sumY, const VLMWiFiInfo* last) {
+    cell.count += count;
+    cell.sumX += sumX;
+    cell.sumY += sumY;
+    if (count == 1) cell.last = last;
+}
+
+// A grid of at most this many cells per hotspot (and never fewer than kGridFloor) is kept for a level.
+constexpr std::size_t kGridCellsPerHotspot = 2;
+constexpr std::size_t kGridFloor = 1024;
+
+// The cell sums of the cells [minX, maxX] x [minY, maxY], by one walk of the tree: a node that lies in
+// one cell adds its subtree's sums, the others add their own points and pass on to their children.
+void sumCells(const quadTreeNode* root, double scaleFactor, double minX, double minY, std::size_t rows,
+              std::size_t columns, std::vector<TBCellSums>& cells) {
+    const double maxX = minX + static_cast<double>(columns) - 1, maxY = minY + static_cast<double>(rows) - 1;
+    // The cells' outline on the map's plane, for plain comparisons before any cell is worked out.
+    // A millionth of a cell wider, so that rounding leaves the last word to the cell numbers.
+    const double slack = 1e-6 / scaleFactor;
+    const double west = minX / scaleFactor - slack, east = (maxX + 1) / scaleFactor + slack;
+    const double north = minY / scaleFactor - slack, south = (maxY + 1) / scaleFactor + slack;
+    // Map points of stored hotspots lie on the world's plane: their cell numbers need no clamping.
+    const auto cellOf = [scaleFactor](double v) { return std::floor(v * scaleFactor); };
+    const quadTreeNode* stack[kQuadTreeWalkStack];
+    int top = 0;
+    stack[top++] = root;
+    while (top > 0) {
+        const quadTreeNode* n = stack[--top];
+        if (n->subtreeCount == 0 || n->mapEast < west || n->mapWest > east || n->mapSouth < north ||
+            n->mapNorth > south)
+            continue;
+        const double w = cellOf(n->mapWest), nn = cellOf(n->mapNorth);
+        if (w == cellOf(n->mapEast) && nn == cellOf(n->mapSouth)) {
+            if (w >= minX && w <= maxX && nn >= minY && nn <= maxY)
+                add(cells[static_cast<std::size_t>(w - minX) * rows + static_cast<std::size_t>(nn - minY)],
+                    n->subtreeCount, n->sumX, n->sumY, n->subtreeCount == 1 ? n->points[0].data : nullptr);
+            continue;
+        }
+        for (std::int32_t i = 0; i < n->count; ++i) {
+            const TBQuadTreeNodeData& p = n->points[i];
+            if (p.mapX < west || p.mapX > east || p.mapY < north || p.mapY > south) continue;
+            const double cx = cellOf(p.mapX), cy = cellOf(p.mapY);
+            if (cx < minX || cx > maxX || cy < minY || cy > maxY) continue;
+            add(cells[static_cast<std::size_t>(cx - minX) * rows + static_cast<std::size_t>(cy - minY)], 1,
+                p.x, p.y, p.data);
+        }
+        if (n->children[0])
+            for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
+    }
+}
+
+double levelScaleFactor(int level) {
+    const double scale = std::ldexp(1.0, level - 20);
+    return scale / clusterCellSize(scale);
+}
+
+}  // namespace
+
+void VLMCoordinateQuadTree::Tree::buildGrids(const TBBoundingBox& area) {
+    const std::size_t stored = static_cast<std::size_t>(root_->subtreeCount);
+    const std::size_t most = std::max(kGridFloor, kGridCellsPerHotspot * stored);
+    grids_.resize(kGridLevels);
+    const double westX = mapX(area.y0), eastX = mapX(area.yf), northY = mapY(area.xf), southY = mapY(area.x0);
+    std::vector<LevelGrid*> built;
+    for (int level = 0; level < kGridLevels; ++level) {
+        LevelGrid& grid = grids_[level];
+        const double sf = levelScaleFactor(level);
+        grid.firstColumn = cellIndex(westX, sf);
+        grid.firstRow = cellIndex(northY, sf);
+        const double columns = cellIndex(eastX, sf) - grid.firstColumn + 1;
+        const double rows = cellIndex(southY, sf) - grid.firstRow + 1;
+        if (!(columns >= 1 && rows >= 1) || columns * rows > static_cast<double>(most)) continue;
+        grid.scaleFactor = sf;
+        grid.columns = static_cast<std::size_t>(columns);
+        grid.rows = static_cast<std::size_t>(rows);
+        grid.cells.assign(grid.columns * grid.rows, TBCellSums{});
+        built.push_back(&grid);
+    }
+    if (built.empty()) return;
+    // Every stored point into its cell of every grid, in one walk.
+    const quadTreeNode* stack[kQuadTreeWalkStack];
+    int top = 0;
+    stack[top++] = root_;
+    while (top > 0) {
+        const quadTreeNode* n = stack[--top];
+        for (std::int32_t i = 0; i < n->count; ++i) {
+            const TBQuadTreeNodeData& p = n->points[i];
+            for (LevelGrid* grid : built) {
+                const double cx = cellIndex(p.mapX, grid->scaleFactor) - grid->firstColumn;
+                const double cy = cellIndex(p.mapY, grid->scaleFactor) - grid->firstRow;
+                // A point on the area's very edge may round into the next cell: it belongs to the last.
+                const std::size_t x =
+                    static_cast<std::size_t>(std::clamp(cx, 0.0, static_cast<double>(grid->columns - 1)));
+                const std::size_t y =
+                    static_cast<std::size_t>(std::clamp(cy, 0.0, static_cast<double>(grid->rows - 1)));
+                add(grid->cells[x * grid->rows + y], 1, p.x, p.y, p.data);
+            }
+        }
+        if (n->children[0])
+            for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
+    }
+}
+
+const VLMCoordinateQuadTree::Tree::LevelGrid* VLMCoordinateQuadTree::Tree::grid(int level) const {
+    if (level < 0 || level >= static_cast<int>(grids_.size()) || grids_[level].cells.empty()) return nullptr;
+    return &grids_[level];
+}
+
+std::size_t VLMCoordinateQuadTree::Tree::bytes() const {
+    std::size_t total = quadTreeBytes(root_);
+    for (const LevelGrid& g : grids_) total += g.cells.capacity() * sizeof(TBCellSums);
+    return total;
+}
+
+TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* tree,
+                                                                    const plat::MapRect& rect,
+                                                                    double zoomScale) {
+    TBClusterAnnotationList markers;
+    if (!tree || !tree->root()) return markers;
+    // A scale a hair off a whole level (a view's width over its rectangle's) is that level.
+    const double exactLevel = 20 + std::log2(zoomScale);
+    const double wholeLevel = std::round(exactLevel);
+    const Tree::LevelGrid* grid = nullptr;
+    if (std::fabs(exactLevel - wholeLevel) < 1e-9 && wholeLevel >= 0 && wholeLevel < Tree::kGridLevels) {
+        zoomScale = std::ldexp(1.0, static_cast<int>(wholeLevel) - 20);
+        grid = tree->grid(static_cast<int>(wholeLevel));
+    }
+    const double cellSize = clusterCellSize(zoomScale);
+    const double scaleFactor = zoomScale / cellSize;
+    if (!(scaleFactor > 0) || !std::isfinite(scaleFactor)) return markers;
+    double minX = cellIndex(rect.minX(), scaleFactor), maxX = cellIndex(rect.maxX(), scaleFactor);
+    double minY = cellIndex(rect.minY(), scaleFactor), maxY = cellIndex(rect.maxY(), scaleFactor);
+    // Only the cells that meet the tree's area can hold a marker.
+    const TBBoundingBox& area = tree->root()->boundingBox;
+    minX = std::fmax(minX, cellIndex(mapX(area.y0), scaleFactor));
+    maxX = std::fmin(maxX, cellIndex(mapX(area.yf), scaleFactor));
+    minY = std::fmax(minY, cellIndex(mapY(area.xf), scaleFactor));
+    maxY = std::fmin(maxY, cellIndex(mapY(area.x0), scaleFactor));
+    if (minX > maxX || minY > maxY) return markers;
+    if ((maxX - minX + 1) * (maxY - minY + 1) > kMaxCells) return markers;
+
+    const std::size_t columns = static_cast<std::size_t>(maxX - minX + 1);
+    const std::size_t rows = static_cast<std::size_t>(maxY - minY + 1);
+    std::vector<TBCellSums> walked;
+    const auto cellAt = [&](std::size_t column, std::size_t row) -> const TBCellSums& {
+        if (grid) {
+            const auto gx = static_cast<std::size_t>(minX - grid->firstColumn) + column;
+            const auto gy = static_cast<std::size_t>(minY - grid->firstRow) + row;
+            return grid->cells[gx * grid->rows + gy];
+        }
+        return walked[column * rows + row];
+    };
+    if (!grid) {
+        walked.assign(columns * rows, TBCellSums{});
+        sumCells(tree->root(), scaleFactor, minX, minY, rows, columns, walked);
+    }
+    std::optional<std::string> format;  // read once, at the first cluster
+    for (std::size_t x = 0; x < columns; ++x) {
+        for (std::size_t y = 0; y < rows; ++y) {
+            const TBCellSums& sums = cellAt(x, y);
+            if (sums.count == 1) {
+                markers.push_back(std::make_shared<TBClusterAnnotation>(
+                    plat::LocationCoordinate{sums.sumX, sums.sumY},
+                    std::shared_ptr<const VLMWiFiInfo>(tree->entries(), sums.last)));
+            } else if (sums.count > 1) {
+                const double n = static_cast<double>(sums.count);
+                if (!format) format = TBClusterAnnotation::titleFormat();
+                markers.push_back(std::make_shared<TBClusterAnnotation>(
+                    plat::LocationCoordinate{sums.sumX / n, sums.sumY / n}, sums.count, *format));
+            }
+        }
+    }
+    return markers;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "module/hotspots/TBClusterAnnotation.h"
+#include "module/hotspots/TBQuadTree.h"
+#include "module/resources/VLMWiFiInfo.h"
+#include "platform/ui/MapGeometry.h"
+
+using VLMWiFiInfoList = std::vector<VLMWiFiInfo>;
+
+// One quad tree of hotspots over the city's hotspot area, and the grid clustering of a visible
+// rectangle. Rebuilt and freed on the main thread while clustering passes read it on others: a pass
+// holds the tree it started with (nodes and entries), and a tree is released when its last holder
+// lets go.
+class VLMCoordinateQuadTree {
+public:
+    // A built tree and the entries its points refer to.
+    class Tree {
+    public:
+        Tree(std::shared_ptr<const VLMWiFiInfoList> entries, const TBBoundingBox& area);
+        ~Tree();
+        Tree(const Tree&) = delete;
+        Tree& operator=(const Tree&) = delete;
+        const quadTreeNode* root() const { return root_; }
+        const std::shared_ptr<const VLMWiFiInfoList>& entries() const { return entries_; }
+        // Bytes of the nodes, their points and the summed grids.
+        std::size_t bytes() const;
+
+        // The sums of every cell of the area's grid at a whole zoom level, made with the tree, for
+        // the coarse levels whose grids are small.
+        struct LevelGrid {
+            double scaleFactor = 0;
+            double firstColumn = 0, firstRow = 0;
+            std::size_t columns = 0, rows = 0;
+            std::vector<TBCellSums> cells;  // column after column
+        };
+        // Null when the level has no grid.
+        const LevelGrid* grid(int level) const;
+        static constexpr int kGridLevels = 16;  // levels 0 to 15
+
+    private:
+        void buildGrids(const TBBoundingBox& area);
+
+        quadTreeNode* root_ = nullptr;
+        std::shared_ptr<const VLMWiFiInfoList> entries_;
+        std::vector<LevelGrid> grids_;
+    };
+
+    // An empty list keeps the current tree.
+    void buildTreeWithEntities(std::shared_ptr<const VLMWiFiInfoList> entities);
+    void freeTree();
+    TBClusterAnnotationList clusteredAnnotationsWithinMapRect(const plat::MapRect& rect,
+                                                              double zoomScale) const;
+    // The current tree's root; null without one.
+    const quadTreeNode* root() const;
+    // The current tree, held for as long as the caller keeps it.
+    std::shared_ptr<const Tree> tree() const;
+
+    // The markers of the non-empty grid cells that cover `rect` at `zoomScale` (screen points per map
+    // point), in cell order (columns west to east, each north to south). A cell is half-open in map
+    // points: a hotspot on the edge of two cells is in the eastern or southern one only.
+    static TBClusterAnnotationList clusteredAnnotations(const Tree* tree, const plat::MapRect& rect,
+                                                        double zoomScale);
+    // The city's hotspot area from the build settings ("cityHotspotArea": [minLat, minLon, maxLat,
+    // maxLon]).
+    static TBBoundingBox cityHotspotArea();
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Tree> tree_;
+};

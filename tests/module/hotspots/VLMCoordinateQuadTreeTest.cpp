@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "module/hotspots/TBQuadTree.h"
+#include "module/hotspots/VLMClusterGrid.h"
+#include "module/hotspots/VLMCoordinateQuadTree.h"
+#include "platform/core/BuildSettings.h"
+#include "tests/support/PlatformFixture.h"
+
+namespace {
+
+VLMWiFiInfo hotspot(const std::string& name, double latitude, double longitude) {
+    VLMWiFiInfo info;
+    info.name = name;
+    info.address = name + "路1号";
+    info.latitude = latitude;
+    info.longitude = longitude;
+    return info;
+}
+
+std::shared_ptr<const VLMWiFiInfoList> list(std::vector<VLMWiFiInfo> entries) {
+    return std::make_shared<const VLMWiFiInfoList>(std::move(entries));
+}
+
+double scaleForLevel(int level) {
+    return std::ldexp(1.0, level - 20);
+}
+
+// A rectangle `width` x `height` screen points centred on a coordinate at a zoom level.
+plat::MapRect viewport(double latitude, double longitude, int level, double width = 375,
+                       double height = 603) {
+    const double scale = scaleForLevel(level);
+    const plat::MapPoint c = plat::mapPointForCoordinate({latitude, longitude});
+    return {{c.x - width / scale / 2, c.y - height / scale / 2}, {width / scale, height / scale}};
+}
+
+class ClusteringTest : public vtest::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        plat::BuildSettings::shared().set("cityHotspotArea", plat::Json::array({31.0, 121.2, 31.5, 121.8}));
+    }
+};
+
+TEST(ClusterGrid, CellSideFollowsTheZoomLevel) {
+    struct Row {
+        double scale;
+        int level;
+        float cell;
+    };
+    const std::vector<Row> rows = {
+        {0, 0, 88},
+        {scaleForLevel(-3), 0, 88},
+        {scaleForLevel(0), 0, 88},
+        {scaleForLevel(12), 12, 88},
+        {scaleForLevel(13), 13, 64},
+        {scaleForLevel(15), 15, 64},
+        {scaleForLevel(16), 16, 32},
+        {scaleForLevel(18), 18, 32},
+        {scaleForLevel(19), 19, 16},
+        {scaleForLevel(20), 20, 88},
+        {scaleForLevel(22), 22, 88},
+        // Rounded to the nearest level: just under half a level up stays, just over moves up.
+        {scaleForLevel(15) * 1.40, 15, 64},
+        {scaleForLevel(15) * 1.42, 16, 32},
+        {std::nan(""), 0, 88},
+        {-1, 0, 88},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scale);
+        EXPECT_EQ(zoomLevelForScale(row.scale), row.level);
+        EXPECT_EQ(clusterCellSize(row.scale), row.cell);
+    }
+}
+
+TEST(ClusterGrid, BoxOfAMapRectTakesItsCorners) {
+    const plat::MapPoint nw = plat::mapPointForCoordinate({31.3, 121.4});
+    const plat::MapPoint se = plat::mapPointForCoordinate({31.1, 121.6});
+    const TBBoundingBox box = geoBoxForMapRect({nw, {se.x - nw.x, se.y - nw.y}});
+    EXPECT_NEAR(box.x0, 31.1, 1e-9);
+    EXPECT_NEAR(box.y0, 121.4, 1e-9);
+    EXPECT_NEAR(box.xf, 31.3, 1e-9);
+    EXPECT_NEAR(box.yf, 121.6, 1e-9);
+}
+
+TEST(QuadTree, ANodeKeepsFourPointsAndPassesTheFifthToAChild) {
+    quadTreeNode* root = makeQuadNode(makeGeoBox(0, 0, 10, 10), 4);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(insertIntoQuadNode(root, makeQuadPoint(1 + i, 1, nullptr)));
+    EXPECT_EQ(root->children[0], nullptr);
+    ASSERT_TRUE(insertIntoQuadNode(root, makeQuadPoint(7, 2, nullptr)));
+    ASSERT_NE(root->children[0], nullptr);
+    EXPECT_EQ(root->count, 4);
+    EXPECT_EQ(root->points[3].x, 4);
+    // Higher latitude, lower longitude: the second child.
+    EXPECT_EQ(root->children[1]->count, 1);
+    EXPECT_EQ(root->subtreeCount, 5);
+    // On the edge shared by the first two children: the first in child order takes it.
+    ASSERT_TRUE(insertIntoQuadNode(root, makeQuadPoint(5, 2, nullptr)));
+    EXPECT_EQ(root->children[0]->count, 1);
+    EXPECT_FALSE(insertIntoQuadNode(root, makeQuadPoint(10.5, 2, nullptr)));
+    EXPECT_FALSE(insertIntoQuadNode(root, makeQuadPoint(std::nan(""), 2, nullptr)));
+    EXPECT_EQ(root->subtreeCount, 6);
+
+    int found = 0;
+    collectPointsInBox(root, makeGeoBox(4, 0, 10, 10), [&](const TBQuadTreeNodeData&) { ++found; });
+    EXPECT_EQ(found, 3);  // 4, 7 and 5: the box is closed
+    releaseQuadTree(root);
+}
+
+TEST_F(ClusteringTest, TenThousandHotspotsAtOnePlaceStayShallow) {
+    const auto entries = list(std::vector<VLMWiFiInfo>(10000, hotspot("同址", 31.2, 121.5)));
+    VLMCoordinateQuadTree tree;
+    tree.buildTreeWithEntities(entries);
+    const quadTreeNode* node = tree.root();
+    ASSERT_NE(node, nullptr);
+    int depth = 0;
+    while (node->children[0]) {
+        const quadTreeNode* next = nullptr;
+        for (auto* child : node->children)
+            if (child->subtreeCount > 0) next = child;
+        node = next;
+        ++depth;
+    }
+    EXPECT_EQ(depth, kQuadTreeMaxDepth);
+    EXPECT_EQ(tree.root()->subtreeCount, 10000);
+
+    int collected = 0;
+    collectPointsInBox(tree.root(), makeGeoBox(31.2, 121.5, 31.2, 121.5), [&](const auto&) { ++collected; });
+    EXPECT_EQ(collected, 10000);
+    for (int level : {10, 16, 19}) {
+        const auto markers =
+            tree.clusteredAnnotationsWithinMapRect(viewport(31.2, 121.5, level), scaleForLevel(level));
+        ASSERT_EQ(markers.size(), 1u);
+        EXPECT_EQ(markers[0]->count(), 10000);
+        EXPECT_NEAR(markers[0]->coordinate().latitude, 31.2, 1e-9);
+    }
+    tree.freeTree();
+    EXPECT_EQ(tree.root(), nullptr);
+}
+
+struct MarkerRow {
+    double latitude, longitude;
+    std::int64_t count;
+    std::string title;
+    std::optional<std::string> subtitle;
+};
+
+TEST_F(ClusteringTest, MarkersOfSmallFixtures) {
+    struct Case {
+        const char* name;
+        std::vector<VLMWiFiInfo> entries;
+        int level;
+        std::vector<MarkerRow> markers;
+    };
+    // At level 16 a cell is 32 screen points, about 0.0003 degrees of longitude.
+    const std::vector<Case> cases = {
+        {"one hotspot keeps its own place and texts",
+         {hotspot("图书馆", 31.2, 121.5)},
+         16,
+         {{31.2, 121.5, 1, "图书馆", "图书馆路1号"}}},
+        {"two close ones meet at their mean",
+         {hotspot("甲", 31.20001, 121.50001), hotspot("乙", 31.20003, 121.50003)},
+         10,
+         {{31.20002, 121.50002, 2, "2个热点", std::nullopt}}},
+        {"duplicates at one coordinate count each",
+         std::vector<VLMWiFiInfo>(3, hotspot("同", 31.2001, 121.5001)),
+         19,
+         {{31.2001, 121.5001, 3, "3个热点", std::nullopt}}},
+        {"far apart at a near zoom stay apart",
+         {hotspot("东", 31.2, 121.5), hotspot("西", 31.2, 121.51)},
+         14,
+         {{31.2, 121.5, 1, "东", "东路1号"}, {31.2, 121.51, 1, "西", "西路1号"}}},
+        {"outside the city area never shows",
+         {hotspot("城外", 30.5, 121.5), hotspot("城内", 31.2, 121.5)},
+         3,
+         {{31.2, 121.5, 1, "城内", "城内路1号"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VLMCoordinateQuadTree tree;
+        tree.buildTreeWithEntities(list(c.entries));
+        const auto markers =
+            tree.clusteredAnnotationsWithinMapRect(viewport(31.2, 121.5, c.level), scaleForLevel(c.level));
+        ASSERT_EQ(markers.size(), c.markers.size());
+        for (std::size_t i = 0; i < markers.size(); ++i) {
+            EXPECT_NEAR(markers[i]->coordinate().latitude, c.markers[i].latitude, 1e-9);
+            EXPECT_NEAR(markers[i]->coordinate().longitude, c.markers[i].longitude, 1e-9);
+            EXPECT_EQ(markers[i]->count(), c.markers[i].count);
+            EXPECT_EQ(markers[i]->title(), c.markers[i].title);
+            EXPECT_EQ(markers[i]->subtitle(), c.markers[i].subtitle);
+        }
+    }
+}
+
+TEST_F(ClusteringTest, AHotspotOnASharedCellEdgeCountsOnce) {
+    const int level = 16;
+    const double scale = scaleForLevel(level);
+    const double scaleFactor = scale / clusterCellSize(scale);
+    const plat::MapPoint centre = plat::mapPointForCoordinate({31.2, 121.5});
+    // The edges of the grid as the pass computes them.
+    const double column = std::floor(centre.x * scaleFactor), row = std::floor(centre.y * scaleFactor);
+    const double edgeLongitude = plat::coordinateForMapPoint({column / scaleFactor, 0}).longitude;
+    const double edgeLatitude = plat::coordinateForMapPoint({0, row / scaleFactor}).latitude;
+    VLMCoordinateQuadTree tree;
+    tree.buildTreeWithEntities(
+        list({hotspot("竖边", 31.2, edgeLongitude), hotspot("横边", edgeLatitude, 121.5),
+              hotspot("角", edgeLatitude, edgeLongitude)}));
+    const auto markers = tree.clusteredAnnotationsWithinMapRect(viewport(31.2, 121.5, level), scale);
+    std::int64_t total = 0;
+    for (const auto& m : markers) total += m->count();
+    EXPECT_EQ(total, 3);
+}
+
+TEST_F(ClusteringTest, AnEmptyListKeepsTheTreeAndAHeldTreeOutlivesARebuild) {
+    VLMCoordinateQuadTree tree;
+    EXPECT_TRUE(tree.clusteredAnnotationsWithinMapRect(viewport(31.2, 121.5, 12), scaleForLevel(12)).empty());
+    tree.buildTreeWithEntities(list({hotspot("甲", 31.2, 121.5)}));
+    const quadTreeNode* first = tree.root();
+    tree.buildTreeWithEntities(list({}));
+    EXPECT_EQ(tree.root(), first);
+
+    const auto held = tree.tree();
+    tree.buildTreeWithEntities(list({hotspot("乙", 31.3, 121.6), hotspot("丙", 31.3, 121.61)}));
+    tree.freeTree();
+    // The pass that took the first tree still reads it and its entries.
+    const auto markers =
+        VLMCoordinateQuadTree::clusteredAnnotations(held.get(), viewport(31.2, 121.5, 16), scaleForLevel(16));
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0]->title(), "甲");
+}
+
+// The cell sums with whole-node shortcuts against every point put in its cell one by one.
+TEST_F(ClusteringTest, MarkersMatchAPointByPointGrid) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> lat(31.0, 31.5), lon(121.2, 121.8);
+    std::vector<VLMWiFiInfo> entries;
+    for (int i = 0; i < 20000; ++i) {
+        // Some on a coarse lattice, so that edges and duplicates occur.
+        if (i % 5 == 0)
+            entries.push_back(
+                hotspot("格" + std::to_string(i), 31.0 + (i % 37) * 0.01, 121.2 + (i % 53) * 0.01));
+        else
+            entries.push_back(hotspot("点" + std::to_string(i), lat(random), lon(random)));
+    }
+    VLMCoordinateQuadTree tree;
+    tree.buildTreeWithEntities(list(entries));
+    // Whole levels read the summed grids of the coarse levels; a scale between levels walks the tree.
+    for (double level : {9.0, 11.0, 13.0, 13.4, 15.0, 16.0, 19.0}) {
+        SCOPED_TRACE(level);
+        const double scale = std::pow(2.0, level - 20);
+        const plat::MapRect rect = viewport(31.22, 121.47, static_cast<int>(level));
+        const double sf = scale / clusterCellSize(scale);
+        std::map<std::pair<double, double>, std::pair<std::int64_t, std::pair<double, double>>> cells;
+        const double x0 = std::floor(rect.minX() * sf), x1 = std::floor(rect.maxX() * sf);
+        const double y0 = std::floor(rect.minY() * sf), y1 = std::floor(rect.maxY() * sf);
+        for (const auto& e : entries) {
+            const plat::MapPoint p = plat::mapPointForCoordinate({e.latitude, e.longitude});
+            const double x = std::floor(p.x * sf), y = std::floor(p.y * sf);
+            if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+            auto& cell = cells[{x, y}];
+            ++cell.first;
+            cell.second.first += e.latitude;
+            cell.second.second += e.longitude;
+        }
+        const auto markers = tree.clusteredAnnotationsWithinMapRect(rect, scale);
+        ASSERT_EQ(markers.size(), cells.size());
+        std::size_t i = 0;
+        for (const auto& [key, cell] : cells) {
+            const auto& m = markers[i++];
+            EXPECT_EQ(m->count(), cell.first);
+            EXPECT_NEAR(m->coordinate().latitude, cell.second.first / cell.first, 1e-9);
+            EXPECT_NEAR(m->coordinate().longitude, cell.second.second / cell.first, 1e-9);
+        }
+    }
+}
+
+std::shared_ptr<TBClusterAnnotation> marker(double latitude, double longitude, std::int64_t count) {
+    return std::make_shared<TBClusterAnnotation>(plat::LocationCoordinate{latitude, longitude}, count);
+}
+
+TEST(ClusterAnnotation, EqualByRoundedPositionAndCount) {
+    struct Row {
+        const char* name;
+        double lat1, lon1;
+        std::int64_t count1;
+        double lat2, lon2;
+        std::int64_t count2;
+        bool equal;
+    };
+    const std::vector<Row> rows = {
+        {"same", 31.2, 121.5, 3, 31.2, 121.5, 3, true},
+        {"below the fifth decimal", 31.200001, 121.500004, 3, 31.2, 121.5, 3, true},
+        {"one in the fifth decimal", 31.20001, 121.5, 3, 31.2, 121.5, 3, false},
+        {"count changed", 31.2, 121.5, 3, 31.2, 121.5, 4, false},
+        {"rounding half away from zero", 31.200005, 121.5, 1, 31.20001, 121.5, 1, true},
+        {"digits that a text hash would join alike", 1.2345, 12.34567, 2, 1.23451, 2.34567, 2, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto a = marker(r.lat1, r.lon1, r.count1), b = marker(r.lat2, r.lon2, r.count2);
+        EXPECT_EQ(a->isEqual(*b), r.equal);
+        EXPECT_EQ(b->isEqual(*a), r.equal);
+        if (r.equal) {
+            EXPECT_EQ(a->hash(), b->hash());
+        }
+    }
+}
+
+TEST(ClusterAnnotation, DiffKeepsEqualMarkersAndRedrawsChangedCounts) {
+    const auto a = marker(31.1, 121.1, 1), b = marker(31.2, 121.2, 5), c = marker(31.3, 121.3, 2);
+    const auto b2 = marker(31.2, 121.2, 5), c6 = marker(31.3, 121.3, 6), d = marker(31.4, 121.4, 1);
+    struct Row {
+        const char* name;
+        TBClusterAnnotationList before, after, kept, added, removed;
+    };
+    const std::vector<Row> rows = {
+        {"first pass", {}, {a, b}, {}, {a, b}, {}},
+        {"same markers anew", {a, b}, {b2}, {b}, {}, {a}},
+        {"count changed at one place", {b, c}, {b2, c6, d}, {b}, {c6, d}, {c}},
+        {"all gone", {a, c}, {}, {}, {}, {a, c}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const TBClusterDiff diff = diffClusterAnnotations(r.before, r.after);
+        EXPECT_EQ(diff.kept, r.kept);
+        EXPECT_EQ(diff.added, r.added);
+        EXPECT_EQ(diff.removed, r.removed);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "ui/wifi/VLMWifiListViewController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "module/statistics/TLStatistics.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/WeakSelf.h"
+#include "platform/system/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MapGeometry.h"
+#include "platform/ui/MapView.h"
+#include "ui/shell/Palette.h"
+#include "ui/wifi/VLMWifiLocationViewController.h"
+#include "ui/wifi/VLMWifiTableViewCell.h"
+
+void VLMWifiListViewController::viewDidLoad() {
+    plat::ViewController::viewDidLoad();
+    nearest.clear();
+    tableview = std::make_shared<plat::TableView>(view()->bounds(), plat::TableViewStyle::Plain);
+    tableview->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
+    tableview->setContentInset({64, 0, 0, 0});
+    // The first row starts below the bar, not under it.
+    tableview->setContentOffset({0, -64}, false);
+    tableview->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
+    tableview->setTableFooterView(std::make_shared<plat::View>());
+    auto self = plat::sharedSelf(this);
+    tableview->setDataSource(std::weak_ptr<plat::TableViewDataSource>(self));
+    tableview->setDelegate(std::weak_ptr<plat::TableViewDelegate>(self));
+    view()->addSubview(tableview);
+    tableview->registerCell(VLMWifiTableViewCell::kReuseIdentifier, [](const std::string& identifier) {
+        return std::make_shared<VLMWifiTableViewCell>(identifier);
+    });
+}
+
+void VLMWifiListViewController::viewDidAppear(bool animated) {
+    plat::ViewController::viewDidAppear(animated);
+    TLStatistics::beginLogPageView(kPageName);
+    updateData();
+}
+
+void VLMWifiListViewController::viewDidDisappear(bool animated) {
+    plat::ViewController::viewDidDisappear(animated);
+    TLStatistics::endLogPageView(kPageName);
+}
+
+void VLMWifiListViewController::updateData() {
+    auto container = wifiViewController.lock();
+    if (!container || !container->userLocation || !container->userLocation->location) return;
+    const plat::LocationCoordinate user = container->userLocation->coordinate();
+    auto snapshot = entities;
+    if (!snapshot) return;
+    const std::uint64_t computation = ++computation_;
+    std::weak_ptr<VLMWifiListViewController> weak = plat::weakSelf(this);
+    plat::DispatchQueue::global()->async([weak, user, snapshot, computation] {
+        const plat::MapPoint here = plat::mapPointForCoordinate(user);
+        std::vector<std::pair<std::size_t, double>> kept;
+        for (std::size_t i = 0; i < snapshot->size(); ++i) {
+            const VLMWiFiInfo& entry = (*snapshot)[i];
+            const double meters = plat::metersBetweenMapPoints(
+                here, plat::mapPointForCoordinate({entry.latitude, entry.longitude}));
+            if (meters <= kNearbyDistance) kept.emplace_back(i, meters);
+        }
+        std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        plat::dispatchMain([weak, snapshot, kept = std::move(kept), computation] {
+            auto self = weak.lock();
+            // A later computation (a newer fix or list) wins.
+            if (!self || computation != self->computation_) return;
+            std::vector<VLMWiFiInfo> list;
+            list.reserve(kept.size());
+            for (const auto& [index, meters] : kept) {
+                list.push_back((*snapshot)[index]);
+                list.back().distance = meters;
+            }
+            self->nearest = std::move(list);
+            if (self->tableview) self->tableview->reloadData();
+        });
+    });
+}
+
+int VLMWifiListViewController::numberOfRowsInSection(plat::TableView&, int) {
+    return static_cast<int>(nearest.size());
+}
+
+std::string VLMWifiListViewController::distanceText(double meters) {
+    const double whole = std::trunc(meters);
+    return std::to_string(std::isfinite(whole) ? static_cast<long long>(whole) : 0) + "m";
+}
+
+std::shared_ptr<plat::TableViewCell> VLMWifiListViewController::cellForRowAtIndexPath(
+    plat::TableView& tableView, const plat::IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<VLMWifiTableViewCell>(
+        tableView.dequeueReusableCell(VLMWifiTableViewCell::kReuseIdentifier, indexPath));
+    if (!cell) cell = std::make_shared<VLMWifiTableViewCell>();
+    const std::size_t row = static_cast<std::size_t>(indexPath.row);
+    if (row < nearest.size()) {
+        const VLMWiFiInfo& entry = nearest[row];
+        if (auto l = cell->nameLabel.lock()) l->setText(entry.name);
+        if (auto l = cell->addressLabel.lock()) l->setText(entry.address);
+        if (auto l = cell->distanceLabel.lock()) l->setText(distanceText(entry.distance));
+    }
+    cell->setBackgroundColor(indexPath.row % 2 == 1 ? paletteWhiteColor() : paletteBackgroundGrayColor());
+    return cell;
+}
+
+double VLMWifiListViewController::heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath&) {
+    return 44;
+}
+
+void VLMWifiListViewController::didSelectRowAtIndexPath(plat::TableView&, const plat::IndexPath& indexPath) {
+    if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= nearest.size()) return;
+    if (auto container = wifiViewController.lock()) container->showLocationOnMap(nearest[indexPath.row]);
+}
+
+void VLMWifiListViewController::clickedButtonAtIndex(plat::AlertView&, int buttonIndex) {
+    if (buttonIndex == 0) plat::ApplicationCore::shared().openURL("app-settings:");
+}
