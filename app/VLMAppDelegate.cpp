@@ -23,6 +23,8 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/Application.h"
 #include "ui/wifi/RootAuthenticationScreens.h"
+#include "ui/wifi/VLMNetworkViewController.h"
+#include "ui/wifi/VLMWifiLocationViewController.h"
 
 namespace {
 
@@ -78,6 +80,9 @@ bool VLMAppDelegate::didFinishLaunchingWithOptions(plat::Application& applicatio
             return dynamic_cast<const VLMRootViewController*>(&root) != nullptr;
         }));
 
+    VLMNetworkViewController::hotspotFinderFactory() = [] {
+        return std::make_shared<VLMWifiLocationViewController>();
+    };
     plat::NetworkStatus::sharedInstance().startMonitoring();
 
     configureViewControllerAnalytics();

@@ -15,9 +15,12 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/MapAnnotation.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/Window.h"
 #include "ui/shell/Palette.h"
+#include "ui/wifi/VLMWifiMapViewController.h"
 
 namespace {
 
@@ -48,11 +51,6 @@ plat::Json loggable(const plat::Json& body) {
 }
 
 }  // namespace
-
-VLMSpotEvaluationViewController::SiteMapFactory& VLMSpotEvaluationViewController::siteMapFactory() {
-    static SiteMapFactory factory;
-    return factory;
-}
 
 std::shared_ptr<VLMSpotEvaluationViewController> VLMSpotEvaluationViewController::self() {
     return plat::sharedSelf(this);
@@ -566,10 +564,7 @@ void VLMSpotEvaluationViewController::initRightBgView() {
     const plat::Rect frame{(width - mapWidth) / 2, (height - mapHeight) / 2, mapWidth, mapHeight};
     const auto& getter = VLMEvaluationDataGetter::sharedInstance();
     const std::string name = getter.siteName.value_or("");
-    const auto& factory = siteMapFactory();
-    mapView =
-        factory ? factory(frame, getter.latitude.value_or(0), getter.longitude.value_or(0), name) : nullptr;
-    if (!mapView) mapView = makePlainSiteMap(frame, name);
+    mapView = makeSiteMap(frame, getter.latitude.value_or(0), getter.longitude.value_or(0), name);
     mapView->setFrame(frame);
     mapView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
     mapView->layer()->cornerRadius = 4;
@@ -591,21 +586,18 @@ void VLMSpotEvaluationViewController::initRightBgView() {
     rightBgView->setAlpha(0);
 }
 
-std::shared_ptr<plat::View> VLMSpotEvaluationViewController::makePlainSiteMap(const plat::Rect& frame,
-                                                                              const std::string& name) {
-    auto map = std::make_shared<plat::ImageView>(frame);
-    map->setImage(plat::Image::named("bg_map"));
-    map->contentMode = plat::ContentMode::ScaleAspectFill;
-    map->setBackgroundColor(paletteBackgroundGrayColor());
-    auto callout =
-        std::make_shared<plat::Label>(plat::Rect{16, frame.height() / 2 - 20, frame.width() - 32, 40});
-    callout->setText(name);
-    callout->setTextAlignment(plat::TextAlignment::Center);
-    callout->setTextColor(paletteDarkTextColor());
-    callout->setBackgroundColor(paletteWhiteColor());
-    callout->setFont(plat::Font::systemFont(15));
-    callout->layer()->cornerRadius = 4;
-    callout->setClipsToBounds(true);
-    map->addSubview(callout);
+std::shared_ptr<plat::View> VLMSpotEvaluationViewController::makeSiteMap(const plat::Rect& frame,
+                                                                         double latitude, double longitude,
+                                                                         const std::string& name) {
+    auto map = std::make_shared<plat::MapView>(frame);
+    map->setCenterCoordinate(VLMWifiMapViewController::cityMapCenter());
+    map->setShowsUserLocation(true);
+    map->setUserTrackingMode(plat::UserTrackingMode::Follow);
+    map->showsScale = false;
+    map->showsCompass = false;
+    auto site = std::make_shared<plat::PointAnnotation>(plat::LocationCoordinate{latitude, longitude}, name);
+    map->addAnnotation(site);
+    map->setRegion({{latitude, longitude}, {0.02, 0.02}}, true);
+    map->selectAnnotation(site, true);
     return map;
 }

@@ -43,12 +43,6 @@ public:
     // Cell indexes in allCellsArray.
     enum CellIndex : std::size_t { CellTitle, CellMessage, CellStars, CellReasons, CellComment, CellCommit };
 
-    // The view that shows the last site on the map layer; set by the application once it has a map.
-    // Without one the layer shows a plain picture with the site's name.
-    using SiteMapFactory = std::function<std::shared_ptr<plat::View>(
-        const plat::Rect& frame, double latitude, double longitude, const std::string& name)>;
-    static SiteMapFactory& siteMapFactory();
-
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -107,7 +101,8 @@ public:
 private:
     std::shared_ptr<VLMSpotEvaluationViewController> self();
     void animateTableHeight(double height, double duration, double delay, double damping, double velocity);
-    static std::shared_ptr<plat::View> makePlainSiteMap(const plat::Rect& frame, const std::string& name);
+    static std::shared_ptr<plat::View> makeSiteMap(const plat::Rect& frame, double latitude, double longitude,
+                                                   const std::string& name);
 
     plat::Subscription keyboardShow_, keyboardHide_;
 };

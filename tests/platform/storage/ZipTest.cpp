@@ -133,7 +133,9 @@ TEST_F(ZipTest, RefusesBadEntriesAndDamagedArchives) {
         EXPECT_EQ(error.domain, plat::kZipErrorDomain);
     }
 
-    const std::string good = plat::zipArchive({{"log.txt", std::string(5000, 'y') + "end"}}).value();
+    std::string body(5000, 'y');
+    body += "end";  // built in two steps: gcc 12 warns falsely on the temporary concatenated in place
+    const std::string good = plat::zipArchive({{"log.txt", body}}).value();
     std::string flipped = good;
     flipped[40] = static_cast<char>(flipped[40] ^ 0x5A);  // inside the compressed data
     struct Case {
