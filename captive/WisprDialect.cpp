@@ -38,15 +38,15 @@ public:
                LoginCallback callback) override {
         VLMCNETWisprAuthenticationManager::create()->sendAuthenticationData(
             redirection.text(), credential.username, credential.password,
-            [callback = std::move(callback), credential](bool success, int code,
-                                                         const std::optional<std::string>& message,
-                                                         const std::optional<std::string>& logoffURL) {
+            [callback = std::move(callback), credential](
+                bool success, int code, const std::optional<std::string>& message,
+                const std::optional<std::string>& logoffURL) mutable {
                 VLMAuthResultInfo info;
                 info.carrier = PortalFamily::Carrier;
                 info.authenticatedCredential = credential;
                 info.logoffURL = logoffURL;
                 info.message = message;
-                if (callback) callback(success, code, info);
+                if (callback) std::move(callback)(success, code, info);
             });
     }
     void logoff(const PortalAddress& logoff) override {

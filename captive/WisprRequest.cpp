@@ -44,26 +44,26 @@ std::string addressForLog(const std::string& url) {
 
 void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session,
                     std::optional<plat::HttpRequest> request, const char* what, const char* failureWord,
-                    std::function<void(const std::optional<std::string>& text)> done) {
+                    plat::OnceCallback<void(const std::optional<std::string>& text)> done) {
     if (!request) {
         LOG_INFO("{} - {} with error: the address is not absolute", what, failureWord);
-        session->delegateQueue()->async([done = std::move(done)] { done(std::nullopt); });
+        session->delegateQueue()->async(plat::bindOnce(std::move(done), std::nullopt));
         return;
     }
     session
         ->dataTask(std::move(*request),
                    [what, failureWord, done = std::move(done)](
                        const plat::Data& body, const std::optional<plat::HttpResponse>& response,
-                       const std::optional<plat::Error>& error) {
+                       const std::optional<plat::Error>& error) mutable {
                        if (error) {
                            LOG_INFO("{} - {} with error {} ({})", what, failureWord,
                                     error->localizedFailureReason, error->code);
-                           done(std::nullopt);
+                           std::move(done)(std::nullopt);
                            return;
                        }
                        auto text = stringFromResponseData(body, response);
                        if (!text) LOG_INFO("{} - no response", what);
-                       done(text);
+                       std::move(done)(text);
                    })
         ->resume();
 }

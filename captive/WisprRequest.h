@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "module/common/PortalAddress.h"
+#include "platform/core/Callback.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Time.h"
 #include "platform/net/HttpRequest.h"
@@ -35,16 +35,14 @@ std::string addressForLog(const std::string& url);
 // dialect's log says a request failed.
 void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session,
                     std::optional<plat::HttpRequest> request, const char* what, const char* failureWord,
-                    std::function<void(const std::optional<std::string>& text)> done);
+                    plat::OnceCallback<void(const std::optional<std::string>& text)> done);
 
 // `callback` as a callback that runs on the main loop, with copies of the values it was called with:
 // the clients read replies on their session's queue and answer on the main loop. An empty callback
 // gives one that does nothing.
 template <class... Args>
-std::function<void(Args...)> deliveredOnMainLoop(std::function<void(Args...)> callback) {
-    return [callback = std::move(callback)](Args... args) {
-        plat::dispatchMain([callback, ... values = std::decay_t<Args>(args)] {
-            if (callback) callback(values...);
-        });
+plat::OnceCallback<void(Args...)> deliveredOnMainLoop(plat::OnceCallback<void(Args...)> callback) {
+    return [callback = std::move(callback)](Args... args) mutable {
+        plat::dispatchMain(plat::bindOnce(std::move(callback), std::decay_t<Args>(args)...));
     };
 }

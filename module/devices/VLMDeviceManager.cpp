@@ -54,18 +54,19 @@ std::string VLMDeviceManager::devicePath(const std::string& deviceID, const char
 void VLMDeviceManager::updateDeviceList(Callback callback) {
     if (!isMainDevice) {
         LOG_INFO("{} - not the main device, the list is not loaded", __func__);
-        if (callback) callback(false);
+        if (callback) std::move(callback)(false);
         return;
     }
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     request(
         VLMRequestMethod::GET, "api/account/devices", plat::Json(),
-        [weak, callback](const TaskPtr&, const plat::ResponseObject& object) {
+        [weak, callback = std::move(onAnswer)](const TaskPtr&, const plat::ResponseObject& object) mutable {
             auto self = weak.lock();
             const auto* list = std::get_if<plat::Json>(&object);
             if (!self || !list || !list->is_array()) {
                 LOG_INFO("updateDeviceList - the answer is no list");
-                if (callback) callback(false);
+                if (callback) std::move(callback)(false);
                 return;
             }
             std::vector<DevicePtr> fresh;
@@ -76,13 +77,13 @@ void VLMDeviceManager::updateDeviceList(Callback callback) {
             self->refreshDevices();
             self->showPendingCountOnBadge();
             postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
-            if (callback) callback(true);
+            if (callback) std::move(callback)(true);
         },
-        [weak, callback](const TaskPtr& task, const plat::ResponseObject&) {
+        [weak, callback = std::move(onFailure)](const TaskPtr& task, const plat::ResponseObject&) mutable {
             const int status = statusCodeOf(task);
             LOG_INFO("updateDeviceList - failure, status {}", status);
             if (auto self = weak.lock(); self && status == 403) self->isMainDevice = false;
-            if (callback) callback(false);
+            if (callback) std::move(callback)(false);
         });
 }
 
@@ -91,13 +92,13 @@ void VLMDeviceManager::deleteDevice(const std::string& deviceID, Success success
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::DELETE, devicePath(deviceID), plat::Json(),
-        [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject&) {
+        [weak, deviceID, success = std::move(success)](const TaskPtr&, const plat::ResponseObject&) mutable {
             if (auto self = weak.lock()) self->removeDevice(deviceID);
-            if (success) success();
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("deleteDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
-            if (failure) failure();
+            if (failure) std::move(failure)();
         });
 }
 
@@ -128,16 +129,17 @@ void VLMDeviceManager::updateDevice(const std::string& deviceID, const std::opti
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::PUT, devicePath(deviceID, "/name"), plat::Json{{"name", name.value_or("")}},
-        [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject& object) {
+        [weak, deviceID, success = std::move(success)](const TaskPtr&,
+                                                       const plat::ResponseObject& object) mutable {
             const auto* answer = std::get_if<plat::Json>(&object);
             auto device = std::make_shared<VLMDeviceObject>(answer ? *answer : plat::Json());
             if (auto self = weak.lock()) self->replaceDevice(deviceID, device);
-            if (success) success(device);
+            if (success) std::move(success)(device);
             postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("updateDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
-            if (failure) failure();
+            if (failure) std::move(failure)();
         });
 }
 
@@ -147,19 +149,20 @@ void VLMDeviceManager::setDevice(const std::string& deviceID, const std::optiona
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::PUT, devicePath(deviceID, "/status"), plat::Json{{"status", status.value_or("")}},
-        [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject& object) {
+        [weak, deviceID, success = std::move(success)](const TaskPtr&,
+                                                       const plat::ResponseObject& object) mutable {
             const auto* answer = std::get_if<plat::Json>(&object);
             auto device = std::make_shared<VLMDeviceObject>(answer ? *answer : plat::Json());
             if (auto self = weak.lock()) {
                 self->replaceDevice(deviceID, device);
                 self->showPendingCountOnBadge();
             }
-            if (success) success(device);
+            if (success) std::move(success)(device);
             postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("setDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
-            if (failure) failure();
+            if (failure) std::move(failure)();
         });
 }
 
@@ -176,13 +179,13 @@ void VLMDeviceManager::requestMainDeviceWithSuccess(Success success, MessageFail
     LOG_INFO("{}", __func__);
     request(
         VLMRequestMethod::POST, "api/account/devices/master/request", plat::Json(),
-        [success](const TaskPtr&, const plat::ResponseObject&) {
-            if (success) success();
+        [success = std::move(success)](const TaskPtr&, const plat::ResponseObject&) mutable {
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             auto message = serverMessage(body);
             LOG_INFO("requestMainDeviceWithSuccess - failure, reason {}", message.value_or("(null)"));
-            if (failure) failure(message);
+            if (failure) std::move(failure)(message);
         });
 }
 
@@ -196,16 +199,16 @@ void VLMDeviceManager::changeMainDevice(const std::optional<std::string>& challe
     request(
         VLMRequestMethod::POST, "api/account/devices/master/change",
         plat::Json{{"challenge", challenge.value_or("")}, {"deviceType", deviceType}, {"deviceOs", "iOS"}},
-        [weak, success](const TaskPtr&, const plat::ResponseObject&) {
+        [weak, success = std::move(success)](const TaskPtr&, const plat::ResponseObject&) mutable {
             if (auto self = weak.lock()) self->isMainDevice = true;
             if (const auto& token = VLMDeviceTokenManager::sharedInstance().deviceToken())
                 VLMDeviceTokenManager::updateMasterDeviceToken(*token);
-            if (success) success();
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             auto message = serverMessage(body);
             LOG_INFO("changeMainDevice - failure, reason {}", message.value_or("(null)"));
-            if (failure) failure(message);
+            if (failure) std::move(failure)(message);
         });
 }
 

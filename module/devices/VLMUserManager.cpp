@@ -84,14 +84,14 @@ void VLMUserManager::retriveUserInfomationWithSuccess(Success success, Failure f
     std::weak_ptr<VLMUserManager> weak = weak_from_this();
     VLMWebserviceManagerV2::sharedInstance().GET(
         "api/account", VLMHttpType::TLS,
-        [weak, success](const TaskPtr&, const plat::ResponseObject& object) {
+        [weak, success = std::move(success)](const TaskPtr&, const plat::ResponseObject& object) mutable {
             if (auto self = weak.lock()) self->takeProfileAnswer(jsonOf(object));
-            if (success) success();
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("retriveUserInfomationWithSuccess - failure, reason {}",
                      serverMessage(body).value_or("(null)"));
-            if (failure) failure();
+            if (failure) std::move(failure)();
         });
 }
 
@@ -100,13 +100,13 @@ void VLMUserManager::updateUserInformation(const VLMUserInfoObject& info, Succes
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         VLMRequestMethod::PUT, "api/account", info.toDictionary(), VLMRequestType::JSON,
         VLMResponseType::JSON, VLMHttpType::TLS,
-        [weak, success](const TaskPtr&, const plat::ResponseObject& object) {
+        [weak, success = std::move(success)](const TaskPtr&, const plat::ResponseObject& object) mutable {
             if (auto self = weak.lock()) self->takeProfileAnswer(jsonOf(object));
-            if (success) success();
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("updateUserInformation - failure, reason {}", serverMessage(body).value_or("(null)"));
-            if (failure) failure();
+            if (failure) std::move(failure)();
         });
 }
 
@@ -117,13 +117,13 @@ void VLMUserManager::updatePassword(const std::string& oldPassword, const std::s
         VLMRequestMethod::POST, "api/account/password/change",
         plat::Json{{"oldpassword", oldPassword}, {"password", newPassword}}, VLMRequestType::Form,
         VLMResponseType::JSON, VLMHttpType::TLS,
-        [success](const TaskPtr&, const plat::ResponseObject&) {
-            if (success) success();
+        [success = std::move(success)](const TaskPtr&, const plat::ResponseObject&) mutable {
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             auto message = serverMessage(body);
             LOG_INFO("updatePassword - failure, reason {}", message.value_or("(null)"));
-            if (failure) failure(message);
+            if (failure) std::move(failure)(message);
         });
 }
 
@@ -138,15 +138,15 @@ void VLMUserManager::updateAvatarImage(const std::shared_ptr<const plat::Image>&
             form.appendPart(png, "image", "avatar.png", "application/octet-stream");
         },
         VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
-        [success](const TaskPtr& task, const plat::ResponseObject&) {
+        [success = std::move(success)](const TaskPtr& task, const plat::ResponseObject&) mutable {
             std::optional<std::string> lastModified;
             if (task)
                 if (auto response = task->response()) lastModified = response->header("Last-Modified");
-            if (success) success(lastModified);
+            if (success) std::move(success)(lastModified);
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             auto message = serverMessage(body);
             LOG_INFO("updateAvatarImage - failure, reason {}", message.value_or("(null)"));
-            if (failure) failure(message);
+            if (failure) std::move(failure)(message);
         });
 }

@@ -9,18 +9,19 @@ VLMPortalListFetcher& VLMPortalListFetcher::sharedInstance() {
 }
 
 void VLMPortalListFetcher::checkAndUpdate(Callback callback) {
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().GET(
         "/api/content/nav", VLMHttpType::TLS, plat::CachePolicy::ReloadIgnoringLocalCacheData,
-        [callback](const auto&, const plat::ResponseObject& answer) {
+        [callback = std::move(onAnswer)](const auto&, const plat::ResponseObject& answer) mutable {
             const auto* json = std::get_if<plat::Json>(&answer);
             const bool valid = json && (json->is_array() || json->is_object());
             if (valid) sharedInstance().portalList = *json;
             LOG_INFO("-[VLMPortalListFetcher checkAndUpdate:] - {}",
                      valid ? "list updated" : "no valid list");
-            if (callback) callback(valid);
+            if (callback) std::move(callback)(valid);
         },
-        [callback](const auto&, const auto&) {
+        [callback = std::move(onFailure)](const auto&, const auto&) mutable {
             LOG_INFO("-[VLMPortalListFetcher checkAndUpdate:] - request failed");
-            if (callback) callback(false);
+            if (callback) std::move(callback)(false);
         });
 }

@@ -215,10 +215,11 @@ plat::ResponseObject VLMWebserviceManagerV2::decodeErrorBody(const plat::HttpRes
 
 plat::HttpSessionManager::Success VLMWebserviceManagerV2::successHandler(Success success,
                                                                          const char* caller) const {
-    return [success = std::move(success), caller](const TaskPtr& task, const plat::ResponseObject& object) {
+    return [success = std::move(success), caller](const TaskPtr& task,
+                                                  const plat::ResponseObject& object) mutable {
         LOG_VERBOSE("{} - responseObject class {}, description {}", caller, objectClass(object),
                     summarize(object));
-        if (success) success(task, object);
+        if (success) std::move(success)(task, object);
     };
 }
 
@@ -226,11 +227,11 @@ plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure
                                                                          const char* caller) const {
     // The serializer, not the client: a task may outlive the client that started it.
     return [serializer = responseSerializer, failure = std::move(failure), caller](
-               const TaskPtr& task, const plat::Error& error, const plat::Data& body) {
+               const TaskPtr& task, const plat::Error& error, const plat::Data& body) mutable {
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
         LOG_DEBUG("{} - error {}, responseObject {}", caller, describeError(error),
                   summarizeErrorBody(decoded));
-        if (failure) failure(task, decoded);
+        if (failure) std::move(failure)(task, decoded);
     };
 }
 
@@ -276,9 +277,10 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(
     auto manager = getHttpSessionManager(
         httpType, requestType, responseType,
         lastModifiedDate ? CachePolicy::ReloadIgnoringLocalCacheData : CachePolicy::UseProtocolCachePolicy);
-    auto onSuccess = [success = std::move(success)](const TaskPtr& task, const plat::ResponseObject& object) {
+    auto onSuccess = [success = std::move(success)](const TaskPtr& task,
+                                                    const plat::ResponseObject& object) mutable {
         LOG_VERBOSE("GET - responseObject class {}, description {}", objectClass(object), summarize(object));
-        if (success) success(task, object, true, lastModifiedOf(task));
+        if (success) std::move(success)(task, object, true, lastModifiedOf(task));
     };
     // The serializer is shared: the header must go with this one request only.
     auto& serializer = *manager->requestSerializer;
@@ -295,19 +297,22 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(
     Failure failure) {
     auto manager = getHttpSessionManager(httpType, requestType, VLMResponseType::JSON,
                                          CachePolicy::ReloadIgnoringLocalCacheData);
-    auto onSuccess = [success](const TaskPtr& task) {
-        if (success) success(task, true, lastModifiedOf(task));
+    // A 304 arrives as a failure of the session manager but is a success here.
+    auto [modifiedSuccess, notModifiedSuccess] = plat::splitOnce(std::move(success));
+    auto onSuccess = [success = std::move(modifiedSuccess)](const TaskPtr& task) mutable {
+        if (success) std::move(success)(task, true, lastModifiedOf(task));
     };
-    auto onFailure = [serializer = responseSerializer, success, failure = std::move(failure)](
-                         const TaskPtr& task, const plat::Error& error, const plat::Data& body) {
+    auto onFailure = [serializer = responseSerializer, success = std::move(notModifiedSuccess),
+                      failure = std::move(failure)](const TaskPtr& task, const plat::Error& error,
+                                                    const plat::Data& body) mutable {
         auto response = task ? task->response() : std::nullopt;
         if (response && response->statusCode == 304) {
-            if (success) success(task, false, std::nullopt);
+            if (success) std::move(success)(task, false, std::nullopt);
             return;
         }
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
         LOG_DEBUG("HEAD - error {}, responseObject {}", describeError(error), summarizeErrorBody(decoded));
-        if (failure) failure(task, decoded);
+        if (failure) std::move(failure)(task, decoded);
     };
     auto& serializer = *manager->requestSerializer;
     if (lastModifiedDate) serializer.setValue(*lastModifiedDate, kIfModifiedSince);
