@@ -7,6 +7,7 @@
 #include "module/webservice/VLMDeviceTokenManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/Url.h"
@@ -52,6 +53,7 @@ std::string VLMDeviceManager::devicePath(const std::string& deviceID, const char
 }
 
 void VLMDeviceManager::updateDeviceList(Callback callback) {
+    ASSERT_MAIN_THREAD();
     if (!isMainDevice) {
         LOG_INFO("{} - not the main device, the list is not loaded", __func__);
         if (callback) std::move(callback)(false);
@@ -88,6 +90,7 @@ void VLMDeviceManager::updateDeviceList(Callback callback) {
 }
 
 void VLMDeviceManager::deleteDevice(const std::string& deviceID, Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{} - removing a device", __func__);
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
@@ -125,6 +128,7 @@ void VLMDeviceManager::removeDevice(const std::string& deviceID) {
 
 void VLMDeviceManager::updateDevice(const std::string& deviceID, const std::optional<std::string>& name,
                                     DeviceSuccess success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{} - update device with name ({})", __func__, name.value_or("(null)"));
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
@@ -145,6 +149,7 @@ void VLMDeviceManager::updateDevice(const std::string& deviceID, const std::opti
 
 void VLMDeviceManager::setDevice(const std::string& deviceID, const std::optional<std::string>& status,
                                  DeviceSuccess success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{} - status : {}.", __func__, status.value_or("(null)"));
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
@@ -176,6 +181,7 @@ void VLMDeviceManager::replaceDevice(const std::string& deviceID, const DevicePt
 }
 
 void VLMDeviceManager::requestMainDeviceWithSuccess(Success success, MessageFailure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     request(
         VLMRequestMethod::POST, "api/account/devices/master/request", plat::Json(),
@@ -191,6 +197,7 @@ void VLMDeviceManager::requestMainDeviceWithSuccess(Success success, MessageFail
 
 void VLMDeviceManager::changeMainDevice(const std::optional<std::string>& challenge, Success success,
                                         MessageFailure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     const char* deviceType = plat::Device::current().userInterfaceIdiom() == plat::UserInterfaceIdiom::Pad
                                  ? "tablet"
@@ -221,6 +228,7 @@ void VLMDeviceManager::sortDevices(std::vector<DevicePtr>& list) {
 }
 
 void VLMDeviceManager::refreshDevices() {
+    ASSERT_MAIN_THREAD();
     pendingDevices.clear();
     approvedDevices.clear();
     deniedDevices.clear();

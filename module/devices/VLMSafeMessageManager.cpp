@@ -5,6 +5,7 @@
 #include "module/common/ValueConversion.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 namespace {
@@ -34,6 +35,7 @@ VLMSafeMessageManager& VLMSafeMessageManager::sharedInstance() {
 }
 
 void VLMSafeMessageManager::setSafeMessage(const std::optional<std::string>& message, Callback callback) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     std::weak_ptr<VLMSafeMessageManager> weak = weak_from_this();
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
@@ -54,6 +56,7 @@ void VLMSafeMessageManager::setSafeMessage(const std::optional<std::string>& mes
 }
 
 void VLMSafeMessageManager::checkSafeMessageSet(CheckSuccess success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     std::weak_ptr<VLMSafeMessageManager> weak = weak_from_this();
     // An answer that is no boolean fails like a failed request.
     auto [answerFailure, requestFailure] = plat::splitOnce(std::move(failure));

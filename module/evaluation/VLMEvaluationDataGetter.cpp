@@ -4,6 +4,7 @@
 #include "module/webservice/VLMLoginManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 
@@ -66,6 +67,7 @@ VLMEvaluationDataGetter& VLMEvaluationDataGetter::sharedInstance() {
 }
 
 void VLMEvaluationDataGetter::queryServer(plat::OnceCallback<void()> block) {
+    ASSERT_MAIN_THREAD();
     if (!VLMLoginManager::sharedInstance().wsAuthenticated) return;
     if (lastQueryTime_ && now() - *lastQueryTime_ < plat::toNanos(plat::Seconds(kQueryInterval))) return;
     getLastField(
@@ -107,6 +109,7 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
 }
 
 void VLMEvaluationDataGetter::doNotBotherMe(plat::OnceCallback<void(bool)> callback) {
+    ASSERT_MAIN_THREAD();
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         VLMRequestMethod::POST, "/api/ranking/do_not_bother_me", plat::Json(), VLMRequestType::Form,
@@ -117,12 +120,14 @@ void VLMEvaluationDataGetter::doNotBotherMe(plat::OnceCallback<void(bool)> callb
 
 void VLMEvaluationDataGetter::getLastField(
     plat::OnceCallback<void(const std::optional<plat::Json>&)> callback) {
+    ASSERT_MAIN_THREAD();
     getJson("api/ranking/site/last", plat::Json::value_t::object, "-[VLMEvaluationDataGetter getLastField:]",
             std::move(callback));
 }
 
 void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body,
                                                  plat::OnceCallback<void(bool)> callback) {
+    ASSERT_MAIN_THREAD();
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         VLMRequestMethod::POST, "/api/ranking/site/rank", body, VLMRequestType::JSON, VLMResponseType::JSON,
@@ -133,6 +138,7 @@ void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body,
 
 void VLMEvaluationDataGetter::getComplainList(
     plat::OnceCallback<void(const std::optional<plat::Json>&)> callback) {
+    ASSERT_MAIN_THREAD();
     getJson("api/ranking/site/reasons", plat::Json::value_t::array,
             "-[VLMEvaluationDataGetter getComplainList:]", std::move(callback));
 }

@@ -2,6 +2,7 @@
 
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 VLMPortalListFetcher& VLMPortalListFetcher::sharedInstance() {
@@ -9,6 +10,7 @@ VLMPortalListFetcher& VLMPortalListFetcher::sharedInstance() {
 }
 
 void VLMPortalListFetcher::checkAndUpdate(Callback callback) {
+    ASSERT_MAIN_THREAD();
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().GET(
         "/api/content/nav", VLMHttpType::TLS, plat::CachePolicy::ReloadIgnoringLocalCacheData,

@@ -9,6 +9,7 @@
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/Url.h"
@@ -97,6 +98,7 @@ std::optional<fs::path> VLMResourceManager::defaultPRTDirectory() {
 // --- Tile-click archive ----------------------------------------------------------------------------
 
 bool VLMResourceManager::createStatFile(const std::optional<plat::Data>& data) {
+    ASSERT_MAIN_THREAD();
     if (!data) return false;
     plat::Error error;
     if (!plat::writeZipArchive(statZipFile(), {{kStatEntryName, *data}}, &error)) {
@@ -113,10 +115,12 @@ std::uint64_t VLMResourceManager::stateFileSize() {
 }
 
 std::optional<plat::Data> VLMResourceManager::readStatZipFile() {
+    ASSERT_MAIN_THREAD();
     return plat::readFile(statZipFile());
 }
 
 void VLMResourceManager::deleteStatZipFile() {
+    ASSERT_MAIN_THREAD();
     std::error_code ec;
     fs::remove(statZipFile(), ec);
 }
@@ -124,6 +128,7 @@ void VLMResourceManager::deleteStatZipFile() {
 // --- Problem report --------------------------------------------------------------------------------
 
 std::optional<plat::Data> VLMResourceManager::createZipFile() {
+    ASSERT_MAIN_THREAD();
     auto folder = defaultPRTDirectory();
     if (!folder) return std::nullopt;
     const fs::path archive = *folder / kPRTZipName;
@@ -161,6 +166,7 @@ std::optional<plat::Data> VLMResourceManager::createZipFile() {
 // --- Hotspot data file -----------------------------------------------------------------------------
 
 void VLMResourceManager::retrieveWifiInfoFromLocalStorage(WifiInfoCallback callback) {
+    ASSERT_MAIN_THREAD();
     const fs::path file = wifiInfoFile();
     if (!isFile(file)) {
         if (callback) std::move(callback)(std::nullopt);
@@ -195,6 +201,7 @@ std::optional<std::string> VLMResourceManager::usableStamp() {
 }
 
 void VLMResourceManager::checkWifiUpdate(CheckCallback callback) {
+    ASSERT_MAIN_THREAD();
     auto stamp = usableStamp();
     if (!stamp) {
         wifiNeedUpdate = true;
@@ -224,6 +231,7 @@ void VLMResourceManager::checkWifiUpdate(CheckCallback callback) {
 }
 
 void VLMResourceManager::downloadWifiInfo(DownloadCallback callback) {
+    ASSERT_MAIN_THREAD();
     const fs::path file = wifiInfoFile();
     const fs::path stampFile = wifiLastModifiedFile();
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
@@ -265,6 +273,7 @@ void VLMResourceManager::downloadWifiInfo(DownloadCallback callback) {
 
 void VLMResourceManager::getCachedImageWithURL(const std::string& path, ImageSuccess success,
                                                Failure failure) {
+    ASSERT_MAIN_THREAD();
     auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpType::Plain);
     auto cached =
         url ? plat::ImageCache::sharedImageCache().imageForKey(url->absoluteString(), kVLMAPICacheImage)
@@ -278,6 +287,7 @@ void VLMResourceManager::getCachedImageWithURL(const std::string& path, ImageSuc
 
 void VLMResourceManager::updateCachedImageWithURL(const std::string& path, UpdateSuccess success,
                                                   Failure failure) {
+    ASSERT_MAIN_THREAD();
     auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpType::Plain);
     if (!url) {
         if (failure) std::move(failure)();

@@ -6,6 +6,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 namespace {
@@ -125,22 +126,26 @@ std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::makeSessionMan
 }
 
 std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::httpSessionManager() {
+    ASSERT_MAIN_THREAD();
     if (!httpSessionManager_) httpSessionManager_ = makeSessionManager(httpBaseURL());
     return httpSessionManager_;
 }
 
 std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::httpsSessionManager() {
+    ASSERT_MAIN_THREAD();
     if (!httpsSessionManager_) httpsSessionManager_ = makeSessionManager(httpsBaseURL());
     return httpsSessionManager_;
 }
 
 void VLMWebserviceManagerV2::create() {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     httpSessionManager_.reset();
     httpsSessionManager_.reset();
 }
 
 void VLMWebserviceManagerV2::destroy() {
+    ASSERT_MAIN_THREAD();
     httpSessionManager_.reset();
     httpsSessionManager_.reset();
 }
@@ -151,6 +156,7 @@ std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::sessionManager
 
 std::optional<plat::Url> VLMWebserviceManagerV2::urlFromRelativeURL(const std::string& path,
                                                                     VLMHttpType httpType) {
+    ASSERT_MAIN_THREAD();
     auto manager = sessionManager(httpType);
     if (!manager->baseURL()) return std::nullopt;
     return plat::Url::resolve(path, *manager->baseURL());
@@ -241,6 +247,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
     VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters,
     VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, CachePolicy cachePolicy,
     Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     auto manager = getHttpSessionManager(httpType, requestType, responseType, cachePolicy);
     return manager->dataTask(stringForHttpMethod(method), URLString, parameters,
                              successHandler(std::move(success), __func__),
@@ -251,6 +258,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
     VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters,
     VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, Success success,
     Failure failure) {
+    ASSERT_MAIN_THREAD();
     return requestWithMethod(method, URLString, parameters, requestType, responseType, httpType,
                              CachePolicy::UseProtocolCachePolicy, std::move(success), std::move(failure));
 }
@@ -258,6 +266,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString,
                                                             VLMHttpType httpType, Success success,
                                                             Failure failure) {
+    ASSERT_MAIN_THREAD();
     return GET(URLString, httpType, CachePolicy::UseProtocolCachePolicy, std::move(success),
                std::move(failure));
 }
@@ -265,6 +274,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& U
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString,
                                                             VLMHttpType httpType, CachePolicy cachePolicy,
                                                             Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     return requestWithMethod(VLMRequestMethod::GET, URLString, plat::Json(), VLMRequestType::Form,
                              VLMResponseType::JSON, httpType, cachePolicy, std::move(success),
                              std::move(failure));
@@ -274,6 +284,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(
     const std::string& URLString, const plat::Json& parameters, VLMRequestType requestType,
     VLMResponseType responseType, const std::optional<std::string>& lastModifiedDate, VLMHttpType httpType,
     ConditionalSuccess success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     auto manager = getHttpSessionManager(
         httpType, requestType, responseType,
         lastModifiedDate ? CachePolicy::ReloadIgnoringLocalCacheData : CachePolicy::UseProtocolCachePolicy);
@@ -295,6 +306,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(
     const std::string& URLString, const plat::Json& parameters, VLMRequestType requestType,
     const std::optional<std::string>& lastModifiedDate, VLMHttpType httpType, HeadSuccess success,
     Failure failure) {
+    ASSERT_MAIN_THREAD();
     auto manager = getHttpSessionManager(httpType, requestType, VLMResponseType::JSON,
                                          CachePolicy::ReloadIgnoringLocalCacheData);
     // A 304 arrives as a failure of the session manager but is a success here.
@@ -324,6 +336,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::POST(
     const std::string& URLString, const plat::Json& parameters, BodyBuilder body, VLMRequestType requestType,
     VLMResponseType responseType, VLMHttpType httpType, Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     return multipart(VLMRequestMethod::POST, URLString, parameters, std::move(body), requestType,
                      responseType, httpType, std::move(success), std::move(failure));
 }
@@ -331,6 +344,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::POST(
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::PUT(
     const std::string& URLString, const plat::Json& parameters, BodyBuilder body, VLMRequestType requestType,
     VLMResponseType responseType, VLMHttpType httpType, Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     return multipart(VLMRequestMethod::PUT, URLString, parameters, std::move(body), requestType, responseType,
                      httpType, std::move(success), std::move(failure));
 }
