@@ -10,6 +10,7 @@
 
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
@@ -119,6 +120,7 @@ NetworkSnapshot NetworkStatus::current() const {
 }
 
 void NetworkStatus::setOverride(NetworkSnapshot snapshot) {
+    ASSERT_MAIN_THREAD();
     if (snapshot.reachability != kReachabilityWifi) {
         snapshot.wifiSSID.reset();
         snapshot.wifiIPAddress.clear();
@@ -133,6 +135,7 @@ void NetworkStatus::setOverride(NetworkSnapshot snapshot) {
 }
 
 void NetworkStatus::clearOverride() {
+    ASSERT_MAIN_THREAD();
     const NetworkSnapshot before = current();
     {
         std::lock_guard lock(mutex_);
@@ -149,6 +152,7 @@ std::optional<NetworkSnapshot> NetworkStatus::overrideSnapshot() const {
 }
 
 void NetworkStatus::applySettingsOverride() {
+    ASSERT_MAIN_THREAD();
     const Json& value = BuildSettings::shared().value("networkStatus");
     if (!value.is_object()) return;
     auto kind = value.find("reachability");
@@ -182,6 +186,7 @@ void NetworkStatus::applySettingsOverride() {
 }
 
 void NetworkStatus::startMonitoring(Seconds interval) {
+    ASSERT_MAIN_THREAD();
     if (monitoring_) return;
     monitoring_ = true;
     const NetworkSnapshot now = current();
@@ -196,6 +201,7 @@ void NetworkStatus::startMonitoring(Seconds interval) {
 }
 
 void NetworkStatus::stopMonitoring() {
+    ASSERT_MAIN_THREAD();
     monitoring_ = false;
     timer_.cancel();
 }
