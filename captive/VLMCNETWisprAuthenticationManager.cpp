@@ -41,9 +41,12 @@ void VLMCNETWisprAuthenticationManager::sendAuthenticationData(const std::string
     callback = deliveredOnMainLoop(std::move(callback));
     auto session = wisprSharedSession();
     fetchWisprText(
-        session, carrierRequest(redirectionURL, "GET"), "sendAuthenticationData", "faild",
+        session, carrierRequest(redirectionURL, "GET"), "sendAuthenticationData",
         [self = shared_from_this(), session, phoneNumber, password,
-         callback = std::move(callback)](const std::optional<std::string>& text) mutable {
+         callback = std::move(callback)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("sendAuthenticationData - faild with error {}", describeWisprError(*fetched.error));
+            const auto& text = fetched.text;
             if (!text) return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
             VLMCNETWisprRedirectObject redirect;
             redirect.readFromXMLString(text);
@@ -90,9 +93,11 @@ void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::Ht
                                     {"PassWord", password}});
     }
     fetchWisprText(
-        session, std::move(request), "doAuthenticationToURL", "faild",
-        [self = shared_from_this(),
-         callback = std::move(callback)](const std::optional<std::string>& text) mutable {
+        session, std::move(request), "doAuthenticationToURL",
+        [self = shared_from_this(), callback = std::move(callback)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("doAuthenticationToURL - faild with error {}", describeWisprError(*fetched.error));
+            const auto& text = fetched.text;
             if (!text) return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
             VLMCNETWisprAuthenticationObject reply;
             reply.readFromXMLString(text);
@@ -117,8 +122,11 @@ void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const PortalAddress& l
         return;
     }
     fetchWisprText(wisprSharedSession(), carrierRequest(logoff.text(), "GET", kLogoffTimeout),
-                   "sendLogoffRequest", "faild",
-                   [self = shared_from_this()](const std::optional<std::string>&) {});
+                   "sendLogoffRequest", [self = shared_from_this()](const WisprReply& fetched) {
+                       if (fetched.error)
+                           LOG_INFO("sendLogoffRequest - faild with error {}",
+                                    describeWisprError(*fetched.error));
+                   });
 }
 
 void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::string& redirectionURL,
@@ -130,9 +138,13 @@ void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::str
     auto session = wisprSharedSession();
     auto serviceHost = plat::BuildSettings::shared().string("carrierPasswordHost");
     fetchWisprText(
-        session, carrierRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
+        session, carrierRequest(redirectionURL, "GET"), "startGetPasswordRequestAt",
         [self = shared_from_this(), session, serviceHost, phoneNumber,
-         callback = std::move(callback)](const std::optional<std::string>& text) mutable {
+         callback = std::move(callback)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("startGetPasswordRequestAt - failed with error {}",
+                         describeWisprError(*fetched.error));
+            const auto& text = fetched.text;
             if (!text) return std::move(callback)(VLMCaptivePasswordFailed, std::nullopt);
             VLMCNETWisprRedirectObject redirect;
             redirect.readFromXMLString(text);
@@ -165,9 +177,13 @@ void VLMCNETWisprAuthenticationManager::postGetPassword(const std::shared_ptr<pl
     auto request = host.empty() ? std::nullopt : carrierRequest("https://" + host + "/indivi_getpwd", "POST");
     if (request)
         setWisprFormBody(*request, {{"userName", phoneNumber}, {"areaName", "vlm"}, {"accessType", "1"}});
-    fetchWisprText(session, std::move(request), "sendGetPasswordRequest", "failed",
+    fetchWisprText(session, std::move(request), "sendGetPasswordRequest",
                    [self = shared_from_this(), success = std::move(success),
-                    failure = std::move(failure)](const std::optional<std::string>& text) mutable {
+                    failure = std::move(failure)](const WisprReply& fetched) mutable {
+                       if (fetched.error)
+                           LOG_INFO("sendGetPasswordRequest - failed with error {}",
+                                    describeWisprError(*fetched.error));
+                       const auto& text = fetched.text;
                        if (!text) return std::move(failure)();
                        VLMCNETWisprGetPasswordObject reply;
                        reply.readFromXMLString(text);

@@ -69,9 +69,13 @@ void VLMCustomWisprAuthenticationManager::startAuthenticationTo(const std::strin
         clientId = VLMUUIDManager::sharedInstance().getUUIDString();
 
     auto session = instanceURLSession();
-    fetchWisprText(session, ownRequest(redirectionURL, "GET"), "startAuthenticationTo", "faild",
+    fetchWisprText(session, ownRequest(redirectionURL, "GET"), "startAuthenticationTo",
                    [self = shared_from_this(), session, redirectionURL, credential, clientId,
-                    callback = std::move(callback)](const std::optional<std::string>& text) mutable {
+                    callback = std::move(callback)](const WisprReply& fetched) mutable {
+                       if (fetched.error)
+                           LOG_INFO("startAuthenticationTo - faild with error {}",
+                                    describeWisprError(*fetched.error));
+                       const auto& text = fetched.text;
                        if (!text) return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt);
                        VLMCustomWisprRedirectObject redirect;
                        redirect.readFromXMLString(text);
@@ -134,9 +138,12 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
     if (request) setWisprFormBody(*request, fields);
     const bool sentToken = supportQuickLogin && hasToken;
     fetchWisprText(
-        session, std::move(request), "doAuthenticationToURL", "failed",
+        session, std::move(request), "doAuthenticationToURL",
         [self = shared_from_this(), loginURL, credential, clientId, sentToken,
-         callback = std::move(callback)](const std::optional<std::string>& text) mutable {
+         callback = std::move(callback)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("doAuthenticationToURL - failed with error {}", describeWisprError(*fetched.error));
+            const auto& text = fetched.text;
             if (!text) return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt);
             VLMCustomWisprAuthenticationObject reply;
             reply.readFromXMLString(text);
@@ -199,9 +206,13 @@ void VLMCustomWisprAuthenticationManager::startGetPasswordRequestAt(const std::s
     callback = deliveredOnMainLoop(std::move(callback));
     auto session = instanceURLSession();
     fetchWisprText(
-        session, ownRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
+        session, ownRequest(redirectionURL, "GET"), "startGetPasswordRequestAt",
         [self = shared_from_this(), session, redirectionURL, phoneNumber,
-         callback = std::move(callback)](const std::optional<std::string>& text) mutable {
+         callback = std::move(callback)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("startGetPasswordRequestAt - failed with error {}",
+                         describeWisprError(*fetched.error));
+            const auto& text = fetched.text;
             if (!text) return std::move(callback)(VLMCaptivePasswordFailed, std::nullopt);
             VLMCustomWisprRedirectObject redirect;
             redirect.readFromXMLString(text);
@@ -250,9 +261,13 @@ void VLMCustomWisprAuthenticationManager::postGetPassword(std::shared_ptr<plat::
     }
     auto request = ownRequest(url, "POST");
     if (request) setWisprFormBody(*request, {{"UserName", phoneNumber}});
-    fetchWisprText(session, std::move(request), "sendGetPasswordRequest", "failed",
+    fetchWisprText(session, std::move(request), "sendGetPasswordRequest",
                    [self = shared_from_this(), success = std::move(success),
-                    failure = std::move(failure)](const std::optional<std::string>& text) mutable {
+                    failure = std::move(failure)](const WisprReply& fetched) mutable {
+                       if (fetched.error)
+                           LOG_INFO("sendGetPasswordRequest - failed with error {}",
+                                    describeWisprError(*fetched.error));
+                       const auto& text = fetched.text;
                        if (!text) return std::move(failure)();
                        VLMCustomWisprGetPasswordObject reply;
                        reply.readFromXMLString(text);

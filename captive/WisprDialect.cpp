@@ -17,7 +17,7 @@ public:
     void logoff(const PortalAddress& logoff) override { client()->sendLogoffRequest(logoff); }
     void requestPassword(const PortalAddress& redirection, const std::string& phone,
                          PasswordCallback callback) override {
-        LOG_INFO("requestPassword - own dialect");
+        LOG_INFO("own dialect");
         client()->startGetPasswordRequestAt(redirection.text(), phone, std::move(callback));
     }
 
@@ -54,7 +54,7 @@ public:
     }
     void requestPassword(const PortalAddress& redirection, const std::string& phone,
                          PasswordCallback callback) override {
-        LOG_INFO("requestPassword - carrier dialect");
+        LOG_INFO("carrier dialect");
         VLMCNETWisprAuthenticationManager::create()->startGetPasswordRequestAt(redirection.text(), phone,
                                                                                std::move(callback));
     }

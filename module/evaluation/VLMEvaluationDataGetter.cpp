@@ -83,7 +83,7 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
     auto code = nonEmptyString(*site, "code");
     auto time = nonEmptyString(*site, "lastLoginStr");
     if (!name || !code || !time) {
-        LOG_INFO("-[VLMEvaluationDataGetter queryServer:] - incomplete last site answer, no survey");
+        LOG_INFO("{} - incomplete last site answer, no survey", __func__);
         return;
     }
     siteName = name;
@@ -114,15 +114,13 @@ void VLMEvaluationDataGetter::doNotBotherMe(plat::OnceCallback<void(bool)> callb
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         VLMRequestMethod::POST, "/api/ranking/do_not_bother_me", plat::Json(), VLMRequestType::Form,
         VLMResponseType::JSON, VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
-        answered(std::move(onAnswer)),
-        logFailure("-[VLMEvaluationDataGetter doNotBotherMe:]", plat::bindOnce(std::move(onFailure), false)));
+        answered(std::move(onAnswer)), logFailure(__func__, plat::bindOnce(std::move(onFailure), false)));
 }
 
 void VLMEvaluationDataGetter::getLastField(
     plat::OnceCallback<void(const std::optional<plat::Json>&)> callback) {
     ASSERT_MAIN_THREAD();
-    getJson("api/ranking/site/last", plat::Json::value_t::object, "-[VLMEvaluationDataGetter getLastField:]",
-            std::move(callback));
+    getJson("api/ranking/site/last", plat::Json::value_t::object, __func__, std::move(callback));
 }
 
 void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body,
@@ -132,13 +130,11 @@ void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body,
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         VLMRequestMethod::POST, "/api/ranking/site/rank", body, VLMRequestType::JSON, VLMResponseType::JSON,
         VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy, answered(std::move(onAnswer)),
-        logFailure("-[VLMEvaluationDataGetter commitMyEvaluation:callback:]",
-                   plat::bindOnce(std::move(onFailure), false)));
+        logFailure(__func__, plat::bindOnce(std::move(onFailure), false)));
 }
 
 void VLMEvaluationDataGetter::getComplainList(
     plat::OnceCallback<void(const std::optional<plat::Json>&)> callback) {
     ASSERT_MAIN_THREAD();
-    getJson("api/ranking/site/reasons", plat::Json::value_t::array,
-            "-[VLMEvaluationDataGetter getComplainList:]", std::move(callback));
+    getJson("api/ranking/site/reasons", plat::Json::value_t::array, __func__, std::move(callback));
 }

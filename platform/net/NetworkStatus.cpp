@@ -157,7 +157,7 @@ void NetworkStatus::applySettingsOverride() {
     if (!value.is_object()) return;
     auto kind = value.find("reachability");
     if (kind == value.end() || !kind->is_string()) {
-        LOG_WARN("NetworkStatus - the networkStatus setting has no readable reachability; using the system");
+        LOG_WARN("the networkStatus setting has no readable reachability; using the system");
         return;
     }
     NetworkSnapshot s;
@@ -169,8 +169,7 @@ void NetworkStatus::applySettingsOverride() {
     else if (k == "none")
         s.reachability = kReachabilityNotReachable;
     else {
-        LOG_WARN("NetworkStatus - unknown reachability \"{}\" in the networkStatus setting; using the system",
-                 k);
+        LOG_WARN("unknown reachability \"{}\" in the networkStatus setting; using the system", k);
         return;
     }
     if (auto ssid = value.find("ssid"); ssid != value.end() && ssid->is_string())
@@ -217,7 +216,7 @@ void NetworkStatus::postChangeIfNeeded() {
         if (lastPosted_ && *lastPosted_ == now) return;
         lastPosted_ = now;
     }
-    LOG_INFO("NetworkStatus - reachability now {}", now.reachability);
+    LOG_INFO("reachability now {}", now.reachability);
     RunLoop::main().post([code = now.reachability] {
         NotificationCenter::defaultCenter().post(kReachabilityDidChangeNotification, Json{{"status", code}});
     });
