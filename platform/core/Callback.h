@@ -77,7 +77,7 @@ std::pair<OnceCallback<void(Args...)>, OnceCallback<void(Args...)>> splitOnce(
     OnceCallback<void(Args...)> callback) {
     if (!callback) return {};
     auto shared = std::make_shared<OnceCallback<void(Args...)>>(std::move(callback));
-    auto half = [shared](Args... args) { std::move(*shared)(std::forward<Args>(args)...); };
+    auto half = [shared](Args... args) { std::move (*shared)(std::forward<Args>(args)...); };
     return {OnceCallback<void(Args...)>(half), OnceCallback<void(Args...)>(half)};
 }
 
@@ -88,7 +88,7 @@ template <class... Params, class... Args>
 std::function<void()> bindOnce(OnceCallback<void(Params...)> callback, Args&&... args) {
     auto shared = std::make_shared<OnceCallback<void(Params...)>>(std::move(callback));
     return [shared, ... values = std::decay_t<Args>(std::forward<Args>(args))]() mutable {
-        if (*shared) std::move(*shared)(std::move(values)...);
+        if (*shared) std::move (*shared)(std::move(values)...);
     };
 }
 

@@ -66,8 +66,8 @@ class HttpTask : public std::enable_shared_from_this<HttpTask> {
 public:
     enum class State { Suspended, Running, Completed };
     // Runs once, when the task ends.
-    using CompletionHandler = OnceCallback<void(
-        const Data& body, const std::optional<HttpResponse>& response, const std::optional<Error>& error)>;
+    using CompletionHandler = OnceCallback<void(const Data& body, const std::optional<HttpResponse>& response,
+                                                const std::optional<Error>& error)>;
 
     std::uint64_t taskIdentifier() const { return id_; }
     const HttpRequest& originalRequest() const { return original_; }
