@@ -5,7 +5,7 @@
 
 std::optional<VLMPushPayload> VLMPushPayload::read(const plat::Json& payload) {
     if (!payload.is_object()) {
-        LOG_WARN("VLMPushPayload - a push payload that is no dictionary is ignored");
+        LOG_WARN("a push payload that is no dictionary is ignored");
         return std::nullopt;
     }
     VLMPushPayload result;
@@ -13,14 +13,14 @@ std::optional<VLMPushPayload> VLMPushPayload::read(const plat::Json& payload) {
         if (type->is_string())
             result.type = type->get<std::string>();
         else
-            LOG_WARN("VLMPushPayload - \"type\" is no text and counts as none");
+            LOG_WARN("\"type\" is no text and counts as none");
     }
     if (const auto aps = payload.find("aps"); aps != payload.end()) {
         const auto alert = aps->is_object() ? aps->find("alert") : aps->end();
         if (aps->is_object() && alert != aps->end() && alert->is_string())
             result.alert = alert->get<std::string>();
         else if (!aps->is_object() || alert != aps->end())
-            LOG_WARN("VLMPushPayload - \"aps\"/\"alert\" is no text");
+            LOG_WARN("\"aps\"/\"alert\" is no text");
     }
     if (result.type == "pendingDevice")
         result.kind = Kind::PendingDevice;

@@ -41,24 +41,29 @@ void VLMCNETWisprAuthenticationManager::sendAuthenticationData(const std::string
     callback = deliveredOnMainLoop(std::move(callback));
     auto session = wisprSharedSession();
     fetchWisprText(
-        session, carrierRequest(redirectionURL, "GET"), "sendAuthenticationData", "faild",
+        session, carrierRequest(redirectionURL, "GET"), "sendAuthenticationData",
         [self = shared_from_this(), session, phoneNumber, password,
-         callback = std::move(callback)](const std::optional<std::string>& text) {
-            if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+         callback = std::move(callback)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("sendAuthenticationData - faild with error {}", describeWisprError(*fetched.error));
+            const auto& text = fetched.text;
+            if (!text) return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
             VLMCNETWisprRedirectObject redirect;
             redirect.readFromXMLString(text);
             if (redirect.responseCode == kWrongAccessPoint) {
                 LOG_ERROR(
                     "sendAuthenticationData - sendAuthenticationData responseCode 160, wrong access "
                     "point, operation failed.");
-                return callback(false, VLMCaptiveErrorWrongAccessPoint, std::nullopt, std::nullopt);
+                return std::move(callback)(false, VLMCaptiveErrorWrongAccessPoint, std::nullopt,
+                                           std::nullopt);
             }
             auto loginURL = ::extractURLWrapper(redirect.loginURL);
             if (!loginURL || loginURL->size() < 2) {
                 LOG_INFO("sendAuthenticationData - the redirect message has no login address");
-                return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+                return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
             }
-            self->postLogin(session, *loginURL, phoneNumber + "@telecom.static@vlm", password, callback);
+            self->postLogin(session, *loginURL, phoneNumber + "@telecom.static@vlm", password,
+                            std::move(callback));
         });
 }
 
@@ -75,9 +80,8 @@ void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::Ht
     LOG_INFO("doAuthenticationToURL");
     if (auto problem = credentialAddressProblem(PortalAddress::classify(loginURL))) {
         LOG_WARN("doAuthenticationToURL - the login address {}; nothing sent", *problem);
-        session->delegateQueue()->async([callback = std::move(callback)] {
-            callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
-        });
+        session->delegateQueue()->async(
+            plat::bindOnce(std::move(callback), false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt));
         return;
     }
     auto request = carrierRequest(loginURL, "POST");
@@ -89,18 +93,21 @@ void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::Ht
                                     {"PassWord", password}});
     }
     fetchWisprText(
-        session, std::move(request), "doAuthenticationToURL", "faild",
-        [self = shared_from_this(), callback = std::move(callback)](const std::optional<std::string>& text) {
-            if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+        session, std::move(request), "doAuthenticationToURL",
+        [self = shared_from_this(), callback = std::move(callback)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("doAuthenticationToURL - faild with error {}", describeWisprError(*fetched.error));
+            const auto& text = fetched.text;
+            if (!text) return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
             VLMCNETWisprAuthenticationObject reply;
             reply.readFromXMLString(text);
             if (reply.responseCode == 50)
-                return callback(true, VLMCaptiveErrorNone, reply.replyMessage,
-                                ::extractURLWrapper(reply.logoffURL));
+                return std::move(callback)(true, VLMCaptiveErrorNone, reply.replyMessage,
+                                           ::extractURLWrapper(reply.logoffURL));
             LOG_INFO("doAuthenticationToURL - failed with code {}", describeNumber(reply.responseCode));
             if (reply.responseCode == 100)
-                return callback(false, VLMCaptiveErrorRejected, reply.replyMessage, std::nullopt);
-            callback(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
+                return std::move(callback)(false, VLMCaptiveErrorRejected, reply.replyMessage, std::nullopt);
+            std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
         });
 }
 
@@ -115,8 +122,11 @@ void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const PortalAddress& l
         return;
     }
     fetchWisprText(wisprSharedSession(), carrierRequest(logoff.text(), "GET", kLogoffTimeout),
-                   "sendLogoffRequest", "faild",
-                   [self = shared_from_this()](const std::optional<std::string>&) {});
+                   "sendLogoffRequest", [self = shared_from_this()](const WisprReply& fetched) {
+                       if (fetched.error)
+                           LOG_INFO("sendLogoffRequest - faild with error {}",
+                                    describeWisprError(*fetched.error));
+                   });
 }
 
 void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::string& redirectionURL,
@@ -127,45 +137,56 @@ void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::str
     // Settings and session are taken here, on the caller's thread.
     auto session = wisprSharedSession();
     auto serviceHost = plat::BuildSettings::shared().string("carrierPasswordHost");
-    fetchWisprText(session, carrierRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
-                   [self = shared_from_this(), session, serviceHost, phoneNumber,
-                    callback = std::move(callback)](const std::optional<std::string>& text) {
-                       if (!text) return callback(VLMCaptivePasswordFailed, std::nullopt);
-                       VLMCNETWisprRedirectObject redirect;
-                       redirect.readFromXMLString(text);
-                       if (redirect.responseCode == kWrongAccessPoint)
-                           return callback(VLMCaptivePasswordWrongAccessPoint, std::nullopt);
-                       self->postGetPassword(
-                           session, serviceHost, phoneNumber,
-                           [callback](const VLMCNETWisprGetPasswordObject& reply) {
-                               callback(reply.code == 0 ? VLMCaptivePasswordSent : VLMCaptivePasswordFailed,
+    fetchWisprText(
+        session, carrierRequest(redirectionURL, "GET"), "startGetPasswordRequestAt",
+        [self = shared_from_this(), session, serviceHost, phoneNumber,
+         callback = std::move(callback)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("startGetPasswordRequestAt - failed with error {}",
+                         describeWisprError(*fetched.error));
+            const auto& text = fetched.text;
+            if (!text) return std::move(callback)(VLMCaptivePasswordFailed, std::nullopt);
+            VLMCNETWisprRedirectObject redirect;
+            redirect.readFromXMLString(text);
+            if (redirect.responseCode == kWrongAccessPoint)
+                return std::move(callback)(VLMCaptivePasswordWrongAccessPoint, std::nullopt);
+            auto [onReply, onFailure] = plat::splitOnce(std::move(callback));
+            self->postGetPassword(
+                session, serviceHost, phoneNumber,
+                [callback = std::move(onReply)](const VLMCNETWisprGetPasswordObject& reply) mutable {
+                    std::move(callback)(reply.code == 0 ? VLMCaptivePasswordSent : VLMCaptivePasswordFailed,
                                         std::nullopt);
-                           },
-                           [callback] { callback(VLMCaptivePasswordFailed, std::nullopt); });
-                   });
+                },
+                plat::bindOnce(std::move(onFailure), VLMCaptivePasswordFailed, std::nullopt));
+        });
 }
 
-void VLMCNETWisprAuthenticationManager::sendGetPasswordRequest(
-    const std::string& phoneNumber, std::function<void(const VLMCNETWisprGetPasswordObject&)> success,
-    std::function<void()> failure) {
+void VLMCNETWisprAuthenticationManager::sendGetPasswordRequest(const std::string& phoneNumber,
+                                                               GetPasswordSuccess success,
+                                                               GetPasswordFailure failure) {
     postGetPassword(wisprSharedSession(), plat::BuildSettings::shared().string("carrierPasswordHost"),
                     phoneNumber, deliveredOnMainLoop(std::move(success)),
                     deliveredOnMainLoop(std::move(failure)));
 }
 
-void VLMCNETWisprAuthenticationManager::postGetPassword(
-    const std::shared_ptr<plat::HttpSession>& session, const std::string& host,
-    const std::string& phoneNumber, std::function<void(const VLMCNETWisprGetPasswordObject&)> success,
-    std::function<void()> failure) {
+void VLMCNETWisprAuthenticationManager::postGetPassword(const std::shared_ptr<plat::HttpSession>& session,
+                                                        const std::string& host,
+                                                        const std::string& phoneNumber,
+                                                        GetPasswordSuccess success,
+                                                        GetPasswordFailure failure) {
     auto request = host.empty() ? std::nullopt : carrierRequest("https://" + host + "/indivi_getpwd", "POST");
     if (request)
         setWisprFormBody(*request, {{"userName", phoneNumber}, {"areaName", "vlm"}, {"accessType", "1"}});
-    fetchWisprText(session, std::move(request), "sendGetPasswordRequest", "failed",
+    fetchWisprText(session, std::move(request), "sendGetPasswordRequest",
                    [self = shared_from_this(), success = std::move(success),
-                    failure = std::move(failure)](const std::optional<std::string>& text) {
-                       if (!text) return failure();
+                    failure = std::move(failure)](const WisprReply& fetched) mutable {
+                       if (fetched.error)
+                           LOG_INFO("sendGetPasswordRequest - failed with error {}",
+                                    describeWisprError(*fetched.error));
+                       const auto& text = fetched.text;
+                       if (!text) return std::move(failure)();
                        VLMCNETWisprGetPasswordObject reply;
                        reply.readFromXMLString(text);
-                       success(reply);
+                       std::move(success)(reply);
                    });
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "captive/VLMCNETWisprMessages.h"
 #include "module/common/PortalAddress.h"
+#include "platform/core/Callback.h"
 
 namespace plat {
 class HttpSession;
@@ -20,9 +20,13 @@ class VLMCNETWisprAuthenticationManager
     : public std::enable_shared_from_this<VLMCNETWisprAuthenticationManager> {
 public:
     using LoginCallback =
-        std::function<void(bool success, int code, const std::optional<std::string>& message,
-                           const std::optional<std::string>& logoffURL)>;
-    using GetPasswordCallback = std::function<void(int result, const std::optional<std::string>& message)>;
+        plat::OnceCallback<void(bool success, int code, const std::optional<std::string>& message,
+                                const std::optional<std::string>& logoffURL)>;
+    using GetPasswordCallback =
+        plat::OnceCallback<void(int result, const std::optional<std::string>& message)>;
+    // Of a get-password post's success and failure one runs.
+    using GetPasswordSuccess = plat::OnceCallback<void(const VLMCNETWisprGetPasswordObject&)>;
+    using GetPasswordFailure = plat::OnceCallback<void()>;
 
     static std::shared_ptr<VLMCNETWisprAuthenticationManager> create();
 
@@ -35,9 +39,8 @@ public:
     void sendLogoffRequest(const PortalAddress& logoff);
     void startGetPasswordRequestAt(const std::string& redirectionURL, const std::string& phoneNumber,
                                    GetPasswordCallback callback);
-    void sendGetPasswordRequest(const std::string& phoneNumber,
-                                std::function<void(const VLMCNETWisprGetPasswordObject&)> success,
-                                std::function<void()> failure);
+    void sendGetPasswordRequest(const std::string& phoneNumber, GetPasswordSuccess success,
+                                GetPasswordFailure failure);
 
     VLMCNETWisprAuthenticationManager() = default;  // use create()
 
@@ -45,7 +48,6 @@ private:
     void postLogin(const std::shared_ptr<plat::HttpSession>& session, const std::string& loginURL,
                    const std::string& username, const std::string& password, LoginCallback callback);
     void postGetPassword(const std::shared_ptr<plat::HttpSession>& session, const std::string& host,
-                         const std::string& phoneNumber,
-                         std::function<void(const VLMCNETWisprGetPasswordObject&)> success,
-                         std::function<void()> failure);
+                         const std::string& phoneNumber, GetPasswordSuccess success,
+                         GetPasswordFailure failure);
 };

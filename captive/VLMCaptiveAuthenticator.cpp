@@ -56,9 +56,9 @@ bool VLMCaptiveAuthenticator::doCaptiveAuthenticationWithCredential(const VLMAut
     const auto destination = PortalAddress::classify(destinationURL);
     doWifiAuthenticationTo(destination, credential,
                            [self = shared_from_this(), credential, family = destination.family(),
-                            callback = std::move(callback)](bool success, int code,
-                                                            const std::optional<VLMAuthResultInfo>& info) {
-                               self->complete(credential, family, success, code, info, callback);
+                            callback = std::move(callback)](
+                               bool success, int code, const std::optional<VLMAuthResultInfo>& info) mutable {
+                               self->complete(credential, family, success, code, info, std::move(callback));
                            });
     return true;
 }
@@ -72,14 +72,13 @@ void VLMCaptiveAuthenticator::doWifiAuthenticationTo(const PortalAddress& redire
         return;
     }
     LOG_INFO("doWifiAuthenticationTo - unknown access point");
-    plat::dispatchMain([callback = std::move(callback)] {
-        if (callback) callback(false, VLMCaptiveErrorUnknownAccessPoint, VLMAuthResultInfo{});
-    });
+    plat::dispatchMain(plat::bindOnce(std::move(callback), false, VLMCaptiveErrorUnknownAccessPoint,
+                                      std::optional<VLMAuthResultInfo>(VLMAuthResultInfo{})));
 }
 
 void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, PortalFamily family, bool success,
                                        int code, const std::optional<VLMAuthResultInfo>& info,
-                                       const Callback& callback) {
+                                       Callback callback) {
     status_ = 0;
     plat::Error error{kVLMCaptiveErrorDomain, code, {}};
     if (info && info->message) error.localizedFailureReason = *info->message;
@@ -93,7 +92,7 @@ void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, Port
     if (auto current = observer.lock())
         current->onAuthenticationCompletedUsingCredential(credential, result, error, info);
     postCaptiveAuthResult(VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, success ? 1 : 0, error);
-    if (callback) callback(result, error, info);
+    if (callback) std::move(callback)(result, error, info);
     if (success) {
         // Kept so that the web-service logout can log off this portal; written after the caller has
         // heard, so that what it starts next (the check after a login) does not wait for the disk.

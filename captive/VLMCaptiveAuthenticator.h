@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include "module/account/VLMAuthResultInfo.h"
 #include "module/common/PortalAddress.h"
 #include "module/webservice/VLMPortalLogoff.h"
+#include "platform/core/Callback.h"
 #include "platform/core/Error.h"
 
 // Posted after every captive login: "result" 1 success / 0 failure, "error" the login's error.
@@ -35,10 +35,10 @@ class VLMCaptiveAuthenticator : public VLMPortalLogoff,
                                 public std::enable_shared_from_this<VLMCaptiveAuthenticator> {
 public:
     // `result` 0 success, 1 failure; the error carries the login's code (0 after a success).
-    using Callback = std::function<void(int result, const plat::Error& error,
-                                        const std::optional<VLMAuthResultInfo>& info)>;
+    using Callback = plat::OnceCallback<void(int result, const plat::Error& error,
+                                             const std::optional<VLMAuthResultInfo>& info)>;
     using InnerCallback =
-        std::function<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
+        plat::OnceCallback<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
 
     static VLMCaptiveAuthenticator& sharedInstance();
     // Makes the web-service logout log off the portal through this authenticator (start-up).
@@ -67,7 +67,7 @@ public:
 
 private:
     void complete(const VLMAuthCredential& credential, PortalFamily family, bool success, int code,
-                  const std::optional<VLMAuthResultInfo>& info, const Callback& callback);
+                  const std::optional<VLMAuthResultInfo>& info, Callback callback);
 
     int status_ = 0;
 };

@@ -11,5 +11,5 @@ void VLMCaptivePasswordGetter::getPasswordForPhone(const std::string& phone, con
         dialect->requestPassword(redirection, phone, std::move(callback));
         return;
     }
-    if (callback) callback(VLMCaptivePasswordUnsupported, std::nullopt);
+    if (callback) std::move(callback)(VLMCaptivePasswordUnsupported, std::nullopt);
 }

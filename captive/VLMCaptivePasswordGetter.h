@@ -1,15 +1,16 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/core/Callback.h"
 
 // Asks the portal, in the dialect of its family, to send the user a password by SMS. The result (a
 // VLMCaptivePasswordResult) reaches the main loop; for an unknown family it comes at once, before the
 // call returns. Make one for each request.
 class VLMCaptivePasswordGetter {
 public:
-    using Callback = std::function<void(int result, const std::optional<std::string>& message)>;
+    using Callback = plat::OnceCallback<void(int result, const std::optional<std::string>& message)>;
 
     void getPasswordForPhone(const std::string& phone, const std::string& destination, Callback callback);
 };

@@ -69,24 +69,28 @@ void VLMCustomWisprAuthenticationManager::startAuthenticationTo(const std::strin
         clientId = VLMUUIDManager::sharedInstance().getUUIDString();
 
     auto session = instanceURLSession();
-    fetchWisprText(session, ownRequest(redirectionURL, "GET"), "startAuthenticationTo", "faild",
+    fetchWisprText(session, ownRequest(redirectionURL, "GET"), "startAuthenticationTo",
                    [self = shared_from_this(), session, redirectionURL, credential, clientId,
-                    callback = std::move(callback)](const std::optional<std::string>& text) {
-                       if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+                    callback = std::move(callback)](const WisprReply& fetched) mutable {
+                       if (fetched.error)
+                           LOG_INFO("startAuthenticationTo - faild with error {}",
+                                    describeWisprError(*fetched.error));
+                       const auto& text = fetched.text;
+                       if (!text) return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt);
                        VLMCustomWisprRedirectObject redirect;
                        redirect.readFromXMLString(text);
                        if (redirect.responseCode != 0) {
                            LOG_INFO("startAuthenticationTo - failed with code {}",
                                     describeNumber(redirect.responseCode));
-                           return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+                           return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt);
                        }
                        auto loginURL = fixURL(::extractURLWrapper(redirect.loginURL), redirectionURL);
                        if (!loginURL || loginURL->size() < 2) {
                            LOG_INFO("startAuthenticationTo - the redirect message has no login address");
-                           return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+                           return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt);
                        }
                        self->postLogin(session, *loginURL, credential, clientId, redirect.supportQuickLogin,
-                                       callback);
+                                       std::move(callback));
                    });
 }
 
@@ -112,7 +116,7 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
     if (auto problem = credentialAddressProblem(PortalAddress::classify(loginURL))) {
         LOG_WARN("doAuthenticationToURL - the login address {}; nothing sent", *problem);
         session->delegateQueue()->async(
-            [callback = std::move(callback)] { callback(false, VLMCaptiveErrorNetwork, std::nullopt); });
+            plat::bindOnce(std::move(callback), false, VLMCaptiveErrorNetwork, std::nullopt));
         return;
     }
     std::vector<std::pair<std::string, std::string>> fields{{"UserName", credential.username}};
@@ -134,10 +138,13 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
     if (request) setWisprFormBody(*request, fields);
     const bool sentToken = supportQuickLogin && hasToken;
     fetchWisprText(
-        session, std::move(request), "doAuthenticationToURL", "failed",
+        session, std::move(request), "doAuthenticationToURL",
         [self = shared_from_this(), loginURL, credential, clientId, sentToken,
-         callback = std::move(callback)](const std::optional<std::string>& text) {
-            if (!text) return callback(false, VLMCaptiveErrorNetwork, std::nullopt);
+         callback = std::move(callback)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("doAuthenticationToURL - failed with error {}", describeWisprError(*fetched.error));
+            const auto& text = fetched.text;
+            if (!text) return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt);
             VLMCustomWisprAuthenticationObject reply;
             reply.readFromXMLString(text);
             if (reply.responseCode == 0 || reply.responseCode == 50) {
@@ -149,16 +156,16 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
                     VLMAuthCredential{credential.username, credential.password, quick};
                 info.message = reply.replyMessage;
                 info.logoffURL = fixURL(::extractURLWrapper(reply.logoffURL), loginURL);
-                return callback(true, VLMCaptiveErrorNone, info);
+                return std::move(callback)(true, VLMCaptiveErrorNone, info);
             }
             LOG_INFO("doAuthenticationToURL - failed with code {}", describeNumber(reply.responseCode));
             // Without a readable code the portal's message is no explanation of the failure.
             VLMAuthResultInfo info = messageOnly(reply.responseCode ? reply.replyMessage : std::nullopt);
             if (reply.responseCode == 100) {
                 if (sentToken) info.refusedToken = credential.qcredential->authToken;
-                return callback(false, VLMCaptiveErrorRejected, info);
+                return std::move(callback)(false, VLMCaptiveErrorRejected, info);
             }
-            callback(false, VLMCaptiveErrorNetwork, info);
+            std::move(callback)(false, VLMCaptiveErrorNetwork, info);
         });
 }
 
@@ -199,60 +206,71 @@ void VLMCustomWisprAuthenticationManager::startGetPasswordRequestAt(const std::s
     callback = deliveredOnMainLoop(std::move(callback));
     auto session = instanceURLSession();
     fetchWisprText(
-        session, ownRequest(redirectionURL, "GET"), "startGetPasswordRequestAt", "failed",
+        session, ownRequest(redirectionURL, "GET"), "startGetPasswordRequestAt",
         [self = shared_from_this(), session, redirectionURL, phoneNumber,
-         callback = std::move(callback)](const std::optional<std::string>& text) {
-            if (!text) return callback(VLMCaptivePasswordFailed, std::nullopt);
+         callback = std::move(callback)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("startGetPasswordRequestAt - failed with error {}",
+                         describeWisprError(*fetched.error));
+            const auto& text = fetched.text;
+            if (!text) return std::move(callback)(VLMCaptivePasswordFailed, std::nullopt);
             VLMCustomWisprRedirectObject redirect;
             redirect.readFromXMLString(text);
             auto url = fixURL(redirect.getPasswordURL, redirectionURL);
             if (!url || url->empty()) {
                 LOG_INFO("startGetPasswordRequestAt - the redirect message has no get-password address");
-                return callback(VLMCaptivePasswordFailed, std::nullopt);
+                return std::move(callback)(VLMCaptivePasswordFailed, std::nullopt);
             }
+            auto [onReply, onFailure] = plat::splitOnce(std::move(callback));
             self->postGetPassword(
                 session, phoneNumber, *url,
-                [callback](const VLMCustomWisprGetPasswordObject& reply) {
+                [callback = std::move(onReply)](const VLMCustomWisprGetPasswordObject& reply) mutable {
                     if (reply.responseCode == 50) {
                         LOG_INFO("startGetPasswordRequestAt - get password success.");
-                        return callback(VLMCaptivePasswordSent, std::nullopt);
+                        return std::move(callback)(VLMCaptivePasswordSent, std::nullopt);
                     }
                     LOG_INFO("startGetPasswordRequestAt - get password failure, response code({})",
                              describeNumber(reply.responseCode));
-                    callback(VLMCaptivePasswordFailed,
-                             reply.responseCode ? reply.replyMessage : std::nullopt);
+                    std::move(callback)(VLMCaptivePasswordFailed,
+                                        reply.responseCode ? reply.replyMessage : std::nullopt);
                 },
-                [callback] {
+                [callback = std::move(onFailure)]() mutable {
                     LOG_INFO("startGetPasswordRequestAt - get password failure, network error.");
-                    callback(VLMCaptivePasswordFailed, std::nullopt);
+                    std::move(callback)(VLMCaptivePasswordFailed, std::nullopt);
                 });
         });
 }
 
-void VLMCustomWisprAuthenticationManager::sendGetPasswordRequest(
-    const std::string& phoneNumber, const std::string& url,
-    std::function<void(const VLMCustomWisprGetPasswordObject&)> success, std::function<void()> failure) {
+void VLMCustomWisprAuthenticationManager::sendGetPasswordRequest(const std::string& phoneNumber,
+                                                                 const std::string& url,
+                                                                 GetPasswordSuccess success,
+                                                                 GetPasswordFailure failure) {
     postGetPassword(instanceURLSession(), phoneNumber, url, deliveredOnMainLoop(std::move(success)),
                     deliveredOnMainLoop(std::move(failure)));
 }
 
-void VLMCustomWisprAuthenticationManager::postGetPassword(
-    std::shared_ptr<plat::HttpSession> session, const std::string& phoneNumber, const std::string& url,
-    std::function<void(const VLMCustomWisprGetPasswordObject&)> success, std::function<void()> failure) {
+void VLMCustomWisprAuthenticationManager::postGetPassword(std::shared_ptr<plat::HttpSession> session,
+                                                          const std::string& phoneNumber,
+                                                          const std::string& url, GetPasswordSuccess success,
+                                                          GetPasswordFailure failure) {
     LOG_INFO("sendGetPasswordRequest - get password address {}", addressForLog(url));
     if (auto problem = credentialAddressProblem(PortalAddress::classify(url))) {
         LOG_WARN("sendGetPasswordRequest - the get-password address {}; nothing sent", *problem);
-        session->delegateQueue()->async([failure = std::move(failure)] { failure(); });
+        session->delegateQueue()->async(plat::bindOnce(std::move(failure)));
         return;
     }
     auto request = ownRequest(url, "POST");
     if (request) setWisprFormBody(*request, {{"UserName", phoneNumber}});
-    fetchWisprText(session, std::move(request), "sendGetPasswordRequest", "failed",
+    fetchWisprText(session, std::move(request), "sendGetPasswordRequest",
                    [self = shared_from_this(), success = std::move(success),
-                    failure = std::move(failure)](const std::optional<std::string>& text) {
-                       if (!text) return failure();
+                    failure = std::move(failure)](const WisprReply& fetched) mutable {
+                       if (fetched.error)
+                           LOG_INFO("sendGetPasswordRequest - failed with error {}",
+                                    describeWisprError(*fetched.error));
+                       const auto& text = fetched.text;
+                       if (!text) return std::move(failure)();
                        VLMCustomWisprGetPasswordObject reply;
                        reply.readFromXMLString(text);
-                       success(reply);
+                       std::move(success)(reply);
                    });
 }

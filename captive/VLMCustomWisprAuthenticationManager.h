@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include "module/account/VLMAuthCredential.h"
 #include "module/account/VLMAuthResultInfo.h"
 #include "module/common/PortalAddress.h"
+#include "platform/core/Callback.h"
 
 namespace plat {
 class HttpSession;
@@ -24,8 +24,12 @@ class VLMCustomWisprAuthenticationManager
     : public std::enable_shared_from_this<VLMCustomWisprAuthenticationManager> {
 public:
     using LoginCallback =
-        std::function<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
-    using GetPasswordCallback = std::function<void(int result, const std::optional<std::string>& message)>;
+        plat::OnceCallback<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
+    using GetPasswordCallback =
+        plat::OnceCallback<void(int result, const std::optional<std::string>& message)>;
+    // Of a get-password post's success and failure one runs.
+    using GetPasswordSuccess = plat::OnceCallback<void(const VLMCustomWisprGetPasswordObject&)>;
+    using GetPasswordFailure = plat::OnceCallback<void()>;
 
     static std::shared_ptr<VLMCustomWisprAuthenticationManager> create();
 
@@ -46,8 +50,7 @@ public:
     void startGetPasswordRequestAt(const std::string& redirectionURL, const std::string& phoneNumber,
                                    GetPasswordCallback callback);
     void sendGetPasswordRequest(const std::string& phoneNumber, const std::string& url,
-                                std::function<void(const VLMCustomWisprGetPasswordObject&)> success,
-                                std::function<void()> failure);
+                                GetPasswordSuccess success, GetPasswordFailure failure);
 
     bool allowsInvalidCert() const { return allowsInvalidCert_.load(); }
     void setAllowsInvalidCert(bool allows) { allowsInvalidCert_.store(allows); }
@@ -59,9 +62,7 @@ private:
                    const VLMAuthCredential& credential, const std::optional<std::string>& clientId,
                    bool supportQuickLogin, LoginCallback callback);
     void postGetPassword(std::shared_ptr<plat::HttpSession> session, const std::string& phoneNumber,
-                         const std::string& url,
-                         std::function<void(const VLMCustomWisprGetPasswordObject&)> success,
-                         std::function<void()> failure);
+                         const std::string& url, GetPasswordSuccess success, GetPasswordFailure failure);
 
     std::atomic<bool> allowsInvalidCert_{false};
 };

@@ -146,9 +146,7 @@ private:
                                                        const std::optional<std::string>& message) {
         receivedData_.clear();
         if (!detectCallback_) return;
-        // The main loop's tasks are copyable; the one-shot callback travels in a shared box.
-        auto box = std::make_shared<DetectCallback>(std::move(detectCallback_));
-        plat::dispatchMain([box, url, state, message] { std::move (*box)(url, state, message); });
+        plat::dispatchMain(plat::bindOnce(std::move(detectCallback_), url, state, message));
     }
 
     // Alive until the session lets go of its delegate, after the result has left.
@@ -177,10 +175,9 @@ void VLMWifiDetector::detectWifiConnection(DetectCallback callback) {
     auto probe = plat::Url::parse(plat::BuildSettings::shared().string("probeURL"));
     if (!probe) {
         LOG_ERROR("detectWifiConnection - the probe address setting is not a URL");
-        if (callback) {
-            auto box = std::make_shared<DetectCallback>(std::move(callback));
-            plat::dispatchMain([box] { std::move (*box)(std::nullopt, VLMWifiStateNoAccess, std::nullopt); });
-        }
+        if (callback)
+            plat::dispatchMain(
+                plat::bindOnce(std::move(callback), std::nullopt, VLMWifiStateNoAccess, std::nullopt));
         return;
     }
     session_ = plat::HttpSession::create(plat::HttpSessionConfiguration::ephemeralConfiguration(),

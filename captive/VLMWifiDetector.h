@@ -32,9 +32,6 @@ public:
     // Starts the probe and returns at once; the callback runs once, on the main loop.
     void detectWifiConnection(DetectCallback callback);
 
-    // The queue on which every probe's network steps run.
-    static std::shared_ptr<plat::DispatchQueue> sharedOperationQueue();
-
     // The two ways a portal page redirects without an HTTP redirect: a meta refresh to the carrier's
     // portal, and a script that moves on to the carrier's login page.
     static std::optional<std::string> getRefreshRedirectionFromHTML(const std::optional<std::string>& html);
@@ -44,6 +41,9 @@ public:
     ~VLMWifiDetector();
 
 private:
+    // The queue on which every probe's network steps run.
+    static std::shared_ptr<plat::DispatchQueue> sharedOperationQueue();
+
     // One probe's redirect state and result, kept by the session as its delegate: only the session's
     // steps touch it, one at a time, on the shared queue.
     class Probe;

@@ -17,7 +17,7 @@ public:
     void logoff(const PortalAddress& logoff) override { client()->sendLogoffRequest(logoff); }
     void requestPassword(const PortalAddress& redirection, const std::string& phone,
                          PasswordCallback callback) override {
-        LOG_INFO("requestPassword - own dialect");
+        LOG_INFO("own dialect");
         client()->startGetPasswordRequestAt(redirection.text(), phone, std::move(callback));
     }
 
@@ -38,15 +38,15 @@ public:
                LoginCallback callback) override {
         VLMCNETWisprAuthenticationManager::create()->sendAuthenticationData(
             redirection.text(), credential.username, credential.password,
-            [callback = std::move(callback), credential](bool success, int code,
-                                                         const std::optional<std::string>& message,
-                                                         const std::optional<std::string>& logoffURL) {
+            [callback = std::move(callback), credential](
+                bool success, int code, const std::optional<std::string>& message,
+                const std::optional<std::string>& logoffURL) mutable {
                 VLMAuthResultInfo info;
                 info.carrier = PortalFamily::Carrier;
                 info.authenticatedCredential = credential;
                 info.logoffURL = logoffURL;
                 info.message = message;
-                if (callback) callback(success, code, info);
+                if (callback) std::move(callback)(success, code, info);
             });
     }
     void logoff(const PortalAddress& logoff) override {
@@ -54,7 +54,7 @@ public:
     }
     void requestPassword(const PortalAddress& redirection, const std::string& phone,
                          PasswordCallback callback) override {
-        LOG_INFO("requestPassword - carrier dialect");
+        LOG_INFO("carrier dialect");
         VLMCNETWisprAuthenticationManager::create()->startGetPasswordRequestAt(redirection.text(), phone,
                                                                                std::move(callback));
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 #include "module/account/VLMAuthCredential.h"
 #include "module/account/VLMAuthResultInfo.h"
 #include "module/common/PortalAddress.h"
+#include "platform/core/Callback.h"
 
 // The WISPr exchange of one portal family behind one face, so that the authenticator and the password
 // getter never choose a client themselves. Each call makes a new client, which keeps itself alive
@@ -16,9 +16,9 @@ class WisprDialect {
 public:
     // `code` a VLMCaptiveErrorCode; the record is none when the login failed before a reply was read.
     using LoginCallback =
-        std::function<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
+        plat::OnceCallback<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
     // `result` a VLMCaptivePasswordResult.
-    using PasswordCallback = std::function<void(int result, const std::optional<std::string>& message)>;
+    using PasswordCallback = plat::OnceCallback<void(int result, const std::optional<std::string>& message)>;
 
     virtual ~WisprDialect() = default;
 

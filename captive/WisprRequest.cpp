@@ -42,28 +42,31 @@ std::string addressForLog(const std::string& url) {
     return text + parsed->path();
 }
 
+std::string describeWisprError(const plat::Error& error) {
+    return fmt::format("{} ({})", error.localizedFailureReason, error.code);
+}
+
 void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session,
-                    std::optional<plat::HttpRequest> request, const char* what, const char* failureWord,
-                    std::function<void(const std::optional<std::string>& text)> done) {
+                    std::optional<plat::HttpRequest> request, const char* what,
+                    plat::OnceCallback<void(const WisprReply& reply)> done) {
     if (!request) {
-        LOG_INFO("{} - {} with error: the address is not absolute", what, failureWord);
-        session->delegateQueue()->async([done = std::move(done)] { done(std::nullopt); });
+        session->delegateQueue()->async(plat::bindOnce(
+            std::move(done), WisprReply{std::nullopt, plat::makeUrlError(plat::kUrlErrorBadURL,
+                                                                         "the address is not absolute")}));
         return;
     }
     session
         ->dataTask(std::move(*request),
-                   [what, failureWord, done = std::move(done)](
-                       const plat::Data& body, const std::optional<plat::HttpResponse>& response,
-                       const std::optional<plat::Error>& error) {
+                   [what, done = std::move(done)](const plat::Data& body,
+                                                  const std::optional<plat::HttpResponse>& response,
+                                                  const std::optional<plat::Error>& error) mutable {
                        if (error) {
-                           LOG_INFO("{} - {} with error {} ({})", what, failureWord,
-                                    error->localizedFailureReason, error->code);
-                           done(std::nullopt);
+                           std::move(done)(WisprReply{std::nullopt, error});
                            return;
                        }
                        auto text = stringFromResponseData(body, response);
                        if (!text) LOG_INFO("{} - no response", what);
-                       done(text);
+                       std::move(done)(WisprReply{text, std::nullopt});
                    })
         ->resume();
 }

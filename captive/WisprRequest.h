@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +8,8 @@
 #include <vector>
 
 #include "module/common/PortalAddress.h"
+#include "platform/core/Callback.h"
+#include "platform/core/Error.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Time.h"
 #include "platform/net/HttpRequest.h"
@@ -30,21 +31,26 @@ void setWisprFormBody(plat::HttpRequest& request,
 std::optional<std::string> credentialAddressProblem(const PortalAddress& address);
 // The address without its query, fragment or user information, for the log.
 std::string addressForLog(const std::string& url);
-// Runs `request` on `session` and hands its text (nothing after a transport error or an answer without
-// text) to `done` on the session's queue. `what` names the step in the log; `failureWord` is how that
-// dialect's log says a request failed.
+// What a WISPr request brought back: the answer's text, or none with the error that stopped the request
+// (no error when the answer had no text).
+struct WisprReply {
+    std::optional<std::string> text;
+    std::optional<plat::Error> error;
+};
+// An error of a WISPr request as the end of a log line.
+std::string describeWisprError(const plat::Error& error);
+// Runs `request` on `session` and hands its reply to `done` on the session's queue; a request that
+// could not be made fails with a bad-URL error. `what` names the step in the log.
 void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session,
-                    std::optional<plat::HttpRequest> request, const char* what, const char* failureWord,
-                    std::function<void(const std::optional<std::string>& text)> done);
+                    std::optional<plat::HttpRequest> request, const char* what,
+                    plat::OnceCallback<void(const WisprReply& reply)> done);
 
 // `callback` as a callback that runs on the main loop, with copies of the values it was called with:
 // the clients read replies on their session's queue and answer on the main loop. An empty callback
 // gives one that does nothing.
 template <class... Args>
-std::function<void(Args...)> deliveredOnMainLoop(std::function<void(Args...)> callback) {
-    return [callback = std::move(callback)](Args... args) {
-        plat::dispatchMain([callback, ... values = std::decay_t<Args>(args)] {
-            if (callback) callback(values...);
-        });
+plat::OnceCallback<void(Args...)> deliveredOnMainLoop(plat::OnceCallback<void(Args...)> callback) {
+    return [callback = std::move(callback)](Args... args) mutable {
+        plat::dispatchMain(plat::bindOnce(std::move(callback), std::decay_t<Args>(args)...));
     };
 }

@@ -7,6 +7,7 @@
 #include "module/common/VLMNetworkEnvironment.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Keychain.h"
@@ -125,20 +126,24 @@ void VLMAccountManager::readStorage() {
 }
 
 std::optional<VLMAccount> VLMAccountManager::getAccountInEnviron(long environ) {
+    ASSERT_MAIN_THREAD();
     auto& cache = environ != 0 ? accountData_ : accountDataDev_;
     if (!cache) readStorage();
     return cache;
 }
 
 std::optional<VLMAccount> VLMAccountManager::getCurrentEnvironAccount() {
+    ASSERT_MAIN_THREAD();
     return getAccountInEnviron(VLMNetworkEnvironment::current());
 }
 
 bool VLMAccountManager::accountCanLogin() {
+    ASSERT_MAIN_THREAD();
     return getCurrentEnvironAccount().has_value();
 }
 
 bool VLMAccountManager::saveAccount(const VLMAccount& account) {
+    ASSERT_MAIN_THREAD();
     if (account.username().empty() || account.password().empty()) return false;
     // Whatever happens below, the caches must show what the keychain now holds.
     struct Refresh {
@@ -176,6 +181,7 @@ bool VLMAccountManager::saveAccount(const VLMAccount& account) {
 }
 
 void VLMAccountManager::deleteAccount() {
+    ASSERT_MAIN_THREAD();
     accountData_.reset();
     accountDataDev_.reset();
     for (const char* key : {kUsernameKey, kPasswordKey, kAuthTokenKey, kTestPasswordKey, kTestAuthTokenKey})
@@ -183,12 +189,14 @@ void VLMAccountManager::deleteAccount() {
 }
 
 void VLMAccountManager::deleteCredentialInEnvironment(long environ) {
+    ASSERT_MAIN_THREAD();
     (environ != 0 ? accountData_ : accountDataDev_).reset();
     keychain.removeItemForKey(passwordStorageKey(environ));
     keychain.removeItemForKey(authTokenStorageKey(environ));
 }
 
 bool VLMAccountManager::deleteRefusedAuthToken(long environ, const std::string& token) {
+    ASSERT_MAIN_THREAD();
     auto account = getAccountInEnviron(environ);
     if (token.empty() || !account || account->authToken() != token) return false;
     keychain.removeItemForKey(authTokenStorageKey(environ));
@@ -201,6 +209,7 @@ void VLMAccountManager::applicationDidBecomeActive() {
 }
 
 std::optional<std::string> VLMAccountManager::encryptedPhonenumber() {
+    ASSERT_MAIN_THREAD();
     auto account = getCurrentEnvironAccount();
     if (!account) return std::nullopt;
     return VLMHexAESCipher::encrypt(account->username(),

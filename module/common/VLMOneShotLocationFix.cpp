@@ -1,6 +1,7 @@
 #include "module/common/VLMOneShotLocationFix.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 
 std::shared_ptr<VLMOneShotLocationFix> VLMOneShotLocationFix::create() {
     return std::shared_ptr<VLMOneShotLocationFix>(new VLMOneShotLocationFix());
@@ -12,6 +13,7 @@ VLMOneShotLocationFix::~VLMOneShotLocationFix() {
 }
 
 bool VLMOneShotLocationFix::start(std::function<void()> onEnd) {
+    ASSERT_MAIN_THREAD();
     if (locationManager_) return false;
     if (!plat::LocationManager::locationServicesEnabled()) {
         LOG_INFO("{} - location services are off", __func__);
@@ -40,6 +42,7 @@ void VLMOneShotLocationFix::startUpdates() {
 
 void VLMOneShotLocationFix::locationManagerDidChangeAuthorizationStatus(plat::LocationManager& manager,
                                                                         plat::AuthorizationStatus status) {
+    ASSERT_MAIN_THREAD();
     if (&manager != locationManager_.get()) return;
     if (status == plat::AuthorizationStatus::AuthorizedAlways ||
         status == plat::AuthorizationStatus::AuthorizedWhenInUse)
@@ -48,6 +51,7 @@ void VLMOneShotLocationFix::locationManagerDidChangeAuthorizationStatus(plat::Lo
 
 void VLMOneShotLocationFix::locationManagerDidUpdateLocations(plat::LocationManager& manager,
                                                               const std::vector<plat::Location>& locations) {
+    ASSERT_MAIN_THREAD();
     if (&manager != locationManager_.get()) return;
     const plat::Date now = plat::Date::now();
     for (const auto& location : locations) {
@@ -61,6 +65,7 @@ void VLMOneShotLocationFix::locationManagerDidUpdateLocations(plat::LocationMana
 
 void VLMOneShotLocationFix::locationManagerDidFailWithError(plat::LocationManager& manager,
                                                             const plat::Error& error) {
+    ASSERT_MAIN_THREAD();
     if (&manager != locationManager_.get()) return;
     if (error.domain == plat::kLocationErrorDomain && error.code == plat::kLocationErrorLocationUnknown)
         return;
@@ -69,6 +74,7 @@ void VLMOneShotLocationFix::locationManagerDidFailWithError(plat::LocationManage
 }
 
 void VLMOneShotLocationFix::stop() {
+    ASSERT_MAIN_THREAD();
     // A stop by hand must not leave the scheduled stop to end the next fix early.
     stopTimer_.cancel();
     auto manager = std::move(locationManager_);

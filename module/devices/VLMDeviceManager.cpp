@@ -7,6 +7,7 @@
 #include "module/webservice/VLMDeviceTokenManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/Url.h"
@@ -52,20 +53,22 @@ std::string VLMDeviceManager::devicePath(const std::string& deviceID, const char
 }
 
 void VLMDeviceManager::updateDeviceList(Callback callback) {
+    ASSERT_MAIN_THREAD();
     if (!isMainDevice) {
         LOG_INFO("{} - not the main device, the list is not loaded", __func__);
-        if (callback) callback(false);
+        if (callback) std::move(callback)(false);
         return;
     }
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     request(
         VLMRequestMethod::GET, "api/account/devices", plat::Json(),
-        [weak, callback](const TaskPtr&, const plat::ResponseObject& object) {
+        [weak, callback = std::move(onAnswer)](const TaskPtr&, const plat::ResponseObject& object) mutable {
             auto self = weak.lock();
             const auto* list = std::get_if<plat::Json>(&object);
             if (!self || !list || !list->is_array()) {
                 LOG_INFO("updateDeviceList - the answer is no list");
-                if (callback) callback(false);
+                if (callback) std::move(callback)(false);
                 return;
             }
             std::vector<DevicePtr> fresh;
@@ -76,28 +79,29 @@ void VLMDeviceManager::updateDeviceList(Callback callback) {
             self->refreshDevices();
             self->showPendingCountOnBadge();
             postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
-            if (callback) callback(true);
+            if (callback) std::move(callback)(true);
         },
-        [weak, callback](const TaskPtr& task, const plat::ResponseObject&) {
+        [weak, callback = std::move(onFailure)](const TaskPtr& task, const plat::ResponseObject&) mutable {
             const int status = statusCodeOf(task);
             LOG_INFO("updateDeviceList - failure, status {}", status);
             if (auto self = weak.lock(); self && status == 403) self->isMainDevice = false;
-            if (callback) callback(false);
+            if (callback) std::move(callback)(false);
         });
 }
 
 void VLMDeviceManager::deleteDevice(const std::string& deviceID, Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{} - removing a device", __func__);
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::DELETE, devicePath(deviceID), plat::Json(),
-        [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject&) {
+        [weak, deviceID, success = std::move(success)](const TaskPtr&, const plat::ResponseObject&) mutable {
             if (auto self = weak.lock()) self->removeDevice(deviceID);
-            if (success) success();
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("deleteDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
-            if (failure) failure();
+            if (failure) std::move(failure)();
         });
 }
 
@@ -124,42 +128,46 @@ void VLMDeviceManager::removeDevice(const std::string& deviceID) {
 
 void VLMDeviceManager::updateDevice(const std::string& deviceID, const std::optional<std::string>& name,
                                     DeviceSuccess success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{} - update device with name ({})", __func__, name.value_or("(null)"));
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::PUT, devicePath(deviceID, "/name"), plat::Json{{"name", name.value_or("")}},
-        [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject& object) {
+        [weak, deviceID, success = std::move(success)](const TaskPtr&,
+                                                       const plat::ResponseObject& object) mutable {
             const auto* answer = std::get_if<plat::Json>(&object);
             auto device = std::make_shared<VLMDeviceObject>(answer ? *answer : plat::Json());
             if (auto self = weak.lock()) self->replaceDevice(deviceID, device);
-            if (success) success(device);
+            if (success) std::move(success)(device);
             postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("updateDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
-            if (failure) failure();
+            if (failure) std::move(failure)();
         });
 }
 
 void VLMDeviceManager::setDevice(const std::string& deviceID, const std::optional<std::string>& status,
                                  DeviceSuccess success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{} - status : {}.", __func__, status.value_or("(null)"));
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::PUT, devicePath(deviceID, "/status"), plat::Json{{"status", status.value_or("")}},
-        [weak, deviceID, success](const TaskPtr&, const plat::ResponseObject& object) {
+        [weak, deviceID, success = std::move(success)](const TaskPtr&,
+                                                       const plat::ResponseObject& object) mutable {
             const auto* answer = std::get_if<plat::Json>(&object);
             auto device = std::make_shared<VLMDeviceObject>(answer ? *answer : plat::Json());
             if (auto self = weak.lock()) {
                 self->replaceDevice(deviceID, device);
                 self->showPendingCountOnBadge();
             }
-            if (success) success(device);
+            if (success) std::move(success)(device);
             postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("setDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
-            if (failure) failure();
+            if (failure) std::move(failure)();
         });
 }
 
@@ -173,21 +181,23 @@ void VLMDeviceManager::replaceDevice(const std::string& deviceID, const DevicePt
 }
 
 void VLMDeviceManager::requestMainDeviceWithSuccess(Success success, MessageFailure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     request(
         VLMRequestMethod::POST, "api/account/devices/master/request", plat::Json(),
-        [success](const TaskPtr&, const plat::ResponseObject&) {
-            if (success) success();
+        [success = std::move(success)](const TaskPtr&, const plat::ResponseObject&) mutable {
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             auto message = serverMessage(body);
             LOG_INFO("requestMainDeviceWithSuccess - failure, reason {}", message.value_or("(null)"));
-            if (failure) failure(message);
+            if (failure) std::move(failure)(message);
         });
 }
 
 void VLMDeviceManager::changeMainDevice(const std::optional<std::string>& challenge, Success success,
                                         MessageFailure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     const char* deviceType = plat::Device::current().userInterfaceIdiom() == plat::UserInterfaceIdiom::Pad
                                  ? "tablet"
@@ -196,16 +206,16 @@ void VLMDeviceManager::changeMainDevice(const std::optional<std::string>& challe
     request(
         VLMRequestMethod::POST, "api/account/devices/master/change",
         plat::Json{{"challenge", challenge.value_or("")}, {"deviceType", deviceType}, {"deviceOs", "iOS"}},
-        [weak, success](const TaskPtr&, const plat::ResponseObject&) {
+        [weak, success = std::move(success)](const TaskPtr&, const plat::ResponseObject&) mutable {
             if (auto self = weak.lock()) self->isMainDevice = true;
             if (const auto& token = VLMDeviceTokenManager::sharedInstance().deviceToken())
                 VLMDeviceTokenManager::updateMasterDeviceToken(*token);
-            if (success) success();
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             auto message = serverMessage(body);
             LOG_INFO("changeMainDevice - failure, reason {}", message.value_or("(null)"));
-            if (failure) failure(message);
+            if (failure) std::move(failure)(message);
         });
 }
 
@@ -218,6 +228,7 @@ void VLMDeviceManager::sortDevices(std::vector<DevicePtr>& list) {
 }
 
 void VLMDeviceManager::refreshDevices() {
+    ASSERT_MAIN_THREAD();
     pendingDevices.clear();
     approvedDevices.clear();
     deniedDevices.clear();

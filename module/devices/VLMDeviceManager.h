@@ -1,12 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "module/devices/VLMDeviceObject.h"
+#include "platform/core/Callback.h"
 
 inline constexpr const char* VLM_DEVICES_CHANGED_NOTIFICATION = "VLM_DEVICES_CHANGED_NOTIFICATION";
 // Posted once this device has become the account's main device and the verification screen is gone.
@@ -18,11 +18,12 @@ inline constexpr const char* VLM_BECOME_MAINDEVICE_NOTIFICATION = "VLM_BECOME_MA
 class VLMDeviceManager : public std::enable_shared_from_this<VLMDeviceManager> {
 public:
     using DevicePtr = std::shared_ptr<VLMDeviceObject>;
-    using Callback = std::function<void(bool success)>;
-    using Success = std::function<void()>;
-    using Failure = std::function<void()>;
-    using DeviceSuccess = std::function<void(const DevicePtr& device)>;
-    using MessageFailure = std::function<void(const std::optional<std::string>& message)>;
+    // Each runs once; of a request's success and failure one runs.
+    using Callback = plat::OnceCallback<void(bool success)>;
+    using Success = plat::OnceCallback<void()>;
+    using Failure = plat::OnceCallback<void()>;
+    using DeviceSuccess = plat::OnceCallback<void(const DevicePtr& device)>;
+    using MessageFailure = plat::OnceCallback<void(const std::optional<std::string>& message)>;
 
     static VLMDeviceManager& sharedInstance();
 

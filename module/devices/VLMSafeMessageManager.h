@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Json.h"
 
 inline constexpr const char* VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION = "VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION";
@@ -14,9 +14,10 @@ inline constexpr const char* VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION = "VLM_SAFE_M
 class VLMSafeMessageManager : public std::enable_shared_from_this<VLMSafeMessageManager> {
 public:
     // (true, the answer) or (false, nothing).
-    using Callback = std::function<void(bool success, const std::optional<plat::Json>& answer)>;
-    using CheckSuccess = std::function<void(bool isSet)>;
-    using Failure = std::function<void()>;
+    using Callback = plat::OnceCallback<void(bool success, const std::optional<plat::Json>& answer)>;
+    // Of a check's success and failure one runs, once.
+    using CheckSuccess = plat::OnceCallback<void(bool isSet)>;
+    using Failure = plat::OnceCallback<void()>;
 
     static VLMSafeMessageManager& sharedInstance();
 

@@ -5,6 +5,7 @@
 #include "module/common/SafeDictionary.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"
@@ -30,6 +31,7 @@ VLMUserManager& VLMUserManager::sharedManager() {
 }
 
 std::shared_ptr<VLMUser> VLMUserManager::currentUser() {
+    ASSERT_MAIN_THREAD();
     if (currentUser_) return currentUser_;
     std::optional<std::string> phoneNumber;
     if (auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount())
@@ -39,24 +41,29 @@ std::shared_ptr<VLMUser> VLMUserManager::currentUser() {
 }
 
 void VLMUserManager::resetUser() {
+    ASSERT_MAIN_THREAD();
     currentUser_.reset();
 }
 
 void VLMUserManager::logout() {
+    ASSERT_MAIN_THREAD();
     currentUser_.reset();
 }
 
 void VLMUserManager::syncUserInformationFromServer(const VLMUserInfoObject& info, plat::Date syncDate) {
+    ASSERT_MAIN_THREAD();
     if (auto user = currentUser()) user->syncWithUserInfoObject(info, syncDate);
 }
 
 void VLMUserManager::updateCurrentUserInformationToServer() {
+    ASSERT_MAIN_THREAD();
     auto user = currentUser();
     if (!user) return;
     updateUserInformation(user->userInfo, nullptr, nullptr);
 }
 
 void VLMUserManager::updateCurrentUserInformationToCache() {
+    ASSERT_MAIN_THREAD();
     auto user = currentUser();
     if (!user || !user->phoneNumber) return;
     auto& defaults = plat::UserDefaults::standard();
@@ -66,6 +73,7 @@ void VLMUserManager::updateCurrentUserInformationToCache() {
 }
 
 std::shared_ptr<VLMUser> VLMUserManager::readUserFromCache(const std::optional<std::string>& phoneNumber) {
+    ASSERT_MAIN_THREAD();
     if (!phoneNumber) return nullptr;
     auto user = std::make_shared<VLMUser>(phoneNumber);
     if (auto entry = plat::UserDefaults::standard().dictionaryForKey(*phoneNumber))
@@ -81,54 +89,58 @@ void VLMUserManager::takeProfileAnswer(const plat::Json& answer) {
 }
 
 void VLMUserManager::retriveUserInfomationWithSuccess(Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     std::weak_ptr<VLMUserManager> weak = weak_from_this();
     VLMWebserviceManagerV2::sharedInstance().GET(
         "api/account", VLMHttpType::TLS,
-        [weak, success](const TaskPtr&, const plat::ResponseObject& object) {
+        [weak, success = std::move(success)](const TaskPtr&, const plat::ResponseObject& object) mutable {
             if (auto self = weak.lock()) self->takeProfileAnswer(jsonOf(object));
-            if (success) success();
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("retriveUserInfomationWithSuccess - failure, reason {}",
                      serverMessage(body).value_or("(null)"));
-            if (failure) failure();
+            if (failure) std::move(failure)();
         });
 }
 
 void VLMUserManager::updateUserInformation(const VLMUserInfoObject& info, Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     std::weak_ptr<VLMUserManager> weak = weak_from_this();
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         VLMRequestMethod::PUT, "api/account", info.toDictionary(), VLMRequestType::JSON,
         VLMResponseType::JSON, VLMHttpType::TLS,
-        [weak, success](const TaskPtr&, const plat::ResponseObject& object) {
+        [weak, success = std::move(success)](const TaskPtr&, const plat::ResponseObject& object) mutable {
             if (auto self = weak.lock()) self->takeProfileAnswer(jsonOf(object));
-            if (success) success();
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("updateUserInformation - failure, reason {}", serverMessage(body).value_or("(null)"));
-            if (failure) failure();
+            if (failure) std::move(failure)();
         });
 }
 
 void VLMUserManager::updatePassword(const std::string& oldPassword, const std::string& newPassword,
                                     Success success, MessageFailure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         VLMRequestMethod::POST, "api/account/password/change",
         plat::Json{{"oldpassword", oldPassword}, {"password", newPassword}}, VLMRequestType::Form,
         VLMResponseType::JSON, VLMHttpType::TLS,
-        [success](const TaskPtr&, const plat::ResponseObject&) {
-            if (success) success();
+        [success = std::move(success)](const TaskPtr&, const plat::ResponseObject&) mutable {
+            if (success) std::move(success)();
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             auto message = serverMessage(body);
             LOG_INFO("updatePassword - failure, reason {}", message.value_or("(null)"));
-            if (failure) failure(message);
+            if (failure) std::move(failure)(message);
         });
 }
 
 void VLMUserManager::updateAvatarImage(const std::shared_ptr<const plat::Image>& image, AvatarSuccess success,
                                        MessageFailure failure) {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     plat::Data png = image ? image->pngData() : plat::Data();
     // Over TLS like every request that carries the session cookie.
@@ -138,15 +150,15 @@ void VLMUserManager::updateAvatarImage(const std::shared_ptr<const plat::Image>&
             form.appendPart(png, "image", "avatar.png", "application/octet-stream");
         },
         VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
-        [success](const TaskPtr& task, const plat::ResponseObject&) {
+        [success = std::move(success)](const TaskPtr& task, const plat::ResponseObject&) mutable {
             std::optional<std::string> lastModified;
             if (task)
                 if (auto response = task->response()) lastModified = response->header("Last-Modified");
-            if (success) success(lastModified);
+            if (success) std::move(success)(lastModified);
         },
-        [failure](const TaskPtr&, const plat::ResponseObject& body) {
+        [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             auto message = serverMessage(body);
             LOG_INFO("updateAvatarImage - failure, reason {}", message.value_or("(null)"));
-            if (failure) failure(message);
+            if (failure) std::move(failure)(message);
         });
 }

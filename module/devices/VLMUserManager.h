@@ -1,12 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "module/devices/VLMUser.h"
 #include "module/devices/VLMUserInfoObject.h"
+#include "platform/core/Callback.h"
 #include "platform/text/Date.h"
 
 namespace plat {
@@ -20,10 +20,11 @@ inline constexpr const char* VLM_USER_INFO_CHANGED_NOTIFICATION = "VLM_USER_INFO
 // Main thread only; callbacks run on the main loop and may be empty. Passwords never reach the log.
 class VLMUserManager : public std::enable_shared_from_this<VLMUserManager> {
 public:
-    using Success = std::function<void()>;
-    using Failure = std::function<void()>;
-    using MessageFailure = std::function<void(const std::optional<std::string>& message)>;
-    using AvatarSuccess = std::function<void(const std::optional<std::string>& lastModified)>;
+    // One of a request's success and failure runs, once.
+    using Success = plat::OnceCallback<void()>;
+    using Failure = plat::OnceCallback<void()>;
+    using MessageFailure = plat::OnceCallback<void(const std::optional<std::string>& message)>;
+    using AvatarSuccess = plat::OnceCallback<void(const std::optional<std::string>& lastModified)>;
 
     static VLMUserManager& sharedManager();
 

@@ -4,6 +4,7 @@
 #include "module/webservice/VLMLoginManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 
@@ -24,32 +25,39 @@ std::optional<std::string> nonEmptyString(const plat::Json& object, const char* 
     return text;
 }
 
-VLMWebserviceManagerV2::Failure logFailure(const char* function, std::function<void()> then) {
-    return [function, then = std::move(then)](const TaskPtr&, const plat::ResponseObject& errorBody) {
+// `then` runs after the failure is logged; it may be empty.
+VLMWebserviceManagerV2::Failure logFailure(const char* function, plat::OnceCallback<void()> then) {
+    return [function, then = std::move(then)](const TaskPtr&, const plat::ResponseObject& errorBody) mutable {
         LOG_ERROR("{} - failed: {}", function,
                   VLMWebserviceManagerV2::descriptionForResponseObject(errorBody));
-        then();
+        if (then) std::move(then)();
     };
 }
 
-using JsonCallback = std::function<void(const std::optional<plat::Json>&)>;
+// Tells `done` of a success; the answer's content is not read.
+VLMWebserviceManagerV2::Success answered(plat::OnceCallback<void(bool)> done) {
+    return [done = std::move(done)](const TaskPtr&, const plat::ResponseObject&) mutable {
+        if (done) std::move(done)(true);
+    };
+}
+
+using JsonCallback = plat::OnceCallback<void(const std::optional<plat::Json>&)>;
 
 // GETs `path` and hands over the decoded answer when it is of `kind`; nothing for an answer of
 // another kind or a failure.
 void getJson(const char* path, plat::Json::value_t kind, const char* function, JsonCallback callback) {
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().GET(
         path, VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
-        [kind, callback](const TaskPtr&, const plat::ResponseObject& object) {
+        [kind, callback = std::move(onAnswer)](const TaskPtr&, const plat::ResponseObject& object) mutable {
             if (!callback) return;
             const auto* json = std::get_if<plat::Json>(&object);
             if (json && json->type() == kind)
-                callback(*json);
+                std::move(callback)(*json);
             else
-                callback(std::nullopt);
+                std::move(callback)(std::nullopt);
         },
-        logFailure(function, [callback] {
-            if (callback) callback(std::nullopt);
-        }));
+        logFailure(function, plat::bindOnce(std::move(onFailure), std::nullopt)));
 }
 
 }  // namespace
@@ -58,21 +66,23 @@ VLMEvaluationDataGetter& VLMEvaluationDataGetter::sharedInstance() {
     return plat::sharedInstance<VLMEvaluationDataGetter>();
 }
 
-void VLMEvaluationDataGetter::queryServer(std::function<void()> block) {
+void VLMEvaluationDataGetter::queryServer(plat::OnceCallback<void()> block) {
+    ASSERT_MAIN_THREAD();
     if (!VLMLoginManager::sharedInstance().wsAuthenticated) return;
     if (lastQueryTime_ && now() - *lastQueryTime_ < plat::toNanos(plat::Seconds(kQueryInterval))) return;
     if (querying_) {
-        LOG_INFO("-[VLMEvaluationDataGetter queryServer:] - a query is running, none sent");
+        LOG_INFO("{} - a query is running, none sent", __func__);
         return;
     }
     querying_ = true;
-    getLastField([weak = weak_from_this(), block = std::move(block)](const std::optional<plat::Json>& site) {
-        if (auto self = weak.lock()) self->siteAnswered(site, block);
-    });
+    getLastField(
+        [weak = weak_from_this(), block = std::move(block)](const std::optional<plat::Json>& site) mutable {
+            if (auto self = weak.lock()) self->siteAnswered(site, std::move(block));
+        });
 }
 
 void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site,
-                                           const std::function<void()>& block) {
+                                           plat::OnceCallback<void()> block) {
     if (!site || !site->contains("name")) {
         querying_ = false;
         return;
@@ -81,7 +91,7 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
     auto code = nonEmptyString(*site, "code");
     auto time = nonEmptyString(*site, "lastLoginStr");
     if (!name || !code || !time) {
-        LOG_INFO("-[VLMEvaluationDataGetter queryServer:] - incomplete last site answer, no survey");
+        LOG_INFO("{} - incomplete last site answer, no survey", __func__);
         querying_ = false;
         return;
     }
@@ -92,7 +102,8 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
     latitude = vlm_safeDoubleForKey(location, "latitude");
     longitude = vlm_safeDoubleForKey(location, "longitude");
 
-    getComplainList([weak = weak_from_this(), block](const std::optional<plat::Json>& reasons) {
+    getComplainList([weak = weak_from_this(),
+                     block = std::move(block)](const std::optional<plat::Json>& reasons) mutable {
         auto self = weak.lock();
         if (!self) return;
         std::vector<std::string> list;
@@ -102,42 +113,38 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
         }
         self->reasonArray = std::move(list);
         self->querying_ = false;
-        if (block) block();
+        if (block) std::move(block)();
         self->lastQueryTime_ = now();
     });
 }
 
-void VLMEvaluationDataGetter::doNotBotherMe(std::function<void(bool)> callback) {
+void VLMEvaluationDataGetter::doNotBotherMe(plat::OnceCallback<void(bool)> callback) {
+    ASSERT_MAIN_THREAD();
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         VLMRequestMethod::POST, "/api/ranking/do_not_bother_me", plat::Json(), VLMRequestType::Form,
         VLMResponseType::JSON, VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
-        [callback](const TaskPtr&, const plat::ResponseObject&) {
-            if (callback) callback(true);
-        },
-        logFailure("-[VLMEvaluationDataGetter doNotBotherMe:]", [callback] {
-            if (callback) callback(false);
-        }));
+        answered(std::move(onAnswer)), logFailure(__func__, plat::bindOnce(std::move(onFailure), false)));
 }
 
-void VLMEvaluationDataGetter::getLastField(std::function<void(const std::optional<plat::Json>&)> callback) {
-    getJson("api/ranking/site/last", plat::Json::value_t::object, "-[VLMEvaluationDataGetter getLastField:]",
-            std::move(callback));
+void VLMEvaluationDataGetter::getLastField(
+    plat::OnceCallback<void(const std::optional<plat::Json>&)> callback) {
+    ASSERT_MAIN_THREAD();
+    getJson("api/ranking/site/last", plat::Json::value_t::object, __func__, std::move(callback));
 }
 
-void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body, std::function<void(bool)> callback) {
+void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body,
+                                                 plat::OnceCallback<void(bool)> callback) {
+    ASSERT_MAIN_THREAD();
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         VLMRequestMethod::POST, "/api/ranking/site/rank", body, VLMRequestType::JSON, VLMResponseType::JSON,
-        VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
-        [callback](const TaskPtr&, const plat::ResponseObject&) {
-            if (callback) callback(true);
-        },
-        logFailure("-[VLMEvaluationDataGetter commitMyEvaluation:callback:]", [callback] {
-            if (callback) callback(false);
-        }));
+        VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy, answered(std::move(onAnswer)),
+        logFailure(__func__, plat::bindOnce(std::move(onFailure), false)));
 }
 
 void VLMEvaluationDataGetter::getComplainList(
-    std::function<void(const std::optional<plat::Json>&)> callback) {
-    getJson("api/ranking/site/reasons", plat::Json::value_t::array,
-            "-[VLMEvaluationDataGetter getComplainList:]", std::move(callback));
+    plat::OnceCallback<void(const std::optional<plat::Json>&)> callback) {
+    ASSERT_MAIN_THREAD();
+    getJson("api/ranking/site/reasons", plat::Json::value_t::array, __func__, std::move(callback));
 }

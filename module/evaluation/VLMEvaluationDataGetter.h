@@ -1,11 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Json.h"
 #include "platform/core/Time.h"
 
@@ -22,13 +22,13 @@ public:
     // Calls `block` only when the user is logged in to the web service, no survey became due within
     // kQueryInterval, and the site answer was complete (its values are then stored). Sends nothing
     // while an earlier query runs.
-    void queryServer(std::function<void()> block);
-    void doNotBotherMe(std::function<void(bool success)> callback);
+    void queryServer(plat::OnceCallback<void()> block);
+    void doNotBotherMe(plat::OnceCallback<void(bool success)> callback);
     // The decoded answer when it is an object; nothing otherwise.
-    void getLastField(std::function<void(const std::optional<plat::Json>& site)> callback);
-    void commitMyEvaluation(const plat::Json& body, std::function<void(bool success)> callback);
+    void getLastField(plat::OnceCallback<void(const std::optional<plat::Json>& site)> callback);
+    void commitMyEvaluation(const plat::Json& body, plat::OnceCallback<void(bool success)> callback);
     // The decoded answer when it is an array; nothing otherwise.
-    void getComplainList(std::function<void(const std::optional<plat::Json>& reasons)> callback);
+    void getComplainList(plat::OnceCallback<void(const std::optional<plat::Json>& reasons)> callback);
 
     // Written only by a complete query; nothing before the first.
     std::optional<std::string> siteName;
@@ -42,7 +42,7 @@ public:
     VLMEvaluationDataGetter() = default;  // use sharedInstance()
 
 private:
-    void siteAnswered(const std::optional<plat::Json>& site, const std::function<void()>& block);
+    void siteAnswered(const std::optional<plat::Json>& site, plat::OnceCallback<void()> block);
     // The main loop's steady time of the last complete query.
     std::optional<plat::Nanos> lastQueryTime_;
     // From the site request until the query ends, whichever way.

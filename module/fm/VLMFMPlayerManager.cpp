@@ -1,5 +1,6 @@
 #include "module/fm/VLMFMPlayerManager.h"
 
+#include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 
@@ -8,12 +9,14 @@ VLMFMPlayerManager& VLMFMPlayerManager::sharedInstance() {
 }
 
 void VLMFMPlayerManager::setIsplaying(bool isplaying) {
+    ASSERT_MAIN_THREAD();
     isplaying_ = isplaying;
     plat::NotificationCenter::defaultCenter().post(kVLMFMPlayerIsplayingDidChangeNotification,
                                                    plat::Json{{"new", isplaying}});
 }
 
 void VLMFMPlayerManager::playItems(std::vector<std::string> items, std::size_t index) {
+    ASSERT_MAIN_THREAD();
     if (index >= items.size()) return;
     items_ = std::move(items);
     index_ = index;
@@ -23,6 +26,7 @@ void VLMFMPlayerManager::playItems(std::vector<std::string> items, std::size_t i
 }
 
 void VLMFMPlayerManager::playOrPause() {
+    ASSERT_MAIN_THREAD();
     if (!currentItem_) return;
     if (!player_.ready) {
         load();
@@ -38,10 +42,12 @@ void VLMFMPlayerManager::playOrPause() {
 }
 
 void VLMFMPlayerManager::moveToNextItem() {
+    ASSERT_MAIN_THREAD();
     moveBy(1);
 }
 
 void VLMFMPlayerManager::moveToLastItem() {
+    ASSERT_MAIN_THREAD();
     moveBy(-1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 VLMPortalListFetcher& VLMPortalListFetcher::sharedInstance() {
@@ -9,18 +10,20 @@ VLMPortalListFetcher& VLMPortalListFetcher::sharedInstance() {
 }
 
 void VLMPortalListFetcher::checkAndUpdate(Callback callback) {
+    ASSERT_MAIN_THREAD();
+    const char* function = __func__;
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().GET(
         "/api/content/nav", VLMHttpType::TLS, plat::CachePolicy::ReloadIgnoringLocalCacheData,
-        [callback](const auto&, const plat::ResponseObject& answer) {
+        [function, callback = std::move(onAnswer)](const auto&, const plat::ResponseObject& answer) mutable {
             const auto* json = std::get_if<plat::Json>(&answer);
             const bool valid = json && (json->is_array() || json->is_object());
             if (valid) sharedInstance().portalList = *json;
-            LOG_INFO("-[VLMPortalListFetcher checkAndUpdate:] - {}",
-                     valid ? "list updated" : "no valid list");
-            if (callback) callback(valid);
+            LOG_INFO("{} - {}", function, valid ? "list updated" : "no valid list");
+            if (callback) std::move(callback)(valid);
         },
-        [callback](const auto&, const auto&) {
-            LOG_INFO("-[VLMPortalListFetcher checkAndUpdate:] - request failed");
-            if (callback) callback(false);
+        [function, callback = std::move(onFailure)](const auto&, const auto&) mutable {
+            LOG_INFO("{} - request failed", function);
+            if (callback) std::move(callback)(false);
         });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Json.h"
 
 // The holder of the portal's navigation list, reduced to its fetch until the portal's own holder takes
@@ -10,7 +10,7 @@
 // thread; the callback runs once, on the main loop.
 class VLMPortalListFetcher {
 public:
-    using Callback = std::function<void(bool updated)>;
+    using Callback = plat::OnceCallback<void(bool updated)>;
 
     static VLMPortalListFetcher& sharedInstance();
 

@@ -1,6 +1,7 @@
 #include "module/resources/VLMHotspotLocationManager.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 VLMHotspotLocationManager& VLMHotspotLocationManager::sharedManager() {
@@ -9,6 +10,7 @@ VLMHotspotLocationManager& VLMHotspotLocationManager::sharedManager() {
 
 void VLMHotspotLocationManager::startUpdateLocationWithDelegate(
     const std::weak_ptr<VLMHotspotLocationManagerDelegate>& newDelegate) {
+    ASSERT_MAIN_THREAD();
     if (!fix_->start([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->fixDidEnd();
         }))

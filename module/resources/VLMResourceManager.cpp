@@ -9,6 +9,7 @@
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/Url.h"
@@ -97,6 +98,7 @@ std::optional<fs::path> VLMResourceManager::defaultPRTDirectory() {
 // --- Tile-click archive ----------------------------------------------------------------------------
 
 bool VLMResourceManager::createStatFile(const std::optional<plat::Data>& data) {
+    ASSERT_MAIN_THREAD();
     if (!data) return false;
     plat::Error error;
     if (!plat::writeZipArchive(statZipFile(), {{kStatEntryName, *data}}, &error)) {
@@ -113,10 +115,12 @@ std::uint64_t VLMResourceManager::stateFileSize() {
 }
 
 std::optional<plat::Data> VLMResourceManager::readStatZipFile() {
+    ASSERT_MAIN_THREAD();
     return plat::readFile(statZipFile());
 }
 
 void VLMResourceManager::deleteStatZipFile() {
+    ASSERT_MAIN_THREAD();
     std::error_code ec;
     fs::remove(statZipFile(), ec);
 }
@@ -124,6 +128,7 @@ void VLMResourceManager::deleteStatZipFile() {
 // --- Problem report --------------------------------------------------------------------------------
 
 std::optional<plat::Data> VLMResourceManager::createZipFile() {
+    ASSERT_MAIN_THREAD();
     auto folder = defaultPRTDirectory();
     if (!folder) return std::nullopt;
     const fs::path archive = *folder / kPRTZipName;
@@ -161,13 +166,16 @@ std::optional<plat::Data> VLMResourceManager::createZipFile() {
 // --- Hotspot data file -----------------------------------------------------------------------------
 
 void VLMResourceManager::retrieveWifiInfoFromLocalStorage(WifiInfoCallback callback) {
+    ASSERT_MAIN_THREAD();
     const fs::path file = wifiInfoFile();
     if (!isFile(file)) {
-        if (callback) callback(std::nullopt);
+        if (callback) std::move(callback)(std::nullopt);
         return;
     }
     const fs::path stamp = wifiLastModifiedFile();
-    plat::DispatchQueue::global()->async([file, stamp, callback = std::move(callback)]() mutable {
+    // The queue's tasks are copyable: the callback travels in a shared box.
+    auto box = std::make_shared<WifiInfoCallback>(std::move(callback));
+    plat::DispatchQueue::global()->async([file, stamp, box] {
         bool isJSON = false;
         auto list = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(file, &isJSON);
         if (!isJSON) {
@@ -177,9 +185,7 @@ void VLMResourceManager::retrieveWifiInfoFromLocalStorage(WifiInfoCallback callb
             std::error_code ec;
             fs::remove(stamp, ec);
         }
-        plat::dispatchMain([list = std::move(list), callback = std::move(callback)]() mutable {
-            if (callback) callback(std::move(list));
-        });
+        plat::dispatchMain(plat::bindOnce(std::move(*box), std::move(list)));
     });
 }
 
@@ -195,47 +201,54 @@ std::optional<std::string> VLMResourceManager::usableStamp() {
 }
 
 void VLMResourceManager::checkWifiUpdate(CheckCallback callback) {
+    ASSERT_MAIN_THREAD();
     auto stamp = usableStamp();
     if (!stamp) {
         wifiNeedUpdate = true;
         checkDate = plat::Date::now();
-        if (callback) callback(true);
+        if (callback) std::move(callback)(true);
         return;
     }
     std::weak_ptr<VLMResourceManager> weak = weak_from_this();
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().HEAD(
         kWifiInfoPath, plat::Json(), VLMRequestType::Form, stamp, VLMHttpType::TLS,
-        [weak, callback](const auto&, bool modified, const auto&) {
+        [weak, callback = std::move(onAnswer)](const auto&, bool modified, const auto&) mutable {
             if (auto self = weak.lock()) {
                 self->wifiNeedUpdate = modified;
                 self->checkDate = plat::Date::now();
             }
-            if (callback) callback(modified);
+            if (callback) std::move(callback)(modified);
         },
-        [weak, callback](const auto&, const auto&) {
+        [weak, callback = std::move(onFailure)](const auto&, const auto&) mutable {
             LOG_ERROR("{} - failed", "checkWifiUpdate");
             if (auto self = weak.lock()) {
                 self->wifiNeedUpdate = false;
                 self->checkDate = plat::Date::now();
             }
-            if (callback) callback(false);
+            if (callback) std::move(callback)(false);
         });
 }
 
 void VLMResourceManager::downloadWifiInfo(DownloadCallback callback) {
+    ASSERT_MAIN_THREAD();
     const fs::path file = wifiInfoFile();
     const fs::path stampFile = wifiLastModifiedFile();
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().GET(
         kWifiInfoPath, plat::Json(), VLMRequestType::Form, VLMResponseType::File, usableStamp(),
         VLMHttpType::TLS,
-        [file, stampFile, callback](const auto&, const plat::ResponseObject& object, bool,
-                                    const std::optional<std::string>& lastModified) {
+        [file, stampFile, callback = std::move(onAnswer)](
+            const auto&, const plat::ResponseObject& object, bool,
+            const std::optional<std::string>& lastModified) mutable {
             const auto* json = std::get_if<plat::Json>(&object);
             if (!json || !json->is_object()) {
-                if (callback) callback(false, false, false);
+                if (callback) std::move(callback)(false, false, false);
                 return;
             }
-            plat::DispatchQueue::global()->async([file, stampFile, callback, lastModified, body = *json]() {
+            // The queue's tasks are copyable: the callback travels in a shared box.
+            auto box = std::make_shared<DownloadCallback>(std::move(callback));
+            plat::DispatchQueue::global()->async([file, stampFile, box, lastModified, body = *json]() {
                 const std::string text = body.dump(-1, ' ', false, plat::Json::error_handler_t::replace);
                 const bool saved = plat::writeFileAtomically(file, text);
                 if (!saved)
@@ -248,38 +261,36 @@ void VLMResourceManager::downloadWifiInfo(DownloadCallback callback) {
                               : !lastModified ? "no Last-Modified"
                                               : "write failed");
                 }
-                plat::dispatchMain([callback, saved] {
-                    if (callback) callback(true, true, saved);
-                });
+                plat::dispatchMain(plat::bindOnce(std::move(*box), true, true, saved));
             });
         },
-        [callback](const auto&, const auto&) {
-            if (callback) callback(false, false, false);
+        [callback = std::move(onFailure)](const auto&, const auto&) mutable {
+            if (callback) std::move(callback)(false, false, false);
         });
 }
 
 // --- Image helpers ---------------------------------------------------------------------------------
 
-void VLMResourceManager::getCachedImageWithURL(const std::string& path,
-                                               std::function<void(const plat::Data& image)> success,
-                                               std::function<void()> failure) {
+void VLMResourceManager::getCachedImageWithURL(const std::string& path, ImageSuccess success,
+                                               Failure failure) {
+    ASSERT_MAIN_THREAD();
     auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpType::Plain);
     auto cached =
         url ? plat::ImageCache::sharedImageCache().imageForKey(url->absoluteString(), kVLMAPICacheImage)
             : std::nullopt;
     if (cached) {
-        if (success) success(cached->image);
+        if (success) std::move(success)(cached->image);
     } else if (failure) {
-        failure();
+        std::move(failure)();
     }
 }
 
-void VLMResourceManager::updateCachedImageWithURL(const std::string& path,
-                                                  std::function<void(bool updated)> success,
-                                                  std::function<void()> failure) {
+void VLMResourceManager::updateCachedImageWithURL(const std::string& path, UpdateSuccess success,
+                                                  Failure failure) {
+    ASSERT_MAIN_THREAD();
     auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpType::Plain);
     if (!url) {
-        if (failure) failure();
+        if (failure) std::move(failure)();
         return;
     }
     const std::string key = url->absoluteString();
@@ -287,15 +298,15 @@ void VLMResourceManager::updateCachedImageWithURL(const std::string& path,
     std::optional<std::string> meta = cached ? cached->meta : std::nullopt;
     VLMWebserviceManagerV2::sharedInstance().GET(
         path, plat::Json(), VLMRequestType::Form, VLMResponseType::Image, meta, VLMHttpType::Plain,
-        [key, success](const auto&, const plat::ResponseObject& object, bool,
-                       const std::optional<std::string>& lastModified) {
+        [key, success = std::move(success)](const auto&, const plat::ResponseObject& object, bool,
+                                            const std::optional<std::string>& lastModified) mutable {
             const auto* image = std::get_if<plat::HttpImage>(&object);
             if (image)
                 plat::ImageCache::sharedImageCache().setImage(image->data, key, kVLMAPICacheImage,
                                                               lastModified);
-            if (success) success(image != nullptr);
+            if (success) std::move(success)(image != nullptr);
         },
-        [failure](const auto&, const auto&) {
-            if (failure) failure();
+        [failure = std::move(failure)](const auto&, const auto&) mutable {
+            if (failure) std::move(failure)();
         });
 }

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "module/resources/VLMWiFiInfo.h"
+#include "platform/core/Callback.h"
 #include "platform/core/Data.h"
 #include "platform/core/Json.h"
 #include "platform/text/Date.h"
@@ -23,9 +23,13 @@ inline constexpr const char* kVLMAPICacheImage = "VLMAPICacheImage";
 // on the main loop, except the immediate ones (no file, no stamp) which run before the call returns.
 class VLMResourceManager : public std::enable_shared_from_this<VLMResourceManager> {
 public:
-    using WifiInfoCallback = std::function<void(std::optional<std::vector<VLMWiFiInfo>> list)>;
-    using CheckCallback = std::function<void(bool needsUpdate)>;
-    using DownloadCallback = std::function<void(bool success, bool updated, bool saved)>;
+    // Each runs once; of an image call's success and failure one runs.
+    using WifiInfoCallback = plat::OnceCallback<void(std::optional<std::vector<VLMWiFiInfo>> list)>;
+    using CheckCallback = plat::OnceCallback<void(bool needsUpdate)>;
+    using DownloadCallback = plat::OnceCallback<void(bool success, bool updated, bool saved)>;
+    using ImageSuccess = plat::OnceCallback<void(const plat::Data& image)>;
+    using UpdateSuccess = plat::OnceCallback<void(bool updated)>;
+    using Failure = plat::OnceCallback<void()>;
 
     static VLMResourceManager& sharedManager();
 
@@ -53,10 +57,8 @@ public:
     void downloadWifiInfo(DownloadCallback callback);
 
     // Images of the web service kept in the "VLMAPICacheImage" format, keyed by their absolute address.
-    void getCachedImageWithURL(const std::string& path, std::function<void(const plat::Data& image)> success,
-                               std::function<void()> failure);
-    void updateCachedImageWithURL(const std::string& path, std::function<void(bool updated)> success,
-                                  std::function<void()> failure);
+    void getCachedImageWithURL(const std::string& path, ImageSuccess success, Failure failure);
+    void updateCachedImageWithURL(const std::string& path, UpdateSuccess success, Failure failure);
 
     bool wifiNeedUpdate = false;
     std::optional<plat::Date> checkDate;

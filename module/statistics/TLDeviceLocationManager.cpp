@@ -1,5 +1,6 @@
 #include "module/statistics/TLDeviceLocationManager.h"
 
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 TLDeviceLocationManager& TLDeviceLocationManager::sharedInstance() {
@@ -8,6 +9,7 @@ TLDeviceLocationManager& TLDeviceLocationManager::sharedInstance() {
 
 void TLDeviceLocationManager::startUpdatingDeviceLocationWithDelegate(
     std::weak_ptr<TLDeviceLocationManagerDelegate> newDelegate) {
+    ASSERT_MAIN_THREAD();
     if (!fix_->start([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->fixDidEnd();
         }))

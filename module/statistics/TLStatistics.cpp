@@ -5,6 +5,7 @@
 
 #include "module/statistics/TLDeviceInformation.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
@@ -49,11 +50,13 @@ void TLStatistics::addNotifications() {
 }
 
 void TLStatistics::tl_ApplicationDidBecomeActiveNotification() {
+    ASSERT_MAIN_THREAD();
     info.app_toforeground.push_back(plat::Date::now());
     if (authorizationEnabled) info.startUpdatingDeviceLocation();
 }
 
 void TLStatistics::tl_ApplicationWillResignActiveNotification() {
+    ASSERT_MAIN_THREAD();
     info.app_tobackground.push_back(plat::Date::now());
     push();
 }
@@ -61,16 +64,19 @@ void TLStatistics::tl_ApplicationWillResignActiveNotification() {
 // --- Facade ----------------------------------------------------------------------------------------
 
 void TLStatistics::setEncryptEnabled(bool value) {
+    ASSERT_MAIN_THREAD();
     if (auto self = existingInstance()) self->encrypt = value;
 }
 
 void TLStatistics::startWithAppkey(const std::optional<std::string>& appKey) {
+    ASSERT_MAIN_THREAD();
     if (!appKey) return;
     startWithAppkey(*appKey, 7, std::nullopt);
 }
 
 void TLStatistics::startWithAppkey(const std::string& appKey, int policy,
                                    const std::optional<std::string>& channelId) {
+    ASSERT_MAIN_THREAD();
     TLStatistics& self = sharedInstance();
     self.reportPolicy = policy;
     self.info.appKey = appKey;
@@ -78,14 +84,17 @@ void TLStatistics::startWithAppkey(const std::string& appKey, int policy,
 }
 
 void TLStatistics::setLogSendInterval(double seconds) {
+    ASSERT_MAIN_THREAD();
     if (auto self = existingInstance()) self->logSendInterval = seconds;
 }
 
 void TLStatistics::setUser(const std::string& user) {
+    ASSERT_MAIN_THREAD();
     if (auto self = existingInstance()) self->info.user = user;
 }
 
 void TLStatistics::beginLogPageView(const std::string& pageName) {
+    ASSERT_MAIN_THREAD();
     auto self = existingInstance();
     if (!self) return;
     TLViewAccessTime view;
@@ -95,6 +104,7 @@ void TLStatistics::beginLogPageView(const std::string& pageName) {
 }
 
 void TLStatistics::endLogPageView(const std::string& pageName) {
+    ASSERT_MAIN_THREAD();
     auto self = existingInstance();
     if (!self) return;
     auto it = self->viewAccessTimeDic.find(pageName);
@@ -109,14 +119,17 @@ void TLStatistics::record(TLEventInfo event) {
 }
 
 void TLStatistics::event(const std::string& name) {
+    ASSERT_MAIN_THREAD();
     event(name, std::optional<plat::Json>());
 }
 
 void TLStatistics::event(const std::string& name, const std::string& label) {
+    ASSERT_MAIN_THREAD();
     event(name, label.empty() ? std::optional<plat::Json>() : plat::Json{{"label", label}});
 }
 
 void TLStatistics::event(const std::string& name, const std::optional<plat::Json>& attributes) {
+    ASSERT_MAIN_THREAD();
     auto self = existingInstance();
     if (!self) return;
     TLEventInfo entry;
@@ -127,6 +140,7 @@ void TLStatistics::event(const std::string& name, const std::optional<plat::Json
 }
 
 void TLStatistics::beginEvent(const std::string& name) {
+    ASSERT_MAIN_THREAD();
     auto self = existingInstance();
     if (!self) return;
     TLEventInfo entry;
@@ -136,6 +150,7 @@ void TLStatistics::beginEvent(const std::string& name) {
 }
 
 void TLStatistics::endEvent(const std::string& name) {
+    ASSERT_MAIN_THREAD();
     auto self = existingInstance();
     if (!self) return;
     auto it = self->eventDic.find(name);
@@ -150,6 +165,7 @@ void TLStatistics::event(const std::string&, double) {}
 void TLStatistics::event(const std::string&, const std::optional<plat::Json>&, double) {}
 
 void TLStatistics::setLatitude(double latitude, double longitude) {
+    ASSERT_MAIN_THREAD();
     plat::Location location;
     location.coordinate.latitude = latitude;
     location.coordinate.longitude = longitude;
@@ -157,6 +173,7 @@ void TLStatistics::setLatitude(double latitude, double longitude) {
 }
 
 void TLStatistics::setLocation(const plat::Location& location) {
+    ASSERT_MAIN_THREAD();
     if (auto self = existingInstance()) self->info.location = location;
 }
 
@@ -165,14 +182,17 @@ bool TLStatistics::isJailbroken() {
 }
 
 void TLStatistics::setAppVersion(const std::string& version) {
+    ASSERT_MAIN_THREAD();
     if (auto self = existingInstance()) self->info.version = version;
 }
 
 void TLStatistics::enableSystemAuthorization() {
+    ASSERT_MAIN_THREAD();
     if (auto self = existingInstance()) self->authorizationEnabled = true;
 }
 
 void TLStatistics::pushStatistics() {
+    ASSERT_MAIN_THREAD();
     if (auto self = existingInstance()) self->push();
 }
 
@@ -202,6 +222,7 @@ void TLStatistics::deleteStatZipFile() {
 }
 
 void TLStatistics::push() {
+    ASSERT_MAIN_THREAD();
     if (lastPushDate && plat::Date::now().timeIntervalSinceDate(*lastPushDate) <= kPushInterval) return;
     if (!createStatFile(info.dictionaryData())) return;
     auto archive = readStatZipFile();

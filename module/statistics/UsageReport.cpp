@@ -1,6 +1,7 @@
 #include "module/statistics/UsageReport.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 UsageReport& UsageReport::sharedInstance() {
@@ -8,11 +9,13 @@ UsageReport& UsageReport::sharedInstance() {
 }
 
 void UsageReport::beginLogPageView(const std::string& pageName) {
+    ASSERT_MAIN_THREAD();
     LOG_DEBUG("usage report: page {} begins", pageName);
     keep({pageName, true});
 }
 
 void UsageReport::endLogPageView(const std::string& pageName) {
+    ASSERT_MAIN_THREAD();
     LOG_DEBUG("usage report: page {} ends", pageName);
     keep({pageName, false});
 }

@@ -6,6 +6,7 @@
 #include "module/resources/VLMResourceManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/UserDefaults.h"
 
@@ -49,6 +50,7 @@ bool VLMStatisticsManager::statisticsAllowed() {
 // --- Connection events -----------------------------------------------------------------------------
 
 VLMEventObjectPtr VLMStatisticsManager::createEventWithType(const std::string& type) {
+    ASSERT_MAIN_THREAD();
     auto event = std::make_shared<VLMEventObject>();
     event->type = type;
     pendingEvents[type] = event;
@@ -56,17 +58,20 @@ VLMEventObjectPtr VLMStatisticsManager::createEventWithType(const std::string& t
 }
 
 VLMEventObjectPtr VLMStatisticsManager::getEventForType(const std::string& type) {
+    ASSERT_MAIN_THREAD();
     auto it = pendingEvents.find(type);
     return it == pendingEvents.end() ? nullptr : it->second;
 }
 
 std::vector<VLMEventObjectPtr> VLMStatisticsManager::getAllPendingEvents() {
+    ASSERT_MAIN_THREAD();
     std::vector<VLMEventObjectPtr> events;
     for (const auto& [type, event] : pendingEvents) events.push_back(event);
     return events;
 }
 
 void VLMStatisticsManager::addEvent(const VLMEventObjectPtr& event) {
+    ASSERT_MAIN_THREAD();
     if (!event || !event->type) return;
     if (!statisticObject) statisticObject = std::make_shared<VLMStatisticObject>();
     pendingEvents.erase(*event->type);
@@ -76,6 +81,7 @@ void VLMStatisticsManager::addEvent(const VLMEventObjectPtr& event) {
 }
 
 void VLMStatisticsManager::sync() {
+    ASSERT_MAIN_THREAD();
     if (savedStats.is_null()) return;
     auto& defaults = plat::UserDefaults::standard();
     defaults.setObject(savedStats, kVLMStatKey);
@@ -83,6 +89,7 @@ void VLMStatisticsManager::sync() {
 }
 
 void VLMStatisticsManager::pushEvents() {
+    ASSERT_MAIN_THREAD();
     std::vector<std::string> batches;
     {
         std::lock_guard guard(lock_);
@@ -109,11 +116,13 @@ void VLMStatisticsManager::pushEvents() {
 // --- Tile clicks -----------------------------------------------------------------------------------
 
 void VLMStatisticsManager::startMetro() {
+    ASSERT_MAIN_THREAD();
     if (VLMResourceManager::sharedManager().stateFileSize() > 0) pushMetro();
     if (!metroStatObject) metroStatObject = std::make_shared<VLMMetroStatObject>();
 }
 
 void VLMStatisticsManager::addMetroEvent(const VLMMetroEventObject& event) {
+    ASSERT_MAIN_THREAD();
     if (!metroStatObject) metroStatObject = std::make_shared<VLMMetroStatObject>();
     metroStatObject->addEvent(event);
     if (metroStatObject->events.size() > kMaximumMetroEvents) {
@@ -123,12 +132,14 @@ void VLMStatisticsManager::addMetroEvent(const VLMMetroEventObject& event) {
 }
 
 void VLMStatisticsManager::endMetro() {
+    ASSERT_MAIN_THREAD();
     if (!metroStatObject) return;
     metroStatObject->end = plat::Date::now();
     VLMResourceManager::sharedManager().createStatFile(metroStatObject->toJSON());
 }
 
 void VLMStatisticsManager::pushMetro() {
+    ASSERT_MAIN_THREAD();
     if (lastPushDate && plat::Date::now().timeIntervalSinceDate(*lastPushDate) <= kMetroPushInterval) return;
     auto& resources = VLMResourceManager::sharedManager();
     if (!statisticsAllowed()) {

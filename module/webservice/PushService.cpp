@@ -1,5 +1,6 @@
 #include "module/webservice/PushService.h"
 
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 PushService& PushService::sharedInstance() {
@@ -7,15 +8,18 @@ PushService& PushService::sharedInstance() {
 }
 
 void PushService::registerUserNotificationSettings(long types) {
+    ASSERT_MAIN_THREAD();
     types_ = types;
     userSettings_ = true;
 }
 
 void PushService::registerForRemoteNotificationTypes(long types) {
+    ASSERT_MAIN_THREAD();
     types_ = types;
     userSettings_ = false;
 }
 
 void PushService::handleRemoteNotification(const plat::Json&) {
+    ASSERT_MAIN_THREAD();
     ++handled_;
 }

@@ -145,7 +145,7 @@ void VLMLoginManager::loginAnswered(const std::shared_ptr<PendingLogin>& login, 
     if (!result.latest && result.force) {
         const plat::Error error = authError(VLMWebserviceAuthErrorNotLatestVersion);
         postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, false, error);
-        if (login->callback) login->callback(false, error);
+        if (login->callback) std::move(login->callback)(false, error);
         return;
     }
 
@@ -167,7 +167,7 @@ void VLMLoginManager::loginAnswered(const std::shared_ptr<PendingLogin>& login, 
     std::optional<plat::Error> error;
     if (!result.latest) error = authError(VLMWebserviceAuthErrorNotLatestVersion);
     postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, true, error);
-    if (login->callback) login->callback(true, error);
+    if (login->callback) std::move(login->callback)(true, error);
 }
 
 void VLMLoginManager::loginFailed(const std::shared_ptr<PendingLogin>& login, const plat::Json& errorBody) {
@@ -177,7 +177,7 @@ void VLMLoginManager::loginFailed(const std::shared_ptr<PendingLogin>& login, co
     LOG_INFO("{} - failure, reason : {}", __func__, message.value_or("(null)"));
     const plat::Error error = authError(VLMWebserviceAuthErrorLoginFailed, message);
     postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, false, error);
-    if (login->callback) login->callback(false, error);
+    if (login->callback) std::move(login->callback)(false, error);
 }
 
 void VLMLoginManager::collectLocationData() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 #include "module/account/VLMAuthCredential.h"
 #include "module/common/PortalAddress.h"
 #include "module/resources/VLMHotspotLocationManager.h"
+#include "platform/core/Callback.h"
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
 
@@ -36,7 +36,8 @@ void postWebserviceAuthResult(const std::string& name, bool result, const std::o
 class VLMLoginManager : public VLMHotspotLocationManagerDelegate,
                         public std::enable_shared_from_this<VLMLoginManager> {
 public:
-    using Callback = std::function<void(bool result, const std::optional<plat::Error>& error)>;
+    // Runs once per started login.
+    using Callback = plat::OnceCallback<void(bool result, const std::optional<plat::Error>& error)>;
 
     static VLMLoginManager& sharedInstance();
 

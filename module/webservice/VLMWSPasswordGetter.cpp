@@ -6,18 +6,21 @@
 
 void VLMWSPasswordGetter::getPassword(const std::string& phoneNumber, Callback callback) {
     LOG_INFO("{} - requesting the web-service password", __func__);
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         VLMRequestMethod::POST, "api/account/getPassword", plat::Json{{"userName", phoneNumber}},
         VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
-        [callback](const VLMWebserviceManagerV2::TaskPtr&, const plat::ResponseObject&) {
-            if (callback) callback(true, std::nullopt);
+        [callback = std::move(onAnswer)](const VLMWebserviceManagerV2::TaskPtr&,
+                                         const plat::ResponseObject&) mutable {
+            if (callback) std::move(callback)(true, std::nullopt);
         },
-        [callback](const VLMWebserviceManagerV2::TaskPtr&, const plat::ResponseObject& body) {
+        [callback = std::move(onFailure)](const VLMWebserviceManagerV2::TaskPtr&,
+                                          const plat::ResponseObject& body) mutable {
             std::optional<std::string> message;
             if (const auto* json = std::get_if<plat::Json>(&body))
                 message = vlm_safeStringForKey(*json, "message");
             // The body may echo the phone number, so only the reason is logged.
             LOG_INFO("getPassword - failure, reason : {}", message.value_or("(null)"));
-            if (callback) callback(false, message);
+            if (callback) std::move(callback)(false, message);
         });
 }

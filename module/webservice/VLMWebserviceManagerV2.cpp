@@ -6,6 +6,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 namespace {
@@ -125,22 +126,26 @@ std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::makeSessionMan
 }
 
 std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::httpSessionManager() {
+    ASSERT_MAIN_THREAD();
     if (!httpSessionManager_) httpSessionManager_ = makeSessionManager(httpBaseURL());
     return httpSessionManager_;
 }
 
 std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::httpsSessionManager() {
+    ASSERT_MAIN_THREAD();
     if (!httpsSessionManager_) httpsSessionManager_ = makeSessionManager(httpsBaseURL());
     return httpsSessionManager_;
 }
 
 void VLMWebserviceManagerV2::create() {
+    ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     httpSessionManager_.reset();
     httpsSessionManager_.reset();
 }
 
 void VLMWebserviceManagerV2::destroy() {
+    ASSERT_MAIN_THREAD();
     httpSessionManager_.reset();
     httpsSessionManager_.reset();
 }
@@ -151,6 +156,7 @@ std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::sessionManager
 
 std::optional<plat::Url> VLMWebserviceManagerV2::urlFromRelativeURL(const std::string& path,
                                                                     VLMHttpType httpType) {
+    ASSERT_MAIN_THREAD();
     auto manager = sessionManager(httpType);
     if (!manager->baseURL()) return std::nullopt;
     return plat::Url::resolve(path, *manager->baseURL());
@@ -215,10 +221,11 @@ plat::ResponseObject VLMWebserviceManagerV2::decodeErrorBody(const plat::HttpRes
 
 plat::HttpSessionManager::Success VLMWebserviceManagerV2::successHandler(Success success,
                                                                          const char* caller) const {
-    return [success = std::move(success), caller](const TaskPtr& task, const plat::ResponseObject& object) {
+    return [success = std::move(success), caller](const TaskPtr& task,
+                                                  const plat::ResponseObject& object) mutable {
         LOG_VERBOSE("{} - responseObject class {}, description {}", caller, objectClass(object),
                     summarize(object));
-        if (success) success(task, object);
+        if (success) std::move(success)(task, object);
     };
 }
 
@@ -226,11 +233,11 @@ plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure
                                                                          const char* caller) const {
     // The serializer, not the client: a task may outlive the client that started it.
     return [serializer = responseSerializer, failure = std::move(failure), caller](
-               const TaskPtr& task, const plat::Error& error, const plat::Data& body) {
+               const TaskPtr& task, const plat::Error& error, const plat::Data& body) mutable {
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
         LOG_DEBUG("{} - error {}, responseObject {}", caller, describeError(error),
                   summarizeErrorBody(decoded));
-        if (failure) failure(task, decoded);
+        if (failure) std::move(failure)(task, decoded);
     };
 }
 
@@ -240,6 +247,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
     VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters,
     VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, CachePolicy cachePolicy,
     Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     auto manager = getHttpSessionManager(httpType, requestType, responseType, cachePolicy);
     return manager->dataTask(stringForHttpMethod(method), URLString, parameters,
                              successHandler(std::move(success), __func__),
@@ -250,6 +258,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
     VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters,
     VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, Success success,
     Failure failure) {
+    ASSERT_MAIN_THREAD();
     return requestWithMethod(method, URLString, parameters, requestType, responseType, httpType,
                              CachePolicy::UseProtocolCachePolicy, std::move(success), std::move(failure));
 }
@@ -257,6 +266,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString,
                                                             VLMHttpType httpType, Success success,
                                                             Failure failure) {
+    ASSERT_MAIN_THREAD();
     return GET(URLString, httpType, CachePolicy::UseProtocolCachePolicy, std::move(success),
                std::move(failure));
 }
@@ -264,6 +274,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& U
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString,
                                                             VLMHttpType httpType, CachePolicy cachePolicy,
                                                             Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     return requestWithMethod(VLMRequestMethod::GET, URLString, plat::Json(), VLMRequestType::Form,
                              VLMResponseType::JSON, httpType, cachePolicy, std::move(success),
                              std::move(failure));
@@ -273,12 +284,14 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(
     const std::string& URLString, const plat::Json& parameters, VLMRequestType requestType,
     VLMResponseType responseType, const std::optional<std::string>& lastModifiedDate, VLMHttpType httpType,
     ConditionalSuccess success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     auto manager = getHttpSessionManager(
         httpType, requestType, responseType,
         lastModifiedDate ? CachePolicy::ReloadIgnoringLocalCacheData : CachePolicy::UseProtocolCachePolicy);
-    auto onSuccess = [success = std::move(success)](const TaskPtr& task, const plat::ResponseObject& object) {
+    auto onSuccess = [success = std::move(success)](const TaskPtr& task,
+                                                    const plat::ResponseObject& object) mutable {
         LOG_VERBOSE("GET - responseObject class {}, description {}", objectClass(object), summarize(object));
-        if (success) success(task, object, true, lastModifiedOf(task));
+        if (success) std::move(success)(task, object, true, lastModifiedOf(task));
     };
     // The serializer is shared: the header must go with this one request only.
     auto& serializer = *manager->requestSerializer;
@@ -293,21 +306,25 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(
     const std::string& URLString, const plat::Json& parameters, VLMRequestType requestType,
     const std::optional<std::string>& lastModifiedDate, VLMHttpType httpType, HeadSuccess success,
     Failure failure) {
+    ASSERT_MAIN_THREAD();
     auto manager = getHttpSessionManager(httpType, requestType, VLMResponseType::JSON,
                                          CachePolicy::ReloadIgnoringLocalCacheData);
-    auto onSuccess = [success](const TaskPtr& task) {
-        if (success) success(task, true, lastModifiedOf(task));
+    // A 304 arrives as a failure of the session manager but is a success here.
+    auto [modifiedSuccess, notModifiedSuccess] = plat::splitOnce(std::move(success));
+    auto onSuccess = [success = std::move(modifiedSuccess)](const TaskPtr& task) mutable {
+        if (success) std::move(success)(task, true, lastModifiedOf(task));
     };
-    auto onFailure = [serializer = responseSerializer, success, failure = std::move(failure)](
-                         const TaskPtr& task, const plat::Error& error, const plat::Data& body) {
+    auto onFailure = [serializer = responseSerializer, success = std::move(notModifiedSuccess),
+                      failure = std::move(failure)](const TaskPtr& task, const plat::Error& error,
+                                                    const plat::Data& body) mutable {
         auto response = task ? task->response() : std::nullopt;
         if (response && response->statusCode == 304) {
-            if (success) success(task, false, std::nullopt);
+            if (success) std::move(success)(task, false, std::nullopt);
             return;
         }
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
         LOG_DEBUG("HEAD - error {}, responseObject {}", describeError(error), summarizeErrorBody(decoded));
-        if (failure) failure(task, decoded);
+        if (failure) std::move(failure)(task, decoded);
     };
     auto& serializer = *manager->requestSerializer;
     if (lastModifiedDate) serializer.setValue(*lastModifiedDate, kIfModifiedSince);
@@ -319,6 +336,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::POST(
     const std::string& URLString, const plat::Json& parameters, BodyBuilder body, VLMRequestType requestType,
     VLMResponseType responseType, VLMHttpType httpType, Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     return multipart(VLMRequestMethod::POST, URLString, parameters, std::move(body), requestType,
                      responseType, httpType, std::move(success), std::move(failure));
 }
@@ -326,6 +344,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::POST(
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::PUT(
     const std::string& URLString, const plat::Json& parameters, BodyBuilder body, VLMRequestType requestType,
     VLMResponseType responseType, VLMHttpType httpType, Success success, Failure failure) {
+    ASSERT_MAIN_THREAD();
     return multipart(VLMRequestMethod::PUT, URLString, parameters, std::move(body), requestType, responseType,
                      httpType, std::move(success), std::move(failure));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
@@ -35,13 +36,14 @@ enum class VLMHttpType {
 class VLMWebserviceManagerV2 {
 public:
     using TaskPtr = std::shared_ptr<plat::HttpTask>;
-    using Success = std::function<void(const TaskPtr& task, const plat::ResponseObject& responseObject)>;
-    using Failure = std::function<void(const TaskPtr& task, const plat::ResponseObject& errorBody)>;
+    // Exactly one of a request's success and failure runs, once.
+    using Success = plat::OnceCallback<void(const TaskPtr& task, const plat::ResponseObject& responseObject)>;
+    using Failure = plat::OnceCallback<void(const TaskPtr& task, const plat::ResponseObject& errorBody)>;
     using ConditionalSuccess =
-        std::function<void(const TaskPtr& task, const plat::ResponseObject& responseObject, bool modified,
-                           const std::optional<std::string>& lastModified)>;
-    using HeadSuccess = std::function<void(const TaskPtr& task, bool modified,
-                                           const std::optional<std::string>& lastModified)>;
+        plat::OnceCallback<void(const TaskPtr& task, const plat::ResponseObject& responseObject,
+                                bool modified, const std::optional<std::string>& lastModified)>;
+    using HeadSuccess = plat::OnceCallback<void(const TaskPtr& task, bool modified,
+                                                const std::optional<std::string>& lastModified)>;
     using BodyBuilder = std::function<void(plat::MultipartFormData& formData)>;
     using CachePolicy = plat::CachePolicy;
 

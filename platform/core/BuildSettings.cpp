@@ -167,7 +167,7 @@ void BuildSettings::reload() {
             for (auto& [key, v] : overrides.items()) apply(key, std::move(v));
         }
     }
-    if (!loadProblem_.empty()) LOG_ERROR("BuildSettings: {}; using the defaults of the build", loadProblem_);
+    if (!loadProblem_.empty()) LOG_ERROR("{}; using the defaults of the build", loadProblem_);
 }
 
 void BuildSettings::apply(const std::string& key, Json value) {
@@ -193,7 +193,7 @@ void BuildSettings::reportIgnored(const std::string& name, const Json& wrong, co
                                   const char* outcome) {
     ignored_.push_back(
         fmt::format("setting {} is not {} but {}; {}", name, wanted, json::kindName(wrong), outcome));
-    LOG_WARN("BuildSettings: {}", ignored_.back());
+    LOG_WARN("{}", ignored_.back());
 }
 
 void BuildSettings::reportWrongKind(const std::string& key, const char* wanted) const {
@@ -201,8 +201,7 @@ void BuildSettings::reportWrongKind(const std::string& key, const char* wanted) 
         std::lock_guard lock(reportedMutex_);
         if (!reported_.insert(key).second) return;
     }
-    LOG_WARN("BuildSettings: setting {} is not {} but {}; it is not used", key, wanted,
-             json::kindName(value(key)));
+    LOG_WARN("setting {} is not {} but {}; it is not used", key, wanted, json::kindName(value(key)));
 }
 
 const Json& BuildSettings::value(const std::string& key) const {

@@ -69,4 +69,27 @@ private:
     std::unique_ptr<Callable> callable_;
 };
 
+// Two halves of one callback for two paths of which exactly one runs (an answer or a failure): the
+// first half run runs `callback`; running the other one afterwards is a programming error, caught in
+// debug builds. An empty callback gives two empty halves.
+template <class... Args>
+std::pair<OnceCallback<void(Args...)>, OnceCallback<void(Args...)>> splitOnce(
+    OnceCallback<void(Args...)> callback) {
+    if (!callback) return {};
+    auto shared = std::make_shared<OnceCallback<void(Args...)>>(std::move(callback));
+    auto half = [shared](Args... args) { std::move (*shared)(std::forward<Args>(args)...); };
+    return {OnceCallback<void(Args...)>(half), OnceCallback<void(Args...)>(half)};
+}
+
+// `callback` bound to copies of `args` as a task for the queues and the run loop, whose tasks are
+// copyable: the callback stays one-shot and runs when the task runs. An empty callback gives a task
+// that does nothing.
+template <class... Params, class... Args>
+std::function<void()> bindOnce(OnceCallback<void(Params...)> callback, Args&&... args) {
+    auto shared = std::make_shared<OnceCallback<void(Params...)>>(std::move(callback));
+    return [shared, ... values = std::decay_t<Args>(std::forward<Args>(args))]() mutable {
+        if (*shared) std::move (*shared)(std::move(values)...);
+    };
+}
+
 }  // namespace plat

@@ -194,7 +194,7 @@ void DispatchQueue::joinAllWorkers() {
         reapOrphans(true);
         if (!stopped) return;
     }
-    LOG_WARN("DispatchQueue - worker queues still get work after {} rounds of joining", kMaxRounds);
+    LOG_WARN("worker queues still get work after {} rounds of joining", kMaxRounds);
 }
 
 struct DispatchGroup::Impl {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 namespace plat {
@@ -44,6 +45,7 @@ NotificationCenter::~NotificationCenter() {
 }
 
 Subscription NotificationCenter::addObserver(const std::string& name, Callback callback) {
+    ASSERT_MAIN_THREAD();
     auto entry = std::make_shared<Entry>();
     entry->name = name;
     entry->callback = std::move(callback);

@@ -27,7 +27,8 @@ public:
 
     static NotificationCenter& defaultCenter();
 
-    // The observation lasts as long as the returned subscription.
+    // The observation lasts as long as the returned subscription. Main loop only: observers are
+    // main-loop objects.
     Subscription addObserver(const std::string& name, Callback callback);
 
     void post(const std::string& name, Json userInfo = Json::object());

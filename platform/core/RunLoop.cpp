@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/core/MainThread.h"
+
 namespace plat {
 
 struct TimerHandle::State {
@@ -76,6 +78,7 @@ TimerHandle RunLoop::scheduleRepeating(Seconds interval, Task task) {
 }
 
 TimerHandle RunLoop::schedule(Seconds delay, Seconds interval, Task task) {
+    ASSERT_MAIN_THREAD();
     auto state = std::make_shared<TimerHandle::State>();
     state->task = std::move(task);
     state->interval = toNanos(interval);
@@ -136,6 +139,7 @@ std::optional<Nanos::rep> RunLoop::nextDeadline() const {
 }
 
 std::size_t RunLoop::runPending() {
+    ASSERT_MAIN_THREAD();
     std::size_t ran = 0;
     for (;;) {
         std::size_t before = ran;
@@ -159,6 +163,7 @@ void RunLoop::waitForWork(Seconds atMost) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, Seconds realTimeGuard) {
+    ASSERT_MAIN_THREAD();
     auto giveUp = std::chrono::steady_clock::now() + toNanos(realTimeGuard);
     for (;;) {
         if (predicate()) return true;
@@ -170,6 +175,7 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, Seconds realTimeG
 }
 
 void RunLoop::runFor(Seconds duration) {
+    ASSERT_MAIN_THREAD();
     ManualClock* manual = manualClock();
     if (!manual) {
         auto end = std::chrono::steady_clock::now() + toNanos(duration);
@@ -189,6 +195,7 @@ void RunLoop::runFor(Seconds duration) {
 }
 
 void RunLoop::run() {
+    ASSERT_MAIN_THREAD();
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = false;

@@ -283,7 +283,7 @@ void CookieStore::save() const {
         }
     }
     const std::string text = list.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (!writeFileAtomically(*file_, text, 0600)) LOG_ERROR("CookieStore - cannot write {}", file_->string());
+    if (!writeFileAtomically(*file_, text, 0600)) LOG_ERROR("cannot write {}", file_->string());
 }
 
 void CookieStore::load() {
@@ -291,7 +291,7 @@ void CookieStore::load() {
     if (!text) return;
     Json list = Json::parse(*text, nullptr, false);
     if (!list.is_array()) {
-        LOG_WARN("CookieStore - ignoring unreadable cookie file {}", file_->string());
+        LOG_WARN("ignoring unreadable cookie file {}", file_->string());
         return;
     }
     const double at = now();

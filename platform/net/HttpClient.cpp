@@ -270,23 +270,24 @@ HttpSessionManager::TaskPtr HttpSessionManager::start(std::optional<HttpRequest>
                                                       Failure failure) {
     auto queue = completionQueue ? completionQueue : DispatchQueue::mainQueue();
     if (!request) {
-        if (failure) queue->async([failure, buildError] { failure(nullptr, buildError, Data()); });
+        if (failure) queue->async(bindOnce(std::move(failure), TaskPtr(), buildError, Data()));
         return nullptr;
     }
     auto serializer = responseSerializer;
     auto holder = std::make_shared<TaskPtr>();
     auto task = session_->dataTask(
-        std::move(*request), [holder, serializer, queue, success, failure](
-                                 const Data& body, const std::optional<HttpResponse>& response,
-                                 const std::optional<Error>& transportError) {
+        std::move(*request),
+        [holder, serializer, queue, success = std::move(success), failure = std::move(failure)](
+            const Data& body, const std::optional<HttpResponse>& response,
+            const std::optional<Error>& transportError) mutable {
             TaskPtr task = std::move(*holder);
             std::optional<Error> error = transportError;
             ResponseObject object;
             if (!error && response && serializer) object = serializer->responseObject(*response, body, error);
             if (error) {
-                if (failure) queue->async([failure, task, e = *error, body] { failure(task, e, body); });
+                if (failure) queue->async(bindOnce(std::move(failure), task, *error, body));
             } else if (success) {
-                queue->async([success, task, object = std::move(object)] { success(task, object); });
+                queue->async(bindOnce(std::move(success), task, std::move(object)));
             }
         });
     *holder = task;
@@ -308,10 +309,12 @@ HttpSessionManager::TaskPtr HttpSessionManager::GET(const std::string& url, cons
 }
 
 HttpSessionManager::TaskPtr HttpSessionManager::HEAD(const std::string& url, const Json& parameters,
-                                                     std::function<void(const TaskPtr&)> success,
-                                                     Failure failure) {
+                                                     HeadSuccess success, Failure failure) {
     Success adapter;
-    if (success) adapter = [success](const TaskPtr& task, const ResponseObject&) { success(task); };
+    if (success)
+        adapter = [success = std::move(success)](const TaskPtr& task, const ResponseObject&) mutable {
+            std::move(success)(task);
+        };
     return dataTask("HEAD", url, parameters, std::move(adapter), std::move(failure));
 }
 

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/Data.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Error.h"
@@ -173,9 +174,10 @@ private:
 class HttpSessionManager : public std::enable_shared_from_this<HttpSessionManager> {
 public:
     using TaskPtr = std::shared_ptr<HttpTask>;
-    using Success = std::function<void(const TaskPtr& task, const ResponseObject& object)>;
+    using Success = OnceCallback<void(const TaskPtr& task, const ResponseObject& object)>;
     // `task` is null when the request could not be built; `body` holds the answer's bytes, if any.
-    using Failure = std::function<void(const TaskPtr& task, const Error& error, const Data& body)>;
+    using Failure = OnceCallback<void(const TaskPtr& task, const Error& error, const Data& body)>;
+    using HeadSuccess = OnceCallback<void(const TaskPtr& task)>;
     using BodyBuilder = std::function<void(MultipartFormData&)>;
 
     // Default configuration: the shared cookie store and URL cache.
@@ -195,8 +197,7 @@ public:
     TaskPtr dataTask(const std::string& method, const std::string& url, const Json& parameters,
                      Success success, Failure failure);
     TaskPtr GET(const std::string& url, const Json& parameters, Success success, Failure failure);
-    TaskPtr HEAD(const std::string& url, const Json& parameters, std::function<void(const TaskPtr&)> success,
-                 Failure failure);
+    TaskPtr HEAD(const std::string& url, const Json& parameters, HeadSuccess success, Failure failure);
     TaskPtr POST(const std::string& url, const Json& parameters, Success success, Failure failure);
     TaskPtr PUT(const std::string& url, const Json& parameters, Success success, Failure failure);
     TaskPtr DELETE(const std::string& url, const Json& parameters, Success success, Failure failure);

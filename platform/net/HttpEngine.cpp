@@ -204,12 +204,12 @@ const std::string* HttpEngine::caBundle(const std::vector<std::string>& caFiles,
     if (auto text = readFile(path))
         bundle = *text + "\n";
     else
-        LOG_WARN("HttpSession - cannot read the system's authorities at {}", path);
+        LOG_WARN("cannot read the system's authorities at {}", path);
     for (const auto& file : caFiles) {
         if (auto text = readFile(file))
             bundle += *text + "\n";
         else
-            LOG_WARN("HttpSession - cannot read the authority file {}", file);
+            LOG_WARN("cannot read the authority file {}", file);
     }
     return &caBundles_.emplace(caFiles, std::move(bundle)).first->second;
 }

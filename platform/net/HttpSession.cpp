@@ -502,8 +502,7 @@ bool HttpTask::finish(std::optional<Error> error) {
         if (auto d = self->session_->delegate()) d->didCompleteWithError(*self, err);
         if (self->completion_) {
             auto completion = std::move(self->completion_);
-            self->completion_ = nullptr;
-            completion(err ? Data() : body, err ? std::nullopt : response, err);
+            std::move(completion)(err ? Data() : body, err ? std::nullopt : response, err);
         }
         self->session_->taskEnded(*self);
     });

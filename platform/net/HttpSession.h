@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Callback.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/HttpRequest.h"
@@ -64,8 +65,9 @@ public:
 class HttpTask : public std::enable_shared_from_this<HttpTask> {
 public:
     enum class State { Suspended, Running, Completed };
-    using CompletionHandler = std::function<void(
-        const Data& body, const std::optional<HttpResponse>& response, const std::optional<Error>& error)>;
+    // Runs once, when the task ends.
+    using CompletionHandler = OnceCallback<void(const Data& body, const std::optional<HttpResponse>& response,
+                                                const std::optional<Error>& error)>;
 
     std::uint64_t taskIdentifier() const { return id_; }
     const HttpRequest& originalRequest() const { return original_; }

@@ -10,6 +10,7 @@
 
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
@@ -119,6 +120,7 @@ NetworkSnapshot NetworkStatus::current() const {
 }
 
 void NetworkStatus::setOverride(NetworkSnapshot snapshot) {
+    ASSERT_MAIN_THREAD();
     if (snapshot.reachability != kReachabilityWifi) {
         snapshot.wifiSSID.reset();
         snapshot.wifiIPAddress.clear();
@@ -133,6 +135,7 @@ void NetworkStatus::setOverride(NetworkSnapshot snapshot) {
 }
 
 void NetworkStatus::clearOverride() {
+    ASSERT_MAIN_THREAD();
     const NetworkSnapshot before = current();
     {
         std::lock_guard lock(mutex_);
@@ -149,11 +152,12 @@ std::optional<NetworkSnapshot> NetworkStatus::overrideSnapshot() const {
 }
 
 void NetworkStatus::applySettingsOverride() {
+    ASSERT_MAIN_THREAD();
     const Json& value = BuildSettings::shared().value("networkStatus");
     if (!value.is_object()) return;
     auto kind = value.find("reachability");
     if (kind == value.end() || !kind->is_string()) {
-        LOG_WARN("NetworkStatus - the networkStatus setting has no readable reachability; using the system");
+        LOG_WARN("the networkStatus setting has no readable reachability; using the system");
         return;
     }
     NetworkSnapshot s;
@@ -165,8 +169,7 @@ void NetworkStatus::applySettingsOverride() {
     else if (k == "none")
         s.reachability = kReachabilityNotReachable;
     else {
-        LOG_WARN("NetworkStatus - unknown reachability \"{}\" in the networkStatus setting; using the system",
-                 k);
+        LOG_WARN("unknown reachability \"{}\" in the networkStatus setting; using the system", k);
         return;
     }
     if (auto ssid = value.find("ssid"); ssid != value.end() && ssid->is_string())
@@ -182,6 +185,7 @@ void NetworkStatus::applySettingsOverride() {
 }
 
 void NetworkStatus::startMonitoring(Seconds interval) {
+    ASSERT_MAIN_THREAD();
     if (monitoring_) return;
     monitoring_ = true;
     const NetworkSnapshot now = current();
@@ -196,6 +200,7 @@ void NetworkStatus::startMonitoring(Seconds interval) {
 }
 
 void NetworkStatus::stopMonitoring() {
+    ASSERT_MAIN_THREAD();
     monitoring_ = false;
     timer_.cancel();
 }
@@ -211,7 +216,7 @@ void NetworkStatus::postChangeIfNeeded() {
         if (lastPosted_ && *lastPosted_ == now) return;
         lastPosted_ = now;
     }
-    LOG_INFO("NetworkStatus - reachability now {}", now.reachability);
+    LOG_INFO("reachability now {}", now.reachability);
     RunLoop::main().post([code = now.reachability] {
         NotificationCenter::defaultCenter().post(kReachabilityDidChangeNotification, Json{{"status", code}});
     });

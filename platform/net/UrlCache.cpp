@@ -125,7 +125,7 @@ void UrlCache::storeCachedResponse(const CachedUrlResponse& entry, const HttpReq
     memory_[key] = stored;
     if (!directory_) return;
     if (!writeFileAtomically(fileFor(key), serialize(stored), 0600)) {
-        LOG_WARN("UrlCache - cannot store an answer in {}", directory_->string());
+        LOG_WARN("cannot store an answer in {}", directory_->string());
         return;
     }
     trimDisk();

@@ -26,7 +26,7 @@ struct Chosen {
     Chosen() {
         const std::string asked = buildinfo::environment("KEYCHAIN");
         if (!asked.empty() && asked != "files" && asked != "secret-service")
-            LOG_WARN("Keychain: {}_KEYCHAIN={} is neither \"files\" nor \"secret-service\"; ignored",
+            LOG_WARN("{}_KEYCHAIN={} is neither \"files\" nor \"secret-service\"; ignored",
                      buildinfo::environmentPrefix(), asked);
         std::string why;
         if (asked == "files") {
@@ -38,20 +38,18 @@ struct Chosen {
         } else if (auto service = keychain::openSecretService(why)) {
             int moved = 0;
             if (!keychain::moveFileItemsInto(*service, &moved))
-                LOG_ERROR(
-                    "Keychain: some items of {} could not be moved into the Secret Service; their files stay",
-                    Paths::keychainDir().string());
-            if (moved > 0) LOG_INFO("Keychain: moved {} items from files into the Secret Service", moved);
+                LOG_ERROR("some items of {} could not be moved into the Secret Service; their files stay",
+                          Paths::keychainDir().string());
+            if (moved > 0) LOG_INFO("moved {} items from files into the Secret Service", moved);
             backend = std::move(service);
             storage = KeychainStorage::SecretService;
-            LOG_INFO("Keychain: items are kept by the Secret Service of the session bus");
+            LOG_INFO("items are kept by the Secret Service of the session bus");
             return;
         } else if (asked == "secret-service") {
-            LOG_WARN("Keychain: {}_KEYCHAIN asks for the Secret Service, but {}",
-                     buildinfo::environmentPrefix(), why);
+            LOG_WARN("{}_KEYCHAIN asks for the Secret Service, but {}", buildinfo::environmentPrefix(), why);
         }
         backend = keychain::makeFileBackend();
-        LOG_INFO("Keychain: items are kept in files under {} ({})", Paths::keychainDir().string(), why);
+        LOG_INFO("items are kept in files under {} ({})", Paths::keychainDir().string(), why);
     }
 };
 

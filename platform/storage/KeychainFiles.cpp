@@ -151,11 +151,11 @@ std::vector<Group> loadGroups(const std::optional<std::string>& accessGroup) {
 
 KeychainStatus saveGroup(const Group& group) {
     if (!group.writable) {
-        LOG_ERROR("Keychain: not writing over {}, which could not be read", group.path.string());
+        LOG_ERROR("not writing over {}, which could not be read", group.path.string());
         return KeychainStatus::IOError;
     }
     if (!ensureFolder()) {
-        LOG_ERROR("Keychain: cannot make {} private", Paths::keychainDir().string());
+        LOG_ERROR("cannot make {} private", Paths::keychainDir().string());
         return KeychainStatus::IOError;
     }
     Json items = Json::array();
@@ -167,7 +167,7 @@ KeychainStatus saveGroup(const Group& group) {
     }
     Json file = {{"accessGroup", group.name}, {"items", std::move(items)}};
     if (!writeFileAtomically(group.path, file.dump(2, ' ', false, Json::error_handler_t::replace), 0600)) {
-        LOG_ERROR("Keychain: cannot write {}; the previous file stays", group.path.string());
+        LOG_ERROR("cannot write {}; the previous file stays", group.path.string());
         return KeychainStatus::IOError;
     }
     return KeychainStatus::Success;

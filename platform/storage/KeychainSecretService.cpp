@@ -176,8 +176,7 @@ public:
         for (auto& f : found) {
             GError* error = nullptr;
             if (!secret_item_delete_sync(f.handle.get(), nullptr, &error)) {
-                LOG_ERROR("Keychain: the Secret Service did not remove an item: {}",
-                          take(error, "no reason"));
+                LOG_ERROR("the Secret Service did not remove an item: {}", take(error, "no reason"));
                 return KeychainStatus::IOError;
             }
         }
@@ -198,7 +197,7 @@ private:
         GList* list =
             secret_service_search_sync(service_.get(), schema(), attributes->get(), flags, nullptr, &error);
         if (error) {
-            LOG_ERROR("Keychain: the Secret Service cannot be searched: {}", take(error, "no reason"));
+            LOG_ERROR("the Secret Service cannot be searched: {}", take(error, "no reason"));
             return KeychainStatus::IOError;
         }
         bool locked = false;
@@ -227,7 +226,7 @@ private:
         g_list_free(list);
         std::sort(found.begin(), found.end(), before);
         if (found.empty() && locked) {
-            LOG_ERROR("Keychain: the matching items are in a locked keyring");
+            LOG_ERROR("the matching items are in a locked keyring");
             return KeychainStatus::IOError;
         }
         return found.empty() ? KeychainStatus::ItemNotFound : KeychainStatus::Success;
@@ -240,7 +239,7 @@ private:
         Ref<SecretCollection> collection(secret_collection_for_alias_sync(
             service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
         if (!collection) {
-            LOG_ERROR("Keychain: the Secret Service has no default keyring: {}", take(error, "none is set"));
+            LOG_ERROR("the Secret Service has no default keyring: {}", take(error, "none is set"));
             return KeychainStatus::IOError;
         }
         // The label shows in keyring managers: service and key, never the secret.
@@ -250,7 +249,7 @@ private:
                                                         label.c_str(), secret.get(), SECRET_ITEM_CREATE_NONE,
                                                         nullptr, &error));
         if (!created) {
-            LOG_ERROR("Keychain: the Secret Service did not store an item: {}", take(error, "no reason"));
+            LOG_ERROR("the Secret Service did not store an item: {}", take(error, "no reason"));
             return KeychainStatus::IOError;
         }
         return KeychainStatus::Success;
@@ -263,14 +262,13 @@ private:
             if (!attributes) return KeychainStatus::Param;
             if (!secret_item_set_attributes_sync(f.handle.get(), schema(), attributes->get(), nullptr,
                                                  &error)) {
-                LOG_ERROR("Keychain: the Secret Service did not change an item: {}",
-                          take(error, "no reason"));
+                LOG_ERROR("the Secret Service did not change an item: {}", take(error, "no reason"));
                 return KeychainStatus::IOError;
             }
         }
         Value secret = secretOf(data);
         if (!secret_item_set_secret_sync(f.handle.get(), secret.get(), nullptr, &error)) {
-            LOG_ERROR("Keychain: the Secret Service did not change an item: {}", take(error, "no reason"));
+            LOG_ERROR("the Secret Service did not change an item: {}", take(error, "no reason"));
             return KeychainStatus::IOError;
         }
         return KeychainStatus::Success;

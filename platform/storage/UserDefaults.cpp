@@ -119,11 +119,11 @@ bool UserDefaults::writeLocked() {
     file[kData] = std::move(data);
     const fs::path path = Paths::userDefaultsFile();
     if (blocked_) {
-        LOG_ERROR("UserDefaults: not writing over {}, which could not be read", path.string());
+        LOG_ERROR("not writing over {}, which could not be read", path.string());
         return false;
     }
     if (!writeFileAtomically(path, file.dump(2, ' ', false, Json::error_handler_t::replace), 0600)) {
-        LOG_ERROR("UserDefaults: cannot write {}; the previous file stays", path.string());
+        LOG_ERROR("cannot write {}; the previous file stays", path.string());
         return false;
     }
     return true;
@@ -221,7 +221,7 @@ void UserDefaults::setObject(const Json& value, const std::string& key) {
     }
     if (!value.is_binary() && !storableInside(value)) {
         // Keys may be phone numbers: never logged.
-        LOG_ERROR("UserDefaults: refused a value that JSON cannot hold (nested bytes, NaN or infinity)");
+        LOG_ERROR("refused a value that JSON cannot hold (nested bytes, NaN or infinity)");
         return;
     }
     std::lock_guard lock(mutex_);

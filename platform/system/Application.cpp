@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/text/AsciiText.h"
@@ -20,6 +21,7 @@ ApplicationCore& ApplicationCore::shared() {
 }
 
 void ApplicationCore::transitionTo(State state) {
+    ASSERT_MAIN_THREAD();
     // One step at a time: Active <-> Inactive <-> Background.
     while (state_ != state) {
         switch (state_) {
@@ -45,10 +47,12 @@ void ApplicationCore::transitionTo(State state) {
 }
 
 void ApplicationCore::postDidFinishLaunching() {
+    ASSERT_MAIN_THREAD();
     post(kApplicationDidFinishLaunchingNotification);
 }
 
 void ApplicationCore::postWillTerminate() {
+    ASSERT_MAIN_THREAD();
     post(kApplicationWillTerminateNotification);
 }
 
@@ -60,6 +64,7 @@ bool ApplicationCore::canOpenURL(const std::string& url) const {
 }
 
 bool ApplicationCore::openURL(const std::string& url) {
+    ASSERT_MAIN_THREAD();
     opened_.push_back(url);
     return canOpenURL(url);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 namespace plat {
@@ -18,6 +19,7 @@ BackgroundTasks::~BackgroundTasks() {
 
 BackgroundTaskIdentifier BackgroundTasks::beginBackgroundTask(const std::string& name,
                                                               std::function<void()> expirationHandler) {
+    ASSERT_MAIN_THREAD();
     const BackgroundTaskIdentifier id = next_++;
     Task task;
     task.name = name;
@@ -32,6 +34,7 @@ BackgroundTaskIdentifier BackgroundTasks::beginBackgroundTask(const std::string&
 }
 
 void BackgroundTasks::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+    ASSERT_MAIN_THREAD();
     auto it = tasks_.find(identifier);
     if (it == tasks_.end()) return;
     it->second.timer.cancel();

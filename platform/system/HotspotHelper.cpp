@@ -1,6 +1,7 @@
 #include "platform/system/HotspotHelper.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/NetworkStatus.h"
@@ -26,6 +27,7 @@ HotspotHelper& HotspotHelper::shared() {
 HotspotHelper::~HotspotHelper() = default;
 
 bool HotspotHelper::registerWithOptions(const Json& options, Handler handler) {
+    ASSERT_MAIN_THREAD();
     if (!handler) return false;
     handler_ = std::move(handler);
     displayName_.clear();
@@ -38,6 +40,7 @@ bool HotspotHelper::registerWithOptions(const Json& options, Handler handler) {
 }
 
 void HotspotHelper::sendCommand(HotspotHelperCommandPtr command) {
+    ASSERT_MAIN_THREAD();
     if (!command) return;
     RunLoop::main().post([command] {
         auto& helper = shared();
@@ -46,10 +49,12 @@ void HotspotHelper::sendCommand(HotspotHelperCommandPtr command) {
 }
 
 void HotspotHelper::sendCommand(HotspotHelperCommandType type, const std::string& ssid) {
+    ASSERT_MAIN_THREAD();
     sendCommand(std::make_shared<HotspotHelperCommand>(type, std::make_shared<HotspotNetwork>(ssid)));
 }
 
 void HotspotHelper::sendFilterScanList(const std::vector<std::string>& ssids) {
+    ASSERT_MAIN_THREAD();
     std::vector<HotspotNetworkPtr> list;
     for (const auto& ssid : ssids) list.push_back(std::make_shared<HotspotNetwork>(ssid));
     sendCommand(std::make_shared<HotspotHelperCommand>(HotspotHelperCommandType::FilterScanList, nullptr,

@@ -13,6 +13,7 @@
 #include "platform/core/BuildInfo.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 
 extern char** environ;
@@ -56,6 +57,7 @@ LocalNotifications& LocalNotifications::shared() {
 }
 
 void LocalNotifications::presentLocalNotificationNow(const LocalNotification& notification) {
+    ASSERT_MAIN_THREAD();
     presented_.push_back(notification);
     if (showsOnDesktop_ && sessionBusAvailable()) showOnDesktop(notification);
 }

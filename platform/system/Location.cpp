@@ -5,6 +5,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 
@@ -89,6 +90,7 @@ std::optional<Location> LocationManager::configuredLocation() {
 }
 
 void LocationManager::requestWhenInUseAuthorization() {
+    ASSERT_MAIN_THREAD();
     auto& state = authorizationState();
     if (state.status == AuthorizationStatus::NotDetermined) state.status = configuredAnswer();
     const AuthorizationStatus status = state.status;
@@ -100,6 +102,7 @@ void LocationManager::requestWhenInUseAuthorization() {
 }
 
 void LocationManager::startUpdatingLocation() {
+    ASSERT_MAIN_THREAD();
     updating_ = true;
     const unsigned generation = ++generation_;
     RunLoop::main().post([weak = weak_from_this(), generation] {
@@ -110,6 +113,7 @@ void LocationManager::startUpdatingLocation() {
 }
 
 void LocationManager::stopUpdatingLocation() {
+    ASSERT_MAIN_THREAD();
     updating_ = false;
     ++generation_;
 }

@@ -156,14 +156,13 @@ void Localization::loadLocked() {
     const auto path = Paths::resourcesDir() / "strings" / "zh-Hans.strings";
     auto text = readFile(path);
     if (!text) {
-        LOG_ERROR("Localization: cannot read {}; texts show their keys", path.string());
+        LOG_ERROR("cannot read {}; texts show their keys", path.string());
         table_.clear();
         return;
     }
     std::string problem;
     table_ = parseStrings(*text, &problem);
-    if (!problem.empty())
-        LOG_ERROR("Localization: {} in {}; later entries are ignored", problem, path.string());
+    if (!problem.empty()) LOG_ERROR("{} in {}; later entries are ignored", problem, path.string());
 }
 
 std::string Localization::text(const std::string& key) {

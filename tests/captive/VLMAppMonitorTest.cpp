@@ -19,6 +19,7 @@
 #include "platform/system/HotspotHelper.h"
 #include "platform/system/LocalNotifications.h"
 #include "tests/captive/CaptiveTestSupport.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -144,263 +145,263 @@ protected:
     std::size_t shownAtPost = 99;
 };
 
-TEST_F(VLMAppMonitorTest, CycleTriggersAndSituations) {
-    struct Case {
-        const char* name;
-        Trigger trigger;
-        bool background;
-        const char* ssid;
-        bool account;
-        sim::Network network;
-        Login login;
-        std::vector<std::string> events;
-        std::vector<Shown> shown;
-        bool taskOpened;
-    };
-    // A login the portal reports successful is followed by a probe before the cycle ends.
-    const std::vector<std::string> loginOK = {"reachability 3", "willCheck", "captive 1",   "willLogin",
-                                              "willCheck",      "captive 0", "completed 0", "posted"};
-    const std::vector<std::string> loginRefused = {"reachability 3", "willCheck",   "captive 1",
-                                                   "willLogin",      "completed 1", "posted"};
-    const std::vector<Case> cases = {
-        {"active, captive, login succeeds",
-         Trigger::BecomeActive,
-         false,
-         "Velmora",
-         true,
-         sim::Network::OwnPortal,
-         Login::Succeeds,
-         loginOK,
-         {},
-         false},
-        {"reachability change, open network",
-         Trigger::ReachabilityChange,
-         false,
-         "portal-test",
-         true,
-         sim::Network::Open,
-         Login::Succeeds,
-         {"reachability 3", "willCheck", "captive 0"},
-         {},
-         false},
-        {"manual, no access",
-         Trigger::ManualWork,
-         false,
-         "Velmora",
-         true,
-         sim::Network::NoAccess,
-         Login::Succeeds,
-         {"reachability 3", "willCheck", "captive 2"},
-         {},
-         false},
-        {"manual, captive, portal refuses the account",
-         Trigger::ManualWork,
-         false,
-         "Velmora",
-         true,
-         sim::Network::OwnPortal,
-         Login::RefusedByPortal,
-         loginRefused,
-         {},
-         false},
-        {"manual, captive, portal answers a code that is no number",
-         Trigger::ManualWork,
-         false,
-         "Velmora",
-         true,
-         sim::Network::OwnPortal,
-         Login::GarbageCode,
-         loginRefused,
-         {},
-         false},
-        {"manual, captive, portal reports success but still holds the network: a failure, no second login",
-         Trigger::ManualWork,
-         false,
-         "Velmora",
-         true,
-         sim::Network::OwnPortal,
-         Login::HoldsNetwork,
-         {"reachability 3", "willCheck", "captive 1", "willLogin", "willCheck", "captive 1", "completed 1",
-          "posted"},
-         {},
-         false},
-        {"active, captive, relative login address on a plain-HTTP redirect: nothing sent",
-         Trigger::BecomeActive,
-         false,
-         "Velmora",
-         true,
-         sim::Network::OwnPortal,
-         Login::RelativeOnPlainHttp,
-         loginRefused,
-         {},
-         false},
-        {"manual, captive, no account",
-         Trigger::ManualWork,
-         false,
-         "Velmora",
-         false,
-         sim::Network::OwnPortal,
-         Login::Succeeds,
-         {"reachability 3", "willCheck", "captive 1", "requireAccount"},
-         {},
-         false},
-        {"manual, captive, another login running",
-         Trigger::ManualWork,
-         false,
-         "Velmora",
-         true,
-         sim::Network::OwnPortal,
-         Login::AuthenticatorBusy,
-         {"reachability 3", "willCheck", "captive 1", "willLogin"},
-         {},
-         false},
-        {"manual, unsupported network",
-         Trigger::ManualWork,
-         false,
-         "Cafe",
-         true,
-         sim::Network::OwnPortal,
-         Login::Succeeds,
-         {"reachability 3"},
-         {},
-         false},
-        {"authenticate, foreground, captive",
-         Trigger::Authenticate,
-         false,
-         "Corvane",
-         true,
-         sim::Network::OwnPortal,
-         Login::Succeeds,
-         loginOK,
-         {},
-         false},
-        {"authenticate, background, captive: probe only",
-         Trigger::Authenticate,
-         true,
-         "Velmora",
-         true,
-         sim::Network::OwnPortal,
-         Login::Succeeds,
-         {"reachability 3", "willCheck", "captive 1"},
-         {{kNeedsLogin, true}},
-         true},
-        {"maintain, background, open",
-         Trigger::Maintain,
-         true,
-         "Velmora",
-         true,
-         sim::Network::Open,
-         Login::Succeeds,
-         {"reachability 3", "willCheck", "captive 0"},
-         {},
-         true},
-        {"reachability change, background, captive without account",
-         Trigger::ReachabilityChange,
-         true,
-         "Velmora",
-         false,
-         sim::Network::OwnPortal,
-         Login::Succeeds,
-         {"reachability 3", "willCheck", "captive 1"},
-         {{kNeedsLogin, true}},
-         true},
-        {"maintain, background, no access",
-         Trigger::Maintain,
-         true,
-         "Velmora",
-         false,
-         sim::Network::NoAccess,
-         Login::Succeeds,
-         {"reachability 3", "willCheck", "captive 2"},
-         {},
-         true},
-    };
+struct CycleCase {
+    const char* name;
+    Trigger trigger;
+    bool background;
+    const char* ssid;
+    bool account;
+    sim::Network network;
+    Login login;
+    std::vector<std::string> events;
+    std::vector<Shown> shown;
+    bool taskOpened;
+};
+// A login the portal reports successful is followed by a probe before the cycle ends.
+const std::vector<std::string> kLoginOK = {"reachability 3", "willCheck", "captive 1",   "willLogin",
+                                           "willCheck",      "captive 0", "completed 0", "posted"};
+const std::vector<std::string> kLoginRefused = {"reachability 3", "willCheck",   "captive 1",
+                                                "willLogin",      "completed 1", "posted"};
 
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        if (c.account) storeAccount();
-        world().addAccount(kPhone, c.login == Login::RefusedByPortal ? "another" : kPassword);
-        if (c.login == Login::AuthenticatorBusy) holdPortalLogins();
-        sim::OwnPortalOptions portal;
-        portal.loginResponseCodeText =
-            c.login == Login::GarbageCode ? std::optional<std::string>("OK") : std::nullopt;
-        portal.holdsNetworkAfterLogin = c.login == Login::HoldsNetwork;
-        if (c.login == Login::RelativeOnPlainHttp) portal.addresses = sim::AddressStyle::Relative;
-        world().setOwnPortal(portal);
-        world().setNetwork(c.network);
-        // The network the trigger finds; a reachability change is the trigger itself.
-        if (c.trigger != Trigger::ReachabilityChange) joinWifi(c.ssid);
-        loop().runPending();
-        monitor().startHotspotHelper();
-        monitor().startMonitoring();
-        loop().runFor(0.2s);
-        recorder->events.clear();
-        if (c.background) plat::ApplicationCore::shared().setApplicationState(State::Background);
+class VLMAppMonitorCycleTest : public VLMAppMonitorTest, public ::testing::WithParamInterface<CycleCase> {};
 
-        if (c.login == Login::AuthenticatorBusy) {
-            ASSERT_TRUE(VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
-                {kPhone, kPassword, std::nullopt}, world().ownRedirectionURL(),
-                [](int, const auto&, const auto&) {}));
-        }
-        switch (c.trigger) {
-            case Trigger::BecomeActive:
-                plat::ApplicationCore::shared().transitionTo(State::Inactive);
-                plat::ApplicationCore::shared().transitionTo(State::Active);
-                break;
-            case Trigger::ReachabilityChange:
-                plat::NetworkStatus::sharedInstance().setOverride({3, c.ssid, "10.9.9.9"});
-                // Only the reachability notification is under test here.
-                plat::HotspotHelper::shared().clearDeliveredResponses();
-                break;
-            case Trigger::ManualWork:
-                monitor().manualWork();
-                break;
-            case Trigger::Authenticate:
-                plat::HotspotHelper::shared().sendCommand(plat::HotspotHelperCommandType::Authenticate,
-                                                          c.ssid);
-                break;
-            case Trigger::Maintain:
-                plat::HotspotHelper::shared().sendCommand(plat::HotspotHelperCommandType::Maintain, c.ssid);
-                break;
-        }
-        settle();
+TEST_P(VLMAppMonitorCycleTest, CycleTriggersAndSituations) {
+    const CycleCase& c = GetParam();
+    if (c.account) storeAccount();
+    world().addAccount(kPhone, c.login == Login::RefusedByPortal ? "another" : kPassword);
+    if (c.login == Login::AuthenticatorBusy) holdPortalLogins();
+    sim::OwnPortalOptions portal;
+    portal.loginResponseCodeText =
+        c.login == Login::GarbageCode ? std::optional<std::string>("OK") : std::nullopt;
+    portal.holdsNetworkAfterLogin = c.login == Login::HoldsNetwork;
+    if (c.login == Login::RelativeOnPlainHttp) portal.addresses = sim::AddressStyle::Relative;
+    world().setOwnPortal(portal);
+    world().setNetwork(c.network);
+    // The network the trigger finds; a reachability change is the trigger itself.
+    if (c.trigger != Trigger::ReachabilityChange) joinWifi(c.ssid);
+    loop().runPending();
+    monitor().startHotspotHelper();
+    monitor().startMonitoring();
+    loop().runFor(0.2s);
+    recorder->events.clear();
+    if (c.background) plat::ApplicationCore::shared().setApplicationState(State::Background);
 
-        // A reachability change also makes the platform's helper evaluate and authenticate the new
-        // network; those commands only repeat the reachability report while the cycle runs.
-        auto events = recorder->events;
-        if (c.trigger == Trigger::ReachabilityChange) {
-            std::erase(events, std::string("reachability 3"));
-            events.insert(events.begin(), "reachability 3");
-        }
-        EXPECT_EQ(events, c.events);
-        EXPECT_EQ(shown(), c.shown);
-        EXPECT_FALSE(monitor().isAuthenticating());
-        const auto& history = plat::BackgroundTasks::shared().history();
-        if (c.taskOpened) {
-            ASSERT_EQ(history.size(), 1u);
-            EXPECT_EQ(history[0].name, kVLMCaptiveAuthenticationBackgroundTaskName);
-            EXPECT_TRUE(history[0].ended);
-            EXPECT_FALSE(history[0].expired);
-        } else {
-            EXPECT_TRUE(history.empty());
-        }
-        EXPECT_EQ(monitor().backgroundTaskId, plat::kInvalidBackgroundTask);
-
-        // Nothing more until the next trigger: at most one login per trigger.
-        const auto heard = recorder->events.size();
-        loop().runFor(60s);
-        EXPECT_EQ(recorder->events.size(), heard);
-        EXPECT_LE(loginPosts(), 1u);
-        if (c.login != Login::AuthenticatorBusy) {
-            const bool loginStarted =
-                std::find(c.events.begin(), c.events.end(), "willLogin") != c.events.end();
-            EXPECT_EQ(loginPosts(), loginStarted && c.login != Login::RelativeOnPlainHttp ? 1u : 0u);
-        }
-        expectNoCredentialOverPlainHttp();
+    if (c.login == Login::AuthenticatorBusy) {
+        ASSERT_TRUE(VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
+            {kPhone, kPassword, std::nullopt}, world().ownRedirectionURL(),
+            [](int, const auto&, const auto&) {}));
     }
+    switch (c.trigger) {
+        case Trigger::BecomeActive:
+            plat::ApplicationCore::shared().transitionTo(State::Inactive);
+            plat::ApplicationCore::shared().transitionTo(State::Active);
+            break;
+        case Trigger::ReachabilityChange:
+            plat::NetworkStatus::sharedInstance().setOverride({3, c.ssid, "10.9.9.9"});
+            // Only the reachability notification is under test here.
+            plat::HotspotHelper::shared().clearDeliveredResponses();
+            break;
+        case Trigger::ManualWork:
+            monitor().manualWork();
+            break;
+        case Trigger::Authenticate:
+            plat::HotspotHelper::shared().sendCommand(plat::HotspotHelperCommandType::Authenticate, c.ssid);
+            break;
+        case Trigger::Maintain:
+            plat::HotspotHelper::shared().sendCommand(plat::HotspotHelperCommandType::Maintain, c.ssid);
+            break;
+    }
+    settle();
+
+    // A reachability change also makes the platform's helper evaluate and authenticate the new
+    // network; those commands only repeat the reachability report while the cycle runs.
+    auto events = recorder->events;
+    if (c.trigger == Trigger::ReachabilityChange) {
+        std::erase(events, std::string("reachability 3"));
+        events.insert(events.begin(), "reachability 3");
+    }
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(shown(), c.shown);
+    EXPECT_FALSE(monitor().isAuthenticating());
+    const auto& history = plat::BackgroundTasks::shared().history();
+    if (c.taskOpened) {
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0].name, kVLMCaptiveAuthenticationBackgroundTaskName);
+        EXPECT_TRUE(history[0].ended);
+        EXPECT_FALSE(history[0].expired);
+    } else {
+        EXPECT_TRUE(history.empty());
+    }
+    EXPECT_EQ(monitor().backgroundTaskId, plat::kInvalidBackgroundTask);
+
+    // Nothing more until the next trigger: at most one login per trigger.
+    const auto heard = recorder->events.size();
+    loop().runFor(60s);
+    EXPECT_EQ(recorder->events.size(), heard);
+    EXPECT_LE(loginPosts(), 1u);
+    if (c.login != Login::AuthenticatorBusy) {
+        const bool loginStarted = std::find(c.events.begin(), c.events.end(), "willLogin") != c.events.end();
+        EXPECT_EQ(loginPosts(), loginStarted && c.login != Login::RelativeOnPlainHttp ? 1u : 0u);
+    }
+    expectNoCredentialOverPlainHttp();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VLMAppMonitorCycleTest,
+    ::testing::Values(
+        CycleCase{"active, captive, login succeeds",
+                  Trigger::BecomeActive,
+                  false,
+                  "Velmora",
+                  true,
+                  sim::Network::OwnPortal,
+                  Login::Succeeds,
+                  kLoginOK,
+                  {},
+                  false},
+        CycleCase{"reachability change, open network",
+                  Trigger::ReachabilityChange,
+                  false,
+                  "portal-test",
+                  true,
+                  sim::Network::Open,
+                  Login::Succeeds,
+                  {"reachability 3", "willCheck", "captive 0"},
+                  {},
+                  false},
+        CycleCase{"manual, no access",
+                  Trigger::ManualWork,
+                  false,
+                  "Velmora",
+                  true,
+                  sim::Network::NoAccess,
+                  Login::Succeeds,
+                  {"reachability 3", "willCheck", "captive 2"},
+                  {},
+                  false},
+        CycleCase{"manual, captive, portal refuses the account",
+                  Trigger::ManualWork,
+                  false,
+                  "Velmora",
+                  true,
+                  sim::Network::OwnPortal,
+                  Login::RefusedByPortal,
+                  kLoginRefused,
+                  {},
+                  false},
+        CycleCase{"manual, captive, portal answers a code that is no number",
+                  Trigger::ManualWork,
+                  false,
+                  "Velmora",
+                  true,
+                  sim::Network::OwnPortal,
+                  Login::GarbageCode,
+                  kLoginRefused,
+                  {},
+                  false},
+        CycleCase{
+            "manual, captive, portal reports success but still holds the network: a failure, no second login",
+            Trigger::ManualWork,
+            false,
+            "Velmora",
+            true,
+            sim::Network::OwnPortal,
+            Login::HoldsNetwork,
+            {"reachability 3", "willCheck", "captive 1", "willLogin", "willCheck", "captive 1", "completed 1",
+             "posted"},
+            {},
+            false},
+        CycleCase{"active, captive, relative login address on a plain-HTTP redirect: nothing sent",
+                  Trigger::BecomeActive,
+                  false,
+                  "Velmora",
+                  true,
+                  sim::Network::OwnPortal,
+                  Login::RelativeOnPlainHttp,
+                  kLoginRefused,
+                  {},
+                  false},
+        CycleCase{"manual, captive, no account",
+                  Trigger::ManualWork,
+                  false,
+                  "Velmora",
+                  false,
+                  sim::Network::OwnPortal,
+                  Login::Succeeds,
+                  {"reachability 3", "willCheck", "captive 1", "requireAccount"},
+                  {},
+                  false},
+        CycleCase{"manual, captive, another login running",
+                  Trigger::ManualWork,
+                  false,
+                  "Velmora",
+                  true,
+                  sim::Network::OwnPortal,
+                  Login::AuthenticatorBusy,
+                  {"reachability 3", "willCheck", "captive 1", "willLogin"},
+                  {},
+                  false},
+        CycleCase{"manual, unsupported network",
+                  Trigger::ManualWork,
+                  false,
+                  "Cafe",
+                  true,
+                  sim::Network::OwnPortal,
+                  Login::Succeeds,
+                  {"reachability 3"},
+                  {},
+                  false},
+        CycleCase{"authenticate, foreground, captive",
+                  Trigger::Authenticate,
+                  false,
+                  "Corvane",
+                  true,
+                  sim::Network::OwnPortal,
+                  Login::Succeeds,
+                  kLoginOK,
+                  {},
+                  false},
+        CycleCase{"authenticate, background, captive: probe only",
+                  Trigger::Authenticate,
+                  true,
+                  "Velmora",
+                  true,
+                  sim::Network::OwnPortal,
+                  Login::Succeeds,
+                  {"reachability 3", "willCheck", "captive 1"},
+                  {{kNeedsLogin, true}},
+                  true},
+        CycleCase{"maintain, background, open",
+                  Trigger::Maintain,
+                  true,
+                  "Velmora",
+                  true,
+                  sim::Network::Open,
+                  Login::Succeeds,
+                  {"reachability 3", "willCheck", "captive 0"},
+                  {},
+                  true},
+        CycleCase{"reachability change, background, captive without account",
+                  Trigger::ReachabilityChange,
+                  true,
+                  "Velmora",
+                  false,
+                  sim::Network::OwnPortal,
+                  Login::Succeeds,
+                  {"reachability 3", "willCheck", "captive 1"},
+                  {{kNeedsLogin, true}},
+                  true},
+        CycleCase{"maintain, background, no access",
+                  Trigger::Maintain,
+                  true,
+                  "Velmora",
+                  false,
+                  sim::Network::NoAccess,
+                  Login::Succeeds,
+                  {"reachability 3", "willCheck", "captive 2"},
+                  {},
+                  true}),
+    vtest::CaseName());
 
 // A login started in the foreground that completes after the application went to the background is
 // reported by a local notification, after the observers and the notification.

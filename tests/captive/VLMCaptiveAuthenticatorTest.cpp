@@ -15,6 +15,7 @@
 #include "platform/net/NetworkStatus.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/captive/CaptiveTestSupport.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -211,64 +212,68 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
 
 // A token the portal refuses as a credential goes from the store, so that the next login sends the
 // password; any other failure keeps it.
-TEST_F(VLMCaptiveAuthenticatorTest, RefusedTokenLeavesTheStore) {
-    struct Case {
-        const char* name;
-        std::function<void(VLMCaptiveAuthenticatorTest&)> setUp;
-        int code;
-        bool tokenKept;
-    };
-    const std::vector<Case> cases = {
-        {"the portal refuses the token", [](auto&) {}, 4, false},
-        {"the portal refuses the password it was sent instead",
-         [](auto& t) {
-             sim::OwnPortalOptions o;
-             o.supportQuickLogin = "false";
-             o.loginResponseCode = 100;
-             t.world().setOwnPortal(o);
-         },
-         4, true},
-        {"the portal is busy",
-         [](auto& t) {
-             sim::OwnPortalOptions o;
-             o.loginResponseCode = 101;
-             t.world().setOwnPortal(o);
-         },
-         7, true},
-        {"the portal does not answer",
-         [](auto& t) {
-             t.sim().route("*", "POST", "/wispr/login",
-                           [](const sim::Request&) { return sim::Response::text("", "text/plain", 503); });
-         },
-         7, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        auto& accounts = VLMAccountManager::sharedInstance();
-        ASSERT_TRUE(accounts.saveAccount(VLMAccount(kPhone, kPassword, kToken, 1)));
-        world().addAccount(kPhone, kPassword);
-        c.setUp(*this);
-        plat::Error error;
-        bool done = false;
-        ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(
-            *accounts.getAccountInEnviron(1)->makeCredential(), world().ownRedirectionURL(),
-            [&](int, const plat::Error& e, const auto&) {
-                error = e;
-                done = true;
-            }));
-        ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
-        EXPECT_EQ(error.code, c.code);
-        VLMAccountManager fresh;  // what the keychain now holds
-        auto stored = fresh.getAccountInEnviron(1);
-        ASSERT_TRUE(stored.has_value());
-        EXPECT_EQ(stored->username(), kPhone);
-        EXPECT_EQ(stored->password(), kPassword);
-        EXPECT_EQ(stored->authToken(), c.tokenKept ? std::optional<std::string>(kToken) : std::nullopt);
-        EXPECT_EQ(accounts.getAccountInEnviron(1)->authToken(), stored->authToken());
-    }
+struct RefusedTokenCase {
+    const char* name;
+    std::function<void(VLMCaptiveAuthenticatorTest&)> setUp;
+    int code;
+    bool tokenKept;
+};
+
+class VLMCaptiveAuthenticatorTokenTest : public VLMCaptiveAuthenticatorTest,
+                                         public ::testing::WithParamInterface<RefusedTokenCase> {};
+
+TEST_P(VLMCaptiveAuthenticatorTokenTest, RefusedTokenLeavesTheStore) {
+    const RefusedTokenCase& c = GetParam();
+    auto& accounts = VLMAccountManager::sharedInstance();
+    ASSERT_TRUE(accounts.saveAccount(VLMAccount(kPhone, kPassword, kToken, 1)));
+    world().addAccount(kPhone, kPassword);
+    c.setUp(*this);
+    plat::Error error;
+    bool done = false;
+    ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(
+        *accounts.getAccountInEnviron(1)->makeCredential(), world().ownRedirectionURL(),
+        [&](int, const plat::Error& e, const auto&) {
+            error = e;
+            done = true;
+        }));
+    ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
+    EXPECT_EQ(error.code, c.code);
+    VLMAccountManager fresh;  // what the keychain now holds
+    auto stored = fresh.getAccountInEnviron(1);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->username(), kPhone);
+    EXPECT_EQ(stored->password(), kPassword);
+    EXPECT_EQ(stored->authToken(), c.tokenKept ? std::optional<std::string>(kToken) : std::nullopt);
+    EXPECT_EQ(accounts.getAccountInEnviron(1)->authToken(), stored->authToken());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VLMCaptiveAuthenticatorTokenTest,
+    ::testing::Values(RefusedTokenCase{"the portal refuses the token", [](auto&) {}, 4, false},
+                      RefusedTokenCase{"the portal refuses the password it was sent instead",
+                                       [](auto& t) {
+                                           sim::OwnPortalOptions o;
+                                           o.supportQuickLogin = "false";
+                                           o.loginResponseCode = 100;
+                                           t.world().setOwnPortal(o);
+                                       },
+                                       4, true},
+                      RefusedTokenCase{"the portal is busy",
+                                       [](auto& t) {
+                                           sim::OwnPortalOptions o;
+                                           o.loginResponseCode = 101;
+                                           t.world().setOwnPortal(o);
+                                       },
+                                       7, true},
+                      RefusedTokenCase{"the portal does not answer",
+                                       [](auto& t) {
+                                           t.sim().route(
+                                               "*", "POST", "/wispr/login", [](const sim::Request&) {
+                                                   return sim::Response::text("", "text/plain", 503);
+                                               });
+                                       },
+                                       7, true}),
+    vtest::CaseName());
 
 TEST_F(VLMCaptiveAuthenticatorTest, OneLoginAtATimeAndNoObserverNeeded) {
     world().addAccount(kPhone, kPassword);

@@ -8,6 +8,7 @@
 #include "captive/VLMWIFIQuality.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/NetworkStatus.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SimFixture.h"
 
 namespace {
@@ -81,59 +82,65 @@ protected:
     }
 };
 
-TEST_F(VLMWIFIQualityTest, Outcomes) {
-    const std::string png = plat::Image::withColor(plat::Color{0.2, 0.4, 0.6, 1}, {40, 40})->pngData();
-    ASSERT_FALSE(png.empty());
-    struct Case {
-        const char* name;
-        int reachability;
-        std::string body;
-        std::string type;
-        int status;
-        std::vector<std::string> prefixes;  // of the printed lines, in order
-    };
-    const std::vector<Case> cases = {
-        {"a picture",
-         3,
-         png,
-         "image/png",
-         200,
-         {"Download <Begin>", "Download Section Speed:", "这WiFi还行，凑活着用", "Download Overall Speed:"}},
-        {"no picture in the answer",
-         3,
-         "not a picture",
-         "image/png",
-         200,
-         {"Download <Begin>", "Download Section Speed:", "这WiFi还行，凑活着用"}},
-        {"not found",
-         3,
-         "missing",
-         "text/plain",
-         404,
-         {"Download <Begin>", "Download Section Speed:", "辣鸡WiFi，颓我信仰，耗我电量"}},
-        {"cellular", 2, png, "image/png", 200, {}},
-        {"no network", 1, png, "image/png", 200, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        plat::NetworkStatus::sharedInstance().setOverride({c.reachability, "Velmora", "10.0.0.9"});
-        servePicture(c.body, c.type, c.status);
-        const auto printed = runProbe();
-        ASSERT_EQ(printed.size(), c.prefixes.size()) << testing::PrintToString(printed);
-        for (std::size_t i = 0; i < printed.size(); ++i) {
-            EXPECT_EQ(printed[i].rfind(c.prefixes[i], 0), 0u) << printed[i];
-        }
-        for (const auto& line : printed) {
-            if (line.find("Speed:") != std::string::npos) {
-                EXPECT_EQ(line.substr(line.size() - 2), "/s");
-            }
-        }
-        EXPECT_EQ(sim().journal().matching("GET", "/speedtest/probe.png").size(),
-                  c.prefixes.empty() ? 0u : 1u);
-        EXPECT_EQ(allLogText().find("Download"), std::string::npos) << "console only";
+struct OutcomeCase {
+    const char* name;
+    int reachability;
+    const char* body;  // null: a real picture
+    const char* type;
+    int status;
+    std::vector<std::string> prefixes;  // of the printed lines, in order
+};
+
+class VLMWIFIQualityOutcomeTest : public VLMWIFIQualityTest,
+                                  public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(VLMWIFIQualityOutcomeTest, Outcomes) {
+    const OutcomeCase& c = GetParam();
+    std::string body = c.body ? c.body : "";
+    if (!c.body) {
+        body = plat::Image::withColor(plat::Color{0.2, 0.4, 0.6, 1}, {40, 40})->pngData();
+        ASSERT_FALSE(body.empty());
     }
+    plat::NetworkStatus::sharedInstance().setOverride({c.reachability, "Velmora", "10.0.0.9"});
+    servePicture(body, c.type, c.status);
+    const auto printed = runProbe();
+    ASSERT_EQ(printed.size(), c.prefixes.size()) << testing::PrintToString(printed);
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        EXPECT_EQ(printed[i].rfind(c.prefixes[i], 0), 0u) << printed[i];
+    }
+    for (const auto& line : printed) {
+        if (line.find("Speed:") != std::string::npos) {
+            EXPECT_EQ(line.substr(line.size() - 2), "/s");
+        }
+    }
+    EXPECT_EQ(sim().journal().matching("GET", "/speedtest/probe.png").size(), c.prefixes.empty() ? 0u : 1u);
+    EXPECT_EQ(allLogText().find("Download"), std::string::npos) << "console only";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VLMWIFIQualityOutcomeTest,
+    ::testing::Values(OutcomeCase{"a picture",
+                                  3,
+                                  nullptr,
+                                  "image/png",
+                                  200,
+                                  {"Download <Begin>", "Download Section Speed:", "这WiFi还行，凑活着用",
+                                   "Download Overall Speed:"}},
+                      OutcomeCase{"no picture in the answer",
+                                  3,
+                                  "not a picture",
+                                  "image/png",
+                                  200,
+                                  {"Download <Begin>", "Download Section Speed:", "这WiFi还行，凑活着用"}},
+                      OutcomeCase{
+                          "not found",
+                          3,
+                          "missing",
+                          "text/plain",
+                          404,
+                          {"Download <Begin>", "Download Section Speed:", "辣鸡WiFi，颓我信仰，耗我电量"}},
+                      OutcomeCase{"cellular", 2, nullptr, "image/png", 200, {}},
+                      OutcomeCase{"no network", 1, nullptr, "image/png", 200, {}}),
+    vtest::CaseName());
 
 }  // namespace

@@ -40,7 +40,48 @@ TEST(OnceCallbackTest, EmptyFunctionsAndNullStayEmpty) {
     EXPECT_FALSE(Done(none));
 }
 
+TEST(OnceCallbackTest, SplitHalvesRunTheCallbackFromWhicheverPathRuns) {
+    for (int path : {0, 1}) {
+        std::string heard;
+        int runs = 0;
+        auto [answer, failure] = plat::splitOnce(Done([&](int n, const std::string& text) {
+            ++runs;
+            heard = text + std::to_string(n);
+        }));
+        ASSERT_TRUE(answer);
+        ASSERT_TRUE(failure);
+        if (path == 0)
+            std::move(answer)(1, "answer ");
+        else
+            std::move(failure)(2, "failure ");
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(heard, path == 0 ? "answer 1" : "failure 2");
+    }
+    auto [first, second] = plat::splitOnce(Done());
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+}
+
+TEST(OnceCallbackTest, BoundTaskIsCopyableAndRunsTheCallbackWithCopiesOfItsArguments) {
+    std::string heard;
+    std::string text = "bound ";
+    std::function<void()> task = plat::bindOnce(
+        Done([&heard](int n, const std::string& t) { heard = t + std::to_string(n); }), 3, text);
+    text = "changed ";
+    std::function<void()> copy = task;
+    copy();
+    EXPECT_EQ(heard, "bound 3");
+    std::function<void()> nothing = plat::bindOnce(Done(), 1, text);
+    nothing();
+}
+
 #ifndef NDEBUG
+TEST(OnceCallbackDeathTest, RunningBothHalvesOfASplitCallbackIsCaughtInDebugBuilds) {
+    auto [answer, failure] = plat::splitOnce(Done([](int, const std::string&) {}));
+    std::move(answer)(1, "");
+    EXPECT_DEATH(std::move(failure)(2, ""), "ran twice");
+}
+
 TEST(OnceCallbackDeathTest, RunningAConsumedCallbackIsCaughtInDebugBuilds) {
     Done done = [](int, const std::string&) {};
     std::move(done)(1, "");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,10 +137,32 @@ TEST_F(RunLoopTest, RunUntilGivesUpAfterTheRealTimeGuard) {
 }
 
 TEST_F(RunLoopTest, RunStopsWhenAPostedTaskCallsStop) {
-    std::thread poster([] { plat::dispatchMain([] { plat::RunLoop::main().stop(); }); });
+    std::atomic<bool> stoppedByTask{false};
+    std::thread poster([&] {
+        plat::dispatchMain([&] {
+            stoppedByTask = true;
+            plat::RunLoop::main().stop();
+        });
+    });
+    // Should the task not stop the loop, a second stop after a real-time guard ends the wait and the
+    // test fails instead of hanging.
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!returned.wait_for(lock, 10s, [&] { return done; }))
+            plat::dispatchMain([] { plat::RunLoop::main().stop(); });
+    });
     loop().run();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    returned.notify_one();
     poster.join();
-    SUCCEED();
+    guard.join();
+    EXPECT_TRUE(stoppedByTask);
 }
 
 }  // namespace

@@ -282,7 +282,7 @@ TEST_F(KeychainTest, StoreIsChosenOnceAndTheChoiceIsLogged) {
         EXPECT_EQ(Keychain::storage(), c.expected);
         env_.set("VELMORA_HOME", home().string());
         EXPECT_NE(allLogText().find(c.logged), std::string::npos) << allLogText();
-        EXPECT_NE(allLogText().find("Keychain: items are kept in files under"), std::string::npos);
+        EXPECT_NE(allLogText().find("items are kept in files under"), std::string::npos);
         // Once chosen, the store stays for the process.
         env_.set("VELMORA_KEYCHAIN", "files");
         EXPECT_EQ(Keychain::storage(), c.expected);
@@ -300,7 +300,7 @@ TEST_F(KeychainTest, SecretServiceIsChosenWhenTheSessionBusOffersOne) {
     plat::resetSharedInstances();
     EXPECT_EQ(Keychain::storage(), KeychainStorage::SecretService);
     env_.set("VELMORA_HOME", home().string());
-    EXPECT_NE(allLogText().find("Keychain: items are kept by the Secret Service of the session bus"),
+    EXPECT_NE(allLogText().find("items are kept by the Secret Service of the session bus"),
               std::string::npos);
 }
 

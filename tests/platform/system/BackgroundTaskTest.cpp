@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/system/BackgroundTask.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {
@@ -35,32 +36,37 @@ TEST_F(BackgroundTaskTest, ExpiresAfterTheLimitOnTheLoopsClock) {
     EXPECT_EQ(expirations, 1);
 }
 
-TEST_F(BackgroundTaskTest, EndingInTimeOrTwiceIsQuiet) {
-    struct Case {
-        const char* name;
-        bool handlerEnds;  // at expiry
-        bool endEarly;
-    };
-    for (const Case& c : {Case{"ended in time", true, true}, Case{"handler forgets to end", false, false}}) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        int expirations = 0;
-        plat::BackgroundTaskIdentifier id = 0;
-        id = tasks().beginBackgroundTask("work", [&] {
-            ++expirations;
-            if (c.handlerEnds) tasks().endBackgroundTask(id);
-        });
-        if (c.endEarly) {
-            tasks().endBackgroundTask(id);
-            tasks().endBackgroundTask(id);
-            tasks().endBackgroundTask(12345);
-        }
-        loop().runFor(200s);
-        EXPECT_EQ(expirations, c.endEarly ? 0 : 1);
-        EXPECT_TRUE(tasks().openTasks().empty()) << "the platform ends a task whose handler did not";
+struct EndingCase {
+    const char* name;
+    bool handlerEnds;  // at expiry
+    bool endEarly;
+};
+
+class BackgroundTaskEndingTest : public BackgroundTaskTest,
+                                 public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(BackgroundTaskEndingTest, EndingInTimeOrTwiceIsQuiet) {
+    const EndingCase& c = GetParam();
+    int expirations = 0;
+    plat::BackgroundTaskIdentifier id = 0;
+    id = tasks().beginBackgroundTask("work", [&] {
+        ++expirations;
+        if (c.handlerEnds) tasks().endBackgroundTask(id);
+    });
+    if (c.endEarly) {
+        tasks().endBackgroundTask(id);
+        tasks().endBackgroundTask(id);
+        tasks().endBackgroundTask(12345);
     }
+    loop().runFor(200s);
+    EXPECT_EQ(expirations, c.endEarly ? 0 : 1);
+    EXPECT_TRUE(tasks().openTasks().empty()) << "the platform ends a task whose handler did not";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackgroundTaskEndingTest,
+                         ::testing::Values(EndingCase{"ended in time", true, true},
+                                           EndingCase{"handler forgets to end", false, false}),
+                         vtest::CaseName());
 
 TEST_F(BackgroundTaskTest, RemainingTimeFollowsTheOldestTask) {
     tasks().setTimeLimit(30);

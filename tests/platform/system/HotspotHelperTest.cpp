@@ -5,6 +5,7 @@
 
 #include "platform/net/NetworkStatus.h"
 #include "platform/system/HotspotHelper.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {
@@ -60,35 +61,37 @@ TEST_F(HotspotHelperTest, WithoutAHelperCommandsGoNowhere) {
     EXPECT_TRUE(HotspotHelper::shared().deliveredResponses().empty());
 }
 
-TEST_F(HotspotHelperTest, JoiningANetworkAsksTheHelper) {
-    struct Case {
-        const char* name;
-        plat::NetworkSnapshot network;
-        Confidence claim;
-        std::vector<Type> commands;
-    };
-    const std::vector<Case> cases = {
-        {"claimed network",
-         {3, "Velmora", "10.0.0.3"},
-         Confidence::High,
-         {Type::Evaluate, Type::Authenticate}},
-        {"claimed with low confidence",
-         {3, "Velmora", "10.0.0.3"},
-         Confidence::Low,
-         {Type::Evaluate, Type::Authenticate}},
-        {"network nobody claims", {3, "Cafe", "10.0.0.3"}, Confidence::High, {Type::Evaluate}},
-        {"same network, new address", {3, "Home", "10.0.0.7"}, Confidence::High, {}},
-        {"cellular", {2, std::nullopt, ""}, Confidence::High, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        registerHelper("Velmora", c.claim);
-        plat::NetworkStatus::sharedInstance().setOverride(c.network);
-        loop().runPending();
-        EXPECT_EQ(received, c.commands);
-    }
+struct JoinCase {
+    const char* name;
+    plat::NetworkSnapshot network;
+    Confidence claim;
+    std::vector<Type> commands;
+};
+
+class HotspotHelperJoinTest : public HotspotHelperTest, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(HotspotHelperJoinTest, JoiningANetworkAsksTheHelper) {
+    const JoinCase& c = GetParam();
+    registerHelper("Velmora", c.claim);
+    plat::NetworkStatus::sharedInstance().setOverride(c.network);
+    loop().runPending();
+    EXPECT_EQ(received, c.commands);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HotspotHelperJoinTest,
+    ::testing::Values(
+        JoinCase{"claimed network",
+                 {3, "Velmora", "10.0.0.3"},
+                 Confidence::High,
+                 {Type::Evaluate, Type::Authenticate}},
+        JoinCase{"claimed with low confidence",
+                 {3, "Velmora", "10.0.0.3"},
+                 Confidence::Low,
+                 {Type::Evaluate, Type::Authenticate}},
+        JoinCase{"network nobody claims", {3, "Cafe", "10.0.0.3"}, Confidence::High, {Type::Evaluate}},
+        JoinCase{"same network, new address", {3, "Home", "10.0.0.7"}, Confidence::High, {}},
+        JoinCase{"cellular", {2, std::nullopt, ""}, Confidence::High, {}}),
+    vtest::CaseName());
 
 }  // namespace

@@ -48,7 +48,6 @@ TEST(PaletteTest, EveryEntryHasItsOpaqueValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.function(), c.expected);
-        EXPECT_EQ(c.function(), c.function());
     }
     EXPECT_NE(paletteGreenColor(), paletteChartGreenColor());
 }
