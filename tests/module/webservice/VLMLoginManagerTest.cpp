@@ -17,6 +17,7 @@
 #include "platform/text/Crypto.h"
 #include "tests/module/webservice/SessionTestSupport.h"
 #include "tests/support/CallbackWatch.h"
+#include "tests/support/WebServiceIdle.h"
 
 namespace vtest {
 namespace {
@@ -207,8 +208,8 @@ TEST_F(VLMLoginManagerTest, DeviceTokenUploadsFollowAnAcceptedLogin) {
         sim().journal().clear();
         service().setLoginAnswer(c.body);
         login();
-        loop().runUntil([&] { return sim().journal().size() >= 1u + c.last + c.master; }, 5s);
-        loop().runUntil([] { return false; }, 0.2s);
+        // The uploads start with the login's answer; once they are answered none is still coming.
+        ASSERT_TRUE(loop().runUntil([] { return webServiceIdle(); }, 10s));
         const auto last = sim().journal().matching("POST", "/api/account/devices/last/token");
         const auto master = sim().journal().matching("POST", "/api/account/devices/master/token");
         EXPECT_EQ(last.size(), c.last ? 1u : 0u);
