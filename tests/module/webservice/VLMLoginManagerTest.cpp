@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "module/devices/VLMDeviceManager.h"
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/devices/VLMUserManager.h"
@@ -12,6 +14,7 @@
 #include "module/webservice/VLMVersion.h"
 #include "module/webservice/VLMWSPasswordGetter.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/net/CookieStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Application.h"
 #include "platform/text/Crypto.h"
@@ -241,6 +244,15 @@ TEST_F(VLMLoginManagerTest, LogoutClearsTheSessionAndLogsOffThePortal) {
     EXPECT_EQ(portal->calls[0].first, PortalFamily::OwnFourth);
     EXPECT_EQ(portal->calls[0].second, "http://portal.test/logoff?x=1");
     ASSERT_TRUE(loop().runUntil([&] { return service().sessionCookie().empty(); }, 10s));
+    // The service forgets the session before its answer, which expires the cookie, reaches the client.
+    ASSERT_TRUE(loop().runUntil(
+        [] {
+            const auto cookies = plat::CookieStore::shared()->allCookies();
+            return std::none_of(cookies.begin(), cookies.end(), [](const plat::HttpCookie& c) {
+                return c.name == sim::WebService::kSessionCookieName;
+            });
+        },
+        10s));
     EXPECT_TRUE(service().hasSession(sim().journal().matching("GET", "/api/account/logout").back()) == false);
     EXPECT_EQ(sim().journal().matching("GET", "/api/account/logout").back().scheme, "https");
 
