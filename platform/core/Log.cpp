@@ -17,14 +17,16 @@
 namespace plat::log {
 namespace {
 
+// Never destroyed: a thread that logs while the process exits (the network thread of a program that
+// left without plat::shutdown) must not find them gone.
 std::mutex& configMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex();
+    return *m;
 }
 
 std::shared_ptr<spdlog::logger>& logger() {
-    static std::shared_ptr<spdlog::logger> l;
-    return l;
+    static auto* l = new std::shared_ptr<spdlog::logger>();
+    return *l;
 }
 
 spdlog::level::level_enum toSpd(Level level) {

@@ -1,7 +1,9 @@
 #include "platform/graphics/ImageBytes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <string>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -62,6 +64,12 @@ bool huffmanTablesFit(std::string_view bytes, std::size_t at) {
     return true;
 }
 
+std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
 }  // namespace
 
 bool imageBytesAreSafeToDecode(std::string_view bytes) {
@@ -76,12 +84,39 @@ bool imageBytesAreSafeToDecode(std::string_view bytes) {
     return true;
 }
 
+std::string_view withoutEmptyPngDataChunks(std::string_view bytes, std::string& storage) {
+    constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+    constexpr std::size_t kHead = 8;  // length and type
+    constexpr std::size_t kCrc = 4;
+    if (!bytes.starts_with(kSignature)) return bytes;
+    bool dropped = false;
+    std::size_t copiedUpTo = 0;
+    // A chunk without its check bytes at the very end is still read by the decoder, so it counts.
+    for (std::size_t at = kSignature.size(); bytes.size() - at >= kHead;) {
+        const std::uint32_t length = bigEndian32(bytes, at);
+        if (length > bytes.size() - at - kHead) break;  // the decoder stops there
+        if (length == 0 && bytes.substr(at + 4, 4) == "IDAT") {
+            if (!dropped) storage.clear();
+            storage.append(bytes.substr(copiedUpTo, at - copiedUpTo));
+            copiedUpTo = std::min(at + kHead + kCrc, bytes.size());
+            dropped = true;
+        }
+        at += kHead + length + kCrc;
+        if (at > bytes.size()) break;
+    }
+    if (!dropped) return bytes;
+    storage.append(bytes.substr(copiedUpTo));
+    return storage;
+}
+
 std::optional<DecodedImage> decodeImage(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         !imageBytesAreSafeToDecode(bytes))
         return std::nullopt;
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int length = static_cast<int>(bytes.size());
+    std::string storage;
+    const std::string_view decodable = withoutEmptyPngDataChunks(bytes, storage);
+    const auto* data = reinterpret_cast<const stbi_uc*>(decodable.data());
+    const int length = static_cast<int>(decodable.size());
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(data, length, &w, &h, &comp)) return std::nullopt;
     if (w <= 0 || h <= 0 || w > kMaxDecodedImageDimension || h > kMaxDecodedImageDimension)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,11 @@ inline constexpr int kMaxDecodedImageDimension = 8192;
 // of a JPEG's Huffman tables and writes past its tables when they add up to more than 256, so such
 // files (never valid) are refused before decoding.
 bool imageBytesAreSafeToDecode(std::string_view bytes);
+
+// The bytes to hand to the image decoder: a PNG loses its empty data chunks (they carry nothing), as
+// the decoder copies one met before any data into a buffer it has not allocated yet. `storage` holds
+// the bytes when they had to change; otherwise `bytes` comes back.
+std::string_view withoutEmptyPngDataChunks(std::string_view bytes, std::string& storage);
 
 // A decoded bitmap: 32-bit premultiplied ARGB in native byte order (Cairo's ARGB32), row after row.
 struct DecodedImage {

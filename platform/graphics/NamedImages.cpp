@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <regex>
 
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
@@ -14,6 +13,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
+#include "platform/text/Regex.h"
 
 namespace plat {
 namespace {
@@ -179,10 +179,10 @@ std::optional<char32_t> NamedImages::codepointLocked(const std::string& glyph) {
         if (!text) {
             LOG_ERROR("cannot read the icon font's glyph list {}", codepointsFile_.string());
         } else {
-            static const std::regex entry(R"re("([a-z0-9-]+)"\s*:\s*([0-9A-Fa-f]{4,6})\s*,?)re");
-            for (std::sregex_iterator it(text->begin(), text->end(), entry), end; it != end; ++it)
-                (*codepoints_)[(*it)[1].str()] =
-                    static_cast<char32_t>(std::stoul((*it)[2].str(), nullptr, 16));
+            static const auto entry = Regex::make(R"re("([a-z0-9-]+)"\s*:\s*([0-9A-Fa-f]{4,6})\s*,?)re");
+            for (const auto& match : entry->matches(*text))
+                (*codepoints_)[match.group(1)] =
+                    static_cast<char32_t>(std::stoul(match.group(2), nullptr, 16));
         }
     }
     auto it = codepoints_->find(glyph);

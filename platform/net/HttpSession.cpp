@@ -150,6 +150,11 @@ void HttpSession::finishTasksAndInvalidate() {
     }
 }
 
+bool HttpSession::hasRunningTasks() const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(running_.begin(), running_.end(), [](const auto& w) { return !w.expired(); });
+}
+
 void HttpSession::invalidateAndCancel() {
     std::vector<std::shared_ptr<HttpTask>> tasks;
     {

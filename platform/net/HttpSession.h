@@ -154,6 +154,9 @@ public:
     void finishTasksAndInvalidate();
     // Cancels the running tasks, then lets the delegate go.
     void invalidateAndCancel();
+    // Whether a started task has yet to deliver its completion; a completion that starts another task
+    // does so before its own task counts as ended.
+    bool hasRunningTasks() const;
 
     ~HttpSession();
 

@@ -14,6 +14,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/WebServiceIdle.h"
 #include "tools/sim/EvaluationEndpoints.h"
 
 namespace {
@@ -84,13 +85,13 @@ protected:
         for (auto at = log.find(kLine); at != std::string::npos; at = log.find(kLine, at + 1)) ++count;
         return count;
     }
-    // Lets the queries under way answer until `due` of them in all have found a survey due, or a
-    // while when none should.
+    // Lets the queries under way answer until `due` of them in all have found a survey due, or, when
+    // none should, until every query is answered.
     void settle(std::size_t due) {
         if (due)
-            loop().runUntil([&] { return surveysDue() >= due; }, 10s);
+            ASSERT_TRUE(loop().runUntil([&] { return surveysDue() >= due; }, 10s));
         else
-            loop().runUntil([] { return false; }, 0.5s);
+            ASSERT_TRUE(loop().runUntil([] { return vtest::webServiceIdle(); }, 10s));
     }
     std::vector<std::shared_ptr<plat::ViewController>> surveysOver(
         const std::shared_ptr<plat::ViewController>& vc) {

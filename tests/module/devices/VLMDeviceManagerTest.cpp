@@ -7,6 +7,7 @@
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
 #include "tests/module/webservice/SessionTestSupport.h"
+#include "tests/support/WebServiceIdle.h"
 
 namespace vtest {
 namespace {
@@ -266,7 +267,7 @@ TEST_F(VLMDeviceManagerTest, MainDeviceChangeWithoutTokenUploadsNothing) {
         manager().changeMainDevice(accounts().challenge(kPhone), ok, [fail](const auto&) { fail(); });
     }));
     EXPECT_EQ(sim().journal().last("POST").formValue("deviceType"), "smartPhone");
-    loop().runUntil([] { return false; }, 0.2s);
+    ASSERT_TRUE(loop().runUntil([] { return webServiceIdle(); }, 10s));
     EXPECT_EQ(requestsTo("POST", "/api/account/devices/master/token"), 0u);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "module/devices/VLMDeviceManager.h"
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/devices/VLMUserManager.h"
@@ -12,11 +14,13 @@
 #include "module/webservice/VLMVersion.h"
 #include "module/webservice/VLMWSPasswordGetter.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/net/CookieStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Application.h"
 #include "platform/text/Crypto.h"
 #include "tests/module/webservice/SessionTestSupport.h"
 #include "tests/support/CallbackWatch.h"
+#include "tests/support/WebServiceIdle.h"
 
 namespace vtest {
 namespace {
@@ -207,8 +211,8 @@ TEST_F(VLMLoginManagerTest, DeviceTokenUploadsFollowAnAcceptedLogin) {
         sim().journal().clear();
         service().setLoginAnswer(c.body);
         login();
-        loop().runUntil([&] { return sim().journal().size() >= 1u + c.last + c.master; }, 5s);
-        loop().runUntil([] { return false; }, 0.2s);
+        // The uploads start with the login's answer; once they are answered none is still coming.
+        ASSERT_TRUE(loop().runUntil([] { return webServiceIdle(); }, 10s));
         const auto last = sim().journal().matching("POST", "/api/account/devices/last/token");
         const auto master = sim().journal().matching("POST", "/api/account/devices/master/token");
         EXPECT_EQ(last.size(), c.last ? 1u : 0u);
@@ -240,6 +244,15 @@ TEST_F(VLMLoginManagerTest, LogoutClearsTheSessionAndLogsOffThePortal) {
     EXPECT_EQ(portal->calls[0].first, PortalFamily::OwnFourth);
     EXPECT_EQ(portal->calls[0].second, "http://portal.test/logoff?x=1");
     ASSERT_TRUE(loop().runUntil([&] { return service().sessionCookie().empty(); }, 10s));
+    // The service forgets the session before its answer, which expires the cookie, reaches the client.
+    ASSERT_TRUE(loop().runUntil(
+        [] {
+            const auto cookies = plat::CookieStore::shared()->allCookies();
+            return std::none_of(cookies.begin(), cookies.end(), [](const plat::HttpCookie& c) {
+                return c.name == sim::WebService::kSessionCookieName;
+            });
+        },
+        10s));
     EXPECT_TRUE(service().hasSession(sim().journal().matching("GET", "/api/account/logout").back()) == false);
     EXPECT_EQ(sim().journal().matching("GET", "/api/account/logout").back().scheme, "https");
 

@@ -126,6 +126,62 @@ TEST(ImageBytesTest, OnlyJpegTablesAreChecked) {
     for (const auto& c : cases) EXPECT_EQ(imageBytesAreSafeToDecode(c.bytes), c.safe) << c.name;
 }
 
+// An empty PNG data chunk with its check bytes.
+const std::string kEmptyDataChunk("\0\0\0\0IDAT\x35\xAF\x06\x1E", 12);
+
+// The PNG with `chunk` put before its first data chunk.
+std::string withChunkBeforeData(const std::string& png, const std::string& chunk) {
+    const auto type = png.find("IDAT");
+    if (type == std::string::npos) return {};
+    return png.substr(0, type - 4) + chunk + png.substr(type - 4);
+}
+
+TEST(ImageBytesTest, PngWithEmptyDataChunksDecodesAsWithout) {
+    const std::string png = samplePng();
+    const std::string withEmpty = withChunkBeforeData(png, kEmptyDataChunk);
+    ASSERT_FALSE(withEmpty.empty());
+    const auto expected = decodeImage(png);
+    ASSERT_TRUE(expected);
+
+    const auto decoded = decodeImage(withEmpty);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 2);
+    EXPECT_EQ(decoded->height, 2);
+    EXPECT_EQ(decoded->pixels, expected->pixels);
+    // An empty data chunk alone, with no data at all, is no picture.
+    const std::string body = png.substr(0, png.find("IDAT") - 4);
+    EXPECT_FALSE(decodeImage(body + kEmptyDataChunk + png.substr(png.size() - 12)));
+}
+
+TEST(ImageBytesTest, OnlyEmptyPngDataChunksAreLeftOut) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const std::string png = samplePng();
+    const std::string end = png.substr(png.size() - 12);  // the end chunk
+    const std::string body = png.substr(0, png.size() - 12);
+    const std::string signature = png.substr(0, 8);
+    const std::string emptyText("\0\0\0\0tEXt\0\0\0\0", 12);
+    const Case cases[] = {
+        {"png without empty chunks", png, png},
+        {"empty chunk before the data", withChunkBeforeData(png, kEmptyDataChunk), png},
+        {"empty chunks before and after the data",
+         withChunkBeforeData(body + kEmptyDataChunk + kEmptyDataChunk + end, kEmptyDataChunk), png},
+        {"empty chunk cut before its check bytes", body + kEmptyDataChunk.substr(0, 8), body},
+        {"empty text chunk stays", withChunkBeforeData(png, emptyText), withChunkBeforeData(png, emptyText)},
+        {"chunk longer than the file ends the walk", signature + "\x7F\xFF\xFF\xFFIHDR" + kEmptyDataChunk,
+         signature + "\x7F\xFF\xFF\xFFIHDR" + kEmptyDataChunk},
+        {"not a png", kEmptyDataChunk, kEmptyDataChunk},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string storage;
+        EXPECT_EQ(withoutEmptyPngDataChunks(c.bytes, storage), c.expected) << c.name;
+    }
+}
+
 // A small JPEG with a few bytes changed: its Huffman codes disagree with its tables, which trips a
 // check inside the decoder.
 const std::string kInconsistentJpeg(
