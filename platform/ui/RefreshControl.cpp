@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/Indicators.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -33,7 +34,7 @@ void RefreshComponent::willMoveToSuperview(View* newSuperview) {
         scrollView_.reset();
         return;
     }
-    scrollView_ = std::static_pointer_cast<ScrollView>(scroll->shared_from_this());
+    scrollView_ = plat::sharedSelf(scroll);
     originalInset_ = scroll->contentInset();
     Rect f = frame();
     setFrame({-originalInset_.left, f.y(), scroll->bounds().width(), f.height()});

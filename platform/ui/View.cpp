@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ViewController.h"
@@ -321,8 +322,7 @@ void View::resizeSubviews(Size oldSize) {
 std::shared_ptr<Window> View::window() const {
     const View* v = this;
     while (auto s = v->superview_.lock()) v = s.get();
-    if (auto* w = dynamic_cast<const Window*>(v))
-        return std::static_pointer_cast<Window>(const_cast<Window*>(w)->shared_from_this());
+    if (auto* w = dynamic_cast<const Window*>(v)) return plat::sharedSelf(const_cast<Window*>(w));
     return nullptr;
 }
 
