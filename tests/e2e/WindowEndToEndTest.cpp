@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Json.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Screen.h"
 #include "platform/storage/Files.h"
@@ -141,7 +142,6 @@ protected:
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         startDisplay();
         if (display_.empty()) GTEST_SKIP() << "Xvfb cannot start: " << readText(dir_ / "xvfb.log");
-        startSimulator();
     }
     void TearDown() override {
         program_.stop();
@@ -172,10 +172,11 @@ protected:
         if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
     }
 
-    void startSimulator() {
+    // KIND is the simulator's network: open, own-portal, carrier-portal or no-access.
+    void startSimulator(const std::string& network) {
         settings_ = dir_ / "sim" / "settings.json";
         fs::create_directories(settings_.parent_path());
-        simulator_ = Child({VELMORA_SIM_PROGRAM, "--settings", settings_.string(), "--network", "open",
+        simulator_ = Child({VELMORA_SIM_PROGRAM, "--settings", settings_.string(), "--network", network,
                             "--demo-account", "13800000000:velmora-demo"},
                            {}, dir_ / "sim.log");
         ASSERT_TRUE(poll([&] { return fs::exists(settings_) && fs::file_size(settings_) > 0; }, 10000ms))
@@ -188,7 +189,41 @@ protected:
                 "VELMORA_HOME=" + (dir_ / home).string(), "VELMORA_LOG_CONSOLE=info"};
     }
 
+    // The simulator's settings with the phone on the city's Wi-Fi network.
+    void joinCityNetwork() {
+        auto settings = plat::Json::parse(readText(settings_), nullptr, false);
+        ASSERT_TRUE(settings.is_object()) << readText(settings_);
+        settings["networkStatus"] = {{"reachability", "wifi"}, {"ssid", "Velmora"}, {"ip", "10.20.30.40"}};
+        settings_ = dir_ / "city-wifi.json";
+        ASSERT_TRUE(plat::writeFileAtomically(settings_, settings.dump()));
+    }
+
     std::string log() const { return readText(dir_ / "velmora.log"); }
+
+    void startProgram(const std::string& home, const fs::path& lastFrame) {
+        program_ = Child({VELMORA_PROGRAM, "--screenshot-on-exit", lastFrame.string()},
+                         programEnvironment(home), dir_ / "velmora.log");
+        ASSERT_TRUE(program_.started());
+        ASSERT_TRUE(
+            poll([&] { return log().find("window: first frame drawn") != std::string::npos; }, 30000ms))
+            << log();
+        ASSERT_TRUE(poll(
+            [&] {
+                window_ = run("DISPLAY=" + display_ + " xdotool search --name '^Velmora$' | head -1");
+                while (!window_.empty() && window_.back() == '\n') window_.pop_back();
+                return !window_.empty();
+            },
+            10000ms));
+    }
+
+    // Types text into the focused field with real key events.
+    void type(const std::string& text) {
+        run("DISPLAY=" + display_ + " xdotool type --delay 40 '" + text + "'");
+    }
+
+    bool logShows(const std::string& line, std::chrono::milliseconds limit) {
+        return poll([&] { return log().find(line) != std::string::npos; }, limit);
+    }
 
     // Clicks at a point of the phone's screen with real X events.
     void click(double x, double y) {
@@ -239,24 +274,14 @@ std::vector<double> titleCentres() {
 }
 
 TEST_F(WindowEndToEndTest, ClicksOnTheBottomBarAndAPagerTitleChangeTheTab) {
+    startSimulator("open");
     // The screen right after launch, for comparison with the last frame.
     Child still({VELMORA_PROGRAM, "--screenshot", (dir_ / "launch.png").string()},
                 programEnvironment("still"), dir_ / "still.log");
     ASSERT_EQ(still.wait(60000ms), 0) << readText(dir_ / "still.log");
 
     const fs::path last = dir_ / "last.png";
-    program_ = Child({VELMORA_PROGRAM, "--screenshot-on-exit", last.string()}, programEnvironment("home"),
-                     dir_ / "velmora.log");
-    ASSERT_TRUE(program_.started());
-    ASSERT_TRUE(poll([&] { return log().find("window: first frame drawn") != std::string::npos; }, 30000ms))
-        << log();
-    ASSERT_TRUE(poll(
-        [&] {
-            window_ = run("DISPLAY=" + display_ + " xdotool search --name '^Velmora$' | head -1");
-            while (!window_.empty() && window_.back() == '\n') window_.pop_back();
-            return !window_.empty();
-        },
-        10000ms));
+    startProgram("home", last);
     // The main screen is there once its bottom bar has selected the home tab.
     ASSERT_TRUE(
         poll([&] { return log().find("bottom bar: selected index 0") != std::string::npos; }, 30000ms))
@@ -287,6 +312,33 @@ TEST_F(WindowEndToEndTest, ClicksOnTheBottomBarAndAPagerTitleChangeTheTab) {
     EXPECT_EQ(shot->pixelHeight(), 667 * kScale);
     EXPECT_NE(readText(last), readText(dir_ / "launch.png"))
         << "the last frame shows the screen of the launch";
+}
+
+TEST_F(WindowEndToEndTest, TypedCredentialsLogInOnTheCityPortalAndTheNetworkTabShowsConnected) {
+    startSimulator("own-portal");
+    joinCityNetwork();
+    startProgram("home", dir_ / "last.png");
+    // Without a stored account on the city's network the login screen slides up by itself.
+    ASSERT_TRUE(logShows("willPerformHttpRedirection", 30000ms)) << log();
+    std::this_thread::sleep_for(2000ms);
+
+    click(plat::Screen::kWidth / 2, 202);  // phone number field
+    type("13800000000");
+    click(125, 258);  // password field
+    type("velmora-demo");
+    click(plat::Screen::kWidth / 2, 326);  // the login button
+    EXPECT_TRUE(logShows("doAuthenticationToURL", 15000ms)) << log();
+    EXPECT_TRUE(logShows("loginAnswered", 15000ms)) << log();
+
+    ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
+    std::this_thread::sleep_for(1500ms);  // the way in to the main screen may still animate
+    const double barY = plat::Screen::kHeight - 49 / 2.0;
+    clickExpecting(plat::Screen::kWidth / 5 * 3.5, barY, "bottom bar: selected index 3");
+    EXPECT_TRUE(logShows("network tab: connected", 15000ms)) << log();
+    EXPECT_EQ(log().find("network tab: not connected"), std::string::npos) << log();
+
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(15000ms), 0) << log();
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ void VLMNetworkViewController::showConnected() {
     connectButton->setImage(plat::Image::named("btn_connected"), plat::ControlStateNormal);
     connectButton->setImage(plat::Image::named("btn_connected"), plat::ControlStateHighlighted);
     connectLabel->setText(plat::localized("connected"));
+    LOG_INFO("network tab: connected");
     connectButton->layer()->removeAllAnimations();
     runSpinAnimationOnView(*connectButton, kSpinDuration, kSpinRotations, HUGE_VALF);
 }
@@ -218,6 +219,7 @@ void VLMNetworkViewController::showDisconnected() {
     connectButton->setImage(plat::Image::named("btn_disconnect"), plat::ControlStateNormal);
     connectButton->setImage(plat::Image::named("btn_disconnect_highlighted"), plat::ControlStateHighlighted);
     connectLabel->setText(plat::localized("connect_with_2_space"));
+    LOG_INFO("network tab: not connected");
     // A button that takes touches again does not keep turning.
     connectButton->layer()->removeAnimationForKey(kSpinKey);
 }
