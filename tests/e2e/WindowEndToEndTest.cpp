@@ -318,9 +318,8 @@ TEST_F(WindowEndToEndTest, TypedCredentialsLogInOnTheCityPortalAndTheNetworkTabS
     startSimulator("own-portal");
     joinCityNetwork();
     startProgram("home", dir_ / "last.png");
-    // Without a stored account on the city's network the login screen slides up by itself.
-    ASSERT_TRUE(logShows("willPerformHttpRedirection", 30000ms)) << log();
-    std::this_thread::sleep_for(2000ms);
+    // Without a stored account on the city's network the launch slides the login screen up by itself.
+    ASSERT_TRUE(logShows("login screen: shown", 30000ms)) << log();
 
     click(plat::Screen::kWidth / 2, 202);  // phone number field
     type("13800000000");

@@ -1,5 +1,6 @@
 #include "ui/wifi/RootAuthenticationScreens.h"
 
+#include "platform/core/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "ui/wifi/LoginAlertView.h"
@@ -65,7 +66,9 @@ void RootAuthenticationScreens::presentConnectionViewController(
     root->view()->addSubview(screen->view());
     screen->didMoveToParentViewController(root.get());
     auto view = screen->view();
-    plat::View::animate(plat::Seconds(kSlideDuration), [view, bounds] { view->setFrame(bounds); });
+    plat::View::animate(
+        plat::Seconds(kSlideDuration), [view, bounds] { view->setFrame(bounds); },
+        [](bool) { LOG_INFO("login screen: shown"); });
 }
 
 void RootAuthenticationScreens::dismissConnectionViewController() {
