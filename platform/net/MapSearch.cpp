@@ -14,7 +14,6 @@ namespace plat {
 
 namespace {
 
-constexpr const char* kDefaultHost = "route.velmora-maps.test";
 constexpr double kTimeout = 20;
 
 bool usable(const GeoPoint& p) {
@@ -103,7 +102,14 @@ void MapSearch::walkingRouteSearch(const WalkingRouteSearchRequest& request) {
         });
         return;
     }
-    const std::string host = BuildSettings::shared().string("routeServiceHost", kDefaultHost);
+    // The route service is the program's choice, so it comes only from the settings.
+    const std::string host = BuildSettings::shared().string("routeServiceHost", "");
+    if (host.empty()) {
+        RunLoop::main().post([fail] {
+            fail({kMapSearchErrorDomain, kMapSearchErrorBadRequest, "no route service is set"});
+        });
+        return;
+    }
     auto manager = HttpSessionManager::create();
     manager->responseSerializer = HttpResponseSerializer::create();
     manager->requestSerializer->timeoutInterval = Seconds(kTimeout);

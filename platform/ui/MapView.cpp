@@ -1,4 +1,5 @@
 #include "platform/ui/MapView.h"
+#include "platform/core/WeakSelf.h"
 
 #include <fmt/format.h>
 
@@ -468,8 +469,7 @@ void MapView::setShowsUserLocation(bool shows) {
     showsUserLocation_ = shows;
     if (shows) {
         locationManager_ = LocationManager::create();
-        locationManager_->delegate =
-            std::weak_ptr<LocationManagerDelegate>(std::static_pointer_cast<MapView>(shared_from_this()));
+        locationManager_->delegate = std::weak_ptr<LocationManagerDelegate>(plat::sharedSelf(this));
         locationManager_->requestWhenInUseAuthorization();
         locationManager_->startUpdatingLocation();
     } else {

@@ -62,7 +62,7 @@ void VLMActivityTempViewController::viewDidLoad() {
         cell->awakeFromNib();
         return cell;
     });
-    auto self = std::static_pointer_cast<VLMActivityTempViewController>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     tableView->setDataSource(self);
     tableView->setDelegate(self);
 

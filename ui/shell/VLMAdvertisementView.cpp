@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -70,8 +71,7 @@ void VLMAdvertisementView::awakeFromNib() {
     auto skip = skipView.lock();
     if (!skip) return;
     skip->userInteractionEnabled = true;
-    auto weak = std::weak_ptr<VLMAdvertisementView>(
-        std::static_pointer_cast<VLMAdvertisementView>(shared_from_this()));
+    auto weak = std::weak_ptr<VLMAdvertisementView>(plat::sharedSelf(this));
     skip->addGestureRecognizer(plat::TapGestureRecognizer::make([weak](plat::GestureRecognizer&) {
         if (auto self = weak.lock()) self->onSkipViewPressed();
     }));

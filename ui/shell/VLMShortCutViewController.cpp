@@ -2,6 +2,7 @@
 
 #include "module/statistics/TLStatistics.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/net/Url.h"
 #include "platform/system/Application.h"
 #include "platform/text/Localization.h"
@@ -75,7 +76,7 @@ void VLMShortCutViewController::viewDidLoad() {
     root->setBackgroundColor(paletteWhiteColor());
     loadData();
     layout_ = std::make_shared<VLMCustomFlowLayout>();
-    auto self = std::static_pointer_cast<VLMShortCutViewController>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     layout_->delegate = self;
     collectionView = std::make_shared<plat::CollectionView>(root->bounds(), layout_);
     collectionView->showsVerticalScrollIndicator = false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/Touch.h"
 #include "ui/shell/Palette.h"
 
@@ -144,7 +145,7 @@ void CheckBoxView::touchesEnded(const plat::TouchList& touches) {
 
 void CheckBoxView::notifyOwner() {
     // Kept alive while the owner is told: it may take the box out of the tree.
-    auto self = std::static_pointer_cast<CheckBoxView>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     if (!delegate.expired() && stateChangedSelector) {
         if (auto target = delegate.lock()) stateChangedSelector(*self);
         return;
