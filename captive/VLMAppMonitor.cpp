@@ -38,22 +38,6 @@ void presentLocalNotification(const std::string& format, const std::string& ssid
     plat::LocalNotifications::shared().presentLocalNotificationNow(notification);
 }
 
-std::vector<long> versionNumbers(const std::string& version) {
-    std::vector<long> numbers;
-    std::stringstream stream(version);
-    std::string part;
-    while (std::getline(stream, part, '.')) {
-        long value = 0;
-        for (char c : part) {
-            if (c < '0' || c > '9') break;
-            value = value * 10 + (c - '0');
-            if (value > 1000000) break;
-        }
-        numbers.push_back(value);
-    }
-    return numbers;
-}
-
 bool isSupportedSSID(const std::string& ssid) {
     const auto& list = VLMAppMonitor::supportedSSIDs();
     return std::find(list.begin(), list.end(), ssid) != list.end();
@@ -324,12 +308,7 @@ void VLMAppMonitor::endBackgroundTaskSafely() {
 // --- Hotspot helper ----------------------------------------------------------------------------------
 
 bool VLMAppMonitor::systemVersionSupportsHotspotHelper(const std::string& version) {
-    auto numbers = versionNumbers(version);
-    std::vector<long> minimum = {9, 0};
-    const auto length = std::max(numbers.size(), minimum.size());
-    numbers.resize(length, 0);
-    minimum.resize(length, 0);
-    return numbers >= minimum;
+    return plat::versionAtLeast(version, "9.0");
 }
 
 void VLMAppMonitor::startHotspotHelper() {

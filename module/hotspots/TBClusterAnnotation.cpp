@@ -10,10 +10,10 @@ namespace {
 
 // The table's format takes one integer ("%ld" or "%d"); anything else is left as it is.
 std::string countText(const std::string& format, std::int64_t count) {
-    for (const char* spec : {"%ld", "%lld", "%zd", "%d"}) {
-        const auto at = format.find(spec);
+    for (const char* conversion : {"%ld", "%lld", "%zd", "%d"}) {
+        const auto at = format.find(conversion);
         if (at != std::string::npos)
-            return format.substr(0, at) + std::to_string(count) + format.substr(at + std::strlen(spec));
+            return format.substr(0, at) + std::to_string(count) + format.substr(at + std::strlen(conversion));
     }
     return format;
 }

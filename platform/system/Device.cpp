@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "platform/core/Bundle.h"
 #include "platform/core/SharedInstance.h"
@@ -81,6 +83,35 @@ std::string Device::systemName() const {
 }
 std::string Device::systemVersion() const {
     return systemVersion_;
+}
+
+namespace {
+
+std::vector<long> versionNumbers(const std::string& version) {
+    std::vector<long> numbers;
+    std::stringstream stream(version);
+    std::string part;
+    while (std::getline(stream, part, '.')) {
+        long value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') break;
+            value = value * 10 + (c - '0');
+            if (value > 1000000) break;
+        }
+        numbers.push_back(value);
+    }
+    return numbers;
+}
+
+}  // namespace
+
+bool versionAtLeast(const std::string& version, const std::string& minimum) {
+    auto numbers = versionNumbers(version);
+    auto floor = versionNumbers(minimum);
+    const auto length = std::max(numbers.size(), floor.size());
+    numbers.resize(length, 0);
+    floor.resize(length, 0);
+    return numbers >= floor;
 }
 
 }  // namespace plat
