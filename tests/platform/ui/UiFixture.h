@@ -9,11 +9,13 @@
 
 namespace vtest {
 
-// A visible key window of the screen's size and a touch injector on it.
-class UiFixture : public PlatformFixture {
+// A visible key window of the screen's size and a touch injector on it, over any platform fixture
+// (the simulator's too).
+template <class Base>
+class WithWindow : public Base {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        Base::SetUp();
         window = std::make_shared<plat::Window>();
         window->makeKeyAndVisible();
         touches = std::make_unique<plat::TouchInjector>(window);
@@ -21,11 +23,13 @@ protected:
     void TearDown() override {
         touches.reset();
         window.reset();
-        PlatformFixture::TearDown();
+        Base::TearDown();
     }
 
     std::shared_ptr<plat::Window> window;
     std::unique_ptr<plat::TouchInjector> touches;
 };
+
+class UiFixture : public WithWindow<PlatformFixture> {};
 
 }  // namespace vtest

@@ -11,6 +11,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/WebPages.h"
 
@@ -58,13 +59,10 @@ public:
 
 const std::string kPages = std::string("http://") + sim::kWebPagesHost;
 
-class WebViewTest : public vtest::SimFixture {
+class WebViewTest : public vtest::WithWindow<vtest::SimFixture> {
 protected:
     void SetUp() override {
-        SimFixture::SetUp();
-        window = std::make_shared<plat::Window>();
-        window->makeKeyAndVisible();
-        touches = std::make_unique<plat::TouchInjector>(window);
+        WithWindow::SetUp();
         webView = std::make_shared<plat::WebView>(Rect{0, 0, 375, 667});
         window->addSubview(webView);
         delegate = std::make_shared<RecordingDelegate>();
@@ -73,9 +71,7 @@ protected:
     }
     void TearDown() override {
         webView.reset();
-        touches.reset();
-        window.reset();
-        SimFixture::TearDown();
+        WithWindow::TearDown();
     }
 
     void load(const std::string& address) {
@@ -109,8 +105,6 @@ protected:
         return paths;
     }
 
-    std::shared_ptr<plat::Window> window;
-    std::unique_ptr<plat::TouchInjector> touches;
     std::shared_ptr<plat::WebView> webView;
     std::shared_ptr<RecordingDelegate> delegate;
 };

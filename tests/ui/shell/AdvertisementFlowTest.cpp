@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/WebService.h"
@@ -20,19 +21,10 @@ namespace {
 using namespace vtest;
 using plat::Json;
 
-class AdvertisementFlowTest : public SimFixture {
+class AdvertisementFlowTest : public vtest::WithWindow<vtest::SimFixture> {
 protected:
-    void SetUp() override {
-        SimFixture::SetUp();
-        window = std::make_shared<plat::Window>();
-        window->makeKeyAndVisible();
-        touches = std::make_unique<plat::TouchInjector>(window);
-    }
-    void TearDown() override {
-        touches.reset();
-        window.reset();
-        SimFixture::TearDown();
-    }
+    void SetUp() override { WithWindow::SetUp(); }
+    void TearDown() override { WithWindow::TearDown(); }
 
     VLMAdvertisePresenter& presenter() { return VLMAdvertisePresenter::sharedInstance(); }
 
@@ -56,8 +48,6 @@ protected:
     void tapRing() { touches->tapView(*presenter().adView()->skipView.lock()); }
     std::vector<std::string> opened() { return plat::ApplicationCore::shared().openedURLs(); }
 
-    std::shared_ptr<plat::Window> window;
-    std::unique_ptr<plat::TouchInjector> touches;
     std::vector<bool> results;
 };
 

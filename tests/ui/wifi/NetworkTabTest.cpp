@@ -19,6 +19,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "ui/shell/VLMNavigationViewController.h"
@@ -51,21 +52,16 @@ public:
     void showLoginAlertView(const std::string&, const std::string&, std::function<void()>) override {}
 };
 
-class NetworkTabTest : public vtest::SimFixture {
+class NetworkTabTest : public vtest::WithWindow<vtest::SimFixture> {
 protected:
     void SetUp() override {
-        SimFixture::SetUp();
-        window = std::make_shared<plat::Window>();
-        window->makeKeyAndVisible();
-        touches = std::make_unique<plat::TouchInjector>(window);
+        WithWindow::SetUp();
         VLMAuthenticationCoordinator::sharedInstance().setScreens(screens);
         VLMCaptiveAuthenticator::sharedInstance().supportedSSIDs = {"Velmora"};
     }
     void TearDown() override {
         tab.reset();
-        touches.reset();
-        window.reset();
-        SimFixture::TearDown();
+        WithWindow::TearDown();
     }
 
     sim::CaptiveWorld& world() { return sim().captive(); }
@@ -112,8 +108,6 @@ protected:
             "https://" + world().ownPortalHost() + "/wispr/logoff", PortalFamily::Own);
     }
 
-    std::shared_ptr<plat::Window> window;
-    std::unique_ptr<plat::TouchInjector> touches;
     std::shared_ptr<Screens> screens = std::make_shared<Screens>();
     std::shared_ptr<VLMNetworkViewController> tab;
 };

@@ -18,6 +18,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/RouteService.h"
@@ -50,13 +51,10 @@ sim::Hotspot north(std::int64_t id, const std::string& name, double meters) {
     return h;
 }
 
-class FinderTest : public vtest::SimFixture {
+class FinderTest : public vtest::WithWindow<vtest::SimFixture> {
 protected:
     void SetUp() override {
-        SimFixture::SetUp();
-        window = std::make_shared<plat::Window>();
-        window->makeKeyAndVisible();
-        touches = std::make_unique<plat::TouchInjector>(window);
+        WithWindow::SetUp();
         routes = std::make_unique<sim::RouteService>(sim());
         plat::BuildSettings::shared().set("cityHotspotArea", plat::Json::array({31.0, 121.2, 31.5, 121.8}));
         plat::BuildSettings::shared().set("cityMapCenter", plat::Json::array({31.23, 121.47}));
@@ -65,9 +63,7 @@ protected:
     void TearDown() override {
         finder.reset();
         stack.reset();
-        touches.reset();
-        window.reset();
-        SimFixture::TearDown();
+        WithWindow::TearDown();
         routes.reset();
     }
     sim::ResourceState& resources() { return sim::resourceState(sim().webService()); }
@@ -145,8 +141,6 @@ protected:
         loop().runFor(0.1s);
     }
 
-    std::shared_ptr<plat::Window> window;
-    std::unique_ptr<plat::TouchInjector> touches;
     std::unique_ptr<sim::RouteService> routes;
     std::shared_ptr<VLMNavigationViewController> stack;
     std::shared_ptr<VLMWifiLocationViewController> finder;

@@ -12,6 +12,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/WebPages.h"
 #include "ui/shell/VLMNavigationViewController.h"
@@ -41,13 +42,10 @@ void PrintTo(const Buttons& b, std::ostream* os) {
         << "}";
 }
 
-class WebScreenTest : public vtest::SimFixture {
+class WebScreenTest : public vtest::WithWindow<vtest::SimFixture> {
 protected:
     void SetUp() override {
-        SimFixture::SetUp();
-        window = std::make_shared<plat::Window>();
-        window->makeKeyAndVisible();
-        touches = std::make_unique<plat::TouchInjector>(window);
+        WithWindow::SetUp();
         root = std::make_shared<VLMViewController>();
         stack = VLMNavigationViewController::initWithRootViewController(root);
         window->setRootViewController(stack);
@@ -57,9 +55,7 @@ protected:
         screen.reset();
         stack.reset();
         root.reset();
-        touches.reset();
-        window.reset();
-        SimFixture::TearDown();
+        WithWindow::TearDown();
     }
 
     // Opened the way the other screens open it.
@@ -111,8 +107,6 @@ protected:
                 screen->refresh->isEnabled()};
     }
 
-    std::shared_ptr<plat::Window> window;
-    std::unique_ptr<plat::TouchInjector> touches;
     std::shared_ptr<VLMViewController> root;
     std::shared_ptr<VLMNavigationViewController> stack;
     std::shared_ptr<VLMWebContentViewController> screen;
