@@ -6,6 +6,7 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "ui/shell/VLMAdvertisePresenter.h"
 
 void VLMAdDetailViewController::viewDidLoad() {
@@ -15,6 +16,8 @@ void VLMAdDetailViewController::viewDidLoad() {
     webView = std::make_shared<plat::WebView>(bounds);
     webView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
     root->addSubview(webView);
+    // The view reaches under the translucent navigation bar; the page starts below it.
+    webView->scrollView()->setContentInset({plat::NavigationBar::kHeight, 0, 0, 0});
 
     std::weak_ptr<VLMAdDetailViewController> weak = plat::weakSelf(this);
     progressProxy = std::make_shared<plat::WebViewProgress>();

@@ -12,6 +12,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -71,19 +72,20 @@ protected:
         return detail->navigationItem()->leftBarButtonItems();
     }
     using Items = std::vector<std::shared_ptr<plat::BarButtonItem>>;
-    void tapLink(const std::string& suffix) {
+    // Where the first link to `suffix` shows in the window, found on a grid.
+    std::optional<Point> firstLinkInWindow(const std::string& suffix) {
         auto& web = *detail->webView;
-        for (double y = 70; y < 600; y += 3)
-            for (double x = 2; x < 375; x += 3) {
-                const Point inWindow = web.convertPointToView({x, y}, nullptr);
-                if (inWindow.y <= plat::NavigationBar::kHeight) continue;
-                if (auto link = web.linkAtPoint({x, y}); link && link->ends_with(suffix)) {
-                    touches->tap(inWindow);
-                    settle();
-                    return;
-                }
-            }
-        ADD_FAILURE() << "no link to " << suffix << " in: " << web.laidOutText();
+        for (double y = 2; y < 600; y += 3)
+            for (double x = 2; x < 375; x += 3)
+                if (auto link = web.linkAtPoint({x, y}); link && link->ends_with(suffix))
+                    return web.convertPointToView({x, y}, nullptr);
+        return std::nullopt;
+    }
+    void tapLink(const std::string& suffix) {
+        auto at = firstLinkInWindow(suffix);
+        ASSERT_TRUE(at) << "no link to " << suffix << " in: " << detail->webView->laidOutText();
+        touches->tap(*at);
+        settle();
     }
     std::size_t requests(const std::string& path) { return sim().journal().matching("GET", path).size(); }
     // The slide out to the right: halfway after 0.2 s, gone and forgotten after 0.4 s.
@@ -112,6 +114,10 @@ TEST_F(AdDetailTest, OpensTheAddressUnderABarWithBackRefreshProgressAndThePagesT
     EXPECT_EQ(detail->webView->frame(), detail->view()->bounds());
     EXPECT_EQ(detail->webView->autoresizingMask, plat::FlexibleWidth | plat::FlexibleHeight);
     EXPECT_EQ(detail->webView->delegate().lock(), detail->progressProxy);
+    // The page's top is not hidden under the navigation bar.
+    const auto& scroll = *detail->webView->scrollView();
+    EXPECT_DOUBLE_EQ(scroll.contentInset().top, plat::NavigationBar::kHeight);
+    EXPECT_DOUBLE_EQ(scroll.contentOffset().y, -plat::NavigationBar::kHeight);
     EXPECT_EQ(detail->title(), "Velmora pages");
     EXPECT_EQ(detail->navigationItem()->title(), "Velmora pages");
     EXPECT_EQ(bar()->titleLabel()->text(), "Velmora pages");
