@@ -18,6 +18,7 @@
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/SimFixture.h"
+#include "tests/ui/shell/web/WebLinks.h"
 #include "tools/sim/WebPages.h"
 #include "ui/shell/VLMAdvertisePresenter.h"
 
@@ -72,17 +73,8 @@ protected:
         return detail->navigationItem()->leftBarButtonItems();
     }
     using Items = std::vector<std::shared_ptr<plat::BarButtonItem>>;
-    // Where the first link to `suffix` shows in the window, found on a grid.
-    std::optional<Point> firstLinkInWindow(const std::string& suffix) {
-        auto& web = *detail->webView;
-        for (double y = 2; y < 600; y += 3)
-            for (double x = 2; x < 375; x += 3)
-                if (auto link = web.linkAtPoint({x, y}); link && link->ends_with(suffix))
-                    return web.convertPointToView({x, y}, nullptr);
-        return std::nullopt;
-    }
     void tapLink(const std::string& suffix) {
-        auto at = firstLinkInWindow(suffix);
+        auto at = vtest::windowPointOfLink(*detail->webView, suffix, 2, 600);
         ASSERT_TRUE(at) << "no link to " << suffix << " in: " << detail->webView->laidOutText();
         touches->tap(*at);
         settle();
