@@ -23,6 +23,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/storage/Files.h"
 #include "platform/text/Localization.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
@@ -233,6 +234,18 @@ protected:
         run(command);
     }
 
+    // Types the simulator's demo account into the login screen on show and presses its login button;
+    // true once the web service has answered the login that follows the portal's.
+    bool logInWithTheDemoAccount() {
+        click(plat::Screen::kWidth / 2, 202);  // phone number field
+        type("13800000000");
+        click(125, 258);  // password field
+        type("velmora-demo");
+        click(plat::Screen::kWidth / 2, 326);  // the login button
+        EXPECT_TRUE(logShows("doAuthenticationToURL", 15000ms)) << log();
+        return logShows("loginAnswered", 15000ms);
+    }
+
     // Clicks and waits for the program to log `line` once more than before.
     void clickExpecting(double x, double y, const std::string& line) {
         const std::size_t before = count(log(), line);
@@ -271,6 +284,21 @@ std::vector<double> titleCentres() {
         x += w + gap;
     }
     return centres;
+}
+
+// Where the alert asking whether to give up the login puts its confirming button: the alert laid out
+// here as the program lays it out, over the whole screen.
+plat::Point giveUpConfirmCentre() {
+    auto alert = plat::AlertController::make("提示", "Velmora WiFi需要登录才能使用，确定不登录吗？",
+                                             plat::AlertControllerStyle::Alert);
+    alert->addAction(plat::AlertAction::make("取消", plat::AlertActionStyle::Cancel));
+    alert->addAction(plat::AlertAction::make("确定", plat::AlertActionStyle::Default));
+    auto view = alert->view();
+    view->setFrame(plat::Screen::bounds());
+    view->layoutIfNeeded();
+    auto confirm = alert->buttonForAction(*alert->actions()[1]);
+    const plat::Rect b = confirm->bounds();
+    return confirm->convertPointToView({b.midX(), b.midY()}, view.get());
 }
 
 TEST_F(WindowEndToEndTest, ClicksOnTheBottomBarAndAPagerTitleChangeTheTab) {
@@ -321,13 +349,7 @@ TEST_F(WindowEndToEndTest, TypedCredentialsLogInOnTheCityPortalAndTheNetworkTabS
     // Without a stored account on the city's network the launch slides the login screen up by itself.
     ASSERT_TRUE(logShows("login screen: shown", 30000ms)) << log();
 
-    click(plat::Screen::kWidth / 2, 202);  // phone number field
-    type("13800000000");
-    click(125, 258);  // password field
-    type("velmora-demo");
-    click(plat::Screen::kWidth / 2, 326);  // the login button
-    EXPECT_TRUE(logShows("doAuthenticationToURL", 15000ms)) << log();
-    EXPECT_TRUE(logShows("loginAnswered", 15000ms)) << log();
+    EXPECT_TRUE(logInWithTheDemoAccount()) << log();
 
     ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
     std::this_thread::sleep_for(1500ms);  // the way in to the main screen may still animate
@@ -335,6 +357,50 @@ TEST_F(WindowEndToEndTest, TypedCredentialsLogInOnTheCityPortalAndTheNetworkTabS
     clickExpecting(plat::Screen::kWidth / 5 * 3.5, barY, "bottom bar: selected index 3");
     EXPECT_TRUE(logShows("network tab: connected", 15000ms)) << log();
     EXPECT_EQ(log().find("network tab: not connected"), std::string::npos) << log();
+
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(15000ms), 0) << log();
+}
+
+TEST_F(WindowEndToEndTest, AfterGivingUpAtLaunchTheNetworkTabOpensTheLoginAndShowsConnected) {
+    startSimulator("own-portal");
+    joinCityNetwork();
+    startProgram("home", dir_ / "last.png");
+    ASSERT_TRUE(logShows("login screen: shown", 30000ms)) << log();
+
+    // Not now: the login screen's cancel asks first; confirming gives the main screen.
+    const plat::Point confirm = giveUpConfirmCentre();
+    ASSERT_GT(confirm.y, plat::Screen::kHeight / 2) << confirm.x << ", " << confirm.y;
+    click(40, 41);
+    std::this_thread::sleep_for(800ms);  // the alert fades in; it logs nothing
+    click(confirm.x, confirm.y);
+    // A click that came before the alert took touches is repeated, only while no main screen shows.
+    for (int retry = 0; retry < 3 && !logShows("bottom bar: selected index 0", 3000ms); ++retry)
+        click(confirm.x, confirm.y);
+    ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
+    std::this_thread::sleep_for(1500ms);  // the login screen slides away
+
+    // On the city portal without a login the tab offers to connect.
+    const double barY = plat::Screen::kHeight - 49 / 2.0;
+    clickExpecting(plat::Screen::kWidth / 5 * 3.5, barY, "bottom bar: selected index 3");
+    ASSERT_TRUE(logShows("network tab: not connected", 15000ms)) << log();
+    clickExpecting(plat::Screen::kWidth / 2, 185, "login screen: shown");
+
+    ASSERT_TRUE(logInWithTheDemoAccount()) << log();
+
+    // The tab on show keeps its last look. Once the login screen has slid away (a click that still
+    // lands on it reaches no bar button), the home tab and then a new network tab, which checks anew.
+    const std::size_t home = count(log(), "bottom bar: selected index 0");
+    ASSERT_TRUE(poll(
+        [&] {
+            click(plat::Screen::kWidth / 5 * 0.5, barY);
+            return poll([&] { return count(log(), "bottom bar: selected index 0") > home; }, 500ms);
+        },
+        15000ms))
+        << log();
+    clickExpecting(plat::Screen::kWidth / 5 * 3.5, barY, "bottom bar: selected index 3");
+    EXPECT_TRUE(logShows("network tab: connected", 15000ms)) << log();
+    EXPECT_EQ(count(log(), "login screen: shown"), 2u);
 
     program_.signal(SIGTERM);
     EXPECT_EQ(program_.wait(15000ms), 0) << log();

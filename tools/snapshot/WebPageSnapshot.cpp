@@ -8,13 +8,12 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/Window.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebPages.h"
 #include "ui/shell/VLMNavigationViewController.h"
 #include "ui/shell/VLMWebContentViewController.h"
 
-bool writeWebPageSnapshot(const std::string& path) {
+bool writeSimulatorSnapshot(const std::string& path, const SimulatorScene& scene) {
     namespace fs = std::filesystem;
     // Nothing of the person's own home is touched.
     std::string pattern = (fs::temp_directory_path() / "velmora-snapshot-XXXXXX").string();
@@ -29,20 +28,8 @@ bool writeWebPageSnapshot(const std::string& path) {
 
         auto window = std::make_shared<plat::Window>();
         window->makeKeyAndVisible();
-        auto root = std::make_shared<VLMViewController>();
-        auto stack = VLMNavigationViewController::initWithRootViewController(root);
-        window->setRootViewController(stack);
-        auto screen = VLMWebContentViewController::init();
-        screen->openURL(*plat::Url::parse(std::string("http://") + sim::kWebPagesHost + "/index.html"));
-        screen->setTitle("城市资讯");
-        stack->pushViewController(screen, false);
-        auto& loop = plat::RunLoop::main();
-        bool loaded = loop.runUntil(
-            [&] {
-                return screen->isViewLoaded() && screen->webView->hasDocument() &&
-                       !screen->webView->isLoading();
-            },
-            plat::Seconds(15));
+        const std::function<bool()> ready = scene(*window);
+        bool loaded = plat::RunLoop::main().runUntil(ready, plat::Seconds(15));
         window->layoutIfNeeded();
         if (!loaded) {
             std::fprintf(stderr, "velmora-snapshot: the page did not load\n");
@@ -55,4 +42,19 @@ bool writeWebPageSnapshot(const std::string& path) {
     std::error_code ec;
     fs::remove_all(pattern, ec);
     return written;
+}
+
+bool writeWebPageSnapshot(const std::string& path) {
+    return writeSimulatorSnapshot(path, [](plat::Window& window) {
+        auto root = std::make_shared<VLMViewController>();
+        auto stack = VLMNavigationViewController::initWithRootViewController(root);
+        window.setRootViewController(stack);
+        auto screen = VLMWebContentViewController::init();
+        screen->openURL(*plat::Url::parse(std::string("http://") + sim::kWebPagesHost + "/index.html"));
+        screen->setTitle("城市资讯");
+        stack->pushViewController(screen, false);
+        return [screen] {
+            return screen->isViewLoaded() && screen->webView->hasDocument() && !screen->webView->isLoading();
+        };
+    });
 }

@@ -4,6 +4,7 @@
 //        velmora-snapshot collection [output.png] a grid of tiles in sections
 //        velmora-snapshot network-connected|network-checking|survey [output.png]  the Wi-Fi screens
 //        velmora-snapshot web-page [output.png]  the web page screen on a page of the simulator
+//        velmora-snapshot ad-detail [output.png]  the advertisement detail screen on those pages
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
+#include "tools/snapshot/AdDetailSnapshot.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
 #include "tools/snapshot/Scenes.h"
@@ -27,9 +29,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", out.c_str());
         return 0;
     }
-    if (mode == "web-page") {
+    if (mode == "web-page" || mode == "ad-detail") {
         std::string out = argc > 2 ? argv[2] : "velmora-snapshot.png";
-        if (!writeWebPageSnapshot(out)) return 1;
+        if (!(mode == "web-page" ? writeWebPageSnapshot(out) : writeAdDetailSnapshot(out))) return 1;
         std::printf("%s\n", out.c_str());
         return 0;
     }

@@ -6,6 +6,7 @@
 #include "module/advertising/VLMAdvertiseManager.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ViewController.h"
+#include "ui/shell/VLMAdDetailViewController.h"
 #include "ui/shell/VLMAdvertisementView.h"
 
 // Shows the splash advertisement over the whole window for five seconds, with a ring that lets the
@@ -43,7 +44,7 @@ public:
     int fetchesInFlight() const { return inFlight_; }
 
     // Not opened by any flow; slid out by dismissDetail.
-    std::shared_ptr<plat::ViewController> adDetailVC;
+    std::shared_ptr<VLMAdDetailViewController> adDetailVC;
 
 private:
     void decide(VLMAdvertiseEntityPtr entity, const std::shared_ptr<VLMAdvertiseManager>& manager,

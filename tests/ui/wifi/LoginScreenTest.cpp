@@ -20,6 +20,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Layer.h"
 #include "tests/platform/storage/StorageTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "tests/ui/wifi/WifiScreenFixture.h"
 #include "ui/shell/Palette.h"
 
@@ -81,236 +82,237 @@ struct LoginCase {
     std::vector<std::string> heard;
 };
 
-TEST_F(LoginScreenTest, LoginOutcomesByFormNetworkAndAccount) {
-    const LoginCase cases[] = {
-        {"wifi form behind the own portal",
-         true,
-         Net::CityPortal,
-         true,
-         false,
-         1,
-         1,
-         "tok-1",
-         "登录成功~",
-         false,
-         true,
-         Stored::NewWithPortalToken,
-         {"succeeded"}},
-        {"general form on an open city network",
-         false,
-         Net::CityOpen,
-         true,
-         false,
-         0,
-         1,
-         std::nullopt,
-         "登录成功~",
-         false,
-         true,
-         Stored::NewWithoutToken,
-         {"succeeded"}},
-        {"wifi form off the city networks",
-         true,
-         Net::Cellular,
-         true,
-         false,
-         0,
-         1,
-         std::nullopt,
-         "登录成功~",
-         false,
-         false,
-         Stored::NewWithoutToken,
-         {"succeeded"}},
-        {"no access on the city network",
-         true,
-         Net::CityNoAccess,
-         true,
-         false,
-         0,
-         0,
-         std::nullopt,
-         "无法连接网络",
-         true,
-         true,
-         Stored::Old,
-         {"failed"}},
-        {"portal refuses the account",
-         true,
-         Net::CityPortal,
-         false,
-         false,
-         1,
-         0,
-         std::nullopt,
-         "账号或密码错误",
-         true,
-         true,
-         Stored::Old,
-         {"failed"}},
-        {"web service refuses the account on an open city network",
-         false,
-         Net::CityOpen,
-         false,
-         false,
-         0,
-         1,
-         std::nullopt,
-         "用户名或密码错误",
-         true,
-         true,
-         Stored::Old,
-         {"failed"}},
-        {"web service refuses the account off the city networks",
-         false,
-         Net::Cellular,
-         false,
-         false,
-         0,
-         1,
-         std::nullopt,
-         "用户名或密码错误",
-         true,
-         false,
-         Stored::Old,
-         {"failed"}},
-        {"keychain refuses the new account",
-         true,
-         Net::Cellular,
-         true,
-         true,
-         0,
-         1,
-         std::nullopt,
-         "登录成功~",
-         false,
-         false,
-         Stored::Old,
-         {"succeeded"}},
-        {"keychain refuses behind the portal",
-         true,
-         Net::CityPortal,
-         true,
-         true,
-         1,
-         1,
-         "tok-1",
-         "登录成功~",
-         false,
-         true,
-         Stored::Old,
-         {"succeeded"}},
-    };
-    for (const LoginCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        const std::string password = kPassword;
-        world().addAccount(kPhone, c.accountValid ? kPassword : "pw-other");
-        service().accounts().addAccount(kPhone, c.accountValid ? kPassword : "pw-other");
-        // The first token the own portal hands out, which the web service then takes.
-        service().accounts().setAuthToken(kPhone, "tok-1");
-        switch (c.net) {
-            case Net::Cellular:
-                onCellular();
-                break;
-            case Net::CityOpen:
-                onCityWifi();
-                world().setNetwork(sim::Network::Open);
-                break;
-            case Net::CityPortal:
-                onCityWifi();
-                world().setNetwork(sim::Network::OwnPortal);
-                break;
-            case Net::CityNoAccess:
-                onCityWifi();
-                world().setNetwork(sim::Network::NoAccess);
-                break;
-        }
+const LoginCase kLoginCases[] = {
+    {"wifi form behind the own portal",
+     true,
+     Net::CityPortal,
+     true,
+     false,
+     1,
+     1,
+     "tok-1",
+     "登录成功~",
+     false,
+     true,
+     Stored::NewWithPortalToken,
+     {"succeeded"}},
+    {"general form on an open city network",
+     false,
+     Net::CityOpen,
+     true,
+     false,
+     0,
+     1,
+     std::nullopt,
+     "登录成功~",
+     false,
+     true,
+     Stored::NewWithoutToken,
+     {"succeeded"}},
+    {"wifi form off the city networks",
+     true,
+     Net::Cellular,
+     true,
+     false,
+     0,
+     1,
+     std::nullopt,
+     "登录成功~",
+     false,
+     false,
+     Stored::NewWithoutToken,
+     {"succeeded"}},
+    {"no access on the city network",
+     true,
+     Net::CityNoAccess,
+     true,
+     false,
+     0,
+     0,
+     std::nullopt,
+     "无法连接网络",
+     true,
+     true,
+     Stored::Old,
+     {"failed"}},
+    {"portal refuses the account",
+     true,
+     Net::CityPortal,
+     false,
+     false,
+     1,
+     0,
+     std::nullopt,
+     "账号或密码错误",
+     true,
+     true,
+     Stored::Old,
+     {"failed"}},
+    {"web service refuses the account on an open city network",
+     false,
+     Net::CityOpen,
+     false,
+     false,
+     0,
+     1,
+     std::nullopt,
+     "用户名或密码错误",
+     true,
+     true,
+     Stored::Old,
+     {"failed"}},
+    {"web service refuses the account off the city networks",
+     false,
+     Net::Cellular,
+     false,
+     false,
+     0,
+     1,
+     std::nullopt,
+     "用户名或密码错误",
+     true,
+     false,
+     Stored::Old,
+     {"failed"}},
+    {"keychain refuses the new account",
+     true,
+     Net::Cellular,
+     true,
+     true,
+     0,
+     1,
+     std::nullopt,
+     "登录成功~",
+     false,
+     false,
+     Stored::Old,
+     {"succeeded"}},
+    {"keychain refuses behind the portal",
+     true,
+     Net::CityPortal,
+     true,
+     true,
+     1,
+     1,
+     "tok-1",
+     "登录成功~",
+     false,
+     true,
+     Stored::Old,
+     {"succeeded"}},
+};
 
-        auto screen = openLoginScreen(c.forAuthen);
-        ASSERT_TRUE(screen);
-        EXPECT_EQ(screen->phoneNumberTextField->text(), kPhone);
-        EXPECT_EQ(screen->passwordTextField->text(), "");
-        EXPECT_EQ(screen->infoLabel->text(),
-                  plat::localized(c.forAuthen ? "login_info_for_wifi_authen" : "login_info_for_general_use"));
-        EXPECT_EQ(screen->descriptionLabel->text(),
-                  plat::localized(c.forAuthen ? "login_desc_for_wifi_authen" : "login_desc_for_general_use"));
+class LoginOutcomes : public LoginScreenTest, public ::testing::WithParamInterface<LoginCase> {};
 
-        std::optional<ObeyFilePermissions> asUser;
-        const fs::path keychain = plat::Paths::keychainDir();
-        if (c.keychainRefuses) {
-            // Readable, but owned by someone else: the store can neither write it nor make it private.
-            asUser.emplace();
-            ASSERT_EQ(::chmod(keychain.c_str(), 0755), 0);
-            ASSERT_EQ(::chown(keychain.c_str(), 65534, 65534), 0);
-        }
-        logIn(screen, kPhone, " " + std::string(password) + "\n");
-        EXPECT_EQ(screen->activityView != nullptr, c.spinnerWhileRunning);
-        EXPECT_EQ(screen->connectButton->isHidden(), c.spinnerWhileRunning);
-        ASSERT_TRUE(waitForAnswer(screen));
-        settle();
-
-        EXPECT_EQ(count("POST", "/wispr/login"), c.portalLogins);
-        // The advertisement follows a portal login that succeeded, at once.
-        EXPECT_EQ(count("GET", "/ads/"), c.tokenSent ? 1u : 0u);
-        const auto logins = sim().journal().matching("POST", "/api/account/login");
-        ASSERT_EQ(logins.size(), c.serviceLogins);
-        if (!logins.empty()) {
-            EXPECT_EQ(logins[0].formValue("username"), kPhone);
-            EXPECT_EQ(logins[0].formValue("authToken"), c.tokenSent);
-            if (!c.tokenSent) {
-                EXPECT_EQ(logins[0].formValue("password"), password);
-            }
-        }
-
-        EXPECT_EQ(screen->infoLabel->text(), c.info);
-        EXPECT_EQ(screen->infoLabel->textColor(),
-                  c.infoIsError ? paletteThemeRedColor() : paletteDarkTextColor());
-        EXPECT_FALSE(screen->activityView);
-        EXPECT_FALSE(screen->connectButton->isHidden());
-        const bool success = c.heard == std::vector<std::string>{"succeeded"};
-        EXPECT_EQ(screen->connectButton->isEnabled(), !success);
-        EXPECT_DOUBLE_EQ(screen->connectButton->alpha(), success ? 0.8 : 1.0);
-
-        if (c.keychainRefuses) {
-            ASSERT_EQ(::chown(keychain.c_str(), 0, 0), 0);
-            asUser.reset();
-            EXPECT_NE(allLogText().find("the account could not be stored, the earlier one is kept"),
-                      std::string::npos);
-        }
-        switch (c.stored) {
-            case Stored::Old:
-                EXPECT_EQ(stored(), kOldAccount);
-                break;
-            case Stored::NewWithoutToken:
-                EXPECT_EQ(stored(), VLMAccount(kPhone, password, std::nullopt, 1));
-                break;
-            case Stored::NewWithPortalToken:
-                EXPECT_EQ(stored(), VLMAccount(kPhone, password, "tok-1", 1));
-                break;
-        }
-
-        if (success) {
-            // The owner hears of it 1.5 s after the text shows, then the screen slides away.
-            EXPECT_TRUE(delegate->heard.empty());
-            loop().runFor(plat::Seconds(1.45));
-            EXPECT_TRUE(delegate->heard.empty());
-            loop().runFor(plat::Seconds(0.1));
-            EXPECT_EQ(delegate->heard, c.heard);
-            EXPECT_EQ(loginScreen(), screen);
-            loop().runFor(plat::Seconds(0.5));
-            EXPECT_FALSE(loginScreen());
-        } else {
-            EXPECT_EQ(delegate->heard, c.heard);
-            loop().runFor(plat::Seconds(2));
-            EXPECT_EQ(loginScreen(), screen);
-        }
-        const std::string log = allLogText();
-        for (const std::string& secret : {std::string(kPassword), std::string("tok-1"), std::string(kPhone)})
-            EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+TEST_P(LoginOutcomes, ByFormNetworkAndAccount) {
+    const LoginCase& c = GetParam();
+    const std::string password = kPassword;
+    world().addAccount(kPhone, c.accountValid ? kPassword : "pw-other");
+    service().accounts().addAccount(kPhone, c.accountValid ? kPassword : "pw-other");
+    // The first token the own portal hands out, which the web service then takes.
+    service().accounts().setAuthToken(kPhone, "tok-1");
+    switch (c.net) {
+        case Net::Cellular:
+            onCellular();
+            break;
+        case Net::CityOpen:
+            onCityWifi();
+            world().setNetwork(sim::Network::Open);
+            break;
+        case Net::CityPortal:
+            onCityWifi();
+            world().setNetwork(sim::Network::OwnPortal);
+            break;
+        case Net::CityNoAccess:
+            onCityWifi();
+            world().setNetwork(sim::Network::NoAccess);
+            break;
     }
+
+    auto screen = openLoginScreen(c.forAuthen);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->phoneNumberTextField->text(), kPhone);
+    EXPECT_EQ(screen->passwordTextField->text(), "");
+    EXPECT_EQ(screen->infoLabel->text(),
+              plat::localized(c.forAuthen ? "login_info_for_wifi_authen" : "login_info_for_general_use"));
+    EXPECT_EQ(screen->descriptionLabel->text(),
+              plat::localized(c.forAuthen ? "login_desc_for_wifi_authen" : "login_desc_for_general_use"));
+
+    std::optional<ObeyFilePermissions> asUser;
+    const fs::path keychain = plat::Paths::keychainDir();
+    if (c.keychainRefuses) {
+        // Readable, but owned by someone else: the store can neither write it nor make it private.
+        asUser.emplace();
+        ASSERT_EQ(::chmod(keychain.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(keychain.c_str(), 65534, 65534), 0);
+    }
+    logIn(screen, kPhone, " " + std::string(password) + "\n");
+    EXPECT_EQ(screen->activityView != nullptr, c.spinnerWhileRunning);
+    EXPECT_EQ(screen->connectButton->isHidden(), c.spinnerWhileRunning);
+    ASSERT_TRUE(waitForAnswer(screen));
+    settle();
+
+    EXPECT_EQ(count("POST", "/wispr/login"), c.portalLogins);
+    // The advertisement follows a portal login that succeeded, at once.
+    EXPECT_EQ(count("GET", "/ads/"), c.tokenSent ? 1u : 0u);
+    const auto logins = sim().journal().matching("POST", "/api/account/login");
+    ASSERT_EQ(logins.size(), c.serviceLogins);
+    if (!logins.empty()) {
+        EXPECT_EQ(logins[0].formValue("username"), kPhone);
+        EXPECT_EQ(logins[0].formValue("authToken"), c.tokenSent);
+        if (!c.tokenSent) {
+            EXPECT_EQ(logins[0].formValue("password"), password);
+        }
+    }
+
+    EXPECT_EQ(screen->infoLabel->text(), c.info);
+    EXPECT_EQ(screen->infoLabel->textColor(),
+              c.infoIsError ? paletteThemeRedColor() : paletteDarkTextColor());
+    EXPECT_FALSE(screen->activityView);
+    EXPECT_FALSE(screen->connectButton->isHidden());
+    const bool success = c.heard == std::vector<std::string>{"succeeded"};
+    EXPECT_EQ(screen->connectButton->isEnabled(), !success);
+    EXPECT_DOUBLE_EQ(screen->connectButton->alpha(), success ? 0.8 : 1.0);
+
+    if (c.keychainRefuses) {
+        ASSERT_EQ(::chown(keychain.c_str(), 0, 0), 0);
+        asUser.reset();
+        EXPECT_NE(allLogText().find("the account could not be stored, the earlier one is kept"),
+                  std::string::npos);
+    }
+    switch (c.stored) {
+        case Stored::Old:
+            EXPECT_EQ(stored(), kOldAccount);
+            break;
+        case Stored::NewWithoutToken:
+            EXPECT_EQ(stored(), VLMAccount(kPhone, password, std::nullopt, 1));
+            break;
+        case Stored::NewWithPortalToken:
+            EXPECT_EQ(stored(), VLMAccount(kPhone, password, "tok-1", 1));
+            break;
+    }
+
+    if (success) {
+        // The owner hears of it 1.5 s after the text shows, then the screen slides away.
+        EXPECT_TRUE(delegate->heard.empty());
+        loop().runFor(plat::Seconds(1.45));
+        EXPECT_TRUE(delegate->heard.empty());
+        loop().runFor(plat::Seconds(0.1));
+        EXPECT_EQ(delegate->heard, c.heard);
+        EXPECT_EQ(loginScreen(), screen);
+        loop().runFor(plat::Seconds(0.5));
+        EXPECT_FALSE(loginScreen());
+    } else {
+        EXPECT_EQ(delegate->heard, c.heard);
+        loop().runFor(plat::Seconds(2));
+        EXPECT_EQ(loginScreen(), screen);
+    }
+    const std::string log = allLogText();
+    for (const std::string& secret : {std::string(kPassword), std::string("tok-1"), std::string(kPhone)})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginOutcomes, ::testing::ValuesIn(kLoginCases), CaseName());
 
 TEST_F(LoginScreenTest, AStoreThatFailsRemovesNothingOfTheEarlierAccount) {
     // A keychain file that may shrink but not grow: removing the earlier credential would succeed,
@@ -335,36 +337,39 @@ TEST_F(LoginScreenTest, AStoreThatFailsRemovesNothingOfTheEarlierAccount) {
     EXPECT_EQ(reread.getCurrentEnvironAccount(), earlier);
 }
 
-TEST_F(LoginScreenTest, TypedAccountIsCheckedAfterTrimmingUnicodeBlanks) {
-    struct Case {
-        const char* name;
-        std::string phone, password;
-        std::optional<std::string> error;  // nothing: the login is sent
-    } cases[] = {
-        {"ten digits and a blank", "1381234000 ", kPassword, plat::localized("phonenumber_error")},
-        {"number in ideographic spaces", "\u3000" + std::string(kPhone) + "\u3000", kPassword, std::nullopt},
-        {"three characters and blanks", kPhone, "abc  \u00a0", plat::localized("password_error")},
-        {"eleven letters pass the login check", "abcdefghijk", kPassword, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        auto screen = openLoginScreen(false);
-        logIn(screen, c.phone, c.password);
-        if (c.error) {
-            EXPECT_EQ(screen->infoLabel->text(), *c.error);
-            EXPECT_EQ(screen->infoLabel->textColor(), paletteThemeRedColor());
-            settle();
-            EXPECT_EQ(count("POST", "/api/account/login"), 0u);
-            continue;
-        }
-        ASSERT_TRUE(waitForAnswer(screen));
-        const auto logins = sim().journal().matching("POST", "/api/account/login");
-        ASSERT_EQ(logins.size(), 1u);
-        EXPECT_EQ(logins[0].formValue("username"), VLMAccountManager::trimmedText(c.phone));
+struct TypedCase {
+    const char* name;
+    std::string phone, password;
+    std::optional<std::string> error;  // nothing: the login is sent
+};
+
+const TypedCase kTypedCases[] = {
+    {"ten digits and a blank", "1381234000 ", kPassword, "请输入正确的手机号"},
+    {"number in ideographic spaces", "\u3000" + std::string(kPhone) + "\u3000", kPassword, std::nullopt},
+    {"three characters and blanks", kPhone, "abc  \u00a0", "请输入正确的密码"},
+    {"eleven letters pass the login check", "abcdefghijk", kPassword, std::nullopt},
+};
+
+class TypedAccount : public LoginScreenTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedAccount, IsCheckedAfterTrimmingUnicodeBlanks) {
+    const TypedCase& c = GetParam();
+    auto screen = openLoginScreen(false);
+    logIn(screen, c.phone, c.password);
+    if (c.error) {
+        EXPECT_EQ(screen->infoLabel->text(), *c.error);
+        EXPECT_EQ(screen->infoLabel->textColor(), paletteThemeRedColor());
+        settle();
+        EXPECT_EQ(count("POST", "/api/account/login"), 0u);
+        return;
     }
+    ASSERT_TRUE(waitForAnswer(screen));
+    const auto logins = sim().journal().matching("POST", "/api/account/login");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].formValue("username"), VLMAccountManager::trimmedText(c.phone));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedAccount, ::testing::ValuesIn(kTypedCases), CaseName());
 
 TEST_F(LoginScreenTest, ASecondLoginWhileOneRunsIsNotSent) {
     service().serveSlow("POST", "api/account/login");
@@ -435,82 +440,85 @@ struct PasswordCase {
     std::string numberSent;
 };
 
-TEST_F(LoginScreenTest, PasswordRequestByNetworkWithAndWithoutCountdown) {
-    const std::string sent = plat::localized("get_password_success_message");
-    const PasswordCase cases[] = {
-        {"off the city networks by the web service", Net::Cellular, kPhone, false, "/api/account/getPassword",
-         sent, false, kPhone},
-        {"web service refuses", Net::Cellular, kPhone, true, "/api/account/getPassword", "号码未开通", false,
-         kPhone},
-        {"behind the own portal by the portal", Net::CityPortal, kPhone, false, "/wispr/getpwd", sent, true,
-         kPhone},
-        {"open city network by the web service", Net::CityOpen, kPhone, false, "/api/account/getPassword",
-         sent, true, kPhone},
-        {"number in blanks is trimmed", Net::Cellular, "\u3000" + std::string(kPhone) + " ", false,
-         "/api/account/getPassword", sent, false, kPhone},
-        {"ten digits and a letter", Net::Cellular, "1381234000a", false, nullptr, "", false, ""},
-        {"eleven letters", Net::Cellular, "abcdefghijk", false, nullptr, "", false, ""},
-    };
-    for (const PasswordCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        if (c.net != Net::Cellular) {
-            onCityWifi();
-            world().setNetwork(c.net == Net::CityPortal ? sim::Network::OwnPortal : sim::Network::Open);
-        }
-        if (c.serviceRefuses) service().serveError("POST", "api/account/getPassword", "号码未开通");
-        auto screen = openLoginScreen(true);
-        clearAndType(screen->phoneNumberTextField, c.phone);
-        tap(*screen->getPasswordButton);
-        if (!c.path) {
-            EXPECT_EQ(screen->infoLabel->text(), "请输入正确的手机号");
-            EXPECT_EQ(screen->infoLabel->textColor(), paletteThemeRedColor());
-            EXPECT_FALSE(screen->textMessageInfoView);
-            continue;
-        }
-        auto overlay = screen->textMessageInfoView;
-        ASSERT_TRUE(overlay);
-        EXPECT_EQ(overlay->phoneLabel->text(), c.numberSent);
-        loop().runFor(plat::Seconds(0.5));
-        const auto card = overlay->containerView->frame();
-        EXPECT_DOUBLE_EQ(card.y(), (overlay->bounds().height() - card.height()) / 2);
-        tap(*overlay->confirmButton);
-        if (c.countdown) {
-            EXPECT_FALSE(screen->getPasswordButton->isEnabled());
-            EXPECT_EQ(screen->getPasswordButton->currentTitle(), "15秒后重试");
-        } else {
-            EXPECT_TRUE(screen->getPasswordButton->isEnabled());
-        }
-        ASSERT_TRUE(loop().runUntil([&] { return !toastTexts().empty(); }, plat::Seconds(10)));
-        EXPECT_EQ(toastTexts(), std::vector<std::string>{c.message});
-        const auto requests = sim().journal().matching("POST", c.path);
-        ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0].formValue(std::string(c.path) == "/wispr/getpwd" ? "UserName" : "userName"),
-                  c.numberSent);
-        ASSERT_TRUE(VLMStatisticsManager::sharedManager().statisticObject);
-        auto logs = VLMStatisticsManager::sharedManager().statisticObject->logs;
-        ASSERT_EQ(logs.size(), 1u);
-        EXPECT_EQ(logs[0]->type, "getPassword");
-        EXPECT_EQ(logs[0]->successful, !c.serviceRefuses);
+// The confirmation the person reads once the password is on its way.
+constexpr const char* kSent = "密码已通过短信发送，请注意查收";
 
-        if (c.countdown) {
-            loop().runFor(plat::Seconds(1));
-            EXPECT_FALSE(screen->textMessageInfoView);
-            EXPECT_EQ(screen->getPasswordButton->currentTitle(), "14秒后重试");
-            loop().runFor(plat::Seconds(12));
-            EXPECT_EQ(screen->getPasswordButton->currentTitle(), "2秒后重试");
-            EXPECT_FALSE(screen->getPasswordButton->isEnabled());
-            loop().runFor(plat::Seconds(1));
-            EXPECT_TRUE(screen->getPasswordButton->isEnabled());
-        } else {
-            loop().runFor(plat::Seconds(14));
-        }
-        EXPECT_TRUE(screen->getPasswordButton->isEnabled());
-        EXPECT_EQ(screen->getPasswordButton->currentTitle(), plat::localized("get_password"));
-        EXPECT_TRUE(toastTexts().empty());
+const PasswordCase kPasswordCases[] = {
+    {"off the city networks by the web service", Net::Cellular, kPhone, false, "/api/account/getPassword",
+     kSent, false, kPhone},
+    {"web service refuses", Net::Cellular, kPhone, true, "/api/account/getPassword", "号码未开通", false,
+     kPhone},
+    {"behind the own portal by the portal", Net::CityPortal, kPhone, false, "/wispr/getpwd", kSent, true,
+     kPhone},
+    {"open city network by the web service", Net::CityOpen, kPhone, false, "/api/account/getPassword", kSent,
+     true, kPhone},
+    {"number in blanks is trimmed", Net::Cellular, "\u3000" + std::string(kPhone) + " ", false,
+     "/api/account/getPassword", kSent, false, kPhone},
+    {"ten digits and a letter", Net::Cellular, "1381234000a", false, nullptr, "", false, ""},
+    {"eleven letters", Net::Cellular, "abcdefghijk", false, nullptr, "", false, ""},
+};
+
+class PasswordRequest : public LoginScreenTest, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordRequest, ByNetworkWithAndWithoutCountdown) {
+    const PasswordCase& c = GetParam();
+    if (c.net != Net::Cellular) {
+        onCityWifi();
+        world().setNetwork(c.net == Net::CityPortal ? sim::Network::OwnPortal : sim::Network::Open);
     }
+    if (c.serviceRefuses) service().serveError("POST", "api/account/getPassword", "号码未开通");
+    auto screen = openLoginScreen(true);
+    clearAndType(screen->phoneNumberTextField, c.phone);
+    tap(*screen->getPasswordButton);
+    if (!c.path) {
+        EXPECT_EQ(screen->infoLabel->text(), "请输入正确的手机号");
+        EXPECT_EQ(screen->infoLabel->textColor(), paletteThemeRedColor());
+        EXPECT_FALSE(screen->textMessageInfoView);
+        return;
+    }
+    auto overlay = screen->textMessageInfoView;
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->phoneLabel->text(), c.numberSent);
+    loop().runFor(plat::Seconds(0.5));
+    const auto card = overlay->containerView->frame();
+    EXPECT_DOUBLE_EQ(card.y(), (overlay->bounds().height() - card.height()) / 2);
+    tap(*overlay->confirmButton);
+    if (c.countdown) {
+        EXPECT_FALSE(screen->getPasswordButton->isEnabled());
+        EXPECT_EQ(screen->getPasswordButton->currentTitle(), "15秒后重试");
+    } else {
+        EXPECT_TRUE(screen->getPasswordButton->isEnabled());
+    }
+    ASSERT_TRUE(loop().runUntil([&] { return !toastTexts().empty(); }, plat::Seconds(10)));
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{c.message});
+    const auto requests = sim().journal().matching("POST", c.path);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].formValue(std::string(c.path) == "/wispr/getpwd" ? "UserName" : "userName"),
+              c.numberSent);
+    ASSERT_TRUE(VLMStatisticsManager::sharedManager().statisticObject);
+    auto logs = VLMStatisticsManager::sharedManager().statisticObject->logs;
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]->type, "getPassword");
+    EXPECT_EQ(logs[0]->successful, !c.serviceRefuses);
+
+    if (c.countdown) {
+        loop().runFor(plat::Seconds(1));
+        EXPECT_FALSE(screen->textMessageInfoView);
+        EXPECT_EQ(screen->getPasswordButton->currentTitle(), "14秒后重试");
+        loop().runFor(plat::Seconds(12));
+        EXPECT_EQ(screen->getPasswordButton->currentTitle(), "2秒后重试");
+        EXPECT_FALSE(screen->getPasswordButton->isEnabled());
+        loop().runFor(plat::Seconds(1));
+        EXPECT_TRUE(screen->getPasswordButton->isEnabled());
+    } else {
+        loop().runFor(plat::Seconds(14));
+    }
+    EXPECT_TRUE(screen->getPasswordButton->isEnabled());
+    EXPECT_EQ(screen->getPasswordButton->currentTitle(), plat::localized("get_password"));
+    EXPECT_TRUE(toastTexts().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PasswordRequest, ::testing::ValuesIn(kPasswordCases), CaseName());
 
 TEST_F(LoginScreenTest, ReturningFromTheOverlaySendsNothingAndRecordsNoEvent) {
     auto screen = openLoginScreen(true);
@@ -528,38 +536,45 @@ TEST_F(LoginScreenTest, ReturningFromTheOverlaySendsNothingAndRecordsNoEvent) {
     EXPECT_TRUE(!stats || stats->logs.empty());
 }
 
-TEST_F(LoginScreenTest, GivingUpAsksFirstThenTellsTheOwner) {
-    for (const bool forAuthen : {true, false}) {
-        SCOPED_TRACE(forAuthen);
-        TearDown();
-        SetUp();
-        auto screen = openLoginScreen(forAuthen);
-        tap(*screen->cancelButton);
-        auto alert = alertOf(root);
-        ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->alertTitle(), "提示");
-        EXPECT_EQ(alert->message(), forAuthen ? "Velmora WiFi需要登录才能使用，确定不登录吗？"
-                                              : "需要登录才能使用相关功能，确定不登录吗？");
-        ASSERT_EQ(alert->actions().size(), 2u);
-        EXPECT_EQ(alert->actions()[0]->title(), "取消");
-        EXPECT_EQ(alert->actions()[0]->style(), plat::AlertActionStyle::Cancel);
-        EXPECT_EQ(alert->actions()[1]->title(), "确定");
-        alert->pressAction(alert->actions()[0]);
-        loop().runFor(plat::Seconds(0.5));
-        EXPECT_TRUE(delegate->heard.empty());
-        EXPECT_EQ(loginScreen(), screen);
+struct FormCase {
+    const char* name;
+    bool forAuthen;
+};
 
-        tap(*screen->cancelButton);
-        alert = alertOf(root);
-        ASSERT_TRUE(alert);
-        alert->pressAction(alert->actions()[1]);
-        loop().runFor(plat::Seconds(0.3));
-        EXPECT_EQ(delegate->heard, std::vector<std::string>{"gave up"});
-        loop().runFor(plat::Seconds(0.5));
-        EXPECT_FALSE(loginScreen());
-        EXPECT_FALSE(screen->view()->superview());
-    }
+class GivingUp : public LoginScreenTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(GivingUp, AsksFirstThenTellsTheOwner) {
+    const bool forAuthen = GetParam().forAuthen;
+    auto screen = openLoginScreen(forAuthen);
+    tap(*screen->cancelButton);
+    auto alert = alertOf(root);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), "提示");
+    EXPECT_EQ(alert->message(), forAuthen ? "Velmora WiFi需要登录才能使用，确定不登录吗？"
+                                          : "需要登录才能使用相关功能，确定不登录吗？");
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title(), "取消");
+    EXPECT_EQ(alert->actions()[0]->style(), plat::AlertActionStyle::Cancel);
+    EXPECT_EQ(alert->actions()[1]->title(), "确定");
+    alert->pressAction(alert->actions()[0]);
+    loop().runFor(plat::Seconds(0.5));
+    EXPECT_TRUE(delegate->heard.empty());
+    EXPECT_EQ(loginScreen(), screen);
+
+    tap(*screen->cancelButton);
+    alert = alertOf(root);
+    ASSERT_TRUE(alert);
+    alert->pressAction(alert->actions()[1]);
+    loop().runFor(plat::Seconds(0.3));
+    EXPECT_EQ(delegate->heard, std::vector<std::string>{"gave up"});
+    loop().runFor(plat::Seconds(0.5));
+    EXPECT_FALSE(loginScreen());
+    EXPECT_FALSE(screen->view()->superview());
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, GivingUp,
+                         ::testing::Values(FormCase{"wifi form", true}, FormCase{"general form", false}),
+                         CaseName());
 
 TEST_F(LoginScreenTest, CoordinatorSlidesOneScreenUpAndDown) {
     auto& coordinator = VLMAuthenticationCoordinator::sharedInstance();

@@ -20,6 +20,7 @@
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "ui/shell/VLMNavigationViewController.h"
@@ -199,51 +200,53 @@ TEST_F(NetworkTabTest, TheSpinTurnsByPiSquaredOverSixteenEveryHalfSecondForEver)
     EXPECT_TRUE(spinning());
 }
 
-TEST_F(NetworkTabTest, OpeningTheTabChecksTheNetworkAndShowsTheVerdictNoSoonerThanASecond) {
-    struct Case {
-        const char* name;
-        sim::Network network;
-        bool slow;  // the probe answers after 1.5 s
-        std::string status;
-        Display display;
-    };
-    const std::vector<Case> cases = {
-        {"open city network", sim::Network::Open, false, "当前网络:Velmora", Display::Connected},
-        {"no access", sim::Network::NoAccess, false, "网络连接已断开", Display::Disconnected},
-        {"captive portal, no login running", sim::Network::OwnPortal, false, "当前网络:Velmora",
-         Display::Disconnected},
-        {"open, slow probe", sim::Network::Open, true, "当前网络:Velmora", Display::Connected},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        world().setNetwork(c.network);
-        onWifi("Velmora");
-        if (c.slow) sim().setResponseDelay(60s);
-        open();
-        EXPECT_EQ(tab->statusText(), "正在检测网络");
+struct OpeningCase {
+    std::string name;
+    sim::Network network;
+    bool slow;  // the probe answers after 1.5 s
+    std::string status;
+    Display display;
+};
+
+class OpeningTheTab : public NetworkTabTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OpeningTheTab, ChecksTheNetworkAndShowsTheVerdictNoSoonerThanASecond) {
+    const OpeningCase& c = GetParam();
+    world().setNetwork(c.network);
+    onWifi("Velmora");
+    if (c.slow) sim().setResponseDelay(60s);
+    open();
+    EXPECT_EQ(tab->statusText(), "正在检测网络");
+    EXPECT_EQ(tab->display(), Display::Checking);
+    if (c.slow) {
+        ASSERT_TRUE(loop().runUntil([&] { return pings() == 1; }, 10s));
+        loop().runFor(1500ms);
         EXPECT_EQ(tab->display(), Display::Checking);
-        if (c.slow) {
-            ASSERT_TRUE(loop().runUntil([&] { return pings() == 1; }, 10s));
-            loop().runFor(1500ms);
-            EXPECT_EQ(tab->display(), Display::Checking);
-            sim().releaseWaits();
-            waitForProbe();
-            // Answered after more than a second: shown at once.
-            EXPECT_EQ(tab->statusText(), c.status);
-            EXPECT_EQ(tab->display(), c.display);
-            continue;
-        }
+        sim().releaseWaits();
         waitForProbe();
-        loop().runFor(990ms);
-        EXPECT_EQ(tab->display(), Display::Checking);
-        EXPECT_EQ(tab->statusText(), "正在检测网络");
-        loop().runFor(20ms);
+        // Answered after more than a second: shown at once.
         EXPECT_EQ(tab->statusText(), c.status);
         EXPECT_EQ(tab->display(), c.display);
+        return;
     }
+    waitForProbe();
+    loop().runFor(990ms);
+    EXPECT_EQ(tab->display(), Display::Checking);
+    EXPECT_EQ(tab->statusText(), "正在检测网络");
+    loop().runFor(20ms);
+    EXPECT_EQ(tab->statusText(), c.status);
+    EXPECT_EQ(tab->display(), c.display);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpeningTheTab,
+    ::testing::Values(
+        OpeningCase{"open city network", sim::Network::Open, false, "当前网络:Velmora", Display::Connected},
+        OpeningCase{"no access", sim::Network::NoAccess, false, "网络连接已断开", Display::Disconnected},
+        OpeningCase{"captive portal, no login running", sim::Network::OwnPortal, false, "当前网络:Velmora",
+                    Display::Disconnected},
+        OpeningCase{"open, slow probe", sim::Network::Open, true, "当前网络:Velmora", Display::Connected}),
+    vtest::CaseName());
 
 TEST_F(NetworkTabTest, OffWiFiNoProbeAndAProbeOutlivingTheTabIsDropped) {
     on(plat::kReachabilityNotReachable);

@@ -19,6 +19,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/EvaluationEndpoints.h"
 #include "tools/sim/WebService.h"
@@ -214,23 +215,24 @@ TEST_F(SpotEvaluationTest, RatingAndTickingMoveTheRowsAndKeepWhatWasEntered) {
     EXPECT_EQ(box->text(), "晚上很慢");
 }
 
-TEST_F(SpotEvaluationTest, WhatACommitSends) {
-    struct Case {
-        const char* name;
-        std::function<void(SpotEvaluationTest&, Survey&)> fill;
-        Json body;
-    };
-    const std::vector<Case> cases = {
+struct CommitCase {
+    std::string name;
+    std::function<void(SpotEvaluationTest&, Survey&)> fill;
+    Json body;
+};
+
+std::vector<CommitCase> commitCases() {
+    return {
         {"five stars untouched", [](auto&, auto&) {}, {{"siteCode", "PS-0101"}, {"rank", "5"}}},
         {"three stars, nothing ticked",
-         [](auto& t, auto& s) { t.rate(s, star(s, 3)); },
+         [](auto& t, auto& s) { t.rate(s, t.star(s, 3)); },
          {{"siteCode", "PS-0101"}, {"rank", "3"}}},
         {"left of the first star",
-         [](auto& t, auto& s) { t.rate(s, star(s, 1), -4); },
+         [](auto& t, auto& s) { t.rate(s, t.star(s, 1), -4); },
          {{"siteCode", "PS-0101"}, {"rank", "0"}}},
         {"two stars, two reasons and a comment",
          [](auto& t, auto& s) {
-             t.rate(s, star(s, 2));
+             t.rate(s, t.star(s, 2));
              t.tick(s, "信号弱");
              t.tick(s, "经常掉线");
              t.tick(s, "其他");
@@ -242,45 +244,48 @@ TEST_F(SpotEvaluationTest, WhatACommitSends) {
           {"reasons", Json::array({"信号弱", "经常掉线"})}}},
         {"the free-text reason with no comment",
          [](auto& t, auto& s) {
-             t.rate(s, star(s, 3));
+             t.rate(s, t.star(s, 3));
              t.tick(s, "其他");
          },
          {{"siteCode", "PS-0101"}, {"rank", "3"}, {"remarks", ""}}},
         {"reasons ticked while low, then four stars",
          [](auto& t, auto& s) {
-             t.rate(s, star(s, 1));
+             t.rate(s, t.star(s, 1));
              t.tick(s, "网速慢");
              t.tick(s, "其他");
              s.commentCell()->commentView->insertText("不要发送");
-             t.rate(s, star(s, 4));
+             t.rate(s, t.star(s, 4));
          },
          {{"siteCode", "PS-0101"}, {"rank", "4"}}},
         {"a comment typed, then the free-text reason unticked",
          [](auto& t, auto& s) {
-             t.rate(s, star(s, 2));
+             t.rate(s, t.star(s, 2));
              t.tick(s, "其他");
              s.commentCell()->commentView->insertText("不要发送");
              t.tick(s, "其他");
          },
          {{"siteCode", "PS-0101"}, {"rank", "2"}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        auto s = offer();
-        ASSERT_TRUE(s);
-        c.fill(*this, *s);
-        commit(*s);
-        ASSERT_TRUE(waitForRanks(1));
-        EXPECT_EQ(endpoints->ranks().at(0), c.body);
-        const auto sent = sim().journal().matching("POST", "/api/ranking/site/rank");
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].scheme, "https");
-        EXPECT_EQ(Json::parse(sent[0].body), c.body);
-        EXPECT_EQ(endpoints->optOuts(), 0);
-    }
 }
+
+class WhatACommitSends : public SpotEvaluationTest, public ::testing::WithParamInterface<CommitCase> {};
+
+TEST_P(WhatACommitSends, RankReasonsAndRemarksOnTheWire) {
+    const CommitCase& c = GetParam();
+    auto s = offer();
+    ASSERT_TRUE(s);
+    c.fill(*this, *s);
+    commit(*s);
+    ASSERT_TRUE(waitForRanks(1));
+    EXPECT_EQ(endpoints->ranks().at(0), c.body);
+    const auto sent = sim().journal().matching("POST", "/api/ranking/site/rank");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].scheme, "https");
+    EXPECT_EQ(Json::parse(sent[0].body), c.body);
+    EXPECT_EQ(endpoints->optOuts(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WhatACommitSends, ::testing::ValuesIn(commitCases()), vtest::CaseName());
 
 TEST_F(SpotEvaluationTest, ASuccessfulCommitWithTheOptOutThanksAndCloses) {
     auto s = offer();

@@ -14,6 +14,7 @@
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"
+#include "tests/ui/shell/web/WebLinks.h"
 #include "tools/sim/WebPages.h"
 #include "ui/shell/VLMNavigationViewController.h"
 #include "ui/shell/VLMPortalWebViewController.h"
@@ -76,13 +77,9 @@ protected:
         loop().runPending();
         window->layoutIfNeeded();
     }
+    // Between the navigation bar and the toolbar.
     std::optional<Point> windowPointOfLink(const std::string& suffix) {
-        auto& web = *screen->webView;
-        for (double y = 66; y < 620; y += 3)
-            for (double x = 2; x < 375; x += 3)
-                if (auto link = web.linkAtPoint({x, y}); link && link->ends_with(suffix))
-                    return web.convertPointToView({x, y}, nullptr);
-        return std::nullopt;
+        return vtest::windowPointOfLink(*screen->webView, suffix, 66, 620);
     }
     void tapLink(const std::string& suffix) {
         auto at = windowPointOfLink(suffix);
