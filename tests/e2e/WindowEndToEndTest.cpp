@@ -388,17 +388,7 @@ TEST_F(WindowEndToEndTest, AfterGivingUpAtLaunchTheNetworkTabOpensTheLoginAndSho
 
     ASSERT_TRUE(logInWithTheDemoAccount()) << log();
 
-    // The tab on show keeps its last look. Once the login screen has slid away (a click that still
-    // lands on it reaches no bar button), the home tab and then a new network tab, which checks anew.
-    const std::size_t home = count(log(), "bottom bar: selected index 0");
-    ASSERT_TRUE(poll(
-        [&] {
-            click(plat::Screen::kWidth / 5 * 0.5, barY);
-            return poll([&] { return count(log(), "bottom bar: selected index 0") > home; }, 500ms);
-        },
-        15000ms))
-        << log();
-    clickExpecting(plat::Screen::kWidth / 5 * 3.5, barY, "bottom bar: selected index 3");
+    // The tab on show hears of the login made from it.
     EXPECT_TRUE(logShows("network tab: connected", 15000ms)) << log();
     EXPECT_EQ(count(log(), "login screen: shown"), 2u);
 

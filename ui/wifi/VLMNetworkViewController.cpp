@@ -239,8 +239,10 @@ void VLMNetworkViewController::onLoginButtonPressed() {
         VLMAppMonitor::sharedInstance().manualWork();
         return;
     }
-    VLMAuthenticationCoordinator::sharedInstance().showConnectionViewControllerForPasswordChange(false, true,
-                                                                                                 nullptr);
+    // The main screen hears the outcome so that this tab, and the bottom bar, show the login; a login
+    // made here is none of the monitor's steps.
+    VLMAuthenticationCoordinator::sharedInstance().showConnectionViewControllerForPasswordChange(
+        false, true, std::dynamic_pointer_cast<VLMConnectionVCDelegate>(mainViewController.lock()));
 }
 
 void VLMNetworkViewController::onTapGestureRecognized() {

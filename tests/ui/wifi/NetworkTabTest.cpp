@@ -53,6 +53,13 @@ public:
     void showLoginAlertView(const std::string&, const std::string&, std::function<void()>) override {}
 };
 
+class LoginOwner : public VLMViewController, public VLMConnectionVCDelegate {
+public:
+    void onLoginSucceeded() override {}
+    void onLoginFailed() override {}
+    void onLoginGiveup() override {}
+};
+
 class NetworkTabTest : public vtest::WithWindow<vtest::SimFixture> {
 protected:
     void SetUp() override {
@@ -279,6 +286,15 @@ TEST_F(NetworkTabTest, TheConnectButtonLogsInWithTheStoredAccountOrAsksForOne) {
     EXPECT_FALSE(screens->logins[0].delegate);
     loop().runUntil([] { return false; }, 200ms);
     EXPECT_EQ(pings(), 0u);
+
+    // Under a main screen that owns logins, that screen hears how this one ends.
+    auto main = std::make_shared<LoginOwner>();
+    tab->setMainViewController(main);
+    touches->tapView(*tab->connectButton);
+    ASSERT_EQ(screens->logins.size(), 2u);
+    EXPECT_TRUE(screens->logins[1].delegate);
+    tab->setMainViewController(nullptr);
+    screens->logins.pop_back();
 
     // With one: the monitor's check-and-login cycle.
     world().addAccount(kPhone, kPassword);
