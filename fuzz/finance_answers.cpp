@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VLMFinanceDataGetter::parseIndustryRanking(answer);
     VLMFinanceDataGetter::parseNews(answer);
     for (const auto& row : VLMFinanceDataGetter::parseCompanyRanking(answer).rows) checkRow(row);
+    for (const auto& row : VLMFinanceDataGetter::parseHotStocks(answer).rows) checkRow(row);
     for (const auto& row : VLMFinanceDataGetter::parseIndustryDetail(answer).rows) checkRow(row);
     for (const auto& row : VLMFinanceDataGetter::parseSearch(answer).rows) checkRow(row);
     for (const auto& row : VLMFinanceDataGetter::parseSelfStocks(answer)) checkRow(row);

@@ -145,7 +145,12 @@ VLMFinanceDataGetter::Feed<VLMFinanceData> VLMFinanceDataGetter::parseMarketInde
 
 VLMFinanceDataGetter::Feed<VLMStockRanking> VLMFinanceDataGetter::parseCompanyRanking(
     const plat::Json& answer) {
-    return envelopeFeed<VLMStockRanking>(answer, VLMStockRanking::fromRankingJson);
+    return envelopeFeed<VLMStockRanking>(
+        answer, [](const plat::Json& e) { return VLMStockRanking::fromRankingJson(e); });
+}
+
+VLMFinanceDataGetter::Feed<VLMStockRanking> VLMFinanceDataGetter::parseHotStocks(const plat::Json& answer) {
+    return envelopeFeed<VLMStockRanking>(answer, VLMStockRanking::fromHotStockJson);
 }
 
 VLMFinanceDataGetter::Feed<VLMIndustryRanking> VLMFinanceDataGetter::parseIndustryRanking(
@@ -161,8 +166,9 @@ VLMFinanceDataGetter::Feed<VLMStockRanking> VLMFinanceDataGetter::parseIndustryD
     // The service sends one member, named after the industry; its value is the list.
     auto message = vlm_safeDictionaryForKey(answer, "message");
     if (message && !message->empty())
-        feed.rows =
-            rowsOf<VLMStockRanking>(message->begin().value(), VLMStockRanking::fromIndustryDetailJson);
+        feed.rows = rowsOf<VLMStockRanking>(message->begin().value(), [](const plat::Json& e) {
+            return VLMStockRanking::fromRankingJson(e, "secu");
+        });
     return feed;
 }
 

@@ -64,6 +64,7 @@ public:
     static plat::Json answerJson(const plat::Data& body, const std::optional<std::string>& charset);
     static Feed<VLMFinanceData> parseMarketIndex(const plat::Json& answer);
     static Feed<VLMStockRanking> parseCompanyRanking(const plat::Json& answer);
+    static Feed<VLMStockRanking> parseHotStocks(const plat::Json& answer);
     static Feed<VLMIndustryRanking> parseIndustryRanking(const plat::Json& answer);
     static Feed<VLMStockRanking> parseIndustryDetail(const plat::Json& answer);
     static Feed<VLMStockRanking> parseSearch(const plat::Json& answer);

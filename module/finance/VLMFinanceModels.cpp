@@ -26,24 +26,19 @@ std::optional<std::string> VLMStockRanking::trimmedCode() const {
     return code->substr(0, code->find('_'));
 }
 
-VLMStockRanking VLMStockRanking::fromRankingJson(const plat::Json& element) {
+VLMStockRanking VLMStockRanking::fromRankingJson(const plat::Json& element, const char* codeKey) {
     VLMStockRanking row;
-    row.code = vlm_safeStringForKey(element, "code");
+    row.code = vlm_safeStringForKey(element, codeKey);
     row.stockNameZH = nameText(element, "szh");
     row.stockNameEN = nameText(element, "en");
     row.price = vlm_safeDoubleForKey(element, "price");
     row.ratio = vlm_safeDoubleForKey(element, "ratio");
-    row.tun = vlm_safeDoubleForKey(element, "tun");
     return row;
 }
 
-VLMStockRanking VLMStockRanking::fromIndustryDetailJson(const plat::Json& element) {
-    VLMStockRanking row;
-    row.code = vlm_safeStringForKey(element, "secu");
-    row.stockNameZH = nameText(element, "szh");
-    row.stockNameEN = nameText(element, "en");
-    row.price = vlm_safeDoubleForKey(element, "price");
-    row.ratio = vlm_safeDoubleForKey(element, "ratio");
+VLMStockRanking VLMStockRanking::fromHotStockJson(const plat::Json& element) {
+    VLMStockRanking row = fromRankingJson(element);
+    row.tun = vlm_safeDoubleForKey(element, "tun");
     return row;
 }
 
@@ -59,11 +54,10 @@ std::optional<VLMStockRanking> VLMStockRanking::fromSearchJson(const plat::Json&
 }
 
 VLMStockRanking VLMStockRanking::fromSelfStockJson(const plat::Json& element) {
-    VLMStockRanking row;
-    row.code = vlm_safeStringForKey(element, "code");
+    VLMStockRanking row = fromRankingJson(element);
+    // This feed names the stock by a plain text and has no English name.
     row.stockNameZH = vlm_safeStringForKey(element, "name");
-    row.price = vlm_safeDoubleForKey(element, "price");
-    row.ratio = vlm_safeDoubleForKey(element, "ratio");
+    row.stockNameEN.reset();
     return row;
 }
 

@@ -31,10 +31,10 @@ struct VLMStockRanking {
     // The code up to its first "_"; the whole code when it has none; nothing without a code.
     std::optional<std::string> trimmedCode() const;
 
-    // A row of the rankings and the hottest stocks ("tun" only in that feed, 0 elsewhere).
-    static VLMStockRanking fromRankingJson(const plat::Json& element);
-    // A row of one industry's stocks: the code under "secu".
-    static VLMStockRanking fromIndustryDetailJson(const plat::Json& element);
+    // A row of the rising and falling stocks; one industry's stocks name their code "secu".
+    static VLMStockRanking fromRankingJson(const plat::Json& element, const char* codeKey = "code");
+    // A row of the hottest stocks: a ranking row with its turnover.
+    static VLMStockRanking fromHotStockJson(const plat::Json& element);
     // A search hit: {code: {szh, en}}; nothing for an element that is no object.
     static std::optional<VLMStockRanking> fromSearchJson(const plat::Json& element);
     // A row of the user's own stocks: the Chinese name is "name" itself.

@@ -1,19 +1,12 @@
 #include "tools/snapshot/FinanceScenes.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 
 #include "module/finance/VLMFinanceDataGetter.h"
-#include "platform/core/BuildSettings.h"
-#include "platform/core/Clock.h"
-#include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "platform/core/Shutdown.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
-#include "tools/sim/Simulator.h"
+#include "tools/snapshot/LiveWorld.h"
 #include "ui/finance/VLMFinanceListViewControllers.h"
 #include "ui/finance/VLMFinanceViewController.h"
 #include "ui/shell/VLMMainContentViewController.h"
@@ -24,26 +17,15 @@ namespace scenes {
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The home pager on the main screen's stack, on the finance page, with the simulator behind it.
-struct FinanceWorld {
+struct FinanceWorld : LiveWorld {
     FinanceWorld() {
-        std::string pattern = (fs::temp_directory_path() / "velmora-finance-XXXXXX").string();
-        if (mkdtemp(pattern.data())) home = pattern;
-        setenv("VELMORA_HOME", home.c_str(), 1);
-        plat::RunLoop::main().setClock(std::make_shared<plat::ManualClock>());
-        plat::log::configure();
-        simulator = std::make_unique<sim::Simulator>();
-        const plat::Json settings = simulator->settings();
-        for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
-        window = std::make_shared<plat::Window>();
         main = std::make_shared<VLMViewController>();
         main->isRoot = true;
         stack = VLMNavigationViewController::initWithRootViewController(main);
         window->setRootViewController(stack);
-        window->makeKeyAndVisible();
         pager = std::make_shared<VLMMainContentViewController>();
         pager->setMainViewController(main);
         main->addChildViewController(pager);
@@ -52,18 +34,6 @@ struct FinanceWorld {
         window->layoutIfNeeded();
         pager->onTopButtonSelected(1);
         run(1s);
-    }
-    ~FinanceWorld() {
-        window.reset();
-        simulator->stop();
-        plat::shutdown();
-        plat::log::shutdown();
-        std::error_code ec;
-        fs::remove_all(home, ec);
-    }
-    void run(plat::Seconds duration) { plat::RunLoop::main().runFor(duration); }
-    bool waitFor(const std::function<bool()>& predicate) {
-        return plat::RunLoop::main().runUntil(predicate, 10s);
     }
     std::shared_ptr<VLMFinanceViewController> page() {
         return std::dynamic_pointer_cast<VLMFinanceViewController>(pager->contentViewControllers[1]);
@@ -84,9 +54,6 @@ struct FinanceWorld {
         return plat::writeSnapshotPNG(*window, path);
     }
 
-    std::string home;
-    std::unique_ptr<sim::Simulator> simulator;
-    std::shared_ptr<plat::Window> window;
     std::shared_ptr<VLMViewController> main;
     std::shared_ptr<VLMNavigationViewController> stack;
     std::shared_ptr<VLMMainContentViewController> pager;

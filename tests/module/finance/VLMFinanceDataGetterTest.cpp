@@ -448,6 +448,27 @@ TEST(FinanceAnswerReading, OnlyCode200AcceptsInAnyNumericForm) {
         1u);
 }
 
+TEST(FinanceAnswerReading, OnlyTheHottestStocksReadTheTurnoverAndOnlyOneIndustryReadsSecu) {
+    const Json answer = {{"code", 200},
+                         {"message", Json::array({{{"code", "300059_SZ"},
+                                                   {"secu", "000001_SZ"},
+                                                   {"name", {{"szh", "东方财富"}, {"en", "East Money"}}},
+                                                   {"price", "13.05"},
+                                                   {"ratio", 10.02},
+                                                   {"tun", 9.46}}})}};
+    const auto hot = VLMFinanceDataGetter::parseHotStocks(answer).rows.at(0);
+    EXPECT_DOUBLE_EQ(hot.tun, 9.46);
+    EXPECT_DOUBLE_EQ(hot.price, 13.05);
+    EXPECT_EQ(hot.stockNameEN, "East Money");
+    EXPECT_EQ(VLMFinanceDataGetter::parseCompanyRanking(answer).rows.at(0).tun, 0);
+    const Json detail = {{"code", 200}, {"message", {{"BK0475", answer["message"]}}}};
+    EXPECT_EQ(VLMFinanceDataGetter::parseIndustryDetail(detail).rows.at(0).code, "000001_SZ");
+    const auto own =
+        VLMFinanceDataGetter::parseSelfStocks(Json::array({{{"code", "600519_SH"}, {"name", "贵州茅台"}}}));
+    EXPECT_EQ(own.at(0).stockNameZH, "贵州茅台");
+    EXPECT_FALSE(own.at(0).stockNameEN);
+}
+
 TEST(FinanceAnswerReading, ElementsThatAreNoObjectsGiveEmptyRowsExceptInTheSearch) {
     auto ranking = VLMFinanceDataGetter::parseCompanyRanking({{"code", 200}, {"message", Json::array({7})}});
     ASSERT_EQ(ranking.rows.size(), 1u);
