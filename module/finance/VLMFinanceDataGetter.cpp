@@ -216,59 +216,48 @@ void VLMFinanceDataGetter::updateMarketIndex(ListCallback<VLMFinanceData> callba
          });
 }
 
-void VLMFinanceDataGetter::loadStockRanking(
-    const char* operation, const char* query,
-    std::optional<std::vector<VLMStockRanking>> VLMFinanceDataGetter::*property,
-    ListCallback<VLMStockRanking> callback) {
+template <class T>
+void VLMFinanceDataGetter::loadRanking(const char* operation, const char* query,
+                                       std::optional<std::vector<T>> VLMFinanceDataGetter::*property,
+                                       Feed<T> (*parse)(const plat::Json& answer), ListCallback<T> callback) {
     LOG_VERBOSE("{}", operation);
     load(operation, webAddress() + query,
-         [self = shared_from_this(), property,
+         [self = shared_from_this(), property, parse,
           callback = std::move(callback)](std::optional<plat::Json> answer) mutable {
              if (!answer) return std::move(callback)(std::nullopt);
-             auto feed = parseCompanyRanking(*answer);
-             if (feed.accepted) (*self).*property = feed.rows;
-             std::move(callback)(std::move(feed.rows));
-         });
-}
-
-void VLMFinanceDataGetter::loadIndustryRanking(
-    const char* operation, const char* query,
-    std::optional<std::vector<VLMIndustryRanking>> VLMFinanceDataGetter::*property,
-    ListCallback<VLMIndustryRanking> callback) {
-    LOG_VERBOSE("{}", operation);
-    load(operation, webAddress() + query,
-         [self = shared_from_this(), property,
-          callback = std::move(callback)](std::optional<plat::Json> answer) mutable {
-             if (!answer) return std::move(callback)(std::nullopt);
-             auto feed = parseIndustryRanking(*answer);
+             auto feed = parse(*answer);
              if (feed.accepted) (*self).*property = feed.rows;
              std::move(callback)(std::move(feed.rows));
          });
 }
 
 void VLMFinanceDataGetter::updateCompanyUpRanking(ListCallback<VLMStockRanking> callback) {
-    loadStockRanking("updateCompanyUpRanking", "/portalmobile/api/company/ratio.json?sort=-1&limit=20",
-                     &VLMFinanceDataGetter::companyUpRanking, std::move(callback));
+    loadRanking<VLMStockRanking>(
+        "updateCompanyUpRanking", "/portalmobile/api/company/ratio.json?sort=-1&limit=20",
+        &VLMFinanceDataGetter::companyUpRanking, parseCompanyRanking, std::move(callback));
 }
 
 void VLMFinanceDataGetter::updateCompanyDownRanking(ListCallback<VLMStockRanking> callback) {
-    loadStockRanking("updateCompanyDownRanking", "/portalmobile/api/company/ratio.json?sort=1&limit=20",
-                     &VLMFinanceDataGetter::companyDownRanking, std::move(callback));
+    loadRanking<VLMStockRanking>(
+        "updateCompanyDownRanking", "/portalmobile/api/company/ratio.json?sort=1&limit=20",
+        &VLMFinanceDataGetter::companyDownRanking, parseCompanyRanking, std::move(callback));
 }
 
 void VLMFinanceDataGetter::updateHotestStocks(ListCallback<VLMStockRanking> callback) {
-    loadStockRanking("updateHotestStocks", "/portalmobile/api/company/tun.json?sort=-1&limit=20",
-                     &VLMFinanceDataGetter::hotStocks, std::move(callback));
+    loadRanking<VLMStockRanking>("updateHotestStocks", "/portalmobile/api/company/tun.json?sort=-1&limit=20",
+                                 &VLMFinanceDataGetter::hotStocks, parseHotStocks, std::move(callback));
 }
 
 void VLMFinanceDataGetter::updateIndustryUpRanking(ListCallback<VLMIndustryRanking> callback) {
-    loadIndustryRanking("updateIndustryUpRanking", "/portalmobile/api/industry/ratio.json?sort=-1&limit=20",
-                        &VLMFinanceDataGetter::industryUpRanking, std::move(callback));
+    loadRanking<VLMIndustryRanking>(
+        "updateIndustryUpRanking", "/portalmobile/api/industry/ratio.json?sort=-1&limit=20",
+        &VLMFinanceDataGetter::industryUpRanking, parseIndustryRanking, std::move(callback));
 }
 
 void VLMFinanceDataGetter::updateIndustryDownRanking(ListCallback<VLMIndustryRanking> callback) {
-    loadIndustryRanking("updateIndustryDownRanking", "/portalmobile/api/industry/ratio.json?sort=1&limit=20",
-                        &VLMFinanceDataGetter::industryDownRanking, std::move(callback));
+    loadRanking<VLMIndustryRanking>(
+        "updateIndustryDownRanking", "/portalmobile/api/industry/ratio.json?sort=1&limit=20",
+        &VLMFinanceDataGetter::industryDownRanking, parseIndustryRanking, std::move(callback));
 }
 
 void VLMFinanceDataGetter::getIndustryCompanyArray(const std::string& industryCode,

@@ -82,12 +82,11 @@ private:
     using Answer = plat::OnceCallback<void(std::optional<plat::Json> answer)>;
     // GETs the address and calls back with the decoded answer, or nothing on a failure.
     void load(const char* operation, const std::string& address, Answer answer);
-    void loadStockRanking(const char* operation, const char* query,
-                          std::optional<std::vector<VLMStockRanking>> VLMFinanceDataGetter::*property,
-                          ListCallback<VLMStockRanking> callback);
-    void loadIndustryRanking(const char* operation, const char* query,
-                             std::optional<std::vector<VLMIndustryRanking>> VLMFinanceDataGetter::*property,
-                             ListCallback<VLMIndustryRanking> callback);
+    // A ranking feed: an accepted answer replaces `property`; a refusal calls back with no rows.
+    template <class T>
+    void loadRanking(const char* operation, const char* query,
+                     std::optional<std::vector<T>> VLMFinanceDataGetter::*property,
+                     Feed<T> (*parse)(const plat::Json& answer), ListCallback<T> callback);
     void applyIndexRoles(const std::vector<VLMFinanceData>& quotes);
 
     std::optional<std::string> uid_;

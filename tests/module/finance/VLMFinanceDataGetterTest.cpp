@@ -80,7 +80,12 @@ protected:
 // ---- signing and the user id ----------------------------------------------------------------------
 
 TEST_F(FinanceClientTest, EveryRequestCarriesTheAccessKeyAndSourceAndNoUidWithoutAnAccount) {
-    ASSERT_TRUE(hotStocks());
+    auto rows = hotStocks();
+    ASSERT_TRUE(rows && !rows->empty());
+    // The hottest first, with its turnover, read from the service's GBK.
+    EXPECT_EQ((*rows)[0].stockNameZH, "东方财富");
+    EXPECT_DOUBLE_EQ((*rows)[0].tun, 9.46);
+    EXPECT_EQ(getter().hotStocks->size(), rows->size());
     auto request = lastRequest();
     EXPECT_EQ(request.scheme, "http");
     EXPECT_EQ(request.path, "/portalmobile/api/company/tun.json");
