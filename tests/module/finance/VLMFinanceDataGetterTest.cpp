@@ -13,6 +13,7 @@
 #include "module/finance/VLMFinanceDataGetter.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 #include "platform/net/Url.h"
 #include "platform/text/Crypto.h"
 #include "platform/text/TextEncoding.h"
@@ -174,6 +175,20 @@ TEST_F(FinanceClientTest, AnOwnStocksErrorEnvelopeEmptiesTheList) {
     EXPECT_TRUE(rows->empty());
     ASSERT_TRUE(getter().selfStocks);
     EXPECT_TRUE(getter().selfStocks->empty());
+}
+
+TEST_F(FinanceClientTest, AFailureIsLoggedByKindAndSizeNeverItsTextNorTheUserId) {
+    logIn(kPhone);
+    sim::serveFinanceFault(sim(), "/portalmobile/api/company/tun.json", FinanceFault::ErrorStatus);
+    EXPECT_FALSE(hotStocks());
+    const std::string uid = *getter().uid();
+    plat::log::flush();
+    const std::string log = allLogText();
+    EXPECT_NE(log.find("updateHotestStocks - failure, status 502, text/html body of 41 bytes"),
+              std::string::npos);
+    EXPECT_EQ(log.find("Bad Gateway"), std::string::npos);
+    EXPECT_EQ(log.find(uid), std::string::npos);
+    EXPECT_EQ(log.find(kPhone), std::string::npos);
 }
 
 // ---- request shapes -------------------------------------------------------------------------------
