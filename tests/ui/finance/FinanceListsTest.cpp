@@ -192,16 +192,20 @@ TEST_F(FinanceListsTest, AnIndustryRowOpensItsCompaniesLoadedByTheirOwnGetter) {
 }
 
 TEST_F(FinanceListsTest, ACompanyListWithoutCompaniesShowsNoRows) {
+    std::size_t loads = 0;
     for (FinanceFault fault : {FinanceFault::EmptyList, FinanceFault::ErrorStatus}) {
         sim::serveFinanceFault(sim(), "/portalmobile/api/industry/detail.json", fault);
         auto companies = std::make_shared<VLMCompanyListViewController>();
         companies->industryName = "电力行业";
         companies->industryCode = "BK0428";
         push(companies);
-        const auto before = sim().journal().size();
-        ASSERT_TRUE(loop().runUntil([&] { return sim().journal().size() >= before; }, 10s));
+        ++loads;
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return requestsTo("/portalmobile/api/industry/detail.json") == loads; }, 10s));
         settle();
+        window->layoutIfNeeded();
         EXPECT_EQ(companies->tableView->numberOfRowsInSection(0), 0);
+        EXPECT_TRUE(companies->tableView->visibleCells().empty());
         stack->popViewControllerAnimated(false);
     }
 }
