@@ -300,6 +300,7 @@ TEST_F(SimulatorTest, SettingsSendEveryHostToTheSimulator) {
     plat::Json settings = sim().settings();
     EXPECT_EQ(settings["connectTo"],
               plat::Json::array({":80:127.0.0.1:" + std::to_string(sim().httpPort()),
+                                 ":888:127.0.0.1:" + std::to_string(sim().httpPort()),
                                  ":443:127.0.0.1:" + std::to_string(sim().httpsPort())}));
     EXPECT_EQ(settings["caFiles"], plat::Json::array({sim().caFile().string()}));
     EXPECT_EQ(settings["operatorHost"], plat::BuildSettings::shared().string("operatorHost"));
@@ -333,7 +334,8 @@ TEST_F(SimulatorTest, PlainOnlySimulatorOffersNoTls) {
     restartSimulator(options);
     EXPECT_EQ(sim().httpsPort(), 0);
     EXPECT_EQ(sim().settings()["connectTo"],
-              plat::Json::array({":80:127.0.0.1:" + std::to_string(sim().httpPort())}));
+              plat::Json::array({":80:127.0.0.1:" + std::to_string(sim().httpPort()),
+                                 ":888:127.0.0.1:" + std::to_string(sim().httpPort())}));
     EXPECT_EQ(sim().settings()["caFiles"], plat::Json::array());
     EXPECT_EQ(fetch("http://ws.velmora.test/").status, 404);
     EXPECT_NE(fetch("https://ws.velmora.test/").exitCode, 0);  // nothing sends it anywhere

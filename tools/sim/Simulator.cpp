@@ -18,6 +18,7 @@
 #include "platform/storage/Files.h"
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
+#include "tools/sim/FinanceEndpoints.h"
 #include "tools/sim/TestCertificates.h"
 #include "tools/sim/WebPages.h"
 #include "tools/sim/WebService.h"
@@ -497,6 +498,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     d.captive = std::make_unique<CaptiveWorld>(*this, operatorHost);
     installWebPages(*this);
     installAdvertisingEndpoints(*this);
+    installFinanceEndpoints(*this);
 
     d.httpThread = d.run(*d.http);
     if (d.https) d.httpsThread = d.run(*d.https);
@@ -561,6 +563,8 @@ plat::Json Simulator::settings() const {
     plat::Json settings = impl_->hostSettings;
     plat::Json connectTo = plat::Json::array();
     connectTo.push_back(":80:127.0.0.1:" + std::to_string(impl_->httpPort));
+    // The finance service's news feed listens on its own port.
+    connectTo.push_back(":888:127.0.0.1:" + std::to_string(impl_->httpPort));
     plat::Json caFiles = plat::Json::array();
     if (impl_->https) {
         connectTo.push_back(":443:127.0.0.1:" + std::to_string(impl_->httpsPort));

@@ -6,6 +6,7 @@
 //        velmora-snapshot web-page [output.png]  the web page screen on a page of the simulator
 //        velmora-snapshot ad-detail [output.png]  the advertisement detail screen on those pages
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
+//        velmora-snapshot finance-home|finance-list|finance-search|finance-news [output.png]
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 #include "tools/snapshot/AdDetailSnapshot.h"
+#include "tools/snapshot/FinanceScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
 #include "tools/snapshot/Scenes.h"
@@ -20,9 +22,10 @@
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (scenes::isLiveScene(mode)) {
+    if (scenes::isLiveScene(mode) || scenes::isFinanceScene(mode)) {
         const std::string out = argc > 2 ? argv[2] : mode + ".png";
-        if (!scenes::writeLiveScene(mode, out)) {
+        const bool finance = scenes::isFinanceScene(mode);
+        if (!(finance ? scenes::writeFinanceScene(mode, out) : scenes::writeLiveScene(mode, out))) {
             std::fprintf(stderr, "velmora-snapshot: cannot render %s into %s\n", mode.c_str(), out.c_str());
             return 1;
         }

@@ -1,0 +1,525 @@
+#include "tools/sim/FinanceEndpoints.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/BuildSettings.h"
+#include "platform/net/Url.h"
+#include "platform/text/Crypto.h"
+#include "platform/text/TextEncoding.h"
+#include "tools/sim/Simulator.h"
+
+namespace sim {
+
+namespace {
+
+struct Stock {
+    const char* code;
+    const char* szh;
+    const char* en;
+    double price;
+    double ratio;
+    double tun;
+    const char* industry;
+};
+
+// A trading day of the market: rising and falling stocks across the industries below.
+const Stock kStocks[] = {
+    {"600519_SH", "贵州茅台", "Kweichow Moutai", 1688.00, 2.35, 0.41, "BK0477"},
+    {"000858_SZ", "五粮液", "Wuliangye Yibin", 142.56, 3.12, 0.87, "BK0477"},
+    {"600809_SH", "山西汾酒", "Shanxi Fenjiu", 231.40, -1.08, 0.66, "BK0477"},
+    {"601398_SH", "工商银行", "ICBC", 5.21, 0.58, 0.09, "BK0475"},
+    {"600036_SH", "招商银行", "China Merchants Bank", 33.87, -0.62, 0.32, "BK0475"},
+    {"000001_SZ", "平安银行", "Ping An Bank", 10.45, -2.15, 0.74, "BK0475"},
+    {"601166_SH", "兴业银行", "Industrial Bank", 17.92, 0.00, 0.28, "BK0475"},
+    {"300750_SZ", "宁德时代", "CATL", 186.30, 5.87, 2.95, "BK0493"},
+    {"002594_SZ", "比亚迪", "BYD", 221.08, 4.46, 1.83, "BK0493"},
+    {"300014_SZ", "亿纬锂能", "EVE Energy", 42.17, 9.98, 7.12, "BK0493"},
+    {"002460_SZ", "赣锋锂业", "Ganfeng Lithium", 35.66, -4.21, 3.40, "BK0493"},
+    {"688981_SH", "中芯国际", "SMIC", 48.72, 7.53, 4.86, "BK1036"},
+    {"603501_SH", "韦尔股份", "Will Semiconductor", 98.15, 6.02, 2.71, "BK1036"},
+    {"002371_SZ", "北方华创", "NAURA Technology", 265.90, -3.37, 1.95, "BK1036"},
+    {"600276_SH", "恒瑞医药", "Jiangsu Hengrui", 44.32, -5.64, 1.22, "BK0465"},
+    {"300760_SZ", "迈瑞医疗", "Mindray", 289.51, 1.27, 0.38, "BK0465"},
+    {"603259_SH", "药明康德", "WuXi AppTec", 52.80, -7.85, 5.63, "BK0465"},
+    {"601318_SH", "中国平安", "Ping An Insurance", 41.26, -1.73, 0.55, "BK0474"},
+    {"601628_SH", "中国人寿", "China Life", 27.43, 2.88, 0.47, "BK0474"},
+    {"600030_SH", "中信证券", "CITIC Securities", 19.76, 8.14, 3.98, "BK0473"},
+    {"300059_SZ", "东方财富", "East Money", 13.05, 10.02, 9.46, "BK0473"},
+    {"601899_SH", "紫金矿业", "Zijin Mining", 13.62, -9.97, 4.25, "BK0478"},
+    {"600547_SH", "山东黄金", "Shandong Gold", 24.09, -6.48, 3.11, "BK0478"},
+    {"000333_SZ", "美的集团", "Midea Group", 62.75, 1.96, 0.61, "BK0456"},
+    {"000651_SZ", "格力电器", "Gree Electric", 38.40, -0.84, 0.44, "BK0456"},
+};
+
+struct Industry {
+    const char* code;
+    const char* szh;
+    const char* en;
+    double change;
+};
+
+const Industry kIndustries[] = {
+    {"BK0477", "酿酒行业", "Liquor", 1.46},
+    {"BK0475", "银行", "Banks", -0.55},
+    {"BK0493", "新能源车", "New Energy Vehicles", 4.02},
+    {"BK1036", "半导体", "Semiconductors", 3.39},
+    {"BK0465", "医药制造", "Pharmaceuticals", -4.07},
+    {"BK0474", "保险", "Insurance", 0.58},
+    {"BK0473", "券商信托", "Brokerage", 9.08},
+    {"BK0478", "有色金属", "Non-ferrous Metals", -8.23},
+    {"BK0456", "家电行业", "Home Appliances", 0.56},
+    {"BK0428", "电力行业", "Utilities", 0.00},
+    {"BK0451", "房地产开发", "Real Estate", -2.94},
+    {"BK0447", "互联网服务", "Internet Services", 2.17},
+};
+
+struct Quote {
+    const char* name;
+    double val;
+    double chg;
+    double ratio;
+};
+
+const Quote kQuotes[] = {
+    {"凯证综合指数", 3287.45, 39.96, 1.23},     {"深证成份指数", 10892.31, -61.27, -0.56},
+    {"道琼斯工业指数", 38912.60, 120.34, 0.31}, {"恒生指数", 17654.20, -182.45, -1.02},
+    {"创业板指数", 2163.88, 18.42, 0.86},
+};
+
+struct News {
+    const char* id;
+    int type;
+    const char* title;
+    const char* pdt;
+    const char* stock;
+    double indsc, profsc, dynsc, grosc;
+};
+
+const News kNews[] = {
+    {"n20260302014", 3, "两市早盘震荡走高，新能源车板块领涨", "2026-03-02 11:32:05", "300750_SZ", 82, 76, 88,
+     71},
+    {"a20260302009", 1, "贵州茅台：关于2025年度利润分配预案的公告", "2026-03-02 10:48:30", "600519_SH", 91,
+     95, 62, 68},
+    {"r20260302006", 2, "半导体行业深度报告：国产替代进入加速期", "2026-03-02 09:55:12", "688981_SH", 79, 64,
+     90, 83},
+    {"n20260302003", 3, "央行开展一千亿元逆回购操作，市场流动性合理充裕", "2026-03-02 09:20:00", "601398_SH",
+     66, 70, 55, 52},
+    {"a20260301021", 1, "宁德时代：2025年年度业绩快报", "2026-03-01 18:06:44", "300750_SZ", 88, 84, 86, 89},
+    {"r20260301017", 2, "券商板块点评：成交放量，业绩弹性可期", "2026-03-01 16:40:10", "600030_SH", 73, 69,
+     81, 77},
+    {"n20260301012", 3, "有色金属价格回落，黄金股集体下挫", "2026-03-01 15:12:37", "601899_SH", 58, 61, 47,
+     50},
+    {"a20260301008", 1, "中国平安：关于回购公司A股股份的进展公告", "2026-03-01 12:30:00", "601318_SH", 70, 77,
+     58, 60},
+    {"r20260228025", 2, "医药行业周报：集采续约落地，估值修复可期", "2026-02-28 20:15:22", "600276_SH", 64,
+     66, 59, 62},
+    {"n20260228019", 3, "凯斯蒙特证券交易所发布新一期市场运行报告", "2026-02-28 17:45:09", "000001_SZ", 61,
+     63, 57, 54},
+    {"a20260228011", 1, "比亚迪：2月新能源汽车产销快报", "2026-02-28 16:02:51", "002594_SZ", 85, 80, 87, 90},
+    {"r20260228004", 2, "家电行业专题：以旧换新政策带动需求回暖", "2026-02-28 10:25:33", "000333_SZ", 72, 75,
+     68, 66},
+    {"n20260227022", 3, "北向资金连续三日净流入，消费板块获加仓", "2026-02-27 19:36:18", "000858_SZ", 77, 73,
+     70, 69},
+    {"a20260227015", 1, "东方财富：关于股东减持计划实施完毕的公告", "2026-02-27 18:10:41", "300059_SZ", 68,
+     65, 79, 72},
+    {"r20260227007", 2, "保险行业月报：保费增速企稳，负债端改善", "2026-02-27 11:58:02", "601628_SH", 69, 71,
+     63, 61},
+    {"n20260226020", 3, "锂价企稳反弹，产业链公司盈利有望修复", "2026-02-26 21:04:27", "002460_SZ", 63, 58,
+     74, 67},
+    {"a20260226013", 1, "招商银行：2025年度业绩快报公告", "2026-02-26 17:22:15", "600036_SH", 80, 86, 60, 63},
+    {"r20260226005", 2, "白酒行业跟踪：春节动销平稳，渠道库存良性", "2026-02-26 09:41:50", "600809_SH", 75,
+     78, 64, 65},
+    {"n20260225018", 3, "创业板指数站上两千一百点，科技股活跃", "2026-02-25 15:30:00", "603501_SH", 71, 62,
+     83, 80},
+    {"a20260225010", 1, "格力电器：关于召开2026年第一次临时股东大会的通知", "2026-02-25 12:18:36",
+     "000651_SZ", 65, 72, 56, 58},
+    {"r20260225003", 2, "电力行业点评：电价机制改革稳步推进", "2026-02-25 08:52:14", "601166_SH", 62, 67, 55,
+     57},
+    {"n20260224016", 3, "医疗器械板块午后拉升，迈瑞医疗涨逾一成", "2026-02-24 14:47:03", "300760_SZ", 76, 79,
+     72, 74},
+    {"a20260224009", 1, "北方华创：关于获得政府补助的公告", "2026-02-24 11:05:48", "002371_SZ", 74, 70, 85,
+     81},
+    {"r20260224002", 2, "新能源车月度数据跟踪：渗透率再创新高", "2026-02-24 09:10:25", "002594_SZ", 83, 77,
+     89, 87},
+    {"n20260223011", 3, "山东黄金获机构调研，关注资源储量提升", "2026-02-23 16:33:59", "600547_SH", 60, 64,
+     52, 55},
+};
+
+const Stock* findStock(std::string_view code) {
+    for (const auto& stock : kStocks)
+        if (code == stock.code) return &stock;
+    return nullptr;
+}
+
+plat::Json nameOf(const char* szh, const char* en) {
+    return {{"szh", szh}, {"en", en}};
+}
+
+plat::Json rankingRow(const Stock& stock, bool withTun) {
+    plat::Json row = {{"code", stock.code},
+                      {"name", nameOf(stock.szh, stock.en)},
+                      {"price", stock.price},
+                      {"ratio", stock.ratio}};
+    if (withTun) row["tun"] = stock.tun;
+    return row;
+}
+
+int industryCount(const Industry& industry) {
+    int count = 0;
+    for (const auto& stock : kStocks)
+        if (std::string_view(stock.industry) == industry.code) ++count;
+    // The service counts the whole industry, not only the leaders it lists.
+    return count * 17 + static_cast<int>(std::string_view(industry.code).back() - '0');
+}
+
+int intValue(const Request& request, const char* name, int fallback) {
+    auto text = request.formValue(name);
+    if (!text || text->empty()) return fallback;
+    try {
+        return std::stoi(*text);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// "sort=-1" puts the highest first, anything else the lowest; "limit" cuts the list.
+template <class T, class Key>
+std::vector<const T*> ranked(const T* begin, const T* end, const Request& request, Key key) {
+    std::vector<const T*> rows;
+    for (const T* item = begin; item != end; ++item) rows.push_back(item);
+    const bool rising = intValue(request, "sort", 1) == -1;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const T* a, const T* b) { return rising ? key(*a) > key(*b) : key(*a) < key(*b); });
+    const int limit = intValue(request, "limit", 20);
+    if (limit >= 0 && static_cast<std::size_t>(limit) < rows.size())
+        rows.resize(static_cast<std::size_t>(limit));
+    return rows;
+}
+
+// The provider's JSON in GBK, as it declares.
+Response gbkJson(const plat::Json& value) {
+    Response response = Response::json(value);
+    if (auto bytes = plat::encodeFromUTF8(response.body, "GBK")) {
+        response.body = std::move(*bytes);
+        response.contentType = "application/json; charset=GBK";
+    }
+    return response;
+}
+
+Response envelope(const plat::Json& message) {
+    return gbkJson({{"code", 200}, {"message", message}});
+}
+
+Response refusal(int code, const char* message) {
+    return gbkJson({{"code", code}, {"message", message}});
+}
+
+std::string setting(const char* key) {
+    return plat::BuildSettings::shared().string(key);
+}
+
+// The service keeps the keys it was set up with; a client whose settings change later is refused.
+std::mutex keysMutex;
+std::map<std::string, std::string> serviceKeys;
+
+void takeServiceKeys() {
+    std::lock_guard lock(keysMutex);
+    for (const char* key : {"financeAccessKey", "financeTokenConstant", "financePassPhrase"})
+        serviceKeys[key] = setting(key);
+}
+
+std::string serviceKey(const char* key) {
+    std::lock_guard lock(keysMutex);
+    return serviceKeys[key];
+}
+
+// Every request names the build's access key and source.
+bool isSigned(const Request& request) {
+    return request.header("accessKey") == serviceKey("financeAccessKey") &&
+           request.header("source") == "velmora";
+}
+
+// The phone number behind a user id, when it is one of ours.
+std::optional<std::string> phoneNumberOf(const std::string& uid) {
+    auto cipher = plat::hexDecode(uid);
+    if (!cipher) return std::nullopt;
+    const plat::Data key = plat::sha256Digest(serviceKey("financePassPhrase"));
+    auto plain = plat::aes256CbcDecrypt(*cipher, key, std::string(16, '\0'));
+    if (!plain || !plat::isValidUTF8(*plain)) return std::nullopt;
+    return std::string(*plain);
+}
+
+// The query of an own-stocks request or page is good when its token signs its user id and time.
+bool hasValidToken(const Request& request) {
+    auto uid = request.formValue("uid");
+    auto time = request.formValue("time");
+    auto token = request.formValue("token");
+    if (!uid || !time || !token || time->empty()) return false;
+    if (!std::all_of(time->begin(), time->end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    return *token == plat::md5Hex(*uid + serviceKey("financeTokenConstant") + *time);
+}
+
+std::vector<const Stock*> ownStocksOf(const std::string& phone) {
+    if (phone == kFinanceDemoUser)
+        return {findStock("600519_SH"), findStock("300750_SZ"), findStock("601318_SH")};
+    // Every other user follows two stocks of their own, picked by their number.
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : phone) hash = (hash ^ c) * 16777619u;
+    const std::size_t n = std::size(kStocks);
+    return {&kStocks[hash % n], &kStocks[(hash / n + 1 + hash % n) % n]};
+}
+
+Response indexAnswer(const Request&) {
+    plat::Json list = plat::Json::array();
+    for (const auto& quote : kQuotes)
+        list.push_back(
+            {{"code", quote.name}, {"val", quote.val}, {"chg", quote.chg}, {"ratio", quote.ratio}});
+    return envelope(list);
+}
+
+Response companyRatioAnswer(const Request& request) {
+    plat::Json list = plat::Json::array();
+    for (const Stock* stock :
+         ranked(std::begin(kStocks), std::end(kStocks), request, [](const Stock& s) { return s.ratio; }))
+        list.push_back(rankingRow(*stock, false));
+    return envelope(list);
+}
+
+Response hotAnswer(const Request& request) {
+    plat::Json list = plat::Json::array();
+    for (const Stock* stock :
+         ranked(std::begin(kStocks), std::end(kStocks), request, [](const Stock& s) { return s.tun; }))
+        list.push_back(rankingRow(*stock, true));
+    return envelope(list);
+}
+
+Response industryRatioAnswer(const Request& request) {
+    plat::Json list = plat::Json::array();
+    for (const Industry* industry : ranked(std::begin(kIndustries), std::end(kIndustries), request,
+                                           [](const Industry& i) { return i.change; }))
+        list.push_back({{"code", industry->code},
+                        {"name", nameOf(industry->szh, industry->en)},
+                        {"change", industry->change},
+                        {"count", industryCount(*industry)},
+                        {"date", "2026-03-02"}});
+    return envelope(list);
+}
+
+Response industryDetailAnswer(const Request& request) {
+    const std::string code = request.formValue("code").value_or("");
+    plat::Json list = plat::Json::array();
+    for (const Stock* stock :
+         ranked(std::begin(kStocks), std::end(kStocks), request, [](const Stock& s) { return s.ratio; }))
+        if (code == stock->industry)
+            list.push_back({{"secu", stock->code},
+                            {"name", nameOf(stock->szh, stock->en)},
+                            {"price", stock->price},
+                            {"ratio", stock->ratio}});
+    return envelope({{code, list}});
+}
+
+Response searchAnswer(const Request& request) {
+    const std::string key = request.formValue("key").value_or("");
+    const int limit = intValue(request, "limit", 20);
+    plat::Json list = plat::Json::array();
+    for (const auto& stock : kStocks) {
+        if (static_cast<int>(list.size()) >= limit) break;
+        const std::string_view code(stock.code), szh(stock.szh), en(stock.en);
+        std::string lowerEn(en), lowerKey(key);
+        std::transform(lowerEn.begin(), lowerEn.end(), lowerEn.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        std::transform(lowerKey.begin(), lowerKey.end(), lowerKey.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (key.empty() || code.find(key) != std::string_view::npos ||
+            szh.find(key) != std::string_view::npos || lowerEn.find(lowerKey) != std::string::npos)
+            list.push_back({{stock.code, nameOf(stock.szh, stock.en)}});
+    }
+    return envelope(list);
+}
+
+Response selfStocksAnswer(const Request& request) {
+    if (!hasValidToken(request)) return Response::json({{"code", 403}, {"message", "token error"}});
+    auto phone = phoneNumberOf(request.formValue("uid").value_or(""));
+    if (!phone) return Response::json({{"code", 404}, {"message", "unknown user"}});
+    const int limit = intValue(request, "limit", 2);
+    plat::Json list = plat::Json::array();
+    for (const Stock* stock : ownStocksOf(*phone)) {
+        if (static_cast<int>(list.size()) >= limit) break;
+        list.push_back(
+            {{"code", stock->code}, {"name", stock->szh}, {"price", stock->price}, {"ratio", stock->ratio}});
+    }
+    return Response::json(list);
+}
+
+Response newsAnswer(const Request& request) {
+    const int start = std::max(0, intValue(request, "start", 0));
+    const int limit = std::max(0, intValue(request, "limit", 10));
+    plat::Json list = plat::Json::array();
+    for (int i = start; i < start + limit && i < static_cast<int>(std::size(kNews)); ++i) {
+        const News& news = kNews[i];
+        const Stock* stock = findStock(news.stock);
+        list.push_back({{"id", news.id},
+                        {"type", news.type},
+                        {"titl", news.title},
+                        {"pdt", news.pdt},
+                        {"code", news.stock},
+                        {"name", nameOf(stock ? stock->szh : "", stock ? stock->en : "")},
+                        {"ratio", stock ? stock->ratio : 0.0},
+                        {"indsc", news.indsc},
+                        {"profsc", news.profsc},
+                        {"dynsc", news.dynsc},
+                        {"grosc", news.grosc}});
+    }
+    Response response = Response::json({{"code", 200}, {"message", list}});
+    response.contentType = "application/json; charset=UTF-8";
+    return response;
+}
+
+bool onNewsPort(const Request& request) {
+    const std::string host = request.header("Host");
+    return host.size() > 4 && host.compare(host.size() - 4, 4, ":888") == 0;
+}
+
+Response page(const std::string& title, const std::string& body) {
+    return Response::text("<html><head><meta charset=\"utf-8\"><title>" + title +
+                              "</title></head><body><h1>" + title + "</h1>" + body + "</body></html>",
+                          "text/html; charset=utf-8");
+}
+
+std::string escaped(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+Response stockPage(const Request& request, const char* heading) {
+    const std::string code = request.formValue("secu").value_or("");
+    const Stock* stock = findStock(code);
+    if (!stock) return page("未找到该股票", "<p>" + escaped(code) + "</p>");
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "<p>最新价 %.2f　涨跌幅 %+.2f%%　换手率 %.2f%%</p>", stock->price,
+                  stock->ratio, stock->tun);
+    return page(std::string(stock->szh) + " " + heading, "<p>" + escaped(code) + "</p>" + figures);
+}
+
+Response newsPage(const Request& request) {
+    const std::string id = request.path.substr(request.path.rfind('/') + 1);
+    for (const auto& news : kNews)
+        if (id == news.id) return page(news.title, std::string("<p>") + news.pdt + "</p><p>正文略。</p>");
+    Response missing = page("内容不存在", "");
+    missing.status = 404;
+    return missing;
+}
+
+// The feeds by path, each behind the access check.
+Response feedAnswer(const Request& request) {
+    const std::string& path = request.path;
+    if (path == "/velmora/get") {
+        if (!isSigned(request)) return Response::json({{"code", 401}, {"message", "accessKey invalid"}});
+        return selfStocksAnswer(request);
+    }
+    if (path == "/portalmobile/api/stock/strategy") {
+        if (!onNewsPort(request)) return Response::text("not found", "text/plain", 404);
+        if (!isSigned(request)) return Response::json({{"code", 401}, {"message", "accessKey invalid"}});
+        return newsAnswer(request);
+    }
+    if (!isSigned(request)) return refusal(401, "accessKey无效");
+    if (path == "/portalmobile/api/index.json") return indexAnswer(request);
+    if (path == "/portalmobile/api/company/ratio.json") return companyRatioAnswer(request);
+    if (path == "/portalmobile/api/company/tun.json") return hotAnswer(request);
+    if (path == "/portalmobile/api/industry/ratio.json") return industryRatioAnswer(request);
+    if (path == "/portalmobile/api/industry/detail.json") return industryDetailAnswer(request);
+    if (path == "/portalmobile/api/company/search.json") return searchAnswer(request);
+    return Response::text("not found", "text/plain", 404);
+}
+
+std::string host() {
+    return setting("financeServiceHost");
+}
+
+}  // namespace
+
+void installFinanceEndpoints(Simulator& simulator) {
+    takeServiceKeys();
+    for (const char* path :
+         {"/portalmobile/api/index.json", "/portalmobile/api/company/ratio.json",
+          "/portalmobile/api/company/tun.json", "/portalmobile/api/industry/ratio.json",
+          "/portalmobile/api/industry/detail.json", "/portalmobile/api/company/search.json",
+          "/portalmobile/api/stock/strategy", "/velmora/get"})
+        simulator.route(host(), "GET", path, feedAnswer);
+    simulator.route(host(), "GET", "/stock/index", [](const Request& r) { return stockPage(r, "个股行情"); });
+    simulator.route(host(), "GET", "/evaluate", [](const Request& r) { return stockPage(r, "个股诊断"); });
+    simulator.route(host(), "GET", "/prediction/index", [](const Request&) {
+        return page("大盘预测", "<p>凯证综指短期有望震荡上行，关注新能源车与半导体板块。</p>");
+    });
+    simulator.route(host(), "GET", "/velmora/mine", [](const Request& request) {
+        if (!hasValidToken(request)) return page("签名错误", "<p>请重新登录后再试。</p>");
+        auto phone = phoneNumberOf(request.formValue("uid").value_or(""));
+        if (!phone) return page("用户不存在", "");
+        std::string rows;
+        for (const Stock* stock : ownStocksOf(*phone)) rows += std::string("<p>") + stock->szh + "</p>";
+        return page("我的自选股", rows);
+    });
+    simulator.route(host(), "GET", "/recomd/*", newsPage);
+}
+
+void serveFinanceFault(Simulator& simulator, const std::string& path, FinanceFault fault) {
+    simulator.route(host(), "GET", path, [&simulator, fault, path](const Request& request) {
+        const bool selfStocks = path == "/velmora/get";
+        switch (fault) {
+            case FinanceFault::ErrorStatus:
+                return Response::text("<html><body>502 Bad Gateway</body></html>", "text/html", 502);
+            case FinanceFault::Refused:
+                return refusal(500, "系统繁忙");
+            case FinanceFault::WrongShape:
+                if (selfStocks) return Response::json({{"code", 500}, {"message", "系统繁忙"}});
+                return envelope("维护中");
+            case FinanceFault::EmptyList:
+                if (selfStocks) return Response::json(plat::Json::array());
+                if (path == "/portalmobile/api/industry/detail.json")
+                    return envelope({{request.formValue("code").value_or(""), plat::Json::array()}});
+                return envelope(plat::Json::array());
+            case FinanceFault::WrongCharset: {
+                // 0xFF starts no GBK character, so the text cannot be read.
+                Response response = Response::text(
+                    "{\"code\":200,\"message\":[{\"code\":\"600519_SH\",\"name\":{\"szh\":\"\xff\xff\"}}]}",
+                    "application/json; charset=GBK");
+                return response;
+            }
+            case FinanceFault::Held:
+                simulator.waitUnlessStopped(plat::Seconds(600));
+                return feedAnswer(request);
+        }
+        return feedAnswer(request);
+    });
+}
+
+void serveFinanceAnswer(Simulator& simulator, const std::string& path, const plat::Json& body) {
+    simulator.route(host(), "GET", path, [body](const Request&) { return Response::json(body); });
+}
+
+void holdFinanceSearch(Simulator& simulator, const std::string& key) {
+    simulator.route(host(), "GET", "/portalmobile/api/company/search.json",
+                    [&simulator, key](const Request& request) {
+                        if (request.formValue("key") == key) simulator.waitUnlessStopped(plat::Seconds(600));
+                        return feedAnswer(request);
+                    });
+}
+
+}  // namespace sim

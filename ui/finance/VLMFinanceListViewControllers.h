@@ -1,0 +1,168 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "module/finance/VLMFinanceModels.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TableView.h"
+#include "ui/shell/VLMViewController.h"
+
+// The screens the finance page pushes. Each is a table of one section under the navigation bar; a
+// tapped row opens a page of the finance service, or an industry's companies.
+
+// What the ranking and company lists share: a strip of column titles under the bar, rows of 55
+// points on alternating backgrounds, and the page view named by the subclass.
+class VLMFinanceRankingListViewController : public VLMViewController,
+                                            public plat::TableViewDataSource,
+                                            public plat::TableViewDelegate {
+public:
+    static constexpr double kTopInset = 104;
+    static constexpr double kRowHeight = 55;
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+    double heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override { return kRowHeight; }
+    // The page name reported while the screen shows; none when empty.
+    virtual std::string pageName() const = 0;
+
+    std::shared_ptr<plat::TableView> tableView;
+    std::weak_ptr<VLMViewController> containerViewController;
+    std::shared_ptr<plat::View> columnTitles;
+
+protected:
+    // The strip's titles (localisation keys), left to right.
+    virtual std::vector<std::string> columnKeys() const = 0;
+    virtual void registerCells() = 0;
+    // Paints the row's background by its index.
+    static void paintRow(plat::TableViewCell& cell, int row);
+    // Pushes the stock page of `stock` on this screen's stack.
+    void openStockPage(const VLMStockRanking& stock);
+};
+
+class VLMHotStocksViewController : public VLMFinanceRankingListViewController {
+public:
+    std::string pageName() const override { return "HotStockView"; }
+    int numberOfRowsInSection(plat::TableView&, int section) override;
+    std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
+                                                               const plat::IndexPath&) override;
+    void didSelectRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override;
+
+    std::vector<VLMStockRanking> stocks;
+
+protected:
+    std::vector<std::string> columnKeys() const override;
+    void registerCells() override;
+};
+
+// The rising or falling stocks, by the title it is given.
+class VLMStockListViewController : public VLMFinanceRankingListViewController {
+public:
+    std::string pageName() const override;
+    int numberOfRowsInSection(plat::TableView&, int section) override;
+    std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
+                                                               const plat::IndexPath&) override;
+    void didSelectRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override;
+
+    std::vector<VLMStockRanking> stocks;
+
+protected:
+    std::vector<std::string> columnKeys() const override;
+    void registerCells() override;
+};
+
+// The rising or falling industries; a row opens its companies.
+class VLMIndustryViewController : public VLMFinanceRankingListViewController {
+public:
+    std::string pageName() const override;
+    int numberOfRowsInSection(plat::TableView&, int section) override;
+    std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
+                                                               const plat::IndexPath&) override;
+    void didSelectRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override;
+
+    std::vector<VLMIndustryRanking> industries;
+
+protected:
+    std::vector<std::string> columnKeys() const override;
+    void registerCells() override;
+};
+
+// The companies of one industry, loaded once by a getter of its own.
+class VLMCompanyListViewController : public VLMFinanceRankingListViewController {
+public:
+    void viewDidLoad() override;
+    std::string pageName() const override { return ""; }
+    int numberOfRowsInSection(plat::TableView&, int section) override;
+    std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
+                                                               const plat::IndexPath&) override;
+    void didSelectRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override;
+
+    std::vector<VLMStockRanking> companyArray;
+    std::string industryName, industryCode;
+
+protected:
+    std::vector<std::string> columnKeys() const override;
+    void registerCells() override;
+};
+
+// The stock search: a field in the navigation bar, hits as the user types. Only the answer to the
+// text now in the field is shown.
+class VLMStockSearchViewController : public VLMViewController,
+                                     public plat::TableViewDataSource,
+                                     public plat::TableViewDelegate,
+                                     public plat::SearchBarDelegate {
+public:
+    static constexpr const char* kPageName = "FavoriteStockView";
+    static constexpr double kTopInset = 64;
+    static constexpr double kSearchBarHeight = 30;
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+    void textDidChange(plat::SearchBar& bar, const std::string& searchText) override;
+    void searchBarSearchButtonClicked(plat::SearchBar&) override {}
+    void onDismissButtonPressed();
+
+    int numberOfRowsInSection(plat::TableView&, int section) override;
+    std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
+                                                               const plat::IndexPath&) override;
+    void didSelectRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override;
+
+    std::shared_ptr<plat::SearchBar> searchBar;
+    std::shared_ptr<plat::TableView> searchTableView;
+    std::optional<std::vector<VLMStockRanking>> stocks;
+
+private:
+    std::string shownText_;  // the trimmed text whose answer the table may show
+};
+
+// The newest twenty strategy news entries, shown from the getter's shared list.
+class VLMFinanceNewsListViewController : public VLMViewController,
+                                         public plat::TableViewDataSource,
+                                         public plat::TableViewDelegate {
+public:
+    static constexpr const char* kPageName = "FinanceNewsView";
+    static constexpr double kTopInset = 64;
+    static constexpr double kRowHeight = 60;
+    static constexpr long kCount = 20;
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    int numberOfRowsInSection(plat::TableView&, int section) override;
+    std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
+                                                               const plat::IndexPath&) override;
+    void didSelectRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override;
+    double heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override { return kRowHeight; }
+    double heightForHeaderInSection(plat::TableView&, int) override { return 0; }
+    double heightForFooterInSection(plat::TableView&, int) override { return 0.5; }
+    std::shared_ptr<plat::View> viewForFooterInSection(plat::TableView&, int section) override;
+
+    std::shared_ptr<plat::TableView> tableview;
+};
