@@ -43,6 +43,9 @@ void SearchBar::setup() {
     field_->font = Font::systemFont(14);
     field_->returnKeyType = ReturnKeyType::Search;
     field_->clearButtonMode = ViewMode::WhileEditing;
+    // The text keeps clear of the field's rounded edge.
+    field_->leftView = std::make_shared<View>(Rect{0, 0, 8, 28});
+    field_->leftViewMode = ViewMode::Always;
     field_->delegate = fieldDelegate_;
     field_->addTarget(
         [this](Control&) {
