@@ -244,11 +244,11 @@ Json compositeIndex() {
 // One release every two weeks through the year, with the prices following the oil market.
 Json gasRelease(int n) {
     const double swing = 0.35 * std::sin(n * 0.5) + 0.12 * std::sin(n * 1.7);
-    // Day of 2026 (not a leap year) to month and day; prices change at midnight.
+    // Day of 2026 (not a leap year) to month and day; a release is announced in the afternoon.
     const int daysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int day = 5 + n * 14, month = 0;
     while (day > daysInMonth[month]) day -= daysInMonth[month++];
-    return {{"release", serverDate(2026, month + 1, day, 0)},
+    return {{"release", serverDate(2026, month + 1, day, 17)},
             {"diesel", rounded(7.35 + swing, 0.01)},
             {"ron89", rounded(7.02 + swing, 0.01)},
             {"ron92", rounded(7.58 + swing, 0.01)},
