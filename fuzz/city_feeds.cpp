@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const plat::HttpResponse response = [] {
         plat::HttpResponse r;
         r.statusCode = 200;
-        r.headers.set("Content-Type", "application/vnd.tarvelion-v1+json");
+        r.headers.set("Content-Type", "application/json");
         return r;
     }();
     const unsigned parser = static_cast<std::uint8_t>(data[0] - 'a') % kParsers;
