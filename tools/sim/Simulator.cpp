@@ -19,6 +19,7 @@
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/FinanceEndpoints.h"
+#include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/TestCertificates.h"
 #include "tools/sim/WebPages.h"
 #include "tools/sim/WebService.h"
@@ -499,6 +500,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     installWebPages(*this);
     installAdvertisingEndpoints(*this);
     installFinanceEndpoints(*this);
+    installCityFeedEndpoints(*this);
 
     d.httpThread = d.run(*d.http);
     if (d.https) d.httpsThread = d.run(*d.https);

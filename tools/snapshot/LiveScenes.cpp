@@ -1,19 +1,8 @@
 #include "tools/snapshot/LiveScenes.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-
-#include "platform/core/BuildSettings.h"
-#include "platform/core/Clock.h"
-#include "platform/core/Log.h"
-#include "platform/core/RunLoop.h"
-#include "platform/core/Shutdown.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/Window.h"
 #include "tools/sim/AdvertisingEndpoints.h"
-#include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
 #include "tools/snapshot/LiveWorld.h"
 #include "ui/shell/VLMActivityTempViewController.h"

@@ -7,6 +7,7 @@
 //        velmora-snapshot ad-detail [output.png]  the advertisement detail screen on those pages
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
 //        velmora-snapshot finance-home|finance-list|finance-search|finance-news [output.png]
+//        velmora-snapshot city-aqi-panels [output.png]  the air-quality panels on the simulator's report
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 #include "tools/snapshot/AdDetailSnapshot.h"
+#include "tools/snapshot/CityScenes.h"
 #include "tools/snapshot/FinanceScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
@@ -22,10 +24,12 @@
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (scenes::isLiveScene(mode) || scenes::isFinanceScene(mode)) {
+    if (scenes::isLiveScene(mode) || scenes::isFinanceScene(mode) || scenes::isCityScene(mode)) {
         const std::string out = argc > 2 ? argv[2] : mode + ".png";
-        const bool finance = scenes::isFinanceScene(mode);
-        if (!(finance ? scenes::writeFinanceScene(mode, out) : scenes::writeLiveScene(mode, out))) {
+        const bool written = scenes::isFinanceScene(mode) ? scenes::writeFinanceScene(mode, out)
+                             : scenes::isCityScene(mode)  ? scenes::writeCityScene(mode, out)
+                                                          : scenes::writeLiveScene(mode, out);
+        if (!written) {
             std::fprintf(stderr, "velmora-snapshot: cannot render %s into %s\n", mode.c_str(), out.c_str());
             return 1;
         }

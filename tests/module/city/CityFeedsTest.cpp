@@ -1,0 +1,586 @@
+// Every city feed against the simulator: what each answer leaves stored and hands to the callback.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "module/city/VLMAQIDataGetter.h"
+#include "module/city/VLMFoodPriceDataGetter.h"
+#include "module/city/VLMGasDataGetter.h"
+#include "module/city/VLMLotteryDataGetter.h"
+#include "module/city/VLMMarketIndexDataGetter.h"
+#include "module/city/VLMPlateDataGetter.h"
+#include "module/city/VLMRiversDataGetter.h"
+#include "module/city/VLMRoadDataGetter.h"
+#include "module/city/VLMSportsDataGetter.h"
+#include "module/city/VLMTrafficDataGetter.h"
+#include "module/city/VLMWaterQualityDataGetter.h"
+#include "module/city/VLMWeatherInfoGetter.h"
+#include "module/common/DateFormatting.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/SimFixture.h"
+#include "tools/sim/CityFeedEndpoints.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sim::CityFeed;
+using sim::FeedFault;
+
+// ---- short texts of what a feed stored or called back with ---------------------------------------
+
+std::string text(const std::optional<std::string>& value) {
+    return value ? *value : "nil";
+}
+
+std::string number(double value) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+// "2026-03-01" in the city's zone, as the service wrote it.
+std::string day(const std::optional<plat::Date>& date) {
+    return date ? standardStringFromDate(*date).substr(0, 10) : "nil";
+}
+
+template <class T, class F>
+std::string list(const std::optional<std::vector<T>>& items, F first) {
+    if (!items) return "nil";
+    if (items->empty()) return "[]";
+    return std::to_string(items->size()) + " first " + first(items->front()) + " last " +
+           first(items->back());
+}
+
+std::string roads(const std::optional<std::vector<VLMRoadClosure>>& closures) {
+    return list(closures, [](const VLMRoadClosure& c) {
+        return text(c.road) + "/" + text(c.side) + "/" + std::to_string(c.parts.size());
+    });
+}
+
+std::string traffic(const std::optional<std::vector<VLMTrafficInfo>>& roadsInfo, double index,
+                    const std::optional<std::string>& status) {
+    return list(roadsInfo,
+                [](const VLMTrafficInfo& r) { return text(r.road) + " L" + std::to_string(r.level()); }) +
+           " index " + number(index) + " " + text(status);
+}
+
+std::string matches(const std::vector<VLMFootballMatch>& list) {
+    if (list.empty()) return "[]";
+    const auto& m = list.front();
+    return std::to_string(list.size()) + " " + text(m.home) + " " + text(m.homeScore()) + ":" +
+           text(m.awayScore()) + " " + text(m.away);
+}
+
+std::string plates(const std::optional<std::vector<VLMPlateInfo>>& auctions) {
+    return list(auctions, [](const VLMPlateInfo& p) {
+        return day(p.time) + " " + number(p.lowest) + (p.finished ? " done" : " open") + " next " +
+               day(p.nextAuction);
+    });
+}
+
+std::string rivers(const std::optional<std::vector<VLMRiversQualityInfo>>& points) {
+    return list(points, [](const VLMRiversQualityInfo& p) {
+        return text(p.name) + " " + p.quality + " " + number(p.latitude) + "," + number(p.longitude);
+    });
+}
+
+std::string weather(const std::optional<VLMWeatherInfo>& info) {
+    if (!info) return "nil";
+    return text(info->currentTemp) + " " + text(info->minTemp) + "~" + text(info->maxTemp) + " " +
+           text(info->weather) + " AQI " + std::to_string(info->airQuality.aqi);
+}
+
+std::string aqi(const std::optional<std::vector<VLMAQIInfo>>& stations,
+                const std::optional<VLMAQIInfo>& avg) {
+    return "stations " +
+           list(stations, [](const VLMAQIInfo& s) { return text(s.name) + " " + text(s.index()); }) +
+           " avg " + (avg ? text(avg->name) + " " + text(avg->index()) : "nil");
+}
+
+std::string kmxc(const std::optional<VLMMarketIndexDetail>& s) {
+    if (!s) return "nil";
+    return text(s->index) + " " + number(s->current) + " " + number(s->change) + " " + day(s->time);
+}
+
+std::string gas(const std::optional<VLMGasInfo>& g) {
+    if (!g) return "nil";
+    return number(g->diesel) + " " + number(g->ron89) + " " + number(g->ron92) + " " + number(g->ron95);
+}
+
+std::string gasHistory(const std::optional<std::vector<VLMGasInfo>>& history) {
+    return list(history, [](const VLMGasInfo& g) { return day(g.time) + " " + number(g.ron92); });
+}
+
+std::string foods(const std::optional<std::vector<VLMFoodPriceInfo>>& items) {
+    return list(items, [](const VLMFoodPriceInfo& f) { return text(f.name) + " " + number(f.price); });
+}
+
+std::string draw(const std::optional<VLMLotterySSQ>& ssq) {
+    if (!ssq) return "nil";
+    return text(ssq->issue) + " " + std::to_string(ssq->numbers ? ssq->numbers->size() : 0) + "+" +
+           std::to_string(ssq->ex ? ssq->ex->size() : 0);
+}
+
+std::string lottery(const VLMLotteryDataGetter& g) {
+    return "ssq " + draw(g.lotterySSQ) + " qxc " + (g.lotteryQXC ? text(g.lotteryQXC->issue) : "nil");
+}
+
+std::string water(const std::optional<std::vector<VLMWaterQualityInfo>>& infos) {
+    return list(infos, [](const VLMWaterQualityInfo& w) { return text(w.name) + " " + number(w.average); });
+}
+
+// ---- the feeds under test ---------------------------------------------------------------------------
+
+// How a test drives one feed: an update that reports its callback's arguments as a text, and the
+// text of what the feed keeps.
+struct Feed {
+    CityFeed feed;
+    std::function<void(bool fromCache, std::function<void(std::string)> done)> update;
+    std::function<std::string()> stored;
+    bool plain = true;  // over the plain base URL
+};
+
+Feed roadFeed() {
+    return {CityFeed::RoadClosures,
+            [](bool fromCache, auto done) {
+                VLMRoadDataGetter::sharedInstance().updateFromCache(fromCache, [done] { done("called"); });
+            },
+            [] { return roads(VLMRoadDataGetter::sharedInstance().closedRoads); }};
+}
+
+Feed trafficFeed() {
+    return {CityFeed::Traffic,
+            [](bool fromCache, auto done) {
+                VLMTrafficDataGetter::sharedInstance().updateFromCache(
+                    fromCache, [done](auto roadsInfo, double index, auto status) {
+                        done(traffic(roadsInfo, index, status));
+                    });
+            },
+            [] {
+                const auto& g = VLMTrafficDataGetter::sharedInstance();
+                return traffic(g.roadsInfo, g.index, g.status);
+            }};
+}
+
+Feed footballFeed() {
+    return {CityFeed::Football,
+            [](bool fromCache, auto done) {
+                VLMSportsDataGetter::sharedInstance().updateFromCache(fromCache, [done] { done("called"); });
+            },
+            [] {
+                const auto& g = VLMSportsDataGetter::sharedInstance();
+                return "current " + matches(g.current) + " next " + matches(g.next) + " " + text(g.season);
+            }};
+}
+
+Feed plateFeed() {
+    return {CityFeed::PlateAuctions,
+            [](bool fromCache, auto done) {
+                VLMPlateDataGetter::sharedInstance().updateFromCache(
+                    fromCache, [done](auto auctions) { done(plates(auctions)); });
+            },
+            [] { return plates(VLMPlateDataGetter::sharedInstance().plateAuctions); }};
+}
+
+Feed plateHistoryFeed() {
+    return {CityFeed::PlateHistory,
+            [](bool fromCache, auto done) {
+                VLMPlateDataGetter::sharedInstance().updateHistoryFromCache(fromCache,
+                                                                            [done] { done("called"); });
+            },
+            [] { return plates(VLMPlateDataGetter::sharedInstance().history); }};
+}
+
+Feed riversFeed() {
+    return {CityFeed::Rivers,
+            [](bool fromCache, auto done) {
+                VLMRiversDataGetter::sharedInstance().updateFromCache(
+                    fromCache, [done](auto points) { done(rivers(points)); });
+            },
+            [] { return rivers(VLMRiversDataGetter::sharedInstance().riversInfos); }};
+}
+
+// The weather takes no cache flag: both forms are a normal load.
+Feed weatherFeed() {
+    return {CityFeed::Weather,
+            [](bool, auto done) {
+                VLMWeatherInfoGetter::sharedInstance().update([done](auto info) { done(weather(info)); });
+            },
+            [] { return weather(VLMWeatherInfoGetter::sharedInstance().weatherInfo); }};
+}
+
+Feed weatherDetailFeed() {
+    return {CityFeed::WeatherDetails,
+            [](bool, auto done) {
+                VLMWeatherInfoGetter::sharedInstance().getWeatherDetail(
+                    [done](auto info, auto hours, auto days, auto indexes) {
+                        done(weather(info) + " hours " +
+                             (hours ? std::to_string(hours->hours.size()) : "nil") + " days " +
+                             (days ? std::to_string(days->days.size()) : "nil") + " indexes " +
+                             (indexes ? std::to_string(indexes->size()) : "nil"));
+                    },
+                    [done] { done("failure"); });
+            },
+            [] { return weather(VLMWeatherInfoGetter::sharedInstance().weatherInfo); }};
+}
+
+// One air-quality getter per test, as one per screen.
+std::shared_ptr<VLMAQIDataGetter> aqiGetter;
+
+Feed airQualityFeed() {
+    aqiGetter = VLMAQIDataGetter::make();
+    return {
+        CityFeed::AirQuality,
+        [](bool fromCache, auto done) { aqiGetter->updateFromCache(fromCache, [done] { done("called"); }); },
+        [] { return aqi(aqiGetter->stations, aqiGetter->avgInfo); }, false};
+}
+
+Feed compositeIndexFeed() {
+    return {CityFeed::CompositeIndex,
+            [](bool fromCache, auto done) {
+                VLMMarketIndexDataGetter::sharedInstance().updateFromCache(fromCache,
+                                                                           [done](auto s) { done(kmxc(s)); });
+            },
+            [] { return kmxc(VLMMarketIndexDataGetter::sharedInstance().kmxcIndex); }};
+}
+
+Feed gasolineFeed() {
+    return {CityFeed::Gasoline,
+            [](bool fromCache, auto done) {
+                VLMGasDataGetter::sharedInstance().updateFromCache(fromCache,
+                                                                   [done](auto g) { done(gas(g)); });
+            },
+            [] { return gas(VLMGasDataGetter::sharedInstance().gasInfo); }};
+}
+
+Feed gasolineHistoryFeed() {
+    return {CityFeed::GasolineHistory,
+            [](bool fromCache, auto done) {
+                VLMGasDataGetter::sharedInstance().updateHistoryFromCache(fromCache,
+                                                                          [done] { done("called"); });
+            },
+            [] { return gasHistory(VLMGasDataGetter::sharedInstance().gasHistory); }};
+}
+
+Feed foodFeed() {
+    return {CityFeed::FoodPrices,
+            [](bool fromCache, auto done) {
+                VLMFoodPriceDataGetter::sharedInstance().updateFromCache(
+                    fromCache, [done](auto items) { done(foods(items)); });
+            },
+            [] { return foods(VLMFoodPriceDataGetter::sharedInstance().foods); }};
+}
+
+Feed lotteryFeed() {
+    return {CityFeed::Lottery,
+            [](bool fromCache, auto done) {
+                VLMLotteryDataGetter::sharedInstance().updateFromCache(fromCache, [done] { done("called"); });
+            },
+            [] { return lottery(VLMLotteryDataGetter::sharedInstance()); }};
+}
+
+Feed waterFeed() {
+    return {CityFeed::DrinkingWater,
+            [](bool fromCache, auto done) {
+                VLMWaterQualityDataGetter::sharedInstance().updateFromCache(
+                    fromCache, [done](auto infos) { done(water(infos)); });
+            },
+            [] { return water(VLMWaterQualityDataGetter::sharedInstance().waterInfos); }};
+}
+
+// ---- the table -----------------------------------------------------------------------------------
+
+enum class Step {
+    Good,           // a normal load of the usual answer
+    ErrorStatus,    // a good load, then a 503
+    WrongShape,     // a good load, then an answer of the wrong shape
+    EmptyList,      // a good load, then an answer with empty lists
+    CacheOnlyHit,   // a good load, then a cache-only load while the service fails
+    CacheOnlyMiss,  // a cache-only load with nothing stored
+    TimedOut,       // a good load, then an answer slower than the client's 50 s time-out
+};
+
+struct Case {
+    std::string name;
+    Feed (*feed)();
+    Step step;
+    std::string callback;  // what the (last) callback was given
+    std::string stored;    // what the feed keeps afterwards
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CityFeedTest : public vtest::SimFixture, public testing::WithParamInterface<Case> {
+protected:
+    void TearDown() override {
+        aqiGetter.reset();
+        SimFixture::TearDown();
+    }
+
+    // One update; the text of its callback's arguments, and how often it ran.
+    std::string update(const Feed& feed, bool fromCache,
+                       std::optional<plat::Seconds> advance = std::nullopt) {
+        int calls = 0;
+        std::string result;
+        feed.update(fromCache, [&](std::string args) {
+            ++calls;
+            result = std::move(args);
+        });
+        if (advance) loop().runFor(*advance);
+        EXPECT_TRUE(loop().runUntil([&] { return calls > 0; }, 10s));
+        loop().runPending();
+        EXPECT_EQ(calls, 1);
+        return result;
+    }
+    std::size_t requests(CityFeed feed) {
+        return sim().journal().matching("GET", "/" + sim::cityFeedPath(feed)).size();
+    }
+};
+
+TEST_P(CityFeedTest, AnswerToStoredValuesAndCallback) {
+    const Case& c = GetParam();
+    const Feed feed = c.feed();
+    std::string callback;
+    if (c.step == Step::CacheOnlyMiss) {
+        callback = update(feed, true);
+        EXPECT_EQ(requests(feed.feed), 0u) << "a cache-only load never goes out";
+    } else {
+        callback = update(feed, false);
+        const auto sent = sim().journal().matching("GET", "/" + sim::cityFeedPath(feed.feed));
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent.back().scheme, feed.plain ? "http" : "https");
+        switch (c.step) {
+            case Step::Good:
+            case Step::CacheOnlyMiss:
+                break;
+            case Step::ErrorStatus:
+                sim::serveCityFeedFault(sim(), feed.feed, FeedFault::ErrorStatus);
+                callback = update(feed, false);
+                break;
+            case Step::WrongShape:
+                sim::serveCityFeedFault(sim(), feed.feed, FeedFault::WrongShape);
+                callback = update(feed, false);
+                break;
+            case Step::EmptyList:
+                sim::serveCityFeedFault(sim(), feed.feed, FeedFault::EmptyList);
+                callback = update(feed, false);
+                break;
+            case Step::CacheOnlyHit:
+                sim::serveCityFeedFault(sim(), feed.feed, FeedFault::ErrorStatus);
+                callback = update(feed, true);
+                break;
+            case Step::TimedOut:
+                sim::serveCityFeedFault(sim(), feed.feed, FeedFault::Slow);
+                callback = update(feed, false, 51s);
+                sim().releaseWaits();
+                break;
+        }
+    }
+    EXPECT_EQ(callback, c.callback);
+    EXPECT_EQ(feed.stored(), c.stored);
+}
+
+// The usual answers of the simulator, as the feeds keep them.
+const std::string kRoads = "6 first 中山北路/北向南/2 last 龙华中路/双向/1";
+const std::string kTraffic = "10 first 延安高架 L2 last 世纪大道 L1 index 5.8 基本畅通";
+const std::string kTrafficFailed = "nil index 0 nil";
+const std::string kFootball = "current 8 凯斯蒙特海港 2:1 江城申花 next 8 南湾泰山 nil:nil 河口三镇 第29轮";
+const std::string kPlates =
+    "3 first 2026-10-20 94000 done next 2026-11-17 last 2026-12-20 93800 open next 2027-01-17";
+const std::string kPlateHistory =
+    "12 first 2026-01-20 91900 done next nil last 2026-12-20 93800 open next nil";
+const std::string kRivers = "9 first 外白渡桥 Ⅲ类 31.2451,121.49 last 张家浜 未监测 31.2166,121.569";
+const std::string kWeather = "9 4~12 多云转阴 AQI 86";
+const std::string kAqi = "stations 9 first 普陀 42 last 浦东张江 112 avg 城市平均 86";
+const std::string kKmxc = "KMXC 3268.42 -12.37 2026-12-14";
+const std::string kGas = "7.21 6.88 7.44 7.93";
+const std::string kGasHistory = "26 first 2026-01-05 7.58 last 2026-12-21 7.44";  // oldest first
+const std::string kFoods = "12 first 大米 2.95 last 苹果 6.8";
+const std::string kLottery = "ssq 2026143 6+1 qxc 26143";
+const std::string kWater = "8 first 浑浊度 0.1125 last 氨氮 0.0479";
+
+std::vector<Case> feedCases(const std::string& prefix, Feed (*feed)(), const std::string& good,
+                            const std::string& goodCallback, const std::string& failedCallback,
+                            const std::string& empty, const std::string& emptyCallback) {
+    return {{prefix + "Good", feed, Step::Good, goodCallback, good},
+            {prefix + "ErrorStatusKeepsData", feed, Step::ErrorStatus, failedCallback, good},
+            {prefix + "WrongShapeKeepsData", feed, Step::WrongShape, failedCallback, good},
+            {prefix + "EmptyList", feed, Step::EmptyList, emptyCallback, empty},
+            {prefix + "CacheOnlyHit", feed, Step::CacheOnlyHit, goodCallback, good},
+            {prefix + "TimedOutKeepsData", feed, Step::TimedOut, failedCallback, good}};
+}
+
+Case cacheMiss(const std::string& prefix, Feed (*feed)(), const std::string& failedCallback,
+               const std::string& nothing) {
+    return {prefix + "CacheOnlyMiss", feed, Step::CacheOnlyMiss, failedCallback, nothing};
+}
+
+template <class... More>
+std::vector<Case> with(std::vector<Case> cases, More... more) {
+    (cases.push_back(more), ...);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadClosures, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", roadFeed, kRoads, "called", "called", "[]",
+                                                          "called"),
+                                                cacheMiss("", roadFeed, "called", "nil"))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Traffic, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", trafficFeed, kTraffic, kTraffic, kTrafficFailed,
+                                                          "[] index 0 暂无数据", "[] index 0 暂无数据"),
+                                                cacheMiss("", trafficFeed, kTrafficFailed, kTrafficFailed))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Football, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", footballFeed, kFootball, "called", "called",
+                                                          "current [] next [] 休赛期", "called"),
+                                                cacheMiss("", footballFeed, "called",
+                                                          "current [] next [] nil"))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(PlateAuctions, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", plateFeed, kPlates, kPlates, "nil", "[]", "[]"),
+                                                cacheMiss("", plateFeed, "nil", "nil"))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(PlateHistory, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", plateHistoryFeed, kPlateHistory, "called",
+                                                          "called", "[]", "called"),
+                                                cacheMiss("", plateHistoryFeed, "called", "nil"))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Rivers, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", riversFeed, kRivers, kRivers, "nil", "[]",
+                                                          "[]"),
+                                                cacheMiss("", riversFeed, "nil", "[]"))),
+                         vtest::CaseName());
+
+// The weather is always a normal load: with an answer in the URL cache, a failing service still fails.
+INSTANTIATE_TEST_SUITE_P(
+    Weather, CityFeedTest,
+    testing::Values(Case{"Good", weatherFeed, Step::Good, kWeather, kWeather},
+                    Case{"ErrorStatusKeepsData", weatherFeed, Step::ErrorStatus, "nil", kWeather},
+                    Case{"WrongShapeKeepsData", weatherFeed, Step::WrongShape, "nil", kWeather},
+                    Case{"EmptyObject", weatherFeed, Step::EmptyList, "nil nil~nil nil AQI 0",
+                         "nil nil~nil nil AQI 0"},
+                    Case{"CachedAnswerIsNotUsed", weatherFeed, Step::CacheOnlyHit, "nil", kWeather},
+                    Case{"TimedOutKeepsData", weatherFeed, Step::TimedOut, "nil", kWeather}),
+    vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    WeatherDetails, CityFeedTest,
+    testing::Values(Case{"Good", weatherDetailFeed, Step::Good, kWeather + " hours 24 days 7 indexes 5",
+                         "nil"},
+                    Case{"ErrorStatus", weatherDetailFeed, Step::ErrorStatus, "failure", "nil"},
+                    Case{"WrongShape", weatherDetailFeed, Step::WrongShape, "failure", "nil"},
+                    Case{"EmptyLists", weatherDetailFeed, Step::EmptyList,
+                         "nil nil~nil nil AQI 0 hours 0 days 0 indexes 0", "nil"},
+                    Case{"CachedAnswerIsNotUsed", weatherDetailFeed, Step::CacheOnlyHit, "failure", "nil"}),
+    vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(AirQuality, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", airQualityFeed, kAqi, "called", "called",
+                                                          "stations [] avg nil", "called"),
+                                                cacheMiss("", airQualityFeed, "called",
+                                                          "stations nil avg nil"))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(CompositeIndex, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", compositeIndexFeed, kKmxc, kKmxc, "nil",
+                                                          "nil 0 0 nil", "nil 0 0 nil"),
+                                                cacheMiss("", compositeIndexFeed, "nil", "nil"))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Gasoline, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", gasolineFeed, kGas, kGas, "nil", "0 0 0 0",
+                                                          "0 0 0 0"),
+                                                cacheMiss("", gasolineFeed, "nil", "nil"))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(GasolineHistory, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", gasolineHistoryFeed, kGasHistory, "called",
+                                                          "called", "[]", "called"),
+                                                cacheMiss("", gasolineHistoryFeed, "called", "nil"))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(FoodPrices, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", foodFeed, kFoods, kFoods, "nil", "[]", "[]"),
+                                                cacheMiss("", foodFeed, "nil", "nil"))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Lottery, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", lotteryFeed, kLottery, "called", "called",
+                                                          kLottery, "called"),
+                                                cacheMiss("", lotteryFeed, "called", "ssq nil qxc nil"))),
+                         vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(DrinkingWater, CityFeedTest,
+                         testing::ValuesIn(with(feedCases("", waterFeed, kWater, kWater, "nil", "[]", "[]"),
+                                                cacheMiss("", waterFeed, "nil", "nil"))),
+                         vtest::CaseName());
+
+// ---- beyond the table ------------------------------------------------------------------------------
+
+class CityFeedStateTest : public vtest::SimFixture {};
+
+TEST_F(CityFeedStateTest, LotteryAnswerReplacesOnlyTheGamesItCarries) {
+    auto& getter = VLMLotteryDataGetter::sharedInstance();
+    bool done = false;
+    getter.updateFromCache(false, [&] { done = true; });
+    ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
+    ASSERT_TRUE(getter.lotteryQXC);
+
+    sim::serveCityFeedAnswer(sim(), CityFeed::Lottery,
+                             {{"ssq", {{"issue", "2026144"}, {"numbers", plat::Json::array({"01"})}}},
+                              {"qxc", "n/a"},
+                              {"dlt", plat::Json::array()}});
+    done = false;
+    getter.updateFromCache(false, [&] { done = true; });
+    ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
+    EXPECT_EQ(getter.lotterySSQ->issue, "2026144");
+    EXPECT_EQ(getter.lotterySSQ->name, std::nullopt);
+    EXPECT_EQ(getter.lotterySSQ->ex, std::nullopt);
+    EXPECT_EQ(getter.lotteryQXC->issue, "26143") << "a member that is no object keeps the draw";
+    EXPECT_EQ(getter.lotteryDLT->issue, "26142");
+    EXPECT_EQ(getter.lotteryFC->issue, "2026337") << "an absent member keeps the draw";
+}
+
+TEST_F(CityFeedStateTest, AirQualityAnswerAfterTheGetterIsGoneStillCallsBackOnce) {
+    auto getter = VLMAQIDataGetter::make();
+    int calls = 0;
+    getter->updateFromCache(false, [&] { ++calls; });
+    getter.reset();
+    ASSERT_TRUE(loop().runUntil([&] { return calls > 0; }, 10s));
+    loop().runPending();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(CityFeedStateTest, SecondStationListReplacesTheFirst) {
+    auto getter = VLMAQIDataGetter::make();
+    bool done = false;
+    getter->updateFromCache(false, [&] { done = true; });
+    ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
+    ASSERT_EQ(getter->stations->size(), 9u);
+
+    sim::serveCityFeedAnswer(sim(), CityFeed::AirQuality,
+                             {{"data", plat::Json::array({{{"name", "闵行"}, {"index", "251"}},
+                                                          {{"name", "平均"}, {"index", "120"}}})}});
+    done = false;
+    getter->updateFromCache(false, [&] { done = true; });
+    ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
+    ASSERT_EQ(getter->stations->size(), 1u);
+    EXPECT_EQ(getter->stations->front().name, "闵行");
+    EXPECT_EQ(getter->stations->front().level(), 5);
+    EXPECT_EQ(getter->avgInfo->name, "平均");
+}
+
+}  // namespace

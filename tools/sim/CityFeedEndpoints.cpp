@@ -1,0 +1,518 @@
+#include "tools/sim/CityFeedEndpoints.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "tools/sim/Simulator.h"
+#include "tools/sim/WebService.h"
+
+namespace sim {
+
+namespace {
+
+using plat::Json;
+
+// "yyyy-MM-dd'T'HH:mm:ss.SSSZ" in the city's zone.
+std::string serverDate(int year, int month, int day, int hour = 9, int minute = 0) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00.000+0800", year, month, day, hour, minute);
+    return text;
+}
+
+double rounded(double value, double step) {
+    return std::round(value / step) * step;
+}
+
+Json roadClosures() {
+    const char* rows[][3] = {
+        {"中山北路", "北向南", "延安西路至长寿路"},
+        {"中山北路", "北向南", "长寿路至武宁路"},
+        {"中山北路", "南向北", "延安西路至华山路"},
+        {"南京东路", "双向", "河南中路至西藏中路"},
+        {"滨江大道", "东向西", nullptr},
+        {"世纪大道", "西向东", "浦东南路至东方路"},
+        {"世纪大道", "西向东", "东方路至张杨路"},
+        {"世纪大道", "西向东", "张杨路至杨高中路"},
+        {"龙华中路", "双向", "天钥桥路至宛平南路"},
+    };
+    Json data = Json::array();
+    for (const auto& row : rows) {
+        Json entry = {{"road", row[0]}, {"side", row[1]}};
+        if (row[2]) entry["part"] = row[2];
+        data.push_back(entry);
+    }
+    return {{"data", data}};
+}
+
+Json traffic() {
+    struct Road {
+        const char* road;
+        double current, reference;
+    };
+    const Road roads[] = {{"延安高架", 38, 62.5}, {"南北高架", 31, 71.2}, {"内环高架", 45, 48.0},
+                          {"中环路", 52, 29.4},   {"外环高速", 66, 18.6}, {"沪闵高架", 29, 74.9},
+                          {"逸仙高架", 47, 30.0}, {"华夏高架", 58, 50.0}, {"虹梅路", 24, 55.3},
+                          {"世纪大道", 33, 41.7}};
+    Json data = Json::array();
+    for (const auto& r : roads) {
+        const char* status = r.reference > 70 ? "拥堵" : r.reference > 50 ? "拥挤" : "畅通";
+        data.push_back({{"road", r.road},
+                        {"status", status},
+                        {"current", r.current},
+                        {"reference", r.reference},
+                        {"deviation", rounded(r.current - r.reference, 0.1)}});
+    }
+    return {{"index", 5.8}, {"status", "基本畅通"}, {"data", data}};
+}
+
+Json football() {
+    const char* teams[] = {"凯斯蒙特海港", "江城申花", "北岸国安", "南湾泰山",   "东港蓉城", "西岭亚泰",
+                           "河口三镇",     "湖畔海牛", "山城力帆", "滨海津门虎", "云岭玉昆", "沧州雄狮",
+                           "青岛西海岸",   "梅州客家", "长春亚泰", "深圳新鹏城"};
+    const char* scores[] = {"2 - 1", "0 - 0", "3 - 2", "1 - 1", "0 - 2", "4 - 0", "1 - 3", "2 - 2"};
+    Json current = Json::array(), next = Json::array();
+    for (int i = 0; i < 8; ++i) {
+        current.push_back({{"date", serverDate(2026, 11, 28 + i / 4, 15 + (i % 4) * 2, 30)},
+                           {"home", teams[i * 2]},
+                           {"away", teams[i * 2 + 1]},
+                           {"score", scores[i]}});
+        next.push_back({{"date", serverDate(2026, 12, 19 + i / 4, 15 + (i % 4) * 2, 30)},
+                        {"home", teams[(i * 2 + 3) % 16]},
+                        {"away", teams[(i * 2 + 6) % 16]}});
+    }
+    return {{"current", current}, {"next", next}, {"time", "第29轮"}};
+}
+
+// Monthly auctions of the year; the last one is still running.
+Json plateAuction(int month, bool latest) {
+    const double cap = 92600 + month * 200;
+    const double lowest = cap - 1200 + (month % 4) * 300;
+    const long released = 11000 + (month * 137) % 2400;
+    const long people = 180000 + (month * 7919) % 60000;
+    Json auction = {{"release", serverDate(2026, month, 20, 10, 30)},
+                    {"priceCap", cap},
+                    {"lowest", lowest},
+                    {"average", lowest + 96},
+                    {"successRate", rounded(double(released) / double(people), 0.0001)},
+                    {"finished", month < 12},
+                    {"totalReleased", released},
+                    {"lowestInfo", month % 3 == 0 ? "最低成交价出现时间11:29:43" : "最低成交价截止11:29:58"},
+                    {"totalPeople", people}};
+    if (latest)
+        auction["nextAuction"] =
+            serverDate(month == 12 ? 2027 : 2026, month == 12 ? 1 : month + 1, 17, 10, 30);
+    return auction;
+}
+
+Json plateAuctions() {
+    return Json::array({plateAuction(10, true), plateAuction(11, true), plateAuction(12, true)});
+}
+
+Json plateHistory() {
+    // Newest first, as the service sends it.
+    Json history = Json::array();
+    for (int month = 12; month >= 1; --month) history.push_back(plateAuction(month, false));
+    return history;
+}
+
+Json rivers() {
+    struct Point {
+        const char* name;
+        const char* river;
+        const char* level;
+        double lon, lat;
+    };
+    const Point points[] = {
+        {"外白渡桥", "苏州河", "Ⅲ", 121.4904, 31.2451}, {"武宁路桥", "苏州河", "Ⅳ", 121.4301, 31.2399},
+        {"北新泾", "苏州河", "Ⅴ", 121.3812, 31.2198},   {"南浦大桥", "黄浦江", "Ⅱ", 121.5002, 31.2087},
+        {"吴泾", "黄浦江", "Ⅲ", 121.4631, 31.0560},     {"淀山湖出口", "淀浦河", "Ⅰ", 121.0552, 31.1170},
+        {"虹口港", "虹口港", "Ⅴ+", 121.4937, 31.2552},  {"蕴藻浜", "蕴藻浜", "Ⅳ", 121.4589, 31.3532},
+        {"张家浜", "张家浜", "—", 121.5694, 31.2166},
+    };
+    Json features = Json::array();
+    for (const auto& p : points)
+        features.push_back({{"type", "Feature"},
+                            {"geometry", {{"type", "Point"}, {"coordinates", Json::array({p.lon, p.lat})}}},
+                            {"properties",
+                             {{"name", p.name},
+                              {"riverName", p.river},
+                              {"level", p.level},
+                              {"release", "2026-12-07 发布"}}}});
+    return {{"type", "FeatureCollection"}, {"features", features}};
+}
+
+Json currentWeather() {
+    return {{"city", "凯斯蒙特"},
+            {"temp", "9℃"},
+            {"tempMin", "4℃"},
+            {"tempMax", "12℃"},
+            {"weather", "多云转阴"},
+            {"windDirection", "东北风"},
+            {"windSpeed", "3级"},
+            {"humidity", "68%"},
+            {"air",
+             {{"time", "2026-12-14 09:00"},
+              {"AQI", 86},
+              {"PM25", 63},
+              {"PM10", 91},
+              {"CO", "0.9"},
+              {"NO2", "48"},
+              {"SO2", "11"},
+              {"O3", "32"}}}};
+}
+
+Json weatherDetails() {
+    Json answer = currentWeather();
+    const char* hourly[] = {"多云", "多云", "阴", "阴", "小雨", "小雨", "阴", "多云"};
+    Json hours = Json::array();
+    for (int i = 0; i < 24; ++i)
+        hours.push_back({{"time", serverDate(2026, 12, 14 + (9 + i) / 24, (9 + i) % 24)},
+                         {"weather", hourly[i / 3]},
+                         {"temp", rounded(8 + 4 * std::sin((i - 2) * 3.14159 / 12), 1)}});
+    answer["forecast1d"] = {{"time", serverDate(2026, 12, 14, 8)}, {"data", hours}};
+    const char* weekdays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+    const char* daily[] = {"多云转阴", "小雨", "中雨转小雨", "阴", "晴", "晴转多云", "雨夹雪"};
+    const double lows[] = {4, 5, 6, 3, 1, 2, -1}, highs[] = {12, 10, 9, 8, 11, 13, 5};
+    Json days = Json::array();
+    for (int i = 0; i < 7; ++i)
+        days.push_back({{"date", "12月" + std::to_string(14 + i) + "日"},
+                        {"day", weekdays[i]},
+                        {"weather", daily[i]},
+                        {"tempMin", lows[i]},
+                        {"tempMax", highs[i]}});
+    answer["forecast1w"] = {{"time", serverDate(2026, 12, 14, 6)}, {"data", days}};
+    answer["indexes"] = {
+        {"dressing", {{"name", "穿衣指数"}, {"hint", "较冷"}, {"desc", "建议着厚外套加毛衣等服装。"}}},
+        {"uv", {{"name", "紫外线指数"}, {"hint", "最弱"}, {"desc", "辐射弱，涂擦SPF8-12防晒护肤品。"}}},
+        {"carwash", {{"name", "洗车指数"}, {"hint", "不宜"}, {"desc", "未来24小时内有雨，不宜洗车。"}}},
+        {"sport", {{"name", "运动指数"}, {"hint", "较不宜"}, {"desc", "有降水，推荐在室内进行运动。"}}},
+        {"cold", {{"name", "感冒指数"}, {"hint", "较易发"}, {"desc", "昼夜温差较大，注意增减衣物。"}}}};
+    return answer;
+}
+
+Json airQuality() {
+    struct Station {
+        const char* name;
+        int index;
+        const char* quality;
+        const char* pollutant;
+    };
+    const Station stations[] = {
+        {"普陀", 42, "优", "—"},
+        {"十五厂", 58, "良", "PM2.5"},
+        {"虹口", 73, "良", "PM10"},
+        {"徐汇上师大", 104, "轻度污染", "PM2.5"},
+        {"杨浦四漂", 96, "良", "PM2.5"},
+        {"青浦淀山湖", 35, "优", "—"},
+        {"静安监测站", 156, "中度污染", "PM2.5"},
+        {"浦东川沙", 88, "良", "NO2"},
+        {"浦东张江", 112, "轻度污染", "PM10"},
+        {"城市平均", 86, "良", "PM2.5"},
+    };
+    Json data = Json::array();
+    for (const auto& s : stations) {
+        const int i = s.index;
+        data.push_back({{"name", s.name},
+                        {"index", std::to_string(i)},
+                        {"quality", s.quality},
+                        {"primaryPollutant", s.pollutant},
+                        {"coIndex", std::to_string(i / 9)},
+                        {"no2Index", std::to_string(i / 2 + 7)},
+                        {"o3Index", std::to_string(i / 3 + 5)},
+                        {"so2Index", std::to_string(i / 8 + 2)},
+                        {"pm10Index", std::to_string(i - 4)},
+                        {"pm25Index", std::to_string(i)},
+                        {"co", "0.8"},
+                        {"no2", std::to_string(i / 2)},
+                        {"o3", std::to_string(i / 2 + 20)},
+                        {"so2", "10"},
+                        {"pm10", std::to_string(i + 10)},
+                        {"pm25", std::to_string(i * 3 / 4)}});
+    }
+    return {{"data", data}};
+}
+
+Json compositeIndex() {
+    return {{"index", "KMXC"},           {"time", serverDate(2026, 12, 14, 15)},
+            {"current", 3268.42},        {"minPri", 3241.07},
+            {"maxPri", 3279.95},         {"change", -12.37},
+            {"percentChange", -0.377},   {"openPri", 3276.10},
+            {"closePri", 3280.79},       {"volume", 318462750.0},
+            {"turnover", 402817000000.0}};
+}
+
+// One release every two weeks through the year, with the prices following the oil market.
+Json gasRelease(int n) {
+    const double swing = 0.35 * std::sin(n * 0.5) + 0.12 * std::sin(n * 1.7);
+    // Day of 2026 (not a leap year) to month and day; a release is announced in the afternoon.
+    const int daysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int day = 5 + n * 14, month = 0;
+    while (day > daysInMonth[month]) day -= daysInMonth[month++];
+    return {{"release", serverDate(2026, month + 1, day, 17)},
+            {"diesel", rounded(7.35 + swing, 0.01)},
+            {"ron89", rounded(7.02 + swing, 0.01)},
+            {"ron92", rounded(7.58 + swing, 0.01)},
+            {"ron95", rounded(8.07 + swing, 0.01)}};
+}
+
+Json gasHistory() {
+    // In no particular order, as the service keeps it.
+    Json history = Json::array();
+    for (int n = 0; n < 26; ++n) history.push_back(gasRelease((n * 7) % 26));
+    return history;
+}
+
+Json gasoline() {
+    Json latest = gasRelease(25);
+    latest.erase("release");
+    return latest;
+}
+
+Json foodPrices() {
+    struct Food {
+        const char* name;
+        const char* grade;
+        double price;
+    };
+    const Food foods[] = {{"大米", "粳米", 2.95},  {"面粉", "特一粉", 2.60},      {"猪肉", "精瘦肉", 16.80},
+                          {"牛肉", "新鲜", 38.50}, {"鸡蛋", "鲜鸡蛋", 5.40},      {"带鱼", "冰鲜", 22.00},
+                          {"青菜", "本地", 2.20},  {"大白菜", "统货", 1.10},      {"西红柿", "一级", 4.30},
+                          {"土豆", "统货", 1.90},  {"花生油", "压榨一级", 14.60}, {"苹果", "红富士", 6.80}};
+    Json prices = Json::array();
+    for (const auto& f : foods) prices.push_back({{"name", f.name}, {"grade", f.grade}, {"price", f.price}});
+    return {{"time", serverDate(2026, 12, 12)}, {"prices", prices}};
+}
+
+Json lottery() {
+    const auto numbers = [](std::initializer_list<const char*> texts) {
+        Json list = Json::array();
+        for (const char* t : texts) list.push_back(t);
+        return list;
+    };
+    return {{"ssq",
+             {{"name", "双色球"},
+              {"issue", "2026143"},
+              {"date", "2026-12-13"},
+              {"numbers", numbers({"03", "09", "14", "21", "27", "32"})},
+              {"ex", numbers({"11"})}}},
+            {"qlc",
+             {{"name", "七乐彩"},
+              {"issue", "2026142"},
+              {"date", "2026-12-12"},
+              {"numbers", numbers({"02", "07", "11", "16", "19", "24", "29"})},
+              {"ex", numbers({"05"})}}},
+            {"3D",
+             {{"name", "福彩3D"},
+              {"issue", "2026337"},
+              {"date", "2026-12-13"},
+              {"numbers", numbers({"4", "0", "7"})}}},
+            {"dlt",
+             {{"name", "超级大乐透"},
+              {"issue", "26142"},
+              {"date", "2026-12-13"},
+              {"numbers", numbers({"05", "12", "18", "26", "33"})},
+              {"ex", numbers({"03", "10"})}}},
+            {"pl3",
+             {{"name", "排列三"},
+              {"issue", "26337"},
+              {"date", "2026-12-13"},
+              {"numbers", numbers({"8", "2", "2"})}}},
+            {"pl5",
+             {{"name", "排列五"},
+              {"issue", "26337"},
+              {"date", "2026-12-13"},
+              {"numbers", numbers({"8", "2", "2", "6", "1"})}}},
+            {"qxc",
+             {{"name", "七星彩"},
+              {"issue", "26143"},
+              {"date", "2026-12-12"},
+              {"numbers", numbers({"1", "9", "3", "0", "5", "7", "4"})}}}};
+}
+
+Json drinkingWater() {
+    struct Indicator {
+        const char* name;
+        const char* unit;
+        const char* limit;
+        const char* minimum;
+        const char* maximum;
+        double average;
+    };
+    const Indicator indicators[] = {
+        {"浑浊度", "NTU", "1", "0.05", "0.21", 0.1125},
+        {"色度", "度", "15", "<5", "<5", 5},
+        {"pH", "", "6.5-8.5", "7.02", "7.64", 7.3342},
+        {"余氯", "mg/L", "0.05-4", "0.46", "0.92", 0.6815},
+        {"菌落总数", "CFU/mL", "100", "0", "12", 1.8333},
+        {"总大肠菌群", "MPN/100mL", "不得检出", "未检出", "未检出", 0},
+        {"耗氧量", "mg/L", "3", "1.12", "2.05", 1.5571},
+        {"氨氮", "mg/L", "0.5", "0.02", "0.11", 0.0479},
+    };
+    Json data = Json::array();
+    for (const auto& i : indicators)
+        data.push_back({{"name", i.name},
+                        {"unit", i.unit},
+                        {"limit", i.limit},
+                        {"minimum", i.minimum},
+                        {"maximum", i.maximum},
+                        {"average", i.average}});
+    return {{"time", serverDate(2026, 11, 30)}, {"data", data}};
+}
+
+bool answersArray(CityFeed feed) {
+    return feed == CityFeed::PlateAuctions || feed == CityFeed::PlateHistory ||
+           feed == CityFeed::GasolineHistory;
+}
+
+Response feedResponse(const Json& value) {
+    Response response = webServiceJson(value);
+    response.headers.emplace("Cache-Control", "no-cache");
+    return response;
+}
+
+}  // namespace
+
+std::string cityFeedPath(CityFeed feed) {
+    switch (feed) {
+        case CityFeed::RoadClosures:
+            return "api/info/closure_plan";
+        case CityFeed::Traffic:
+            return "api/info/traffic";
+        case CityFeed::Football:
+            return "api/info/csl";
+        case CityFeed::PlateAuctions:
+            return "api/info/license_auction";
+        case CityFeed::PlateHistory:
+            return "api/info/license_auction/recent";
+        case CityFeed::Rivers:
+            return "api/poi/surface_water_quality";
+        case CityFeed::Weather:
+            return "api/info/weather/kessmont";
+        case CityFeed::WeatherDetails:
+            return "api/info/weather/kessmont/details";
+        case CityFeed::AirQuality:
+            return "api/info/air_quality";
+        case CityFeed::CompositeIndex:
+            return "api/info/finance/indexes/kmxc";
+        case CityFeed::Gasoline:
+            return "api/info/gasoline";
+        case CityFeed::GasolineHistory:
+            return "api/info/gasoline/recent";
+        case CityFeed::FoodPrices:
+            return "api/info/food_price";
+        case CityFeed::Lottery:
+            return "api/info/lottery";
+        case CityFeed::DrinkingWater:
+            return "api/info/water_quality";
+    }
+    return "";
+}
+
+plat::Json cityFeedAnswer(CityFeed feed) {
+    switch (feed) {
+        case CityFeed::RoadClosures:
+            return roadClosures();
+        case CityFeed::Traffic:
+            return traffic();
+        case CityFeed::Football:
+            return football();
+        case CityFeed::PlateAuctions:
+            return plateAuctions();
+        case CityFeed::PlateHistory:
+            return plateHistory();
+        case CityFeed::Rivers:
+            return rivers();
+        case CityFeed::Weather:
+            return currentWeather();
+        case CityFeed::WeatherDetails:
+            return weatherDetails();
+        case CityFeed::AirQuality:
+            return airQuality();
+        case CityFeed::CompositeIndex:
+            return compositeIndex();
+        case CityFeed::Gasoline:
+            return gasoline();
+        case CityFeed::GasolineHistory:
+            return gasHistory();
+        case CityFeed::FoodPrices:
+            return foodPrices();
+        case CityFeed::Lottery:
+            return lottery();
+        case CityFeed::DrinkingWater:
+            return drinkingWater();
+    }
+    return Json();
+}
+
+plat::Json cityFeedEmptyAnswer(CityFeed feed) {
+    switch (feed) {
+        case CityFeed::RoadClosures:
+        case CityFeed::AirQuality:
+        case CityFeed::DrinkingWater:
+            return {{"data", Json::array()}};
+        case CityFeed::Traffic:
+            return {{"index", 0}, {"status", "暂无数据"}, {"data", Json::array()}};
+        case CityFeed::Football:
+            return {{"current", Json::array()}, {"next", Json::array()}, {"time", "休赛期"}};
+        case CityFeed::Rivers:
+            return {{"type", "FeatureCollection"}, {"features", Json::array()}};
+        case CityFeed::WeatherDetails:
+            return {{"forecast1d", {{"data", Json::array()}}},
+                    {"forecast1w", {{"data", Json::array()}}},
+                    {"indexes", Json::object()}};
+        case CityFeed::FoodPrices:
+            return {{"prices", Json::array()}};
+        case CityFeed::Weather:
+        case CityFeed::CompositeIndex:
+        case CityFeed::Gasoline:
+        case CityFeed::Lottery:
+            return Json::object();
+        case CityFeed::PlateAuctions:
+        case CityFeed::PlateHistory:
+        case CityFeed::GasolineHistory:
+            return Json::array();
+    }
+    return Json();
+}
+
+plat::Json cityFeedWrongShape(CityFeed feed) {
+    if (answersArray(feed)) return {{"message", "ok"}, {"data", Json::array({1, 2, 3})}};
+    return Json::array({{{"message", "ok"}}});
+}
+
+void serveCityFeedAnswer(Simulator& simulator, CityFeed feed, const plat::Json& value) {
+    simulator.webService().serve("GET", cityFeedPath(feed),
+                                 [value](const Request&) { return feedResponse(value); });
+}
+
+void serveCityFeed(Simulator& simulator, CityFeed feed) {
+    serveCityFeedAnswer(simulator, feed, cityFeedAnswer(feed));
+}
+
+void serveCityFeedFault(Simulator& simulator, CityFeed feed, FeedFault fault, plat::Seconds delay) {
+    WebService& service = simulator.webService();
+    switch (fault) {
+        case FeedFault::ErrorStatus:
+            service.serveError("GET", cityFeedPath(feed), "服务暂时不可用", 503);
+            return;
+        case FeedFault::WrongShape:
+            serveCityFeedAnswer(simulator, feed, cityFeedWrongShape(feed));
+            return;
+        case FeedFault::EmptyList:
+            serveCityFeedAnswer(simulator, feed, cityFeedEmptyAnswer(feed));
+            return;
+        case FeedFault::Slow:
+            service.serve("GET", cityFeedPath(feed),
+                          [&simulator, delay, value = cityFeedAnswer(feed)](const Request&) {
+                              simulator.waitUnlessStopped(delay);
+                              return feedResponse(value);
+                          });
+            return;
+    }
+}
+
+void installCityFeedEndpoints(Simulator& simulator) {
+    for (CityFeed feed : kCityFeeds) serveCityFeed(simulator, feed);
+}
+
+}  // namespace sim

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// City information views fed by the simulator's feeds: "city-aqi-panels" (the city-average panel over
+// the station rows of the air-quality report). False for any other name, or when the data did not come.
+namespace scenes {
+
+bool isCityScene(const std::string& name);
+bool writeCityScene(const std::string& name, const std::string& path);
+
+}  // namespace scenes
