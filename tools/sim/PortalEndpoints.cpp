@@ -56,6 +56,8 @@ std::string pictureOf(const Page& page) {
     const plat::Size size{345, 150};
     plat::GraphicsContext context(size, 1.0);
     const plat::Color colour = plat::Color::hex(page.colour);
+    context.setFillColor(plat::Color::whiteColor());
+    context.fillRect({0, 0, size.width, size.height});
     context.drawLinearGradient({colour, plat::Color::hex(page.colour, 0.55)}, {0, 1}, {0, 0},
                                {0, size.height});
     context.setFillColor(plat::Color::white(1.0, 0.35));
@@ -83,9 +85,10 @@ std::string logoOf(const std::string& text, std::uint32_t colour) {
 }
 
 const char* const kStyle = R"CSS(
-body { margin: 0; font-family: sans-serif; color: #333333; background: #f4f4f4; }
+html { background: #ffffff; }
+body { margin: 0; font-family: sans-serif; color: #333333; background: #ffffff; }
 .banner { margin: 0; }
-.banner img { width: 100%; }
+.banner img { display: block; width: 100%; }
 h1 { font-size: 20px; margin: 12px 12px 6px; }
 p { margin: 6px 12px; line-height: 1.5; }
 ul { background: #ffffff; margin: 10px 12px; padding: 8px 8px 8px 26px; border: 1px solid #dddddd; }
@@ -195,11 +198,6 @@ void installPortalEndpoints(Simulator& simulator) {
     pictures["/logos/metro.png"] = logoOf("地铁", 0x0095FF);
     pictures["/logos/cinema.png"] = logoOf("影城", 0xF58222);
 
-    simulator.route(kPortalHost, "GET", "/css/portal.css",
-                    [](const Request&) { return Response::text(kStyle, "text/css"); });
-    simulator.route(kPortalHost, "GET", "/broken", [](const Request&) {
-        return html(head("500") + "<h1>服务器错误</h1></body></html>", 500);
-    });
     simulator.route(kPortalHost, "GET", "/*", [pictures = std::move(pictures)](const Request& request) {
         const std::string& path = request.path;
         if (path == "/") return html(mainPage());
@@ -216,6 +214,11 @@ void installPortalEndpoints(Simulator& simulator) {
         }
         if (const Page* page = pageOf(path.substr(1))) return html(submenuPage(*page));
         return notFound();
+    });
+    simulator.route(kPortalHost, "GET", "/css/portal.css",
+                    [](const Request&) { return Response::text(kStyle, "text/css"); });
+    simulator.route(kPortalHost, "GET", "/broken", [](const Request&) {
+        return html(head("500") + "<h1>服务器错误</h1></body></html>", 500);
     });
 }
 

@@ -6,6 +6,7 @@
 //        velmora-snapshot web-page [output.png]  the web page screen on a page of the simulator
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
+//        velmora-snapshot portal-menu|portal-page|portal-detail|portal-districts [output.png]
 #include <cstdio>
 #include <string>
 
@@ -13,14 +14,16 @@
 #include "platform/ui/View.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
+#include "tools/snapshot/PortalScenes.h"
 #include "tools/snapshot/Scenes.h"
 #include "tools/snapshot/WebPageSnapshot.h"
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (scenes::isLiveScene(mode)) {
+    if (scenes::isLiveScene(mode) || scenes::isPortalScene(mode)) {
         const std::string out = argc > 2 ? argv[2] : mode + ".png";
-        if (!scenes::writeLiveScene(mode, out)) {
+        if (!(scenes::isLiveScene(mode) ? scenes::writeLiveScene(mode, out)
+                                        : scenes::writePortalScene(mode, out))) {
             std::fprintf(stderr, "velmora-snapshot: cannot render %s into %s\n", mode.c_str(), out.c_str());
             return 1;
         }
