@@ -35,6 +35,13 @@ void VLMPortalContainerViewController::resetToMainMenu() {
     if (portalListViewController) portalListViewController->resetToMainMenu();
 }
 
+// The menu shows the list the fetcher holds now, also when a later fetch replaced it.
+void VLMPortalContainerViewController::willMoveToPosition(plat::RevealViewController&,
+                                                          plat::FrontViewPosition position) {
+    if (position == plat::FrontViewPosition::Right && portalListViewController)
+        portalListViewController->rebuildIfListReplaced();
+}
+
 void VLMPortalContainerViewController::didMoveToPosition(plat::RevealViewController&,
                                                          plat::FrontViewPosition position) {
     if (portalContentViewController)

@@ -67,6 +67,8 @@ public:
 
     void navigatedToSubmenu(const std::shared_ptr<VLMPortalSubMenu>& submenu) override;
 
+    // Builds the menus again from the fetcher's list when it is no longer the one they show.
+    void rebuildIfListReplaced();
     // The list the menus were built from.
     const std::shared_ptr<VLMPortalList>& builtList() const { return builtList_; }
 
@@ -85,7 +87,6 @@ public:
 
 private:
     void fetchList();
-    void rebuildIfListReplaced();
     void removeMenus();
     // The submenu a button of the built menus stands for, found by the button itself.
     bool positionOf(const plat::Control& button, std::size_t& menu, std::size_t& submenu) const;
