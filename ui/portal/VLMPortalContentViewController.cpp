@@ -162,6 +162,7 @@ void VLMPortalContentViewController::selectSubmenu(const std::shared_ptr<VLMPort
         std::size_t index = menu->indexOfSubMenu(submenu.get());
         if (index == kVLMPortalNotFound) index = 0;
         topBar->setItems(titles, static_cast<long>(index));
+        LOG_INFO("portal pager: selected page {}", index);
         if (index < menu->subMenus.size()) {
             auto page = createViewControllerFromSubmenu(menu->subMenus[index]);
             show(page);
@@ -170,6 +171,7 @@ void VLMPortalContentViewController::selectSubmenu(const std::shared_ptr<VLMPort
     } else {
         const std::size_t index = menu->indexOfSubMenu(submenu.get());
         if (index != kVLMPortalNotFound && static_cast<long>(index) != topBar->selectedIndex()) {
+            LOG_INFO("portal pager: selected page {}", index);
             show(pageAt(index));
             topBar->setSelectedIndex(static_cast<long>(index));
         }
@@ -187,6 +189,7 @@ void VLMPortalContentViewController::onTopButtonSelected(long index) {
     if (!currentMenu || index < 0 || static_cast<std::size_t>(index) >= currentMenu->subMenus.size()) return;
     const auto position = static_cast<std::size_t>(index);
     if (position == getCurrentVCIndex()) return;
+    LOG_INFO("portal pager: selected page {}", position);
     show(pageAt(position));
     topBar->setSelectedIndex(index);
     if (auto menu = reverseDelegate.lock()) menu->navigatedToSubmenu(currentMenu->subMenus[position]);
@@ -210,9 +213,11 @@ std::shared_ptr<plat::ViewController> VLMPortalContentViewController::viewContro
 }
 
 void VLMPortalContentViewController::didFinishAnimating(
-    plat::PageViewController&, bool, const std::vector<std::shared_ptr<plat::ViewController>>&, bool) {
+    plat::PageViewController&, bool, const std::vector<std::shared_ptr<plat::ViewController>>&,
+    bool completed) {
     const std::size_t index = getCurrentVCIndex();
     if (index == kVLMPortalNotFound) return;
+    if (completed) LOG_INFO("portal pager: selected page {}", index);
     topBar->setSelectedIndex(static_cast<long>(index));
     if (currentMenu && index < currentMenu->subMenus.size())
         if (auto menu = reverseDelegate.lock()) menu->navigatedToSubmenu(currentMenu->subMenus[index]);

@@ -1,6 +1,7 @@
 #include "ui/portal/VLMPortalListViewController.h"
 
 #include "module/portal/VLMPortalListFetcher.h"
+#include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Font.h"
 #include "platform/net/ImageLoader.h"
@@ -127,6 +128,7 @@ void VLMPortalListViewController::constructMenus() {
     builtList_ = VLMPortalListFetcher::sharedInstance().portalList;
     if (!builtList_) return;
     for (std::size_t m = 0; m < builtList_->menus.size(); ++m) constructMenu(builtList_->menus[m], m);
+    LOG_INFO("portal menu: built with {} menus", menus.size());
 }
 
 void VLMPortalListViewController::constructMenu(const std::shared_ptr<VLMPortalMenu>& menu,
