@@ -73,13 +73,13 @@ std::string pictureOf(const Page& page) {
     return image ? image->pngData() : std::string();
 }
 
-// A vendor logo: a rounded badge with a short name, twice as wide as high.
+// A vendor logo: a rounded badge with a two-character name, twice as wide as high.
 std::string logoOf(const std::string& text, std::uint32_t colour) {
     const plat::Size size{112, 56};
     plat::GraphicsContext context(size, 1.0);
     context.setFillColor(plat::Color::hex(colour));
     context.fillPath(plat::BezierPath::roundedRect({0, 0, size.width, size.height}, 12));
-    context.drawText(text, {14, 10}, plat::Font::boldSystemFont(28), plat::Color::whiteColor());
+    context.drawText(text, {28, 10}, plat::Font::boldSystemFont(28), plat::Color::whiteColor());
     auto image = context.makeImage();
     return image ? image->pngData() : std::string();
 }
