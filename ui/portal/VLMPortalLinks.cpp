@@ -1,16 +1,13 @@
 #include "ui/portal/VLMPortalLinks.h"
 
-#include "platform/core/Log.h"
-#include "platform/net/Url.h"
+#include "module/advertising/VLMAdvertise.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "ui/portal/VLMPortalContentViewController.h"
 
 VLMPortalLinkKind portalLinkKind(const std::string& address) {
     if (address == VLMPortalContentViewController::kDistrictsRoute) return VLMPortalLinkKind::Districts;
-    const auto url = plat::Url::parse(address);
-    if (url && (url->scheme() == "http" || url->scheme() == "https")) return VLMPortalLinkKind::Web;
-    return VLMPortalLinkKind::Refused;
+    return vlm_isWebAddress(address) ? VLMPortalLinkKind::Web : VLMPortalLinkKind::Refused;
 }
 
 void openPortalLinkInApplication(const std::string& address) {
