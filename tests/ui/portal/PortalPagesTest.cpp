@@ -288,6 +288,19 @@ TEST_F(PortalPagesTest, ACaptivePortalInTheWayOffersTheWifiLoginFirst) {
     EXPECT_GT(sim().journal().matching("GET", "/").size(), loads);
 }
 
+TEST_F(PortalPagesTest, AFirstLoadRefusedForACaptivePortalStopsTheHeader) {
+    sim::servePortalNavigation(service(),
+                               Json::array({{{"url", "https://" + sim().captive().ownPortalHost() + "/"}}}));
+    fetchList();
+    pager().selectMainMenu();
+    auto page = shownWebPage();
+    loop().runFor(1s);
+    EXPECT_TRUE(page->detectPortal);
+    EXPECT_TRUE(page->reloadView);
+    EXPECT_FALSE(page->header()->isRefreshing());
+    EXPECT_FALSE(page->webView->hasDocument());
+}
+
 TEST_F(PortalPagesTest, ALinkOnlyTheReplacedListHadOpensTheDetailPage) {
     Json list = sim::portalNavigationList();
     list[3]["subMenus"].erase(0);  // 政务 leaves the list
