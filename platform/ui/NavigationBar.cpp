@@ -29,15 +29,7 @@ void NavigationItem::setTitleView(std::shared_ptr<View> view) {
 }
 
 void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool) {
-    lefts_.clear();
-    if (item) lefts_.push_back(std::move(item));
-    changed();
-}
-
-void NavigationItem::setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
-    lefts_.clear();
-    for (auto& item : items)
-        if (item) lefts_.push_back(std::move(item));
+    left_ = std::move(item);
     changed();
 }
 
@@ -157,10 +149,9 @@ void NavigationBar::layoutSubviews() {
     double leftEdge = 8, rightEdge = b.width() - 8;
 
     backButton_->setHidden(true);
-    std::vector<std::shared_ptr<View>> lefts;
+    std::shared_ptr<View> left;
     if (top && top->leftBarButtonItem()) {
-        for (const auto& item : top->leftBarButtonItems())
-            if (auto view = item->view(tint)) lefts.push_back(view);
+        left = top->leftBarButtonItem()->view(tint);
     } else if (top && backItem() && !top->hidesBackButton()) {
         ImagePtr indicator = backIndicatorImage;
         backButton_->setImage(indicator, ControlStateNormal);
@@ -173,9 +164,9 @@ void NavigationBar::layoutSubviews() {
         Size s = backButton_->sizeThatFits({0, 0});
         backButton_->setFrame({0, 0, std::min(std::max(s.width + 8, 30.0), b.width() / 3), kContentHeight});
         backButton_->setHidden(false);
-        lefts.push_back(backButton_);
+        left = backButton_;
     }
-    for (const auto& left : lefts) {
+    if (left) {
         Rect f = left->frame();
         left->setFrame({leftEdge, row.y() + (row.height() - f.height()) / 2, f.width(), f.height()});
         if (left->superview().get() != this) addSubview(left);

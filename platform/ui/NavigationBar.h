@@ -28,13 +28,8 @@ public:
     void setTitle(const std::string& title);
     std::shared_ptr<View> titleView() const { return titleView_; }
     void setTitleView(std::shared_ptr<View> view);
-    std::shared_ptr<BarButtonItem> leftBarButtonItem() const {
-        return lefts_.empty() ? nullptr : lefts_.front();
-    }
+    std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_; }
     void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
-    // Left to right from the bar's left edge.
-    const std::vector<std::shared_ptr<BarButtonItem>>& leftBarButtonItems() const { return lefts_; }
-    void setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
     std::shared_ptr<BarButtonItem> rightBarButtonItem() const { return right_; }
     void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
     // Shown by the bar's back button while this item lies under the top one (its title counts).
@@ -48,8 +43,7 @@ private:
     void changed();
     std::string title_;
     std::shared_ptr<View> titleView_;
-    std::vector<std::shared_ptr<BarButtonItem>> lefts_;
-    std::shared_ptr<BarButtonItem> right_, back_;
+    std::shared_ptr<BarButtonItem> left_, right_, back_;
     bool hidesBackButton_ = false;
     std::weak_ptr<NavigationBar> bar_;
 };

@@ -28,40 +28,39 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-}  // namespace
+// A home of its own, the manual clock, and the simulator's hosts.
+struct Live {
+    Live() {
+        std::string pattern = (fs::temp_directory_path() / "velmora-snapshot-XXXXXX").string();
+        if (mkdtemp(pattern.data())) home = pattern;
+        setenv("VELMORA_HOME", home.c_str(), 1);
+        clock = std::make_shared<plat::ManualClock>();
+        plat::RunLoop::main().setClock(clock);
+        plat::log::configure();
+        simulator = std::make_unique<sim::Simulator>();
+        const plat::Json settings = simulator->settings();
+        for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
+        window = std::make_shared<plat::Window>();
+        window->makeKeyAndVisible();
+    }
+    ~Live() {
+        window.reset();
+        simulator->stop();
+        plat::shutdown();
+        plat::log::shutdown();
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+    bool waitFor(const std::function<bool()>& predicate) {
+        return plat::RunLoop::main().runUntil(predicate, 10s);
+    }
+    void run(plat::Seconds duration) { plat::RunLoop::main().runFor(duration); }
 
-Live::Live() {
-    std::string pattern = (fs::temp_directory_path() / "velmora-snapshot-XXXXXX").string();
-    if (mkdtemp(pattern.data())) home = pattern;
-    setenv("VELMORA_HOME", home.c_str(), 1);
-    clock = std::make_shared<plat::ManualClock>();
-    plat::RunLoop::main().setClock(clock);
-    plat::log::configure();
-    simulator = std::make_unique<sim::Simulator>();
-    const plat::Json settings = simulator->settings();
-    for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
-    window = std::make_shared<plat::Window>();
-    window->makeKeyAndVisible();
-}
-
-Live::~Live() {
-    window.reset();
-    simulator->stop();
-    plat::shutdown();
-    plat::log::shutdown();
-    std::error_code ec;
-    fs::remove_all(home, ec);
-}
-
-bool Live::waitFor(const std::function<bool()>& predicate) {
-    return plat::RunLoop::main().runUntil(predicate, 10s);
-}
-
-void Live::run(plat::Seconds duration) {
-    plat::RunLoop::main().runFor(duration);
-}
-
-namespace {
+    std::string home;
+    std::shared_ptr<plat::ManualClock> clock;
+    std::unique_ptr<sim::Simulator> simulator;
+    std::shared_ptr<plat::Window> window;
+};
 
 bool splashAd(Live& live, const std::string& path) {
     sim::serveAdvertisementList(live.simulator->webService(),

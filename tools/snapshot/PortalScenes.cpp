@@ -8,7 +8,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
-#include "tools/snapshot/LiveScenes.h"
+#include "tools/snapshot/LiveWorld.h"
 #include "ui/portal/VLMDistrictsViewController.h"
 #include "ui/portal/VLMPortalContainerViewController.h"
 #include "ui/portal/VLMPortalContentViewController.h"
@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 // The portal as the main screen shows it: the container over the whole screen, the bottom bar on top
 // with the portal's button selected, hidden while a detail page covers the tab.
 struct PortalTab {
-    explicit PortalTab(Live& live) {
+    explicit PortalTab(LiveWorld& live) {
         main = std::make_shared<VLMViewController>();
         main->isRoot = true;
         live.window->setRootViewController(main);
@@ -59,7 +59,7 @@ struct PortalTab {
 };
 
 // The page shown has loaded, with its pictures.
-bool pageLoaded(Live& live, PortalTab& tab) {
+bool pageLoaded(LiveWorld& live, PortalTab& tab) {
     auto page =
         std::dynamic_pointer_cast<VLMPortalSubmenuViewController>(tab.pager().viewControllers().front());
     if (!page) return false;
@@ -70,7 +70,7 @@ bool pageLoaded(Live& live, PortalTab& tab) {
     return true;
 }
 
-bool render(Live& live, const std::string& path) {
+bool render(LiveWorld& live, const std::string& path) {
     live.run(1s);
     live.window->layoutIfNeeded();
     return plat::writeSnapshotPNG(*live.window, path);
@@ -84,7 +84,7 @@ bool isPortalScene(const std::string& name) {
 }
 
 bool writePortalScene(const std::string& name, const std::string& path) {
-    Live live;
+    LiveWorld live;
     // The list the launch fetched.
     bool fetched = false;
     VLMPortalListFetcher::sharedInstance().checkAndUpdate([&](bool updated) { fetched = updated; });

@@ -136,36 +136,6 @@ TEST_F(ContainerTest, NavigationItemsAndTheBarsLook) {
     EXPECT_LT(bar->frame().maxY(), 1);
 }
 
-TEST_F(ContainerTest, SeveralLeftItemsStandSideBySideFromTheLeftEdge) {
-    auto root = screen("root");
-    auto nav = std::make_shared<NavigationController>(root);
-    window->setRootViewController(nav);
-    auto back = BarButtonItem::withTitle("Back", BarButtonItemStyle::Plain, {});
-    auto close = BarButtonItem::withTitle("Close", BarButtonItemStyle::Plain, {});
-    root->navigationItem()->setLeftBarButtonItems({back, close});
-    EXPECT_EQ(root->navigationItem()->leftBarButtonItem(), back);
-    auto bar = nav->navigationBar();
-    bar->layoutIfNeeded();
-    auto titled = [&](const std::string& title) -> std::shared_ptr<View> {
-        for (const auto& view : bar->subviews())
-            if (auto button = std::dynamic_pointer_cast<Button>(view);
-                button && button->currentTitle() == title)
-                return button;
-        return nullptr;
-    };
-    auto first = titled("Back"), second = titled("Close");
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->frame().x(), 8);
-    EXPECT_EQ(second->frame().x(), first->frame().maxX() + 4);
-    // The title keeps clear of both.
-    EXPECT_GE(bar->titleLabel()->frame().x(), second->frame().maxX());
-
-    root->navigationItem()->setLeftBarButtonItem(back);
-    bar->layoutIfNeeded();
-    EXPECT_EQ(root->navigationItem()->leftBarButtonItems().size(), 1u);
-    EXPECT_FALSE(second->superview());
-}
-
 // ---------------------------------------------------------------- page view controller
 
 class Pages : public PageViewControllerDataSource, public PageViewControllerDelegate {
