@@ -1,9 +1,37 @@
 #include "platform/ui/BarButtonItem.h"
 
+#include <numbers>
+
+#include "platform/graphics/BezierPath.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
 namespace plat {
+
+namespace {
+
+// An open circle ending in an arrowhead, in the bar's tint.
+ImagePtr refreshPicture(const Color& tint) {
+    constexpr double kSide = 22, kRadius = 8;
+    constexpr double pi = std::numbers::pi;
+    GraphicsContext ctx({kSide, kSide}, 2.0);
+    const Point centre{kSide / 2, kSide / 2 + 1};
+    BezierPath arc = BezierPath::arc(centre, kRadius, -pi / 2 + 0.9, -pi / 2, true);
+    arc.lineWidth = 2;
+    ctx.setStrokeColor(tint);
+    ctx.strokePath(arc);
+    BezierPath head;
+    head.moveTo({centre.x + 4, centre.y - kRadius});
+    head.addLineTo({centre.x - 1.5, centre.y - kRadius - 4.5});
+    head.addLineTo({centre.x - 1.5, centre.y - kRadius + 4.5});
+    head.closePath();
+    ctx.setFillColor(tint);
+    ctx.fillPath(head);
+    return ctx.makeImage();
+}
+
+}  // namespace
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(const std::string& title, BarButtonItemStyle style,
                                                         Action action) {
@@ -62,7 +90,9 @@ std::shared_ptr<View> BarButtonItem::view(const Color& barTint) {
     button_->setTitle(title.empty() ? std::nullopt : std::optional<std::string>(title), ControlStateNormal);
     button_->setTitleColor(tint, ControlStateNormal);
     button_->setTitleColor(tint.withAlpha(0.3), ControlStateDisabled);
-    button_->setImage(image, ControlStateNormal);
+    ImagePtr picture = image;
+    if (!picture && systemItem == BarButtonSystemItem::Refresh) picture = refreshPicture(tint);
+    button_->setImage(picture, ControlStateNormal);
     button_->titleLabel()->setFont(style == BarButtonItemStyle::Done ? Font::boldSystemFont(17)
                                                                      : Font::systemFont(17));
     button_->setEnabled(enabled_);

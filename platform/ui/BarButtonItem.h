@@ -14,7 +14,8 @@ class View;
 class Button;
 
 enum class BarButtonItemStyle { Plain, Done };
-enum class BarButtonSystemItem { None, FlexibleSpace, FixedSpace };
+// Refresh shows the platform's circular-arrow picture.
+enum class BarButtonSystemItem { None, FlexibleSpace, FixedSpace, Refresh };
 
 // A button of a navigation bar or toolbar: a title, an image or a custom view, and an action.
 // Spaces only take room in a toolbar.
@@ -41,7 +42,10 @@ public:
     void setEnabled(bool enabled);
     std::shared_ptr<View> customView() const { return customView_; }
     void setCustomView(std::shared_ptr<View> view);
-    bool isSpace() const { return systemItem != BarButtonSystemItem::None; }
+    bool isSpace() const {
+        return systemItem == BarButtonSystemItem::FlexibleSpace ||
+               systemItem == BarButtonSystemItem::FixedSpace;
+    }
 
     // The view the bar shows: the custom view, else a button made on first use.
     std::shared_ptr<View> view(const Color& barTint);

@@ -29,7 +29,14 @@ void NavigationItem::setTitleView(std::shared_ptr<View> view) {
 }
 
 void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool) {
-    left_ = std::move(item);
+    left_.clear();
+    if (item) left_.push_back(std::move(item));
+    changed();
+}
+
+void NavigationItem::setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
+    std::erase(items, nullptr);
+    left_ = std::move(items);
     changed();
 }
 
@@ -149,9 +156,10 @@ void NavigationBar::layoutSubviews() {
     double leftEdge = 8, rightEdge = b.width() - 8;
 
     backButton_->setHidden(true);
-    std::shared_ptr<View> left;
-    if (top && top->leftBarButtonItem()) {
-        left = top->leftBarButtonItem()->view(tint);
+    std::vector<std::shared_ptr<View>> lefts;
+    if (top && !top->leftBarButtonItems().empty()) {
+        for (const auto& item : top->leftBarButtonItems())
+            if (auto v = item->view(tint)) lefts.push_back(v);
     } else if (top && backItem() && !top->hidesBackButton()) {
         ImagePtr indicator = backIndicatorImage;
         backButton_->setImage(indicator, ControlStateNormal);
@@ -164,9 +172,9 @@ void NavigationBar::layoutSubviews() {
         Size s = backButton_->sizeThatFits({0, 0});
         backButton_->setFrame({0, 0, std::min(std::max(s.width + 8, 30.0), b.width() / 3), kContentHeight});
         backButton_->setHidden(false);
-        left = backButton_;
+        lefts.push_back(backButton_);
     }
-    if (left) {
+    for (const auto& left : lefts) {
         Rect f = left->frame();
         left->setFrame({leftEdge, row.y() + (row.height() - f.height()) / 2, f.width(), f.height()});
         if (left->superview().get() != this) addSubview(left);

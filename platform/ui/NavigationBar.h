@@ -28,8 +28,14 @@ public:
     void setTitle(const std::string& title);
     std::shared_ptr<View> titleView() const { return titleView_; }
     void setTitleView(std::shared_ptr<View> view);
-    std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_; }
+    // The first of the left items.
+    std::shared_ptr<BarButtonItem> leftBarButtonItem() const {
+        return left_.empty() ? nullptr : left_.front();
+    }
     void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
+    // Shown left to right in place of the back button.
+    const std::vector<std::shared_ptr<BarButtonItem>>& leftBarButtonItems() const { return left_; }
+    void setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
     std::shared_ptr<BarButtonItem> rightBarButtonItem() const { return right_; }
     void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
     // Shown by the bar's back button while this item lies under the top one (its title counts).
@@ -43,7 +49,8 @@ private:
     void changed();
     std::string title_;
     std::shared_ptr<View> titleView_;
-    std::shared_ptr<BarButtonItem> left_, right_, back_;
+    std::vector<std::shared_ptr<BarButtonItem>> left_;
+    std::shared_ptr<BarButtonItem> right_, back_;
     bool hidesBackButton_ = false;
     std::weak_ptr<NavigationBar> bar_;
 };

@@ -191,8 +191,8 @@ public:
         pendingHistory_ = history;
         pendingIndex_ = moveTo;
         loading_ = true;
-        progress_ = 0.1;
         ++generation_;
+        setProgress(0.1);
         if (d) d->webViewDidStartLoad(*owner_);
         if (!loading_) return;  // the delegate stopped it
         if (pending_->data) {
@@ -261,7 +261,7 @@ public:
 
     // The page replaces the one shown; its style sheets and images follow.
     void commit(std::string html, std::optional<Url> base) {
-        progress_ = 0.5;
+        setProgress(0.5);
         Entry entry = std::move(*pending_);
         pending_.reset();
         switch (pendingHistory_) {
@@ -344,18 +344,21 @@ public:
         ++resourcesStarted_;
         auto weak = weak_from_this();
         std::uint64_t generation = generation_;
-        auto task = session_->dataTask(
-            HttpRequest(url), [weak, generation, done = std::move(done)](
-                                  const Data& body, const std::optional<HttpResponse>& response,
-                                  const std::optional<Error>& error) {
-                auto self = weak.lock();
-                if (!self || self->generation_ != generation) return;
-                --self->inFlight_;
-                ++self->resourcesDone_;
-                self->progress_ = 0.5 + 0.5 * self->resourcesDone_ / std::max(1, self->resourcesStarted_);
-                bool ok = !error && response && response->statusCode < 400;
-                done(std::string(body.begin(), body.end()), ok);
-            });
+        auto task = session_->dataTask(HttpRequest(url), [weak, generation, done = std::move(done)](
+                                                             const Data& body,
+                                                             const std::optional<HttpResponse>& response,
+                                                             const std::optional<Error>& error) {
+            auto self = weak.lock();
+            if (!self || self->generation_ != generation) return;
+            --self->inFlight_;
+            ++self->resourcesDone_;
+            // Sheets and pictures found later add to the count: the bar never steps back, and
+            // only the end of the load fills it.
+            self->setProgress(std::max(
+                self->progress_, 0.5 + 0.4 * self->resourcesDone_ / std::max(1, self->resourcesStarted_)));
+            bool ok = !error && response && response->statusCode < 400;
+            done(std::string(body.begin(), body.end()), ok);
+        });
         resources_.push_back(task);
         task->resume();
     }
@@ -376,19 +379,25 @@ public:
     void finish() {
         if (!loading_) return;
         loading_ = false;
-        progress_ = 1.0;
         resources_.clear();
+        setProgress(1.0);
         if (auto d = delegate()) d->webViewDidFinishLoad(*owner_);
     }
 
     void fail(const Error& error) {
         loading_ = false;
-        progress_ = 0;
+        setProgress(0);
         if (pending_) failedRequest_ = pending_->request;
         pending_.reset();
         LOG_DEBUG("web view: load failed: {} ({} {})", error.localizedFailureReason, error.domain,
                   error.code);
         if (auto d = delegate()) d->webViewDidFailLoadWithError(*owner_, error);
+    }
+
+    void setProgress(double progress) {
+        if (progress == progress_) return;
+        progress_ = progress;
+        if (auto d = delegate()) d->webViewDidChangeEstimatedProgress(*owner_, progress);
     }
 
     // Cuts short the load in progress, which ends as cancelled.
@@ -583,6 +592,31 @@ std::optional<std::string> WebView::linkAtPoint(Point point) const {
 
 bool WebView::hasDocument() const {
     return impl_->document_ != nullptr;
+}
+
+// ---------------------------------------------------------------- progress tracker
+
+bool WebViewProgress::webViewShouldStartLoadWithRequest(WebView& webView, const HttpRequest& request,
+                                                        WebViewNavigationType type) {
+    auto d = webViewProxyDelegate.lock();
+    return !d || d->webViewShouldStartLoadWithRequest(webView, request, type);
+}
+
+void WebViewProgress::webViewDidStartLoad(WebView& webView) {
+    if (auto d = webViewProxyDelegate.lock()) d->webViewDidStartLoad(webView);
+}
+
+void WebViewProgress::webViewDidFinishLoad(WebView& webView) {
+    if (auto d = webViewProxyDelegate.lock()) d->webViewDidFinishLoad(webView);
+}
+
+void WebViewProgress::webViewDidFailLoadWithError(WebView& webView, const Error& error) {
+    if (auto d = webViewProxyDelegate.lock()) d->webViewDidFailLoadWithError(webView, error);
+}
+
+void WebViewProgress::webViewDidChangeEstimatedProgress(WebView& webView, double progress) {
+    if (progressChanged) progressChanged(webView, progress);
+    if (auto d = webViewProxyDelegate.lock()) d->webViewDidChangeEstimatedProgress(webView, progress);
 }
 
 }  // namespace plat

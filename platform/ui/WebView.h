@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,23 @@ public:
     virtual void webViewDidStartLoad(WebView& /*webView*/) {}
     virtual void webViewDidFinishLoad(WebView& /*webView*/) {}
     virtual void webViewDidFailLoadWithError(WebView& /*webView*/, const Error& /*error*/) {}
+    // estimatedProgress moved: a load began, its document or one of its resources arrived, it ended.
+    virtual void webViewDidChangeEstimatedProgress(WebView& /*webView*/, double /*progress*/) {}
+};
+
+// A load-progress tracker: set as a web view's delegate, it passes every call on to
+// `webViewProxyDelegate` and reports each change of the load's progress to `progressChanged`.
+class WebViewProgress : public WebViewDelegate {
+public:
+    std::weak_ptr<WebViewDelegate> webViewProxyDelegate;
+    std::function<void(WebView&, double progress)> progressChanged;
+
+    bool webViewShouldStartLoadWithRequest(WebView& webView, const HttpRequest& request,
+                                           WebViewNavigationType type) override;
+    void webViewDidStartLoad(WebView& webView) override;
+    void webViewDidFinishLoad(WebView& webView) override;
+    void webViewDidFailLoadWithError(WebView& webView, const Error& error) override;
+    void webViewDidChangeEstimatedProgress(WebView& webView, double progress) override;
 };
 
 // Error domain of loads the web view itself refuses or cannot show.
