@@ -22,7 +22,10 @@ void VLMPortalDetailViewController::viewDidLoad() {
     progressProxy = std::make_shared<plat::WebViewProgress>();
     webView->setDelegate(progressProxy);
     progressProxy->webViewProxyDelegate = std::weak_ptr<plat::WebViewDelegate>(self);
-    progressProxy->progressDelegate = std::weak_ptr<plat::WebViewProgressDelegate>(self);
+    std::weak_ptr<VLMPortalDetailViewController> weakPage = self;
+    progressProxy->progressChanged = [weakPage](plat::WebView&, double progress) {
+        if (auto page = weakPage.lock()) page->webViewProgressUpdateProgress(progress);
+    };
 
     auto navigation = navigationController();
     const plat::Rect bar = navigation
@@ -46,9 +49,8 @@ void VLMPortalDetailViewController::viewDidLoad() {
             if (auto page = weak.lock()) ((*page).*method)();
         };
     };
-    refreshButton = plat::BarButtonItem::withImage(
-        plat::Image::named("icon_web_refresh"), plat::BarButtonItemStyle::Plain,
-        action(&VLMPortalDetailViewController::onRefreshButtonPressed));
+    refreshButton = plat::BarButtonItem::withSystemItem(
+        plat::BarButtonSystemItem::Refresh, action(&VLMPortalDetailViewController::onRefreshButtonPressed));
     navigationItem()->setRightBarButtonItem(refreshButton);
     backButton =
         plat::BarButtonItem::withImage(plat::Image::named("icon_navi_blue"), plat::BarButtonItemStyle::Plain,
@@ -147,7 +149,7 @@ void VLMPortalDetailViewController::webViewDidFinishLoad(plat::WebView&) {
     adjustLeftButtons();
 }
 
-void VLMPortalDetailViewController::webViewProgressUpdateProgress(plat::WebViewProgress&, double progress) {
+void VLMPortalDetailViewController::webViewProgressUpdateProgress(double progress) {
     progressView->setProgress(progress, true);
     setTitle(webView->title());
 }

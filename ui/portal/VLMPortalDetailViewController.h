@@ -9,15 +9,12 @@
 #include "platform/ui/Indicators.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
-#include "platform/ui/WebViewProgress.h"
 
 // The full-screen page of a portal link, at the root of its own navigation controller over the whole
 // portal tab: back (a step back, or closing at the first document), close once there is history,
 // refresh, the document's title and a load-progress line under the bar. Closing slides it out and
 // gives the bottom tab bar back.
-class VLMPortalDetailViewController : public plat::ViewController,
-                                      public plat::WebViewDelegate,
-                                      public plat::WebViewProgressDelegate {
+class VLMPortalDetailViewController : public plat::ViewController, public plat::WebViewDelegate {
 public:
     static constexpr double kDismissDuration = 0.4;
     static constexpr double kProgressHeight = 2;
@@ -37,7 +34,8 @@ public:
                                            plat::WebViewNavigationType type) override;
     void webViewDidStartLoad(plat::WebView& webView) override;
     void webViewDidFinishLoad(plat::WebView& webView) override;
-    void webViewProgressUpdateProgress(plat::WebViewProgress& tracker, double progress) override;
+    // From the tracker: the load's progress moved.
+    void webViewProgressUpdateProgress(double progress);
 
     std::optional<std::string> urlString;
     std::shared_ptr<plat::WebView> webView;
