@@ -4,9 +4,29 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/UserDefaults.h"
 
 VLMPortalListFetcher& VLMPortalListFetcher::sharedInstance() {
     return plat::sharedInstance<VLMPortalListFetcher>();
+}
+
+VLMPortalListFetcher::VLMPortalListFetcher() : portalList(localPortalList()), tag(localPortalListTag()) {}
+
+std::shared_ptr<VLMPortalList> VLMPortalListFetcher::localPortalList() const {
+    return VLMPortalList::fromJSONData(plat::UserDefaults::standard().dataForKey(kContentKey));
+}
+
+std::optional<std::string> VLMPortalListFetcher::localPortalListTag() const {
+    return plat::UserDefaults::standard().stringForKey(kTagKey);
+}
+
+void VLMPortalListFetcher::updateLocalPortalListWithData(const std::optional<plat::Data>& data,
+                                                         const std::optional<std::string>& newTag) {
+    if (!data) return;
+    auto& defaults = plat::UserDefaults::standard();
+    defaults.setData(*data, kContentKey);
+    if (newTag) defaults.setString(*newTag, kTagKey);
+    defaults.synchronize();
 }
 
 void VLMPortalListFetcher::checkAndUpdate(Callback callback) {
@@ -16,11 +36,20 @@ void VLMPortalListFetcher::checkAndUpdate(Callback callback) {
     VLMWebserviceManagerV2::sharedInstance().GET(
         "/api/content/nav", VLMHttpType::TLS, plat::CachePolicy::ReloadIgnoringLocalCacheData,
         [function, callback = std::move(onAnswer)](const auto&, const plat::ResponseObject& answer) mutable {
+            // Parsed before it is stored: an answer that gives no menu (an object, a bare value) would
+            // otherwise replace a good list with nothing until the next good fetch.
             const auto* json = std::get_if<plat::Json>(&answer);
-            const bool valid = json && (json->is_array() || json->is_object());
-            if (valid) sharedInstance().portalList = *json;
-            LOG_INFO("{} - {}", function, valid ? "list updated" : "no valid list");
-            if (callback) std::move(callback)(valid);
+            std::optional<plat::Data> data;
+            if (json && (json->is_array() || json->is_object())) data = json->dump();
+            const bool updated = data && VLMPortalList::fromJSONData(data) != nullptr;
+            if (updated) {
+                auto& fetcher = sharedInstance();
+                fetcher.updateLocalPortalListWithData(data, std::nullopt);
+                fetcher.portalList = fetcher.localPortalList();
+                fetcher.tag = fetcher.localPortalListTag();
+            }
+            LOG_INFO("{} - {}", function, updated ? "list updated" : "no menu list in the answer");
+            if (callback) std::move(callback)(updated);
         },
         [function, callback = std::move(onFailure)](const auto&, const auto&) mutable {
             LOG_INFO("{} - request failed", function);

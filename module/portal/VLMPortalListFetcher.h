@@ -1,24 +1,39 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <string>
 
+#include "module/portal/VLMPortalList.h"
 #include "platform/core/Callback.h"
-#include "platform/core/Json.h"
+#include "platform/core/Data.h"
 
-// The holder of the portal's navigation list, reduced to its fetch until the portal's own holder takes
-// its place: it asks the web service for the list and keeps the last valid answer in memory. Main
-// thread; the callback runs once, on the main loop.
+// The holder of the portal's navigation list: it keeps the last good answer in the user defaults,
+// parses it at creation, and fetches a new one when asked. Main thread; the callback runs once, on
+// the main loop.
 class VLMPortalListFetcher {
 public:
     using Callback = plat::OnceCallback<void(bool updated)>;
 
-    static VLMPortalListFetcher& sharedInstance();
+    static constexpr const char* kContentKey = "com.tarvelion.velmora.portallistcontentkey";
+    static constexpr const char* kTagKey = "com.tarvelion.velmora.portallisttagkey";
 
-    // GET "/api/content/nav" (TLS, reloading past the URL cache). YES when the answer is a JSON array
-    // or object, which becomes `portalList`; NO otherwise, the list left as it was.
+    static VLMPortalListFetcher& sharedInstance();
+    // init: the list and tag stored by an earlier run.
+    VLMPortalListFetcher();
+
+    // The parse of the stored copy; none when nothing usable is stored.
+    std::shared_ptr<VLMPortalList> localPortalList() const;
+    std::optional<std::string> localPortalListTag() const;
+    // Stores the data (nothing without data) and the tag when one is given.
+    void updateLocalPortalListWithData(const std::optional<plat::Data>& data,
+                                       const std::optional<std::string>& tag);
+    // GET "/api/content/nav" (TLS, reloading past the URL cache). YES only when the answer parses
+    // into a list, which is then stored and becomes `portalList`; NO otherwise, with the stored copy
+    // and the list left as they were.
     void checkAndUpdate(Callback callback);
 
-    std::optional<plat::Json> portalList;
-
-    VLMPortalListFetcher() = default;  // use sharedInstance()
+    // Always the parse of the stored copy, so what the tab shows is what the next launch loads.
+    std::shared_ptr<VLMPortalList> portalList;
+    std::optional<std::string> tag;
 };

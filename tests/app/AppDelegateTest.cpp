@@ -118,11 +118,13 @@ TEST_F(AppDelegateTest, EveryScreenReportsItsPageViews) {
     advance(0.2);
     tap(*main()->bottomBar()->portalButton);
     const auto& views = UsageReport::sharedInstance().pageViews();
-    // The pages of the home pager leave with it; the portal's page comes.
+    // The pages of the home pager leave with it; the portal's page comes, then the pages it holds.
+    const auto pagerLeft =
+        std::find(views.begin(), views.end(), UsageReport::PageView{"VLMMainContentViewController", false});
+    EXPECT_NE(pagerLeft, views.end());
     EXPECT_NE(
-        std::find(views.begin(), views.end(), UsageReport::PageView{"VLMMainContentViewController", false}),
+        std::find(pagerLeft, views.end(), UsageReport::PageView{"VLMPortalContainerViewController", true}),
         views.end());
-    EXPECT_EQ(views.back(), (UsageReport::PageView{"VLMPortalContainerViewController", true}));
     EXPECT_NE(std::find(views.begin(), views.end(), UsageReport::PageView{"VLMMainViewControllerV2", true}),
               views.end());
 }

@@ -20,6 +20,8 @@
 #include "ui/city/VLMKessmontViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
 #include "ui/portal/VLMPortalContainerViewController.h"
+#include "ui/portal/VLMPortalContentViewController.h"
+#include "ui/portal/VLMPortalListViewController.h"
 #include "ui/shell/VLMActivityTempViewController.h"
 #include "ui/shell/VLMMainContentViewController.h"
 #include "ui/shell/VLMNavigationViewController.h"
@@ -197,8 +199,13 @@ TEST_F(MainScreenTest, ASuccessfulAutomaticLoginRefreshesWhatDependsOnTheNetwork
     auto portal = std::dynamic_pointer_cast<VLMPortalContainerViewController>(
         screen().currentContentViewController.lock());
     ASSERT_TRUE(portal);
+    auto menu = portal->portalListViewController;
+    ASSERT_TRUE(waitFor([&] { return !menu->menus.empty() && !menu->menus[0]->subMenuButtons.empty(); }));
+    menu->menus[0]->subMenuButtons[0]->sendActionsForControlEvents(plat::ControlEventTouchUpInside);
+    EXPECT_TRUE(portal->portalContentViewController->currentMenu);
     screen().doCaptiveAuthenticationCompleted(0, plat::Error{kVLMCaptiveErrorDomain, 0, ""});
-    EXPECT_EQ(portal->menuResets, 1);
+    EXPECT_FALSE(portal->portalContentViewController->currentMenu);
+    EXPECT_EQ(menu->currentButton, menu->homeButton);
     EXPECT_EQ(dashboard->updateRequests, 1);
 }
 
@@ -283,10 +290,18 @@ TEST_F(MainScreenTest, Tabs) {
         EXPECT_EQ(screen().view()->subviews().back(), screen().bottomBar());
 
         // The tab again: the same page (the portal goes back to its main menu).
+        auto portal = std::dynamic_pointer_cast<VLMPortalContainerViewController>(page);
+        if (portal) {
+            auto menu = portal->portalListViewController;
+            ASSERT_TRUE(
+                waitFor([&] { return !menu->menus.empty() && !menu->menus[0]->subMenuButtons.empty(); }));
+            menu->menus[0]->subMenuButtons[0]->sendActionsForControlEvents(plat::ControlEventTouchUpInside);
+            EXPECT_TRUE(portal->portalContentViewController->currentMenu);
+        }
         tap(*bar().buttons[static_cast<std::size_t>(c.index)]);
         EXPECT_EQ(screen().currentContentViewController.lock(), page);
-        if (auto portal = std::dynamic_pointer_cast<VLMPortalContainerViewController>(page)) {
-            EXPECT_EQ(portal->menuResets, 1);
+        if (portal) {
+            EXPECT_FALSE(portal->portalContentViewController->currentMenu);
         }
     }
     // Another tab and back: a new page.

@@ -262,13 +262,13 @@ protected:
     Child xvfb_, simulator_, program_;
 };
 
-// Where the home pager's title strip puts its titles: 44 points in from the left of a 64-point band,
+// Where a pager's title strip puts its titles: 44 points in from the left of a 64-point band,
 // 44 points high at its bottom, gaps of (strip width - titles) / (count + 1), at least 15.
-std::vector<double> titleCentres() {
+std::vector<double> titleCentres(const std::vector<std::string>& titles) {
     std::vector<double> widths;
-    for (const char* key : {"kessmont", "finance_and_economics", "districts"}) {
+    for (const auto& text : titles) {
         auto title = std::make_shared<plat::Button>(plat::Rect{0, 0, 0, 44});
-        title->setTitle(plat::localized(key), plat::ControlStateNormal);
+        title->setTitle(text, plat::ControlStateNormal);
         title->titleLabel()->setFont(plat::Font::boldSystemFont(17));
         title->sizeToFit();
         widths.push_back(title->frame().width());
@@ -324,7 +324,8 @@ TEST_F(WindowEndToEndTest, ClicksOnTheBottomBarAndAPagerTitleChangeTheTab) {
         std::this_thread::sleep_for(300ms);
     }
     // Back on a new home pager: a title that lies inside the strip shows its page.
-    const auto centres = titleCentres();
+    const auto centres = titleCentres({plat::localized("kessmont"), plat::localized("finance_and_economics"),
+                                       plat::localized("districts")});
     int title = int(centres.size()) - 1;
     while (title > 1 && centres[title] > plat::Screen::kWidth - 10) --title;
     clickExpecting(centres[title], 20 + 22, "home pager: selected page " + std::to_string(title));
@@ -340,6 +341,47 @@ TEST_F(WindowEndToEndTest, ClicksOnTheBottomBarAndAPagerTitleChangeTheTab) {
     EXPECT_EQ(shot->pixelHeight(), 667 * kScale);
     EXPECT_NE(readText(last), readText(dir_ / "launch.png"))
         << "the last frame shows the screen of the launch";
+}
+
+// The centre of submenu button `column` of the first row of the portal's open rear menu: the home
+// entry at (20, 30), the separator 12 below it, the first menu's title 13 below that and its first
+// row 17 below the title; buttons (W - 110) / 3 wide with W the open menu's width (screen + 10).
+plat::Point firstRowButtonCentre(const std::string& menuTitle, int column) {
+    auto home = std::make_shared<plat::Button>();
+    home->setImage(plat::Image::named("icon_live_normal"), plat::ControlStateNormal);
+    home->setTitle(" 门户", plat::ControlStateNormal);
+    home->sizeToFit();
+    auto title = std::make_shared<plat::Label>();
+    title->setFont(plat::Font::systemFont(17));
+    title->setText(menuTitle);
+    title->sizeToFit();
+    const double rowTop = 30 + home->frame().height() + 12 + 1 + 13 + title->frame().height() + 17;
+    const double width = (plat::Screen::kWidth + 10 - 110) / 3;
+    return {20 + column * (width + 10) + width / 2, rowTop + 35 / 2.0};
+}
+
+TEST_F(WindowEndToEndTest, ThePortalTabSwitchesPagesFromItsMenuAndItsStrip) {
+    startSimulator("open");
+    startProgram("home", dir_ / "last.png");
+    ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
+    std::this_thread::sleep_for(1500ms);  // the way in to the main screen may still animate
+    const double barY = plat::Screen::kHeight - 49 / 2.0;
+    clickExpecting(plat::Screen::kWidth / 5 * 1.5, barY, "bottom bar: selected index 1");
+    ASSERT_TRUE(logShows("portal menu: built with 3 menus", 15000ms)) << log();
+
+    // The menu button opens the rear menu; its second button of 城市生活 shows that page.
+    click(22, 20 + 22);
+    std::this_thread::sleep_for(1000ms);
+    const plat::Point food = firstRowButtonCentre("城市生活", 1);
+    clickExpecting(food.x, food.y, "portal pager: selected page 1");
+    std::this_thread::sleep_for(1000ms);
+
+    // The strip now holds the menu's titles: a tap on the third shows its page.
+    const auto centres = titleCentres({"城市资讯", "美食", "出行", "区县", "天气", "健康", "文化"});
+    clickExpecting(centres[2], 20 + 22, "portal pager: selected page 2");
+
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(15000ms), 0) << log();
 }
 
 TEST_F(WindowEndToEndTest, TypedCredentialsLogInOnTheCityPortalAndTheNetworkTabShowsConnected) {

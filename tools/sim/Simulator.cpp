@@ -20,6 +20,7 @@
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/FinanceEndpoints.h"
 #include "tools/sim/CityFeedEndpoints.h"
+#include "tools/sim/PortalEndpoints.h"
 #include "tools/sim/TestCertificates.h"
 #include "tools/sim/WebPages.h"
 #include "tools/sim/WebService.h"
@@ -501,6 +502,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     installAdvertisingEndpoints(*this);
     installFinanceEndpoints(*this);
     installCityFeedEndpoints(*this);
+    installPortalEndpoints(*this);
 
     d.httpThread = d.run(*d.http);
     if (d.https) d.httpsThread = d.run(*d.https);

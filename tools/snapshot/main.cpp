@@ -9,6 +9,7 @@
 //        velmora-snapshot finance-home|finance-list|finance-search|finance-news [output.png]
 //        velmora-snapshot city-aqi-panels [output.png]  the air-quality panels on the simulator's report
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
+//        velmora-snapshot portal-menu|portal-page|portal-detail|portal-districts [output.png]
 #include <cstdio>
 #include <string>
 
@@ -19,17 +20,27 @@
 #include "tools/snapshot/FinanceScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
+#include "tools/snapshot/PortalScenes.h"
 #include "tools/snapshot/Scenes.h"
 #include "tools/snapshot/WebPageSnapshot.h"
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (scenes::isLiveScene(mode) || scenes::isFinanceScene(mode) || scenes::isCityScene(mode)) {
+    // Scene families fed by the simulator: each knows its names and renders them.
+    struct Family {
+        bool (*has)(const std::string&);
+        bool (*write)(const std::string&, const std::string&);
+    };
+    static constexpr Family kFamilies[] = {
+        {scenes::isLiveScene, scenes::writeLiveScene},
+        {scenes::isFinanceScene, scenes::writeFinanceScene},
+        {scenes::isCityScene, scenes::writeCityScene},
+        {scenes::isPortalScene, scenes::writePortalScene},
+    };
+    for (const Family& family : kFamilies) {
+        if (!family.has(mode)) continue;
         const std::string out = argc > 2 ? argv[2] : mode + ".png";
-        const bool written = scenes::isFinanceScene(mode) ? scenes::writeFinanceScene(mode, out)
-                             : scenes::isCityScene(mode)  ? scenes::writeCityScene(mode, out)
-                                                          : scenes::writeLiveScene(mode, out);
-        if (!written) {
+        if (!family.write(mode, out)) {
             std::fprintf(stderr, "velmora-snapshot: cannot render %s into %s\n", mode.c_str(), out.c_str());
             return 1;
         }

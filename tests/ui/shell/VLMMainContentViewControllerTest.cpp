@@ -70,7 +70,7 @@ TEST_F(HomePagerTest, ThreePagesUnderAStripOfTitlesAndTheRadioButton) {
     ASSERT_TRUE(city && finance && districts);
     EXPECT_EQ(city->containerViewController.lock(), main);
     EXPECT_EQ(finance->containerViewController.lock(), main);
-    EXPECT_EQ(districts->containerViewController.lock(), main);
+    EXPECT_EQ(districts->containerViewController(), main);
     EXPECT_EQ(shownIndex(), 0);
 
     auto& strip = *pager->topBar;

@@ -1,0 +1,318 @@
+// The portal's submenu and detail pages against the simulator's pages: what each address a page is
+// asked to load leads to, links into the pager and into the detail page, failures and captive portals.
+#include <gtest/gtest.h>
+
+#include "captive/VLMAppMonitor.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/NavigationBar.h"
+#include "tests/support/CaseName.h"
+#include "tests/ui/portal/PortalFixture.h"
+#include "tools/sim/CaptiveWorld.h"
+
+namespace {
+
+using namespace vtest;
+using plat::Json;
+using plat::WebViewNavigationType;
+
+// Every address handed to the application.
+class RecordingAppDelegate : public plat::ApplicationDelegate {
+public:
+    bool didFinishLaunchingWithOptions(plat::Application&, const Json&) override { return true; }
+    bool openURL(plat::Application&, const std::string& url, const std::string&, const Json&) override {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+class PortalPagesTest : public PortalFixture {
+protected:
+    void SetUp() override {
+        PortalFixture::SetUp();
+        app = std::make_shared<RecordingAppDelegate>();
+        plat::Application::sharedApplication().setDelegate(app);
+        fetchList();
+        openTab();
+        settle(shownWebPage());
+    }
+    std::shared_ptr<VLMPortalMenu> life() {
+        return VLMPortalListFetcher::sharedInstance().portalList->menus[0];
+    }
+    // Waits out the detail page's slide and its load.
+    std::shared_ptr<VLMPortalDetailViewController> settledDetail() {
+        loop().runFor(1s);
+        auto page = detail();
+        if (!page) return nullptr;
+        EXPECT_TRUE(loop().runUntil([&] { return !page->webView->isLoading(); }, 10s));
+        loop().runPending();
+        window->layoutIfNeeded();
+        return page;
+    }
+    std::size_t leftItems(VLMPortalDetailViewController& page) {
+        return page.navigationItem()->leftBarButtonItems().size();
+    }
+
+    std::shared_ptr<RecordingAppDelegate> app;
+};
+
+// ---- the load decisions -------------------------------------------------------------------------------
+
+enum class Link { Detail, Pager, App, Nothing };
+
+struct AddressCase {
+    std::string name;
+    std::string address;
+    // A link tapped in a portal page.
+    Link link;
+    // Loaded in place by a portal page (a redirect, a form) and by the detail page.
+    bool loadsInPlace;
+    bool handedToApp;
+};
+
+class PortalLoadDecisionTest : public PortalPagesTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(PortalLoadDecisionTest, OnlyWebAddressesLoadAndOnlyTheDistrictsRouteReachesTheApplication) {
+    const AddressCase& c = GetParam();
+    auto page = shownWebPage();
+    plat::HttpRequest request(plat::Url::parse(c.address).value_or(plat::Url()));
+
+    EXPECT_EQ(page->webViewShouldStartLoadWithRequest(*page->webView, request, WebViewNavigationType::Other),
+              c.loadsInPlace);
+    EXPECT_EQ(page->webViewShouldStartLoadWithRequest(*page->webView, request,
+                                                      WebViewNavigationType::FormSubmitted),
+              c.loadsInPlace);
+    EXPECT_FALSE(page->header()->isRefreshing());
+    EXPECT_EQ(app->opened.size(), c.handedToApp ? 2u : 0u);
+    app->opened.clear();
+
+    EXPECT_FALSE(
+        page->webViewShouldStartLoadWithRequest(*page->webView, request, WebViewNavigationType::LinkClicked));
+    loop().runFor(1s);
+    EXPECT_EQ(static_cast<bool>(detail()), c.link == Link::Detail);
+    if (c.link == Link::Detail) {
+        EXPECT_EQ(detail()->urlString, c.address);
+        EXPECT_EQ(bottomBarKeys, (std::vector<std::string>{"NO"}));
+    }
+    EXPECT_EQ(static_cast<bool>(pager().currentMenu), c.link == Link::Pager);
+    EXPECT_EQ(app->opened,
+              c.link == Link::App ? std::vector<std::string>{c.address} : std::vector<std::string>{});
+    // The page itself stays on its own document.
+    EXPECT_EQ(page->webView->request()->url.absoluteString(), sim::portalAddress("/"));
+    app->opened.clear();
+
+    // The detail page decides the same for any load.
+    pager().showDetailWithURL(sim::portalAddress("/articles/news-1.html"));
+    auto shownDetail = settledDetail();
+    ASSERT_TRUE(shownDetail);
+    EXPECT_EQ(shownDetail->webViewShouldStartLoadWithRequest(*shownDetail->webView, request,
+                                                             WebViewNavigationType::LinkClicked),
+              c.loadsInPlace);
+    EXPECT_EQ(app->opened, c.handedToApp ? std::vector<std::string>{c.address} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, PortalLoadDecisionTest,
+    ::testing::Values(
+        AddressCase{"https article", sim::portalAddress("/articles/food-2.html"), Link::Detail, true, false},
+        AddressCase{"http page", std::string("http://") + sim::kPortalHost + "/news", Link::Detail, true,
+                    false},
+        AddressCase{"submenu address", sim::portalAddress("/news"), Link::Pager, true, false},
+        AddressCase{"submenu address with a trailing slash", sim::portalAddress("/news/"), Link::Detail, true,
+                    false},
+        AddressCase{"the main page's own address", sim::portalAddress("/"), Link::Detail, true, false},
+        // In the list, the districts route is a submenu: the pager shows its native page.
+        AddressCase{"districts route", "velmora://kessmont/districts", Link::Pager, false, true},
+        AddressCase{"another route of the own scheme", "velmora://kessmont/districts/drovank", Link::Nothing,
+                    false, false},
+        AddressCase{"another scheme", "market://details?id=com.example", Link::Nothing, false, false},
+        AddressCase{"no address", "", Link::Nothing, false, false}),
+    CaseName());
+
+TEST_F(PortalPagesTest, TheDistrictsRouteOutsideTheListGoesToTheApplication) {
+    sim::servePortalNavigation(service(), Json::array({{{"url", sim::portalAddress("/")}}}));
+    fetchList();
+    auto page = shownWebPage();
+    plat::HttpRequest request(*plat::Url::parse(VLMPortalContentViewController::kDistrictsRoute));
+    EXPECT_FALSE(
+        page->webViewShouldStartLoadWithRequest(*page->webView, request, WebViewNavigationType::LinkClicked));
+    EXPECT_EQ(app->opened, (std::vector<std::string>{"velmora://kessmont/districts"}));
+    EXPECT_FALSE(pager().currentMenu);
+    EXPECT_FALSE(detail());
+}
+
+// ---- links tapped in the simulator's pages -------------------------------------------------------------
+
+TEST_F(PortalPagesTest, ALinkToASubmenuSwitchesThePagerAndTheRearMenuFollows) {
+    auto mainPage = shownWebPage();
+    tapLink(*mainPage->webView, "/movies");
+    EXPECT_EQ(pager().currentMenu, VLMPortalListFetcher::sharedInstance().portalList->menus[1]);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"影视", "音乐", "游戏"}));
+    EXPECT_EQ(menu().currentButton, menu().menus[1]->subMenuButtons[0]);
+    EXPECT_TRUE(menu().menus[1]->subMenuButtons[0]->isSelected());
+    EXPECT_FALSE(menu().homeButton->isSelected());
+    auto movies = shownWebPage();
+    ASSERT_TRUE(movies);
+    settle(movies);
+    EXPECT_NE(movies->webView->laidOutText().find("本周热映"), std::string::npos);
+    // The main page never loaded the link itself.
+    EXPECT_EQ(mainPage->webView->request()->url.absoluteString(), sim::portalAddress("/"));
+
+    // The districts link of a submenu page shows the native page.
+    tapLink(*movies->webView, "kessmont/districts");
+    EXPECT_TRUE(std::dynamic_pointer_cast<VLMDistrictsViewController>(shown()));
+    EXPECT_EQ(menu().currentButton, menu().menus[0]->subMenuButtons[3]);
+    EXPECT_TRUE(app->opened.empty());
+}
+
+TEST_F(PortalPagesTest, AnArticleOpensInTheDetailPageThatSlidesOverTheTab) {
+    tapLink(*shownWebPage()->webView, "/articles/news-1.html");
+    auto navigation = detailNavigation();
+    ASSERT_TRUE(navigation);
+    // The bar event goes at once; the page covers the container and slides in over 0.4 s.
+    EXPECT_EQ(bottomBarKeys, (std::vector<std::string>{"NO"}));
+    EXPECT_EQ(navigation->parentViewController(), portal->revealController);
+    EXPECT_EQ(navigation->view()->frame(), portal->revealController->view()->bounds());
+    EXPECT_EQ(navigation->view()->superview(), portal->revealController->view());
+    auto page = settledDetail();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title(), "老港区免费无线网络全面开通");
+    EXPECT_EQ(page->progressView->progress(), 1.0);
+    EXPECT_EQ(page->progressView->superview().get(), navigation->navigationBar().get());
+    EXPECT_EQ(page->progressView->frame(), (plat::Rect{0, 62, 375, 2}));
+    EXPECT_EQ(leftItems(*page), 1u);
+    EXPECT_EQ(page->navigationItem()->rightBarButtonItem(), page->refreshButton);
+
+    // Inside the page: the close button comes with history and stays.
+    tapLink(*page->webView, "/articles/news-2.html");
+    ASSERT_TRUE(loop().runUntil([&] { return !page->webView->isLoading(); }, 10s));
+    EXPECT_EQ(page->title(), "老港区免费无线网络全面开通（续1）");
+    EXPECT_EQ(page->navigationItem()->leftBarButtonItems(),
+              (std::vector<std::shared_ptr<plat::BarButtonItem>>{page->backButton, page->closeButton}));
+    const auto before = sim().journal().matching("GET", "/articles/news-2.html").size();
+    page->onRefreshButtonPressed();
+    ASSERT_TRUE(loop().runUntil([&] { return !page->webView->isLoading(); }, 10s));
+    EXPECT_EQ(sim().journal().matching("GET", "/articles/news-2.html").size(), before + 1);
+
+    // A cancelled edge pan does nothing; a completed one is one step back.
+    auto edge = std::dynamic_pointer_cast<plat::ScreenEdgePanGestureRecognizer>(
+        page->view()->gestureRecognizers()[0]);
+    ASSERT_TRUE(edge);
+    edge->setState(plat::GestureState::Cancelled);
+    EXPECT_TRUE(page->webView->canGoBack());
+    edge->setState(plat::GestureState::Ended);
+    ASSERT_TRUE(loop().runUntil([&] { return !page->webView->isLoading(); }, 10s));
+    EXPECT_FALSE(page->webView->canGoBack());
+    EXPECT_EQ(leftItems(*page), 2u);
+
+    // Back at the first document closes the page: it slides out, then the bar comes back.
+    page->onBackPressed();
+    EXPECT_TRUE(detailNavigation());
+    EXPECT_EQ(bottomBarKeys.size(), 1u);
+    loop().runFor(0.5s);
+    EXPECT_FALSE(detailNavigation());
+    EXPECT_FALSE(navigation->view()->superview());
+    EXPECT_EQ(bottomBarKeys, (std::vector<std::string>{"NO", "YES"}));
+}
+
+TEST_F(PortalPagesTest, CloseLeavesAtAnyDepth) {
+    pager().showDetailWithURL(sim::portalAddress("/articles/culture-1.html"));
+    auto page = settledDetail();
+    ASSERT_TRUE(page);
+    tapLink(*page->webView, "/articles/culture-2.html");
+    ASSERT_TRUE(loop().runUntil([&] { return !page->webView->isLoading(); }, 10s));
+    page->onCloseButtonPressed();
+    loop().runFor(0.5s);
+    EXPECT_FALSE(detailNavigation());
+    EXPECT_EQ(bottomBarKeys, (std::vector<std::string>{"NO", "YES"}));
+}
+
+// ---- failures and captive portals ----------------------------------------------------------------------
+
+TEST_F(PortalPagesTest, AFailedLoadShowsAToastAndAReloadViewThatLoadsTheStartingAddressAgain) {
+    sim::servePortalNavigation(
+        service(),
+        Json::array(
+            {{{"url", sim::portalAddress("/")}},
+             {{"name", "坏"},
+              {"subMenus", Json::array({{{"name", "坏页"}, {"url", sim::portalAddress("/broken")}},
+                                        {{"name", "好页"}, {"url", sim::portalAddress("/food")}}})}}}));
+    fetchList();
+    const auto& list = VLMPortalListFetcher::sharedInstance().portalList;
+    pager().selectSubmenu(list->menus[0]->subMenus[0], list->menus[0]);
+    auto page = shownWebPage();
+    settle(page);
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"加载失败，刷新试试吧"}));
+    ASSERT_TRUE(page->reloadView);
+    EXPECT_EQ(page->reloadView->center(), page->view()->bounds().center());
+    EXPECT_FALSE(page->header()->isRefreshing());
+    loop().runFor(2.5s);
+    EXPECT_TRUE(toastTexts().empty());
+
+    const auto loads = sim().journal().matching("GET", "/broken").size();
+    touches->tapView(*page->reloadView->reloadButton);
+    EXPECT_TRUE(page->header()->isRefreshing());
+    settle(page);
+    EXPECT_EQ(sim().journal().matching("GET", "/broken").size(), loads + 1);
+    EXPECT_TRUE(page->reloadView);
+}
+
+TEST_F(PortalPagesTest, ACaptivePortalInTheWayOffersTheWifiLoginFirst) {
+    auto page = shownWebPage();
+    const std::string portalAddress = "https://" + sim().captive().ownPortalHost() + "/login";
+    plat::HttpRequest request(*plat::Url::parse(portalAddress));
+    for (auto type : {WebViewNavigationType::LinkClicked, WebViewNavigationType::Other}) {
+        page->detectPortal = false;
+        EXPECT_FALSE(page->webViewShouldStartLoadWithRequest(*page->webView, request, type));
+        EXPECT_TRUE(page->detectPortal);
+        ASSERT_TRUE(page->reloadView);
+    }
+    loop().runFor(1s);
+    EXPECT_FALSE(detail());
+    EXPECT_TRUE(toastTexts().empty());
+
+    // First press: the Wi-Fi login, and the reload view stays.
+    touches->tapView(*page->reloadView->reloadButton);
+    EXPECT_FALSE(page->detectPortal);
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"即将连接网络，请稍等~"}));
+    EXPECT_TRUE(page->reloadView);
+    EXPECT_FALSE(page->header()->isRefreshing());
+    loop().runFor(1.5s);
+    // Second press: the starting address again, the reload view gone.
+    const auto loads = sim().journal().matching("GET", "/").size();
+    touches->tapView(*page->reloadView->reloadButton);
+    EXPECT_TRUE(page->header()->isRefreshing());
+    settle(page);
+    EXPECT_FALSE(page->reloadView);
+    EXPECT_GT(sim().journal().matching("GET", "/").size(), loads);
+}
+
+TEST_F(PortalPagesTest, AFirstLoadRefusedForACaptivePortalStopsTheHeader) {
+    sim::servePortalNavigation(service(),
+                               Json::array({{{"url", "https://" + sim().captive().ownPortalHost() + "/"}}}));
+    fetchList();
+    pager().selectMainMenu();
+    auto page = shownWebPage();
+    loop().runFor(1s);
+    EXPECT_TRUE(page->detectPortal);
+    EXPECT_TRUE(page->reloadView);
+    EXPECT_FALSE(page->header()->isRefreshing());
+    EXPECT_FALSE(page->webView->hasDocument());
+}
+
+TEST_F(PortalPagesTest, ALinkOnlyTheReplacedListHadOpensTheDetailPage) {
+    Json list = sim::portalNavigationList();
+    list[3]["subMenus"].erase(0);  // 政务 leaves the list
+    sim::servePortalNavigation(service(), list);
+    fetchList();
+    auto page = shownWebPage();
+    plat::HttpRequest request(*plat::Url::parse(sim::portalAddress("/government")));
+    EXPECT_FALSE(
+        page->webViewShouldStartLoadWithRequest(*page->webView, request, WebViewNavigationType::LinkClicked));
+    loop().runFor(1s);
+    ASSERT_TRUE(detail());
+    EXPECT_EQ(detail()->urlString, sim::portalAddress("/government"));
+}
+
+}  // namespace

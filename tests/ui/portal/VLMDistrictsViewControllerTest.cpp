@@ -1,0 +1,98 @@
+// The districts page: its fold-out selector and its page views.
+#include "ui/portal/VLMDistrictsViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "module/statistics/TLStatistics.h"
+#include "platform/ui/Layer.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "ui/portal/VLMDrovankViewController.h"
+#include "ui/shell/VLMViewController.h"
+
+namespace {
+
+using namespace vtest;
+using plat::Rect;
+
+class DistrictsPageTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        main = std::make_shared<VLMViewController>();
+        main->isRoot = true;
+        window->setRootViewController(main);
+        page = VLMDistrictsViewController::initWithContainerViewController(main);
+        page->view()->setFrame(main->view()->bounds());
+        main->addChildViewController(page);
+        main->view()->addSubview(page->view());
+        page->didMoveToParentViewController(main.get());
+        window->layoutIfNeeded();
+    }
+    void TearDown() override {
+        page.reset();
+        main.reset();
+        UiFixture::TearDown();
+    }
+    Rect panel() { return page->selectionView->frame(); }
+    Rect foldedPanel() {
+        return {0, -VLMDistrictsViewController::kPanelHeight, 375, VLMDistrictsViewController::kPanelHeight};
+    }
+    Rect unfoldedPanel() { return {0, 0, 375, VLMDistrictsViewController::kPanelHeight}; }
+
+    std::shared_ptr<VLMViewController> main;
+    std::shared_ptr<VLMDistrictsViewController> page;
+};
+
+TEST_F(DistrictsPageTest, TheDistrictHomeFillsTheContentUnderAFoldedSelector) {
+    EXPECT_EQ(page->containerViewController(), main);
+    ASSERT_TRUE(page->drovankViewController);
+    EXPECT_EQ(page->drovankViewController->containerViewController.lock(), main);
+    EXPECT_EQ(page->drovankViewController->parentViewController(), page);
+    EXPECT_EQ(page->drovankViewController->view()->frame(), page->contentView->bounds());
+    // The home lies under the panel.
+    const auto& inside = page->contentView->subviews();
+    ASSERT_EQ(inside.size(), 2u);
+    EXPECT_EQ(inside[0], page->drovankViewController->view());
+    EXPECT_EQ(inside[1], page->selectionView);
+    EXPECT_EQ(panel(), foldedPanel());
+    EXPECT_TRUE(page->contentView->clipsToBounds());
+    EXPECT_FALSE(page->toggleButton->isSelected());
+    EXPECT_EQ(page->drovankButton->layer()->cornerRadius, 3);
+}
+
+TEST_F(DistrictsPageTest, TheLabelAndTheDistrictButtonFoldAndUnfoldThePanel) {
+    touches->tapView(*page->selectLabel);
+    EXPECT_TRUE(page->toggleButton->isSelected());
+    loop().runFor(0.5s);
+    EXPECT_EQ(panel(), unfoldedPanel());
+
+    touches->tapView(*page->selectLabel);
+    EXPECT_FALSE(page->toggleButton->isSelected());
+    loop().runFor(0.5s);
+    EXPECT_EQ(panel(), foldedPanel());
+
+    touches->tapView(*page->toggleButton);
+    loop().runFor(0.5s);
+    EXPECT_EQ(panel(), unfoldedPanel());
+    // Drovank is the only district: its button folds the panel and changes nothing below.
+    auto home = page->drovankViewController;
+    touches->tapView(*page->drovankButton);
+    loop().runFor(0.5s);
+    EXPECT_FALSE(page->toggleButton->isSelected());
+    EXPECT_EQ(panel(), foldedPanel());
+    EXPECT_EQ(page->drovankViewController, home);
+}
+
+TEST_F(DistrictsPageTest, EachAppearanceOpensAPageViewAndEachDisappearanceClosesIt) {
+    TLStatistics::startWithAppkey(std::string("Velmora"));
+    auto kit = TLStatistics::existingInstance();
+    ASSERT_TRUE(kit);
+    page->viewDidAppear(false);
+    EXPECT_TRUE(kit->viewAccessTimeDic.contains("DistrictDrovankView"));
+    page->viewDidDisappear(false);
+    EXPECT_FALSE(kit->viewAccessTimeDic.contains("DistrictDrovankView"));
+    ASSERT_EQ(kit->info.pageView.size(), 1u);
+    EXPECT_EQ(kit->info.pageView[0].event_name, "DistrictDrovankView");
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "ui/portal/VLMPortalDetailViewController.h"
+
+#include "module/common/NotificationHelpers.h"
+#include "platform/core/Log.h"
+#include "platform/core/WeakSelf.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "ui/portal/VLMPortalLinks.h"
+#include "ui/shell/VLMBottomBar.h"
+
+void VLMPortalDetailViewController::viewDidLoad() {
+    plat::ViewController::viewDidLoad();
+    auto root = view();
+    root->setBackgroundColor(plat::Color::whiteColor());
+    webView = std::make_shared<plat::WebView>(root->bounds());
+    webView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
+    root->addSubview(webView);
+
+    auto self = plat::sharedSelf(this);
+    progressProxy = std::make_shared<plat::WebViewProgress>();
+    webView->setDelegate(progressProxy);
+    progressProxy->webViewProxyDelegate = std::weak_ptr<plat::WebViewDelegate>(self);
+    std::weak_ptr<VLMPortalDetailViewController> weakPage = self;
+    progressProxy->progressChanged = [weakPage](plat::WebView&, double progress) {
+        if (auto page = weakPage.lock()) page->webViewProgressUpdateProgress(progress);
+    };
+
+    auto navigation = navigationController();
+    const plat::Rect bar = navigation
+                               ? navigation->navigationBar()->bounds()
+                               : plat::Rect{0, 0, root->bounds().width(), plat::NavigationBar::kHeight};
+    progressView = std::make_shared<plat::ProgressView>(
+        plat::Rect{0, bar.height() - kProgressHeight, bar.width(), kProgressHeight});
+    progressView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleTopMargin;
+    // The page runs under the translucent bar; its first line starts below it.
+    if (navigation) webView->scrollView()->setContentInset({bar.height(), 0, 0, 0});
+
+    if (const auto url = urlString ? plat::Url::parse(*urlString) : std::nullopt) {
+        webView->loadRequest(plat::HttpRequest(*url));
+    } else {
+        LOG_WARN("portal detail page opened without an address");
+    }
+
+    std::weak_ptr<VLMPortalDetailViewController> weak = self;
+    auto action = [weak](void (VLMPortalDetailViewController::*method)()) {
+        return [weak, method](plat::BarButtonItem&) {
+            if (auto page = weak.lock()) ((*page).*method)();
+        };
+    };
+    refreshButton = plat::BarButtonItem::withSystemItem(
+        plat::BarButtonSystemItem::Refresh, action(&VLMPortalDetailViewController::onRefreshButtonPressed));
+    navigationItem()->setRightBarButtonItem(refreshButton);
+    backButton =
+        plat::BarButtonItem::withImage(plat::Image::named("icon_navi_blue"), plat::BarButtonItemStyle::Plain,
+                                       action(&VLMPortalDetailViewController::onBackPressed));
+    closeButton =
+        plat::BarButtonItem::withTitle("关闭", plat::BarButtonItemStyle::Plain,
+                                       action(&VLMPortalDetailViewController::onCloseButtonPressed));
+    adjustLeftButtons();
+
+    root->addGestureRecognizer(plat::ScreenEdgePanGestureRecognizer::make(
+        plat::RectEdgeLeft,
+        [weak](plat::GestureRecognizer& recognizer) {
+            if (auto page = weak.lock()) page->onSwipeGestureRecognized(recognizer);
+        },
+        weak));
+}
+
+void VLMPortalDetailViewController::viewWillAppear(bool animated) {
+    plat::ViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) navigation->navigationBar()->addSubview(progressView);
+}
+
+void VLMPortalDetailViewController::viewWillDisappear(bool animated) {
+    progressView->removeFromSuperview();
+    plat::ViewController::viewWillDisappear(animated);
+}
+
+void VLMPortalDetailViewController::adjustLeftButtons() {
+    auto item = navigationItem();
+    if (item->leftBarButtonItems().size() == 2) return;
+    if (webView && webView->canGoBack()) {
+        item->setLeftBarButtonItems({backButton, closeButton});
+    } else {
+        item->setLeftBarButtonItems({backButton});
+    }
+}
+
+void VLMPortalDetailViewController::onBackPressed() {
+    if (webView->canGoBack()) {
+        webView->goBack();
+    } else {
+        dismiss();
+    }
+}
+
+void VLMPortalDetailViewController::onCloseButtonPressed() {
+    dismiss();
+}
+
+void VLMPortalDetailViewController::onRefreshButtonPressed() {
+    webView->reload();
+}
+
+void VLMPortalDetailViewController::onSwipeGestureRecognized(plat::GestureRecognizer& recognizer) {
+    if (recognizer.state() == plat::GestureState::Ended) onBackPressed();
+}
+
+void VLMPortalDetailViewController::dismiss() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    const plat::Rect frame = navigation->view()->frame();
+    plat::View::animate(
+        plat::Seconds(kDismissDuration), plat::Seconds(0), 0,
+        [&] {
+            navigation->view()->setFrame({frame.width(), frame.y(), frame.width(), frame.height()});
+        },
+        [navigation](bool) {
+            navigation->view()->removeFromSuperview();
+            navigation->removeFromParentViewController();
+            postNotificationNamedWithFlag(VLM_BOTTOM_BAR_CHANGED_NOTIFICATION, true);
+        });
+}
+
+bool VLMPortalDetailViewController::webViewShouldStartLoadWithRequest(plat::WebView&,
+                                                                      const plat::HttpRequest& request,
+                                                                      plat::WebViewNavigationType) {
+    const std::string address = request.url.absoluteString();
+    switch (portalLinkKind(address)) {
+        case VLMPortalLinkKind::Web:
+            return true;
+        case VLMPortalLinkKind::Districts:
+            openPortalLinkInApplication(address);
+            return false;
+        case VLMPortalLinkKind::Refused:
+            LOG_INFO("portal detail page: refused an address that is no web address");
+            return false;
+    }
+    return false;
+}
+
+void VLMPortalDetailViewController::webViewDidStartLoad(plat::WebView&) {
+    adjustLeftButtons();
+}
+
+void VLMPortalDetailViewController::webViewDidFinishLoad(plat::WebView&) {
+    adjustLeftButtons();
+}
+
+void VLMPortalDetailViewController::webViewProgressUpdateProgress(double progress) {
+    progressView->setProgress(progress, true);
+    setTitle(webView->title());
+}
