@@ -364,13 +364,22 @@ private:
         bool numbers = true;
         for (auto result : coordinates) {
             od::value element;
-            od::json_type type;
-            if (result.get(element) || element.type().get(type)) return false;
-            if (index < 2 && type == od::json_type::number) {
-                if (!readDouble(element, index == 0 ? info.longitude : info.latitude)) return false;
-            } else {
-                if (index < 2) numbers = false;
-                if (!skipValue(element)) return false;
+            if (result.get(element)) return false;
+            if (index < 2) {
+                // Read as a number before its kind is looked at: it nearly always is one.
+                double& position = index == 0 ? info.longitude : info.latitude;
+                if (element.get_double().get(position)) {
+                    od::json_type type;
+                    if (element.type().get(type)) return false;
+                    if (type == od::json_type::number) {
+                        if (!readRareNumber(element.raw_json_token(), position)) return false;
+                    } else {
+                        numbers = false;
+                        if (!skipValue(element)) return false;
+                    }
+                }
+            } else if (!skipValue(element)) {
+                return false;
             }
             ++index;
         }
