@@ -171,10 +171,12 @@ bool forEachMember(od::object& object, const std::array<std::string_view, N>& na
     return true;
 }
 
-constexpr std::array<std::string_view, 1> kCollectionNames{"features"};
-constexpr std::array<std::string_view, 2> kFeatureNames{"geometry", "properties"};
-constexpr std::array<std::string_view, 1> kGeometryNames{"coordinates"};
-constexpr std::array<std::string_view, 3> kPropertyNames{"Id", "Name", "Address"};
+// After the names the entries use come those the file is known to hold besides: found among the
+// names, they are skipped without looking for escapes in them.
+constexpr std::array<std::string_view, 2> kCollectionNames{"features", "type"};
+constexpr std::array<std::string_view, 3> kFeatureNames{"geometry", "properties", "type"};
+constexpr std::array<std::string_view, 2> kGeometryNames{"coordinates", "type"};
+constexpr std::array<std::string_view, 4> kPropertyNames{"Id", "Name", "Address", "Status"};
 
 // Reads the entries in one pass of the parser's On-Demand API. Every value is read, including those
 // the entries do not use, so that a text is accepted exactly when it is JSON; containers are walked
@@ -194,6 +196,7 @@ public:
     Outcome read(const char* data, std::size_t size, std::size_t capacity, const std::string& unknown) {
         clearEntries();
         unknown_ = &unknown;
+        end_ = data + size;
         od::document doc;
         if (auto error = parser_.iterate(data, size, capacity).get(doc)) {
             if (error == simdjson::MEMALLOC || error == simdjson::CAPACITY) return Outcome::kUnreadable;
@@ -210,18 +213,11 @@ public:
         return Outcome::kJSON;
     }
 
-    // The entries of the last read in one list of their exact size. They are gathered in blocks, as a
-    // growing list would hold its old and new storage at once on top of the file: taken once the file
-    // is released, the peak stays near the file plus the entries.
+    // The entries of the last read. Their list was sized ahead (reserveEntries()), so it is only
+    // trimmed when that was well off.
     std::vector<VLMWiFiInfo> takeEntries() {
-        std::vector<VLMWiFiInfo> list;
-        list.reserve(count_);
-        for (auto& block : blocks_) {
-            list.insert(list.end(), std::make_move_iterator(block.begin()),
-                        std::make_move_iterator(block.end()));
-            block = {};
-        }
-        clearEntries();
+        std::vector<VLMWiFiInfo> list = std::exchange(entries_, {});
+        if (list.capacity() - list.size() > list.size() / 8) list.shrink_to_fit();
         return list;
     }
 
@@ -294,8 +290,9 @@ private:
 
     bool readCollection(od::object& root) {
         return forEachMember(root, kCollectionNames, [&](int which, od::value& value) {
-            if (which < 0) return skipValue(value);
-            clearEntries();  // a repeated member replaces the earlier one
+            if (which != 0) return skipValue(value);
+            entries_.clear();  // a repeated member replaces the earlier one
+            featuresStart_ = value.raw_json_token().data();
             od::array features;
             const auto error = value.get_array().get(features);
             if (error == simdjson::INCORRECT_TYPE) return skipValue(value);
@@ -308,6 +305,7 @@ private:
             od::value element;
             od::object feature;
             if (result.get(element)) return false;
+            if (entries_.size() == entries_.capacity()) reserveEntries(element.raw_json_token().data());
             const auto error = element.get_object().get(feature);
             if (error == simdjson::INCORRECT_TYPE) {
                 if (!skipValue(element)) return false;
@@ -319,7 +317,7 @@ private:
     }
 
     bool readFeature(od::object& object) {
-        VLMWiFiInfo& info = newEntry();  // given back when the feature does not fit
+        VLMWiFiInfo& info = entries_.emplace_back();  // given back when the feature does not fit
         Feature f;
         const bool read = forEachMember(object, kFeatureNames, [&](int which, od::value& value) {
             if (which == 0) {
@@ -342,7 +340,7 @@ private:
         });
         if (!read) return false;
         if (!f.geometryFits || !f.propertiesFit) {
-            dropEntry();
+            entries_.pop_back();
             return true;
         }
         if (!f.hasName) info.name = *unknown_;
@@ -352,7 +350,7 @@ private:
 
     bool readGeometry(od::object& geometry, VLMWiFiInfo& info, Feature& f) {
         return forEachMember(geometry, kGeometryNames, [&](int which, od::value& value) {
-            if (which < 0) return skipValue(value);
+            if (which != 0) return skipValue(value);
             f.geometryFits = false;
             od::array coordinates;
             const auto error = value.get_array().get(coordinates);
@@ -366,13 +364,22 @@ private:
         bool numbers = true;
         for (auto result : coordinates) {
             od::value element;
-            od::json_type type;
-            if (result.get(element) || element.type().get(type)) return false;
-            if (index < 2 && type == od::json_type::number) {
-                if (!readDouble(element, index == 0 ? info.longitude : info.latitude)) return false;
-            } else {
-                if (index < 2) numbers = false;
-                if (!skipValue(element)) return false;
+            if (result.get(element)) return false;
+            if (index < 2) {
+                // Read as a number before its kind is looked at: it nearly always is one.
+                double& position = index == 0 ? info.longitude : info.latitude;
+                if (element.get_double().get(position)) {
+                    od::json_type type;
+                    if (element.type().get(type)) return false;
+                    if (type == od::json_type::number) {
+                        if (!readRareNumber(element.raw_json_token(), position)) return false;
+                    } else {
+                        numbers = false;
+                        if (!skipValue(element)) return false;
+                    }
+                }
+            } else if (!skipValue(element)) {
+                return false;
             }
             ++index;
         }
@@ -383,8 +390,15 @@ private:
     bool readProperties(od::object& properties, VLMWiFiInfo& info, Feature& f) {
         return forEachMember(properties, kPropertyNames, [&](int which, od::value& value) {
             switch (which) {
-                case 0:
+                case 0: {
+                    // Most are unsigned integers; a failed attempt leaves the value unread.
+                    std::uint64_t u = 0;
+                    if (!value.get_uint64().get(u)) {
+                        info.indentifier = u;
+                        return true;
+                    }
                     return readAny(value, &info.indentifier);
+                }
                 case 1:
                     return readOptionalText(value, info.name, f.hasName);
                 case 2:
@@ -530,32 +544,29 @@ private:
         return true;
     }
 
-    VLMWiFiInfo& newEntry() {
-        if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
-            constexpr std::size_t kFirstBlock = 64;
-            constexpr std::size_t kLargestBlock = 1024;
-            const std::size_t size =
-                blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity() * 2, kLargestBlock);
-            blocks_.emplace_back().reserve(size);
+    // Room for the entries of the whole array, foreseen from those kept per byte so far (`at` is where
+    // the next feature starts), with a little to spare. A list grown by doubling instead would move
+    // every entry about once and, while it moves them, hold its old and new storage on top of the file.
+    void reserveEntries(const char* at) {
+        constexpr std::size_t kFirst = 64;
+        const std::size_t kept = entries_.size();
+        if (kept == 0) {
+            entries_.reserve(kFirst);
+            return;
         }
-        ++count_;
-        return blocks_.back().emplace_back();
+        const double foreseen = static_cast<double>(kept) * static_cast<double>(end_ - featuresStart_) /
+                                static_cast<double>(at - featuresStart_);
+        const auto withSpare = static_cast<std::size_t>(foreseen * 17 / 16) + kFirst;
+        entries_.reserve(std::max(withSpare, kept + kept / 4));
     }
 
-    void dropEntry() {
-        blocks_.back().pop_back();
-        --count_;
-    }
-
-    void clearEntries() {
-        blocks_.clear();
-        count_ = 0;
-    }
+    void clearEntries() { entries_ = {}; }
 
     od::parser parser_;
     std::vector<Level> levels_;
-    std::vector<std::vector<VLMWiFiInfo>> blocks_;
-    std::size_t count_ = 0;
+    std::vector<VLMWiFiInfo> entries_;
+    const char* featuresStart_ = nullptr;  // of the "features" array being read
+    const char* end_ = nullptr;            // of the text
     const std::string* unknown_ = nullptr;
 };
 

@@ -190,6 +190,53 @@ TEST_F(VLMGeoJSONSerializationTest, IdsKeepTheirJSONKind) {
     }
 }
 
+// The list of entries is sized ahead from what the features read so far have given; features whose
+// size changes along the text, many that do not fit and a repeated "features" still give every entry,
+// in a list without much unused room.
+TEST_F(VLMGeoJSONSerializationTest, EntriesOfFeaturesOfChangingSize) {
+    auto features = [](int count, std::size_t padding, bool fit) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            if (i) text += ',';
+            const std::string n = std::to_string(i);
+            if (fit) {
+                text += R"({"geometry":{"coordinates":[)" + n + R"(,1]},"properties":{"Id":)" + n +
+                        R"(,"Name":")" + std::string(padding, 'n') + R"("}})";
+            } else {
+                text += R"({"geometry":{"coordinates":[1]},"properties":{"x":")" + std::string(padding, 'x') +
+                        R"("}})";
+            }
+        }
+        return text;
+    };
+    struct SizeCase {
+        const char* what;
+        std::string text;
+        std::size_t entries;
+    };
+    const SizeCase cases[] = {
+        {"short, then long",
+         R"({"features":[)" + features(200, 0, true) + "," + features(2000, 400, true) + "]}", 2200},
+        {"long, then short",
+         R"({"features":[)" + features(200, 2000, true) + "," + features(5000, 0, true) + "]}", 5200},
+        {"few that fit, then many that do not",
+         R"({"features":[)" + features(100, 0, true) + "," + features(10000, 100, false) + "]}", 100},
+        {"a long array, then a short one",
+         R"({"features":[)" + features(3000, 100, true) + R"(],"features":[)" + features(100, 0, true) + "]}",
+         100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool isJSON = false;
+        const auto entries = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(c.text, &isJSON);
+        EXPECT_TRUE(isJSON);
+        EXPECT_EQ(entries.size(), c.entries);
+        EXPECT_EQ(entries,
+                  VLMGeoJSONSerialization::wifiEntityFromFeatureCollection(plat::Json::parse(c.text)));
+        EXPECT_LE(entries.capacity(), entries.size() + entries.size() / 8);
+    }
+}
+
 class VLMGeoJSONSerializationFileTest : public VLMGeoJSONSerializationTest {
 protected:
     std::filesystem::path write(const std::string& name, const std::string& bytes) {
