@@ -28,7 +28,7 @@ void VLMPersonalDetailInfoViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
     tableView = std::make_shared<plat::TableView>(view()->bounds(), plat::TableViewStyle::Grouped);
     tableView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    tableView->setContentInset({plat::NavigationBar::kHeight, 0, 0, 0});
+    insetBelowNavigationBar(*tableView);
     tableView->setBackgroundColor(paletteBackgroundGrayColor());
     tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     auto self = plat::sharedSelf(this);

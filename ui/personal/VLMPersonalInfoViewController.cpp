@@ -51,7 +51,7 @@ void VLMPersonalInfoViewController::viewDidLoad() {
         plat::BarButtonItem::withTitle("", plat::BarButtonItemStyle::Plain, nullptr));
     tableView = std::make_shared<plat::TableView>(view()->bounds(), plat::TableViewStyle::Grouped);
     tableView->autoresizingMask = plat::FlexibleHeight;
-    tableView->setContentInset({plat::NavigationBar::kHeight, 0, kBottomInset, 0});
+    insetBelowNavigationBar(*tableView, kBottomInset);
     tableView->setBackgroundColor(paletteBackgroundGrayColor());
     tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     auto self = plat::sharedSelf(this);

@@ -24,6 +24,7 @@
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMFeedbackViewController.h"
 #include "ui/personal/VLMPersonalInfoViewController.h"
+#include "ui/personal/VLMProfileFields.h"
 #include "ui/personal/VLMRequireMainDeviceViewController.h"
 #include "ui/personal/VLMSettingTableViewCell.h"
 #include "ui/personal/VLMSettingViewController.h"
@@ -63,8 +64,7 @@ void VLMPersonalViewController::viewDidLoad() {
     auto self = plat::sharedSelf(this);
     tableView->setDataSource(std::weak_ptr<plat::TableViewDataSource>(self));
     tableView->setDelegate(std::weak_ptr<plat::TableViewDelegate>(self));
-    // Nothing moves the rows out from under the translucent bar but this inset.
-    tableView->setContentInset({plat::NavigationBar::kHeight, 0, kBottomInset, 0});
+    insetBelowNavigationBar(*tableView, kBottomInset);
 
     avatarCell = VLMAvatarTableViewCell::make(
         view()->bounds().width(),

@@ -27,11 +27,6 @@ void installBarButtons(plat::ViewController& editor, std::function<void()> done,
                                        [cancel](plat::BarButtonItem&) { cancel(); }));
 }
 
-// The rows start below the translucent bar.
-void insetBelowBar(plat::TableView& table) {
-    table.setContentInset({plat::NavigationBar::kHeight, 0, 0, 0});
-}
-
 }  // namespace
 
 void saveProfileField(std::optional<plat::Json> VLMUserInfoObject::*field, plat::Json value) {
@@ -65,7 +60,7 @@ VLMTextSettingViewController::VLMTextSettingViewController(const char* titleKey,
 
 void VLMTextSettingViewController::viewDidLoad() {
     VLMBackgroundedTableViewController::viewDidLoad();
-    insetBelowBar(*tableView);
+    insetBelowNavigationBar(*tableView);
     cell = VLMTextFieldTableViewCell::make(view()->bounds().width());
     auto weak = plat::weakSelf(this);
     installBarButtons(
@@ -195,7 +190,7 @@ VLMGenderSettingViewController::VLMGenderSettingViewController()
 
 void VLMGenderSettingViewController::viewDidLoad() {
     VLMBackgroundedTableViewController::viewDidLoad();
-    insetBelowBar(*tableView);
+    insetBelowNavigationBar(*tableView);
     maleCell = VLMSettingTableViewCell::make();
     femaleCell = VLMSettingTableViewCell::make();
     maleCell->textLabel()->setText(plat::localized("male"));
