@@ -119,8 +119,15 @@ void VLMDeviceDetailViewController::viewDidLoad() {
     buildViews();
     auto weak = plat::weakSelf(this);
     view()->addGestureRecognizer(plat::TapGestureRecognizer::make(
-        [weak](plat::GestureRecognizer&) {
-            if (auto self = weak.lock()) self->handleTapGesture();
+        [weak](plat::GestureRecognizer& tap) {
+            auto self = weak.lock();
+            if (!self) return;
+            // Taps on the name editor and its buttons are theirs.
+            for (const auto& own : {std::static_pointer_cast<plat::View>(self->phoneTextField),
+                                    std::static_pointer_cast<plat::View>(self->confirmEditButton),
+                                    std::static_pointer_cast<plat::View>(self->cancelEditButton)})
+                if (!own->isHidden() && own->bounds().contains(tap.locationInView(own.get()))) return;
+            self->handleTapGesture();
         },
         weak));
 
