@@ -35,18 +35,29 @@ constexpr const char* kLoginEventType = "wsLogin";
 
 using TaskPtr = VLMWebserviceManagerV2::TaskPtr;
 
-// Every cookie that a request to one of `hosts` could carry (domains are stored in lower case).
-void forgetCookiesOfHosts(const std::vector<std::string>& hosts) {
-    auto store = plat::CookieStore::shared();
-    for (const auto& cookie : store->allCookies()) {
-        const bool ours = std::any_of(hosts.begin(), hosts.end(), [&](const std::string& host) {
+// The cookies that a request to one of `hosts` could carry (domains are stored in lower case).
+std::vector<plat::HttpCookie> cookiesOfHosts(const std::vector<std::string>& hosts) {
+    std::vector<plat::HttpCookie> ours;
+    for (const auto& cookie : plat::CookieStore::shared()->allCookies()) {
+        const bool matches = std::any_of(hosts.begin(), hosts.end(), [&](const std::string& host) {
             const std::string name = plat::asciiLowercase(host);
             if (name == cookie.domain) return true;
             return !cookie.hostOnly && name.size() > cookie.domain.size() &&
                    name.ends_with("." + cookie.domain);
         });
-        if (ours) store->deleteCookie(cookie.name, cookie.domain, cookie.path);
+        if (matches) ours.push_back(cookie);
     }
+    return ours;
+}
+
+// Removes those of `cookies` that are still there unchanged; a cookie a later login set stays.
+void forgetSessionCookies(const std::vector<plat::HttpCookie>& cookies) {
+    auto store = plat::CookieStore::shared();
+    for (const auto& now : store->allCookies())
+        for (const auto& old : cookies)
+            if (now.name == old.name && now.domain == old.domain && now.path == old.path &&
+                now.value == old.value)
+                store->deleteCookie(now.name, now.domain, now.path);
 }
 
 plat::Json jsonOf(const plat::ResponseObject& object) {
@@ -237,13 +248,15 @@ void VLMLoginManager::doAccountLogout() {
 
 void VLMLoginManager::endWebserviceSession(bool forgetCookies) {
     auto& client = VLMWebserviceManagerV2::sharedInstance();
-    std::vector<std::string> hosts;
-    for (auto type : {VLMHttpType::TLS, VLMHttpType::Plain})
-        if (auto url = client.urlFromRelativeURL("", type)) hosts.push_back(url->host());
-    // The logout itself still carries the cookie; it goes once the service has answered.
-    auto forget = [forgetCookies, hosts] {
-        if (forgetCookies) forgetCookiesOfHosts(hosts);
-    };
+    std::vector<plat::HttpCookie> session;
+    if (forgetCookies) {
+        std::vector<std::string> hosts;
+        for (auto type : {VLMHttpType::TLS, VLMHttpType::Plain})
+            if (auto url = client.urlFromRelativeURL("", type)) hosts.push_back(url->host());
+        session = cookiesOfHosts(hosts);
+    }
+    // The logout itself still carries the cookies; they go once the service has answered.
+    auto forget = [session] { forgetSessionCookies(session); };
     client.requestWithMethod(
         VLMRequestMethod::GET, "api/account/logout", plat::Json(), VLMRequestType::Form,
         VLMResponseType::JSON, VLMHttpType::TLS,

@@ -40,6 +40,7 @@ public:
             }));
         table = std::make_shared<TableView>(view()->bounds(), TableViewStyle::Plain);
         table->autoresizingMask = FlexibleWidth | FlexibleHeight;
+        table->registerClass<TableViewCell>("picture");
         auto self = sharedSelf(this);
         table->setDataSource(std::weak_ptr<TableViewDataSource>(self));
         table->setDelegate(std::weak_ptr<TableViewDelegate>(self));
