@@ -121,8 +121,16 @@ protected:
             .tapView(*alert->buttonAtIndex(index));
         loop().runFor(0.5s);
     }
-    // Lets the answers on their way arrive without moving the clock far.
+    // Lets the answers on their way arrive without moving the clock.
     void waitFor(const std::function<bool()>& condition) { ASSERT_TRUE(loop().runUntil(condition, 10s)); }
+    // The same, with the clock moving on, for what an answer animates (a dismissal).
+    void waitAnimated(const std::function<bool()>& condition) {
+        for (int i = 0; i < 50 && !condition(); ++i) {
+            loop().runUntil([] { return false; }, 100ms);
+            loop().runFor(0.2s);
+        }
+        ASSERT_TRUE(condition());
+    }
 
     std::shared_ptr<plat::NavigationController> navigation;
 };
