@@ -1,5 +1,7 @@
 #include "tools/snapshot/LiveScenes.h"
 
+#include "tools/snapshot/LiveHarness.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,40 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A home of its own, the manual clock, and the simulator's hosts.
-struct Live {
-    Live() {
-        std::string pattern = (fs::temp_directory_path() / "velmora-snapshot-XXXXXX").string();
-        if (mkdtemp(pattern.data())) home = pattern;
-        setenv("VELMORA_HOME", home.c_str(), 1);
-        clock = std::make_shared<plat::ManualClock>();
-        plat::RunLoop::main().setClock(clock);
-        plat::log::configure();
-        simulator = std::make_unique<sim::Simulator>();
-        const plat::Json settings = simulator->settings();
-        for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
-        window = std::make_shared<plat::Window>();
-        window->makeKeyAndVisible();
-    }
-    ~Live() {
-        window.reset();
-        simulator->stop();
-        plat::shutdown();
-        plat::log::shutdown();
-        std::error_code ec;
-        fs::remove_all(home, ec);
-    }
-    bool waitFor(const std::function<bool()>& predicate) {
-        return plat::RunLoop::main().runUntil(predicate, 10s);
-    }
-    void run(plat::Seconds duration) { plat::RunLoop::main().runFor(duration); }
-
-    std::string home;
-    std::shared_ptr<plat::ManualClock> clock;
-    std::unique_ptr<sim::Simulator> simulator;
-    std::shared_ptr<plat::Window> window;
-};
 
 bool splashAd(Live& live, const std::string& path) {
     sim::serveAdvertisementList(live.simulator->webService(),

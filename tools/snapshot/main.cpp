@@ -5,6 +5,7 @@
 //        velmora-snapshot network-connected|network-checking|survey [output.png]  the Wi-Fi screens
 //        velmora-snapshot web-page [output.png]  the web page screen on a page of the simulator
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
+//        velmora-snapshot personal-hub|personal-hub-logged-out|personal-devices|personal-editor [output.png]
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 #include <cstdio>
 #include <string>
@@ -13,14 +14,17 @@
 #include "platform/ui/View.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
+#include "tools/snapshot/PersonalScenes.h"
 #include "tools/snapshot/Scenes.h"
 #include "tools/snapshot/WebPageSnapshot.h"
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (scenes::isLiveScene(mode)) {
+    if (scenes::isLiveScene(mode) || scenes::isPersonalScene(mode)) {
         const std::string out = argc > 2 ? argv[2] : mode + ".png";
-        if (!scenes::writeLiveScene(mode, out)) {
+        const bool written = scenes::isLiveScene(mode) ? scenes::writeLiveScene(mode, out)
+                                                       : scenes::writePersonalScene(mode, out);
+        if (!written) {
             std::fprintf(stderr, "velmora-snapshot: cannot render %s into %s\n", mode.c_str(), out.c_str());
             return 1;
         }

@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "ui/personal/VLMDeviceDetailViewController.h"
 #include "ui/personal/VLMDeviceTableViewCellSimple.h"
+#include "ui/personal/VLMProfileFields.h"
 #include "ui/shell/Palette.h"
 #include "ui/shell/VLMBottomBar.h"
 
@@ -31,6 +32,7 @@ void VLMDevicesManageViewController::viewDidLoad() {
     tableView->setBackgroundColor(paletteBackgroundGrayColor());
     tableView->setTableFooterView(std::make_shared<plat::View>());
     tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
+    insetBelowNavigationBar(*tableView);
     tableView->registerCell(VLMDeviceTableViewCellSimple::kReuseIdentifier,
                             [](const std::string&) { return VLMDeviceTableViewCellSimple::make(); });
     auto self = plat::sharedSelf(this);

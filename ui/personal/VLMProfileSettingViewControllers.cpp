@@ -61,6 +61,7 @@ VLMTextSettingViewController::VLMTextSettingViewController(const char* titleKey,
 void VLMTextSettingViewController::viewDidLoad() {
     VLMBackgroundedTableViewController::viewDidLoad();
     insetBelowNavigationBar(*tableView);
+    tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     cell = VLMTextFieldTableViewCell::make(view()->bounds().width());
     auto weak = plat::weakSelf(this);
     installBarButtons(
@@ -191,6 +192,7 @@ VLMGenderSettingViewController::VLMGenderSettingViewController()
 void VLMGenderSettingViewController::viewDidLoad() {
     VLMBackgroundedTableViewController::viewDidLoad();
     insetBelowNavigationBar(*tableView);
+    tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     maleCell = VLMSettingTableViewCell::make();
     femaleCell = VLMSettingTableViewCell::make();
     maleCell->textLabel()->setText(plat::localized("male"));

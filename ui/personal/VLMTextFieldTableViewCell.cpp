@@ -14,6 +14,10 @@ std::shared_ptr<VLMTextFieldTableViewCell> VLMTextFieldTableViewCell::make(doubl
     cell->textField = std::make_shared<plat::TextField>(plat::Rect{0, 0, width, height});
     cell->textField->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
     cell->textField->textColor = paletteDarkTextColor();
+    // The row itself stays clear; the field reads as the row.
+    cell->textField->setBackgroundColor(paletteWhiteColor());
+    cell->textField->leftView = std::make_shared<plat::View>(plat::Rect{0, 0, 10, height});
+    cell->textField->leftViewMode = plat::ViewMode::Always;
     cell->textField->clearButtonMode = plat::ViewMode::WhileEditing;
     cell->contentView()->addSubview(cell->textField);
     return cell;

@@ -5,7 +5,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 
-// A row that is one text field, 10 points in from either side.
+// A row that is one text field, 10 points in from either side, on a clear background.
 class VLMTextFieldTableViewCell : public plat::TableViewCell {
 public:
     static constexpr double kInset = 10;
