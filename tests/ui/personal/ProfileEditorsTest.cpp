@@ -230,8 +230,11 @@ TEST_F(ProfileEditorsTest, GenderEditorAndDetailScreenReadTheGenderAlike) {
         EXPECT_EQ(editor->maleCell->accessoryType() == plat::TableViewCellAccessoryType::Checkmark,
                   c.maleChecked);
         EXPECT_NE(editor->maleCell->accessoryType(), editor->femaleCell->accessoryType());
+        notifications = 0;
         done(*editor);
         EXPECT_EQ(profileText(user.userInfo.gender), c.afterDone);
+        // A saved value comes back as the service's answer before the next case sets its own.
+        if (!c.stored || *c.stored != c.afterDone) waitFor([&] { return notifications >= 2; });
     }
     // Choosing a row moves the check mark; nothing is saved before Done.
     auto editor = present<VLMGenderSettingViewController>();
