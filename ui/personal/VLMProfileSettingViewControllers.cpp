@@ -17,14 +17,18 @@ namespace {
 
 constexpr double kRefusalMessage = 1.5;
 
-void installBarButtons(plat::ViewController& editor, std::function<void()> done,
-                       std::function<void()> cancel) {
-    editor.navigationItem()->setRightBarButtonItem(
-        plat::BarButtonItem::withTitle(plat::localized("finish"), plat::BarButtonItemStyle::Plain,
-                                       [done](plat::BarButtonItem&) { done(); }));
-    editor.navigationItem()->setLeftBarButtonItem(
-        plat::BarButtonItem::withTitle(plat::localized("cancel"), plat::BarButtonItemStyle::Plain,
-                                       [cancel](plat::BarButtonItem&) { cancel(); }));
+// "finish" to the editor's Done and "cancel" to its Cancel, holding the editor weakly.
+template <class Editor>
+void installBarButtons(Editor& editor) {
+    auto weak = plat::weakSelf(&editor);
+    editor.navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withTitle(
+        plat::localized("finish"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
+            if (auto self = weak.lock()) self->doneButtonPressed();
+        }));
+    editor.navigationItem()->setLeftBarButtonItem(plat::BarButtonItem::withTitle(
+        plat::localized("cancel"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
+            if (auto self = weak.lock()) self->cancelButtonPressed();
+        }));
 }
 
 }  // namespace
@@ -63,15 +67,7 @@ void VLMTextSettingViewController::viewDidLoad() {
     insetBelowNavigationBar(*tableView);
     tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     cell = VLMTextFieldTableViewCell::make(view()->bounds().width());
-    auto weak = plat::weakSelf(this);
-    installBarButtons(
-        *this,
-        [weak] {
-            if (auto editor = weak.lock()) editor->doneButtonPressed();
-        },
-        [weak] {
-            if (auto editor = weak.lock()) editor->cancelButtonPressed();
-        });
+    installBarButtons(*this);
     const auto user = VLMUserManager::sharedManager().currentUser();
     cell->textField->setText(presetText(user ? user->userInfo.*field_ : std::nullopt));
     if (placeholderKey_) cell->textField->setPlaceholder(plat::localized(placeholderKey_));
@@ -197,15 +193,7 @@ void VLMGenderSettingViewController::viewDidLoad() {
     femaleCell = VLMSettingTableViewCell::make();
     maleCell->textLabel()->setText(plat::localized("male"));
     femaleCell->textLabel()->setText(plat::localized("female"));
-    auto weak = plat::weakSelf(this);
-    installBarButtons(
-        *this,
-        [weak] {
-            if (auto editor = weak.lock()) editor->doneButtonPressed();
-        },
-        [weak] {
-            if (auto editor = weak.lock()) editor->cancelButtonPressed();
-        });
+    installBarButtons(*this);
     const auto user = VLMUserManager::sharedManager().currentUser();
     const bool male = user && isMaleGender(user->userInfo.gender);
     maleCell->setAccessoryType(male ? plat::TableViewCellAccessoryType::Checkmark

@@ -19,6 +19,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "tests/support/ShownAlert.h"
 #include "tests/ui/wifi/WifiScreenFixture.h"
 #include "tools/sim/PersonalEndpoints.h"
 
@@ -109,18 +110,6 @@ protected:
         loop().runFor(0.6s);
     }
 
-    std::shared_ptr<plat::AlertView> shownAlert() {
-        auto alerts = plat::AlertView::visibleAlertViews();
-        return alerts.empty() ? nullptr : alerts.back();
-    }
-    void pressAlertButton(int index) {
-        auto alert = shownAlert();
-        ASSERT_TRUE(alert);
-        loop().runFor(0.5s);
-        plat::TouchInjector(plat::Application::sharedApplication().keyWindow())
-            .tapView(*alert->buttonAtIndex(index));
-        loop().runFor(0.5s);
-    }
     // Lets the answers on their way arrive without moving the clock.
     void waitFor(const std::function<bool()>& condition) { ASSERT_TRUE(loop().runUntil(condition, 10s)); }
     // The same, with the clock moving on, for what an answer animates (a dismissal).
@@ -131,6 +120,8 @@ protected:
         }
         ASSERT_TRUE(condition());
     }
+
+    static void pressAlertButton(int index) { vtest::pressAlertButton(index, plat::Seconds(0.5)); }
 
     std::shared_ptr<plat::NavigationController> navigation;
 };
