@@ -70,16 +70,12 @@ void VLMPersonalDetailInfoViewController::updateView() {
 }
 
 int VLMPersonalDetailInfoViewController::numberOfRowsInSection(plat::TableView&, int section) {
-    if (section < 0 || section >= static_cast<int>(cellArray.size())) return 0;
-    return static_cast<int>(cellArray[section].size());
+    return rowCountOf(cellArray, section);
 }
 
 std::shared_ptr<plat::TableViewCell> VLMPersonalDetailInfoViewController::cellForRowAtIndexPath(
     plat::TableView&, const plat::IndexPath& path) {
-    if (path.section < 0 || path.section >= static_cast<int>(cellArray.size())) return nullptr;
-    const auto& rows = cellArray[path.section];
-    if (path.row < 0 || path.row >= static_cast<int>(rows.size())) return nullptr;
-    return rows[path.row];
+    return cellOf(cellArray, path);
 }
 
 void VLMPersonalDetailInfoViewController::didSelectRowAtIndexPath(plat::TableView& table,

@@ -5,6 +5,7 @@
 
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/personal/VLMStaticCells.h"
 
 class VLMSettingTableViewCell;
 
@@ -33,5 +34,5 @@ public:
 
     std::shared_ptr<plat::TableView> tableView;
     std::shared_ptr<VLMSettingTableViewCell> emailCell, realNameCell, ageCell, genderCell;
-    std::vector<std::vector<std::shared_ptr<plat::TableViewCell>>> cellArray;
+    VLMCellSections cellArray;
 };

@@ -175,16 +175,12 @@ int VLMPersonalInfoViewController::numberOfSectionsInTableView(plat::TableView&)
 }
 
 int VLMPersonalInfoViewController::numberOfRowsInSection(plat::TableView&, int section) {
-    if (section < 0 || section >= static_cast<int>(cellArray.size())) return 0;
-    return static_cast<int>(cellArray[section].size());
+    return rowCountOf(cellArray, section);
 }
 
 std::shared_ptr<plat::TableViewCell> VLMPersonalInfoViewController::cellForRowAtIndexPath(
     plat::TableView&, const plat::IndexPath& path) {
-    if (path.section < 0 || path.section >= static_cast<int>(cellArray.size())) return nullptr;
-    const auto& rows = cellArray[path.section];
-    if (path.row < 0 || path.row >= static_cast<int>(rows.size())) return nullptr;
-    return rows[path.row];
+    return cellOf(cellArray, path);
 }
 
 double VLMPersonalInfoViewController::heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath& path) {

@@ -7,6 +7,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/personal/VLMStaticCells.h"
 
 class VLMPersonalHeadTableViewCell;
 class VLMSettingTableViewCell;
@@ -54,7 +55,7 @@ public:
     std::shared_ptr<VLMSettingTableViewCell> nickNameCell, signatureCell, detailInfoCell, modifyPasswordCell,
         safeMessageCell;
     std::shared_ptr<VLMLogOutTableViewCell> logoutCell;
-    std::vector<std::vector<std::shared_ptr<plat::TableViewCell>>> cellArray;
+    VLMCellSections cellArray;
 
 private:
     void present(const std::shared_ptr<plat::ViewController>& screen);

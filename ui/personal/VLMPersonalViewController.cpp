@@ -199,17 +199,14 @@ int VLMPersonalViewController::numberOfSectionsInTableView(plat::TableView&) {
 }
 
 int VLMPersonalViewController::numberOfRowsInSection(plat::TableView&, int section) {
-    if (section < 0 || section >= static_cast<int>(cellArray.size())) return 0;
-    return static_cast<int>(cellArray[section].size());
+    return rowCountOf(cellArray, section);
 }
 
 std::shared_ptr<plat::TableViewCell> VLMPersonalViewController::cellForRowAtIndexPath(
     plat::TableView&, const plat::IndexPath& path) {
-    if (path.section < 0 || path.section >= static_cast<int>(cellArray.size())) return nullptr;
-    const auto& rows = cellArray[path.section];
-    if (path.row < 0 || path.row >= static_cast<int>(rows.size())) return nullptr;
-    const auto& cell = rows[path.row];
-    if (path.section != 0) cell->setAccessoryType(plat::TableViewCellAccessoryType::DisclosureIndicator);
+    auto cell = cellOf(cellArray, path);
+    if (cell && path.section != 0)
+        cell->setAccessoryType(plat::TableViewCellAccessoryType::DisclosureIndicator);
     return cell;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/core/Observation.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/personal/VLMStaticCells.h"
 
 class VLMAvatarTableViewCell;
 class VLMSettingTableViewCell;
@@ -54,7 +55,7 @@ public:
     std::shared_ptr<plat::TableViewCell> settingCell;
     std::shared_ptr<plat::TableViewCell> aboutCell;
     std::shared_ptr<plat::TableViewCell> feedbackCell;
-    std::vector<std::vector<std::shared_ptr<plat::TableViewCell>>> cellArray;
+    VLMCellSections cellArray;
 
 private:
     void showLoginScreen();
