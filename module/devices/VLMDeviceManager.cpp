@@ -38,10 +38,6 @@ void request(VLMRequestMethod method, const std::string& path, const plat::Json&
                                                                std::move(success), std::move(failure));
 }
 
-std::string nameForLog(const VLMDeviceManager::DevicePtr& device) {
-    return device && device->name ? *device->name : "(null)";
-}
-
 }  // namespace
 
 VLMDeviceManager& VLMDeviceManager::sharedInstance() {
@@ -129,7 +125,8 @@ void VLMDeviceManager::removeDevice(const std::string& deviceID) {
 void VLMDeviceManager::updateDevice(const std::string& deviceID, const std::optional<std::string>& name,
                                     DeviceSuccess success, Failure failure) {
     ASSERT_MAIN_THREAD();
-    LOG_INFO("{} - update device with name ({})", __func__, name.value_or("(null)"));
+    // The name is the person's own text and stays out of the log.
+    LOG_INFO("{} - renaming a device", __func__);
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::PUT, devicePath(deviceID, "/name"), plat::Json{{"name", name.value_or("")}},
@@ -177,7 +174,7 @@ void VLMDeviceManager::replaceDevice(const std::string& deviceID, const DevicePt
     if (found != devices.end()) *found = device;
     sortDevices(devices);
     refreshDevices();
-    LOG_DEBUG("replaceDevice - {} ({})", nameForLog(device), device->status.value_or("(null)"));
+    LOG_DEBUG("replaceDevice - status {}", device->status.value_or("(null)"));
 }
 
 void VLMDeviceManager::requestMainDeviceWithSuccess(Success success, MessageFailure failure) {

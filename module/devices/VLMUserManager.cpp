@@ -8,6 +8,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/Image.h"
+#include "platform/storage/ImageCache.h"
 #include "platform/storage/UserDefaults.h"
 
 namespace {
@@ -24,6 +25,18 @@ plat::Json jsonOf(const plat::ResponseObject& object) {
     return json ? *json : plat::Json();
 }
 
+std::optional<std::string> currentPhoneNumber() {
+    auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
+    return account ? std::optional<std::string>(account->username()) : std::nullopt;
+}
+
+plat::ImageCache& avatarCache() {
+    auto& cache = plat::ImageCache::sharedImageCache();
+    if (!cache.formatWithName(VLMUserManager::kAvatarCacheFormat))
+        cache.registerImageFormat({VLMUserManager::kAvatarCacheFormat, 1.0, std::uint64_t{8} << 20});
+    return cache;
+}
+
 }  // namespace
 
 VLMUserManager& VLMUserManager::sharedManager() {
@@ -33,10 +46,7 @@ VLMUserManager& VLMUserManager::sharedManager() {
 std::shared_ptr<VLMUser> VLMUserManager::currentUser() {
     ASSERT_MAIN_THREAD();
     if (currentUser_) return currentUser_;
-    std::optional<std::string> phoneNumber;
-    if (auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount())
-        phoneNumber = account->username();
-    currentUser_ = readUserFromCache(phoneNumber);
+    currentUser_ = readUserFromCache(currentPhoneNumber());
     return currentUser_;
 }
 
@@ -48,6 +58,15 @@ void VLMUserManager::resetUser() {
 void VLMUserManager::logout() {
     ASSERT_MAIN_THREAD();
     currentUser_.reset();
+}
+
+void VLMUserManager::forgetUser(const std::string& phoneNumber) {
+    ASSERT_MAIN_THREAD();
+    currentUser_.reset();
+    auto& defaults = plat::UserDefaults::standard();
+    defaults.removeObjectForKey(phoneNumber);
+    defaults.synchronize();
+    avatarCache().removeImageForKey(phoneNumber, kAvatarCacheFormat);
 }
 
 void VLMUserManager::syncUserInformationFromServer(const VLMUserInfoObject& info, plat::Date syncDate) {
@@ -161,4 +180,44 @@ void VLMUserManager::updateAvatarImage(const std::shared_ptr<const plat::Image>&
             LOG_INFO("updateAvatarImage - failure, reason {}", message.value_or("(null)"));
             if (failure) std::move(failure)(message);
         });
+}
+
+void VLMUserManager::loadAvatarImage(AvatarLoaded loaded) {
+    ASSERT_MAIN_THREAD();
+    const auto phoneNumber = currentPhoneNumber();
+    if (!phoneNumber) {
+        if (loaded) std::move(loaded)(nullptr);
+        return;
+    }
+    if (auto kept = avatarCache().imageForKey(*phoneNumber, kAvatarCacheFormat))
+        if (auto image = plat::Image::fromData(kept->image)) {
+            if (loaded) std::move(loaded)(image);
+            return;
+        }
+    auto [onAnswer, onFailure] = plat::splitOnce(std::move(loaded));
+    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
+        VLMRequestMethod::GET, "api/account/avatar", plat::Json(), VLMRequestType::Form,
+        VLMResponseType::Image, VLMHttpType::TLS,
+        [phoneNumber = *phoneNumber, loaded = std::move(onAnswer)](
+            const TaskPtr&, const plat::ResponseObject& object) mutable {
+            plat::ImagePtr image;
+            if (const auto* answer = std::get_if<plat::HttpImage>(&object))
+                image = plat::Image::fromData(answer->data);
+            // Kept only while the account that asked is still the one stored.
+            if (image && currentPhoneNumber() == phoneNumber)
+                avatarCache().setImage(std::get<plat::HttpImage>(object).data, phoneNumber,
+                                       kAvatarCacheFormat);
+            if (loaded) std::move(loaded)(image);
+        },
+        [loaded = std::move(onFailure)](const TaskPtr& task, const plat::ResponseObject&) mutable {
+            LOG_INFO("loadAvatarImage - failure, status {}",
+                     task && task->response() ? task->response()->statusCode : 0);
+            if (loaded) std::move(loaded)(nullptr);
+        });
+}
+
+void VLMUserManager::removeCachedAvatar() {
+    ASSERT_MAIN_THREAD();
+    if (const auto phoneNumber = currentPhoneNumber())
+        avatarCache().removeImageForKey(*phoneNumber, kAvatarCacheFormat);
 }

@@ -11,7 +11,8 @@
 
 namespace plat {
 class Image;
-}
+using ImagePtr = std::shared_ptr<const Image>;
+}  // namespace plat
 
 inline constexpr const char* VLM_USER_INFO_CHANGED_NOTIFICATION = "VLM_USER_INFO_CHANGED_NOTIFICATION";
 
@@ -25,6 +26,8 @@ public:
     using Failure = plat::OnceCallback<void()>;
     using MessageFailure = plat::OnceCallback<void(const std::optional<std::string>& message)>;
     using AvatarSuccess = plat::OnceCallback<void(const std::optional<std::string>& lastModified)>;
+    // Null when there is none (no account, no avatar, a failed load).
+    using AvatarLoaded = plat::OnceCallback<void(const plat::ImagePtr& image)>;
 
     static VLMUserManager& sharedManager();
 
@@ -39,6 +42,8 @@ public:
     // Null for no phone number; an empty profile when nothing is cached under it.
     std::shared_ptr<VLMUser> readUserFromCache(const std::optional<std::string>& phoneNumber);
     void logout();
+    // Nothing of the account stays: its cached profile and avatar go, and the user in memory.
+    void forgetUser(const std::string& phoneNumber);
 
     void retriveUserInfomationWithSuccess(Success success, Failure failure);
     void updateUserInformation(const VLMUserInfoObject& info, Success success, Failure failure);
@@ -46,6 +51,14 @@ public:
                         MessageFailure failure);
     void updateAvatarImage(const std::shared_ptr<const plat::Image>& image, AvatarSuccess success,
                            MessageFailure failure);
+    // The current account's avatar: the copy kept for this account, else GET "api/account/avatar" over
+    // TLS (the session cookie names the user), then kept under the account, so another account never
+    // sees it.
+    void loadAvatarImage(AvatarLoaded loaded);
+    // After a new upload, so that the next load fetches it.
+    void removeCachedAvatar();
+
+    static constexpr const char* kAvatarCacheFormat = "avatar";
 
     VLMUserManager() = default;  // use sharedManager()
 

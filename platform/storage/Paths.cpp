@@ -43,6 +43,14 @@ fs::path Paths::keychainDir() {
     return dataDir() / "keychain";
 }
 
+fs::path Paths::picturesDir() {
+    if (auto home = buildinfo::environment("HOME"); !home.empty()) return fs::path(home) / "pictures";
+    if (auto dir = env("XDG_PICTURES_DIR"); !dir.empty() && fs::path(dir).is_absolute()) return dir;
+    auto home = env("HOME");
+    if (home.empty()) home = fs::temp_directory_path().string();
+    return fs::path(home) / "Pictures";
+}
+
 fs::path Paths::resourcesDir() {
     if (auto dir = buildinfo::environment("RESOURCES"); !dir.empty()) return dir;
     return buildinfo::resourceDir();

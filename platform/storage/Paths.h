@@ -14,6 +14,9 @@ public:
     static std::filesystem::path dataDir();    // $XDG_DATA_HOME/<product>
     static std::filesystem::path userDefaultsFile();
     static std::filesystem::path keychainDir();
+    // The person's pictures: HOME/pictures under the environment's HOME, else $XDG_PICTURES_DIR, else
+    // ~/Pictures (not the product's own folder).
+    static std::filesystem::path picturesDir();
     // The bundled resources (strings, images, fixtures); PREFIX_RESOURCES overrides the built-in path.
     static std::filesystem::path resourcesDir();
 };

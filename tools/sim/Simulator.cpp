@@ -21,6 +21,7 @@
 #include "tools/sim/FinanceEndpoints.h"
 #include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/PortalEndpoints.h"
+#include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/TestCertificates.h"
 #include "tools/sim/WebPages.h"
 #include "tools/sim/WebService.h"
@@ -503,6 +504,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     installFinanceEndpoints(*this);
     installCityFeedEndpoints(*this);
     installPortalEndpoints(*this);
+    installPersonalEndpoints(*this);
 
     d.httpThread = d.run(*d.http);
     if (d.https) d.httpsThread = d.run(*d.https);

@@ -8,6 +8,7 @@
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
 //        velmora-snapshot finance-home|finance-list|finance-search|finance-news [output.png]
 //        velmora-snapshot city-aqi-panels [output.png]  the air-quality panels on the simulator's report
+//        velmora-snapshot personal-hub|personal-hub-logged-out|personal-devices|personal-editor [output.png]
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 //        velmora-snapshot portal-menu|portal-page|portal-detail|portal-districts [output.png]
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "tools/snapshot/FinanceScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
+#include "tools/snapshot/PersonalScenes.h"
 #include "tools/snapshot/PortalScenes.h"
 #include "tools/snapshot/Scenes.h"
 #include "tools/snapshot/WebPageSnapshot.h"
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
         {scenes::isFinanceScene, scenes::writeFinanceScene},
         {scenes::isCityScene, scenes::writeCityScene},
         {scenes::isPortalScene, scenes::writePortalScene},
+        {scenes::isPersonalScene, scenes::writePersonalScene},
     };
     for (const Family& family : kFamilies) {
         if (!family.has(mode)) continue;

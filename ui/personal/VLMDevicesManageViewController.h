@@ -1,11 +1,65 @@
 #pragma once
 
-#include "platform/ui/ViewController.h"
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
-// The device list of the personal centre, standing in until the personal centre is built. Leaving it
-// brings the main screen's bottom bar back.
-class VLMDevicesManageViewController : public plat::ViewController {
+#include "module/devices/VLMDeviceManager.h"
+#include "platform/core/Observation.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "ui/personal/VLMWaitingIndicator.h"
+
+// The account's devices in three segments (pending, approved, denied), as the device manager holds
+// them; a row opens the device, a swipe removes it after a confirmation. Only the main device loads
+// the list. Leaving it brings the main screen's bottom bar back. Main loop only.
+class VLMDevicesManageViewController : public plat::ViewController,
+                                       public plat::TableViewDataSource,
+                                       public plat::TableViewDelegate,
+                                       public plat::AlertViewDelegate {
 public:
+    static constexpr double kRowHeight = 60, kSegmentWidthMargin = 120, kSegmentHeight = 30;
+    static constexpr const char* kPageName = "DeviceManagementView";
+
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void willMoveToParentViewController(plat::ViewController* parent) override;
+
+    // The list of the selected segment; null for any other index.
+    const std::vector<VLMDeviceManager::DevicePtr>* currentDevices() const;
+    void onSegmentControlChanged();
+    void receiveDevicesChangedNotification();
+    void showActivityView();
+    void stopActivityView();
+
+    int numberOfRowsInSection(plat::TableView&, int section) override;
+    std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
+                                                               const plat::IndexPath&) override;
+    double heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override { return kRowHeight; }
+    void didSelectRowAtIndexPath(plat::TableView& tableView, const plat::IndexPath& indexPath) override;
+    plat::TableViewCellEditingStyle editingStyleForRowAtIndexPath(plat::TableView&,
+                                                                  const plat::IndexPath&) override {
+        return plat::TableViewCellEditingStyle::Delete;
+    }
+    void commitEditingStyle(plat::TableView&, plat::TableViewCellEditingStyle style,
+                            const plat::IndexPath& indexPath) override;
+    void didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) override;
+
+    std::shared_ptr<plat::TableView> tableView;
+    std::shared_ptr<plat::SegmentedControl> segmentControl;
+    // The row swiped for removal, and the device it showed then: the confirmation removes that device.
+    std::optional<plat::IndexPath> toDeleteIndexPath;
+    std::optional<std::string> toDeleteDeviceID;
+    VLMWaitingIndicator activityView;
+
+private:
+    std::vector<plat::Subscription> observations_;
+    // Devices whose removal is on its way; a second confirmation for one of them sends nothing.
+    std::set<std::string> removing_;
 };

@@ -21,11 +21,15 @@
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ShownAlert.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "ui/shell/VLMNavigationViewController.h"
 #include "ui/shell/VLMViewController.h"
 #include "ui/wifi/VLMNetworkViewController.h"
+
+using vtest::pressAlertButton;
+using vtest::shownAlert;
 
 namespace {
 
@@ -99,18 +103,7 @@ protected:
         auto picture = tab->connectButton->imageForState(state);
         return picture ? picture->name() : "(none)";
     }
-    std::shared_ptr<plat::AlertView> shownAlert() {
-        auto alerts = plat::AlertView::visibleAlertViews();
-        return alerts.empty() ? nullptr : alerts.back();
-    }
-    void pressAlertButton(int index) {
-        auto alert = shownAlert();
-        ASSERT_TRUE(alert);
-        loop().runFor(500ms);
-        plat::TouchInjector(plat::Application::sharedApplication().keyWindow())
-            .tapView(*alert->buttonAtIndex(index));
-        loop().runFor(500ms);
-    }
+    static void pressAlertButton(int index) { vtest::pressAlertButton(index, plat::Seconds(0.5)); }
     void storeLogoff() {
         VLMLoginManager::sharedInstance().saveLogoffURL(
             "https://" + world().ownPortalHost() + "/wispr/logoff", PortalFamily::Own);

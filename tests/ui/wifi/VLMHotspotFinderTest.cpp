@@ -19,6 +19,7 @@
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/ShownAlert.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/RouteService.h"
@@ -30,6 +31,9 @@
 #include "ui/wifi/VLMWifiLocationViewController.h"
 #include "ui/wifi/VLMWifiMapViewController.h"
 #include "ui/wifi/VLMWifiTableViewCell.h"
+
+using vtest::pressAlertButton;
+using vtest::shownAlert;
 
 namespace {
 
@@ -122,17 +126,6 @@ protected:
         for (const auto& a : map().mapView->annotations())
             if (auto p = std::dynamic_pointer_cast<plat::PointAnnotation>(a)) found.push_back(p);
         return found;
-    }
-    std::shared_ptr<plat::AlertView> shownAlert() {
-        auto alerts = plat::AlertView::visibleAlertViews();
-        return alerts.empty() ? nullptr : alerts.back();
-    }
-    void pressAlertButton(int index) {
-        auto alert = shownAlert();
-        ASSERT_TRUE(alert);
-        plat::TouchInjector(plat::Application::sharedApplication().keyWindow())
-            .tapView(*alert->buttonAtIndex(index));
-        loop().runFor(0.5s);
     }
     void tapSegment(int index) {
         auto& control = *finder->segmentControl;

@@ -1,0 +1,113 @@
+#include "tools/sim/PersonalEndpoints.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "tools/sim/Simulator.h"
+#include "tools/sim/WebService.h"
+
+namespace sim {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::string drawnAvatar(const std::string& seed, int size) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : seed) hash = (hash ^ c) * 16777619u;
+    static const double colours[][3] = {
+        {0.86, 0.33, 0.38}, {0.0, 0.58, 1.0}, {0.51, 0.73, 0.22}, {0.96, 0.51, 0.13}, {0.56, 0.36, 0.84}};
+    const double* c = colours[hash % 5];
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, size, size);
+    cairo_pattern_add_color_stop_rgb(fill, 0, c[0], c[1], c[2]);
+    cairo_pattern_add_color_stop_rgb(fill, 1, c[0] * 0.7, c[1] * 0.7, c[2] * 0.7);
+    cairo_set_source(cr, fill);
+    cairo_paint(cr);
+    cairo_pattern_destroy(fill);
+    // A head and shoulders in white, as a portrait placeholder of the service.
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_arc(cr, size / 2.0, size * 0.40, size * 0.18, 0, 2 * kPi);
+    cairo_fill(cr);
+    cairo_arc(cr, size / 2.0, size * 1.02, size * 0.38, kPi, 2 * kPi);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+void installPersonalEndpoints(Simulator& simulator) {
+    WebService& service = simulator.webService();
+    service.serve("GET", "api/account/avatar", [&service](const Request& request) {
+        if (!service.hasSession(request)) return webServiceJson({{"message", "请先登录"}}, 401);
+        const std::string user = service.accounts().sessionUser();
+        if (user.empty()) return webServiceJson({{"message", "请先登录"}}, 401);
+        if (auto avatar = service.accounts().avatar(user)) return Response::text(avatar->data, "image/png");
+        return Response::text(drawnAvatar(user), "image/png");
+    });
+}
+
+plat::Json sampleDevices() {
+    return plat::Json::array({
+        {{"id", "dev-ipad"},
+         {"name", "客厅的iPad"},
+         {"mac", "A4:83:E7:1C:2B:90"},
+         {"status", "pending"},
+         {"lastLoginSuccess", true},
+         {"lastLoginTime", "2026-12-14T09:12:45.000+0800"},
+         {"lastLoginDuration", 0},
+         {"lastLoginLocation", "中山路地铁站"}},
+        {{"id", "dev-laptop"},
+         {"name", "工作笔记本"},
+         {"mac", "3C:22:FB:08:61:D4"},
+         {"status", "pending"},
+         {"lastLoginSuccess", false},
+         {"lastLoginTime", "2026-12-13T18:40:02.000+0800"},
+         {"lastLoginLocation", "市图书馆"}},
+        {{"id", "dev-phone"},
+         {"name", "我的手机"},
+         {"mac", "F0:18:98:4E:7A:11"},
+         {"status", "approved"},
+         {"lastLoginSuccess", true},
+         {"lastLoginTime", "2026-12-14T08:03:10.000+0800"},
+         {"lastLoginDuration", 3725.9},
+         {"lastLoginLocation", "滨江公园"}},
+        {{"id", "dev-watch"},
+         {"name", ""},
+         {"mac", ""},
+         {"status", "approved"},
+         {"lastLoginSuccess", true},
+         {"lastLoginTime", "2026-12-10T21:15:33.000+0800"},
+         {"lastLoginDuration", 842}},
+        {{"id", "dev-old"},
+         {"name", "旧平板"},
+         {"mac", "58:40:4E:D2:9A:03"},
+         {"status", "denied"},
+         {"lastLoginSuccess", true},
+         {"lastLoginTime", "2026-11-28T14:22:00.000+0800"},
+         {"lastLoginDuration", 360000},
+         {"lastLoginLocation", "火车站南广场"}},
+    });
+}
+
+plat::Json sampleProfile() {
+    return {{"nickName", "江畔晨跑"},
+            {"signature", "每天五公里，城市慢慢看"},
+            {"email", "chenpao@example.test"},
+            {"realName", "陈跑"},
+            {"age", 29},
+            {"gender", "male"}};
+}
+
+}  // namespace sim

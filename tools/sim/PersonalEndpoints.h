@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Json.h"
+
+namespace sim {
+
+class Simulator;
+
+// The personal centre's side of the web service that the account service lacks: the avatar of the
+// session's account (GET api/account/avatar: the uploaded picture, else a picture drawn from the
+// phone number; 401 without a session). Tests shape faults with the web service's serve helpers.
+void installPersonalEndpoints(Simulator& simulator);
+
+// A drawn avatar (PNG): the initial digits of `seed` on a colour of its own, the same for one seed.
+std::string drawnAvatar(const std::string& seed, int size = 160);
+
+// Device records of an account with every status and login state: pending, approved and denied
+// devices, one signed in now, one without a name, one whose last login failed.
+plat::Json sampleDevices();
+// A filled profile.
+plat::Json sampleProfile();
+
+}  // namespace sim

@@ -1,0 +1,159 @@
+#include "tools/snapshot/PersonalScenes.h"
+
+#include "module/account/VLMAccount.h"
+#include "module/account/VLMAccountManager.h"
+#include "module/devices/VLMDeviceManager.h"
+#include "module/devices/VLMSafeMessageManager.h"
+#include "module/devices/VLMUserManager.h"
+#include "module/webservice/VLMLoginManager.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
+#include "tools/sim/PersonalEndpoints.h"
+#include "tools/sim/WebService.h"
+#include "tools/snapshot/LiveWorld.h"
+#include "ui/personal/VLMAvatarTableViewCell.h"
+#include "ui/personal/VLMDeviceTableViewCellSimple.h"
+#include "ui/personal/VLMDevicesManageViewController.h"
+#include "ui/personal/VLMPersonalViewController.h"
+#include "ui/personal/VLMProfileSettingViewControllers.h"
+#include "ui/shell/VLMBottomBar.h"
+#include "ui/shell/VLMViewController.h"
+
+namespace scenes {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPhone = "13912345678";
+
+// The main screen's frame: the tab's navigation controller above the bottom bar, the "mine" tab on.
+struct Tab {
+    std::shared_ptr<VLMPersonalViewController> hub;
+    std::shared_ptr<plat::NavigationController> navigation;
+    std::shared_ptr<VLMBottomBar> bar;
+};
+
+Tab showHub(LiveWorld& live) {
+    auto main = std::make_shared<VLMViewController>();
+    main->isRoot = true;
+    live.window->setRootViewController(main);
+    Tab tab;
+    tab.hub = std::make_shared<VLMPersonalViewController>();
+    tab.navigation = std::make_shared<plat::NavigationController>(tab.hub);
+    main->addChildViewController(tab.navigation);
+    auto bar = VLMBottomBar::make();
+    const plat::Rect bounds = main->view()->bounds();
+    tab.navigation->view()->setFrame({0, 0, bounds.width(), bounds.height() - bar->frame().height()});
+    main->view()->addSubview(tab.navigation->view());
+    bar->setFrame({0, bounds.height() - bar->frame().height(), bounds.width(), bar->frame().height()});
+    main->view()->addSubview(bar);
+    bar->buttons[4]->sendActionsForControlEvents(plat::ControlEventTouchUpInside);
+    tab.bar = bar;
+    live.window->layoutIfNeeded();
+    return tab;
+}
+
+bool logIn(LiveWorld& live) {
+    auto& service = live.simulator->webService();
+    service.accounts().addAccount(kPhone, "sms-4821");
+    service.accounts().setProfile(kPhone, sim::sampleProfile());
+    service.accounts().setDevices(kPhone, sim::sampleDevices());
+    service.accounts().setSafetyMessage(kPhone, std::nullopt);
+    if (!VLMAccountManager::sharedInstance().saveAccount(VLMAccount(kPhone, "sms-4821", std::nullopt, 1)))
+        return false;
+    std::optional<bool> login, profile, devices;
+    VLMLoginManager::sharedInstance().doWebserviceLoginWithCredential(
+        *VLMAccountManager::sharedInstance().getCurrentEnvironAccount()->makeCredential(),
+        [&](bool ok, const std::optional<plat::Error>&) { login = ok; });
+    if (!live.waitFor([&] { return login.has_value(); }) || !*login) return false;
+    VLMUserManager::sharedManager().retriveUserInfomationWithSuccess([&] { profile = true; },
+                                                                     [&] { profile = false; });
+    VLMDeviceManager::sharedInstance().updateDeviceList([&](bool ok) { devices = ok; });
+    bool checked = false;
+    VLMSafeMessageManager::sharedInstance().checkSafeMessageSet([&](bool) { checked = true; },
+                                                                [&] { checked = true; });
+    return live.waitFor([&] { return profile && devices && checked; }) && *profile && *devices;
+}
+
+bool write(LiveWorld& live, const std::string& path) {
+    live.run(1s);
+    live.window->layoutIfNeeded();
+    return plat::writeSnapshotPNG(*live.window, path);
+}
+
+bool hubLoggedIn(LiveWorld& live, const std::string& path) {
+    if (!logIn(live)) return false;
+    auto tab = showHub(live);
+    if (!live.waitFor([&] { return tab.hub->avatarCell->avatarView->image()->name().empty(); })) return false;
+    return write(live, path);
+}
+
+bool hubLoggedOut(LiveWorld& live, const std::string& path) {
+    showHub(live);
+    return write(live, path);
+}
+
+bool devices(LiveWorld& live, const std::string& path) {
+    if (!logIn(live)) return false;
+    // A busy morning: more devices wait for approval.
+    auto list = sim::sampleDevices();
+    list.push_back({{"id", "dev-tv"},
+                    {"name", "卧室电视盒子"},
+                    {"mac", "B8:27:EB:45:10:2C"},
+                    {"status", "pending"},
+                    {"lastLoginSuccess", true},
+                    {"lastLoginTime", "2026-12-14T07:55:00.000+0800"},
+                    {"lastLoginDuration", 1260}});
+    list.push_back({{"id", "dev-guest"},
+                    {"name", "访客的手机"},
+                    {"status", "pending"},
+                    {"lastLoginSuccess", true},
+                    {"lastLoginTime", "2026-12-14T10:02:17.000+0800"},
+                    {"lastLoginDuration", 0}});
+    list.push_back({{"id", "dev-car"},
+                    {"name", "车载终端"},
+                    {"status", "pending"},
+                    {"lastLoginSuccess", true},
+                    {"lastLoginTime", "2026-12-12T17:31:40.000+0800"},
+                    {"lastLoginDuration", 2745}});
+    live.simulator->webService().accounts().setDevices(kPhone, list);
+    auto tab = showHub(live);
+    auto screen = std::make_shared<VLMDevicesManageViewController>();
+    // The main screen hides its bar under pushed screens, and the list takes the room.
+    tab.bar->setHidden(true);
+    tab.navigation->view()->setFrame(live.window->bounds());
+    tab.navigation->pushViewController(screen, false);
+    live.window->layoutIfNeeded();
+    if (!live.waitFor([&] { return screen->tableView->numberOfRowsInSection(0) == 5; })) return false;
+    return write(live, path);
+}
+
+bool editor(LiveWorld& live, const std::string& path) {
+    if (!logIn(live)) return false;
+    auto tab = showHub(live);
+    auto editor = std::make_shared<VLMNickNameSettingViewController>();
+    tab.hub->presentViewController(std::make_shared<plat::NavigationController>(editor), false);
+    live.run(0.5s);
+    editor->cell->textField->setText("江畔晨跑的小河");
+    editor->cell->textField->becomeFirstResponder();
+    return write(live, path);
+}
+
+}  // namespace
+
+bool isPersonalScene(const std::string& name) {
+    return name == "personal-hub" || name == "personal-hub-logged-out" || name == "personal-devices" ||
+           name == "personal-editor";
+}
+
+bool writePersonalScene(const std::string& name, const std::string& path) {
+    LiveWorld live;
+    if (name == "personal-hub") return hubLoggedIn(live, path);
+    if (name == "personal-hub-logged-out") return hubLoggedOut(live, path);
+    if (name == "personal-devices") return devices(live, path);
+    if (name == "personal-editor") return editor(live, path);
+    return false;
+}
+
+}  // namespace scenes

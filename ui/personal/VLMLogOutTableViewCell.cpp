@@ -1,0 +1,45 @@
+#include "ui/personal/VLMLogOutTableViewCell.h"
+
+#include "module/webservice/VLMLoginManager.h"
+#include "platform/core/WeakSelf.h"
+#include "platform/text/Localization.h"
+#include "ui/personal/VLMPersonalInfoViewController.h"
+#include "ui/shell/Palette.h"
+
+VLMLogOutTableViewCell::VLMLogOutTableViewCell() : plat::TableViewCell(plat::TableViewCellStyle::Default) {}
+
+std::shared_ptr<VLMLogOutTableViewCell> VLMLogOutTableViewCell::make(double width) {
+    auto cell = std::make_shared<VLMLogOutTableViewCell>();
+    cell->setFrame({0, 0, width, kHeight});
+    cell->setBackgroundColor(paletteClearColor());
+    cell->logoutButton = plat::Button::make();
+    cell->logoutButton->setFrame({15, 10, width - 30, 44});
+    cell->logoutButton->setTitle(plat::localized("logout"), plat::ControlStateNormal);
+    cell->contentView()->addSubview(cell->logoutButton);
+    std::weak_ptr<VLMLogOutTableViewCell> weak = cell;
+    cell->logoutButton->addTarget(
+        [weak](plat::Control&) {
+            if (auto self = weak.lock()) self->onButtonPressed();
+        },
+        plat::ControlEventTouchUpInside, weak);
+    cell->awakeFromNib();
+    return cell;
+}
+
+void VLMLogOutTableViewCell::awakeFromNib() {
+    styleButtonWithKind(*logoutButton, VLMButtonKindRed);
+}
+
+void VLMLogOutTableViewCell::onButtonPressed() {
+    auto alert = std::make_shared<plat::AlertView>(
+        plat::localized(""), plat::localized("account_logout_warning"),
+        std::weak_ptr<plat::AlertViewDelegate>(plat::sharedSelf(this)), plat::localized("cancel"),
+        std::vector<std::string>{plat::localized("yes")});
+    alert->show();
+}
+
+void VLMLogOutTableViewCell::didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) {
+    if (buttonIndex != alertView.firstOtherButtonIndex()) return;
+    VLMLoginManager::sharedInstance().doAccountLogout();
+    if (auto screen = personalInfoViewController.lock()) screen->onLogout();
+}
