@@ -17,6 +17,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/storage/Files.h"
 #include "tools/sim/AdvertisingEndpoints.h"
+#include "tools/sim/FmEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/TestCertificates.h"
 #include "tools/sim/WebPages.h"
@@ -497,6 +498,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     d.captive = std::make_unique<CaptiveWorld>(*this, operatorHost);
     installWebPages(*this);
     installAdvertisingEndpoints(*this);
+    installFmEndpoints(*this);
 
     d.httpThread = d.run(*d.http);
     if (d.https) d.httpsThread = d.run(*d.https);
