@@ -286,8 +286,9 @@ TEST_F(AppDelegateTest, RemoteControlEvents) {
         auto& player = VLMFMPlayerManager::sharedInstance();
         player.loadItemInfo(episodes[1]);
         advance(1);  // ready, and started by itself
-        if (!c.playingBefore) player.playOrPause();
+        if (player.isplaying() != c.playingBefore) player.playOrPause();
         delegate()->remoteControlReceivedWithEvent({c.type, c.subtype});
+        advance(1);  // another episode starts by itself once ready
         EXPECT_EQ(player.isplaying(), c.playingAfter);
         if (c.subtype < 104) {
             EXPECT_EQ(player.player()->rate() > 0, c.playingAfter);
