@@ -5,12 +5,14 @@
 //        velmora-snapshot network-connected|network-checking|survey [output.png]  the Wi-Fi screens
 //        velmora-snapshot web-page [output.png]  the web page screen on a page of the simulator
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
+//        velmora-snapshot fm-home|fm-radio|fm-player [output.png]  the radio's screens
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 #include <cstdio>
 #include <string>
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
+#include "tools/snapshot/FmScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
 #include "tools/snapshot/Scenes.h"
@@ -18,9 +20,10 @@
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (scenes::isLiveScene(mode)) {
+    if (scenes::isLiveScene(mode) || scenes::isFmScene(mode)) {
         const std::string out = argc > 2 ? argv[2] : mode + ".png";
-        if (!scenes::writeLiveScene(mode, out)) {
+        if (!(scenes::isFmScene(mode) ? scenes::writeFmScene(mode, out)
+                                      : scenes::writeLiveScene(mode, out))) {
             std::fprintf(stderr, "velmora-snapshot: cannot render %s into %s\n", mode.c_str(), out.c_str());
             return 1;
         }

@@ -9,6 +9,8 @@ TextFlowView::TextFlowView(const plat::Rect& frame, const std::string& text)
     : plat::View(frame), text_(text) {
     hasText_ = true;
     setBackgroundColor(paletteClearColor());
+    // Copies entering and leaving are cut at the edges.
+    setClipsToBounds(true);
     setup();
 }
 
