@@ -267,13 +267,13 @@ void VLMAppDelegate::remoteControlReceivedWithEvent(const plat::RemoteControlEve
     switch (event.subtype) {
         case RemoteControlPlay:
             if (!player.isplaying()) {
-                player.player().play();
+                if (auto* stream = player.player()) stream->play();
                 player.setIsplaying(true);
             }
             break;
         case RemoteControlPause:
             if (player.isplaying()) {
-                player.player().pause();
+                if (auto* stream = player.player()) stream->pause();
                 player.setIsplaying(false);
             }
             break;

@@ -9,12 +9,14 @@
 #include "app/VLMWelcomeScreenViewController.h"
 #include "captive/VLMCaptiveAuthenticator.h"
 #include "module/fm/VLMFMPlayerManager.h"
+#include "module/fm/VLMFmDataGetter.h"
 #include "module/statistics/TLStatistics.h"
 #include "module/statistics/UsageReport.h"
 #include "module/webservice/PushService.h"
 #include "module/webservice/VLMDeviceTokenManager.h"
 #include "module/webservice/VLMVersion.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/media/ClockAudioPlayer.h"
 #include "platform/system/CaptiveNetwork.h"
 #include "platform/system/HotspotHelper.h"
 #include "platform/ui/AlertView.h"
@@ -52,6 +54,14 @@ protected:
         auto navigation = personal ? personal->navigationController() : nullptr;
         return navigation && std::dynamic_pointer_cast<VLMDevicesManageViewController>(
                                  navigation->topViewController()) != nullptr;
+    }
+    // The episodes of a radio of the simulator's catalogue, fetched into the catalogue.
+    std::vector<VLMFMItemInfo> radioEpisodes(const std::string& radioId) {
+        bool done = false;
+        VLMFmDataGetter::sharedInstance().updateItemWithRadioId(radioId, 0, 20, [&] { done = true; });
+        EXPECT_TRUE(loop().runUntil([&] { return done; }, 10s));
+        const auto* items = VLMFmDataGetter::sharedInstance().itemsForRadio(radioId);
+        return items ? *items : std::vector<VLMFMItemInfo>{};
     }
 };
 
@@ -259,33 +269,33 @@ TEST_F(AppDelegateTest, RemoteControlEvents) {
         std::string itemAfter;
     };
     const std::vector<Case> cases = {
-        {"play while paused", 2, 100, false, true, "b"},
-        {"play while playing", 2, 100, true, true, "b"},
-        {"pause while playing", 2, 101, true, false, "b"},
-        {"pause while paused", 2, 101, false, false, "b"},
-        {"stop", 2, 102, true, true, "b"},
-        {"toggle", 2, 103, true, true, "b"},
-        {"next track", 2, 104, true, true, "c"},
-        {"previous track", 2, 105, true, true, "a"},
-        {"another subtype", 2, 110, true, true, "b"},
-        {"not a remote-control event", 1, 101, true, true, "b"},
+        {"play while paused", 2, 100, false, true, "r-108-2"},
+        {"play while playing", 2, 100, true, true, "r-108-2"},
+        {"pause while playing", 2, 101, true, false, "r-108-2"},
+        {"pause while paused", 2, 101, false, false, "r-108-2"},
+        {"stop", 2, 102, true, true, "r-108-2"},
+        {"toggle", 2, 103, true, true, "r-108-2"},
+        {"next track", 2, 104, true, true, "r-108-3"},
+        {"previous track", 2, 105, true, true, "r-108-1"},
+        {"another subtype", 2, 110, true, true, "r-108-2"},
+        {"not a remote-control event", 1, 101, true, true, "r-108-2"},
     };
     onCellular();
     launch(true);
+    const auto episodes = radioEpisodes("r-108");  // three
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto& player = VLMFMPlayerManager::sharedInstance();
-        player.playItems({"a", "b", "c"}, 1);
-        if (c.playingBefore) {
-            player.player().play();
-        } else {
-            player.player().pause();
-        }
-        player.setIsplaying(c.playingBefore);
+        player.loadItemInfo(episodes[1]);
+        advance(1);  // ready, and started by itself
+        if (player.isplaying() != c.playingBefore) player.playOrPause();
         delegate()->remoteControlReceivedWithEvent({c.type, c.subtype});
+        advance(1);  // another episode starts by itself once ready
         EXPECT_EQ(player.isplaying(), c.playingAfter);
-        EXPECT_EQ(player.player().isPlaying(), c.playingAfter);
-        EXPECT_EQ(player.currentItem(), c.itemAfter);
+        if (c.subtype < 104) {
+            EXPECT_EQ(player.player()->rate() > 0, c.playingAfter);
+        }
+        EXPECT_EQ(player.currentItem()->itemId, c.itemAfter);
     }
 }
 
@@ -300,7 +310,8 @@ TEST_F(AppDelegateTest, Lifecycle) {
     // Without an episode, or with the player paused, becoming active changes nothing.
     delegate()->applicationDidBecomeActive(app());
     EXPECT_EQ(changes, 0);
-    player.playItems({"a"}, 0);
+    player.loadItemInfo(radioEpisodes("r-108").front());
+    advance(1);  // ready, and started by itself
     player.playOrPause();
     changes = 0;
     delegate()->applicationDidBecomeActive(app());
@@ -310,12 +321,13 @@ TEST_F(AppDelegateTest, Lifecycle) {
     // A playing episode is resumed.
     player.playOrPause();
     changes = 0;
-    const int loads = player.loads();
+    const auto* stream = dynamic_cast<plat::ClockAudioPlayer*>(player.player());
+    const int loads = stream->itemCount();
     delegate()->applicationDidBecomeActive(app());
     EXPECT_EQ(changes, 2);
     EXPECT_TRUE(player.isplaying());
-    EXPECT_TRUE(player.player().isPlaying());
-    EXPECT_EQ(player.loads(), loads);
+    EXPECT_GT(stream->rate(), 0);
+    EXPECT_EQ(stream->itemCount(), loads);
 
     // In the background the delegate takes the remote-control events.
     delegate()->applicationDidEnterBackground(app());

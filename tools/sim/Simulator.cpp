@@ -17,6 +17,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/storage/Files.h"
 #include "tools/sim/AdvertisingEndpoints.h"
+#include "tools/sim/FmEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/FinanceEndpoints.h"
 #include "tools/sim/CityFeedEndpoints.h"
@@ -505,6 +506,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     installCityFeedEndpoints(*this);
     installPortalEndpoints(*this);
     installPersonalEndpoints(*this);
+    installFmEndpoints(*this);
 
     d.httpThread = d.run(*d.http);
     if (d.https) d.httpsThread = d.run(*d.https);

@@ -9,6 +9,7 @@
 //        velmora-snapshot finance-home|finance-list|finance-search|finance-news [output.png]
 //        velmora-snapshot city-aqi-panels [output.png]  the air-quality panels on the simulator's report
 //        velmora-snapshot personal-hub|personal-hub-logged-out|personal-devices|personal-editor [output.png]
+//        velmora-snapshot fm-home|fm-radio|fm-player [output.png]  the radio's screens
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 //        velmora-snapshot portal-menu|portal-page|portal-detail|portal-districts [output.png]
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "tools/snapshot/AdDetailSnapshot.h"
 #include "tools/snapshot/CityScenes.h"
 #include "tools/snapshot/FinanceScenes.h"
+#include "tools/snapshot/FmScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
 #include "tools/snapshot/PersonalScenes.h"
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
         {scenes::isCityScene, scenes::writeCityScene},
         {scenes::isPortalScene, scenes::writePortalScene},
         {scenes::isPersonalScene, scenes::writePersonalScene},
+        {scenes::isFmScene, scenes::writeFmScene},
     };
     for (const Family& family : kFamilies) {
         if (!family.has(mode)) continue;

@@ -162,7 +162,7 @@ TEST_F(HomePagerTest, TheRadioButtonOpensTheRadioHome) {
     ASSERT_TRUE(navigation->navigationBar()->backgroundImage());
     EXPECT_EQ(navigation->navigationBar()->backgroundImage()->name(), "btn_gray_normal");
     loop().runFor(1s);
-    home->close();
+    home->backAction();
     loop().runFor(1s);
     EXPECT_FALSE(pager->presentedViewController());
 }

@@ -1,0 +1,362 @@
+#include "platform/media/GstAudioPlayer.h"
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/RunLoop.h"
+
+namespace plat {
+
+namespace {
+
+// playbin's flags: audio, software volume, and download to a file so the loaded part is known.
+constexpr unsigned kPlayFlags = 0x2 | 0x10 | 0x80;
+
+bool initialize() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] {
+        GError* error = nullptr;
+        ready = gst_init_check(nullptr, nullptr, &error);
+        if (error) {
+            LOG_ERROR("GStreamer: {}", error->message);
+            g_error_free(error);
+        }
+    });
+    return ready;
+}
+
+double seconds(gint64 nanos) {
+    return static_cast<double>(nanos) / GST_SECOND;
+}
+
+using MessagePtr = std::shared_ptr<GstMessage>;
+
+}  // namespace
+
+// What the GStreamer threads may reach: the player's state through a weak reference, and the number
+// of the current item, so that messages of a replaced item are dropped.
+struct Bridge {
+    std::weak_ptr<GstAudioPlayer::Impl> impl;
+    std::atomic<unsigned> generation{0};
+};
+
+struct GstAudioPlayer::Impl {
+    GstAudioPlayer* owner = nullptr;
+    GstElement* playbin = nullptr;
+    std::shared_ptr<Bridge> bridge = std::make_shared<Bridge>();
+    AudioItemStatus status = AudioItemStatus::Unknown;
+    std::optional<Error> error;
+    std::optional<double> duration;
+    std::optional<double> announced;  // the duration when the item became ready
+    std::vector<TimeRange> ranges;
+    double rate = 0;
+    struct Periodic {
+        GstClockID id = nullptr;
+        std::function<void(double)> call;
+    };
+    std::map<int, Periodic> periodic;
+    int nextPeriodic = 0;
+    GstClock* clock = nullptr;
+
+    ~Impl() {
+        for (auto& [key, entry] : periodic) {
+            gst_clock_id_unschedule(entry.id);
+            gst_clock_id_unref(entry.id);
+        }
+        if (playbin) {
+            gst_element_set_state(playbin, GST_STATE_NULL);
+            GstBus* bus = gst_element_get_bus(playbin);
+            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+            gst_object_unref(bus);
+            gst_object_unref(playbin);
+        }
+        if (clock) gst_object_unref(clock);
+    }
+
+    void fail(const std::string& reason) {
+        status = AudioItemStatus::Failed;
+        error = Error{kErrorDomain, 1, reason};
+        rate = 0;
+        if (owner) owner->emit(AudioPlayerEvent::StatusChanged);
+    }
+
+    void queryDuration() {
+        gint64 nanos = 0;
+        if (gst_element_query_duration(playbin, GST_FORMAT_TIME, &nanos) && nanos > 0)
+            duration = seconds(nanos);
+    }
+
+    bool updateRanges() {
+        if (!duration) return false;
+        std::vector<TimeRange> now;
+        GstQuery* query = gst_query_new_buffering(GST_FORMAT_PERCENT);
+        if (gst_element_query(playbin, query)) {
+            const guint count = gst_query_get_n_buffering_ranges(query);
+            for (guint i = 0; i < count; ++i) {
+                gint64 start = 0, stop = 0;
+                if (!gst_query_parse_nth_buffering_range(query, i, &start, &stop)) continue;
+                const double from = *duration * start / GST_FORMAT_PERCENT_MAX;
+                const double to = *duration * stop / GST_FORMAT_PERCENT_MAX;
+                if (to > from) now.push_back({from, to - from});
+            }
+        }
+        gst_query_unref(query);
+        if (now == ranges) return false;
+        ranges = std::move(now);
+        return true;
+    }
+
+    void handle(GstMessage* message) {
+        if (!owner) return;
+        switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_ASYNC_DONE:
+                if (status != AudioItemStatus::Unknown) {
+                    if (updateRanges()) owner->emit(AudioPlayerEvent::LoadedRangesChanged);
+                    return;
+                }
+                queryDuration();
+                announced = duration;
+                status = AudioItemStatus::ReadyToPlay;
+                if (rate > 0) gst_element_set_state(playbin, GST_STATE_PLAYING);
+                owner->emit(AudioPlayerEvent::StatusChanged);
+                if (updateRanges()) owner->emit(AudioPlayerEvent::LoadedRangesChanged);
+                return;
+            case GST_MESSAGE_DURATION_CHANGED:
+                queryDuration();
+                return;
+            case GST_MESSAGE_BUFFERING:
+                if (status == AudioItemStatus::ReadyToPlay && updateRanges())
+                    owner->emit(AudioPlayerEvent::LoadedRangesChanged);
+                return;
+            case GST_MESSAGE_EOS: {
+                // A connection that closes early ends the stream like its end would; the position
+                // tells them apart.
+                gint64 nanos = 0;
+                if (announced && gst_element_query_position(playbin, GST_FORMAT_TIME, &nanos) &&
+                    seconds(nanos) + 0.5 < *announced) {
+                    gst_element_set_state(playbin, GST_STATE_NULL);
+                    fail("the stream ended early");
+                    return;
+                }
+                rate = 0;
+                if (updateRanges()) owner->emit(AudioPlayerEvent::LoadedRangesChanged);
+                owner->emit(AudioPlayerEvent::PlayedToEnd);
+                return;
+            }
+            case GST_MESSAGE_ERROR: {
+                if (status == AudioItemStatus::Failed) return;  // one failure per item is enough
+                GError* gerror = nullptr;
+                gst_message_parse_error(message, &gerror, nullptr);
+                std::string reason = gerror ? gerror->message : "playback failed";
+                if (gerror) g_error_free(gerror);
+                LOG_WARN("audio player: {}", reason);
+                gst_element_set_state(playbin, GST_STATE_NULL);
+                fail(reason);
+                return;
+            }
+            default:
+                return;
+        }
+    }
+};
+
+namespace {
+
+GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
+    switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ASYNC_DONE:
+        case GST_MESSAGE_DURATION_CHANGED:
+        case GST_MESSAGE_BUFFERING:
+        case GST_MESSAGE_EOS:
+        case GST_MESSAGE_ERROR:
+            break;
+        default:
+            return GST_BUS_DROP;
+    }
+    auto bridge = *static_cast<std::shared_ptr<Bridge>*>(data);
+    const unsigned generation = bridge->generation.load();
+    MessagePtr held(gst_message_ref(message), gst_message_unref);
+    std::weak_ptr<Bridge> weak = bridge;
+    dispatchMain([weak, generation, held] {
+        auto bridge = weak.lock();
+        if (!bridge || bridge->generation.load() != generation) return;
+        if (auto impl = bridge->impl.lock()) impl->handle(held.get());
+    });
+    return GST_BUS_DROP;
+}
+
+void deleteBridge(gpointer data) {
+    delete static_cast<std::shared_ptr<Bridge>*>(data);
+}
+
+struct Tick {
+    std::weak_ptr<GstAudioPlayer::Impl> impl;
+    int key;
+};
+
+gboolean onTick(GstClock*, GstClockTime, GstClockID, gpointer data) {
+    const Tick tick = *static_cast<Tick*>(data);
+    dispatchMain([tick] {
+        auto impl = tick.impl.lock();
+        if (!impl || impl->rate == 0 || impl->status != AudioItemStatus::ReadyToPlay) return;
+        auto it = impl->periodic.find(tick.key);
+        if (it == impl->periodic.end()) return;
+        auto call = it->second.call;
+        gint64 nanos = 0;
+        gst_element_query_position(impl->playbin, GST_FORMAT_TIME, &nanos);
+        call(seconds(nanos));
+    });
+    return TRUE;
+}
+
+void deleteTick(gpointer data) {
+    delete static_cast<Tick*>(data);
+}
+
+}  // namespace
+
+bool GstAudioPlayer::available() {
+    if (!initialize()) return false;
+    GstElementFactory* factory = gst_element_factory_find("playbin");
+    if (!factory) return false;
+    gst_object_unref(factory);
+    return true;
+}
+
+GstAudioPlayer::GstAudioPlayer(const std::string& sinkDescription) : impl_(std::make_shared<Impl>()) {
+    impl_->owner = this;
+    impl_->bridge->impl = impl_;
+    if (!initialize()) return;
+    impl_->playbin = gst_element_factory_make("playbin", nullptr);
+    if (!impl_->playbin) return;
+    gst_object_ref_sink(impl_->playbin);
+    g_object_set(impl_->playbin, "flags", kPlayFlags, nullptr);
+    GError* error = nullptr;
+    GstElement* sink = gst_parse_bin_from_description(sinkDescription.c_str(), TRUE, &error);
+    if (error) {
+        LOG_WARN("audio sink \"{}\": {}", sinkDescription, error->message);
+        g_error_free(error);
+    }
+    if (sink) g_object_set(impl_->playbin, "audio-sink", sink, nullptr);
+    GstBus* bus = gst_element_get_bus(impl_->playbin);
+    gst_bus_set_sync_handler(bus, onBusMessage, new std::shared_ptr<Bridge>(impl_->bridge), deleteBridge);
+    gst_object_unref(bus);
+    impl_->clock = gst_system_clock_obtain();
+}
+
+GstAudioPlayer::~GstAudioPlayer() {
+    impl_->owner = nullptr;
+    impl_.reset();
+}
+
+void GstAudioPlayer::replaceCurrentItem(const std::string& url) {
+    ASSERT_MAIN_THREAD();
+    auto& d = *impl_;
+    d.status = AudioItemStatus::Unknown;
+    d.error.reset();
+    d.duration.reset();
+    d.announced.reset();
+    d.ranges.clear();
+    if (!d.playbin) {
+        d.fail("GStreamer's playbin is not available");
+        return;
+    }
+    // Once the state is NULL no thread of the old item posts any more; what it posted carries the old number.
+    gst_element_set_state(d.playbin, GST_STATE_NULL);
+    ++d.bridge->generation;
+    g_object_set(d.playbin, "uri", url.c_str(), nullptr);
+    if (gst_element_set_state(d.playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(d.playbin, GST_STATE_NULL);
+        ++d.bridge->generation;
+        d.fail("the address cannot be played: " + url);
+    }
+}
+
+void GstAudioPlayer::play() {
+    ASSERT_MAIN_THREAD();
+    impl_->rate = 1;
+    if (impl_->status == AudioItemStatus::ReadyToPlay)
+        gst_element_set_state(impl_->playbin, GST_STATE_PLAYING);
+}
+
+void GstAudioPlayer::pause() {
+    ASSERT_MAIN_THREAD();
+    impl_->rate = 0;
+    if (impl_->status == AudioItemStatus::ReadyToPlay)
+        gst_element_set_state(impl_->playbin, GST_STATE_PAUSED);
+}
+
+double GstAudioPlayer::rate() const {
+    return impl_->rate;
+}
+
+void GstAudioPlayer::seek(double to) {
+    ASSERT_MAIN_THREAD();
+    if (impl_->status != AudioItemStatus::ReadyToPlay) return;
+    gst_element_seek_simple(impl_->playbin, GST_FORMAT_TIME,
+                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                            static_cast<gint64>(std::max(0.0, to) * GST_SECOND));
+}
+
+AudioItemStatus GstAudioPlayer::status() const {
+    return impl_->status;
+}
+
+std::optional<Error> GstAudioPlayer::error() const {
+    return impl_->error;
+}
+
+std::optional<double> GstAudioPlayer::duration() const {
+    return impl_->duration;
+}
+
+double GstAudioPlayer::currentTime() const {
+    gint64 nanos = 0;
+    if (impl_->status != AudioItemStatus::ReadyToPlay ||
+        !gst_element_query_position(impl_->playbin, GST_FORMAT_TIME, &nanos))
+        return 0;
+    return seconds(nanos);
+}
+
+std::vector<TimeRange> GstAudioPlayer::loadedTimeRanges() const {
+    if (impl_->status == AudioItemStatus::ReadyToPlay) impl_->updateRanges();
+    return impl_->ranges;
+}
+
+Subscription GstAudioPlayer::addPeriodicTimeObserver(Seconds interval, std::function<void(double)> observer) {
+    ASSERT_MAIN_THREAD();
+    auto& d = *impl_;
+    const int key = d.nextPeriodic++;
+    Impl::Periodic entry;
+    entry.call = std::move(observer);
+    if (d.clock) {
+        const auto step = static_cast<GstClockTime>(std::chrono::duration_cast<Nanos>(interval).count());
+        entry.id = gst_clock_new_periodic_id(d.clock, gst_clock_get_time(d.clock) + step, step);
+        gst_clock_id_wait_async(entry.id, onTick, new Tick{impl_, key}, deleteTick);
+    }
+    d.periodic[key] = std::move(entry);
+    std::weak_ptr<Impl> weak = impl_;
+    return Subscription([weak, key] {
+        auto impl = weak.lock();
+        if (!impl) return;
+        auto it = impl->periodic.find(key);
+        if (it == impl->periodic.end()) return;
+        if (it->second.id) {
+            gst_clock_id_unschedule(it->second.id);
+            gst_clock_id_unref(it->second.id);
+        }
+        impl->periodic.erase(it);
+    });
+}
+
+std::size_t GstAudioPlayer::periodicTimeObserverCount() const {
+    return impl_->periodic.size();
+}
+
+}  // namespace plat
