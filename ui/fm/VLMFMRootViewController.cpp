@@ -302,8 +302,7 @@ int VLMFMRootViewController::numberOfSectionsInCollectionView(plat::CollectionVi
 }
 
 int VLMFMRootViewController::numberOfItemsInSection(plat::CollectionView&, int section) {
-    if (section < 0 || section >= static_cast<int>(items.size())) return 0;
-    return static_cast<int>(items[static_cast<std::size_t>(section)].size());
+    return vlm_itemCount(items, section);
 }
 
 std::shared_ptr<plat::CollectionViewCell> VLMFMRootViewController::cellForItemAtIndexPath(
@@ -358,10 +357,7 @@ void VLMFMRootViewController::scrollViewDidScroll(plat::ScrollView&) {
 
 std::shared_ptr<VLMCollectionItem> VLMFMRootViewController::collectionItemAtIndexPath(
     const plat::IndexPath& indexPath) {
-    if (indexPath.section < 0 || indexPath.section >= static_cast<int>(items.size())) return nullptr;
-    const auto& section = items[static_cast<std::size_t>(indexPath.section)];
-    if (indexPath.item() < 0 || indexPath.item() >= static_cast<int>(section.size())) return nullptr;
-    return section[static_cast<std::size_t>(indexPath.item())];
+    return vlm_itemAt(items, indexPath);
 }
 
 double VLMFMRootViewController::headerHeightForSection(long section) {

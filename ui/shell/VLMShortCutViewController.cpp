@@ -128,8 +128,7 @@ int VLMShortCutViewController::numberOfSectionsInCollectionView(plat::Collection
 }
 
 int VLMShortCutViewController::numberOfItemsInSection(plat::CollectionView&, int section) {
-    if (section < 0 || section >= static_cast<int>(items.size())) return 0;
-    return static_cast<int>(items[static_cast<std::size_t>(section)].size());
+    return vlm_itemCount(items, section);
 }
 
 std::shared_ptr<plat::CollectionViewCell> VLMShortCutViewController::cellForItemAtIndexPath(
@@ -191,10 +190,7 @@ void VLMShortCutViewController::openApp(const std::optional<std::string>& appURL
 
 std::shared_ptr<VLMCollectionItem> VLMShortCutViewController::collectionItemAtIndexPath(
     const plat::IndexPath& indexPath) {
-    if (indexPath.section < 0 || indexPath.section >= static_cast<int>(items.size())) return nullptr;
-    const auto& section = items[static_cast<std::size_t>(indexPath.section)];
-    if (indexPath.item() < 0 || indexPath.item() >= static_cast<int>(section.size())) return nullptr;
-    return section[static_cast<std::size_t>(indexPath.item())];
+    return vlm_itemAt(items, indexPath);
 }
 
 double VLMShortCutViewController::headerHeightForSection(long) {
