@@ -17,7 +17,13 @@ public:
     static std::string tokenText(const plat::Data& deviceToken);
 
     const std::optional<plat::Data>& deviceToken() const { return deviceToken_; }
-    void setDeviceToken(std::optional<plat::Data> deviceToken) { deviceToken_ = std::move(deviceToken); }
+    // Not a move of the optional: gcc's sanitizer builds then take a cleared token for an uninitialised one.
+    void setDeviceToken(std::optional<plat::Data> deviceToken) {
+        if (deviceToken)
+            deviceToken_ = std::move(*deviceToken);
+        else
+            deviceToken_.reset();
+    }
 
     VLMDeviceTokenManager() = default;  // use sharedInstance()
 

@@ -37,7 +37,29 @@ struct HttpSession::Executor : std::enable_shared_from_this<Executor> {
             steps.push_back(std::move(step));
             if (!scheduled) scheduled = post = true;
         }
-        if (post) queue->async([self = shared_from_this()] { self->drain(); });
+        if (post)
+            queue->async([ticket = std::make_shared<DrainTicket>(shared_from_this())] {
+                std::shared_ptr<Executor> self = std::move(ticket->executor);
+                self->drain();
+            });
+    }
+
+    // A drain the queue drops unrun (a stopped queue, a reset loop) lets go of the waiting steps: they
+    // hold the session, which holds this executor, and would otherwise keep each other forever.
+    struct DrainTicket {
+        std::shared_ptr<Executor> executor;
+        ~DrainTicket() {
+            if (executor) executor->dropSteps();
+        }
+    };
+
+    void dropSteps() {
+        std::deque<std::function<void()>> dropped;
+        {
+            std::lock_guard lock(mutex);
+            dropped.swap(steps);
+            scheduled = false;
+        }
     }
 
     void drain() {

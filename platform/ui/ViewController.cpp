@@ -212,7 +212,12 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         AppearanceSuppressor quiet;
         win->addSubview(presentedView);
     }
-    auto finish = [host, controller, completion = std::move(completion)] {
+    // Weak: the animation that runs this lives in the presented view's layer.
+    auto finish = [weakHost = std::weak_ptr(host), weakController = std::weak_ptr(controller),
+                   completion = std::move(completion)] {
+        auto host = weakHost.lock();
+        auto controller = weakController.lock();
+        if (!host || !controller) return;
         controller->endAppearanceTransition();
         host->endAppearanceTransition();
         if (host->isViewLoaded() && controller->view()->window()) {
@@ -260,7 +265,13 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         AppearanceSuppressor quiet;
         win->insertSubviewBelow(host->view(), presentedView);
     }
-    auto finish = [host, presented, presentedView, completion = std::move(completion)] {
+    // Weak: the animation that runs this lives in the presented view's layer.
+    auto finish = [weakHost = std::weak_ptr(host), weakPresented = std::weak_ptr(presented),
+                   completion = std::move(completion)] {
+        auto host = weakHost.lock();
+        auto presented = weakPresented.lock();
+        if (!host || !presented) return;
+        auto presentedView = presented->view();
         {
             AppearanceSuppressor quiet;
             presentedView->removeFromSuperview();
@@ -298,7 +309,10 @@ void ViewController::presentOverFullScreen(const std::shared_ptr<ViewController>
         View::performWithoutAnimation([&] { presentedView->setAlpha(animated ? 0 : 1); });
         win->addSubview(presentedView);
     }
-    auto finish = [controller, completion = std::move(completion)] {
+    // Weak: the animation that runs this lives in the presented view's layer.
+    auto finish = [weakController = std::weak_ptr(controller), completion = std::move(completion)] {
+        auto controller = weakController.lock();
+        if (!controller) return;
         controller->endAppearanceTransition();
         if (completion) completion();
     };
@@ -316,7 +330,13 @@ void ViewController::dismissOverFullScreen(const std::shared_ptr<ViewController>
                                            std::function<void()> completion) {
     auto presentedView = presented->view();
     presented->beginAppearanceTransition(false, animated);
-    auto finish = [host, presented, presentedView, completion = std::move(completion)] {
+    // Weak: the animation that runs this lives in the presented view's layer.
+    auto finish = [weakHost = std::weak_ptr(host), weakPresented = std::weak_ptr(presented),
+                   completion = std::move(completion)] {
+        auto host = weakHost.lock();
+        auto presented = weakPresented.lock();
+        if (!host || !presented) return;
+        auto presentedView = presented->view();
         {
             AppearanceSuppressor quiet;
             presentedView->removeFromSuperview();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -510,14 +509,12 @@ TEST_F(VLMAppMonitorTest, TriggerDuringACycleOnlyReportsReachability) {
 }
 
 TEST_F(VLMAppMonitorTest, ExpiredTaskReturnsToIdleAndALateAnswerLeavesANewerCycleAlone) {
-    // The first probe hangs until released; later probes answer at once.
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    auto& simulator = sim();
-    sim().route("ws.velmora.test", "GET", "/ping", [release, &simulator](const sim::Request&) {
-        while (!*release && simulator.waitUnlessStopped(0.01s)) {
-        }
+    // Every probe is held until the test lets the probes then at the simulator go.
+    sim().route("ws.velmora.test", "GET", "/ping", [this](const sim::Request&) {
+        sim().waitUnlessStopped(1h);
         return sim::Response::text("", "text/plain", 204);
     });
+    auto probes = [&] { return sim().journal().matching("GET", "/ping").size(); };
     plat::ApplicationCore::shared().setApplicationState(State::Background);
     // Shorter than the probe's own time-out, so the task expires while the probe is under way.
     plat::BackgroundTasks::shared().setTimeLimit(10);
@@ -525,6 +522,7 @@ TEST_F(VLMAppMonitorTest, ExpiredTaskReturnsToIdleAndALateAnswerLeavesANewerCycl
     ASSERT_TRUE(monitor().isAuthenticating());
     const auto firstTask = monitor().backgroundTaskId;
     ASSERT_NE(firstTask, plat::kInvalidBackgroundTask);
+    ASSERT_TRUE(loop().runUntil([&] { return probes() == 1; }, 10s));
     loop().runFor(4s);
     EXPECT_DOUBLE_EQ(plat::BackgroundTasks::shared().backgroundTimeRemaining(), 6.0);
 
@@ -533,18 +531,24 @@ TEST_F(VLMAppMonitorTest, ExpiredTaskReturnsToIdleAndALateAnswerLeavesANewerCycl
     EXPECT_EQ(monitor().backgroundTaskId, plat::kInvalidBackgroundTask);
     EXPECT_TRUE(plat::BackgroundTasks::shared().history()[0].expired);
 
-    // A newer cycle, whose probe is held too, now that the first one's answer is released.
-    sim().route("ws.velmora.test", "GET", "/ping", [release, &simulator](const sim::Request&) {
-        while (!*release && simulator.waitUnlessStopped(0.01s)) {
-        }
-        simulator.waitUnlessStopped(0.3s);
-        return sim::Response::text("", "text/plain", 204);
-    });
+    // The first probe's answer goes out, and a newer cycle starts before the loop can hear it; the
+    // newer probe reaches the simulator after that release, so it stays held.
+    sim().releaseWaits();
     monitor().manualWork();
     const auto secondTask = monitor().backgroundTaskId;
     ASSERT_NE(secondTask, plat::kInvalidBackgroundTask);
     recorder->events.clear();
-    *release = true;
+    constexpr const char* kDropped = "answer of an earlier check dropped";
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return probes() == 2 && allLogText().find(kDropped) != std::string::npos; }, 10s));
+    loop().runPending();
+    // The late answer changed nothing: the newer cycle is still under way with its own task.
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_TRUE(monitor().isAuthenticating());
+    EXPECT_EQ(monitor().backgroundTaskId, secondTask);
+    EXPECT_TRUE(plat::BackgroundTasks::shared().isOpen(secondTask));
+
+    sim().releaseWaits();
     ASSERT_TRUE(loop().runUntil([&] { return !recorder->events.empty(); }, 10s));
     // Only the newer cycle's answer counts: one report, then idle with its own task ended.
     settle();

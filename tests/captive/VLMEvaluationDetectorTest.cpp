@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/WebServiceIdle.h"
 #include "tools/sim/EvaluationEndpoints.h"
@@ -145,72 +146,78 @@ TEST_F(VLMEvaluationDetectorTest, AsksOneQueryAtATimeAndAtMostOnceInFourHours) {
     EXPECT_EQ(surveysOver(root).size(), 1u);
 }
 
-TEST_F(VLMEvaluationDetectorTest, NothingWhenStoppedOrNotLoggedIn) {
-    struct Case {
-        const char* name;
-        bool started;
-        bool loggedIn;
-    };
-    for (const Case& c : {Case{"stopped", false, true}, Case{"not logged in", true, false}}) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        detector().startMonitoring();
-        if (!c.started) detector().stopMonitoring();
-        VLMLoginManager::sharedInstance().wsAuthenticated = c.loggedIn;
-        becomeActive();
-        settle(0);
-        EXPECT_EQ(siteQueries(), 0u);
-        EXPECT_TRUE(screens->made.empty());
-    }
+struct QuietCase {
+    const char* name;
+    bool started;
+    bool loggedIn;
+};
+
+class VLMEvaluationDetectorQuietTest : public VLMEvaluationDetectorTest,
+                                       public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(VLMEvaluationDetectorQuietTest, NothingWhenStoppedOrNotLoggedIn) {
+    const QuietCase& c = GetParam();
+    detector().startMonitoring();
+    if (!c.started) detector().stopMonitoring();
+    VLMLoginManager::sharedInstance().wsAuthenticated = c.loggedIn;
+    becomeActive();
+    settle(0);
+    EXPECT_EQ(siteQueries(), 0u);
+    EXPECT_TRUE(screens->made.empty());
 }
 
-TEST_F(VLMEvaluationDetectorTest, FindsTheControllerInFront) {
-    struct Case {
-        const char* name;
-        std::function<std::shared_ptr<plat::ViewController>(VLMEvaluationDetectorTest&)>
-            arrange;  // the expected one
-    };
-    const std::vector<Case> cases = {
-        {"the key window's root", [](auto& t) { return t.root; }},
-        {"an alert window is key: the first normal window",
-         [](auto& t) {
-             auto alertRoot = std::make_shared<plat::ViewController>();
-             t.alert = makeWindow(plat::Window::kLevelAlert, alertRoot);
-             t.alert->makeKeyAndVisible();
-             return t.root;
-         }},
-        {"a bare view in front: the root",
-         [](auto& t) {
-             t.mainWindow->insertSubview(std::make_shared<plat::View>(plat::Rect{0, 0, 10, 10}), 0);
-             return t.root;
-         }},
-        {"a controller's view first: that controller",
-         [](auto& t) {
-             auto other = std::make_shared<plat::ViewController>();
-             t.mainWindow->insertSubview(other->view(), 0);
-             return other;
-         }},
-        {"no window",
-         [](auto& t) {
-             t.mainWindow->setHidden(true);
-             t.mainWindow.reset();
-             return std::shared_ptr<plat::ViewController>();
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        const auto expected = c.arrange(*this);
-        EXPECT_EQ(detector().getCurrentVC(), expected);
-        detector().presentEvaluationView();
-        if (expected)
-            EXPECT_EQ(surveysOver(expected).size(), 1u);
-        else
-            EXPECT_EQ(screens->made.size(), 1u) << "made, but shown nowhere";
-        alert.reset();
-    }
+INSTANTIATE_TEST_SUITE_P(Cases, VLMEvaluationDetectorQuietTest,
+                         ::testing::Values(QuietCase{"stopped", false, true},
+                                           QuietCase{"not logged in", true, false}),
+                         vtest::CaseName{});
+
+struct FrontCase {
+    const char* name;
+    // Arranges the windows and returns the controller expected in front.
+    std::function<std::shared_ptr<plat::ViewController>(VLMEvaluationDetectorTest&)> arrange;
+};
+
+class VLMEvaluationDetectorFrontTest : public VLMEvaluationDetectorTest,
+                                       public ::testing::WithParamInterface<FrontCase> {};
+
+TEST_P(VLMEvaluationDetectorFrontTest, FindsTheControllerInFront) {
+    const auto expected = GetParam().arrange(*this);
+    EXPECT_EQ(detector().getCurrentVC(), expected);
+    detector().presentEvaluationView();
+    if (expected)
+        EXPECT_EQ(surveysOver(expected).size(), 1u);
+    else
+        EXPECT_EQ(screens->made.size(), 1u) << "made, but shown nowhere";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VLMEvaluationDetectorFrontTest,
+    ::testing::Values(
+        FrontCase{"the key window's root", [](auto& t) { return t.root; }},
+        FrontCase{"an alert window is key: the first normal window",
+                  [](auto& t) {
+                      auto alertRoot = std::make_shared<plat::ViewController>();
+                      t.alert = makeWindow(plat::Window::kLevelAlert, alertRoot);
+                      t.alert->makeKeyAndVisible();
+                      return t.root;
+                  }},
+        FrontCase{"a bare view in front: the root",
+                  [](auto& t) {
+                      t.mainWindow->insertSubview(std::make_shared<plat::View>(plat::Rect{0, 0, 10, 10}), 0);
+                      return t.root;
+                  }},
+        FrontCase{"a controller's view first: that controller",
+                  [](auto& t) {
+                      auto other = std::make_shared<plat::ViewController>();
+                      t.mainWindow->insertSubview(other->view(), 0);
+                      return other;
+                  }},
+        FrontCase{"no window",
+                  [](auto& t) {
+                      t.mainWindow->setHidden(true);
+                      t.mainWindow.reset();
+                      return std::shared_ptr<plat::ViewController>();
+                  }}),
+    vtest::CaseName{});
 
 }  // namespace

@@ -56,6 +56,12 @@ private:
     }
 };
 
+class InvalidationWitness : public plat::HttpSessionDelegate {
+public:
+    void didBecomeInvalid(HttpSession&) override { invalid = true; }
+    bool invalid = false;
+};
+
 class HttpSessionTest : public NetFixture {};
 
 TEST_F(HttpSessionTest, TlsValidatesAgainstTheSystemAndTheConfiguredAuthority) {
@@ -379,6 +385,28 @@ TEST_F(HttpSessionTest, UnusableAddressesFailWithoutANetworkAttempt) {
     ASSERT_TRUE(empty->error);
     EXPECT_EQ(empty->error->code, plat::kUrlErrorBadURL);
     EXPECT_EQ(sim->journal().size(), 0u);
+}
+
+TEST_F(HttpSessionTest, SessionIsFreedWhenItsQueueDropsTheInvalidationStep) {
+    // The step that tells the delegate of the invalidation waits on the main loop; a loop reset
+    // drops it, and the session must still go with its last owner.
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = HttpSession::create(HttpSessionConfiguration::defaultConfiguration(), delegate);
+    std::weak_ptr<HttpSession> weakSession = session;
+    std::weak_ptr<RecordingDelegate> weakDelegate = delegate;
+    delegate.reset();
+    session->invalidateAndCancel();
+    session.reset();
+    loop().reset();
+    EXPECT_TRUE(weakSession.expired());
+    EXPECT_TRUE(weakDelegate.expired());
+
+    // An invalidation step that runs still reaches the delegate.
+    auto heard = std::make_shared<InvalidationWitness>();
+    auto next = HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration(), heard);
+    next->finishTasksAndInvalidate();
+    loop().runPending();
+    EXPECT_TRUE(heard->invalid);
 }
 
 }  // namespace

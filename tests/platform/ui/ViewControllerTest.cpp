@@ -159,6 +159,42 @@ TEST_F(ViewControllerTest, AnimatedModalPresentationAndDismissal) {
     EXPECT_EQ(root->view()->window(), window);
 }
 
+TEST_F(ViewControllerTest, PresentationCutShortByALoopResetLeavesNothingBehind) {
+    // The animation's completion lives in the presented view's layer, which the controllers own.
+    struct Case {
+        const char* name;
+        ModalPresentationStyle style;
+        bool dismissing;
+    };
+    for (const Case& c :
+         {Case{"presenting", ModalPresentationStyle::FullScreen, false},
+          Case{"dismissing", ModalPresentationStyle::FullScreen, true},
+          Case{"presenting over full screen", ModalPresentationStyle::OverFullScreen, false},
+          Case{"dismissing over full screen", ModalPresentationStyle::OverFullScreen, true}}) {
+        SCOPED_TRACE(c.name);
+        auto win = std::make_shared<Window>(Rect{0, 0, 375, 667});
+        auto root = make("root");
+        win->setRootViewController(root);
+        win->makeKeyAndVisible();
+        auto modal = make("modal");
+        modal->modalPresentationStyle = c.style;
+        root->presentViewController(modal, true, [] {});
+        if (c.dismissing) {
+            loop().runFor(1s);
+            modal->dismissViewController(true, [] {});
+        }
+        loop().runFor(0.1s);
+        loop().reset();
+        std::weak_ptr<ViewController> weakRoot = root, weakModal = modal;
+        win->setHidden(true);
+        win.reset();
+        root.reset();
+        modal.reset();
+        EXPECT_TRUE(weakRoot.expired());
+        EXPECT_TRUE(weakModal.expired());
+    }
+}
+
 TEST_F(ViewControllerTest, PresentingFromAChildUsesTheRootAndASecondPresentationIsRefused) {
     auto root = make("root");
     window->setRootViewController(root);
