@@ -382,4 +382,22 @@ TEST_F(CityDashboardTest, TheSearchBoxOpensTheSearchPageWithItsQueryEncoded) {
         "https://m.baidu.test/s?wd=" + plat::Url::encodeQueryValue(weather->inputTextField->placeholder()));
 }
 
+TEST_F(CityDashboardTest, TheOlderFootballCardRefillsFromItsOwnLoad) {
+    auto older = VLMSportsDetailCollectionViewCell::loadFromNib();
+    older->setFrame({0, 0, 375, 246});
+    EXPECT_EQ(older->leftFirstHomeLabel->text(), "");  // no load of its own at creation
+    older->updateSports();
+    ASSERT_TRUE(loop().runUntil([&] { return older->leftFirstScoreLabel->text() == "2 - 1"; }, 10s));
+    EXPECT_EQ(older->leftFirstHomeLabel->text(), "凯斯蒙特海港");
+    EXPECT_EQ(older->leftThirAwayLabel->text(), "西岭亚泰");
+    EXPECT_EQ(older->rightThirHomeLabel->text(), "湖畔海牛");
+    EXPECT_EQ(requestsTo("/" + sim::cityFeedPath(CityFeed::Football)), 1u);
+
+    // A failed load shows the feed as it stands again.
+    sim::serveCityFeedFault(sim(), CityFeed::Football, FeedFault::ErrorStatus);
+    older->leftFirstScoreLabel->setText("");
+    older->updateSports();
+    ASSERT_TRUE(loop().runUntil([&] { return older->leftFirstScoreLabel->text() == "2 - 1"; }, 10s));
+}
+
 }  // namespace
