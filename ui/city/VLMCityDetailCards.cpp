@@ -109,11 +109,11 @@ LabelPtr caption(const std::string& text, plat::TextAlignment alignment = plat::
 std::shared_ptr<plat::View> makeLogo(const std::string& icon, const std::string& name,
                                      const plat::Color& color) {
     auto logo = std::make_shared<plat::View>();
-    logo->setBackgroundColor(color);
+    logo->setBackgroundColor(color.withAlpha(0.12));
     auto image = std::make_shared<plat::ImageView>(plat::Image::named(icon));
     image->contentMode = plat::ContentMode::Center;
     image->tag = 1;
-    auto label = vlm_cityLabel(13, paletteWhiteColor(), true, plat::TextAlignment::Center);
+    auto label = vlm_cityLabel(13, color, true, plat::TextAlignment::Center);
     label->setText(name);
     label->setNumberOfLines(2);
     label->tag = 2;
@@ -768,11 +768,17 @@ void VLMSportsDetailAltCollectionViewCell::buildInterface() {
                       &rightSecDateLabel, &rightThirDateLabel})
         add(*row, 11, paletteLightTextColor(), plat::TextAlignment::Left);
     for (auto* row : {&leftFirstHomeLabel, &leftSecHomeLabel, &leftThirHomeLabel, &rightFirstHomeLabel,
-                      &rightSecHomeLabel, &rightThirHomeLabel})
+                      &rightSecHomeLabel, &rightThirHomeLabel}) {
         add(*row, 13, paletteDarkTextColor(), plat::TextAlignment::Left);
+        (*row)->adjustsFontSizeToFitWidth = true;
+        (*row)->minimumScaleFactor = 0.7;
+    }
     for (auto* row : {&leftFirstAwayLabel, &leftSecAwayLabel, &leftThirAwayLabel, &rightFirstAwayLabel,
-                      &rightSecAwayLabel, &rightThirAwayLabel})
+                      &rightSecAwayLabel, &rightThirAwayLabel}) {
         add(*row, 13, paletteDarkTextColor(), plat::TextAlignment::Right);
+        (*row)->adjustsFontSizeToFitWidth = true;
+        (*row)->minimumScaleFactor = 0.7;
+    }
     for (auto* row : {&leftFirstHomeScoreLabel, &leftSecHomeScoreLabel, &leftThirHomeScoreLabel,
                       &leftFirstAwayScoreLabel, &leftSecAwayScoreLabel, &leftThirAwayScoreLabel})
         add(*row, 14, paletteIndigoColor(), plat::TextAlignment::Center);
@@ -796,12 +802,12 @@ void VLMSportsDetailAltCollectionViewCell::layoutSubviews() {
     const auto coming = comingRows();
     for (std::size_t i = 0; i < 3; ++i) {
         const double y = 30 + rowHeight * static_cast<double>(i);
-        const double team = (half - 44) / 2;
+        const double team = (half - 36) / 2;
         played[i].date->setFrame({10, y, half, 16});
         played[i].home->setFrame({10, y + 18, team, 20});
-        played[i].homeScore->setFrame({10 + team, y + 18, 22, 20});
-        played[i].awayScore->setFrame({10 + team + 22, y + 18, 22, 20});
-        played[i].away->setFrame({10 + team + 44, y + 18, team, 20});
+        played[i].homeScore->setFrame({10 + team, y + 18, 18, 20});
+        played[i].awayScore->setFrame({10 + team + 18, y + 18, 18, 20});
+        played[i].away->setFrame({10 + team + 36, y + 18, team, 20});
         const double x = 20 + half;
         coming[i].date->setFrame({x, y, half, 16});
         coming[i].home->setFrame({x, y + 18, half / 2 - 8, 20});

@@ -69,7 +69,6 @@ void VLMWeatherCollectionViewCell::buildInterface() {
     auto content = contentView();
     currentTemLabel = vlm_cityLabel(56, paletteWhiteColor(), true);
     currentTemLabel->setText("--");
-    auto degree = vlm_cityLabel(20, paletteWhiteColor());
     weatherImageView = std::make_shared<plat::ImageView>(plat::Image::named("icon_weather_sunny"));
     weatherImageView->contentMode = plat::ContentMode::Center;
     weatherLabel = vlm_cityLabel(16, paletteWhiteColor(), false, plat::TextAlignment::Right);

@@ -261,9 +261,9 @@ TEST_F(CityCardsTest, WeatherCardShowsTheCurrentWeatherAndKeepsItsTextsWithoutOn
     EXPECT_EQ(weather->currentTemLabel->text(), "9");
     EXPECT_EQ(weather->minMaxTemLabel->text(), "8 - 15℃");
     EXPECT_EQ(weather->weatherLabel->text(), "小雨");
-    EXPECT_EQ(weather->weatherImageView->image(), plat::Image::named("icon_weather_xiaoyu"));
+    EXPECT_EQ(weather->weatherImageView->image()->name(), "icon_weather_xiaoyu");
     EXPECT_EQ(weather->aqiLabel->text(), "75 " + info.airQuality.aqiDescription());
-    EXPECT_EQ(weather->aqiImageView->image(), info.airQuality.image());
+    EXPECT_EQ(weather->aqiImageView->image()->name(), info.airQuality.imageName());
 }
 
 // ---- plate card -----------------------------------------------------------------------------------

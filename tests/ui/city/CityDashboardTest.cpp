@@ -75,7 +75,11 @@ TEST_F(CityDashboardTest, LoadShowsTheCacheThenTheNetworkOnceTheProbeFindsItOnli
     settle();
     EXPECT_EQ(feedRequests(), 11u);
     EXPECT_EQ(tile(0)->valueLabel->text(), "95,000");
-    EXPECT_EQ(cellAt<VLMWeatherCollectionViewCell>(0, 0)->currentTemLabel->text(), "9");
+    auto weather = cellAt<VLMWeatherCollectionViewCell>(0, 0);
+    EXPECT_EQ(weather->currentTemLabel->text(), "9");
+    EXPECT_EQ(weather->minMaxTemLabel->text(), "4 - 12℃");
+    EXPECT_EQ(weather->weatherLabel->text(), "多云转阴");
+    EXPECT_EQ(weather->weatherImageView->image()->name(), "icon_weather_yin");  // 阴 is tested before 多云
     // A pull-to-refresh is not what loaded: the 300 s rule has no date yet.
     EXPECT_FALSE(VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate);
 
