@@ -1,5 +1,6 @@
 #include "ui/city/VLMCityViews.h"
 
+#include "platform/core/Log.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
 #include "ui/shell/VLMNavigationViewController.h"
@@ -93,5 +94,6 @@ std::shared_ptr<VLMViewController> vlm_makeCityScreen(VLMCityScreen screen) {
 
 void vlm_pushCityScreen(const std::shared_ptr<VLMViewController>& container, VLMCityScreen screen) {
     if (!container) return;
+    LOG_INFO("city dashboard: opens {}", titleKey(screen));
     vlm_pushOnContainer(container, vlm_makeCityScreen(screen));
 }

@@ -15,6 +15,7 @@
 #include "module/city/VLMWeatherInfoGetter.h"
 #include "module/statistics/TLStatistics.h"
 #include "module/statistics/UsageReport.h"
+#include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
@@ -191,6 +192,7 @@ void VLMKessmontViewController::viewDidLoad() {
             if (!page) return;
             page->updateValueFromCache(false, [weak] {
                 VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate = plat::Date::now();
+                LOG_INFO("city dashboard: refreshed");
                 if (auto page = weak.lock()) page->refreshHeader->endRefreshing();
             });
         },
@@ -432,6 +434,7 @@ void VLMKessmontViewController::collectionViewSelectedIndexPath(plat::Collection
                 self->collectionView->scrollRectToVisible(frame->frame, true);
             self->updating = false;
         });
+    LOG_INFO("city dashboard: card {} opened at item {}", spec->card, at);
     UsageReport::sharedInstance().event(spec->event);
     TLStatistics::event(spec->event);
 }
