@@ -364,6 +364,52 @@ INSTANTIATE_TEST_SUITE_P(
                     viewOf(&VLMRoadClosureDetailCollectionViewCell::headView)}),
     CaseName());
 
+TEST_F(CityDashboardTest, TheTrafficMapOpensTheMapVendorsTrafficPageWithoutItsApplication) {
+    openLoaded();
+    tapItem(3);
+    ASSERT_TRUE(dashboard->insertedItem);
+    scrollTo(dashboard->insertedItem->item());
+    auto traffic = cellAt<VLMTrafficDetailCollectionViewCell>(dashboard->insertedItem->item());
+    ASSERT_TRUE(traffic);
+    EXPECT_EQ(VLMTrafficDetailCollectionViewCell::trafficAppURL(),
+              "iosamap://showTraffic?sourceApplication=applicationName&poiid=BGVIS1&poiname=" +
+                  plat::Url::encodeQueryValue("凯斯蒙特") + "&level=16&dev=1");
+    touches->tapView(*traffic->mapView);
+    auto web = std::dynamic_pointer_cast<VLMWebContentViewController>(top());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url->absoluteString(), "https://m.amap.com/traffic");
+}
+
+TEST_F(CityDashboardTest, TheTitlePictureGrowsWhenPulledAndShrinksOnlySoFar) {
+    open();
+    const plat::Size picture = dashboard->titleImage->size();
+    const double width = dashboard->view()->bounds().width();
+    for (const auto& [offset, height] :
+         std::vector<std::pair<double, double>>{{-64, picture.height + 64},
+                                                {-200, picture.height + 200},
+                                                {10, picture.height - 10},
+                                                {200, picture.height / 1.2},
+                                                {picture.height + 5, picture.height / 1.2}}) {
+        dashboard->updateOffset(offset);
+        const plat::Rect frame = dashboard->titleImageView->frame();
+        EXPECT_NEAR(frame.height(), height, 0.01) << offset;
+        EXPECT_NEAR(frame.width(), height * picture.width / picture.height, 0.01) << offset;
+        EXPECT_NEAR(frame.midX(), width / 2, 0.01) << offset;
+        EXPECT_NEAR(dashboard->coverView->frame().y(), VLMKessmontViewController::cardHeight() - offset,
+                    0.01);
+    }
+}
+
+TEST_F(CityDashboardTest, ThePageViewIsCountedWhileTheDashboardShows) {
+    open();
+    dashboard->viewDidAppear(false);
+    auto kit = TLStatistics::existingInstance();
+    ASSERT_TRUE(kit);
+    EXPECT_TRUE(kit->viewAccessTimeDic.contains("KessmontView"));
+    dashboard->viewDidDisappear(false);
+    EXPECT_FALSE(kit->viewAccessTimeDic.contains("KessmontView"));
+}
+
 TEST_F(CityDashboardTest, TheSearchBoxOpensTheSearchPageWithItsQueryEncoded) {
     openLoaded();
     auto weather = cellAt<VLMWeatherCollectionViewCell>(0, 0);
