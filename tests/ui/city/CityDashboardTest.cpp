@@ -175,6 +175,26 @@ TEST_F(CityDashboardTest, ARefreshWithACardOpenReloadsTheTilesAroundItAndTheCard
     EXPECT_EQ(tile(9)->rightDetailLabel->text(), "延安高架");
 }
 
+TEST_F(CityDashboardTest, AnOpenCardShowsWhatARefreshBroughtItsFeed) {
+    openLoaded();
+    tapItem(8);  // the road-closure card at the end
+    scrollTo(9);
+    auto closures = cellAt<VLMRoadClosureDetailCollectionViewCell>(9);
+    ASSERT_TRUE(closures);
+    EXPECT_EQ(closures->firstRoadName->text(), "中山北路");
+    EXPECT_NE(closures->thirdRoadName->text(), "");
+    sim::serveCityFeedAnswer(
+        sim(), CityFeed::RoadClosures,
+        plat::Json{{"data", plat::Json::array({{{"road", "延安高架"}, {"side", "东向西"}}})}});
+    refresh();
+    settle();
+    closures = cellAt<VLMRoadClosureDetailCollectionViewCell>(9);
+    ASSERT_TRUE(closures);
+    EXPECT_EQ(closures->firstRoadName->text(), "延安高架");
+    EXPECT_EQ(closures->firstRoadSide->text(), "东向西");
+    EXPECT_EQ(closures->thirdRoadName->text(), "");
+}
+
 // ---- tiles per feed state -------------------------------------------------------------------------
 
 struct TileStateCase {
