@@ -20,6 +20,13 @@ void UsageReport::endLogPageView(const std::string& pageName) {
     keep({pageName, false});
 }
 
+void UsageReport::event(const std::string& name) {
+    ASSERT_MAIN_THREAD();
+    LOG_DEBUG("usage report: event {}", name);
+    events_.push_back(name);
+    if (events_.size() > kKeptReports) events_.pop_front();
+}
+
 void UsageReport::keep(PageView view) {
     pageViews_.push_back(std::move(view));
     if (pageViews_.size() > kKeptReports) pageViews_.pop_front();

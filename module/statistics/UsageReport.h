@@ -26,8 +26,12 @@ public:
 
     void beginLogPageView(const std::string& pageName);
     void endLogPageView(const std::string& pageName);
+    // A named event (a card opened, a button pressed).
+    void event(const std::string& name);
+
     // The latest reports, oldest first.
     const std::deque<PageView>& pageViews() const { return pageViews_; }
+    const std::deque<std::string>& events() const { return events_; }
 
     UsageReport() = default;  // use sharedInstance()
 
@@ -37,4 +41,5 @@ private:
     std::string appVersion_;
     bool encrypt_ = false;
     std::deque<PageView> pageViews_;
+    std::deque<std::string> events_;
 };

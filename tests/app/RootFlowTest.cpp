@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -46,6 +47,24 @@ struct LaunchCase {
 
 class RootFlowTest : public AppFixture {
 protected:
+    // What the launch itself sent: the city dashboard, first page of the main screen, loads the city
+    // feeds and probes the network once on its own (its tests cover that).
+    std::vector<std::string> launchTraffic(const LaunchCase& c) {
+        auto list = sent();
+        std::erase_if(list, [](const std::string& r) {
+            return r.starts_with("GET /api/info/") || r.starts_with("GET /api/poi/");
+        });
+        const auto screens = stateNames();
+        if (std::find(screens.begin(), screens.end(), "main") == screens.end()) return list;
+        const auto dropOne = [&](const std::string& request) {
+            const auto expected = std::count(c.sent.begin(), c.sent.end(), request);
+            if (std::count(list.begin(), list.end(), request) <= expected) return;
+            list.erase(std::find(list.begin(), list.end(), request));
+        };
+        dropOne("GET /ping");
+        dropOne("GET /wispr/redirect");
+        return list;
+    }
     // Whether the root flow waits on the network now (the probe, the login, the advertisement list).
     bool waitingOnNetwork() {
         const std::string top = topmost();
@@ -163,7 +182,7 @@ TEST_F(RootFlowTest, LaunchPaths) {
         if (c.mainAt) {
             EXPECT_NEAR(*mainAt, *c.mainAt, kStep / 2);
         }
-        EXPECT_EQ(sorted(sent()), sorted(c.sent));
+        EXPECT_EQ(sorted(launchTraffic(c)), sorted(c.sent));
         const auto ads = sim().journal().matching("GET", "/ads/");
         ASSERT_EQ(ads.size(), c.spot ? 1u : 0u);
         if (c.spot) {

@@ -246,6 +246,20 @@ protected:
         return logShows("loginAnswered", 15000ms);
     }
 
+    // Drags with real X events from one point of the phone's screen to another, in small steps.
+    void drag(plat::Point from, plat::Point to) {
+        const auto at = [](double v) { return std::to_string(int(std::lround(v * kScale))); };
+        std::string command = "DISPLAY=" + display_ + " xdotool mousemove --window " + window_ + " " +
+                              at(from.x) + " " + at(from.y) + " mousedown 1";
+        for (int step = 1; step <= 10; ++step) {
+            const double t = step / 10.0;
+            command += " sleep 0.03 mousemove --window " + window_ + " " + at(from.x + (to.x - from.x) * t) +
+                       " " + at(from.y + (to.y - from.y) * t);
+        }
+        command += " sleep 0.2 mouseup 1";
+        run(command);
+    }
+
     // Clicks and waits for the program to log `line` once more than before.
     void clickExpecting(double x, double y, const std::string& line) {
         const std::size_t before = count(log(), line);
@@ -380,6 +394,30 @@ TEST_F(WindowEndToEndTest, ThePortalTabSwitchesPagesFromItsMenuAndItsStrip) {
     const auto centres = titleCentres({"城市资讯", "美食", "出行", "区县", "天气", "健康", "文化"});
     clickExpecting(centres[2], 20 + 22, "portal pager: selected page 2");
 
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(15000ms), 0) << log();
+}
+
+TEST_F(WindowEndToEndTest, TheCityDashboardRefreshesWhenPulledAndItsPlateCardOpensItsScreen) {
+    startSimulator("open");
+    startProgram("home", dir_ / "last.png");
+    ASSERT_TRUE(
+        poll([&] { return log().find("bottom bar: selected index 0") != std::string::npos; }, 30000ms))
+        << log();
+    std::this_thread::sleep_for(1500ms);
+
+    // Pulled down far enough, the grid refreshes every feed and springs back to rest.
+    const std::size_t refreshed = count(log(), "city dashboard: refreshed");
+    drag({200, 200}, {200, 600});
+    EXPECT_TRUE(poll([&] { return count(log(), "city dashboard: refreshed") > refreshed; }, 15000ms))
+        << log();
+    std::this_thread::sleep_for(1000ms);
+
+    // At rest the grid starts 64 points down: the weather card (220 high), then rows of 137 points.
+    clickExpecting(62, 64 + 220 + 137 / 2.0, "city dashboard: card 13 opened at item 3");
+    std::this_thread::sleep_for(1000ms);
+    // The plate card right under the first row; its logo fills its left 72 points inside an 8-point margin.
+    clickExpecting(8 + 36, 64 + 220 + 137 + 82, "city dashboard: opens plate_trend");
     program_.signal(SIGTERM);
     EXPECT_EQ(program_.wait(15000ms), 0) << log();
 }

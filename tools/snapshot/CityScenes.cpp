@@ -1,12 +1,20 @@
 #include "tools/snapshot/CityScenes.h"
 
 #include "module/city/VLMAQIDataGetter.h"
+#include "module/city/VLMLotteryDataGetter.h"
+#include "module/city/VLMPlateDataGetter.h"
+#include "module/city/VLMRoadDataGetter.h"
+#include "module/city/VLMWeatherInfoGetter.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "tools/sim/CityFeedEndpoints.h"
 #include "tools/snapshot/LiveWorld.h"
 #include "ui/city/VLMAQISiteView.h"
 #include "ui/city/VLMAQIView.h"
+#include "ui/city/VLMKessmontViewController.h"
+#include "ui/shell/VLMNavigationViewController.h"
+#include "ui/shell/VLMViewController.h"
 
 namespace scenes {
 
@@ -46,15 +54,57 @@ bool aqiPanels(LiveWorld& live, const std::string& path) {
     return plat::writeSnapshotPNG(*live.window, path);
 }
 
+// The dashboard on the main screen's stack with every feed loaded; `tile` (when not negative) opens
+// its card, which is then scrolled into view.
+bool dashboard(LiveWorld& live, const std::string& path, int tile) {
+    // The auction of the month is over, so that the plate card has two finished auctions to show.
+    plat::Json auctions = sim::cityFeedAnswer(sim::CityFeed::PlateAuctions);
+    auctions.back()["finished"] = true;
+    sim::serveCityFeedAnswer(*live.simulator, sim::CityFeed::PlateAuctions, auctions);
+
+    auto container = std::make_shared<VLMViewController>();
+    container->isRoot = true;
+    auto stack = VLMNavigationViewController::initWithRootViewController(container);
+    live.window->setRootViewController(stack);
+    live.window->layoutIfNeeded();
+    auto page = VLMKessmontViewController::initWithContainerViewController(container);
+    page->view()->setFrame(container->view()->bounds());
+    container->view()->addSubview(page->view());
+    live.window->layoutIfNeeded();
+    const bool loaded = live.waitFor([] {
+        return VLMWeatherInfoGetter::sharedInstance().weatherInfo &&
+               VLMPlateDataGetter::sharedInstance().plateAuctions &&
+               VLMLotteryDataGetter::sharedInstance().lotterySSQ &&
+               VLMRoadDataGetter::sharedInstance().closedRoads;
+    });
+    if (!loaded) return false;
+    live.run(plat::Seconds(1));
+    live.waitFor([] { return false; });
+    if (tile >= 0) {
+        page->didSelectItemAtIndexPath(*page->collectionView, plat::IndexPath::forItem(tile, 1));
+        live.run(plat::Seconds(2));
+    }
+    page->collectionView->reloadData();
+    live.window->layoutIfNeeded();
+    live.run(plat::Seconds(2));  // the counts of the cards
+    live.window->layoutIfNeeded();
+    return plat::writeSnapshotPNG(*live.window, path);
+}
+
 }  // namespace
 
 bool isCityScene(const std::string& name) {
-    return name == "city-aqi-panels";
+    return name == "city-aqi-panels" || name == "city-dashboard" || name == "city-dashboard-plate" ||
+           name == "city-dashboard-lottery" || name == "city-dashboard-football";
 }
 
 bool writeCityScene(const std::string& name, const std::string& path) {
     LiveWorld live;
     if (name == "city-aqi-panels") return aqiPanels(live, path);
+    if (name == "city-dashboard") return dashboard(live, path, -1);
+    if (name == "city-dashboard-plate") return dashboard(live, path, 0);
+    if (name == "city-dashboard-lottery") return dashboard(live, path, 6);
+    if (name == "city-dashboard-football") return dashboard(live, path, 7);
     return false;
 }
 

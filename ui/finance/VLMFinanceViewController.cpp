@@ -51,16 +51,7 @@ void VLMFinanceViewController::viewDidLoad() {
 
     auto self = plat::sharedSelf(this);
     layout_ = std::make_shared<VLMCustomFlowLayout>();
-    layout_->delegate = self;
-    collectionView = std::make_shared<plat::CollectionView>(root->bounds(), layout_);
-    collectionView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    collectionView->showsVerticalScrollIndicator = false;
-    collectionView->alwaysBounceVertical = true;
-    collectionView->setBackgroundColor(paletteClearColor());
-    collectionView->setDelegate(self);
-    collectionView->setDataSource(self);
-    collectionView->setContentInset({kTopInset, 0, kBottomInset, 0});
-    collectionView->keyboardDismissMode = plat::ScrollViewKeyboardDismissMode::OnDrag;
+    collectionView = makePageCardGrid(root->bounds(), layout_, self, self, self);
 
     collectionView->registerCell(VLMFinanceTopCollectionViewCell::kReuseIdentifier,
                                  [] { return VLMFinanceTopCollectionViewCell::loadFromNib(); });

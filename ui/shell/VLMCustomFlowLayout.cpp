@@ -158,3 +158,22 @@ VLMCustomFlowLayout::finalLayoutAttributesForDisappearingItemAtIndexPath(const I
     if (base && contains(deleteIndexPaths, indexPath)) return slidUpBehind(*base);
     return base;
 }
+
+std::shared_ptr<plat::CollectionView> makePageCardGrid(
+    const plat::Rect& frame, const std::shared_ptr<VLMCustomFlowLayout>& layout,
+    const std::shared_ptr<VLMCustomFlowlayoutDelegate>& owner,
+    const std::shared_ptr<plat::CollectionViewDelegate>& delegate,
+    const std::shared_ptr<plat::CollectionViewDataSource>& dataSource) {
+    constexpr double kTitleStripHeight = 64, kBottomBarHeight = 49;
+    layout->delegate = owner;
+    auto grid = std::make_shared<plat::CollectionView>(frame, layout);
+    grid->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
+    grid->showsVerticalScrollIndicator = false;
+    grid->alwaysBounceVertical = true;
+    grid->setBackgroundColor(plat::Color::clearColor());
+    grid->setDelegate(delegate);
+    grid->setDataSource(dataSource);
+    grid->setContentInset({kTitleStripHeight, 0, kBottomBarHeight, 0});
+    grid->keyboardDismissMode = plat::ScrollViewKeyboardDismissMode::OnDrag;
+    return grid;
+}

@@ -63,3 +63,18 @@ public:
     std::optional<std::vector<plat::IndexPath>> insertIndexPaths;
     std::optional<std::vector<plat::IndexPath>> deleteIndexPaths;
 };
+
+namespace plat {
+class CollectionView;
+class CollectionViewDelegate;
+class CollectionViewDataSource;
+}  // namespace plat
+
+// The card grid of a home-pager page on `layout`: filling `frame` as the page resizes, scrolling
+// vertically (always bouncing, no indicator) on a clear background, inset by the title strip above
+// and the bottom bar below, the keyboard going away on a drag. `owner` lays out, feeds and hears it.
+std::shared_ptr<plat::CollectionView> makePageCardGrid(
+    const plat::Rect& frame, const std::shared_ptr<VLMCustomFlowLayout>& layout,
+    const std::shared_ptr<VLMCustomFlowlayoutDelegate>& owner,
+    const std::shared_ptr<plat::CollectionViewDelegate>& delegate,
+    const std::shared_ptr<plat::CollectionViewDataSource>& dataSource);

@@ -1,0 +1,608 @@
+// The dashboard's tiles, cards and list rows filled from their getters, read back from the views:
+// texts, colours and counting targets per feed value, and cards refilled for another feed state.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "module/city/VLMFoodPriceDataGetter.h"
+#include "module/city/VLMGasDataGetter.h"
+#include "module/city/VLMLotteryDataGetter.h"
+#include "module/city/VLMMarketIndexDataGetter.h"
+#include "module/city/VLMPlateDataGetter.h"
+#include "module/city/VLMRiversDataGetter.h"
+#include "module/city/VLMRoadDataGetter.h"
+#include "module/city/VLMSportsDataGetter.h"
+#include "module/city/VLMTrafficDataGetter.h"
+#include "module/city/VLMWeatherInfoGetter.h"
+#include "platform/text/Localization.h"
+#include "platform/ui/Layer.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "tests/support/CaseName.h"
+#include "ui/city/VLMCityDetailCards.h"
+#include "ui/city/VLMCityTableCells.h"
+#include "ui/city/VLMIndexTemplateCollectionViewCell.h"
+#include "ui/city/VLMTileDataSources.h"
+#include "ui/city/VLMWeatherCollectionViewCell.h"
+#include "ui/city/VLMWeatherParser.h"
+#include "ui/shell/Palette.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vtest::CaseName;
+
+template <class Cell>
+std::shared_ptr<Cell> card(double height = 200) {
+    auto cell = Cell::loadFromNib();
+    cell->setFrame({0, 0, 375, height});
+    cell->layoutIfNeeded();
+    return cell;
+}
+
+VLMPlateInfo auction(int month, bool finished, double cap = 95000, std::int64_t released = 11200) {
+    VLMPlateInfo info;
+    info.time = plat::dateFromComponents(2026, month, 20, 10, 30);
+    info.priceCap = cap;
+    info.lowest = 93500;
+    info.average = 93596;
+    info.successRate = 0.0625;
+    info.totoalRealeased = released;
+    info.finished = finished;
+    info.nextAuction = plat::dateFromComponents(2027, 1, 17, 10, 30);
+    return info;
+}
+
+VLMRiversQualityInfo point(const std::string& name, const std::string& river, const std::string& quality) {
+    VLMRiversQualityInfo info;
+    info.name = name;
+    info.riverName = river;
+    info.quality = quality;
+    info.updateTime = "2026-12-07 发布";
+    return info;
+}
+
+plat::Json array(std::initializer_list<const char*> texts) {
+    plat::Json list = plat::Json::array();
+    for (const char* t : texts) list.push_back(t);
+    return list;
+}
+
+class CityCardsTest : public vtest::UiFixture {
+protected:
+    // Lets every count finish.
+    void finishCounts() { loop().runFor(2s); }
+};
+
+// ---- tile sources ---------------------------------------------------------------------------------
+
+struct PlateTileCase {
+    std::string name;
+    std::optional<std::vector<double>> caps;  // nothing: no answer yet
+    std::string value;
+};
+
+class PlateTileTest : public CityCardsTest, public testing::WithParamInterface<PlateTileCase> {};
+
+TEST_P(PlateTileTest, TheLatestPriceCapInWholeYuan) {
+    const auto& c = GetParam();
+    if (c.caps) {
+        std::vector<VLMPlateInfo> auctions;
+        for (double cap : *c.caps) auctions.push_back(auction(11, true, cap));
+        VLMPlateDataGetter::sharedInstance().plateAuctions = auctions;
+    }
+    VLMPlateDataSource source;
+    EXPECT_EQ(source.value(), c.value);
+    EXPECT_EQ(source.valueColor(), paletteBlueColor());
+    EXPECT_EQ(source.rightDetail(), plat::localized("yuan"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, PlateTileTest,
+    testing::Values(PlateTileCase{"NoAnswer", std::nullopt, plat::localized("no_data")},
+                    PlateTileCase{"Empty", std::vector<double>{}, plat::localized("no_data")},
+                    PlateTileCase{"LastOfTwo", std::vector<double>{99999, 12345.6}, "12,345"},
+                    PlateTileCase{"Million", std::vector<double>{1234567.9}, "1,234,567"},
+                    PlateTileCase{"JustBelowTwo", std::vector<double>{1.9},
+                                  plat::localized("to_be_announced")},
+                    PlateTileCase{"Zero", std::vector<double>{0}, plat::localized("to_be_announced")},
+                    PlateTileCase{"Two", std::vector<double>{2.0}, "2"}),
+    CaseName());
+
+TEST_F(CityCardsTest, RiverTileShowsTheFirstMonitoredPointOnItsClassColour) {
+    auto& points = VLMRiversDataGetter::sharedInstance().riversInfos;
+    VLMRiversDataSource source;
+    EXPECT_EQ(source.value(), "");
+    EXPECT_EQ(source.rightDetail(), std::nullopt);
+    EXPECT_EQ(source.valueColor(), paletteLightTextColor());
+
+    points = {point("张家浜", "张家浜", "未监测"), point("吴泾", "黄浦江", "Ⅲ类"),
+              point("淀山湖出口", "淀浦河", "Ⅰ类")};
+    EXPECT_EQ(source.value(), "Ⅲ类");
+    EXPECT_EQ(source.rightDetail(), "黄浦江");
+    EXPECT_EQ(source.valueColor(), paletteOrangeColor());
+    EXPECT_EQ(source.imageBackgroundColor(), paletteOrangeColor());
+
+    points = {point("甲", "河一", "未监测"), point("乙", "河二", "未监测")};
+    EXPECT_EQ(source.value(), "未监测");
+    EXPECT_EQ(source.rightDetail(), "河二");
+    EXPECT_EQ(source.valueColor(), paletteLightTextColor());
+}
+
+struct SeasonCase {
+    std::string name;
+    std::optional<std::string> season;
+    std::string shown;
+};
+
+class SeasonTileTest : public CityCardsTest, public testing::WithParamInterface<SeasonCase> {};
+
+TEST_P(SeasonTileTest, TheFootballTileShowsTheFirstFourCharactersOfTheSeason) {
+    VLMSportsDataGetter::sharedInstance().season = GetParam().season;
+    EXPECT_EQ(VLMSportsDataSource().rightDetail(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seasons, SeasonTileTest,
+                         testing::Values(SeasonCase{"None", std::nullopt, ""},
+                                         SeasonCase{"Three", "第9轮", ""},
+                                         SeasonCase{"Four", "第29轮", "第29轮"},
+                                         SeasonCase{"Longer", "2026赛季第29轮", "2026"}),
+                         CaseName());
+
+TEST_F(CityCardsTest, TheSixFeedTilesShowTheirFeedsFirstEntries) {
+    auto& gas = VLMGasDataGetter::sharedInstance();
+    gas.gasInfo = VLMGasInfo{std::nullopt, 7.1, 6.8, 6.5, 7.0};
+    EXPECT_EQ(VLMOilDataSource().value(), "6.50");
+    gas.gasInfo->ron92 = 7;
+    EXPECT_EQ(VLMOilDataSource().value(), "7.00");
+
+    VLMRoadDataGetter::sharedInstance().closedRoads =
+        std::vector<VLMRoadClosure>{{"延安高架", "东向西", {}}, {"南北高架", "南向北", {}}};
+    EXPECT_EQ(VLMRoadDataSource().value(), "东向西");
+    EXPECT_EQ(VLMRoadDataSource().rightDetail(), "延安高架");
+
+    VLMFoodPriceDataGetter::sharedInstance().foods = std::vector<VLMFoodPriceInfo>{{"猪肉", "精瘦肉", 16.8}};
+    EXPECT_EQ(VLMLifeDataSource().value(), "16.80");
+    EXPECT_EQ(VLMLifeDataSource().leftDetail(), "猪肉");
+
+    VLMTrafficDataGetter::sharedInstance().status = "拥堵";
+    EXPECT_EQ(VLMTrafficDataSource().value(), "拥堵");
+    EXPECT_EQ(VLMTrafficDataSource().valueColor(), paletteGreenColor());
+
+    VLMLotterySSQ ssq;
+    ssq.issue = "2026143";
+    VLMLotteryDataGetter::sharedInstance().lotterySSQ = ssq;
+    EXPECT_EQ(VLMLotteryDataSource().value(), "2026143期");
+}
+
+// ---- tile cell ------------------------------------------------------------------------------------
+
+// A source answering with an image at the right and a background behind its title image.
+class ImageSource : public VLMRiversDataSource {
+public:
+    plat::ImagePtr rightImage() const override { return plat::Image::named("icon_com_up"); }
+    std::optional<std::string> rightDetail() const override { return "detail"; }
+};
+
+TEST_F(CityCardsTest, AReusedTileShowsNothingOfItsFormerSource) {
+    VLMRiversDataGetter::sharedInstance().riversInfos = {point("吴泾", "黄浦江", "Ⅲ类")};
+    auto tile = card<VLMIndexTemplateCollectionViewCell>(137);
+    tile->datasource = std::make_shared<ImageSource>();
+    tile->updateUI();
+    EXPECT_TRUE(tile->rightDetailLabel->isHidden());
+    EXPECT_FALSE(tile->rightImageView->isHidden());
+    EXPECT_EQ(tile->titleImageView->backgroundColor(), paletteOrangeColor());
+    EXPECT_EQ(tile->selectedIndicator->backgroundColor(), paletteOrangeColor());
+    tile->setIndicatorVisible(true);
+    EXPECT_TRUE(tile->selectedIndicator->isHidden());
+
+    tile->datasource = std::make_shared<VLMLotteryDataSource>();
+    tile->updateUI();
+    EXPECT_EQ(tile->titleLabel->text(), "彩票公布");
+    EXPECT_EQ(tile->valueLabel->text(), "期");
+    EXPECT_EQ(tile->leftDetailLabel->text(), "");
+    EXPECT_EQ(tile->rightDetailLabel->text(), "双色球");
+    EXPECT_FALSE(tile->rightDetailLabel->isHidden());
+    EXPECT_TRUE(tile->rightImageView->isHidden());
+    EXPECT_EQ(tile->titleImageView->backgroundColor(), paletteClearColor());
+    EXPECT_EQ(tile->valueLabel->textColor(), paletteOrangeColor());
+}
+
+// ---- weather card and parser ----------------------------------------------------------------------
+
+struct WeatherCase {
+    std::string name;
+    std::optional<std::string> text;
+    long type;
+    std::string icon;
+};
+
+class WeatherParserTest : public testing::TestWithParam<WeatherCase> {};
+
+TEST_P(WeatherParserTest, TheFirstKeywordDecides) {
+    EXPECT_EQ(VLMWeatherParser::weatherTypeFromString(GetParam().text), GetParam().type);
+    EXPECT_EQ(VLMWeatherParser::weatherImageNameFromString(GetParam().text), GetParam().icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WeatherParserTest,
+                         testing::Values(WeatherCase{"LightToModerateRain", "小雨转中雨", 5,
+                                                     "icon_weather_zhongyu"},
+                                         WeatherCase{"Sleet", "雨夹雪", 4, "icon_weather_xiaoyu"},
+                                         WeatherCase{"ThunderShower", "雷阵雨", 12, "icon_weather_leizhenyu"},
+                                         WeatherCase{"Shower", "阵雨", 3, "icon_weather_zhenyu"},
+                                         WeatherCase{"SnowShower", "阵雪", 8, "icon_weather_zhenxue"},
+                                         WeatherCase{"Blizzard", "暴雪", 11, "icon_weather_daxue"},
+                                         WeatherCase{"Rainstorm", "大暴雨", 7, "icon_weather_baoyu"},
+                                         WeatherCase{"SunnyAndCloudy", "晴转多云", 1, "icon_weather_duoyun"},
+                                         WeatherCase{"OvercastAndSunny", "阴转晴", 0, "icon_weather_yin"},
+                                         WeatherCase{"Sunny", "晴", 2, "icon_weather_sunny"},
+                                         WeatherCase{"Empty", "", 13, "icon_weather_sunny"},
+                                         WeatherCase{"Fog", "雾", 13, "icon_weather_sunny"},
+                                         WeatherCase{"Nothing", std::nullopt, 13, "icon_weather_sunny"}),
+                         CaseName());
+
+TEST_F(CityCardsTest, WeatherCardShowsTheCurrentWeatherAndKeepsItsTextsWithoutOne) {
+    auto weather = card<VLMWeatherCollectionViewCell>(220);
+    weather->updateWeather();
+    EXPECT_EQ(weather->currentTemLabel->text(), "--");
+    EXPECT_EQ(weather->baiduBtn->backgroundColor(), paletteThemeRedColor());
+    EXPECT_DOUBLE_EQ(weather->aqiContainer->layer()->cornerRadius,
+                     weather->aqiContainer->frame().height() / 2);
+
+    VLMWeatherInfo info;
+    info.currentTemp = "9";
+    info.minTemp = "8";
+    info.maxTemp = "15";
+    info.weather = "小雨";
+    info.airQuality.aqi = 75;
+    VLMWeatherInfoGetter::sharedInstance().weatherInfo = info;
+    weather->updateWeather();
+    EXPECT_EQ(weather->currentTemLabel->text(), "9");
+    EXPECT_EQ(weather->minMaxTemLabel->text(), "8 - 15℃");
+    EXPECT_EQ(weather->weatherLabel->text(), "小雨");
+    EXPECT_EQ(weather->weatherImageView->image()->name(), "icon_weather_xiaoyu");
+    EXPECT_EQ(weather->aqiLabel->text(), "75 " + info.airQuality.aqiDescription());
+    EXPECT_EQ(weather->aqiImageView->image()->name(), info.airQuality.imageName());
+}
+
+// ---- plate card -----------------------------------------------------------------------------------
+
+TEST_F(CityCardsTest, PlateCardCountsThePreviousAuctionAndTheLastOnesCapAndQuota) {
+    auto& auctions = VLMPlateDataGetter::sharedInstance().plateAuctions;
+    auto previous = auction(11, true);
+    previous.lowest = 999.9;
+    previous.average = 1234.56;
+    previous.successRate = 0.0637;
+    auctions = std::vector<VLMPlateInfo>{auction(10, true), previous, auction(12, true, 95400.8, 11860)};
+    auto plate = card<VLMPlateDetailCollectionViewCell>(164);
+    plate->startAnimation();
+    finishCounts();
+    EXPECT_EQ(plate->leftTitleLabel->text(), "11月最低成交价");
+    EXPECT_EQ(plate->minLabel->text(), "999");
+    EXPECT_EQ(plate->avgLabel->text(), plat::localized("average_transaction_price") + "1,234.6");
+    EXPECT_EQ(plate->onRateLabel->text(), plat::localized("plate_success_rate") + "6.4%");
+    EXPECT_EQ(plate->rightTitleLabel->text(), "12月警示价");
+    EXPECT_EQ(plate->warningLabel->text(), "95,400");
+    EXPECT_EQ(plate->limitLabel->text(), plat::localized("plate_amount_of_personal") + "11,860");
+    EXPECT_EQ(plate->timeLabel->text(), "下次拍卖 1月17日");
+    EXPECT_EQ(plate->minLabel->textColor(), paletteBlueColor());
+    EXPECT_EQ(plate->warningLabel->textColor(), paletteOrangeColor());
+    EXPECT_EQ(plate->container->layer()->borderColor, paletteBlueColor());
+}
+
+struct PlateCapCase {
+    std::string name;
+    double cap;
+    std::int64_t released;
+    std::string warning, limit;
+};
+
+class PlateCapTest : public CityCardsTest, public testing::WithParamInterface<PlateCapCase> {};
+
+TEST_P(PlateCapTest, CapAndQuotaBelowTwoAreToBeAnnounced) {
+    const auto& c = GetParam();
+    VLMPlateDataGetter::sharedInstance().plateAuctions =
+        std::vector<VLMPlateInfo>{auction(11, true), auction(12, true, c.cap, c.released)};
+    auto plate = card<VLMPlateDetailCollectionViewCell>(164);
+    plate->startAnimation();
+    finishCounts();
+    EXPECT_EQ(plate->warningLabel->text(), c.warning);
+    EXPECT_EQ(plate->limitLabel->text(), plat::localized("plate_amount_of_personal") + c.limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, PlateCapTest,
+    testing::Values(PlateCapCase{"CapOne", 1.0, 2, plat::localized("to_be_announced"), "2"},
+                    PlateCapCase{"CapZero", 0, 2, plat::localized("to_be_announced"), "2"},
+                    PlateCapCase{"CapOneAndAHalf", 1.5, 1, "1", plat::localized("to_be_announced")}),
+    CaseName());
+
+TEST_F(CityCardsTest, APlateCardRefilledWithoutTwoFinishedAuctionsShowsNoOldFigures) {
+    auto& auctions = VLMPlateDataGetter::sharedInstance().plateAuctions;
+    auctions = std::vector<VLMPlateInfo>{auction(11, true), auction(12, true)};
+    auto plate = card<VLMPlateDetailCollectionViewCell>(164);
+    plate->startAnimation();
+    finishCounts();
+    ASSERT_EQ(plate->warningLabel->text(), "95,000");
+    for (auto state : {std::vector<VLMPlateInfo>{auction(11, true), auction(12, false)},
+                       std::vector<VLMPlateInfo>{auction(12, true)}}) {
+        auctions = state;
+        plate->startAnimation();
+        finishCounts();
+        EXPECT_EQ(plate->warningLabel->text(), "--");
+        EXPECT_EQ(plate->minLabel->text(), "--");
+        EXPECT_EQ(plate->limitLabel->text(), plat::localized("plate_amount_of_personal") + "--");
+    }
+}
+
+// ---- fuel, index, food ----------------------------------------------------------------------------
+
+TEST_F(CityCardsTest, FuelCardCountsToEachPriceWithTwoDecimals) {
+    auto oil = card<VLMOilDetailCollectionViewCell>(205);
+    oil->startAnimation();
+    finishCounts();
+    EXPECT_EQ(oil->gas92Label->text(), "0.00");
+    VLMGasDataGetter::sharedInstance().gasInfo = VLMGasInfo{std::nullopt, 7.21, 6.88, 6.5, 7.93};
+    oil->startAnimation();
+    finishCounts();
+    EXPECT_EQ(oil->gas89Label->text(), "6.88");
+    EXPECT_EQ(oil->gas92Label->text(), "6.50");
+    EXPECT_EQ(oil->gas95Label->text(), "7.93");
+    EXPECT_EQ(oil->dieselLabel->text(), "7.21");
+}
+
+struct IndexCase {
+    std::string name;
+    double change, percent, open, close, high, low, volume;
+    std::string changeText;
+    plat::Color changeColour, highColour, lowColour;
+    std::string amount;
+};
+
+class IndexCardTest : public CityCardsTest, public testing::WithParamInterface<IndexCase> {};
+
+TEST_P(IndexCardTest, RisingIsRedAndFallingGreen) {
+    const auto& c = GetParam();
+    VLMMarketIndexDetail s;
+    s.change = c.change;
+    s.percentChange = c.percent;
+    s.openPri = c.open;
+    s.closePri = c.close;
+    s.maxPri = c.high;
+    s.minPri = c.low;
+    s.volume = c.volume;
+    VLMMarketIndexDataGetter::sharedInstance().kmxcIndex = s;
+    auto index = card<VLMStockDetailCollectionViewCell>(205);
+    index->startAnimation();
+    finishCounts();
+    EXPECT_EQ(index->changeLabel->text(), c.changeText);
+    EXPECT_EQ(index->changeLabel->textColor(), c.changeColour);
+    EXPECT_EQ(index->jinkaiLabel->textColor(), c.changeColour);
+    EXPECT_EQ(index->zuigaoLabel->textColor(), c.highColour);
+    EXPECT_EQ(index->zuidiLabel->textColor(), c.lowColour);
+    EXPECT_EQ(index->amountLabel->text(), c.amount + plat::localized("a_hundred_million_trans"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, IndexCardTest,
+                         testing::Values(IndexCase{"Falling", -5.2, -0.17, 3276.1, 3280.79, 3280.79, 3241.07,
+                                                   250000000, "-5.20(-0.17%)", paletteGreenColor(),
+                                                   paletteThemeRedColor(), paletteGreenColor(), "2.50"},
+                                         IndexCase{"Flat", 0, 0, 3280, 3280, 3290, 3281, 0, "+0.00(+0.00%)",
+                                                   paletteThemeRedColor(), paletteThemeRedColor(),
+                                                   paletteThemeRedColor(), "0.00"}),
+                         CaseName());
+
+TEST_F(CityCardsTest, FoodCardShowsFourRandomItemsAndClearsPlacesWithoutOne) {
+    auto& foods = VLMFoodPriceDataGetter::sharedInstance().foods;
+    foods = std::vector<VLMFoodPriceInfo>{
+        {"大米", "粳米", 2.5}, {"猪肉", "精瘦肉", 16.8}, {"鸡蛋", "鲜鸡蛋", 5.4}, {"青菜", "本地", 2.2}};
+    auto life = card<VLMLifeDetailCollectionViewCell>(205);
+    finishCounts();
+    std::set<std::string> shown;
+    for (const auto& label :
+         {life->leftTopNameLabel, life->rightTopNameLabel, life->leftBotNameLabel, life->rightBotNameLabel})
+        shown.insert(label->text());
+    EXPECT_EQ(shown, (std::set<std::string>{"大米", "猪肉", "鸡蛋", "青菜"}));
+    const std::pair<std::shared_ptr<plat::Label>, std::shared_ptr<VLMCountingLabel>> places[] = {
+        {life->leftTopNameLabel, life->leftTopValueLabel},
+        {life->rightTopNameLabel, life->rightTopValueLabel},
+        {life->leftBotNameLabel, life->leftBotValueLabel},
+        {life->rightBotNameLabel, life->rightBotValueLabel}};
+    for (const auto& [name, value] : places)
+        if (name->text() == "大米") {
+            EXPECT_EQ(value->text(), "2.50");
+        }
+    EXPECT_EQ(life->leftTopValueLabel->textColor(), paletteVioletColor());
+
+    // Shown again with three items: the fourth place is empty, not an item of before.
+    foods->pop_back();
+    life->startAnimation();
+    finishCounts();
+    EXPECT_EQ(life->rightBotNameLabel->text(), "");
+    EXPECT_EQ(life->rightBotValueLabel->text(), "");
+}
+
+// ---- lottery --------------------------------------------------------------------------------------
+
+TEST_F(CityCardsTest, LotteryCardFillsOnlyGamesWithTheirCountOfNumbers) {
+    auto& getter = VLMLotteryDataGetter::sharedInstance();
+    VLMLotterySSQ ssq;
+    ssq.issue = "2026143";
+    ssq.date = "2026-12-13";
+    ssq.numbers = array({"03", "09", "14", "21", "27", "32"});
+    ssq.ex = array({"11"});
+    VLMLotteryQLC qlc;
+    qlc.issue = "2026142";
+    qlc.date = "2026-12-12";
+    qlc.numbers = array({"01", "05", "08", "12", "17", "22", "28"});
+    getter.lotterySSQ = ssq;
+    getter.lotteryQLC = qlc;
+    auto lottery = card<VLMLotteryDetailCollectionViewCell>(246);
+    EXPECT_EQ(lottery->ssqIssueLabel->text(), "2026143期 2026-12-13");
+    EXPECT_EQ(lottery->ssqFLabel->text(), "32");
+    EXPECT_EQ(lottery->ssqBlueLabel->text(), "11");
+    EXPECT_EQ(lottery->qlcGLabel->text(), "28");
+    EXPECT_EQ(lottery->qlcBlueLabel->text(), "");  // no second colour in the draw
+    EXPECT_EQ(lottery->fucaiIssueLabel->text(), "--");
+    EXPECT_EQ(lottery->ssqALabel->textColor(), paletteThemeRedColor());
+    EXPECT_EQ(lottery->ssqBlueLabel->layer()->borderColor, paletteBlueColor());
+    EXPECT_DOUBLE_EQ(lottery->ssqALabel->layer()->cornerRadius, 11.0);
+
+    // The card shown again after a draw of five numbers: that game's balls empty, not the old draw.
+    getter.lotterySSQ->numbers = array({"03", "09", "14", "21", "27"});
+    lottery->updateLottery();
+    EXPECT_EQ(lottery->ssqALabel->text(), "");
+    EXPECT_EQ(lottery->ssqBlueLabel->text(), "");
+    EXPECT_EQ(lottery->ssqIssueLabel->text(), "--");
+    EXPECT_EQ(lottery->qlcALabel->text(), "01");
+}
+
+TEST_F(CityCardsTest, LotteryRowShowsTheGamesBallsInTwoColours) {
+    auto& getter = VLMLotteryDataGetter::sharedInstance();
+    VLMLotteryDaLeTou dlt;
+    dlt.name = "超级大乐透";
+    dlt.issue = "26143";
+    dlt.date = "2026-12-13";
+    dlt.numbers = array({"02", "11", "19", "25", "33"});
+    dlt.ex = array({"04", "10"});
+    getter.lotteryDLT = dlt;
+    VLMLotteryTableViewCell row;
+    row.setFrame({0, 0, 375, 70});
+    row.updateCell(3);
+    EXPECT_EQ(row.lotteryName->text(), "超级大乐透");
+    EXPECT_EQ(row.lotteryTime->text(), "26143期 2026-12-13");
+    EXPECT_EQ(row.numberArray[4]->text(), "33");
+    EXPECT_EQ(row.numberArray[5]->text(), "04");
+    EXPECT_EQ(row.numberArray[6]->text(), "10");
+    EXPECT_EQ(row.numberArray[4]->roundedColor, paletteThemeRedColor());
+    EXPECT_EQ(row.numberArray[5]->roundedColor, paletteBlueColor());
+    EXPECT_TRUE(row.numberArray[7]->isHidden());
+
+    // One extra number only: the second-colour balls show empty.
+    getter.lotteryDLT->ex = array({"04"});
+    row.updateCell(3);
+    EXPECT_EQ(row.numberArray[4]->text(), "33");
+    EXPECT_EQ(row.numberArray[5]->text(), "");
+
+    // Codes outside the games change nothing.
+    row.updateCell(7);
+    row.updateCell(-1);
+    EXPECT_EQ(row.lotteryName->text(), "超级大乐透");
+
+    // Another game in the same row: its count of balls, all red, without the old ones.
+    row.updateCell(2);
+    EXPECT_FALSE(row.numberArray[2]->isHidden());
+    EXPECT_TRUE(row.numberArray[3]->isHidden());
+    EXPECT_EQ(row.numberArray[0]->text(), "");
+    row.showOrHide(3, 3);
+    EXPECT_EQ(row.numberArray[2]->textColor(), paletteThemeRedColor());
+}
+
+// ---- football, rivers, traffic, road closures -----------------------------------------------------
+
+TEST_F(CityCardsTest, FootballCardShowsThreePlayedAndThreeComingMatches) {
+    auto& sports = VLMSportsDataGetter::sharedInstance();
+    sports.current = {{"11-28 15:30", "凯斯蒙特海港", "江城申花", "2 - 1"},
+                      {"11-28 17:30", "北岸国安", "南湾泰山", "0-0"}};
+    auto football = card<VLMSportsDetailAltCollectionViewCell>(246);
+    EXPECT_EQ(football->leftFirstHomeScoreLabel->text(), "2");
+    EXPECT_EQ(football->leftFirstAwayScoreLabel->text(), "1");
+    EXPECT_EQ(football->leftSecHomeLabel->text(), "北岸国安");
+    EXPECT_EQ(football->leftThirHomeLabel->text(), "");
+    EXPECT_EQ(football->rightFirstHomeLabel->text(), "");
+    EXPECT_EQ(football->container->layer()->borderColor, paletteIndigoColor());
+
+    for (int i = 0; i < 5; ++i)
+        sports.next.push_back({"12-19", "主" + std::to_string(i), "客" + std::to_string(i), std::nullopt});
+    sports.current.clear();
+    football->updateSports();
+    EXPECT_EQ(football->rightThirHomeLabel->text(), "主2");
+    EXPECT_EQ(football->leftFirstHomeLabel->text(), "");
+    EXPECT_EQ(football->leftFirstHomeScoreLabel->text(), "");
+}
+
+TEST_F(CityCardsTest, TheBallRowOnlyEmpties) {
+    auto balls = std::make_shared<VLMLotteryResultView>();
+    auto ball = std::make_shared<plat::View>();
+    balls->addSubview(ball);
+    balls->redBalls = {ball};
+    balls->setReds({"01"}, {"02"});
+    EXPECT_TRUE(balls->subviews().empty());
+    EXPECT_TRUE(balls->reds.empty());
+    balls->setReds({}, {});
+}
+
+TEST_F(CityCardsTest, RiverCardShowsThreePointsInTheirClassColours) {
+    auto rivers = card<VLMRiversDetailCollectionViewCell>(205);
+    EXPECT_EQ(rivers->firstValueLabel->text(), "--");
+    auto& points = VLMRiversDataGetter::sharedInstance().riversInfos;
+    points = {point("外白渡桥", "苏州河", "Ⅲ类"), point("南浦大桥", "黄浦江", "Ⅱ类"),
+              point("张家浜", "张家浜", "未监测")};
+    rivers->updateData();
+    std::set<std::string> names;
+    for (const auto& [name, value] : {std::pair{rivers->firstNameLabel, rivers->firstValueLabel},
+                                      std::pair{rivers->secondNameLabel, rivers->secondValueLabel},
+                                      std::pair{rivers->thirdNameLabel, rivers->thirdValueLabel}}) {
+        names.insert(name->text());
+        const plat::Color expected = value->text() == "Ⅲ类"   ? paletteOrangeColor()
+                                     : value->text() == "Ⅱ类" ? paletteGreenColor()
+                                                              : paletteLightTextColor();
+        EXPECT_EQ(value->textColor(), expected) << value->text();
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"外白渡桥", "南浦大桥", "张家浜"}));
+    EXPECT_EQ(rivers->updateTimeLabel->text(), "数据时间 2026-12-07 发布");
+
+    points.resize(1);
+    rivers->updateData();
+    EXPECT_EQ(rivers->firstNameLabel->text(), "外白渡桥");
+    EXPECT_EQ(rivers->secondNameLabel->text(), "");
+    EXPECT_EQ(rivers->thirdValueLabel->text(), "");
+}
+
+TEST_F(CityCardsTest, TrafficAndClosureCardsFillTheRowsTheyHaveDataFor) {
+    auto& traffic = VLMTrafficDataGetter::sharedInstance();
+    VLMTrafficInfo a, b, c;
+    a.road = "延安高架";
+    a.reference = 75;
+    b.road = "南北高架";
+    b.reference = 20;
+    c.road = "内环高架";
+    c.reference = 60;
+    traffic.roadsInfo = std::vector<VLMTrafficInfo>{a, b, c};
+    auto card3 = card<VLMTrafficDetailCollectionViewCell>(205);
+    std::set<std::string> roads;
+    for (const auto& [name, status] : {std::pair{card3->roadOneNameLabel, card3->roadOneStatusLabel},
+                                       std::pair{card3->roadTwoNameLabel, card3->roadTwoStatusLabel},
+                                       std::pair{card3->roadThrNameLabel, card3->roadThrStatusLabel}}) {
+        roads.insert(name->text());
+        if (name->text() == "延安高架") {
+            EXPECT_EQ(status->textColor(), paletteThemeRedColor());
+        }
+        if (name->text() == "南北高架") {
+            EXPECT_EQ(status->text(), b.zhStatus());
+        }
+    }
+    EXPECT_EQ(roads, (std::set<std::string>{"延安高架", "南北高架", "内环高架"}));
+    traffic.roadsInfo->pop_back();
+    card3->updateTraffic();
+    EXPECT_EQ(card3->roadThrNameLabel->text(), "");
+
+    VLMRoadDataGetter::sharedInstance().closedRoads =
+        std::vector<VLMRoadClosure>{{"中山北路", "北向南", {"延安西路至长寿路", "长寿路至武宁路"}}};
+    auto closures = card<VLMRoadClosureDetailCollectionViewCell>(246);
+    EXPECT_EQ(closures->firstRoadName->text(), "中山北路");
+    EXPECT_EQ(closures->firstRoadSide->text(), "北向南");
+    EXPECT_EQ(closures->firstRoadPart->text(), "延安西路至长寿路\n长寿路至武宁路");
+    EXPECT_EQ(closures->secondRoadName->text(), "");
+}
+
+TEST_F(CityCardsTest, FoodRowShowsThePricePerJin) {
+    VLMFoodPriceTableViewCell row;
+    row.updateWithPrice({"西红柿", "一级", 3.456});
+    EXPECT_EQ(row.nameLabel->text(), "西红柿");
+    EXPECT_EQ(row.gradeLabel->text(), "一级");
+    EXPECT_EQ(row.priceLabel->text(), "3.46 元/斤");
+}
+
+}  // namespace

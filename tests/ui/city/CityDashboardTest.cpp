@@ -1,0 +1,473 @@
+// The city dashboard against the simulator's feeds: the refresh fan-out and its rules on the manual
+// clock, what each tile shows per feed state, the opening and closing of cards, and where taps lead.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "module/city/VLMPlateDataGetter.h"
+#include "module/statistics/UsageReport.h"
+#include "platform/net/Url.h"
+#include "platform/text/Localization.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
+#include "tests/support/CaseName.h"
+#include "tests/ui/city/CityDashboardFixture.h"
+#include "ui/city/VLMCityDetailCards.h"
+#include "ui/city/VLMWeatherCollectionViewCell.h"
+#include "ui/shell/Palette.h"
+#include "ui/shell/VLMWebContentViewController.h"
+
+namespace {
+
+using namespace vtest;
+using sim::CityFeed;
+using sim::FeedFault;
+
+// The nine dashboard feeds besides the weather, in tile order of the grid.
+constexpr CityFeed kTileFeeds[] = {CityFeed::PlateAuctions, CityFeed::CompositeIndex, CityFeed::Gasoline,
+                                   CityFeed::Traffic,       CityFeed::Rivers,         CityFeed::FoodPrices,
+                                   CityFeed::Lottery,       CityFeed::Football,       CityFeed::RoadClosures};
+
+class CityDashboardTest : public CityDashboardFixture {
+protected:
+    std::size_t feedRequests() {
+        std::size_t count = requestsTo("/" + sim::cityFeedPath(CityFeed::Weather));
+        for (auto feed : kTileFeeds) count += requestsTo("/" + sim::cityFeedPath(feed));
+        return count;
+    }
+    // The value and right detail of every tile, in grid order.
+    std::vector<std::string> tileTexts() {
+        std::vector<std::string> texts;
+        for (int item = 0; item < 9; ++item) {
+            auto cell = tile(item);
+            if (!cell) {
+                texts.push_back("no cell");
+                continue;
+            }
+            texts.push_back(
+                cell->valueLabel->text() + " | " +
+                (cell->rightDetailLabel->isHidden() ? "[image]" : cell->rightDetailLabel->text()));
+        }
+        return texts;
+    }
+    std::vector<long> section1Types() {
+        std::vector<long> types;
+        for (const auto& item : dashboard->items[1]) types.push_back(item->type);
+        return types;
+    }
+    bool refreshDone() {
+        return VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate &&
+               !dashboard->refreshHeader->isRefreshing();
+    }
+};
+
+// ---- refresh fan-out and its rules ------------------------------------------------------------------
+
+TEST_F(CityDashboardTest, LoadShowsTheCacheThenTheNetworkOnceTheProbeFindsItOnline) {
+    // A first run: the URL cache is empty, so every tile waits; of the cached load only the weather
+    // reaches the network (it always loads anew).
+    open();
+    EXPECT_EQ(tile(0)->valueLabel->text(), plat::localized("no_data"));
+    // The probe answers online: one normal load of every feed, each reloading its tile (ten and the
+    // weather of the cached load).
+    ASSERT_TRUE(loop().runUntil([&] { return feedRequests() == 11; }, 10s));
+    settle();
+    EXPECT_EQ(feedRequests(), 11u);
+    EXPECT_EQ(tile(0)->valueLabel->text(), "95,000");
+    auto weather = cellAt<VLMWeatherCollectionViewCell>(0, 0);
+    EXPECT_EQ(weather->currentTemLabel->text(), "9");
+    EXPECT_EQ(weather->minMaxTemLabel->text(), "4 - 12℃");
+    EXPECT_EQ(weather->weatherLabel->text(), "多云转阴");
+    EXPECT_EQ(weather->weatherImageView->image()->name(), "icon_weather_yin");  // 阴 is tested before 多云
+    // A pull-to-refresh is not what loaded: the 300 s rule has no date yet.
+    EXPECT_FALSE(VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate);
+
+    // A second dashboard answers from the URL cache before the network.
+    sim::serveCityFeedFault(sim(), CityFeed::PlateAuctions, FeedFault::Slow);
+    dashboard.reset();
+    VLMPlateDataGetter::sharedInstance().plateAuctions.reset();
+    open();
+    refresh(true);
+    EXPECT_EQ(tile(0)->valueLabel->text(), "95,000");
+    sim().releaseWaits();
+}
+
+TEST_F(CityDashboardTest, PullToRefreshLoadsEveryFeedAndRecordsWhenItEnded) {
+    openLoaded();
+    const std::size_t before = feedRequests();
+    sim::serveCityFeedFault(sim(), CityFeed::Traffic, FeedFault::Slow);
+    dashboard->refreshHeader->beginRefreshing();
+    loop().runFor(1s);  // the header's own delay before its block
+    ASSERT_TRUE(loop().runUntil([&] { return feedRequests() == before + 10; }, 10s));
+    settle();
+    // One feed still out: the header keeps refreshing and no date is recorded.
+    EXPECT_TRUE(dashboard->refreshHeader->isRefreshing());
+    EXPECT_FALSE(VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate);
+    sim().releaseWaits();
+    ASSERT_TRUE(loop().runUntil([&] { return refreshDone(); }, 10s));
+}
+
+TEST_F(CityDashboardTest, AutomaticRefreshWaits300SecondsAfterAPullToRefreshOfAnyDashboard) {
+    openLoaded();
+    // Without a completed pull-to-refresh it refreshes half a second later, through the header.
+    dashboard->updateWithIndicator();
+    loop().runFor(400ms);
+    EXPECT_FALSE(dashboard->refreshHeader->isRefreshing());
+    loop().runFor(1s);
+    ASSERT_TRUE(loop().runUntil([&] { return refreshDone(); }, 10s));
+    const std::size_t afterFirst = feedRequests();
+
+    // Within 300 s nothing, also from a new dashboard.
+    loop().runFor(299s);
+    dashboard->updateWithIndicator();
+    dashboard.reset();
+    open();
+    settle();
+    const std::size_t withNewDashboard = feedRequests();
+    dashboard->updateWithIndicator();
+    loop().runFor(2s);
+    settle();
+    EXPECT_EQ(feedRequests(), withNewDashboard);
+    EXPECT_FALSE(dashboard->refreshHeader->isRefreshing());
+    EXPECT_GT(withNewDashboard, afterFirst);  // only the new dashboard's own load
+
+    // After 300 s it refreshes again.
+    loop().runFor(1s);
+    dashboard->updateWithIndicator();
+    loop().runFor(600ms);
+    EXPECT_TRUE(dashboard->refreshHeader->isRefreshing());
+    loop().runFor(1s);
+    ASSERT_TRUE(loop().runUntil([&] { return !dashboard->refreshHeader->isRefreshing(); }, 10s));
+    EXPECT_EQ(feedRequests(), withNewDashboard + 10);
+}
+
+TEST_F(CityDashboardTest, AutomaticRefreshWhileTheHeaderRefreshesStartsNothing) {
+    openLoaded();
+    sim::serveCityFeedFault(sim(), CityFeed::Lottery, FeedFault::Slow);
+    dashboard->refreshHeader->beginRefreshing();
+    loop().runFor(1s);
+    settle();
+    ASSERT_TRUE(dashboard->refreshHeader->isRefreshing());
+    const std::size_t during = feedRequests();
+    dashboard->updateWithIndicator();
+    loop().runFor(2s);
+    settle();
+    EXPECT_EQ(feedRequests(), during);
+    sim().releaseWaits();
+    ASSERT_TRUE(loop().runUntil([&] { return refreshDone(); }, 10s));
+}
+
+TEST_F(CityDashboardTest, ARefreshWithACardOpenReloadsTheTilesAroundItAndTheCard) {
+    openLoaded();
+    tapItem(0);  // the plate card after the first row
+    ASSERT_EQ(section1Types()[3], VLMKessmontViewController::CardPlate);
+    // Each feed answers differently now; every tile must follow, the moved ones included.
+    sim::serveCityFeedAnswer(
+        sim(), CityFeed::RoadClosures,
+        plat::Json{{"data", plat::Json::array({{{"road", "延安高架"}, {"side", "东向西"}}})}});
+    sim::serveCityFeedAnswer(sim(), CityFeed::PlateAuctions, plat::Json::array());
+    refresh();
+    settle();
+    EXPECT_EQ(tile(0)->valueLabel->text(), plat::localized("no_data"));
+    scrollTo(9);
+    EXPECT_EQ(tile(9)->valueLabel->text(), "东向西");
+    EXPECT_EQ(tile(9)->rightDetailLabel->text(), "延安高架");
+}
+
+TEST_F(CityDashboardTest, AnOpenCardShowsWhatARefreshBroughtItsFeed) {
+    openLoaded();
+    tapItem(8);  // the road-closure card at the end
+    scrollTo(9);
+    auto closures = cellAt<VLMRoadClosureDetailCollectionViewCell>(9);
+    ASSERT_TRUE(closures);
+    EXPECT_EQ(closures->firstRoadName->text(), "中山北路");
+    EXPECT_NE(closures->thirdRoadName->text(), "");
+    sim::serveCityFeedAnswer(
+        sim(), CityFeed::RoadClosures,
+        plat::Json{{"data", plat::Json::array({{{"road", "延安高架"}, {"side", "东向西"}}})}});
+    refresh();
+    settle();
+    closures = cellAt<VLMRoadClosureDetailCollectionViewCell>(9);
+    ASSERT_TRUE(closures);
+    EXPECT_EQ(closures->firstRoadName->text(), "延安高架");
+    EXPECT_EQ(closures->firstRoadSide->text(), "东向西");
+    EXPECT_EQ(closures->thirdRoadName->text(), "");
+}
+
+// ---- tiles per feed state -------------------------------------------------------------------------
+
+struct TileStateCase {
+    std::string name;
+    // Good answers first, when set; then the fault every feed answers with (none: the data).
+    bool goodFirst;
+    std::optional<FeedFault> fault;
+    std::vector<std::string> texts;
+};
+
+class DashboardTileStateTest : public CityDashboardTest, public testing::WithParamInterface<TileStateCase> {};
+
+const std::vector<std::string> kNeutral = {"暂无数据 | 元", "0.00 | [image]", "0.00 | 元", " | 全市", " | ",
+                                           "0.00 | 元/斤",  "期 | 双色球",    "中超 | ",   " | "};
+const std::vector<std::string> kData = {"95,000 | 元",        "3268.42 | [image]", "7.44 | 元",
+                                        "基本畅通 | 全市",    "Ⅲ类 | 苏州河",      "2.95 | 元/斤",
+                                        "2026143期 | 双色球", "中超 | 第29轮",     "北向南 | 中山北路"};
+
+TEST_P(DashboardTileStateTest, TilesShowWhatTheirFeedsHold) {
+    const auto& c = GetParam();
+    if (c.goodFirst) {
+        openLoaded();
+    }
+    for (auto feed : kTileFeeds)
+        if (c.fault) sim::serveCityFeedFault(sim(), feed, *c.fault);
+    if (!c.goodFirst) {
+        open();
+        // Loading: nothing has answered yet (the slow feeds hold their answers).
+        if (c.fault != FeedFault::Slow) {
+            ASSERT_TRUE(loop().runUntil([&] { return feedRequests() >= 9; }, 10s));
+        }
+        settle();
+    } else {
+        refresh();
+    }
+    EXPECT_EQ(tileTexts(), c.texts);
+    sim().releaseWaits();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DashboardTileStateTest,
+    testing::Values(TileStateCase{"Loading", false, FeedFault::Slow, kNeutral},
+                    TileStateCase{"Data", true, std::nullopt, kData},
+                    TileStateCase{"FailureFirst", false, FeedFault::ErrorStatus, kNeutral},
+                    TileStateCase{"FailureAfterData", true, FeedFault::ErrorStatus, kData},
+                    TileStateCase{"WrongShapeAfterData", true, FeedFault::WrongShape, kData}),
+    CaseName());
+
+TEST_F(CityDashboardTest, TileColoursFollowTheirFeeds) {
+    openLoaded();
+    EXPECT_EQ(tile(1)->valueLabel->textColor(), paletteGreenColor());  // the index fell
+    EXPECT_EQ(tile(3)->valueLabel->textColor(), paletteGreenColor());  // traffic: always green
+    EXPECT_EQ(tile(4)->valueLabel->textColor(), paletteOrangeColor());
+    EXPECT_EQ(tile(4)->titleImageView->backgroundColor(), paletteOrangeColor());
+    EXPECT_EQ(tile(5)->titleImageView->backgroundColor(), paletteClearColor());
+    for (int item = 0; item < 9; ++item) EXPECT_TRUE(tile(item)->selectedIndicator->isHidden()) << item;
+}
+
+// ---- cards ----------------------------------------------------------------------------------------
+
+TEST_F(CityDashboardTest, ATileOpensItsCardAfterItsRowAndASecondTapClosesIt) {
+    openLoaded();
+    tapItem(0);
+    EXPECT_EQ(section1Types().size(), 10u);
+    EXPECT_EQ(section1Types()[3], VLMKessmontViewController::CardPlate);
+    EXPECT_EQ(dashboard->insertedItem, plat::IndexPath::forItem(3, 1));
+    EXPECT_EQ(dashboard->selectedItem, plat::IndexPath::forItem(0, 1));
+    EXPECT_TRUE(cellAt<VLMPlateDetailCollectionViewCell>(3));
+    EXPECT_EQ(UsageReport::sharedInstance().events().back(), "vlm_click_main_plate_cell");
+    // The card came into view.
+    const auto card =
+        dashboard->collectionView->layoutAttributesForItemAtIndexPath(plat::IndexPath::forItem(3, 1));
+    const double offset = dashboard->collectionView->contentOffset().y;
+    EXPECT_LE(card->frame.maxY(), offset + dashboard->collectionView->bounds().height() + 0.5);
+
+    tapItem(3);  // the card itself
+    EXPECT_EQ(section1Types().size(), 10u);
+    tapItem(0);
+    EXPECT_EQ(section1Types().size(), 9u);
+    EXPECT_FALSE(dashboard->insertedItem);
+    EXPECT_FALSE(dashboard->selectedItem);
+    EXPECT_FALSE(dashboard->updating);
+}
+
+struct MoveCase {
+    std::string name;
+    int first;   // tapped with no card open
+    int second;  // tapped with that card open (its index then)
+    long card;
+    int cardAt;
+};
+
+class DashboardCardMoveTest : public CityDashboardTest, public testing::WithParamInterface<MoveCase> {};
+
+TEST_P(DashboardCardMoveTest, AnotherTileMovesTheCard) {
+    const auto& c = GetParam();
+    openLoaded();
+    tapItem(c.first);
+    loop().runFor(1s);
+    tapItem(c.second);
+    loop().runFor(1s);
+    const auto types = section1Types();
+    ASSERT_EQ(types.size(), 10u);
+    EXPECT_EQ(types[static_cast<std::size_t>(c.cardAt)], c.card);
+    EXPECT_EQ(dashboard->insertedItem, plat::IndexPath::forItem(c.cardAt, 1));
+    EXPECT_FALSE(dashboard->updating);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, DashboardCardMoveTest,
+    testing::Values(MoveCase{"PlateThenTraffic", 0, 4, VLMKessmontViewController::CardTraffic, 6},
+                    MoveCase{"FoodThenPlate", 5, 0, VLMKessmontViewController::CardPlate, 3},
+                    MoveCase{"RoadThenLottery", 8, 6, VLMKessmontViewController::CardLottery, 9},
+                    MoveCase{"IndexThenFuel", 1, 2, VLMKessmontViewController::CardGas, 3}),
+    CaseName());
+
+TEST_F(CityDashboardTest, TheRoadTileOpensItsCardAtTheEndAndTapsDuringAnAnimationAreDropped) {
+    openLoaded();
+    dashboard->didSelectItemAtIndexPath(*dashboard->collectionView, plat::IndexPath::forItem(8, 1));
+    EXPECT_TRUE(dashboard->updating);
+    dashboard->didSelectItemAtIndexPath(*dashboard->collectionView, plat::IndexPath::forItem(0, 1));
+    loop().runFor(1s);
+    EXPECT_EQ(section1Types().size(), 10u);
+    EXPECT_EQ(section1Types()[9], VLMKessmontViewController::CardRoad);
+    EXPECT_EQ(dashboard->selectedItem, plat::IndexPath::forItem(8, 1));
+}
+
+// ---- where taps lead ------------------------------------------------------------------------------
+
+TEST_F(CityDashboardTest, TheWeatherCardPresentsTheWeatherDetailMovingInFromTheRight) {
+    openLoaded();
+    tapItem(0, 0);
+    auto presented = std::dynamic_pointer_cast<VLMViewController>(dashboard->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->title(), plat::localized("weather_detail"));
+    // It goes back by dismissing itself.
+    presented->onBackButtonPressed(*plat::Button::make());
+    loop().runFor(1s);
+    EXPECT_FALSE(dashboard->presentedViewController());
+}
+
+struct CardTapCase {
+    std::string name;
+    int tile;
+    std::string titleKey;
+    std::function<std::shared_ptr<plat::View>(plat::CollectionView&, int)> target;
+};
+
+class DashboardCardTapTest : public CityDashboardTest, public testing::WithParamInterface<CardTapCase> {};
+
+template <class Cell, class View>
+std::function<std::shared_ptr<plat::View>(plat::CollectionView&, int)> viewOf(
+    std::shared_ptr<View> Cell::*member) {
+    return [member](plat::CollectionView& grid, int item) -> std::shared_ptr<plat::View> {
+        auto cell =
+            std::dynamic_pointer_cast<Cell>(grid.cellForItemAtIndexPath(plat::IndexPath::forItem(item, 1)));
+        return cell ? (*cell).*member : nullptr;
+    };
+}
+
+TEST_P(DashboardCardTapTest, ACardOpensItsScreenOnTheContainersStack) {
+    const auto& c = GetParam();
+    openLoaded();
+    tapItem(c.tile);
+    ASSERT_TRUE(dashboard->insertedItem);
+    const int card = dashboard->insertedItem->item();
+    scrollTo(card);
+    auto view = c.target(*dashboard->collectionView, card);
+    ASSERT_TRUE(view);
+    touches->tapView(*view);
+    auto screen = top();
+    ASSERT_NE(screen, container);
+    EXPECT_EQ(screen->title(), plat::localized(c.titleKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, DashboardCardTapTest,
+    testing::Values(
+        CardTapCase{"Plate", 0, "plate_trend", viewOf(&VLMPlateDetailCollectionViewCell::logoView)},
+        CardTapCase{"Fuel", 2, "oil_price_trend", viewOf(&VLMOilDetailCollectionViewCell::logoView)},
+        CardTapCase{"Rivers", 4, "river_water_quality",
+                    viewOf(&VLMRiversDetailCollectionViewCell::container)},
+        CardTapCase{"Food", 5, "food_price_list", viewOf(&VLMLifeDetailCollectionViewCell::logoView)},
+        CardTapCase{"Lottery", 6, "lottery_results",
+                    viewOf(&VLMLotteryDetailCollectionViewCell::seeMoreView)},
+        CardTapCase{"RoadClosures", 8, "road_closure_list",
+                    viewOf(&VLMRoadClosureDetailCollectionViewCell::headView)}),
+    CaseName());
+
+TEST_F(CityDashboardTest, TheTrafficMapOpensTheMapVendorsTrafficPageWithoutItsApplication) {
+    openLoaded();
+    tapItem(3);
+    ASSERT_TRUE(dashboard->insertedItem);
+    scrollTo(dashboard->insertedItem->item());
+    auto traffic = cellAt<VLMTrafficDetailCollectionViewCell>(dashboard->insertedItem->item());
+    ASSERT_TRUE(traffic);
+    EXPECT_EQ(VLMTrafficDetailCollectionViewCell::trafficAppURL(),
+              "iosamap://showTraffic?sourceApplication=applicationName&poiid=BGVIS1&poiname=" +
+                  plat::Url::encodeQueryValue("凯斯蒙特") + "&level=16&dev=1");
+    touches->tapView(*traffic->mapView);
+    auto web = std::dynamic_pointer_cast<VLMWebContentViewController>(top());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url->absoluteString(), "https://m.amap.com/traffic");
+}
+
+TEST_F(CityDashboardTest, TheTitlePictureGrowsWhenPulledAndShrinksOnlySoFar) {
+    open();
+    const plat::Size picture = dashboard->titleImage->size();
+    const double width = dashboard->view()->bounds().width();
+    for (const auto& [offset, height] :
+         std::vector<std::pair<double, double>>{{-64, picture.height + 64},
+                                                {-200, picture.height + 200},
+                                                {10, picture.height - 10},
+                                                {200, picture.height / 1.2},
+                                                {picture.height + 5, picture.height / 1.2}}) {
+        dashboard->updateOffset(offset);
+        const plat::Rect frame = dashboard->titleImageView->frame();
+        EXPECT_NEAR(frame.height(), height, 0.01) << offset;
+        EXPECT_NEAR(frame.width(), height * picture.width / picture.height, 0.01) << offset;
+        EXPECT_NEAR(frame.midX(), width / 2, 0.01) << offset;
+        EXPECT_NEAR(dashboard->coverView->frame().y(), VLMKessmontViewController::cardHeight() - offset,
+                    0.01);
+    }
+}
+
+TEST_F(CityDashboardTest, ThePageViewIsCountedWhileTheDashboardShows) {
+    open();
+    dashboard->viewDidAppear(false);
+    auto kit = TLStatistics::existingInstance();
+    ASSERT_TRUE(kit);
+    EXPECT_TRUE(kit->viewAccessTimeDic.contains("KessmontView"));
+    dashboard->viewDidDisappear(false);
+    EXPECT_FALSE(kit->viewAccessTimeDic.contains("KessmontView"));
+}
+
+TEST_F(CityDashboardTest, TheSearchBoxOpensTheSearchPageWithItsQueryEncoded) {
+    openLoaded();
+    auto weather = cellAt<VLMWeatherCollectionViewCell>(0, 0);
+    ASSERT_TRUE(weather);
+    weather->inputTextField->setText("凯斯蒙特 a&b#c");
+    weather->inputTextField->returnKey();
+    auto web = std::dynamic_pointer_cast<VLMWebContentViewController>(top());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url->absoluteString(),
+              "https://m.baidu.test/s?wd=" + plat::Url::encodeQueryValue("凯斯蒙特 a&b#c"));
+    EXPECT_EQ(weather->inputTextField->text(), "");
+    stack->popViewControllerAnimated(false);
+    loop().runFor(100ms);
+    // An empty field searches for the placeholder.
+    weather->onButtonPressed();
+    web = std::dynamic_pointer_cast<VLMWebContentViewController>(top());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(
+        web->url->absoluteString(),
+        "https://m.baidu.test/s?wd=" + plat::Url::encodeQueryValue(weather->inputTextField->placeholder()));
+}
+
+TEST_F(CityDashboardTest, TheOlderFootballCardRefillsFromItsOwnLoad) {
+    auto older = VLMSportsDetailCollectionViewCell::loadFromNib();
+    older->setFrame({0, 0, 375, 246});
+    EXPECT_EQ(older->leftFirstHomeLabel->text(), "");  // no load of its own at creation
+    older->updateSports();
+    ASSERT_TRUE(loop().runUntil([&] { return older->leftFirstScoreLabel->text() == "2 - 1"; }, 10s));
+    EXPECT_EQ(older->leftFirstHomeLabel->text(), "凯斯蒙特海港");
+    EXPECT_EQ(older->leftThirAwayLabel->text(), "西岭亚泰");
+    EXPECT_EQ(older->rightThirHomeLabel->text(), "湖畔海牛");
+    EXPECT_EQ(requestsTo("/" + sim::cityFeedPath(CityFeed::Football)), 1u);
+
+    // A failed load shows the feed as it stands again.
+    sim::serveCityFeedFault(sim(), CityFeed::Football, FeedFault::ErrorStatus);
+    older->leftFirstScoreLabel->setText("");
+    older->updateSports();
+    ASSERT_TRUE(loop().runUntil([&] { return older->leftFirstScoreLabel->text() == "2 - 1"; }, 10s));
+}
+
+}  // namespace

@@ -1,0 +1,976 @@
+#include "ui/city/VLMCityDetailCards.h"
+
+#include <cmath>
+#include <random>
+
+#include "module/city/VLMFoodPriceDataGetter.h"
+#include "module/city/VLMGasDataGetter.h"
+#include "module/city/VLMLotteryDataGetter.h"
+#include "module/city/VLMMarketIndexDataGetter.h"
+#include "module/city/VLMPlateDataGetter.h"
+#include "module/city/VLMRiversDataGetter.h"
+#include "module/city/VLMRoadDataGetter.h"
+#include "module/city/VLMSportsDataGetter.h"
+#include "module/city/VLMTrafficDataGetter.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/Url.h"
+#include "platform/system/Application.h"
+#include "platform/text/Localization.h"
+#include "platform/ui/Layer.h"
+#include "ui/city/VLMCityColors.h"
+#include "ui/city/VLMCityViews.h"
+#include "ui/city/VLMTileDataSources.h"
+#include "ui/shell/Palette.h"
+#include "ui/shell/VLMViewController.h"
+#include "ui/shell/VLMWebContentViewController.h"
+
+namespace {
+
+constexpr const char* kNoValue = "--";
+
+using LabelPtr = std::shared_ptr<plat::Label>;
+using CountingPtr = std::shared_ptr<VLMCountingLabel>;
+
+CountingPtr countingLabel(double size, const plat::Color& color, bool bold = false,
+                          plat::TextAlignment alignment = plat::TextAlignment::Left) {
+    auto label = std::make_shared<VLMCountingLabel>();
+    label->setFont(bold ? plat::Font::boldSystemFont(size) : plat::Font::systemFont(size));
+    label->setTextColor(color);
+    label->setTextAlignment(alignment);
+    return label;
+}
+
+void addAll(plat::View& parent, std::initializer_list<std::shared_ptr<plat::View>> views) {
+    for (const auto& view : views) parent.addSubview(view);
+}
+
+// A counting label that shows a fixed text: its count, if one runs, stops first.
+void showFixed(VLMCountingLabel& label, const std::string& text) {
+    label.timer.cancel();
+    label.setText(label.prefix + text + label.suffix);
+}
+
+// `format` with each "%d" replaced by the next of `numbers` (the formats come from the text table).
+std::string formatIntegers(const std::string& format, std::initializer_list<std::string> numbers) {
+    std::string out;
+    auto next = numbers.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 2, "%d") == 0 && next != numbers.end()) {
+            out += *next++;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+std::string monthOf(const std::optional<plat::Date>& date) {
+    return date ? std::to_string(plat::calendarComponents(*date).month) : kNoValue;
+}
+
+std::string dayOf(const std::optional<plat::Date>& date) {
+    return date ? std::to_string(plat::calendarComponents(*date).day) : kNoValue;
+}
+
+// `count` indexes below `size` drawn without repetition, in drawing order.
+std::vector<std::size_t> drawIndexes(std::size_t size, std::size_t count) {
+    static std::mt19937 generator{std::random_device{}()};
+    std::vector<std::size_t> left(size);
+    for (std::size_t i = 0; i < size; ++i) left[i] = i;
+    std::vector<std::size_t> picks;
+    while (picks.size() < count && !left.empty()) {
+        std::uniform_int_distribution<std::size_t> pick(0, left.size() - 1);
+        const std::size_t r = pick(generator);
+        picks.push_back(left[r]);
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(r));
+    }
+    return picks;
+}
+
+std::string text(const std::optional<std::string>& value) {
+    return value.value_or("");
+}
+
+// "%@期 %@" of a draw's issue and date.
+std::string issueLine(const VLMLotteryBase& draw) {
+    return text(draw.issue) + "期 " + text(draw.date);
+}
+
+// A frame caption over a card's value.
+LabelPtr caption(const std::string& text, plat::TextAlignment alignment = plat::TextAlignment::Left) {
+    auto label = vlm_cityLabel(12, paletteLightTextColor(), false, alignment);
+    label->setText(text);
+    return label;
+}
+
+// The card's logo column: an icon over a name, on the card's colour.
+std::shared_ptr<plat::View> makeLogo(const std::string& icon, const std::string& name,
+                                     const plat::Color& color) {
+    auto logo = std::make_shared<plat::View>();
+    logo->setBackgroundColor(color.withAlpha(0.12));
+    auto image = std::make_shared<plat::ImageView>(plat::Image::named(icon));
+    image->contentMode = plat::ContentMode::Center;
+    image->tag = 1;
+    auto label = vlm_cityLabel(13, color, true, plat::TextAlignment::Center);
+    label->setText(name);
+    label->setNumberOfLines(2);
+    label->tag = 2;
+    logo->addSubview(image);
+    logo->addSubview(label);
+    return logo;
+}
+
+void layoutLogo(plat::View& logo, const plat::Rect& frame) {
+    logo.setFrame(frame);
+    for (const auto& sub : logo.subviews()) {
+        if (sub->tag == 1) sub->setFrame({0, frame.height() / 2 - 34, frame.width(), 30});
+        if (sub->tag == 2) sub->setFrame({2, frame.height() / 2, frame.width() - 4, 36});
+    }
+}
+
+}  // namespace
+
+// ---- fuel -----------------------------------------------------------------------------------------
+
+void VLMOilDetailCollectionViewCell::buildInterface() {
+    container = std::make_shared<plat::View>();
+    container->setBackgroundColor(paletteWhiteColor());
+    gas89Label = countingLabel(22, paletteOrangeColor(), true, plat::TextAlignment::Center);
+    gas92Label = countingLabel(22, paletteOrangeColor(), true, plat::TextAlignment::Center);
+    gas95Label = countingLabel(22, paletteOrangeColor(), true, plat::TextAlignment::Center);
+    dieselLabel = countingLabel(22, paletteOrangeColor(), true, plat::TextAlignment::Center);
+    logoView = std::make_shared<plat::ImageView>(plat::Image::named("icon_gas"));
+    logoView->contentMode = plat::ContentMode::Center;
+    logoView->setBackgroundColor(paletteOrangeColor().withAlpha(0.12));
+    for (const char* name : {"89号汽油", "92号汽油", "95号汽油", "0号柴油"})
+        captions.push_back(caption(name, plat::TextAlignment::Center));
+    contentView()->addSubview(container);
+    addAll(*container, {gas89Label, gas92Label, gas95Label, dieselLabel, logoView});
+    for (const auto& label : captions) container->addSubview(label);
+}
+
+void VLMOilDetailCollectionViewCell::awakeFromNib() {
+    VLMCollectionViewCell::awakeFromNib();
+    vlm_frameCardContainer(*container, paletteOrangeColor());
+    setBackgroundColor(paletteClearColor());
+    const auto format = [](float value) { return vlm_groupedDecimal(value, 2); };
+    for (const auto& label : {gas89Label, gas92Label, gas95Label, dieselLabel}) label->formatBlock = format;
+    vlm_onTap(logoView, std::static_pointer_cast<VLMOilDetailCollectionViewCell>(shared_from_this()),
+              &VLMOilDetailCollectionViewCell::onLogoViewPressed);
+}
+
+void VLMOilDetailCollectionViewCell::layoutSubviews() {
+    VLMCollectionViewCell::layoutSubviews();
+    const plat::Rect b = contentView()->bounds();
+    container->setFrame({8, 8, b.width() - 16, b.height() - 16});
+    const double w = container->bounds().width(), h = container->bounds().height();
+    layoutLogo(*logoView, {0, 0, 64, h});
+    const double column = (w - 64) / 4;
+    const std::shared_ptr<VLMCountingLabel> values[] = {gas89Label, gas92Label, gas95Label, dieselLabel};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double x = 64 + column * static_cast<double>(i);
+        captions[i]->setFrame({x, h / 2 - 30, column, 18});
+        values[i]->setFrame({x, h / 2 - 8, column, 32});
+    }
+}
+
+void VLMOilDetailCollectionViewCell::startAnimation() {
+    const VLMGasInfo prices = VLMGasDataGetter::sharedInstance().gasInfo.value_or(VLMGasInfo{});
+    gas89Label->countToDouble(prices.ron89);
+    gas92Label->countToDouble(prices.ron92);
+    gas95Label->countToDouble(prices.ron95);
+    dieselLabel->countToDouble(prices.diesel);
+}
+
+void VLMOilDetailCollectionViewCell::onLogoViewPressed() {
+    vlm_pushCityScreen(containerViewController.lock(), VLMCityScreen::GasTrend);
+}
+
+// ---- composite index ------------------------------------------------------------------------------
+
+void VLMStockDetailCollectionViewCell::buildInterface() {
+    container = std::make_shared<plat::View>();
+    container->setBackgroundColor(paletteWhiteColor());
+    titleLabel = vlm_cityLabel(15, paletteDarkTextColor(), true);
+    titleLabel->setText(plat::localized("kmx"));
+    changeLabel = vlm_cityLabel(18, paletteThemeRedColor(), true, plat::TextAlignment::Right);
+    jinkaiLabel = countingLabel(17, paletteDarkTextColor());
+    zuoshouLabel = countingLabel(17, paletteDarkTextColor());
+    zuigaoLabel = countingLabel(17, paletteDarkTextColor());
+    zuidiLabel = countingLabel(17, paletteDarkTextColor());
+    amountLabel = countingLabel(17, paletteDarkTextColor());
+    valueLabel = countingLabel(17, paletteDarkTextColor());
+    for (const char* name : {"今开", "昨收", "最高", "最低", "成交量", "成交额"})
+        captions.push_back(caption(name));
+    contentView()->addSubview(container);
+    addAll(*container, {titleLabel, changeLabel, jinkaiLabel, zuoshouLabel, zuigaoLabel, zuidiLabel,
+                        amountLabel, valueLabel});
+    for (const auto& label : captions) container->addSubview(label);
+}
+
+void VLMStockDetailCollectionViewCell::awakeFromNib() {
+    VLMCollectionViewCell::awakeFromNib();
+    vlm_frameCardContainer(*container, paletteThemeRedColor());
+    zuigaoLabel->setTextColor(paletteThemeRedColor());
+    const auto format = [](float value) { return vlm_groupedDecimal(value, 2); };
+    for (const auto& label : {jinkaiLabel, zuoshouLabel, zuigaoLabel, zuidiLabel, amountLabel, valueLabel})
+        label->formatBlock = format;
+    amountLabel->suffix = plat::localized("a_hundred_million_trans");
+    valueLabel->suffix = plat::localized("a_hundred_million");
+}
+
+void VLMStockDetailCollectionViewCell::layoutSubviews() {
+    VLMCollectionViewCell::layoutSubviews();
+    const plat::Rect b = contentView()->bounds();
+    container->setFrame({8, 8, b.width() - 16, b.height() - 16});
+    const double w = container->bounds().width(), h = container->bounds().height();
+    titleLabel->setFrame({14, 10, w / 2, 26});
+    changeLabel->setFrame({w / 2, 10, w / 2 - 14, 26});
+    const std::shared_ptr<VLMCountingLabel> values[] = {jinkaiLabel, zuoshouLabel, zuigaoLabel,
+                                                        zuidiLabel,  amountLabel,  valueLabel};
+    const double column = (w - 28) / 3, rowHeight = (h - 46) / 2;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const double x = 14 + column * static_cast<double>(i % 3);
+        const double y = 42 + rowHeight * static_cast<double>(i / 3);
+        captions[i]->setFrame({x, y, column, 18});
+        values[i]->setFrame({x, y + 18, column, 26});
+    }
+}
+
+void VLMStockDetailCollectionViewCell::startAnimation() {
+    const VLMMarketIndexDetail s =
+        VLMMarketIndexDataGetter::sharedInstance().kmxcIndex.value_or(VLMMarketIndexDetail{});
+    zuigaoLabel->setTextColor(s.maxPri >= s.closePri ? paletteThemeRedColor() : paletteGreenColor());
+    zuidiLabel->setTextColor(s.minPri >= s.closePri ? paletteThemeRedColor() : paletteGreenColor());
+    const plat::Color changeColor = s.change < 0 ? paletteGreenColor() : paletteThemeRedColor();
+    changeLabel->setTextColor(changeColor);
+    jinkaiLabel->setTextColor(changeColor);
+    char change[96];
+    std::snprintf(change, sizeof change, "%+.2f(%+.2f%%)", s.change, s.percentChange);
+    changeLabel->setText(change);
+    jinkaiLabel->countToDouble(s.openPri);
+    zuoshouLabel->countToDouble(s.closePri);
+    zuigaoLabel->countToDouble(s.maxPri);
+    zuidiLabel->countToDouble(s.minPri);
+    amountLabel->countToDouble(s.volume / 100000000.0);
+    valueLabel->countToDouble(s.turnover / 100000000.0);
+}
+
+// ---- traffic --------------------------------------------------------------------------------------
+
+void VLMTrafficDetailCollectionViewCell::buildInterface() {
+    container = std::make_shared<plat::View>();
+    container->setBackgroundColor(paletteWhiteColor());
+    mapView = std::make_shared<plat::View>();
+    mapView->setBackgroundColor(paletteGreenColor().withAlpha(0.12));
+    auto mapIcon = std::make_shared<plat::ImageView>(plat::Image::named("icon_traffic"));
+    mapIcon->contentMode = plat::ContentMode::Center;
+    mapIcon->tag = 1;
+    mapLabel = vlm_cityLabel(13, paletteGreenColor(), true, plat::TextAlignment::Center);
+    mapLabel->setText("实时路况");
+    mapLabel->tag = 2;
+    mapView->addSubview(mapIcon);
+    mapView->addSubview(mapLabel);
+    for (auto* label : {&roadOneNameLabel, &roadTwoNameLabel, &roadThrNameLabel})
+        *label = vlm_cityLabel(15, paletteDarkTextColor());
+    for (auto* label : {&roadOneStatusLabel, &roadTwoStatusLabel, &roadThrStatusLabel})
+        *label = vlm_cityLabel(15, paletteGreenColor(), true, plat::TextAlignment::Right);
+    contentView()->addSubview(container);
+    addAll(*container, {mapView, roadOneNameLabel, roadOneStatusLabel, roadTwoNameLabel, roadTwoStatusLabel,
+                        roadThrNameLabel, roadThrStatusLabel});
+}
+
+void VLMTrafficDetailCollectionViewCell::awakeFromNib() {
+    VLMCollectionViewCell::awakeFromNib();
+    vlm_frameCardContainer(*container, paletteGreenColor());
+    vlm_onTap(mapView, std::static_pointer_cast<VLMTrafficDetailCollectionViewCell>(shared_from_this()),
+              &VLMTrafficDetailCollectionViewCell::onMapViewTapped);
+    updateTraffic();
+}
+
+void VLMTrafficDetailCollectionViewCell::layoutSubviews() {
+    VLMCollectionViewCell::layoutSubviews();
+    const plat::Rect b = contentView()->bounds();
+    container->setFrame({8, 8, b.width() - 16, b.height() - 16});
+    const double w = container->bounds().width(), h = container->bounds().height();
+    layoutLogo(*mapView, {0, 0, 84, h});
+    const LabelPtr names[] = {roadOneNameLabel, roadTwoNameLabel, roadThrNameLabel};
+    const LabelPtr states[] = {roadOneStatusLabel, roadTwoStatusLabel, roadThrStatusLabel};
+    const double rowHeight = (h - 16) / 3;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double y = 8 + rowHeight * static_cast<double>(i);
+        names[i]->setFrame({98, y, w - 98 - 90, rowHeight});
+        states[i]->setFrame({w - 90, y, 76, rowHeight});
+    }
+}
+
+void VLMTrafficDetailCollectionViewCell::updateTraffic() {
+    const auto roads =
+        VLMTrafficDataGetter::sharedInstance().roadsInfo.value_or(std::vector<VLMTrafficInfo>{});
+    const LabelPtr names[] = {roadOneNameLabel, roadTwoNameLabel, roadThrNameLabel};
+    const LabelPtr states[] = {roadOneStatusLabel, roadTwoStatusLabel, roadThrStatusLabel};
+    const auto picks = drawIndexes(roads.size(), 3);
+    for (std::size_t row = 0; row < 3; ++row) {
+        if (row < picks.size()) {
+            const auto& road = roads[picks[row]];
+            names[row]->setText(text(road.road));
+            states[row]->setText(road.zhStatus());
+            states[row]->setTextColor(roadColor(road));
+        } else {
+            names[row]->setText(row == 0 ? plat::localized("no_data") : "");
+            states[row]->setText("");
+        }
+    }
+}
+
+std::string VLMTrafficDetailCollectionViewCell::trafficAppURL() {
+    const auto& settings = plat::BuildSettings::shared();
+    const std::string scheme = settings.string("trafficMapAppScheme");
+    if (scheme.empty()) return "";
+    return scheme + "showTraffic?sourceApplication=applicationName&poiid=BGVIS1&poiname=" +
+           plat::Url::encodeQueryValue(settings.string("trafficMapPlaceName")) + "&level=16&dev=1";
+}
+
+std::string VLMTrafficDetailCollectionViewCell::trafficWebURL() {
+    const std::string host = plat::BuildSettings::shared().string("trafficMapWebHost");
+    return host.empty() ? "" : "https://" + host + "/traffic";
+}
+
+void VLMTrafficDetailCollectionViewCell::onMapViewTapped() {
+    openApp(trafficAppURL(), trafficWebURL());
+}
+
+void VLMTrafficDetailCollectionViewCell::openApp(const std::string& appURL, const std::string& webURL) {
+    if (!appURL.empty()) {
+        auto& application = plat::ApplicationCore::shared();
+        if (application.canOpenURL(appURL)) {
+            application.openURL(appURL);
+            return;
+        }
+    }
+    if (webURL.empty()) return;
+    auto url = plat::Url::parse(webURL);
+    if (!url) return;
+    auto web = VLMWebContentViewController::init();
+    web->openURL(*url);
+    vlm_pushOnContainer(containerViewController.lock(), web);
+}
+
+// ---- road closures --------------------------------------------------------------------------------
+
+void VLMRoadClosureDetailCollectionViewCell::buildInterface() {
+    container = std::make_shared<plat::View>();
+    container->setBackgroundColor(paletteWhiteColor());
+    headView = std::make_shared<plat::View>();
+    headView->setBackgroundColor(paletteThemeRedColor().withAlpha(0.1));
+    headLabel = vlm_cityLabel(15, paletteThemeRedColor(), true);
+    headLabel->setText("高架封路");
+    moreLabel = vlm_cityLabel(13, paletteGrayTextColor(), false, plat::TextAlignment::Right);
+    moreLabel->setText(plat::localized("road_closure_more") + " >");
+    headView->addSubview(headLabel);
+    headView->addSubview(moreLabel);
+    for (auto* label : {&firstRoadName, &secondRoadName, &thirdRoadName})
+        *label = vlm_cityLabel(14, paletteDarkTextColor(), true);
+    for (auto* label : {&firstRoadSide, &secondRoadSide, &thirdRoadSide})
+        *label = vlm_cityLabel(13, paletteThemeRedColor());
+    for (auto* label : {&firstRoadPart, &secondRoadPart, &thirdRoadPart}) {
+        *label = vlm_cityLabel(12, paletteGrayTextColor());
+        (*label)->setNumberOfLines(3);
+    }
+    contentView()->addSubview(container);
+    addAll(*container, {headView, firstRoadName, firstRoadSide, firstRoadPart, secondRoadName, secondRoadSide,
+                        secondRoadPart, thirdRoadName, thirdRoadSide, thirdRoadPart});
+}
+
+void VLMRoadClosureDetailCollectionViewCell::awakeFromNib() {
+    VLMCollectionViewCell::awakeFromNib();
+    vlm_frameCardContainer(*container, paletteThemeRedColor());
+    vlm_onTap(headView, std::static_pointer_cast<VLMRoadClosureDetailCollectionViewCell>(shared_from_this()),
+              &VLMRoadClosureDetailCollectionViewCell::onViewPressed);
+    updateRoadClosure();
+}
+
+void VLMRoadClosureDetailCollectionViewCell::layoutSubviews() {
+    VLMCollectionViewCell::layoutSubviews();
+    const plat::Rect b = contentView()->bounds();
+    container->setFrame({8, 8, b.width() - 16, b.height() - 16});
+    const double w = container->bounds().width(), h = container->bounds().height();
+    headView->setFrame({0, 0, w, 36});
+    headLabel->setFrame({12, 0, w / 2, 36});
+    moreLabel->setFrame({w / 2, 0, w / 2 - 12, 36});
+    const LabelPtr names[] = {firstRoadName, secondRoadName, thirdRoadName};
+    const LabelPtr sides[] = {firstRoadSide, secondRoadSide, thirdRoadSide};
+    const LabelPtr parts[] = {firstRoadPart, secondRoadPart, thirdRoadPart};
+    const double column = (w - 24) / 3;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double x = 12 + column * static_cast<double>(i);
+        names[i]->setFrame({x, 44, column - 6, 22});
+        sides[i]->setFrame({x, 66, column - 6, 20});
+        parts[i]->setFrame({x, 88, column - 6, h - 96});
+    }
+}
+
+void VLMRoadClosureDetailCollectionViewCell::updateRoadClosure() {
+    const auto closures =
+        VLMRoadDataGetter::sharedInstance().closedRoads.value_or(std::vector<VLMRoadClosure>{});
+    const LabelPtr names[] = {firstRoadName, secondRoadName, thirdRoadName};
+    const LabelPtr sides[] = {firstRoadSide, secondRoadSide, thirdRoadSide};
+    const LabelPtr parts[] = {firstRoadPart, secondRoadPart, thirdRoadPart};
+    for (std::size_t row = 0; row < 3; ++row) {
+        const bool has = row < closures.size();
+        names[row]->setText(has ? text(closures[row].road) : (row == 0 ? plat::localized("no_data") : ""));
+        sides[row]->setText(has ? text(closures[row].side) : "");
+        parts[row]->setText(has ? closures[row].combinedParts() : "");
+    }
+}
+
+void VLMRoadClosureDetailCollectionViewCell::onViewPressed() {
+    vlm_pushCityScreen(containerViewController.lock(), VLMCityScreen::RoadClosureList);
+}
+
+// ---- car plates -----------------------------------------------------------------------------------
+
+void VLMPlateDetailCollectionViewCell::buildInterface() {
+    logoView = makeLogo("icon_plate_prices", plat::localized("plate_price_alerts"), paletteBlueColor());
+    container = std::make_shared<plat::View>();
+    container->setBackgroundColor(paletteWhiteColor());
+    leftTitleLabel = vlm_cityLabel(13, paletteGrayTextColor());
+    rightTitleLabel = vlm_cityLabel(13, paletteGrayTextColor());
+    timeLabel = vlm_cityLabel(12, paletteLightTextColor());
+    minLabel = countingLabel(24, paletteDarkTextColor(), true);
+    avgLabel = countingLabel(12, paletteGrayTextColor());
+    onRateLabel = countingLabel(12, paletteGrayTextColor());
+    warningLabel = countingLabel(24, paletteDarkTextColor(), true);
+    limitLabel = countingLabel(12, paletteGrayTextColor());
+    contentView()->addSubview(container);
+    addAll(*container, {logoView, leftTitleLabel, rightTitleLabel, timeLabel, minLabel, avgLabel, onRateLabel,
+                        warningLabel, limitLabel});
+}
+
+void VLMPlateDetailCollectionViewCell::awakeFromNib() {
+    VLMCollectionViewCell::awakeFromNib();
+    vlm_frameCardContainer(*container, paletteBlueColor());
+    minLabel->setTextColor(paletteBlueColor());
+    warningLabel->setTextColor(paletteOrangeColor());
+    const auto whole = [](float value) { return vlm_groupedInteger(value); };
+    const auto oneDecimal = [](float value) { return vlm_groupedDecimal(value, 1); };
+    minLabel->formatBlock = whole;
+    avgLabel->formatBlock = oneDecimal;
+    avgLabel->prefix = plat::localized("average_transaction_price");
+    onRateLabel->formatBlock = oneDecimal;
+    onRateLabel->prefix = plat::localized("plate_success_rate");
+    onRateLabel->suffix = "%";
+    warningLabel->formatBlock = whole;
+    limitLabel->formatBlock = whole;
+    limitLabel->prefix = plat::localized("plate_amount_of_personal");
+    vlm_onTap(logoView, std::static_pointer_cast<VLMPlateDetailCollectionViewCell>(shared_from_this()),
+              &VLMPlateDetailCollectionViewCell::onLogoViewPressed);
+    showPlaceholders();
+}
+
+void VLMPlateDetailCollectionViewCell::layoutSubviews() {
+    VLMCollectionViewCell::layoutSubviews();
+    const plat::Rect b = contentView()->bounds();
+    container->setFrame({8, 8, b.width() - 16, b.height() - 16});
+    const double w = container->bounds().width(), h = container->bounds().height();
+    layoutLogo(*logoView, {0, 0, 72, h});
+    const double column = (w - 72 - 24) / 2, left = 84, right = 84 + column + 12;
+    leftTitleLabel->setFrame({left, 10, column, 18});
+    minLabel->setFrame({left, 30, column, 32});
+    avgLabel->setFrame({left, 66, column, 18});
+    onRateLabel->setFrame({left, 86, column, 18});
+    rightTitleLabel->setFrame({right, 10, column, 18});
+    warningLabel->setFrame({right, 30, column, 32});
+    limitLabel->setFrame({right, 66, column, 18});
+    timeLabel->setFrame({right, 86, column, 18});
+    (void)h;
+}
+
+void VLMPlateDetailCollectionViewCell::showPlaceholders() {
+    leftTitleLabel->setText(formatIntegers(plat::localized("plate_some_month_min_price"), {kNoValue}));
+    rightTitleLabel->setText(formatIntegers(plat::localized("plate_some_month_price_alerts"), {kNoValue}));
+    for (const auto& label : {minLabel, avgLabel, onRateLabel, warningLabel, limitLabel})
+        showFixed(*label, kNoValue);
+    timeLabel->setText(formatIntegers(plat::localized("plate_auction_time"), {kNoValue, kNoValue}));
+}
+
+void VLMPlateDetailCollectionViewCell::startAnimation() {
+    const auto& auctions = VLMPlateDataGetter::sharedInstance().plateAuctions;
+    // Both auctions must be over; else nothing of the card would be of one piece.
+    if (!auctions || auctions->size() < 2) {
+        showPlaceholders();
+        return;
+    }
+    const VLMPlateInfo& previous = (*auctions)[auctions->size() - 2];
+    const VLMPlateInfo& last = auctions->back();
+    if (!previous.finished || !last.finished) {
+        showPlaceholders();
+        return;
+    }
+    leftTitleLabel->setText(
+        formatIntegers(plat::localized("plate_some_month_min_price"), {monthOf(previous.time)}));
+    minLabel->countToInt(static_cast<std::int64_t>(std::trunc(previous.lowest)));
+    avgLabel->countToDouble(previous.average);
+    onRateLabel->countToDouble(previous.successRate * 100.0);
+    rightTitleLabel->setText(
+        formatIntegers(plat::localized("plate_some_month_price_alerts"), {monthOf(last.time)}));
+    if (last.priceCap > 1.0)
+        warningLabel->countToInt(static_cast<std::int64_t>(std::trunc(last.priceCap)));
+    else
+        showFixed(*warningLabel, plat::localized("to_be_announced"));
+    if (last.totoalRealeased < 2)
+        showFixed(*limitLabel, plat::localized("to_be_announced"));
+    else
+        limitLabel->countToInt(last.totoalRealeased);
+    timeLabel->setText(formatIntegers(plat::localized("plate_auction_time"),
+                                      {monthOf(last.nextAuction), dayOf(last.nextAuction)}));
+}
+
+void VLMPlateDetailCollectionViewCell::onLogoViewPressed() {
+    vlm_pushCityScreen(containerViewController.lock(), VLMCityScreen::PlateTrend);
+}
+
+// ---- food -----------------------------------------------------------------------------------------
+
+void VLMLifeDetailCollectionViewCell::buildInterface() {
+    containerView = std::make_shared<plat::View>();
+    containerView->setBackgroundColor(paletteWhiteColor());
+    logoView = std::make_shared<plat::ImageView>(plat::Image::named("icon_price"));
+    logoView->contentMode = plat::ContentMode::Center;
+    logoView->setBackgroundColor(paletteVioletColor().withAlpha(0.12));
+    for (auto* label : {&leftTopNameLabel, &rightTopNameLabel, &leftBotNameLabel, &rightBotNameLabel})
+        *label = vlm_cityLabel(15, paletteDarkTextColor(), true);
+    for (auto* label : {&leftTopGradeLabel, &rightTopGradeLabel, &leftBotGradeLabel, &rightBotGradeLabel})
+        *label = vlm_cityLabel(12, paletteLightTextColor());
+    for (auto* label : {&leftTopValueLabel, &rightTopValueLabel, &leftBotValueLabel, &rightBotValueLabel})
+        *label = countingLabel(18, paletteDarkTextColor(), true, plat::TextAlignment::Right);
+    contentView()->addSubview(containerView);
+    addAll(*containerView,
+           {logoView, leftTopNameLabel, rightTopNameLabel, leftBotNameLabel, rightBotNameLabel,
+            leftTopGradeLabel, rightTopGradeLabel, leftBotGradeLabel, rightBotGradeLabel, leftTopValueLabel,
+            rightTopValueLabel, leftBotValueLabel, rightBotValueLabel});
+}
+
+void VLMLifeDetailCollectionViewCell::awakeFromNib() {
+    VLMCollectionViewCell::awakeFromNib();
+    vlm_frameCardContainer(*containerView, paletteVioletColor());
+    const auto format = [](float value) { return vlm_groupedDecimal(value, 2); };
+    for (const auto& label : {leftTopValueLabel, rightTopValueLabel, leftBotValueLabel, rightBotValueLabel}) {
+        label->setTextColor(paletteVioletColor());
+        label->formatBlock = format;
+    }
+    vlm_onTap(logoView, std::static_pointer_cast<VLMLifeDetailCollectionViewCell>(shared_from_this()),
+              &VLMLifeDetailCollectionViewCell::onLogoViewPressed);
+    startAnimation();
+}
+
+void VLMLifeDetailCollectionViewCell::layoutSubviews() {
+    VLMCollectionViewCell::layoutSubviews();
+    const plat::Rect b = contentView()->bounds();
+    containerView->setFrame({8, 8, b.width() - 16, b.height() - 16});
+    const double w = containerView->bounds().width(), h = containerView->bounds().height();
+    logoView->setFrame({0, 0, 64, h});
+    const double column = (w - 64 - 12) / 2, rowHeight = h / 2;
+    const LabelPtr names[] = {leftTopNameLabel, rightTopNameLabel, leftBotNameLabel, rightBotNameLabel};
+    const LabelPtr grades[] = {leftTopGradeLabel, rightTopGradeLabel, leftBotGradeLabel, rightBotGradeLabel};
+    const CountingPtr values[] = {leftTopValueLabel, rightTopValueLabel, leftBotValueLabel,
+                                  rightBotValueLabel};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double x = 76 + column * static_cast<double>(i % 2);
+        const double y = rowHeight * static_cast<double>(i / 2) + rowHeight / 2 - 22;
+        names[i]->setFrame({x, y, column - 12, 22});
+        grades[i]->setFrame({x, y + 24, column - 12, 18});
+        values[i]->setFrame({x, y + 8, column - 14, 28});
+    }
+}
+
+void VLMLifeDetailCollectionViewCell::startAnimation() {
+    const auto foods =
+        VLMFoodPriceDataGetter::sharedInstance().foods.value_or(std::vector<VLMFoodPriceInfo>{});
+    // Picks fill left top, left bottom, right top, right bottom.
+    const LabelPtr names[] = {leftTopNameLabel, leftBotNameLabel, rightTopNameLabel, rightBotNameLabel};
+    const LabelPtr grades[] = {leftTopGradeLabel, leftBotGradeLabel, rightTopGradeLabel, rightBotGradeLabel};
+    const CountingPtr values[] = {leftTopValueLabel, leftBotValueLabel, rightTopValueLabel,
+                                  rightBotValueLabel};
+    const auto picks = drawIndexes(foods.size(), 4);
+    for (std::size_t place = 0; place < 4; ++place) {
+        if (place < picks.size()) {
+            const auto& food = foods[picks[place]];
+            names[place]->setText(text(food.name));
+            grades[place]->setText(text(food.grade));
+            values[place]->countToDouble(food.price);
+        } else {
+            names[place]->setText(place == 0 ? plat::localized("no_data") : "");
+            grades[place]->setText("");
+            showFixed(*values[place], "");
+        }
+    }
+}
+
+void VLMLifeDetailCollectionViewCell::onLogoViewPressed() {
+    vlm_pushCityScreen(containerViewController.lock(), VLMCityScreen::PriceList);
+}
+
+// ---- lottery --------------------------------------------------------------------------------------
+
+std::vector<LabelPtr> VLMLotteryDetailCollectionViewCell::ssqReds() const {
+    return {ssqALabel, ssqBLabel, ssqCLabel, ssqDLabel, ssqELabel, ssqFLabel};
+}
+std::vector<LabelPtr> VLMLotteryDetailCollectionViewCell::qlcReds() const {
+    return {qlcALabel, qlcBLabel, qlcCLabel, qlcDLabel, qlcELabel, qlcFLabel, qlcGLabel};
+}
+std::vector<LabelPtr> VLMLotteryDetailCollectionViewCell::fucaiReds() const {
+    return {fucaiALabel, fucaiBLabel, fucaiCLabel};
+}
+
+void VLMLotteryDetailCollectionViewCell::buildInterface() {
+    container = std::make_shared<plat::View>();
+    container->setBackgroundColor(paletteWhiteColor());
+    seeMoreView = std::make_shared<plat::View>();
+    seeMoreLabel = vlm_cityLabel(13, paletteOrangeColor(), false, plat::TextAlignment::Right);
+    seeMoreLabel->setText(plat::localized("lottery_see_more") + " >");
+    seeMoreView->addSubview(seeMoreLabel);
+    ssqLabel = vlm_cityLabel(14, paletteDarkTextColor(), true);
+    ssqLabel->setText("双色球");
+    qlcLabel = vlm_cityLabel(14, paletteDarkTextColor(), true);
+    qlcLabel->setText("七乐彩");
+    fucaiLabel = vlm_cityLabel(14, paletteDarkTextColor(), true);
+    fucaiLabel->setText("福彩3D");
+    for (auto* label : {&ssqIssueLabel, &qlcIssueLabel, &fucaiIssueLabel})
+        *label = vlm_cityLabel(12, paletteLightTextColor());
+    for (auto* label : {&ssqALabel, &ssqBLabel, &ssqCLabel, &ssqDLabel, &ssqELabel, &ssqFLabel, &ssqBlueLabel,
+                        &qlcALabel, &qlcBLabel, &qlcCLabel, &qlcDLabel, &qlcELabel, &qlcFLabel, &qlcGLabel,
+                        &qlcBlueLabel, &fucaiALabel, &fucaiBLabel, &fucaiCLabel})
+        *label = vlm_cityLabel(12, paletteDarkTextColor(), false, plat::TextAlignment::Center);
+    contentView()->addSubview(container);
+    addAll(*container, {seeMoreView, ssqLabel, qlcLabel, fucaiLabel, ssqIssueLabel, qlcIssueLabel,
+                        fucaiIssueLabel, ssqBlueLabel, qlcBlueLabel});
+    for (const auto& group : {ssqReds(), qlcReds(), fucaiReds()})
+        for (const auto& label : group) container->addSubview(label);
+}
+
+void VLMLotteryDetailCollectionViewCell::configureRed(plat::Label& label) {
+    label.setTextColor(paletteThemeRedColor());
+    label.layer()->cornerRadius = 11.0;
+    label.layer()->borderWidth = 1.0;
+    label.layer()->borderColor = paletteThemeRedColor();
+    label.setBackgroundColor(paletteClearColor());
+}
+
+void VLMLotteryDetailCollectionViewCell::configureBlue(plat::Label& label) {
+    label.setTextColor(paletteBlueColor());
+    label.layer()->cornerRadius = 11.0;
+    label.layer()->borderWidth = 1.0;
+    label.layer()->borderColor = paletteBlueColor();
+    label.setBackgroundColor(paletteClearColor());
+}
+
+void VLMLotteryDetailCollectionViewCell::awakeFromNib() {
+    VLMCollectionViewCell::awakeFromNib();
+    vlm_frameCardContainer(*container, paletteOrangeColor());
+    for (const auto& label : ssqReds()) configureRed(*label);
+    configureBlue(*ssqBlueLabel);
+    for (const auto& label : qlcReds()) configureRed(*label);
+    configureBlue(*qlcBlueLabel);
+    for (const auto& label : fucaiReds()) configureRed(*label);
+    vlm_onTap(seeMoreView, std::static_pointer_cast<VLMLotteryDetailCollectionViewCell>(shared_from_this()),
+              &VLMLotteryDetailCollectionViewCell::onViewPressed);
+    updateLottery();
+}
+
+void VLMLotteryDetailCollectionViewCell::layoutSubviews() {
+    VLMCollectionViewCell::layoutSubviews();
+    const plat::Rect b = contentView()->bounds();
+    container->setFrame({8, 8, b.width() - 16, b.height() - 16});
+    const double w = container->bounds().width(), h = container->bounds().height();
+    const double rowHeight = (h - 30) / 3, ball = 22, gap = 5;
+    struct Row {
+        LabelPtr title, issue;
+        std::vector<LabelPtr> balls;
+    };
+    auto ssqBalls = ssqReds();
+    ssqBalls.push_back(ssqBlueLabel);
+    auto qlcBalls = qlcReds();
+    qlcBalls.push_back(qlcBlueLabel);
+    const Row rows[] = {{ssqLabel, ssqIssueLabel, ssqBalls},
+                        {qlcLabel, qlcIssueLabel, qlcBalls},
+                        {fucaiLabel, fucaiIssueLabel, fucaiReds()}};
+    for (std::size_t r = 0; r < 3; ++r) {
+        const double y = 8 + rowHeight * static_cast<double>(r);
+        rows[r].title->setFrame({12, y, 70, 20});
+        rows[r].issue->setFrame({86, y, w - 98, 20});
+        for (std::size_t i = 0; i < rows[r].balls.size(); ++i)
+            rows[r].balls[i]->setFrame({12 + (ball + gap) * static_cast<double>(i), y + 24, ball, ball});
+    }
+    seeMoreView->setFrame({w - 120, h - 26, 120, 26});
+    seeMoreLabel->setFrame({0, 0, 108, 26});
+}
+
+void VLMLotteryDetailCollectionViewCell::updateLottery() {
+    const auto& getter = VLMLotteryDataGetter::sharedInstance();
+    // A game shows its draw only with the game's count of numbers; otherwise its balls are empty.
+    const auto fill = [](const VLMLotteryBase* draw, const std::vector<LabelPtr>& reds, const LabelPtr& blue,
+                         plat::Label& issue) {
+        const auto numbers = draw ? vlm_numberTexts(draw->numbers) : std::vector<std::string>{};
+        const bool complete = numbers.size() == reds.size();
+        for (std::size_t i = 0; i < reds.size(); ++i) reds[i]->setText(complete ? numbers[i] : "");
+        if (blue) {
+            const auto extra = draw ? vlm_numberTexts(draw->ex) : std::vector<std::string>{};
+            blue->setText(complete && !extra.empty() ? extra.front() : "");
+        }
+        issue.setText(complete ? issueLine(*draw) : kNoValue);
+    };
+    fill(getter.lotterySSQ ? &*getter.lotterySSQ : nullptr, ssqReds(), ssqBlueLabel, *ssqIssueLabel);
+    fill(getter.lotteryQLC ? &*getter.lotteryQLC : nullptr, qlcReds(), qlcBlueLabel, *qlcIssueLabel);
+    fill(getter.lotteryFC ? &*getter.lotteryFC : nullptr, fucaiReds(), nullptr, *fucaiIssueLabel);
+}
+
+void VLMLotteryDetailCollectionViewCell::onViewPressed() {
+    vlm_pushCityScreen(containerViewController.lock(), VLMCityScreen::LotteryDetail);
+}
+
+// ---- football -------------------------------------------------------------------------------------
+
+std::vector<VLMSportsDetailAltCollectionViewCell::PlayedRow>
+VLMSportsDetailAltCollectionViewCell::playedRows() const {
+    return {
+        {leftFirstDateLabel, leftFirstHomeLabel, leftFirstAwayLabel, leftFirstHomeScoreLabel,
+         leftFirstAwayScoreLabel},
+        {leftSecDateLabel, leftSecHomeLabel, leftSecAwayLabel, leftSecHomeScoreLabel, leftSecAwayScoreLabel},
+        {leftThirDateLabel, leftThirHomeLabel, leftThirAwayLabel, leftThirHomeScoreLabel,
+         leftThirAwayScoreLabel}};
+}
+
+std::vector<VLMSportsDetailAltCollectionViewCell::ComingRow>
+VLMSportsDetailAltCollectionViewCell::comingRows() const {
+    return {{rightFirstDateLabel, rightFirstHomeLabel, rightFirstAwayLabel},
+            {rightSecDateLabel, rightSecHomeLabel, rightSecAwayLabel},
+            {rightThirDateLabel, rightThirHomeLabel, rightThirAwayLabel}};
+}
+
+void VLMSportsDetailAltCollectionViewCell::buildInterface() {
+    container = std::make_shared<plat::View>();
+    container->setBackgroundColor(paletteWhiteColor());
+    leftTitleLabel = vlm_cityLabel(13, paletteIndigoColor(), true);
+    leftTitleLabel->setText("本轮赛果");
+    rightTitleLabel = vlm_cityLabel(13, paletteIndigoColor(), true);
+    rightTitleLabel->setText("下轮赛程");
+    contentView()->addSubview(container);
+    addAll(*container, {leftTitleLabel, rightTitleLabel});
+    const auto add = [&](LabelPtr& label, double size, const plat::Color& color,
+                         plat::TextAlignment alignment) {
+        label = vlm_cityLabel(size, color, false, alignment);
+        container->addSubview(label);
+    };
+    for (auto* row : {&leftFirstDateLabel, &leftSecDateLabel, &leftThirDateLabel, &rightFirstDateLabel,
+                      &rightSecDateLabel, &rightThirDateLabel})
+        add(*row, 11, paletteLightTextColor(), plat::TextAlignment::Left);
+    for (auto* row : {&leftFirstHomeLabel, &leftSecHomeLabel, &leftThirHomeLabel, &rightFirstHomeLabel,
+                      &rightSecHomeLabel, &rightThirHomeLabel}) {
+        add(*row, 13, paletteDarkTextColor(), plat::TextAlignment::Left);
+        (*row)->adjustsFontSizeToFitWidth = true;
+        (*row)->minimumScaleFactor = 0.7;
+    }
+    for (auto* row : {&leftFirstAwayLabel, &leftSecAwayLabel, &leftThirAwayLabel, &rightFirstAwayLabel,
+                      &rightSecAwayLabel, &rightThirAwayLabel}) {
+        add(*row, 13, paletteDarkTextColor(), plat::TextAlignment::Right);
+        (*row)->adjustsFontSizeToFitWidth = true;
+        (*row)->minimumScaleFactor = 0.7;
+    }
+    for (auto* row : {&leftFirstHomeScoreLabel, &leftSecHomeScoreLabel, &leftThirHomeScoreLabel,
+                      &leftFirstAwayScoreLabel, &leftSecAwayScoreLabel, &leftThirAwayScoreLabel})
+        add(*row, 14, paletteIndigoColor(), plat::TextAlignment::Center);
+}
+
+void VLMSportsDetailAltCollectionViewCell::awakeFromNib() {
+    VLMCollectionViewCell::awakeFromNib();
+    vlm_frameCardContainer(*container, paletteIndigoColor());
+    updateSports();
+}
+
+void VLMSportsDetailAltCollectionViewCell::layoutSubviews() {
+    VLMCollectionViewCell::layoutSubviews();
+    const plat::Rect b = contentView()->bounds();
+    container->setFrame({8, 8, b.width() - 16, b.height() - 16});
+    const double w = container->bounds().width(), h = container->bounds().height();
+    const double half = (w - 30) / 2, rowHeight = (h - 36) / 3;
+    leftTitleLabel->setFrame({10, 6, half, 22});
+    rightTitleLabel->setFrame({20 + half, 6, half, 22});
+    const auto played = playedRows();
+    const auto coming = comingRows();
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double y = 30 + rowHeight * static_cast<double>(i);
+        const double team = (half - 36) / 2;
+        played[i].date->setFrame({10, y, half, 16});
+        played[i].home->setFrame({10, y + 18, team, 20});
+        played[i].homeScore->setFrame({10 + team, y + 18, 18, 20});
+        played[i].awayScore->setFrame({10 + team + 18, y + 18, 18, 20});
+        played[i].away->setFrame({10 + team + 36, y + 18, team, 20});
+        const double x = 20 + half;
+        coming[i].date->setFrame({x, y, half, 16});
+        coming[i].home->setFrame({x, y + 18, half / 2 - 8, 20});
+        coming[i].away->setFrame({x + half / 2 + 8, y + 18, half / 2 - 8, 20});
+    }
+}
+
+void VLMSportsDetailAltCollectionViewCell::updateSports() {
+    const auto& getter = VLMSportsDataGetter::sharedInstance();
+    const auto played = playedRows();
+    const auto coming = comingRows();
+    for (std::size_t i = 0; i < 3; ++i) {
+        const VLMFootballMatch* match = i < getter.current.size() ? &getter.current[i] : nullptr;
+        played[i].date->setText(match ? text(match->date) : "");
+        played[i].home->setText(match ? text(match->home) : "");
+        played[i].away->setText(match ? text(match->away) : "");
+        played[i].homeScore->setText(match ? text(match->homeScore()) : "");
+        played[i].awayScore->setText(match ? text(match->awayScore()) : "");
+        const VLMFootballMatch* next = i < getter.next.size() ? &getter.next[i] : nullptr;
+        coming[i].date->setText(next ? text(next->date) : "");
+        coming[i].home->setText(next ? text(next->home) : "");
+        coming[i].away->setText(next ? text(next->away) : "");
+    }
+}
+
+// ---- rivers ---------------------------------------------------------------------------------------
+
+void VLMRiversDetailCollectionViewCell::buildInterface() {
+    container = std::make_shared<plat::View>();
+    container->setBackgroundColor(paletteWhiteColor());
+    titleLabel = vlm_cityLabel(14, paletteBlueColor(), true);
+    titleLabel->setText(plat::localized("water_quality"));
+    for (auto* label : {&firstNameLabel, &secondNameLabel, &thirdNameLabel})
+        *label = vlm_cityLabel(13, paletteDarkTextColor(), false, plat::TextAlignment::Center);
+    for (auto* label : {&firstValueLabel, &secondValueLabel, &thirdValueLabel})
+        *label = vlm_cityLabel(22, paletteLightTextColor(), true, plat::TextAlignment::Center);
+    updateTimeLabel = vlm_cityLabel(12, paletteLightTextColor(), false, plat::TextAlignment::Right);
+    contentView()->addSubview(container);
+    addAll(*container, {titleLabel, firstNameLabel, secondNameLabel, thirdNameLabel, firstValueLabel,
+                        secondValueLabel, thirdValueLabel, updateTimeLabel});
+}
+
+void VLMRiversDetailCollectionViewCell::awakeFromNib() {
+    VLMCollectionViewCell::awakeFromNib();
+    vlm_frameCardContainer(*container, paletteBlueColor());
+    vlm_onTap(container, std::static_pointer_cast<VLMRiversDetailCollectionViewCell>(shared_from_this()),
+              &VLMRiversDetailCollectionViewCell::onContainerTapped);
+    updateData();
+}
+
+void VLMRiversDetailCollectionViewCell::layoutSubviews() {
+    VLMCollectionViewCell::layoutSubviews();
+    const plat::Rect b = contentView()->bounds();
+    container->setFrame({8, 8, b.width() - 16, b.height() - 16});
+    const double w = container->bounds().width(), h = container->bounds().height();
+    titleLabel->setFrame({12, 8, w / 2, 22});
+    updateTimeLabel->setFrame({w / 2, 8, w / 2 - 12, 22});
+    const LabelPtr names[] = {firstNameLabel, secondNameLabel, thirdNameLabel};
+    const LabelPtr values[] = {firstValueLabel, secondValueLabel, thirdValueLabel};
+    const double column = (w - 24) / 3;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double x = 12 + column * static_cast<double>(i);
+        values[i]->setFrame({x, h / 2 - 22, column, 34});
+        names[i]->setFrame({x, h / 2 + 16, column, 20});
+    }
+}
+
+void VLMRiversDetailCollectionViewCell::updateData() {
+    const auto& points = VLMRiversDataGetter::sharedInstance().riversInfos;
+    const LabelPtr names[] = {firstNameLabel, secondNameLabel, thirdNameLabel};
+    const LabelPtr values[] = {firstValueLabel, secondValueLabel, thirdValueLabel};
+    const auto picks = drawIndexes(points.size(), 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const VLMRiversQualityInfo* point = i < picks.size() ? &points[picks[i]] : nullptr;
+        names[i]->setText(point ? text(point->name) : "");
+        values[i]->setText(point ? point->quality : (i == 0 ? kNoValue : ""));
+        values[i]->setTextColor(
+            qualityTextColor(point ? std::optional<std::string>(point->quality) : std::nullopt));
+    }
+    updateTimeLabel->setText(picks.empty() ? "" : "数据时间 " + text(points[picks.front()].updateTime));
+}
+
+void VLMRiversDetailCollectionViewCell::onContainerTapped() {
+    vlm_pushCityScreen(containerViewController.lock(), VLMCityScreen::RiversLocation);
+}
+
+// ---- the earlier football card --------------------------------------------------------------------
+
+void VLMSportsDetailCollectionViewCell::buildInterface() {
+    container = std::make_shared<plat::View>();
+    container->setBackgroundColor(paletteWhiteColor());
+    contentView()->addSubview(container);
+    for (auto* label :
+         {&leftFirstDateLabel,  &leftFirstHomeLabel,  &leftFirstAwayLabel,  &leftFirstScoreLabel,
+          &leftSecDateLabel,    &leftSecHomeLabel,    &leftSecAwayLabel,    &leftSecScoreLabel,
+          &leftThirDateLabel,   &leftThirHomeLabel,   &leftThirAwayLabel,   &leftThirScoreLabel,
+          &rightFirstDateLabel, &rightFirstHomeLabel, &rightFirstAwayLabel, &rightSecDateLabel,
+          &rightSecHomeLabel,   &rightSecAwayLabel,   &rightThirDateLabel,  &rightThirHomeLabel,
+          &rightThirAwayLabel}) {
+        *label = vlm_cityLabel(12, paletteDarkTextColor());
+        container->addSubview(*label);
+    }
+}
+
+void VLMSportsDetailCollectionViewCell::awakeFromNib() {
+    VLMCollectionViewCell::awakeFromNib();
+    vlm_frameCardContainer(*container, paletteIndigoColor());
+}
+
+void VLMSportsDetailCollectionViewCell::layoutSubviews() {
+    VLMCollectionViewCell::layoutSubviews();
+    const plat::Rect b = contentView()->bounds();
+    container->setFrame({8, 8, b.width() - 16, b.height() - 16});
+    const double half = (container->bounds().width() - 30) / 2;
+    const LabelPtr left[3][4] = {
+        {leftFirstDateLabel, leftFirstHomeLabel, leftFirstScoreLabel, leftFirstAwayLabel},
+        {leftSecDateLabel, leftSecHomeLabel, leftSecScoreLabel, leftSecAwayLabel},
+        {leftThirDateLabel, leftThirHomeLabel, leftThirScoreLabel, leftThirAwayLabel}};
+    const LabelPtr right[3][3] = {{rightFirstDateLabel, rightFirstHomeLabel, rightFirstAwayLabel},
+                                  {rightSecDateLabel, rightSecHomeLabel, rightSecAwayLabel},
+                                  {rightThirDateLabel, rightThirHomeLabel, rightThirAwayLabel}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double y = 10 + 40 * static_cast<double>(i);
+        left[i][0]->setFrame({10, y, half, 16});
+        for (std::size_t k = 1; k < 4; ++k)
+            left[i][k]->setFrame({10 + half / 3 * static_cast<double>(k - 1), y + 18, half / 3, 18});
+        right[i][0]->setFrame({20 + half, y, half, 16});
+        right[i][1]->setFrame({20 + half, y + 18, half / 2, 18});
+        right[i][2]->setFrame({20 + half * 1.5, y + 18, half / 2, 18});
+    }
+}
+
+void VLMSportsDetailCollectionViewCell::updateSports() {
+    // The cell stays until its answer arrives.
+    auto self = std::static_pointer_cast<VLMSportsDetailCollectionViewCell>(shared_from_this());
+    VLMSportsDataGetter::sharedInstance().updateFromCache(false, [self] { self->fillFromFeed(); });
+}
+
+void VLMSportsDetailCollectionViewCell::fillFromFeed() {
+    const auto& getter = VLMSportsDataGetter::sharedInstance();
+    const LabelPtr left[3][4] = {
+        {leftFirstDateLabel, leftFirstHomeLabel, leftFirstAwayLabel, leftFirstScoreLabel},
+        {leftSecDateLabel, leftSecHomeLabel, leftSecAwayLabel, leftSecScoreLabel},
+        {leftThirDateLabel, leftThirHomeLabel, leftThirAwayLabel, leftThirScoreLabel}};
+    const LabelPtr right[3][3] = {{rightFirstDateLabel, rightFirstHomeLabel, rightFirstAwayLabel},
+                                  {rightSecDateLabel, rightSecHomeLabel, rightSecAwayLabel},
+                                  {rightThirDateLabel, rightThirHomeLabel, rightThirAwayLabel}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const VLMFootballMatch* match = i < getter.current.size() ? &getter.current[i] : nullptr;
+        left[i][0]->setText(match ? text(match->date) : "");
+        left[i][1]->setText(match ? text(match->home) : "");
+        left[i][2]->setText(match ? text(match->away) : "");
+        left[i][3]->setText(match ? text(match->score) : "");
+        const VLMFootballMatch* next = i < getter.next.size() ? &getter.next[i] : nullptr;
+        right[i][0]->setText(next ? text(next->date) : "");
+        right[i][1]->setText(next ? text(next->home) : "");
+        right[i][2]->setText(next ? text(next->away) : "");
+    }
+}
+
+// ---- lottery ball row -----------------------------------------------------------------------------
+
+void VLMLotteryResultView::setReds(const std::vector<std::string>&, const std::vector<std::string>&) {
+    for (const auto& ball : redBalls) ball->removeFromSuperview();
+    for (const auto& ball : blueBalls) ball->removeFromSuperview();
+}
