@@ -65,6 +65,13 @@ Json traffic() {
     return {{"index", 5.8}, {"status", "基本畅通"}, {"data", data}};
 }
 
+// A match's kick-off as the feed writes it for people: "11-28 15:30".
+std::string kickOff(int month, int day, int hour, int minute) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", month, day, hour, minute);
+    return text;
+}
+
 Json football() {
     const char* teams[] = {"凯斯蒙特海港", "江城申花", "北岸国安", "南湾泰山",   "东港蓉城", "西岭亚泰",
                            "河口三镇",     "湖畔海牛", "山城力帆", "滨海津门虎", "云岭玉昆", "沧州雄狮",
@@ -72,11 +79,11 @@ Json football() {
     const char* scores[] = {"2 - 1", "0 - 0", "3 - 2", "1 - 1", "0 - 2", "4 - 0", "1 - 3", "2 - 2"};
     Json current = Json::array(), next = Json::array();
     for (int i = 0; i < 8; ++i) {
-        current.push_back({{"date", serverDate(2026, 11, 28 + i / 4, 15 + (i % 4) * 2, 30)},
+        current.push_back({{"date", kickOff(11, 28 + i / 4, 15 + (i % 4) * 2, 30)},
                            {"home", teams[i * 2]},
                            {"away", teams[i * 2 + 1]},
                            {"score", scores[i]}});
-        next.push_back({{"date", serverDate(2026, 12, 19 + i / 4, 15 + (i % 4) * 2, 30)},
+        next.push_back({{"date", kickOff(12, 19 + i / 4, 15 + (i % 4) * 2, 30)},
                         {"home", teams[(i * 2 + 3) % 16]},
                         {"away", teams[(i * 2 + 6) % 16]}});
     }
