@@ -1,5 +1,7 @@
 #include "tools/snapshot/CityScenes.h"
 
+#include <utility>
+
 #include "module/city/VLMAQIDataGetter.h"
 #include "module/city/VLMLotteryDataGetter.h"
 #include "module/city/VLMPlateDataGetter.h"
@@ -93,19 +95,33 @@ bool dashboard(LiveWorld& live, const std::string& path, int tile) {
 
 }  // namespace
 
+namespace {
+
+// The dashboard with the card of one tile open, by the tile's place in the grid.
+constexpr std::pair<const char*, int> kCards[] = {
+    {"city-dashboard", -1},         {"city-dashboard-plate", 0},   {"city-dashboard-index", 1},
+    {"city-dashboard-fuel", 2},     {"city-dashboard-traffic", 3}, {"city-dashboard-river", 4},
+    {"city-dashboard-food", 5},     {"city-dashboard-lottery", 6}, {"city-dashboard-football", 7},
+    {"city-dashboard-closures", 8},
+};
+
+const std::pair<const char*, int>* findCard(const std::string& name) {
+    for (const auto& card : kCards)
+        if (name == card.first) return &card;
+    return nullptr;
+}
+
+}  // namespace
+
 bool isCityScene(const std::string& name) {
-    return name == "city-aqi-panels" || name == "city-dashboard" || name == "city-dashboard-plate" ||
-           name == "city-dashboard-lottery" || name == "city-dashboard-football";
+    return name == "city-aqi-panels" || findCard(name);
 }
 
 bool writeCityScene(const std::string& name, const std::string& path) {
     LiveWorld live;
     if (name == "city-aqi-panels") return aqiPanels(live, path);
-    if (name == "city-dashboard") return dashboard(live, path, -1);
-    if (name == "city-dashboard-plate") return dashboard(live, path, 0);
-    if (name == "city-dashboard-lottery") return dashboard(live, path, 6);
-    if (name == "city-dashboard-football") return dashboard(live, path, 7);
-    return false;
+    const auto* card = findCard(name);
+    return card && dashboard(live, path, card->second);
 }
 
 }  // namespace scenes
