@@ -8,8 +8,8 @@
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
 //        velmora-snapshot finance-home|finance-list|finance-search|finance-news [output.png]
 //        velmora-snapshot city-aqi-panels|city-dashboard [output.png]
-//        velmora-snapshot
-//        city-dashboard-plate|-index|-fuel|-traffic|-river|-food|-lottery|-football|-closures
+//        velmora-snapshot city-dashboard-CARD [output.png]  CARD: plate, index, fuel, traffic, river, food,
+//                         lottery, football or closures
 //        velmora-snapshot personal-hub|personal-hub-logged-out|personal-devices|personal-editor [output.png]
 //        velmora-snapshot fm-home|fm-radio|fm-player [output.png]  the radio's screens
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
