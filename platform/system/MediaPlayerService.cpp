@@ -358,6 +358,7 @@ bool MediaPlayerService::isPublished() const {
 
 void MediaPlayerService::setMetadata(std::optional<MediaMetadata> metadata) {
     ASSERT_MAIN_THREAD();
+    if (state_.metadata == metadata) return;
     state_.metadata = std::move(metadata);
     if (!bus_) return;
     {
@@ -369,6 +370,7 @@ void MediaPlayerService::setMetadata(std::optional<MediaMetadata> metadata) {
 
 void MediaPlayerService::setPlaybackStatus(MediaPlaybackStatus status) {
     ASSERT_MAIN_THREAD();
+    if (state_.status == status) return;
     state_.status = status;
     if (!bus_) return;
     {

@@ -24,6 +24,7 @@ struct MediaMetadata {
     std::string artist;
     std::string artUrl;
     std::optional<Seconds> length;
+    bool operator==(const MediaMetadata&) const = default;
 };
 
 class MediaPlayerService {
@@ -46,7 +47,7 @@ public:
     // org.mpris.MediaPlayer2.<program name>, the name made valid for the bus.
     static std::string busName();
 
-    // Nothing clears the metadata.
+    // Nothing clears the metadata. Only changes are announced.
     void setMetadata(std::optional<MediaMetadata> metadata);
     void setPlaybackStatus(MediaPlaybackStatus status);
     // Where playback is; read by the desktop when it asks, so changing it sends nothing.
@@ -57,6 +58,8 @@ public:
         MediaPlaybackStatus status = MediaPlaybackStatus::Stopped;
         Seconds position{0};
     };
+    // What is shown, published or not.
+    const State& state() const { return state_; }
     struct Bus;
 
 private:
