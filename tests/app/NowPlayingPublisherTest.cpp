@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/VLMAppDelegate.h"
 #include "app/VLMNowPlayingPublisher.h"
 #include "module/fm/VLMFMPlayerManager.h"
 #include "module/fm/VLMFmDataGetter.h"
 #include "platform/media/ClockAudioPlayer.h"
 #include "platform/system/MediaPlayerService.h"
+#include "platform/ui/Application.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/SimFixture.h"
 
 namespace {
@@ -20,20 +24,16 @@ class NowPlayingPublisherTest : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        // No session bus: what would be published is read back from the service.
-        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) savedRuntime_ = runtime;
-        if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedBus_ = bus;
-        setenv("XDG_RUNTIME_DIR", home().c_str(), 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // No session bus unless a test starts its own.
+        env_.set("XDG_RUNTIME_DIR", home().string());
+        env_.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         plat::ClockAudioPlayer::clearMedia();
     }
     void TearDown() override {
+        plat::MediaPlayerService::shared().stop();
+        bus_.stop();
         plat::ClockAudioPlayer::clearMedia();
-        if (savedRuntime_)
-            setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        if (savedBus_) setenv("DBUS_SESSION_BUS_ADDRESS", savedBus_->c_str(), 1);
+        env_.restore();
         SimFixture::TearDown();
     }
 
@@ -53,7 +53,8 @@ protected:
 
     const plat::MediaPlayerService::State& shown() { return plat::MediaPlayerService::shared().state(); }
 
-    std::optional<std::string> savedRuntime_, savedBus_;
+    PrivateSessionBus bus_;
+    EnvGuard env_;
 };
 
 TEST_F(NowPlayingPublisherTest, FollowsTheEpisodeItsStateAndTime) {
@@ -93,6 +94,46 @@ TEST_F(NowPlayingPublisherTest, FollowsTheEpisodeItsStateAndTime) {
     EXPECT_EQ(shown().status, Status::Playing);
     EXPECT_EQ(shown().metadata->trackId, *items[2].itemId);
     EXPECT_EQ(shown().metadata->title, *items[2].name);
+}
+
+// The desktop's controls reach the application delegate's remote-control handling and move the player.
+TEST_F(NowPlayingPublisherTest, TheDesktopReadsTheEpisodeAndControlsThePlayer) {
+    ASSERT_NO_FATAL_FAILURE(bus_.start());
+    const auto items = episodes("r-102");
+    auto& player = VLMFMPlayerManager::sharedInstance();
+    plat::Application::sharedApplication().setDelegate(std::make_shared<VLMAppDelegate>());
+    VLMNowPlayingPublisher::sharedInstance().start();
+    ASSERT_TRUE(loop().runUntil([] { return plat::MediaPlayerService::shared().isPublished(); }, 10s));
+    player.loadItemInfo(items[0]);
+    loop().runFor(1s);
+    ASSERT_TRUE(player.isplaying());
+
+    const auto name = plat::MediaPlayerService::busName();
+    constexpr const char* kPath = "/org/mpris/MediaPlayer2";
+    constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
+    auto metadata = bus_.property(name, kPath, kPlayer, "Metadata");
+    ASSERT_TRUE(metadata);
+    const gchar* title = nullptr;
+    ASSERT_TRUE(g_variant_lookup(metadata.get(), "xesam:title", "&s", &title));
+    EXPECT_EQ(std::string(title), *items[0].name);
+    auto status = [&] {
+        auto value = bus_.property(name, kPath, kPlayer, "PlaybackStatus");
+        return value ? std::string(g_variant_get_string(value.get(), nullptr)) : std::string();
+    };
+    EXPECT_EQ(status(), "Playing");
+
+    ASSERT_TRUE(bus_.call(name, kPath, kPlayer, "Pause"));
+    ASSERT_TRUE(
+        loop().runUntil([&] { return !player.isplaying() && shown().status == Status::Paused; }, 10s));
+    EXPECT_EQ(status(), "Paused");
+    ASSERT_TRUE(bus_.call(name, kPath, kPlayer, "PlayPause"));
+    ASSERT_TRUE(
+        loop().runUntil([&] { return player.isplaying() && shown().status == Status::Playing; }, 10s));
+    EXPECT_EQ(status(), "Playing");
+    ASSERT_TRUE(bus_.call(name, kPath, kPlayer, "Next"));
+    ASSERT_TRUE(loop().runUntil([&] { return player.currentItem()->itemId == items[1].itemId; }, 10s));
+    ASSERT_TRUE(bus_.call(name, kPath, kPlayer, "Previous"));
+    ASSERT_TRUE(loop().runUntil([&] { return player.currentItem()->itemId == items[0].itemId; }, 10s));
 }
 
 }  // namespace

@@ -2,11 +2,7 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +10,7 @@
 
 #include "platform/ui/Application.h"
 #include "tests/support/PlatformFixture.h"
+#include "tests/support/PrivateSessionBus.h"
 
 namespace vtest {
 namespace {
@@ -30,54 +27,18 @@ public:
     std::vector<plat::RemoteControlEvent> events;
 };
 
-struct VariantUnref {
-    void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
-
-// A session bus of the test's own: a dbus-daemon started here and ended with the fixture.
 class MediaPlayerServiceTest : public PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        const gchar* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr};
-        gint out = -1;
-        GError* error = nullptr;
-        ASSERT_TRUE(g_spawn_async_with_pipes(
-            nullptr, const_cast<gchar**>(argv), nullptr,
-            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                     G_SPAWN_STDERR_TO_DEV_NULL),
-            nullptr, nullptr, &daemon_, nullptr, &out, nullptr, &error))
-            << (error ? error->message : "");
-        FILE* stream = fdopen(out, "r");
-        char line[512] = {};
-        const bool read = fgets(line, sizeof line, stream) != nullptr;
-        fclose(stream);
-        ASSERT_TRUE(read) << "dbus-daemon printed no address";
-        std::string address = line;
-        while (!address.empty() && (address.back() == '\n' || address.back() == '\r')) address.pop_back();
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-        client_ = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        ASSERT_NE(client_, nullptr) << (error ? error->message : "");
+        ASSERT_NO_FATAL_FAILURE(bus_.start());
+        client_ = bus_.client();
         plat::Application::sharedApplication().setDelegate(delegate_);
     }
 
     void TearDown() override {
         service().stop();
-        if (client_) {
-            g_dbus_connection_close_sync(client_, nullptr, nullptr);
-            g_object_unref(client_);
-        }
-        if (daemon_ > 0) {
-            kill(daemon_, SIGTERM);
-            waitpid(daemon_, nullptr, 0);
-            g_spawn_close_pid(daemon_);
-        }
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        bus_.stop();
         PlatformFixture::TearDown();
     }
 
@@ -89,22 +50,11 @@ protected:
     }
 
     Variant call(const char* interface, const char* method, GVariant* parameters = nullptr) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(client_, plat::MediaPlayerService::busName().c_str(),
-                                                      kPath, interface, method, parameters, nullptr,
-                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-        EXPECT_NE(reply, nullptr) << method << ": " << (error ? error->message : "");
-        g_clear_error(&error);
-        return Variant(reply);
+        return bus_.call(plat::MediaPlayerService::busName(), kPath, interface, method, parameters);
     }
 
-    // The property's value, unwrapped.
     Variant property(const char* interface, const char* name) {
-        auto reply = call("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, name));
-        if (!reply) return nullptr;
-        GVariant* boxed = nullptr;
-        g_variant_get(reply.get(), "(v)", &boxed);
-        return Variant(boxed);
+        return bus_.property(plat::MediaPlayerService::busName(), kPath, interface, name);
     }
 
     static std::optional<std::string> text(GVariant* dict, const char* key) {
@@ -119,8 +69,8 @@ protected:
     }
 
     std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
+    PrivateSessionBus bus_;
     GDBusConnection* client_ = nullptr;
-    GPid daemon_ = 0;
 };
 
 TEST_F(MediaPlayerServiceTest, PublishesWhatPlaysAndTurnsControlsIntoRemoteControlEvents) {
@@ -253,10 +203,9 @@ TEST_F(MediaPlayerServiceTest, ChangesAreAnnouncedAndReadBack) {
 class MediaPlayerServiceWithoutBusTest : public PlatformFixture {};
 
 TEST_F(MediaPlayerServiceWithoutBusTest, DoesNothingWithoutASessionBus) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string runtime = saved ? saved : "";
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("XDG_RUNTIME_DIR", home().c_str(), 1);  // no bus socket there
+    EnvGuard env;
+    env.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    env.set("XDG_RUNTIME_DIR", home().string());  // no bus socket there
     EXPECT_EQ(plat::MediaPlayerService::sessionBusAddress(), "");
     auto& service = plat::MediaPlayerService::shared();
     service.start();
@@ -264,11 +213,8 @@ TEST_F(MediaPlayerServiceWithoutBusTest, DoesNothingWithoutASessionBus) {
     service.setPlaybackStatus(plat::MediaPlaybackStatus::Playing);
     service.setPosition(plat::Seconds(1));
     EXPECT_FALSE(service.isPublished());
+    EXPECT_EQ(service.state().metadata->title, "t");
     service.stop();
-    if (saved)
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
