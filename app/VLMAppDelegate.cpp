@@ -1,6 +1,7 @@
 #include "app/VLMAppDelegate.h"
 
 #include "app/AppDelegateFactory.h"
+#include "app/VLMNowPlayingPublisher.h"
 #include "app/VLMRootViewController.h"
 #include "captive/VLMAppMonitor.h"
 #include "captive/VLMAuthenticationCoordinator.h"
@@ -20,6 +21,7 @@
 #include "platform/system/Application.h"
 #include "platform/system/CaptiveNetwork.h"
 #include "platform/system/Device.h"
+#include "platform/system/MediaPlayerService.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Application.h"
 #include "ui/wifi/RootAuthenticationScreens.h"
@@ -95,6 +97,7 @@ bool VLMAppDelegate::didFinishLaunchingWithOptions(plat::Application& applicatio
     window->makeKeyAndVisible();
 
     PushService::sharedInstance().start();
+    VLMNowPlayingPublisher::sharedInstance().start();
     if (launchOptions.is_object())
         if (const auto payload = launchOptions.find(plat::kLaunchOptionsRemoteNotificationKey);
             payload != launchOptions.end())
@@ -249,6 +252,7 @@ void VLMAppDelegate::applicationDidBecomeActive(plat::Application&) {
 
 void VLMAppDelegate::applicationWillTerminate(plat::Application&) {
     LOG_INFO("-[VLMAppDelegate applicationWillTerminate:]");
+    plat::MediaPlayerService::shared().stop();
 }
 
 bool VLMAppDelegate::becomeFirstResponder() {

@@ -20,6 +20,8 @@ pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-app-1.0)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# The media player on the session bus (GDBus).
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 if(VELMORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
