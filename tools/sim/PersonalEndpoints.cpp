@@ -56,6 +56,26 @@ void installPersonalEndpoints(Simulator& simulator) {
         if (auto avatar = service.accounts().avatar(user)) return Response::text(avatar->data, "image/png");
         return Response::text(drawnAvatar(user), "image/png");
     });
+    simulator.route(kTermsHost, "GET", "/app/terms.html",
+                    [](const Request&) { return Response::text(termsPage(), "text/html; charset=utf-8"); });
+}
+
+std::string termsPage() {
+    return R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>用户须知</title>
+<style>body{font-family:sans-serif;font-size:14px;color:#333;margin:16px;line-height:1.6}
+h1{font-size:18px;color:#DC5461}h2{font-size:15px;margin-top:18px}</style></head>
+<body><h1>Velmora 免费Wi-Fi 用户须知</h1>
+<p>欢迎使用凯斯蒙特市公共免费无线网络。使用本服务即表示您同意以下条款。</p>
+<h2>一、账号</h2>
+<p>账号以手机号码注册，密码由短信下发。请妥善保管密码，不要转借他人使用。一个账号最多绑定五台设备，新设备须经主设备批准。</p>
+<h2>二、使用规范</h2>
+<p>请勿利用本网络从事违法活动、传播有害信息或干扰他人正常上网。单次连接时长不超过四小时，到时需重新登录。</p>
+<h2>三、隐私</h2>
+<p>开启“用户体验改进计划”后，我们收集匿名的使用统计和连接记录，仅用于改进服务质量，您可随时在设置中关闭。</p>
+<h2>四、服务变更</h2>
+<p>网络维护期间服务可能暂停，我们会尽量提前通知。客服电话：400-820-7766。</p>
+</body></html>)";
 }
 
 plat::Json sampleDevices() {

@@ -10,8 +10,14 @@ class Simulator;
 
 // The personal centre's side of the web service that the account service lacks: the avatar of the
 // session's account (GET api/account/avatar: the uploaded picture, else a picture drawn from the
-// phone number; 401 without a session). Tests shape faults with the web service's serve helpers.
+// phone number; 401 without a session), and the terms page on the web host over plain HTTP. Tests
+// shape faults with the web service's serve helpers.
 void installPersonalEndpoints(Simulator& simulator);
+
+// The host of the terms page (the build's "termsHost").
+inline constexpr const char* kTermsHost = "www.velmora.test";
+// The terms page's HTML.
+std::string termsPage();
 
 // A drawn avatar (PNG): the initial digits of `seed` on a colour of its own, the same for one seed.
 std::string drawnAvatar(const std::string& seed, int size = 160);

@@ -8,7 +8,9 @@
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
 //        velmora-snapshot finance-home|finance-list|finance-search|finance-news [output.png]
 //        velmora-snapshot city-aqi-panels [output.png]  the air-quality panels on the simulator's report
-//        velmora-snapshot personal-hub|personal-hub-logged-out|personal-devices|personal-editor [output.png]
+//        velmora-snapshot
+//        personal-hub|personal-hub-logged-out|personal-devices|personal-editor|personal-settings|
+//        personal-about [output.png]
 //        velmora-snapshot fm-home|fm-radio|fm-player [output.png]  the radio's screens
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 //        velmora-snapshot portal-menu|portal-page|portal-detail|portal-districts [output.png]
