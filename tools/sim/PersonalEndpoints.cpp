@@ -2,9 +2,11 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
 
@@ -55,6 +57,23 @@ void installPersonalEndpoints(Simulator& simulator) {
         if (user.empty()) return webServiceJson({{"message", "请先登录"}}, 401);
         if (auto avatar = service.accounts().avatar(user)) return Response::text(avatar->data, "image/png");
         return Response::text(drawnAvatar(user), "image/png");
+    });
+    service.serve("POST", "api/feedback/user", [&service](const Request& request) {
+        if (!service.hasSession(request)) return webServiceJson({{"message", "请先登录"}}, 401);
+        const plat::Json body = plat::Json::parse(request.body, nullptr, false);
+        if (!body.is_object() || !body.contains("content") || !body["content"].is_string())
+            return webServiceJson({{"message", "反馈内容格式不正确"}}, 400);
+        return webServiceJson({{"code", "0"}, {"message", "ok"}});
+    });
+    service.serve("POST", "api/feedback/crashReport", [&service](const Request& request) {
+        if (!service.hasSession(request)) return webServiceJson({{"message", "请先登录"}}, 401);
+        auto parts = multipartParts(request);
+        const bool withFile =
+            parts && std::any_of(parts->begin(), parts->end(), [](const UploadedPart& part) {
+                return part.name == "file" && !part.bytes.empty();
+            });
+        if (!withFile) return webServiceJson({{"message", "缺少日志文件"}}, 400);
+        return webServiceJson({{"code", "0"}, {"message", "ok"}});
     });
     simulator.route(kTermsHost, "GET", "/app/terms.html",
                     [](const Request&) { return Response::text(termsPage(), "text/html; charset=utf-8"); });
