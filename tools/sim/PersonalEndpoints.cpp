@@ -75,8 +75,18 @@ void installPersonalEndpoints(Simulator& simulator) {
         if (!withFile) return webServiceJson({{"message", "缺少日志文件"}}, 400);
         return webServiceJson({{"code", "0"}, {"message", "ok"}});
     });
+    service.serve("GET", "api/account/achievement/general", [&service](const Request& request) {
+        if (!service.hasSession(request)) return webServiceJson({{"message", "请先登录"}}, 401);
+        return webServiceJson(sampleAchievements());
+    });
     simulator.route(kTermsHost, "GET", "/app/terms.html",
                     [](const Request&) { return Response::text(termsPage(), "text/html; charset=utf-8"); });
+}
+
+plat::Json sampleAchievements() {
+    return {{"onlineDuration", {{"name", "上网时长"}, {"value", 131580}, {"percentRank", 0.372}}},
+            {"downloadOctets", {{"name", "上网流量"}, {"value", 3758096384LL}, {"percentRank", 0.864}}},
+            {"onlineDays", {{"name", "上网天数"}, {"value", 57}, {"percentRank", 0.615}}}};
 }
 
 std::string termsPage() {

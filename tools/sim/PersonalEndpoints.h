@@ -16,6 +16,10 @@ class Simulator;
 // shape faults with the web service's serve helpers.
 void installPersonalEndpoints(Simulator& simulator);
 
+// The achievements of the session's account (GET api/account/achievement/general, 401 without a
+// session): a day and a half online, 3.5 GB, 57 days.
+plat::Json sampleAchievements();
+
 // The host of the terms page (the build's "termsHost").
 inline constexpr const char* kTermsHost = "www.velmora.test";
 // The terms page's HTML.

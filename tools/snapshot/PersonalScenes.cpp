@@ -14,6 +14,7 @@
 #include "tools/sim/WebService.h"
 #include "tools/snapshot/LiveWorld.h"
 #include "ui/personal/VLMAboutTableViewController.h"
+#include "ui/personal/VLMAchieveViewController.h"
 #include "ui/personal/VLMAvatarTableViewCell.h"
 #include "ui/personal/VLMDeviceTableViewCellSimple.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
@@ -164,11 +165,22 @@ bool about(LiveWorld& live, const std::string& path) {
     return write(live, path);
 }
 
+bool achievements(LiveWorld& live, const std::string& path) {
+    if (!logIn(live)) return false;
+    auto screen = std::make_shared<VLMAchieveViewController>();
+    pushOverHub(live, screen);
+    if (!live.waitFor([&] { return screen->lastAnimationPageIndex == 1; })) return false;
+    // The ring and the counts run to their end.
+    live.run(2s);
+    return write(live, path);
+}
+
 }  // namespace
 
 bool isPersonalScene(const std::string& name) {
     return name == "personal-hub" || name == "personal-hub-logged-out" || name == "personal-devices" ||
-           name == "personal-editor" || name == "personal-settings" || name == "personal-about";
+           name == "personal-editor" || name == "personal-settings" || name == "personal-about" ||
+           name == "personal-achievements";
 }
 
 bool writePersonalScene(const std::string& name, const std::string& path) {
@@ -179,6 +191,7 @@ bool writePersonalScene(const std::string& name, const std::string& path) {
     if (name == "personal-editor") return editor(live, path);
     if (name == "personal-settings") return settings(live, path);
     if (name == "personal-about") return about(live, path);
+    if (name == "personal-achievements") return achievements(live, path);
     return false;
 }
 

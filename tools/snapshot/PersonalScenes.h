@@ -4,7 +4,8 @@
 
 // The personal centre rendered from the simulator's account: "personal-hub" (logged in, with its red
 // dots), "personal-hub-logged-out", "personal-devices" (the device list), "personal-editor" (the
-// nickname editor), "personal-settings" and "personal-about". False for any other name, or when the screen did not come.
+// nickname editor), "personal-settings", "personal-about" and "personal-achievements". False for any other
+// name, or when the screen did not come.
 namespace scenes {
 
 bool isPersonalScene(const std::string& name);
