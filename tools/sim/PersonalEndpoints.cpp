@@ -79,6 +79,13 @@ void installPersonalEndpoints(Simulator& simulator) {
         if (!service.hasSession(request)) return webServiceJson({{"message", "请先登录"}}, 401);
         return webServiceJson(sampleAchievements());
     });
+    simulator.route(kTermsHost, "GET", "/app/help.html", [](const Request&) {
+        return Response::text(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>连接帮助</title></head><body>"
+            "<h1>连不上免费Wi-Fi？</h1><p>请先忘记网络“Velmora”后重新连接；登录页没有弹出时，打开任意网页。"
+            "</p><p>客服电话：400 820 7766（每天 8:00–22:00）</p></body></html>",
+            "text/html; charset=utf-8");
+    });
     simulator.route(kTermsHost, "GET", "/app/terms.html",
                     [](const Request&) { return Response::text(termsPage(), "text/html; charset=utf-8"); });
 }

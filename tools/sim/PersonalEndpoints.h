@@ -12,7 +12,7 @@ class Simulator;
 // session's account (GET api/account/avatar: the uploaded picture, else a picture drawn from the
 // phone number; 401 without a session), the feedback (POST api/feedback/user, {"content": text}) and
 // the problem report (POST api/feedback/crashReport, a form with a "file" part; 400 without one), both
-// 401 without a session, and the terms page on the web host over plain HTTP. Tests
+// 401 without a session, and the terms and troubleshooting pages on the web host over plain HTTP. Tests
 // shape faults with the web service's serve helpers.
 void installPersonalEndpoints(Simulator& simulator);
 
