@@ -13,6 +13,8 @@
 #include "platform/ui/NavigationBar.h"
 #include "tests/ui/personal/PersonalFixture.h"
 #include "ui/personal/VLMCompanyInfoView.h"
+#include "ui/personal/VLMDeveloperView.h"
+#include "ui/personal/VLMInstructionViewController.h"
 #include "ui/personal/VLMLogViewController.h"
 #include "ui/personal/VLMRebootViewController.h"
 
@@ -116,6 +118,46 @@ TEST_F(UnopenedScreensTest, WithoutASettingsAddressTheGuideExplains) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message, plat::localized("open_setup_message"));
     EXPECT_EQ(alert->numberOfButtons(), 1);
+}
+
+// Shown twice, the card keeps one closing tap: one tap, one action.
+TEST_F(UnopenedScreensTest, TheCardSlidesUpAndOneTapClosesItOnce) {
+    auto card = std::make_shared<VLMInstructionViewController>();
+    show(card);
+    const double height = card->view()->bounds().height();
+    EXPECT_EQ(card->containerView->frame().minY(), height);
+    int taps = 0;
+    card->showContentWithTarget([&] { ++taps; });
+    card->showContentWithTarget([&] { ++taps; });
+    loop().runFor(0.6s);
+    EXPECT_EQ(card->containerView->frame().maxY(), height);
+    EXPECT_NEAR(card->view()->backgroundColor()->alpha, 165.0 / 255.0, 1e-9);
+    EXPECT_EQ(card->touchableView->gestureRecognizers().size(), 1u);
+    // Between the bar and the card.
+    touches->tap({187, 150});
+    EXPECT_EQ(taps, 1);
+    std::optional<bool> finished;
+    card->dismissWithCompletion([&](bool done) { finished = done; });
+    loop().runFor(0.6s);
+    EXPECT_EQ(finished, true);
+    EXPECT_EQ(card->containerView->frame().minY(), height);
+}
+
+TEST_F(UnopenedScreensTest, TheOverlaySlidesDownAndGoes) {
+    show(std::make_shared<plat::ViewController>());
+    auto overlay = VLMDeveloperView::make(top()->view()->bounds());
+    top()->view()->addSubview(overlay);
+    EXPECT_TRUE(overlay->topView->isHidden());
+    overlay->showTopView();
+    EXPECT_FALSE(overlay->topView->isHidden());
+    EXPECT_EQ(overlay->closeButton->frame(), (plat::Rect{0, 20, 40, 44}));
+    EXPECT_EQ(overlay->scrollView->contentSize(), overlay->imageView->frame().size);
+    // The screen's bar lies over the overlay's own top bar here.
+    overlay->closeButton->sendActionsForControlEvents(plat::ControlEventTouchUpInside);
+    loop().runFor(0.3s);
+    EXPECT_TRUE(overlay->superview());
+    loop().runFor(0.4s);
+    EXPECT_FALSE(overlay->superview());
 }
 
 }  // namespace
