@@ -184,29 +184,35 @@ void VLMAchieveViewController::updateChartScrollViewHeight() {
         VLMAchieveChartView::topMargin(Hs) + 3 * W / 5 + (Hs > 480 ? 16 : 8) + (4 * W / 5) / 20 * 3 + 32;
 }
 
+std::shared_ptr<plat::View> VLMAchieveViewController::setUpStrip(plat::ScrollView& strip, double page) {
+    const double height = strip.bounds().height();
+    auto content = std::make_shared<plat::View>(plat::Rect{0, 0, 3 * page, height});
+    strip.addSubview(content);
+    strip.setContentSize({3 * page, height});
+    strip.pagingEnabled = true;
+    strip.showsHorizontalScrollIndicator = false;
+    strip.flashScrollIndicators();
+    strip.directionalLockEnabled = false;
+    // The middle page shows first; the delegate comes after, as both strips must exist to follow.
+    strip.setContentOffset({page, 0});
+    strip.setDelegate(std::weak_ptr<plat::ScrollViewDelegate>(
+        std::dynamic_pointer_cast<VLMAchieveViewController>(shared_from_this())));
+    return content;
+}
+
 void VLMAchieveViewController::addAchieveChartView() {
     const double W = screenWidth();
-    auto self = std::dynamic_pointer_cast<VLMAchieveViewController>(shared_from_this());
     chartScrollView = std::make_shared<plat::ScrollView>(
         plat::Rect{0, plat::NavigationBar::kHeight, view()->bounds().width(), chartScrollViewHeight});
     chartScrollView->tag = kChartTag;
-    chartScrollView->setDelegate(std::weak_ptr<plat::ScrollViewDelegate>(self));
     view()->addSubview(chartScrollView);
-    chartScrollViewContentView = std::make_shared<plat::View>(plat::Rect{0, 0, 3 * W, chartScrollViewHeight});
-    chartScrollView->addSubview(chartScrollViewContentView);
-    chartScrollView->setContentSize({3 * W, chartScrollViewHeight});
-    chartScrollView->pagingEnabled = true;
-    chartScrollView->showsHorizontalScrollIndicator = false;
-    chartScrollView->flashScrollIndicators();
-    chartScrollView->directionalLockEnabled = false;
-    achieveChartView = VLMAchieveChartView::make({0, 0, 3 * W, chartScrollViewHeight});
+    chartScrollViewContentView = setUpStrip(*chartScrollView, W);
+    achieveChartView = VLMAchieveChartView::make(chartScrollViewContentView->bounds());
     chartScrollViewContentView->addSubview(achieveChartView);
-    chartScrollView->setContentOffset({W, 0});
 }
 
 void VLMAchieveViewController::addAchieveLabelView() {
     const double W = screenWidth(), page = kLabelPageShare * W;
-    auto self = std::dynamic_pointer_cast<VLMAchieveViewController>(shared_from_this());
     const double top = chartScrollView->frame().maxY();
     labelScrollViewBackView = std::make_shared<VLMAchieveLabelViewBackView>(
         plat::Rect{0, top, view()->bounds().width(), kLabelStripHeight});
@@ -214,19 +220,11 @@ void VLMAchieveViewController::addAchieveLabelView() {
     view()->addSubview(labelScrollViewBackView);
     labelScrollView =
         std::make_shared<plat::ScrollView>(plat::Rect{(W - page) / 2, 0, page, kLabelStripHeight});
-    labelScrollView->setDelegate(std::weak_ptr<plat::ScrollViewDelegate>(self));
     labelScrollViewBackView->addSubview(labelScrollView);
-    labelScrollViewContentView = std::make_shared<plat::View>(plat::Rect{0, 0, 3 * page, kLabelStripHeight});
-    labelScrollView->addSubview(labelScrollViewContentView);
-    labelScrollView->setContentSize({3 * page, kLabelStripHeight});
-    labelScrollView->pagingEnabled = true;
-    labelScrollView->showsHorizontalScrollIndicator = false;
-    labelScrollView->flashScrollIndicators();
-    labelScrollView->directionalLockEnabled = false;
+    labelScrollViewContentView = setUpStrip(*labelScrollView, page);
     labelScrollView->setClipsToBounds(false);
-    achieveLabelView = VLMAchieveLabelView::make({0, 0, 3 * page, kLabelStripHeight});
+    achieveLabelView = VLMAchieveLabelView::make(labelScrollViewContentView->bounds());
     labelScrollViewContentView->addSubview(achieveLabelView);
-    labelScrollView->setContentOffset({page, 0});
     labelScrollViewBackView->scrollView = labelScrollView;
 }
 

@@ -70,6 +70,7 @@ public:
     static double floorFunc(double p);
 
     std::shared_ptr<plat::ScrollView> chartScrollView;
+
     double chartScrollViewHeight = 0;
     std::shared_ptr<plat::View> chartScrollViewContentView;
     std::shared_ptr<plat::ScrollView> labelScrollView;
@@ -80,4 +81,8 @@ public:
     long pageIndex = 1;
     long lastAnimationPageIndex = 0;
     bool stopDoIt = false;
+
+private:
+    // Three pages of `page` width in a content view, paged, at the middle page.
+    std::shared_ptr<plat::View> setUpStrip(plat::ScrollView& strip, double page);
 };

@@ -59,15 +59,24 @@ void VLMCompanyInfoView::layoutSubviews() {
     bottomAligned(*phoneLabel, numberLabel->frame().minX() - phoneLabel->frame().width());
 }
 
-void VLMCompanyInfoView::onPhoneNumberTapped() {
-    auto self = std::dynamic_pointer_cast<VLMCompanyInfoView>(shared_from_this());
-    auto alert = std::make_shared<plat::AlertView>(
-        "", plat::localized("servicephone") + hotlineNumber(), std::weak_ptr<plat::AlertViewDelegate>(self),
-        plat::localized("cancel"), std::vector<std::string>{plat::localized("call")});
+std::shared_ptr<plat::AlertView> VLMCompanyInfoView::showCallPrompt(
+    std::weak_ptr<plat::AlertViewDelegate> delegate) {
+    auto alert = std::make_shared<plat::AlertView>("", plat::localized("servicephone") + hotlineNumber(),
+                                                   std::move(delegate), plat::localized("cancel"),
+                                                   std::vector<std::string>{plat::localized("call")});
     alert->show();
+    return alert;
+}
+
+void VLMCompanyInfoView::dialIfChosen(const plat::AlertView& alert, int buttonIndex) {
+    if (buttonIndex != alert.firstOtherButtonIndex()) return;
+    plat::ApplicationCore::shared().openURL("tel://" + hotlineNumber());
+}
+
+void VLMCompanyInfoView::onPhoneNumberTapped() {
+    showCallPrompt(std::dynamic_pointer_cast<VLMCompanyInfoView>(shared_from_this()));
 }
 
 void VLMCompanyInfoView::didDismissWithButtonIndex(plat::AlertView& alert, int buttonIndex) {
-    if (buttonIndex == alert.cancelButtonIndex()) return;
-    plat::ApplicationCore::shared().openURL("tel://" + hotlineNumber());
+    dialIfChosen(alert, buttonIndex);
 }

@@ -18,6 +18,10 @@ public:
     explicit VLMCompanyInfoView(const plat::Rect& frame = {}) : plat::View(frame) {}
     // The build's "hotlineNumber".
     static std::string hotlineNumber();
+    // The prompt before calling the hotline ("cancel", "call"), shown; `dialIfChosen` on its dismissal
+    // dials when "call" was chosen.
+    static std::shared_ptr<plat::AlertView> showCallPrompt(std::weak_ptr<plat::AlertViewDelegate> delegate);
+    static void dialIfChosen(const plat::AlertView& alert, int buttonIndex);
 
     void layoutSubviews() override;
     void onPhoneNumberTapped();

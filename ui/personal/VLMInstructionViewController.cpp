@@ -30,47 +30,44 @@ void VLMInstructionViewController::viewDidLoad() {
     containerView->setFrame({0, bounds.height(), card.width(), card.height()});
 }
 
+void VLMInstructionViewController::slideCard(bool up, std::function<void(bool finished)> completion) {
+    auto weak = plat::weakSelf(this);
+    plat::View::animateWithSpring(
+        plat::Seconds(kSlideDuration), plat::Seconds(0), 1.0, 0, 0,
+        [weak, up] {
+            auto self = weak.lock();
+            if (!self) return;
+            const plat::Rect f = self->containerView->frame();
+            const double height = self->view()->bounds().height();
+            self->containerView->setFrame(
+                {up ? f.minX() : 0, up ? height - f.height() : height, f.width(), f.height()});
+            self->view()->setBackgroundColor(up ? paletteBlackColor().withAlpha(kDimAlpha)
+                                                : paletteClearColor());
+        },
+        std::move(completion));
+}
+
 void VLMInstructionViewController::showContentWithTarget(std::function<void()> action) {
     auto root = view();
     const plat::Rect card = containerView->frame();
     containerView->setFrame({card.minX(), root->bounds().height(), card.width(), card.height()});
     root->setBackgroundColor(paletteClearColor());
     auto weak = plat::weakSelf(this);
-    plat::View::animateWithSpring(
-        plat::Seconds(kSlideDuration), plat::Seconds(0), 1.0, 0, 0,
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            const plat::Rect f = self->containerView->frame();
-            self->containerView->setFrame(
-                {f.minX(), self->view()->bounds().height() - f.height(), f.width(), f.height()});
-            self->view()->setBackgroundColor(paletteBlackColor().withAlpha(kDimAlpha));
-        },
-        [weak, action = std::move(action)](bool) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (self->tap_) self->touchableView->removeGestureRecognizer(self->tap_);
-            self->tap_ = plat::TapGestureRecognizer::make(
-                [action](plat::GestureRecognizer&) {
-                    if (action) action();
-                },
-                weak);
-            self->touchableView->addGestureRecognizer(self->tap_);
-        });
+    slideCard(true, [weak, action = std::move(action)](bool) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->tap_) self->touchableView->removeGestureRecognizer(self->tap_);
+        self->tap_ = plat::TapGestureRecognizer::make(
+            [action](plat::GestureRecognizer&) {
+                if (action) action();
+            },
+            weak);
+        self->touchableView->addGestureRecognizer(self->tap_);
+    });
 }
 
 void VLMInstructionViewController::dismissWithCompletion(std::function<void(bool finished)> completion) {
-    auto weak = plat::weakSelf(this);
-    plat::View::animateWithSpring(
-        plat::Seconds(kSlideDuration), plat::Seconds(0), 1.0, 0, 0,
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            const plat::Rect f = self->containerView->frame();
-            self->containerView->setFrame({0, self->view()->bounds().height(), f.width(), f.height()});
-            self->view()->setBackgroundColor(paletteClearColor());
-        },
-        [completion = std::move(completion)](bool finished) {
-            if (completion) completion(finished);
-        });
+    slideCard(false, [completion = std::move(completion)](bool finished) {
+        if (completion) completion(finished);
+    });
 }

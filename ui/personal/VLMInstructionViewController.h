@@ -26,5 +26,7 @@ public:
     std::shared_ptr<plat::ImageView> imageView;
 
 private:
+    // Up: the card's bottom on the view's and the screen dimmed; down: the card below the edge, clear.
+    void slideCard(bool up, std::function<void(bool finished)> completion);
     std::shared_ptr<plat::TapGestureRecognizer> tap_;
 };

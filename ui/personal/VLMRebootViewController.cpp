@@ -102,15 +102,11 @@ void VLMRebootViewController::onOpenSafariButtonPressed() {
 }
 
 void VLMRebootViewController::onTapGestureRecognized() {
-    callAlert = std::make_shared<plat::AlertView>(
-        "", plat::localized("servicephone") + VLMCompanyInfoView::hotlineNumber(),
-        std::weak_ptr<plat::AlertViewDelegate>(plat::sharedSelf(this)), plat::localized("cancel"),
-        std::vector<std::string>{plat::localized("call")});
-    callAlert->show();
+    callAlert =
+        VLMCompanyInfoView::showCallPrompt(std::weak_ptr<plat::AlertViewDelegate>(plat::sharedSelf(this)));
 }
 
 void VLMRebootViewController::didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) {
     callAlert.reset();
-    if (buttonIndex != alertView.firstOtherButtonIndex()) return;
-    plat::ApplicationCore::shared().openURL("tel://" + VLMCompanyInfoView::hotlineNumber());
+    VLMCompanyInfoView::dialIfChosen(alertView, buttonIndex);
 }
