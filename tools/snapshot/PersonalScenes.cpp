@@ -20,6 +20,7 @@
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
 #include "ui/personal/VLMProfileSettingViewControllers.h"
+#include "ui/personal/VLMRebootViewController.h"
 #include "ui/personal/VLMSettingViewController.h"
 #include "ui/shell/VLMBottomBar.h"
 #include "ui/shell/VLMViewController.h"
@@ -175,12 +176,21 @@ bool achievements(LiveWorld& live, const std::string& path) {
     return write(live, path);
 }
 
+// The troubleshooting guide that no code opens, presented as its opener would.
+bool guide(LiveWorld& live, const std::string& path) {
+    auto tab = showHub(live);
+    tab.hub->presentViewController(
+        std::make_shared<plat::NavigationController>(std::make_shared<VLMRebootViewController>()), false);
+    live.window->layoutIfNeeded();
+    return write(live, path);
+}
+
 }  // namespace
 
 bool isPersonalScene(const std::string& name) {
     return name == "personal-hub" || name == "personal-hub-logged-out" || name == "personal-devices" ||
            name == "personal-editor" || name == "personal-settings" || name == "personal-about" ||
-           name == "personal-achievements";
+           name == "personal-achievements" || name == "personal-guide";
 }
 
 bool writePersonalScene(const std::string& name, const std::string& path) {
@@ -192,6 +202,7 @@ bool writePersonalScene(const std::string& name, const std::string& path) {
     if (name == "personal-settings") return settings(live, path);
     if (name == "personal-about") return about(live, path);
     if (name == "personal-achievements") return achievements(live, path);
+    if (name == "personal-guide") return guide(live, path);
     return false;
 }
 

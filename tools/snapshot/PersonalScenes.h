@@ -4,7 +4,8 @@
 
 // The personal centre rendered from the simulator's account: "personal-hub" (logged in, with its red
 // dots), "personal-hub-logged-out", "personal-devices" (the device list), "personal-editor" (the
-// nickname editor), "personal-settings", "personal-about" and "personal-achievements". False for any other
+// nickname editor), "personal-settings", "personal-about", "personal-achievements" and
+// "personal-guide" (the troubleshooting guide). False for any other
 // name, or when the screen did not come.
 namespace scenes {
 

@@ -10,7 +10,7 @@
 //        velmora-snapshot city-aqi-panels [output.png]  the air-quality panels on the simulator's report
 //        velmora-snapshot
 //        personal-hub|personal-hub-logged-out|personal-devices|personal-editor|personal-settings|
-//        personal-about|personal-achievements [output.png]
+//        personal-about|personal-achievements|personal-guide [output.png]
 //        velmora-snapshot fm-home|fm-radio|fm-player [output.png]  the radio's screens
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 //        velmora-snapshot portal-menu|portal-page|portal-detail|portal-districts [output.png]
