@@ -8,6 +8,8 @@
 // Keys of the user's settings, each a boolean number; an absent key means on.
 inline constexpr const char* kVLMSettingKeyStatSend = "com.tarvelion.velmora.stat.send";
 inline constexpr const char* kVLMSettingKeyWifiWarningShow = "com.tarvelion.velmora.wifiwarning.show";
+// Absent: the value of kVLMSettingKeyStatSend.
+inline constexpr const char* kVLMSettingKeyDeviceLogMessage = "com.tarvelion.velmora.devicelog.show";
 
 // The settings store over the standard user defaults.
 class VLMSettingConfig {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "module/common/VLMSettingConfig.h"
 #include "module/statistics/TLDeviceInformation.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/MainThread.h"
@@ -224,6 +225,8 @@ void TLStatistics::deleteStatZipFile() {
 void TLStatistics::push() {
     ASSERT_MAIN_THREAD();
     if (lastPushDate && plat::Date::now().timeIntervalSinceDate(*lastPushDate) <= kPushInterval) return;
+    // The person turned the user-improvement switch off: what is recorded stays on the phone.
+    if (!VLMSettingConfig::getBoolValueForSettingKey(kVLMSettingKeyStatSend, true)) return;
     if (!createStatFile(info.dictionaryData())) return;
     auto archive = readStatZipFile();
     if (!archive) return;

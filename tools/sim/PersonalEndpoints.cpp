@@ -2,9 +2,11 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
 
@@ -56,6 +58,60 @@ void installPersonalEndpoints(Simulator& simulator) {
         if (auto avatar = service.accounts().avatar(user)) return Response::text(avatar->data, "image/png");
         return Response::text(drawnAvatar(user), "image/png");
     });
+    service.serve("POST", "api/feedback/user", [&service](const Request& request) {
+        if (!service.hasSession(request)) return webServiceJson({{"message", "请先登录"}}, 401);
+        const plat::Json body = plat::Json::parse(request.body, nullptr, false);
+        if (!body.is_object() || !body.contains("content") || !body["content"].is_string())
+            return webServiceJson({{"message", "反馈内容格式不正确"}}, 400);
+        return webServiceJson({{"code", "0"}, {"message", "ok"}});
+    });
+    service.serve("POST", "api/feedback/crashReport", [&service](const Request& request) {
+        if (!service.hasSession(request)) return webServiceJson({{"message", "请先登录"}}, 401);
+        auto parts = multipartParts(request);
+        const bool withFile =
+            parts && std::any_of(parts->begin(), parts->end(), [](const UploadedPart& part) {
+                return part.name == "file" && !part.bytes.empty();
+            });
+        if (!withFile) return webServiceJson({{"message", "缺少日志文件"}}, 400);
+        return webServiceJson({{"code", "0"}, {"message", "ok"}});
+    });
+    service.serve("GET", "api/account/achievement/general", [&service](const Request& request) {
+        if (!service.hasSession(request)) return webServiceJson({{"message", "请先登录"}}, 401);
+        return webServiceJson(sampleAchievements());
+    });
+    simulator.route(kTermsHost, "GET", "/app/help.html", [](const Request&) {
+        return Response::text(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>连接帮助</title></head><body>"
+            "<h1>连不上免费Wi-Fi？</h1><p>请先忘记网络“Velmora”后重新连接；登录页没有弹出时，打开任意网页。"
+            "</p><p>客服电话：400 820 7766（每天 8:00–22:00）</p></body></html>",
+            "text/html; charset=utf-8");
+    });
+    simulator.route(kTermsHost, "GET", "/app/terms.html",
+                    [](const Request&) { return Response::text(termsPage(), "text/html; charset=utf-8"); });
+}
+
+plat::Json sampleAchievements() {
+    return {{"onlineDuration", {{"name", "上网时长"}, {"value", 131580}, {"percentRank", 0.372}}},
+            {"downloadOctets", {{"name", "上网流量"}, {"value", 3758096384LL}, {"percentRank", 0.864}}},
+            {"onlineDays", {{"name", "上网天数"}, {"value", 57}, {"percentRank", 0.615}}}};
+}
+
+std::string termsPage() {
+    return R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>用户须知</title>
+<style>body{font-family:sans-serif;font-size:14px;color:#333;margin:16px;line-height:1.6}
+h1{font-size:18px;color:#DC5461}h2{font-size:15px;margin-top:18px}</style></head>
+<body><h1>Velmora 免费Wi-Fi 用户须知</h1>
+<p>欢迎使用凯斯蒙特市公共免费无线网络。使用本服务即表示您同意以下条款。</p>
+<h2>一、账号</h2>
+<p>账号以手机号码注册，密码由短信下发。请妥善保管密码，不要转借他人使用。一个账号最多绑定五台设备，新设备须经主设备批准。</p>
+<h2>二、使用规范</h2>
+<p>请勿利用本网络从事违法活动、传播有害信息或干扰他人正常上网。单次连接时长不超过四小时，到时需重新登录。</p>
+<h2>三、隐私</h2>
+<p>开启“用户体验改进计划”后，我们收集匿名的使用统计和连接记录，仅用于改进服务质量，您可随时在设置中关闭。</p>
+<h2>四、服务变更</h2>
+<p>网络维护期间服务可能暂停，我们会尽量提前通知。客服电话：400-820-7766。</p>
+</body></html>)";
 }
 
 plat::Json sampleDevices() {

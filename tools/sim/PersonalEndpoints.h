@@ -10,8 +10,20 @@ class Simulator;
 
 // The personal centre's side of the web service that the account service lacks: the avatar of the
 // session's account (GET api/account/avatar: the uploaded picture, else a picture drawn from the
-// phone number; 401 without a session). Tests shape faults with the web service's serve helpers.
+// phone number; 401 without a session), the feedback (POST api/feedback/user, {"content": text}) and
+// the problem report (POST api/feedback/crashReport, a form with a "file" part; 400 without one), both
+// 401 without a session, and the terms and troubleshooting pages on the web host over plain HTTP. Tests
+// shape faults with the web service's serve helpers.
 void installPersonalEndpoints(Simulator& simulator);
+
+// The achievements of the session's account (GET api/account/achievement/general, 401 without a
+// session): a day and a half online, 3.5 GB, 57 days.
+plat::Json sampleAchievements();
+
+// The host of the terms page (the build's "termsHost").
+inline constexpr const char* kTermsHost = "www.velmora.test";
+// The terms page's HTML.
+std::string termsPage();
 
 // A drawn avatar (PNG): the initial digits of `seed` on a colour of its own, the same for one seed.
 std::string drawnAvatar(const std::string& seed, int size = 160);

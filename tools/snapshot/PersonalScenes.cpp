@@ -2,6 +2,7 @@
 
 #include "module/account/VLMAccount.h"
 #include "module/account/VLMAccountManager.h"
+#include "module/common/VLMSettingConfig.h"
 #include "module/devices/VLMDeviceManager.h"
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/devices/VLMUserManager.h"
@@ -12,11 +13,15 @@
 #include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/WebService.h"
 #include "tools/snapshot/LiveWorld.h"
+#include "ui/personal/VLMAboutTableViewController.h"
+#include "ui/personal/VLMAchieveViewController.h"
 #include "ui/personal/VLMAvatarTableViewCell.h"
 #include "ui/personal/VLMDeviceTableViewCellSimple.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
 #include "ui/personal/VLMProfileSettingViewControllers.h"
+#include "ui/personal/VLMRebootViewController.h"
+#include "ui/personal/VLMSettingViewController.h"
 #include "ui/shell/VLMBottomBar.h"
 #include "ui/shell/VLMViewController.h"
 
@@ -140,11 +145,52 @@ bool editor(LiveWorld& live, const std::string& path) {
     return write(live, path);
 }
 
+// A screen pushed over the hub as a person opens it: the bottom bar hidden, the screen taking the room.
+void pushOverHub(LiveWorld& live, const std::shared_ptr<plat::ViewController>& screen) {
+    auto tab = showHub(live);
+    tab.bar->setHidden(true);
+    tab.navigation->view()->setFrame(live.window->bounds());
+    tab.navigation->pushViewController(screen, false);
+    live.window->layoutIfNeeded();
+}
+
+bool settings(LiveWorld& live, const std::string& path) {
+    // The person has turned the Wi-Fi warning off before.
+    VLMSettingConfig::setValue(false, kVLMSettingKeyWifiWarningShow);
+    pushOverHub(live, std::make_shared<VLMSettingViewController>(plat::TableViewStyle::Grouped));
+    return write(live, path);
+}
+
+bool about(LiveWorld& live, const std::string& path) {
+    pushOverHub(live, std::make_shared<VLMAboutTableViewController>());
+    return write(live, path);
+}
+
+bool achievements(LiveWorld& live, const std::string& path) {
+    if (!logIn(live)) return false;
+    auto screen = std::make_shared<VLMAchieveViewController>();
+    pushOverHub(live, screen);
+    if (!live.waitFor([&] { return screen->lastAnimationPageIndex == 1; })) return false;
+    // The ring and the counts run to their end.
+    live.run(2s);
+    return write(live, path);
+}
+
+// The troubleshooting guide that no code opens, presented as its opener would.
+bool guide(LiveWorld& live, const std::string& path) {
+    auto tab = showHub(live);
+    tab.hub->presentViewController(
+        std::make_shared<plat::NavigationController>(std::make_shared<VLMRebootViewController>()), false);
+    live.window->layoutIfNeeded();
+    return write(live, path);
+}
+
 }  // namespace
 
 bool isPersonalScene(const std::string& name) {
     return name == "personal-hub" || name == "personal-hub-logged-out" || name == "personal-devices" ||
-           name == "personal-editor";
+           name == "personal-editor" || name == "personal-settings" || name == "personal-about" ||
+           name == "personal-achievements" || name == "personal-guide";
 }
 
 bool writePersonalScene(const std::string& name, const std::string& path) {
@@ -153,6 +199,10 @@ bool writePersonalScene(const std::string& name, const std::string& path) {
     if (name == "personal-hub-logged-out") return hubLoggedOut(live, path);
     if (name == "personal-devices") return devices(live, path);
     if (name == "personal-editor") return editor(live, path);
+    if (name == "personal-settings") return settings(live, path);
+    if (name == "personal-about") return about(live, path);
+    if (name == "personal-achievements") return achievements(live, path);
+    if (name == "personal-guide") return guide(live, path);
     return false;
 }
 

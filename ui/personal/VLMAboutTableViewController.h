@@ -1,9 +1,38 @@
 #pragma once
 
+#include <memory>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
-// The about screen of the personal centre, standing in until it is built. It shows its title.
-class VLMAboutTableViewController : public plat::ViewController {
+class VLMSettingTableViewCell;
+class VLMCompanyInfoView;
+
+// The about screen: the application's logo and version over one row that opens the terms, and the
+// operator's company and hotline at the foot.
+class VLMAboutTableViewController : public plat::ViewController,
+                                    public plat::TableViewDataSource,
+                                    public plat::TableViewDelegate {
 public:
+    static constexpr double kHeaderHeight = 180, kCompanyInfoHeight = 40;
+    static constexpr const char* kPageName = "AboutView";
+
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+    int numberOfRowsInSection(plat::TableView&, int) override { return 1; }
+    std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
+                                                               const plat::IndexPath&) override;
+    std::shared_ptr<plat::View> viewForHeaderInSection(plat::TableView&, int) override { return headerView; }
+    double heightForHeaderInSection(plat::TableView&, int) override;
+    void didSelectRowAtIndexPath(plat::TableView& tableView, const plat::IndexPath& indexPath) override;
+
+    std::shared_ptr<plat::TableView> tableView;
+    std::shared_ptr<plat::View> headerView;
+    std::shared_ptr<plat::Label> versionLabel;
+    std::shared_ptr<VLMSettingTableViewCell> termsCell;
+    std::shared_ptr<VLMCompanyInfoView> companyInfoView;
 };

@@ -1,9 +1,254 @@
 #include "ui/personal/VLMFeedbackViewController.h"
 
+#include "module/common/SafeDictionary.h"
+#include "module/resources/VLMResourceManager.h"
+#include "module/statistics/TLStatistics.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/Log.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
-#include "ui/shell/VLMStandIn.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Toast.h"
+#include "ui/personal/VLMProfileFields.h"
+#include "ui/shell/Palette.h"
+
+namespace {
+
+constexpr double kMargin = 15, kTextHeight = 150, kGap = 15, kButtonHeight = 44, kInfoHeight = 40;
+
+// The length in bytes of the white space or line break at `at`, 0 when there is none.
+std::size_t spaceAt(const std::string& text, std::size_t at) {
+    static const char* const kSpaces[] = {
+        " ",        "\t",       "\n",           "\r",           "\v",          "\f",
+        "\xC2\x85", "\xC2\xA0", "\xE3\x80\x80", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+    for (const char* space : kSpaces) {
+        const std::string_view s(space);
+        if (text.compare(at, s.size(), s) == 0) return s.size();
+    }
+    // U+2000 to U+200A, the typographic spaces.
+    if (text.compare(at, 2, "\xE2\x80") == 0 && at + 2 < text.size()) {
+        const auto last = static_cast<unsigned char>(text[at + 2]);
+        if (last >= 0x80 && last <= 0x8A) return 3;
+    }
+    return 0;
+}
+
+std::shared_ptr<plat::Button> makeRedButton(plat::View& parent, const std::string& title) {
+    auto button = plat::Button::make();
+    button->setTitle(title, plat::ControlStateNormal);
+    styleButtonWithKind(*button, VLMButtonKindRed);
+    parent.addSubview(button);
+    return button;
+}
+
+std::shared_ptr<plat::TextView> makeTextView(plat::View& parent, const std::string& placeholder) {
+    auto textView = std::make_shared<plat::TextView>();
+    textView->placeholder = placeholder;
+    textView->font = plat::Font::systemFont(15);
+    styleFeedbackTextView(*textView);
+    parent.addSubview(textView);
+    return textView;
+}
+
+}  // namespace
+
+std::string trimmedFeedbackText(const std::string& text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t n = spaceAt(text, begin);
+        if (n == 0) break;
+        begin += n;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        // Step back over one UTF-8 sequence.
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        if (spaceAt(text, start) != end - start) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+void styleFeedbackTextView(plat::TextView& textView) {
+    textView.setBackgroundColor(paletteWhiteColor());
+    textView.layer()->borderColor = paletteBorderGrayColor();
+    textView.layer()->borderWidth = 0.5;
+    textView.layer()->cornerRadius = 5;
+}
+
+VLMFeedbackViewController::VLMFeedbackViewController() {
+    setTitle(plat::localized("user_feedback"));
+}
 
 void VLMFeedbackViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
-    showStandInTitle(*this, plat::localized("user_feedback"));
+    auto root = view();
+    root->setBackgroundColor(paletteBackgroundGrayColor());
+    scrollView = std::make_shared<plat::ScrollView>(root->bounds());
+    scrollView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
+    scrollView->setContentInset({0, 0, 0, 0});
+    root->addSubview(scrollView);
+
+    const double width = root->bounds().width() - 2 * kMargin;
+    double y = plat::NavigationBar::kHeight + kGap;
+    inputTextView = makeTextView(*scrollView, plat::localized("please_send_suggestion_message"));
+    inputTextView->setFrame({kMargin, y, width, kTextHeight});
+    y += kTextHeight + kGap;
+    submitButton = makeRedButton(*scrollView, plat::localized("提交"));
+    submitButton->setFrame({kMargin, y, width, kButtonHeight});
+    y += kButtonHeight + 2 * kGap;
+    infoLabel = std::make_shared<plat::Label>(plat::Rect{kMargin, y, width, kInfoHeight});
+    infoLabel->setFont(plat::Font::systemFont(13));
+    infoLabel->setTextColor(paletteGrayTextColor());
+    infoLabel->setNumberOfLines(0);
+    infoLabel->setText(plat::localized("please_send_report_message"));
+    scrollView->addSubview(infoLabel);
+    y += kInfoHeight + kGap / 2;
+    sendPRTButton = makeRedButton(*scrollView, plat::localized("send_problem_report"));
+    sendPRTButton->setFrame({kMargin, y, width, kButtonHeight});
+    scrollView->setContentSize({root->bounds().width(), y + kButtonHeight + kGap});
+
+    auto weak = plat::weakSelf(this);
+    submitButton->addTarget(
+        [weak](plat::Control&) {
+            if (auto screen = weak.lock()) screen->onSubmitButtonPressed();
+        },
+        plat::ControlEventTouchUpInside, weak);
+    sendPRTButton->addTarget(
+        [weak](plat::Control&) {
+            if (auto screen = weak.lock()) screen->onSendPRTButtonPressed();
+        },
+        plat::ControlEventTouchUpInside, weak);
+}
+
+void VLMFeedbackViewController::viewDidAppear(bool animated) {
+    plat::ViewController::viewDidAppear(animated);
+    TLStatistics::beginLogPageView(kPageName);
+}
+
+void VLMFeedbackViewController::viewDidDisappear(bool animated) {
+    plat::ViewController::viewDidDisappear(animated);
+    TLStatistics::endLogPageView(kPageName);
+}
+
+void VLMFeedbackViewController::onSubmitButtonPressed() {
+    LOG_DEBUG("{}", __func__);
+    const std::string text = trimmedFeedbackText(inputTextView->text());
+    if (utf16Length(text) < kMinimumLength) {
+        plat::Toast::show(plat::localized("feedback_error_too_short"), view(), plat::Seconds(kShortMessage));
+        return;
+    }
+    // One suggestion on its way at a time.
+    if (activityView.isAnimating()) return;
+    activityView.show(view(), plat::ActivityIndicatorView::Style::Gray, plat::sharedSelf(this));
+    auto weak = plat::weakSelf(this);
+    submitUserFeedback(
+        text,
+        [weak] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->activityView.stop();
+            // The thanks stay on the screen underneath once this one has gone.
+            auto parent = screen->parentViewController();
+            plat::Toast::show(plat::localized("thx_for_your_suggestion"),
+                              parent ? parent->view() : screen->view(), plat::Seconds(kShortMessage),
+                              plat::Image::named("icon_general_tick"));
+            if (auto navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);
+        },
+        [weak](const std::string& message) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->activityView.stop();
+            plat::Toast::show(message.empty() ? plat::localized("feedback_send_failure") : message,
+                              screen->view(), plat::Seconds(kShortMessage));
+        });
+}
+
+void VLMFeedbackViewController::submitUserFeedback(const std::string& text, std::function<void()> success,
+                                                   std::function<void(const std::string& message)> failure) {
+    // A suggestion may hold anything a person types: only its length is logged.
+    LOG_INFO("{} - feedback : {} characters", __func__, utf16Length(text));
+    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
+        VLMRequestMethod::POST, kFeedbackPath, plat::Json{{"content", text}}, VLMRequestType::JSON,
+        VLMResponseType::JSON, VLMHttpType::TLS,
+        [success](const auto&, const auto&) {
+            if (success) success();
+        },
+        [failure](const auto&, const plat::ResponseObject& errorBody) {
+            if (!failure) return;
+            const plat::Json* body = std::get_if<plat::Json>(&errorBody);
+            failure(body ? vlm_safeStringForKey(*body, "message").value_or("") : "");
+        });
+}
+
+void VLMFeedbackViewController::onSendPRTButtonPressed() {
+    presentViewController(
+        std::make_shared<plat::NavigationController>(std::make_shared<VLMSendPRTViewController>()), true);
+}
+
+void VLMSendPRTViewController::viewDidLoad() {
+    plat::ViewController::viewDidLoad();
+    setTitle(plat::localized("send_problem_report"));
+    auto root = view();
+    root->setBackgroundColor(paletteBackgroundGrayColor());
+    scrollView = std::make_shared<plat::ScrollView>(root->bounds());
+    scrollView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
+    root->addSubview(scrollView);
+    const double width = root->bounds().width() - 2 * kMargin;
+    inputTextView = makeTextView(*scrollView, plat::localized("send_program_performance_data_to_server"));
+    inputTextView->setFrame({kMargin, plat::NavigationBar::kHeight + kGap, width, kTextHeight});
+    sendPRTButton = makeRedButton(*scrollView, plat::localized("send_problem_report"));
+    sendPRTButton->setFrame({kMargin, inputTextView->frame().maxY() + kGap, width, kButtonHeight});
+
+    auto weak = plat::weakSelf(this);
+    sendPRTButton->addTarget(
+        [weak](plat::Control&) {
+            if (auto screen = weak.lock()) screen->onSendPRTButtonPressed();
+        },
+        plat::ControlEventTouchUpInside, weak);
+    navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withTitle(
+        plat::localized("close"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
+            if (auto screen = weak.lock()) screen->onCloseButtonPressed();
+        }));
+}
+
+void VLMSendPRTViewController::viewDidLayoutSubviews() {
+    plat::ViewController::viewDidLayoutSubviews();
+    scrollView->setContentSize({view()->bounds().width(), sendPRTButton->frame().maxY()});
+}
+
+bool VLMSendPRTViewController::sendPRT(const std::string& description) {
+    // The archive is made before anything is sent: without it the report would say nothing.
+    auto archive = VLMResourceManager::sharedManager().createZipFile();
+    if (!archive) {
+        LOG_DEBUG("{} - no log archive, nothing sent", __func__);
+        return false;
+    }
+    VLMWebserviceManagerV2::sharedInstance().POST(
+        kReportPath, plat::Json(),
+        [description, zip = std::move(*archive)](plat::MultipartFormData& form) {
+            form.appendPart(description, "userDescription");
+            form.appendPart(plat::Data("iOS"), "deviceOs");
+            form.appendPart(zip, "file", "prt.zip", "application/zip");
+        },
+        VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
+        [](const auto&, const auto&) { LOG_DEBUG("{} - success", "sendPRT"); },
+        [](const auto&, const auto&) { LOG_DEBUG("{} - failure", "sendPRT"); });
+    return true;
+}
+
+void VLMSendPRTViewController::onSendPRTButtonPressed() {
+    if (!sendPRT(inputTextView->text())) {
+        plat::Toast::show(plat::localized("prt_archive_failure"), view(), plat::Seconds(1.5));
+        return;
+    }
+    dismissViewController(true);
+}
+
+void VLMSendPRTViewController::onCloseButtonPressed() {
+    dismissViewController(true);
 }

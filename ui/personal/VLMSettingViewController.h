@@ -1,15 +1,25 @@
 #pragma once
 
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "ui/shell/VLMBackgroundedTableViewController.h"
 
-// The settings of the personal centre, standing in until they are built. It shows its title.
-class VLMSettingViewController : public plat::ViewController {
+// The settings: the Wi-Fi warning, user-improvement and device-log-message switches, one section
+// each. A switch reads its flag when its cell is made; a change writes the flag at once.
+class VLMSettingViewController : public VLMBackgroundedTableViewController {
 public:
+    static constexpr double kRowHeight = 44;
+    static constexpr const char* kPageName = "SettingView";
+
     // initWithStyle:
     explicit VLMSettingViewController(plat::TableViewStyle style = plat::TableViewStyle::Grouped)
-        : style(style) {}
+        : VLMBackgroundedTableViewController(style) {}
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
-    plat::TableViewStyle style;
+    int numberOfSectionsInTableView(plat::TableView&) override { return 3; }
+    int numberOfRowsInSection(plat::TableView&, int) override { return 1; }
+    std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
+                                                               const plat::IndexPath&) override;
+    std::optional<std::string> titleForFooterInSection(plat::TableView&, int section) override;
+    double heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override { return kRowHeight; }
 };

@@ -1,6 +1,7 @@
 #include "module/statistics/TLStatistics.h"
 
 #include "module/account/VLMUUIDManager.h"
+#include "module/common/VLMSettingConfig.h"
 #include "module/statistics/TLDeviceInformation.h"
 #include "module/webservice/VLMVersion.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
@@ -247,6 +248,22 @@ TEST_F(TLStatisticsTest, TheDocumentNeverReachesTheLog) {
     const std::string log = allLogText();
     EXPECT_EQ(log.find("13912345678"), std::string::npos);
     EXPECT_EQ(log.find(*VLMUUIDManager::sharedInstance().getUUIDString()), std::string::npos);
+}
+
+// The user-improvement switch turned off keeps the record on the phone; turned on again, it goes.
+TEST_F(TLStatisticsTest, UserImprovementOffHoldsTheUpload) {
+    VLMSettingConfig::setValue(false, kVLMSettingKeyStatSend);
+    TLStatistics::startWithAppkey(std::string("Velmora"));
+    TLStatistics::event("held");
+    resign();
+    loop().runFor(1s);
+    EXPECT_EQ(uploadRequests(), 0u);
+    VLMSettingConfig::setValue(true, kVLMSettingKeyStatSend);
+    resign();
+    const plat::Json document = uploadedDocument(0);
+    ASSERT_FALSE(document.is_null());
+    ASSERT_EQ(document["eventlist"].size(), 1u);
+    EXPECT_EQ(document["eventlist"][0]["event_name"], "held");
 }
 
 }  // namespace

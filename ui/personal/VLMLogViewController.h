@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+
+// Shows the newest log file as plain text and can clear every log file. Shown modally in a
+// navigation controller; nothing in the application opens it.
+class VLMLogViewController : public plat::ViewController {
+public:
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+
+    // The newest file of the log folder, if there is one.
+    static std::optional<std::filesystem::path> newestLogFile();
+    void loadLogData();
+    void onClearButtonPressed();
+    void onCloseButtonPressed();
+
+    std::shared_ptr<plat::WebView> webView;
+};

@@ -1,0 +1,30 @@
+#include "ui/personal/VLMTermsViewController.h"
+
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Log.h"
+#include "platform/text/Localization.h"
+#include "platform/ui/ScrollView.h"
+#include "ui/personal/VLMProfileFields.h"
+
+std::string VLMTermsViewController::termsAddress() {
+    return "http://" + plat::BuildSettings::shared().string("termsHost") + kTermsPath;
+}
+
+void VLMTermsViewController::viewDidLoad() {
+    plat::ViewController::viewDidLoad();
+    setTitle(plat::localized("user_instructions"));
+    webView = std::make_shared<plat::WebView>(view()->bounds());
+    webView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
+    // The page starts below the translucent bar and ends above the bottom bar.
+    insetBelowNavigationBar(*webView->scrollView(), kBottomInset);
+    view()->addSubview(webView);
+    auto url = plat::Url::parse(termsAddress());
+    if (!url) {
+        LOG_ERROR("terms address is not valid: {}", termsAddress());
+        return;
+    }
+    plat::HttpRequest request(*url);
+    // The page is plain HTTP: the session's cookie must not travel with it.
+    request.httpShouldHandleCookies = false;
+    webView->loadRequest(request);
+}
