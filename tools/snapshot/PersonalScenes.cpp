@@ -16,8 +16,11 @@
 #include "ui/personal/VLMAboutTableViewController.h"
 #include "ui/personal/VLMAchieveViewController.h"
 #include "ui/personal/VLMAvatarTableViewCell.h"
+#include "ui/personal/VLMDeveloperView.h"
 #include "ui/personal/VLMDeviceTableViewCellSimple.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
+#include "ui/personal/VLMInstructionViewController.h"
+#include "ui/personal/VLMLogViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
 #include "ui/personal/VLMProfileSettingViewControllers.h"
 #include "ui/personal/VLMRebootViewController.h"
@@ -185,12 +188,46 @@ bool guide(LiveWorld& live, const std::string& path) {
     return write(live, path);
 }
 
+// The log viewer on the log this render itself writes.
+bool logViewer(LiveWorld& live, const std::string& path) {
+    auto tab = showHub(live);
+    tab.hub->presentViewController(
+        std::make_shared<plat::NavigationController>(std::make_shared<VLMLogViewController>()), false);
+    live.window->layoutIfNeeded();
+    live.waitFor([] { return false; });
+    live.window->layoutIfNeeded();
+    return write(live, path);
+}
+
+// The instruction card slid up over the hub.
+bool instructions(LiveWorld& live, const std::string& path) {
+    auto tab = showHub(live);
+    auto card = std::make_shared<VLMInstructionViewController>();
+    tab.hub->presentViewController(card, false);
+    card->showContentWithTarget([] {});
+    live.run(1s);
+    live.window->layoutIfNeeded();
+    return write(live, path);
+}
+
+// The developer view laid over the window.
+bool developer(LiveWorld& live, const std::string& path) {
+    showHub(live);
+    auto view = VLMDeveloperView::make(live.window->bounds());
+    live.window->addSubview(view);
+    view->showTopView();
+    live.run(1s);
+    live.window->layoutIfNeeded();
+    return write(live, path);
+}
+
 }  // namespace
 
 bool isPersonalScene(const std::string& name) {
     return name == "personal-hub" || name == "personal-hub-logged-out" || name == "personal-devices" ||
            name == "personal-editor" || name == "personal-settings" || name == "personal-about" ||
-           name == "personal-achievements" || name == "personal-guide";
+           name == "personal-achievements" || name == "personal-guide" || name == "personal-log" ||
+           name == "personal-instructions" || name == "personal-developer";
 }
 
 bool writePersonalScene(const std::string& name, const std::string& path) {
@@ -203,6 +240,9 @@ bool writePersonalScene(const std::string& name, const std::string& path) {
     if (name == "personal-about") return about(live, path);
     if (name == "personal-achievements") return achievements(live, path);
     if (name == "personal-guide") return guide(live, path);
+    if (name == "personal-log") return logViewer(live, path);
+    if (name == "personal-instructions") return instructions(live, path);
+    if (name == "personal-developer") return developer(live, path);
     return false;
 }
 

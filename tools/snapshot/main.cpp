@@ -12,6 +12,7 @@
 //                         lottery, football or closures
 //        velmora-snapshot personal-hub|personal-hub-logged-out|personal-devices|personal-editor [output.png]
 //        velmora-snapshot personal-settings|personal-about|personal-achievements|personal-guide [output.png]
+//        velmora-snapshot personal-log|personal-instructions|personal-developer [output.png]
 //        velmora-snapshot fm-home|fm-radio|fm-player [output.png]  the radio's screens
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 //        velmora-snapshot portal-menu|portal-page|portal-detail|portal-districts [output.png]

@@ -9,6 +9,8 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/ScrollView.h"
+#include "ui/personal/VLMProfileFields.h"
 
 namespace fs = std::filesystem;
 
@@ -17,6 +19,8 @@ void VLMLogViewController::viewDidLoad() {
     webView = std::make_shared<plat::WebView>(view()->bounds());
     webView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
     view()->addSubview(webView);
+    // The log starts below the translucent bar.
+    insetBelowNavigationBar(*webView->scrollView());
     auto weak = plat::weakSelf(this);
     navigationItem()->setLeftBarButtonItem(plat::BarButtonItem::withTitle(
         plat::localized("close"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {

@@ -167,6 +167,8 @@ TEST_F(MyAccountTest, AnotherAccountNeverSeesTheAvatarOfTheFirst) {
     tap(*screen->logoutCell->logoutButton);
     pressAlertButton(1);
     loop().runFor(0.6s);
+    // The first session has ended (the logout answered) before the next one starts.
+    waitFor([&] { return !hasSessionCookie(); });
 
     service().accounts().addAccount("13700001111", "pw-2");
     ASSERT_TRUE(
