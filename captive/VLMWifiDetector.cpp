@@ -67,8 +67,7 @@ std::string userAgent() {
 
 class VLMWifiDetector::Probe final : public plat::HttpSessionDelegate {
 public:
-    Probe(std::shared_ptr<VLMWifiDetector> detector, DetectCallback callback)
-        : detector_(std::move(detector)), detectCallback_(std::move(callback)) {}
+    explicit Probe(DetectCallback callback) : detectCallback_(std::move(callback)) {}
 
     std::optional<plat::HttpRequest> willPerformHttpRedirection(plat::HttpTask&,
                                                                 const plat::HttpResponse& response,
@@ -149,8 +148,6 @@ private:
         plat::dispatchMain(plat::bindOnce(std::move(detectCallback_), url, state, message));
     }
 
-    // Alive until the session lets go of its delegate, after the result has left.
-    std::shared_ptr<VLMWifiDetector> detector_;
     DetectCallback detectCallback_;
     // The target of the last redirect as written in its Location (it may be relative).
     std::optional<std::string> lastRedirectionUrl_;
@@ -180,9 +177,9 @@ void VLMWifiDetector::detectWifiConnection(DetectCallback callback) {
                 plat::bindOnce(std::move(callback), std::nullopt, VLMWifiStateNoAccess, std::nullopt));
         return;
     }
-    session_ = plat::HttpSession::create(plat::HttpSessionConfiguration::ephemeralConfiguration(),
-                                         std::make_shared<Probe>(shared_from_this(), std::move(callback)),
-                                         sharedOperationQueue());
+    session_ =
+        plat::HttpSession::create(plat::HttpSessionConfiguration::ephemeralConfiguration(),
+                                  std::make_shared<Probe>(std::move(callback)), sharedOperationQueue());
     plat::HttpRequest request(*probe);
     request.cachePolicy = plat::CachePolicy::ReloadIgnoringLocalCacheData;
     request.timeoutInterval = kProbeTimeout;

@@ -20,7 +20,8 @@ enum VLMWifiState : int {
 };
 
 // One probe of the network the phone is on: open, held by a captive portal, or unusable. Make a new
-// one for each probe; it keeps itself alive until it has called back.
+// one for each probe; the probe runs on until it has called back whether or not the detector is kept,
+// and nothing of it outlives a transfer the network drops.
 class VLMWifiDetector : public std::enable_shared_from_this<VLMWifiDetector> {
 public:
     using DetectCallback =

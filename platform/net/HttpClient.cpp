@@ -274,13 +274,15 @@ HttpSessionManager::TaskPtr HttpSessionManager::start(std::optional<HttpRequest>
         return nullptr;
     }
     auto serializer = responseSerializer;
-    auto holder = std::make_shared<TaskPtr>();
+    // Weak: the task owns this completion, and a task dropped unfinished (a shut-down network, a reset
+    // loop) must free it along with the callbacks it holds. The task is alive while its completion runs.
+    auto holder = std::make_shared<std::weak_ptr<HttpTask>>();
     auto task = session_->dataTask(
         std::move(*request),
         [holder, serializer, queue, success = std::move(success), failure = std::move(failure)](
             const Data& body, const std::optional<HttpResponse>& response,
             const std::optional<Error>& transportError) mutable {
-            TaskPtr task = std::move(*holder);
+            TaskPtr task = holder->lock();
             std::optional<Error> error = transportError;
             ResponseObject object;
             if (!error && response && serializer) object = serializer->responseObject(*response, body, error);

@@ -7,6 +7,7 @@
 
 #include "captive/VLMWifiDetector.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/core/Shutdown.h"
 #include "platform/text/TextEncoding.h"
 #include "tests/support/SimFixture.h"
 
@@ -185,6 +186,24 @@ TEST_F(VLMWifiDetectorTest, TimeOutAfterThirtySecondsCallsBackOnce) {
     loop().runFor(60s);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(state, VLMWifiStateNoAccess);
+    sim().setResponseDelay(0s);
+}
+
+TEST_F(VLMWifiDetectorTest, ProbeDroppedByShutdownFreesItsDetectorAndCallback) {
+    sim().setResponseDelay(1h);
+    auto witness = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = witness;
+    auto detector = VLMWifiDetector::create();
+    std::weak_ptr<VLMWifiDetector> weakDetector = detector;
+    detector->detectWifiConnection([witness](auto&, VLMWifiState, auto&) { ++*witness; });
+    detector.reset();
+    witness.reset();
+    ASSERT_TRUE(loop().runUntil([&] { return sim().journal().size() > 0; }, 10s));
+
+    plat::shutdown();
+    loop().reset();
+    EXPECT_TRUE(weakDetector.expired());
+    EXPECT_TRUE(watch.expired());
     sim().setResponseDelay(0s);
 }
 

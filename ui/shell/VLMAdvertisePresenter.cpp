@@ -36,32 +36,32 @@ void VLMAdvertisePresenter::presentAdWithDelay(double delay, Callback callback) 
     ASSERT_MAIN_THREAD();
     delay = std::max(0.0, delay);
     const plat::Nanos start = now();
-    auto manager = VLMAdvertiseManager::create();
     ++inFlight_;
     std::weak_ptr<VLMAdvertisePresenter> weak = weak_from_this();
-    manager->getAd([weak, manager, delay, start, callback](VLMAdvertiseEntityPtr entity) {
+    // The manager keeps this callback until the fetch answers, so the callback must not keep the
+    // manager: a fetch cut short (a reset loop, a shut-down network) would never free either.
+    VLMAdvertiseManager::create()->getAd([weak, delay, start, callback](VLMAdvertiseEntityPtr entity) {
         auto self = weak.lock();
         if (!self) return;
         --self->inFlight_;
         const double remaining = delay - std::chrono::duration<double>(now() - start).count();
         if (remaining <= 0) {
-            self->decide(entity, manager, callback);
+            self->decide(entity, callback);
             return;
         }
-        plat::dispatchAfter(plat::Seconds(remaining), [weak, entity, manager, callback] {
-            if (auto self = weak.lock()) self->decide(entity, manager, callback);
+        plat::dispatchAfter(plat::Seconds(remaining), [weak, entity, callback] {
+            if (auto self = weak.lock()) self->decide(entity, callback);
         });
     });
 }
 
-void VLMAdvertisePresenter::decide(VLMAdvertiseEntityPtr entity,
-                                   const std::shared_ptr<VLMAdvertiseManager>& manager,
-                                   const Callback& callback) {
+void VLMAdvertisePresenter::decide(VLMAdvertiseEntityPtr entity, const Callback& callback) {
     bool shown = false;
     if (entity && entity->image && !adView_) {
         adEntity_ = entity;
         shown = showAdUI();
-        if (shown) manager->showAd(*entity);
+        // Tracking needs no state of the fetch that found the advertisement.
+        if (shown) VLMAdvertiseManager::create()->showAd(*entity);
     }
     if (callback) callback(shown);
 }

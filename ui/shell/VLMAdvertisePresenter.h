@@ -47,8 +47,7 @@ public:
     std::shared_ptr<VLMAdDetailViewController> adDetailVC;
 
 private:
-    void decide(VLMAdvertiseEntityPtr entity, const std::shared_ptr<VLMAdvertiseManager>& manager,
-                const Callback& callback);
+    void decide(VLMAdvertiseEntityPtr entity, const Callback& callback);
 
     plat::TimerHandle timer_;
     double currentTick_ = 0;

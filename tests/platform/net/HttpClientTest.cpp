@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/core/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
 
 namespace vtest {
@@ -252,6 +253,21 @@ TEST_F(HttpClientTest, DroppedManagerStillCompletesItsTasks) {
     }
     ASSERT_TRUE(wait(r)->succeeded);
     EXPECT_EQ(std::get<Json>(r->object), (Json{{"v", 2}}));
+}
+
+TEST_F(HttpClientTest, TaskDroppedByShutdownFreesItsCallbacks) {
+    sim->route(kHost, "GET", "/api/slow", [](const sim::Request&) { return sim::Response::json(Json()); });
+    sim->setResponseDelay(std::chrono::hours(1));
+    auto r = std::make_shared<Result>();
+    std::weak_ptr<Result> watch = r;
+    std::weak_ptr<plat::HttpTask> weakTask = manager()->GET("api/slow", Json(), success(r), failure(r));
+    r.reset();
+    ASSERT_TRUE(loop().runUntil([&] { return sim->journal().size() == 1; }, 10s));
+
+    plat::shutdown();
+    loop().reset();
+    EXPECT_TRUE(weakTask.expired());
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(HttpClientTest, BaseUrlResolution) {

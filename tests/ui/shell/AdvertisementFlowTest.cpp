@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Shutdown.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TouchInjector.h"
@@ -142,6 +143,21 @@ TEST_F(AdvertisementFlowTest, NegativeDelayCountsAsZeroAndALateAdWaitsNoLonger) 
     sim().releaseWaits();
     ASSERT_TRUE(loop().runUntil([&] { return results.size() == 2; }, 10s));
     EXPECT_EQ(results, (std::vector<bool>{true, true}));
+}
+
+TEST_F(AdvertisementFlowTest, AFetchCutShortByShutdownFreesItsCallback) {
+    sim::serveAdvertisementList(sim().webService(), Json::array({sim::ownAdvertisement()}));
+    sim().setResponseDelay(std::chrono::hours(1));
+    auto witness = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = witness;
+    presenter().presentAdWithDelay(2.0, [witness](bool) { ++*witness; });
+    witness.reset();
+    ASSERT_TRUE(loop().runUntil([&] { return sim().journal().matching("GET", "/ads/").size() == 1; }, 10s));
+
+    plat::shutdown();
+    loop().reset();
+    EXPECT_TRUE(watch.expired());
+    sim().setResponseDelay(plat::Seconds(0));
 }
 
 TEST_F(AdvertisementFlowTest, ASecondAdWhileOneShowsIsDroppedWithoutTracking) {
