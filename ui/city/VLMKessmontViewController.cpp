@@ -38,33 +38,33 @@ using Dashboard = VLMKessmontViewController;
 
 // The card a tile opens: its type, height in grid units, where it goes after the tile (after the
 // tile's row, in the fixed tile order) and the event of its opening.
-struct CardSpec {
+struct CardOfTile {
     long card;
     double height;
     int offset;
     const char* event;
 };
 
-std::optional<CardSpec> cardOfTile(long tileType) {
+std::optional<CardOfTile> cardOfTile(long tileType) {
     switch (tileType) {
         case Dashboard::TypePlate:
-            return CardSpec{Dashboard::CardPlate, 1.2, 3, "vlm_click_main_plate_cell"};
+            return CardOfTile{Dashboard::CardPlate, 1.2, 3, "vlm_click_main_plate_cell"};
         case Dashboard::TypeStockIndex:
-            return CardSpec{Dashboard::CardStockIndex, 1.5, 2, "vlm_click_main_stock_index_cell"};
+            return CardOfTile{Dashboard::CardStockIndex, 1.5, 2, "vlm_click_main_stock_index_cell"};
         case Dashboard::TypeGas:
-            return CardSpec{Dashboard::CardGas, 1.5, 1, "vlm_click_main_gas_cell"};
+            return CardOfTile{Dashboard::CardGas, 1.5, 1, "vlm_click_main_gas_cell"};
         case Dashboard::TypeTraffic:
-            return CardSpec{Dashboard::CardTraffic, 1.5, 3, "vlm_click_main_traffic_cell"};
+            return CardOfTile{Dashboard::CardTraffic, 1.5, 3, "vlm_click_main_traffic_cell"};
         case Dashboard::TypeRivers:
-            return CardSpec{Dashboard::CardRivers, 1.5, 2, "vlm_click_main_water_cell"};
+            return CardOfTile{Dashboard::CardRivers, 1.5, 2, "vlm_click_main_water_cell"};
         case Dashboard::TypeFood:
-            return CardSpec{Dashboard::CardFood, 1.5, 1, "vlm_click_main_food_cell"};
+            return CardOfTile{Dashboard::CardFood, 1.5, 1, "vlm_click_main_food_cell"};
         case Dashboard::TypeLottery:
-            return CardSpec{Dashboard::CardLottery, 1.8, 3, "vlm_click_main_lottery_cell"};
+            return CardOfTile{Dashboard::CardLottery, 1.8, 3, "vlm_click_main_lottery_cell"};
         case Dashboard::TypeSports:
-            return CardSpec{Dashboard::CardSports, 1.8, 2, "vlm_click_main_sports_cell"};
+            return CardOfTile{Dashboard::CardSports, 1.8, 2, "vlm_click_main_sports_cell"};
         case Dashboard::TypeRoad:
-            return CardSpec{Dashboard::CardRoad, 1.8, 1, "vlm_click_main_closure_cell"};
+            return CardOfTile{Dashboard::CardRoad, 1.8, 1, "vlm_click_main_closure_cell"};
         default:
             return std::nullopt;
     }
@@ -403,13 +403,13 @@ void VLMKessmontViewController::setIndicatorVisible(const plat::IndexPath& index
 void VLMKessmontViewController::collectionViewSelectedIndexPath(plat::CollectionView& view,
                                                                 const plat::IndexPath& indexPath) {
     auto tile = collectionItemAtIndexPath(indexPath);
-    const auto spec = tile ? cardOfTile(tile->type) : std::nullopt;
-    if (!spec) return;
+    const auto opening = tile ? cardOfTile(tile->type) : std::nullopt;
+    if (!opening) return;
     setIndicatorVisible(indexPath, true);
-    auto card = std::make_shared<VLMCollectionItem>(3, spec->height);
-    card->type = spec->card;
+    auto card = std::make_shared<VLMCollectionItem>(3, opening->height);
+    card->type = opening->card;
     auto& section = items[static_cast<std::size_t>(indexPath.section)];
-    const int at = std::min(indexPath.item() + spec->offset, static_cast<int>(section.size()));
+    const int at = std::min(indexPath.item() + opening->offset, static_cast<int>(section.size()));
     section.insert(section.begin() + at, card);
     const plat::IndexPath inserted = plat::IndexPath::forItem(at, indexPath.section);
     selectedItem = indexPath;
@@ -425,9 +425,9 @@ void VLMKessmontViewController::collectionViewSelectedIndexPath(plat::Collection
                 self->collectionView->scrollRectToVisible(frame->frame, true);
             self->updating = false;
         });
-    LOG_INFO("city dashboard: card {} opened at item {}", spec->card, at);
-    UsageReport::sharedInstance().event(spec->event);
-    TLStatistics::event(spec->event);
+    LOG_INFO("city dashboard: card {} opened at item {}", opening->card, at);
+    UsageReport::sharedInstance().event(opening->event);
+    TLStatistics::event(opening->event);
 }
 
 void VLMKessmontViewController::didSelectItemAtIndexPath(plat::CollectionView& view,

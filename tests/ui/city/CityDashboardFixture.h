@@ -8,8 +8,7 @@
 #include "module/statistics/TLStatistics.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
-#include "tests/platform/ui/UiFixture.h"
-#include "tests/support/SimFixture.h"
+#include "tests/ui/MainStackFixture.h"
 #include "tools/sim/CityFeedEndpoints.h"
 #include "ui/city/VLMIndexTemplateCollectionViewCell.h"
 #include "ui/city/VLMKessmontViewController.h"
@@ -21,22 +20,11 @@ namespace vtest {
 using namespace std::chrono_literals;
 
 // The dashboard on the main screen's stack in a window, with the simulator's city feeds behind it.
-class CityDashboardFixture : public WithWindow<SimFixture> {
+class CityDashboardFixture : public MainStackFixture {
 protected:
-    void SetUp() override {
-        WithWindow<SimFixture>::SetUp();
-        container = std::make_shared<VLMViewController>();
-        container->isRoot = true;
-        stack = VLMNavigationViewController::initWithRootViewController(container);
-        window->setRootViewController(stack);
-        window->layoutIfNeeded();
-        TLStatistics::startWithAppkey(std::string("Velmora"));
-    }
     void TearDown() override {
         dashboard.reset();
-        stack.reset();
-        container.reset();
-        WithWindow<SimFixture>::TearDown();
+        MainStackFixture::TearDown();
     }
 
     // The dashboard in the container, its view loaded (which starts the cached load and the probe).
@@ -65,7 +53,6 @@ protected:
         loop().runUntil([] { return false; }, 400ms);
         window->layoutIfNeeded();
     }
-    std::size_t requestsTo(const std::string& path) { return sim().journal().matching("GET", path).size(); }
 
     template <class Cell>
     std::shared_ptr<Cell> cellAt(int item, int section = 1) {
@@ -97,8 +84,6 @@ protected:
         return std::dynamic_pointer_cast<VLMViewController>(stack->topViewController());
     }
 
-    std::shared_ptr<VLMViewController> container;
-    std::shared_ptr<VLMNavigationViewController> stack;
     std::shared_ptr<VLMKessmontViewController> dashboard;
 };
 

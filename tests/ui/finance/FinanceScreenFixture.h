@@ -11,8 +11,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
-#include "tests/platform/ui/UiFixture.h"
-#include "tests/support/SimFixture.h"
+#include "tests/ui/MainStackFixture.h"
 #include "tools/sim/FinanceEndpoints.h"
 #include "ui/shell/VLMNavigationViewController.h"
 #include "ui/shell/VLMViewController.h"
@@ -20,24 +19,9 @@
 
 namespace vtest {
 
-// The main screen's stack in a window, with the simulator's finance service behind it.
-class FinanceScreenFixture : public WithWindow<SimFixture> {
+// The main screen's stack with the simulator's finance service behind it.
+class FinanceScreenFixture : public MainStackFixture {
 protected:
-    void SetUp() override {
-        WithWindow<SimFixture>::SetUp();
-        container = std::make_shared<VLMViewController>();
-        container->isRoot = true;
-        stack = VLMNavigationViewController::initWithRootViewController(container);
-        window->setRootViewController(stack);
-        window->layoutIfNeeded();
-        TLStatistics::startWithAppkey(std::string("Velmora"));
-    }
-    void TearDown() override {
-        stack.reset();
-        container.reset();
-        WithWindow<SimFixture>::TearDown();
-    }
-
     VLMFinanceDataGetter& getter() { return VLMFinanceDataGetter::sharedInstance(); }
     std::string financeAddress() {
         return "http://" + plat::BuildSettings::shared().string("financeServiceHost");
@@ -61,7 +45,6 @@ protected:
         auto web = top<VLMWebContentViewController>();
         return web && web->url ? web->url->absoluteString() : "";
     }
-    std::size_t requestsTo(const std::string& path) { return sim().journal().matching("GET", path).size(); }
     // Whether a page view of this name is open now.
     bool pageOpen(const std::string& name) {
         auto kit = TLStatistics::existingInstance();
@@ -71,9 +54,6 @@ protected:
     void settle() {
         loop().runUntil([] { return false; }, std::chrono::milliseconds(300));
     }
-
-    std::shared_ptr<VLMViewController> container;
-    std::shared_ptr<VLMNavigationViewController> stack;
 };
 
 }  // namespace vtest
