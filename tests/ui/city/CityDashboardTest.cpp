@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/WebServiceIdle.h"
 #include "tests/ui/city/CityDashboardFixture.h"
 #include "ui/city/VLMCityDetailCards.h"
 #include "ui/city/VLMWeatherCollectionViewCell.h"
@@ -122,7 +123,12 @@ TEST_F(CityDashboardTest, AutomaticRefreshWaits300SecondsAfterAPullToRefreshOfAn
     loop().runFor(299s);
     dashboard->updateWithIndicator();
     dashboard.reset();
+    const std::size_t closuresBefore = requestsTo("/api/info/closure_plan");
     open();
+    // The new dashboard's own load, every answer in.
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return requestsTo("/api/info/closure_plan") > closuresBefore && vtest::webServiceIdle(); },
+        10s));
     settle();
     const std::size_t withNewDashboard = feedRequests();
     dashboard->updateWithIndicator();
