@@ -113,7 +113,8 @@ public:
     bool waitUnlessStopped(plat::Seconds duration);
     // Ends the response delays and waits of every request already in the journal (and the waits of
     // other threads now in progress) as if their time had passed; later requests wait as usual. Tests
-    // hold answers back with a long delay and let them go when they choose.
+    // hold answers back with a long delay and let them go when they choose: a request still on its way
+    // is not reached, so wait for it in the journal, or end the delay before releasing.
     void releaseWaits();
 
     // The operator's web service, a virtual host installed at start.

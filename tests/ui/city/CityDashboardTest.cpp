@@ -151,8 +151,11 @@ TEST_F(CityDashboardTest, AutomaticRefreshWaits300SecondsAfterAPullToRefreshOfAn
 TEST_F(CityDashboardTest, AutomaticRefreshWhileTheHeaderRefreshesStartsNothing) {
     openLoaded();
     sim::serveCityFeedFault(sim(), CityFeed::Lottery, FeedFault::Slow);
+    const std::size_t before = feedRequests();
     dashboard->refreshHeader->beginRefreshing();
     loop().runFor(1s);
+    // Every request in, the slow one included: a release before it arrives would not reach it.
+    ASSERT_TRUE(loop().runUntil([&] { return feedRequests() == before + 10; }, 10s));
     settle();
     ASSERT_TRUE(dashboard->refreshHeader->isRefreshing());
     const std::size_t during = feedRequests();

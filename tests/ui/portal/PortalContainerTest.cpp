@@ -109,8 +109,8 @@ TEST_P(PortalTabAnswerTest, FetchesBehindASpinnerAndBuildsOrOffersAReload) {
     EXPECT_FALSE(menu().homeButton);
     EXPECT_FALSE(shown());
 
-    sim().releaseWaits();
     sim().setResponseDelay(0s);
+    sim().releaseWaits();
     ASSERT_TRUE(loop().runUntil([&] { return !menu().activityView; }, 10s));
     EXPECT_EQ(static_cast<bool>(menu().homeButton), c.built);
     EXPECT_EQ(menu().menus.size(), c.menus);

@@ -306,8 +306,8 @@ TEST_F(SpotEvaluationTest, ASuccessfulCommitWithTheOptOutThanksAndCloses) {
         },
         10s));
     EXPECT_TRUE(s->commiting);
-    sim().releaseWaits();
     sim().setResponseDelay(0s);
+    sim().releaseWaits();
     ASSERT_TRUE(waitForRanks(1));
     ASSERT_TRUE(loop().runUntil([&] { return endpoints->optOuts() == 1; }, 10s));
     loop().runUntil([] { return false; }, 300ms);

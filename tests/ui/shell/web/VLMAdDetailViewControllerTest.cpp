@@ -134,8 +134,8 @@ TEST_F(AdDetailTest, OpensTheAddressUnderABarWithBackRefreshProgressAndThePagesT
     tap(refresh);
     EXPECT_DOUBLE_EQ(detail->progressView->progress(), 0.1);
     EXPECT_TRUE(detail->webView->isLoading());
-    sim().releaseWaits();
     sim().setResponseDelay(0s);
+    sim().releaseWaits();
     settle();
     EXPECT_EQ(requests("/index.html"), 2u);
     EXPECT_DOUBLE_EQ(detail->progressView->progress(), 1.0);

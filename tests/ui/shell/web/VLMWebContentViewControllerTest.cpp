@@ -119,8 +119,8 @@ TEST_F(WebScreenTest, OpensThePageUnderItsBarsWithASpinnerWhileItLoads) {
     EXPECT_EQ(screen->activityIndicator->center(), (Point{375.0 / 2, 667.0 / 2}));
     EXPECT_EQ(buttons(), (Buttons{false, false, true, true}));
 
-    sim().releaseWaits();
     sim().setResponseDelay(0s);
+    sim().releaseWaits();
     settle();
     EXPECT_FALSE(screen->activityIndicator);
     EXPECT_EQ(buttons(), (Buttons{false, false, false, true}));
