@@ -1,4 +1,6 @@
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/graphics/CairoText.h"
 
@@ -12,15 +14,68 @@ cairo_t* measuringContext() {
     return cr;
 }
 
+constexpr const char* kCjkFamily = "WenQuanYi Micro Hei";
+
 PangoFontDescription* describe(const Font& font) {
     PangoFontDescription* desc = pango_font_description_new();
     // The CJK family follows the Latin one so that Chinese always finds its glyphs.
-    std::string family = font.family + ",WenQuanYi Micro Hei,sans-serif";
+    std::string family = font.family + "," + kCjkFamily + ",sans-serif";
     pango_font_description_set_family(desc, family.c_str());
     pango_font_description_set_absolute_size(desc, font.pointSize * PANGO_SCALE);
     pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return desc;
+}
+
+// The CJK family claims a few symbols (℃, Ⅴ, pinyin tone vowels) that it draws as empty glyphs, and
+// Pango takes the claim; those code points are sent past it to the Latin family.
+bool cjkFamilyDrawsBlank(gunichar c) {
+    if (c < 0x80 || g_unichar_isspace(c)) return false;
+    switch (g_unichar_type(c)) {
+        case G_UNICODE_CONTROL:
+        case G_UNICODE_FORMAT:
+        case G_UNICODE_NON_SPACING_MARK:
+        case G_UNICODE_OTHER_LETTER:  // Han and kana: the family's own
+            return false;
+        default:
+            break;
+    }
+    static std::mutex mutex;
+    static std::unordered_map<gunichar, bool> blank;
+    static PangoFont* font = [] {
+        PangoFontDescription* desc = pango_font_description_from_string(kCjkFamily);
+        pango_font_description_set_absolute_size(desc, 16 * PANGO_SCALE);
+        PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        PangoFont* loaded = pango_font_map_load_font(pango_cairo_font_map_get_default(), context, desc);
+        g_object_unref(context);
+        pango_font_description_free(desc);
+        return loaded;
+    }();
+    if (!font) return false;
+    std::lock_guard lock(mutex);
+    auto found = blank.find(c);
+    if (found != blank.end()) return found->second;
+    hb_font_t* hb = pango_font_get_hb_font(font);
+    hb_codepoint_t glyph = 0;
+    hb_glyph_extents_t extents{};
+    const bool empty = hb && hb_font_get_nominal_glyph(hb, c, &glyph) &&
+                       hb_font_get_glyph_extents(hb, glyph, &extents) && extents.width == 0 &&
+                       extents.height == 0;
+    blank.emplace(c, empty);
+    return empty;
+}
+
+void routeAroundBlankGlyphs(const std::string& text, PangoAttrList* attrs) {
+    for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+        if (static_cast<unsigned char>(*p) < 0x80) continue;
+        const gunichar c = g_utf8_get_char_validated(p, -1);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !cjkFamilyDrawsBlank(c))
+            continue;
+        PangoAttribute* a = pango_attr_family_new("DejaVu Sans,sans-serif");
+        a->start_index = static_cast<guint>(p - text.c_str());
+        a->end_index = static_cast<guint>(g_utf8_next_char(p) - text.c_str());
+        pango_attr_list_insert(attrs, a);
+    }
 }
 
 guint16 channel(double v) {
@@ -80,6 +135,7 @@ PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextSty
         if (a.strikethrough) add(pango_attr_strikethrough_new(TRUE));
         if (a.kern != 0) add(pango_attr_letter_spacing_new(static_cast<int>(a.kern * PANGO_SCALE)));
     }
+    routeAroundBlankGlyphs(text.string(), attrs);
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Blur.h"
+#include "platform/graphics/CairoText.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
@@ -197,6 +198,41 @@ TEST_F(GraphicsTest, LongerTextMeasuresLargerAndWrapsWithinWidth) {
     EXPECT_LE(wrapped.width, 60);
     EXPECT_GT(wrapped.height, longSize.height);
     EXPECT_GT(measureText("Hi", Font::systemFont(30)).height, measureText("Hi", Font::systemFont(10)).height);
+}
+
+// Symbols of Chinese texts that the CJK font lists but draws empty must still leave ink, in a plain
+// text and inside a run with its own font, without pulling the Chinese around them out of that font.
+TEST_F(GraphicsTest, SymbolsTheCjkFontDrawsEmptyStillShow) {
+    auto inkWidth = [](const AttributedString& text) {
+        PangoLayout* layout = detail::makeLayout(nullptr, text, TextStyle{}, 0, 0);
+        PangoRectangle ink;
+        pango_layout_get_pixel_extents(layout, &ink, nullptr);
+        g_object_unref(layout);
+        return ink.width;
+    };
+    for (const char* symbol : {"℃", "Ⅴ", "ǎ", "℉"}) {
+        SCOPED_TRACE(symbol);
+        EXPECT_GT(inkWidth(AttributedString(symbol)), 0);
+        AttributedString bold(symbol);
+        TextAttributes attributes;
+        attributes.font = Font::boldSystemFont(20);
+        bold.addAttributes(attributes, 0, bold.length());
+        EXPECT_GT(inkWidth(bold), 0);
+    }
+    PangoLayout* layout = detail::makeLayout(nullptr, AttributedString("Ⅴ类水"), TextStyle{}, 0, 0);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    std::vector<std::string> families;
+    do {
+        if (PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter)) {
+            PangoFontDescription* desc = pango_font_describe(run->item->analysis.font);
+            families.push_back(pango_font_description_get_family(desc));
+            pango_font_description_free(desc);
+        }
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    ASSERT_EQ(families.size(), 2u);
+    EXPECT_NE(families[0], families[1]);
 }
 
 TEST_F(GraphicsTest, AttributedRunsMergeAndCountCharacters) {
