@@ -9,6 +9,8 @@ std::shared_ptr<VLMRiversCalloutView> VLMRiversCalloutView::initWithFrame(const 
     auto view = std::make_shared<VLMRiversCalloutView>(frame);
     view->setBackgroundColor(plat::Color::clearColor());
     view->initSubViews();
+    // Already on the first drawing, which draws the shadow before the bubble.
+    view->applyShadow();
     return view;
 }
 
@@ -41,6 +43,10 @@ void VLMRiversCalloutView::setQuality(const std::optional<std::string>& quality)
 
 void VLMRiversCalloutView::draw(plat::GraphicsContext& context, const plat::Rect&) {
     drawInContext(context);
+    applyShadow();
+}
+
+void VLMRiversCalloutView::applyShadow() {
     layer()->shadowColor = plat::Color::blackColor();
     layer()->shadowOpacity = 1.0;
     layer()->shadowOffset = {0, 0};

@@ -29,4 +29,7 @@ public:
     static plat::BezierPath getDrawPath(const plat::Rect& rect);
 
     std::shared_ptr<plat::Label> titleLabel, subtitleLabel, qualityLabel;
+
+private:
+    void applyShadow();
 };

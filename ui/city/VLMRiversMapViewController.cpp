@@ -112,10 +112,20 @@ void VLMRiversAnnotationView::setSelected(bool selected, bool animated) {
             calloutView->setQuality(river->quality());
         }
         addSubview(calloutView);
+        raiseAboveOtherBadges();
     } else if (calloutView) {
         calloutView->removeFromSuperview();
     }
     plat::AnnotationView::setSelected(selected, animated);
+}
+
+void VLMRiversAnnotationView::raiseAboveOtherBadges() {
+    auto parent = superview();
+    if (!parent) return;
+    std::shared_ptr<plat::View> top;
+    for (const auto& sibling : parent->subviews())
+        if (dynamic_cast<VLMRiversAnnotationView*>(sibling.get())) top = sibling;
+    if (top && top.get() != this) parent->insertSubviewAbove(shared_from_this(), top);
 }
 
 // ---- map page -------------------------------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     std::shared_ptr<VLMRiversCalloutView> calloutView;
 
 private:
+    // A bubble under a neighbouring badge could not be read.
+    void raiseAboveOtherBadges();
+
     std::string quality_;
 };
 

@@ -2,6 +2,7 @@
 // bubble, the list, the switch between them, and a row tap that selects its own point on the map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -309,6 +310,13 @@ TEST_F(RiverScreensTest, TheBubbleShowsThePointAboveItsBadgeAndIsKeptBetweenSele
     EXPECT_EQ(bubble->qualityLabel->text(), "水质:Ⅲ类");
     // No bubble of the map's own.
     EXPECT_FALSE(map().mapView->calloutView());
+    // The selected badge lies above the others, so that no badge covers its bubble.
+    const auto& layers = map().mapView->subviews();
+    const auto at = std::find(layers.begin(), layers.end(), view);
+    for (const auto& other : map().annotationsArr) {
+        if (other == annotation) continue;
+        EXPECT_LT(std::find(layers.begin(), layers.end(), badgeView(other)), at) << *other->title();
+    }
 
     // Selecting it again changes nothing.
     bubble->titleLabel->setText("changed");
