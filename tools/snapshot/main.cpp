@@ -8,6 +8,7 @@
 //        velmora-snapshot splash-ad|promotions-tab [output.png]  screens fed by the simulator
 //        velmora-snapshot finance-home|finance-list|finance-search|finance-news [output.png]
 //        velmora-snapshot city-aqi-panels|city-dashboard [output.png]
+//        velmora-snapshot city-river-map|city-river-list|city-water-list [output.png]
 //        velmora-snapshot city-dashboard-CARD [output.png]  CARD: plate, index, fuel, traffic, river, food,
 //                         lottery, football or closures
 //        velmora-snapshot personal-hub|personal-hub-logged-out|personal-devices|personal-editor [output.png]
@@ -23,6 +24,7 @@
 #include "platform/ui/View.h"
 #include "tools/snapshot/AdDetailSnapshot.h"
 #include "tools/snapshot/CityScenes.h"
+#include "tools/snapshot/CityWaterScenes.h"
 #include "tools/snapshot/FinanceScenes.h"
 #include "tools/snapshot/FmScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
         {scenes::isLiveScene, scenes::writeLiveScene},
         {scenes::isFinanceScene, scenes::writeFinanceScene},
         {scenes::isCityScene, scenes::writeCityScene},
+        {scenes::isCityWaterScene, scenes::writeCityWaterScene},
         {scenes::isPortalScene, scenes::writePortalScene},
         {scenes::isPersonalScene, scenes::writePersonalScene},
         {scenes::isFmScene, scenes::writeFmScene},

@@ -1,7 +1,6 @@
 #include "ui/city/VLMCityDetailCards.h"
 
 #include <cmath>
-#include <random>
 
 #include "module/city/VLMFoodPriceDataGetter.h"
 #include "module/city/VLMGasDataGetter.h"
@@ -72,21 +71,6 @@ std::string monthOf(const std::optional<plat::Date>& date) {
 
 std::string dayOf(const std::optional<plat::Date>& date) {
     return date ? std::to_string(plat::calendarComponents(*date).day) : kNoValue;
-}
-
-// `count` indexes below `size` drawn without repetition, in drawing order.
-std::vector<std::size_t> drawIndexes(std::size_t size, std::size_t count) {
-    static std::mt19937 generator{std::random_device{}()};
-    std::vector<std::size_t> left(size);
-    for (std::size_t i = 0; i < size; ++i) left[i] = i;
-    std::vector<std::size_t> picks;
-    while (picks.size() < count && !left.empty()) {
-        std::uniform_int_distribution<std::size_t> pick(0, left.size() - 1);
-        const std::size_t r = pick(generator);
-        picks.push_back(left[r]);
-        left.erase(left.begin() + static_cast<std::ptrdiff_t>(r));
-    }
-    return picks;
 }
 
 std::string text(const std::optional<std::string>& value) {
@@ -311,7 +295,7 @@ void VLMTrafficDetailCollectionViewCell::updateTraffic() {
         VLMTrafficDataGetter::sharedInstance().roadsInfo.value_or(std::vector<VLMTrafficInfo>{});
     const LabelPtr names[] = {roadOneNameLabel, roadTwoNameLabel, roadThrNameLabel};
     const LabelPtr states[] = {roadOneStatusLabel, roadTwoStatusLabel, roadThrStatusLabel};
-    const auto picks = drawIndexes(roads.size(), 3);
+    const auto picks = vlm_drawIndexes(roads.size(), 3);
     for (std::size_t row = 0; row < 3; ++row) {
         if (row < picks.size()) {
             const auto& road = roads[picks[row]];
@@ -594,7 +578,7 @@ void VLMLifeDetailCollectionViewCell::startAnimation() {
     const LabelPtr grades[] = {leftTopGradeLabel, leftBotGradeLabel, rightTopGradeLabel, rightBotGradeLabel};
     const CountingPtr values[] = {leftTopValueLabel, leftBotValueLabel, rightTopValueLabel,
                                   rightBotValueLabel};
-    const auto picks = drawIndexes(foods.size(), 4);
+    const auto picks = vlm_drawIndexes(foods.size(), 4);
     for (std::size_t place = 0; place < 4; ++place) {
         if (place < picks.size()) {
             const auto& food = foods[picks[place]];
@@ -879,7 +863,7 @@ void VLMRiversDetailCollectionViewCell::updateData() {
     const auto& points = VLMRiversDataGetter::sharedInstance().riversInfos;
     const LabelPtr names[] = {firstNameLabel, secondNameLabel, thirdNameLabel};
     const LabelPtr values[] = {firstValueLabel, secondValueLabel, thirdValueLabel};
-    const auto picks = drawIndexes(points.size(), 3);
+    const auto picks = vlm_drawIndexes(points.size(), 3);
     for (std::size_t i = 0; i < 3; ++i) {
         const VLMRiversQualityInfo* point = i < picks.size() ? &points[picks[i]] : nullptr;
         names[i]->setText(point ? text(point->name) : "");

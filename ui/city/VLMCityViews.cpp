@@ -1,8 +1,11 @@
 #include "ui/city/VLMCityViews.h"
 
+#include <random>
+
 #include "platform/core/Log.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
+#include "ui/city/VLMRiversLocationViewController.h"
 #include "ui/shell/VLMNavigationViewController.h"
 #include "ui/shell/VLMStandIn.h"
 #include "ui/shell/VLMViewController.h"
@@ -40,6 +43,20 @@ std::vector<std::string> vlm_numberTexts(const std::optional<plat::Json>& array)
             out.push_back("");
     }
     return out;
+}
+
+std::vector<std::size_t> vlm_drawIndexes(std::size_t size, std::size_t count) {
+    static std::mt19937 generator{std::random_device{}()};
+    std::vector<std::size_t> left(size);
+    for (std::size_t i = 0; i < size; ++i) left[i] = i;
+    std::vector<std::size_t> picks;
+    while (picks.size() < count && !left.empty()) {
+        std::uniform_int_distribution<std::size_t> pick(0, left.size() - 1);
+        const std::size_t r = pick(generator);
+        picks.push_back(left[r]);
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(r));
+    }
+    return picks;
 }
 
 namespace {
@@ -89,6 +106,7 @@ const char* titleKey(VLMCityScreen screen) {
 }  // namespace
 
 std::shared_ptr<VLMViewController> vlm_makeCityScreen(VLMCityScreen screen) {
+    if (screen == VLMCityScreen::RiversLocation) return std::make_shared<VLMRiversLocationViewController>();
     return std::make_shared<VLMCityStandInViewController>(plat::localized(titleKey(screen)));
 }
 

@@ -26,6 +26,10 @@ void vlm_frameCardContainer(plat::View& container, const plat::Color& color);
 // empty); none for anything but an array.
 std::vector<std::string> vlm_numberTexts(const std::optional<plat::Json>& array);
 
+// `count` indexes below `size` drawn without repetition (each a uniform pick among those left), in
+// drawing order; fewer when `size` is smaller.
+std::vector<std::size_t> vlm_drawIndexes(std::size_t size, std::size_t count);
+
 // A tap on `view` runs `action` on `target` while it exists; the view takes touches.
 template <class Target>
 void vlm_onTap(const std::shared_ptr<plat::View>& view, const std::shared_ptr<Target>& target,

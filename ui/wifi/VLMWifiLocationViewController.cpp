@@ -6,7 +6,7 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/Indicators.h"
 #include "platform/ui/SegmentedControl.h"
-#include "ui/shell/Palette.h"
+#include "ui/shell/VLMMapListPages.h"
 #include "ui/wifi/VLMWifiListViewController.h"
 #include "ui/wifi/VLMWifiMapViewController.h"
 
@@ -15,27 +15,18 @@ void VLMWifiLocationViewController::viewDidLoad() {
     auto self = plat::sharedSelf(this);
     std::weak_ptr<VLMWifiLocationViewController> weak = self;
 
-    segmentControl = std::make_shared<plat::SegmentedControl>(
-        std::vector<std::string>{plat::localized("hot_map"), plat::localized("nearby_hot")});
-    segmentControl->setSelectedSegmentIndex(0);
-    segmentControl->tint = paletteWhiteColor();
-    // The selected segment is filled white: its title takes the bar's colour.
-    plat::TextAttributes selected;
-    selected.foregroundColor = paletteThemeRedColor();
-    segmentControl->setTitleTextAttributes(selected, plat::ControlStateSelected);
-    segmentControl->setFrame({0, 0, 240, 30});
-    segmentControl->addTarget(
+    segmentControl = vlm_makeSegmentTitleView(
+        *this, plat::localized("hot_map"), plat::localized("nearby_hot"),
         [weak](plat::Control& sender) {
             if (auto s = weak.lock()) s->onSegValueChanged(sender);
         },
-        plat::ControlEventValueChanged, self);
-    if (customNavigationBar()) customNavigationBar()->setTitleView(segmentControl);
+        self);
 
     mapViewController = std::make_shared<VLMWifiMapViewController>();
     listViewController = std::make_shared<VLMWifiListViewController>();
     mapViewController->wifiViewController = self;
     listViewController->wifiViewController = self;
-    showChild(mapViewController);
+    vlm_showChildPage(*this, mapViewController);
 
     VLMResourceManager::sharedManager().retrieveWifiInfoFromLocalStorage([weak](auto list) {
         auto s = weak.lock();
@@ -66,29 +57,12 @@ void VLMWifiLocationViewController::offerDownload(const char* title, const char*
     alert->show();
 }
 
-void VLMWifiLocationViewController::showChild(const std::shared_ptr<plat::ViewController>& child) {
-    addChildViewController(child);
-    auto childView = child->view();
-    childView->setFrame(view()->bounds());
-    childView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    // Under the screen's own navigation bar, which stays on top.
-    if (customNavigationBar())
-        view()->insertSubviewBelow(childView, customNavigationBar());
-    else
-        view()->addSubview(childView);
-    child->didMoveToParentViewController(this);
-}
-
 void VLMWifiLocationViewController::onSegValueChanged(plat::Control&) {
     if (childViewControllers().empty()) return;
-    const auto current = childViewControllers().front();
-    const std::shared_ptr<plat::ViewController> other =
-        current == mapViewController ? std::static_pointer_cast<plat::ViewController>(listViewController)
-                                     : std::static_pointer_cast<plat::ViewController>(mapViewController);
-    current->willMoveToParentViewController(nullptr);
-    current->view()->removeFromSuperview();
-    current->removeFromParentViewController();
-    showChild(other);
+    if (childViewControllers().front() == mapViewController)
+        vlm_replaceChildPage(*this, listViewController);
+    else
+        vlm_replaceChildPage(*this, mapViewController);
 }
 
 void VLMWifiLocationViewController::showMapView() {
@@ -120,22 +94,11 @@ void VLMWifiLocationViewController::updateData() {
 }
 
 void VLMWifiLocationViewController::startIndicator() {
-    if (activityIndicator) return;
-    activityIndicator =
-        std::make_shared<plat::ActivityIndicatorView>(plat::ActivityIndicatorView::Style::WhiteLarge);
-    activityIndicator->color = paletteBlackColor();
-    activityIndicator->sizeToFit();
-    const plat::Rect b = view()->bounds();
-    activityIndicator->setCenter({b.midX(), b.midY()});
-    view()->addSubview(activityIndicator);
-    activityIndicator->startAnimating();
+    vlm_startIndicator(*view(), activityIndicator);
 }
 
 void VLMWifiLocationViewController::stopIndicator() {
-    if (!activityIndicator) return;
-    activityIndicator->stopAnimating();
-    activityIndicator->removeFromSuperview();
-    activityIndicator.reset();
+    vlm_stopIndicator(activityIndicator);
 }
 
 void VLMWifiLocationViewController::showLocationOnMap(const VLMWiFiInfo& entry) {

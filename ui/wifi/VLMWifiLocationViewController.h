@@ -43,5 +43,4 @@ public:
 private:
     void giveEntities(std::vector<VLMWiFiInfo> list);
     void offerDownload(const char* title, const char* message);
-    void showChild(const std::shared_ptr<plat::ViewController>& child);
 };

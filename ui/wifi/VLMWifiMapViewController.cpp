@@ -15,6 +15,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "ui/shell/Palette.h"
+#include "ui/shell/VLMMapListPages.h"
 #include "ui/wifi/TBClusterAnnotationView.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"
 
@@ -55,37 +56,22 @@ plat::LocationCoordinate VLMWifiMapViewController::cityMapCenter() {
 void VLMWifiMapViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
     auto self = plat::sharedSelf(this);
-    mapView = std::make_shared<plat::MapView>(view()->bounds());
-    mapView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    mapView->setZoomLevel(kOpeningZoomLevel);
-    mapView->setCenterCoordinate(cityMapCenter());
-    mapView->delegate = std::weak_ptr<plat::MapViewDelegate>(self);
-    mapView->setShowsUserLocation(true);
-    mapView->setUserTrackingMode(plat::UserTrackingMode::Follow);
-    mapView->showsScale = true;
-    mapView->showsCompass = true;
-    view()->addSubview(mapView);
+    mapView = vlm_makeUserMap(*view(), cityMapCenter(), kOpeningZoomLevel,
+                              std::weak_ptr<plat::MapViewDelegate>(self));
 
     std::weak_ptr<VLMWifiMapViewController> weak = self;
-    tapRecognizer_ = plat::TapGestureRecognizer::make(
+    tapRecognizer_ = vlm_addMapTapRecognizer(
+        *mapView,
         [weak](plat::GestureRecognizer& recognizer) {
             if (auto s = weak.lock()) s->onTapGesture(recognizer);
         },
         self);
-    // The map's own marker taps still get their touches.
-    tapRecognizer_->cancelsTouchesInView = false;
-    mapView->addGestureRecognizer(tapRecognizer_);
-
-    locationButton = plat::Button::make(plat::ButtonType::Custom);
-    locationButton->setFrame({10, mapView->bounds().height() - 60, 40, 40});
-    locationButton->autoresizingMask = plat::FlexibleRightMargin | plat::FlexibleTopMargin;
-    locationButton->addTarget(
+    locationButton = vlm_addLocateButton(
+        *mapView,
         [weak](plat::Control& sender) {
             if (auto s = weak.lock()) s->onLocateButtonPressed(sender);
         },
-        plat::ControlEventTouchUpInside, self);
-    locationButton->setImage(plat::Image::named("location_yes"), plat::ControlStateNormal);
-    mapView->addSubview(locationButton);
+        self);
 
     initSearch();
 }
@@ -310,10 +296,7 @@ void VLMWifiMapViewController::mapViewDidUpdateUserLocation(plat::MapView& map, 
 
 void VLMWifiMapViewController::mapViewDidChangeUserTrackingMode(plat::MapView&, plat::UserTrackingMode mode,
                                                                 bool) {
-    if (!locationButton) return;
-    locationButton->setImage(
-        plat::Image::named(mode != plat::UserTrackingMode::None ? "location_yes" : "location_no"),
-        plat::ControlStateNormal);
+    if (locationButton) vlm_showTrackingMode(*locationButton, mode);
 }
 
 void VLMWifiMapViewController::mapViewDidSelectAnnotationView(plat::MapView& map,

@@ -384,8 +384,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CardTapCase{"Plate", 0, "plate_trend", viewOf(&VLMPlateDetailCollectionViewCell::logoView)},
         CardTapCase{"Fuel", 2, "oil_price_trend", viewOf(&VLMOilDetailCollectionViewCell::logoView)},
-        CardTapCase{"Rivers", 4, "river_water_quality",
-                    viewOf(&VLMRiversDetailCollectionViewCell::container)},
         CardTapCase{"Food", 5, "food_price_list", viewOf(&VLMLifeDetailCollectionViewCell::logoView)},
         CardTapCase{"Lottery", 6, "lottery_results",
                     viewOf(&VLMLotteryDetailCollectionViewCell::seeMoreView)},
