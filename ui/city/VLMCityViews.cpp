@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
+#include "ui/city/VLMCityListViewControllers.h"
 #include "ui/shell/VLMNavigationViewController.h"
 #include "ui/shell/VLMStandIn.h"
 #include "ui/shell/VLMViewController.h"
@@ -89,6 +90,14 @@ const char* titleKey(VLMCityScreen screen) {
 }  // namespace
 
 std::shared_ptr<VLMViewController> vlm_makeCityScreen(VLMCityScreen screen) {
+    switch (screen) {
+        case VLMCityScreen::LotteryDetail:
+            return std::make_shared<VLMLotteryDetailViewController>();
+        case VLMCityScreen::RoadClosureList:
+            return std::make_shared<VLMRoadClosureDetailViewController>();
+        default:
+            break;
+    }
     return std::make_shared<VLMCityStandInViewController>(plat::localized(titleKey(screen)));
 }
 
