@@ -156,8 +156,13 @@ void VLMCarparkOrderViewController::buildInterface() {
     orderButton->setTitle("立即预订", plat::ControlStateNormal);
     orderButton->setTitleColor(paletteWhiteColor(), plat::ControlStateNormal);
     orderButton->setBackgroundColor(paletteBlueColor());
+    noteLabel_ = std::make_shared<plat::Label>();
+    noteLabel_->setFont(plat::Font::systemFont(13));
+    noteLabel_->setTextColor(paletteLightTextColor());
+    noteLabel_->setNumberOfLines(0);
+    noteLabel_->setText("预订成功后车位保留30分钟，请按时入场；超时未到车位将自动释放。");
     for (const auto& v : std::initializer_list<std::shared_ptr<plat::View>>{
-             refreshTimeLabel, orderableLabel, parkLotLabel, plateContainer, orderButton})
+             refreshTimeLabel, orderableLabel, parkLotLabel, plateContainer, orderButton, noteLabel_})
         root->addSubview(v);
     auto weak = plat::weakSelf(this);
     prefixButton->addTarget(
@@ -187,6 +192,7 @@ void VLMCarparkOrderViewController::viewDidLayoutSubviews() {
     prefixButton->setFrame({0, 0, 50, 44});
     plateTextField->setFrame({58, 0, w - 40 - 66, 44});
     orderButton->setFrame({20, 204, w - 40, 44});
+    noteLabel_->setFrame({20, 260, w - 40, 40});
 }
 
 void VLMCarparkOrderViewController::viewWillAppear(bool animated) {

@@ -82,6 +82,7 @@ private:
     // The views of the page's layout.
     void buildInterface();
 
+    std::shared_ptr<plat::Label> noteLabel_;
     plat::Subscription keyboardShow_, keyboardHide_;
 };
 
