@@ -10,6 +10,8 @@
 //        velmora-snapshot city-aqi-panels|city-dashboard [output.png]
 //        velmora-snapshot city-dashboard-CARD [output.png]  CARD: plate, index, fuel, traffic, river, food,
 //                         lottery, football or closures
+//        velmora-snapshot city-lottery|city-road-closures|city-car-parks|city-car-park-list [output.png]
+//        velmora-snapshot city-car-park-prefix|city-traffic [output.png]
 //        velmora-snapshot personal-hub|personal-hub-logged-out|personal-devices|personal-editor [output.png]
 //        velmora-snapshot personal-settings|personal-about|personal-achievements|personal-guide [output.png]
 //        velmora-snapshot personal-log|personal-instructions|personal-developer [output.png]
@@ -22,6 +24,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 #include "tools/snapshot/AdDetailSnapshot.h"
+#include "tools/snapshot/CityListScenes.h"
 #include "tools/snapshot/CityScenes.h"
 #include "tools/snapshot/FinanceScenes.h"
 #include "tools/snapshot/FmScenes.h"
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
         {scenes::isLiveScene, scenes::writeLiveScene},
         {scenes::isFinanceScene, scenes::writeFinanceScene},
         {scenes::isCityScene, scenes::writeCityScene},
+        {scenes::isCityListScene, scenes::writeCityListScene},
         {scenes::isPortalScene, scenes::writePortalScene},
         {scenes::isPersonalScene, scenes::writePersonalScene},
         {scenes::isFmScene, scenes::writeFmScene},
