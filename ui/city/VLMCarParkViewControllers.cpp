@@ -7,6 +7,7 @@
 #include "ui/city/VLMCarparkOrderViewController.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/shell/Palette.h"
+#include "ui/shell/VLMBorderLines.h"
 
 namespace {
 
@@ -61,17 +62,7 @@ VLMBorderedTableViewCell::VLMBorderedTableViewCell(const plat::Rect& frame) : VL
 }
 
 void VLMBorderedTableViewCell::awakeFromNib() {
-    auto makeLine = [this] {
-        auto line = std::make_shared<plat::View>();
-        line->translatesAutoresizingMaskIntoConstraints = false;
-        line->setBackgroundColor(color);
-        contentView()->addSubview(line);
-        return line;
-    };
-    leftBorder = makeLine();
-    rightBorder = makeLine();
-    topBorder = makeLine();
-    bottomBorder = makeLine();
+    vlm_makeBorderLines(*contentView(), color, lines());
     setNeedsLayout();
     setBorder(0);
 }
@@ -82,24 +73,12 @@ void VLMBorderedTableViewCell::setBorder(long mask) {
 }
 
 void VLMBorderedTableViewCell::updateBorder() {
-    const std::pair<const std::shared_ptr<plat::View>*, long> lines[] = {{&leftBorder, BorderLeft},
-                                                                         {&rightBorder, BorderRight},
-                                                                         {&topBorder, BorderTop},
-                                                                         {&bottomBorder, BorderBottom}};
-    for (const auto& [line, bit] : lines)
-        if (*line) (*line)->setHidden((border_ & bit) == 0);
+    vlm_showBorderLines(border_, lines());
 }
 
 void VLMBorderedTableViewCell::layoutSubviews() {
     plat::TableViewCell::layoutSubviews();
-    if (!leftBorder) return;
-    // Each line runs along its whole edge.
-    const plat::Rect b = contentView()->bounds();
-    const double w = b.width(), h = b.height();
-    leftBorder->setFrame({0, 0, kLineWidth, h});
-    rightBorder->setFrame({w - kLineWidth, 0, kLineWidth, h});
-    topBorder->setFrame({0, 0, w, kLineWidth});
-    bottomBorder->setFrame({0, h - kLineWidth, w, kLineWidth});
+    vlm_layoutBorderLines(contentView()->bounds(), kLineWidth, lines());
 }
 
 // ---- car-park row ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/shell/VLMBorderLines.h"
 #include "ui/shell/VLMViewController.h"
 
 // The car-park screen: two tabs, the car-park list and the booking page, each made anew when its tab
@@ -34,6 +35,7 @@ public:
     std::shared_ptr<plat::View> leftBorder, rightBorder, topBorder, bottomBorder;
 
 private:
+    VLMBorderLineSlots lines() { return {&leftBorder, &rightBorder, &topBorder, &bottomBorder}; }
     long border_ = 0;
 };
 
