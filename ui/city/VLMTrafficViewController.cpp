@@ -102,15 +102,10 @@ void VLMTrafficViewController::viewDidLoad() {
 
     layout_ = std::make_shared<VLMCustomFlowLayout>();
     auto self = plat::sharedSelf(this);
-    layout_->delegate = self;
-    collectionView = std::make_shared<plat::CollectionView>(root->bounds(), layout_);
-    collectionView->showsVerticalScrollIndicator = false;
-    collectionView->alwaysBounceVertical = true;
-    collectionView->setBackgroundColor(paletteClearColor());
-    collectionView->setDataSource(self);
-    collectionView->setDelegate(self);
+    collectionView = makePageCardGrid(root->bounds(), layout_, self, self, self);
+    // No title strip above this grid: the header picture shows through from the top.
     collectionView->setContentInset({0, 0, kBottomInset, 0});
-    collectionView->keyboardDismissMode = plat::ScrollViewKeyboardDismissMode::OnDrag;
+    collectionView->setContentOffset({0, 0});
     root->addSubview(collectionView);
     collectionView->registerCell(VLMTrafficMapCollectionViewCell::kReuseIdentifier,
                                  [] { return VLMTrafficMapCollectionViewCell::loadFromNib(); });
