@@ -11,26 +11,6 @@
 
 namespace {
 
-// The table both lists share: plain, filling the view below the screen's own bar, no separator
-// lines and no filler rows, fed by `owner`, with `Cell` registered under its own name.
-template <class Cell, class Owner>
-std::shared_ptr<plat::TableView> makeListTable(Owner& owner, double topInset) {
-    auto root = owner.view();
-    auto table = std::make_shared<plat::TableView>(root->bounds(), plat::TableViewStyle::Plain);
-    table->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    table->setContentInset({topInset, 0, 0, 0});
-    table->setContentOffset({0, -topInset});
-    table->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
-    table->setTableFooterView(std::make_shared<plat::View>());
-    auto self = plat::sharedSelf(&owner);
-    table->setDataSource(self);
-    table->setDelegate(self);
-    root->addSubview(table);
-    table->registerCell(Cell::kReuseIdentifier,
-                        [](const std::string& id) { return std::make_shared<Cell>(id); });
-    return table;
-}
-
 // Reloads the owner's table on every post of `name` while the owner exists.
 template <class Owner>
 plat::Subscription reloadOn(const char* name, Owner& owner) {
@@ -57,7 +37,7 @@ void VLMLotteryDetailViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     view()->setBackgroundColor(paletteWhiteColor());
     setTitle(plat::localized("lottery_board"));
-    tableview = makeListTable<VLMLotteryTableViewCell>(*this, kTopInset);
+    tableview = vlm_makeCityListTable<VLMLotteryTableViewCell>(*this, kTopInset);
     feedChanged_ = reloadOn(kVLMLotteryDrawsDidChangeNotification, *this);
 }
 
@@ -107,7 +87,7 @@ std::shared_ptr<plat::TableViewCell> VLMLotteryDetailViewController::cellForRowA
 void VLMRoadClosureDetailViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     setTitle(plat::localized("road_closure_plan"));
-    tableview = makeListTable<VLMRoadClosureTableViewCell>(*this, kTopInset);
+    tableview = vlm_makeCityListTable<VLMRoadClosureTableViewCell>(*this, kTopInset);
     feedChanged_ = reloadOn(kVLMRoadClosuresDidChangeNotification, *this);
 }
 

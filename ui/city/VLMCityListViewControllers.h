@@ -1,13 +1,35 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/core/Observation.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/TableView.h"
 #include "ui/shell/VLMViewController.h"
 
 // The full-screen lists the dashboard's lottery and road-closure cards push. Rows read the feed's
 // stored values when they are drawn; a feed answer that arrives while the list is shown reloads it.
+
+// The table of the city's list screens: plain, filling the view below the screen's own bar, no separator
+// lines and no filler rows, fed by `owner`, with `Cell` registered under its own name.
+template <class Cell, class Owner>
+std::shared_ptr<plat::TableView> vlm_makeCityListTable(Owner& owner, double topInset = 64) {
+    auto root = owner.view();
+    auto table = std::make_shared<plat::TableView>(root->bounds(), plat::TableViewStyle::Plain);
+    table->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
+    table->setContentInset({topInset, 0, 0, 0});
+    table->setContentOffset({0, -topInset});
+    table->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
+    table->setTableFooterView(std::make_shared<plat::View>());
+    auto self = plat::sharedSelf(&owner);
+    table->setDataSource(self);
+    table->setDelegate(self);
+    root->addSubview(table);
+    table->registerCell(Cell::kReuseIdentifier,
+                        [](const std::string& id) { return std::make_shared<Cell>(id); });
+    return table;
+}
 
 // The latest draw of the seven lottery games, one row each, whatever the feed holds.
 class VLMLotteryDetailViewController : public VLMViewController,
