@@ -387,8 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardTapCase{"Rivers", 4, "river_water_quality",
                     viewOf(&VLMRiversDetailCollectionViewCell::container)},
         CardTapCase{"Food", 5, "food_price_list", viewOf(&VLMLifeDetailCollectionViewCell::logoView)},
-        CardTapCase{"Lottery", 6, "lottery_board",
-                    viewOf(&VLMLotteryDetailCollectionViewCell::seeMoreView)},
+        CardTapCase{"Lottery", 6, "lottery_board", viewOf(&VLMLotteryDetailCollectionViewCell::seeMoreView)},
         CardTapCase{"RoadClosures", 8, "road_closure_plan",
                     viewOf(&VLMRoadClosureDetailCollectionViewCell::headView)}),
     CaseName());
