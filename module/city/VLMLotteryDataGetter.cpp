@@ -2,6 +2,7 @@
 
 #include "module/city/VLMCityFeed.h"
 #include "module/common/SafeDictionary.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 
 namespace {
@@ -64,6 +65,7 @@ void VLMLotteryDataGetter::updateFromCache(bool fromCache, Callback callback) {
             replaceIfCarried(self.lotteryPL3, answer.pl3);
             replaceIfCarried(self.lotteryPL5, answer.pl5);
             replaceIfCarried(self.lotteryQXC, answer.qxc);
+            plat::NotificationCenter::defaultCenter().post(kVLMLotteryDrawsDidChangeNotification);
         },
         [callback = std::move(callback)](auto) mutable { std::move(callback)(); });
 }

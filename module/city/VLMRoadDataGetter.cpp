@@ -2,6 +2,7 @@
 
 #include "module/city/VLMCityFeed.h"
 #include "module/common/SafeDictionary.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 
 std::string VLMRoadClosure::combinedParts() const {
@@ -49,6 +50,9 @@ void VLMRoadDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
         "api/info/closure_plan", fromCache, VLMHttpType::Plain, &parseResponse,
         std::weak_ptr(plat::sharedInstancePtr<VLMRoadDataGetter>()),
-        [](VLMRoadDataGetter& self, const auto& closures) { self.closedRoads = closures; },
+        [](VLMRoadDataGetter& self, const auto& closures) {
+            self.closedRoads = closures;
+            plat::NotificationCenter::defaultCenter().post(kVLMRoadClosuresDidChangeNotification);
+        },
         [callback = std::move(callback)](auto) mutable { std::move(callback)(); });
 }

@@ -11,6 +11,8 @@
 //        velmora-snapshot city-river-map|city-river-list|city-water-list [output.png]
 //        velmora-snapshot city-dashboard-CARD [output.png]  CARD: plate, index, fuel, traffic, river, food,
 //                         lottery, football or closures
+//        velmora-snapshot city-lottery|city-road-closures|city-car-parks|city-car-park-list [output.png]
+//        velmora-snapshot city-car-park-prefix|city-traffic [output.png]
 //        velmora-snapshot personal-hub|personal-hub-logged-out|personal-devices|personal-editor [output.png]
 //        velmora-snapshot personal-settings|personal-about|personal-achievements|personal-guide [output.png]
 //        velmora-snapshot personal-log|personal-instructions|personal-developer [output.png]
@@ -23,6 +25,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 #include "tools/snapshot/AdDetailSnapshot.h"
+#include "tools/snapshot/CityListScenes.h"
 #include "tools/snapshot/CityScenes.h"
 #include "tools/snapshot/CityWaterScenes.h"
 #include "tools/snapshot/FinanceScenes.h"
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
         {scenes::isFinanceScene, scenes::writeFinanceScene},
         {scenes::isCityScene, scenes::writeCityScene},
         {scenes::isCityWaterScene, scenes::writeCityWaterScene},
+        {scenes::isCityListScene, scenes::writeCityListScene},
         {scenes::isPortalScene, scenes::writePortalScene},
         {scenes::isPersonalScene, scenes::writePersonalScene},
         {scenes::isFmScene, scenes::writeFmScene},

@@ -2,12 +2,13 @@
 
 std::shared_ptr<plat::TableView> vlm_cityListTable(plat::View& parent,
                                                    std::weak_ptr<plat::TableViewDataSource> dataSource,
-                                                   std::weak_ptr<plat::TableViewDelegate> delegate) {
+                                                   std::weak_ptr<plat::TableViewDelegate> delegate,
+                                                   double topInset) {
     auto table = std::make_shared<plat::TableView>(parent.bounds(), plat::TableViewStyle::Plain);
     table->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    table->setContentInset({64, 0, 0, 0});
+    table->setContentInset({topInset, 0, 0, 0});
     // The first row starts below the bar, not under it.
-    table->setContentOffset({0, -64}, false);
+    table->setContentOffset({0, -topInset}, false);
     table->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     table->setTableFooterView(std::make_shared<plat::View>());
     table->setDataSource(std::move(dataSource));

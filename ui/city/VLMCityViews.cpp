@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
+#include "ui/city/VLMCityListViewControllers.h"
 #include "ui/city/VLMRiversLocationViewController.h"
 #include "ui/shell/VLMNavigationViewController.h"
 #include "ui/shell/VLMStandIn.h"
@@ -106,7 +107,16 @@ const char* titleKey(VLMCityScreen screen) {
 }  // namespace
 
 std::shared_ptr<VLMViewController> vlm_makeCityScreen(VLMCityScreen screen) {
-    if (screen == VLMCityScreen::RiversLocation) return std::make_shared<VLMRiversLocationViewController>();
+    switch (screen) {
+        case VLMCityScreen::LotteryDetail:
+            return std::make_shared<VLMLotteryDetailViewController>();
+        case VLMCityScreen::RoadClosureList:
+            return std::make_shared<VLMRoadClosureDetailViewController>();
+        case VLMCityScreen::RiversLocation:
+            return std::make_shared<VLMRiversLocationViewController>();
+        default:
+            break;
+    }
     return std::make_shared<VLMCityStandInViewController>(plat::localized(titleKey(screen)));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/shell/VLMCollectionViewCell.h"
 
 #include "ui/shell/Palette.h"
+#include "ui/shell/VLMBorderLines.h"
 
 namespace {
 // Cells of the interface files start at one grid tile of the 375-point screen.
@@ -14,17 +15,8 @@ VLMCollectionViewCell::VLMCollectionViewCell(const plat::Rect& frame) : plat::Co
 }
 
 void VLMCollectionViewCell::awakeFromNib() {
-    auto makeLine = [this] {
-        auto line = std::make_shared<plat::View>();
-        line->translatesAutoresizingMaskIntoConstraints = false;
-        line->setBackgroundColor(paletteBorderGrayColor());
-        contentView()->addSubview(line);
-        return line;
-    };
-    leftBorder = makeLine();
-    rightBorder = makeLine();
-    topBorder = makeLine();
-    bottomBorder = makeLine();
+    vlm_makeBorderLines(*contentView(), paletteBorderGrayColor(),
+                        {&leftBorder, &rightBorder, &topBorder, &bottomBorder});
     setNeedsLayout();
     setBorder(0);
 }
@@ -35,22 +27,13 @@ void VLMCollectionViewCell::setBorder(long mask) {
 }
 
 void VLMCollectionViewCell::updateBorder() {
-    for (const auto& line : {topBorder, bottomBorder, leftBorder, rightBorder})
-        if (line) line->setHidden(true);
-    if (leftBorder && (border_ & BorderLeft)) leftBorder->setHidden(false);
-    if (rightBorder && (border_ & BorderRight)) rightBorder->setHidden(false);
-    if (topBorder && (border_ & BorderTop)) topBorder->setHidden(false);
-    if (bottomBorder && (border_ & BorderBottom)) bottomBorder->setHidden(false);
+    vlm_showBorderLines(border_, {&leftBorder, &rightBorder, &topBorder, &bottomBorder});
 }
 
 void VLMCollectionViewCell::layoutSubviews() {
     plat::CollectionViewCell::layoutSubviews();
     if (!leftBorder) return;
     // The lines hug the content view's edges, 0.5 point thick, over its whole length.
-    const plat::Rect b = contentView()->bounds();
-    const double w = b.width(), h = b.height();
-    leftBorder->setFrame({0, 0, kLineWidth, h});
-    rightBorder->setFrame({w - kLineWidth, 0, kLineWidth, h});
-    topBorder->setFrame({0, 0, w, kLineWidth});
-    bottomBorder->setFrame({0, h - kLineWidth, w, kLineWidth});
+    vlm_layoutBorderLines(contentView()->bounds(), kLineWidth,
+                          {&leftBorder, &rightBorder, &topBorder, &bottomBorder});
 }

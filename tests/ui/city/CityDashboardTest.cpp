@@ -385,9 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
         CardTapCase{"Plate", 0, "plate_trend", viewOf(&VLMPlateDetailCollectionViewCell::logoView)},
         CardTapCase{"Fuel", 2, "oil_price_trend", viewOf(&VLMOilDetailCollectionViewCell::logoView)},
         CardTapCase{"Food", 5, "food_price_list", viewOf(&VLMLifeDetailCollectionViewCell::logoView)},
-        CardTapCase{"Lottery", 6, "lottery_results",
-                    viewOf(&VLMLotteryDetailCollectionViewCell::seeMoreView)},
-        CardTapCase{"RoadClosures", 8, "road_closure_list",
+        CardTapCase{"Lottery", 6, "lottery_board", viewOf(&VLMLotteryDetailCollectionViewCell::seeMoreView)},
+        CardTapCase{"RoadClosures", 8, "road_closure_plan",
                     viewOf(&VLMRoadClosureDetailCollectionViewCell::headView)}),
     CaseName());
 

@@ -1,0 +1,207 @@
+// The lottery and road-closure lists on the main screen's stack, fed by the simulator's feeds: the rows
+// they draw from what the feeds hold, a feed that fails or answers while the list is shown, and the
+// lottery list's page views.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "module/city/VLMLotteryDataGetter.h"
+#include "module/city/VLMRoadDataGetter.h"
+#include "module/statistics/TLStatistics.h"
+#include "platform/text/Localization.h"
+#include "tests/ui/MainStackFixture.h"
+#include "tools/sim/CityFeedEndpoints.h"
+#include "ui/city/VLMCityListViewControllers.h"
+#include "ui/city/VLMCityTableCells.h"
+#include "ui/city/VLMCityViews.h"
+#include "ui/shell/Palette.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sim::CityFeed;
+using sim::FeedFault;
+
+class CityListScreensTest : public vtest::MainStackFixture {
+protected:
+    template <class Screen>
+    std::shared_ptr<Screen> open(VLMCityScreen which) {
+        auto screen = std::dynamic_pointer_cast<Screen>(vlm_makeCityScreen(which));
+        EXPECT_TRUE(screen);
+        if (!screen) return nullptr;
+        stack->pushViewController(screen, false);
+        loop().runFor(600ms);
+        window->layoutIfNeeded();
+        return screen;
+    }
+    void loadLottery() {
+        bool done = false;
+        VLMLotteryDataGetter::sharedInstance().updateFromCache(false, [&] { done = true; });
+        ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
+        window->layoutIfNeeded();
+    }
+    void loadRoads() {
+        bool done = false;
+        VLMRoadDataGetter::sharedInstance().updateFromCache(false, [&] { done = true; });
+        ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
+        window->layoutIfNeeded();
+    }
+    template <class Cell>
+    std::shared_ptr<Cell> row(plat::TableView& table, int index) {
+        window->layoutIfNeeded();
+        return std::dynamic_pointer_cast<Cell>(
+            table.cellForRowAtIndexPath(plat::IndexPath::forRow(index, 0)));
+    }
+    // The names of the visible lottery rows, top to bottom.
+    std::vector<std::string> lotteryNames(plat::TableView& table) {
+        std::vector<std::string> names;
+        for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {
+            auto cell = row<VLMLotteryTableViewCell>(table, i);
+            names.push_back(cell ? cell->lotteryName->text() : "no cell");
+        }
+        return names;
+    }
+    std::vector<std::string> roads(plat::TableView& table) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {
+            auto cell = row<VLMRoadClosureTableViewCell>(table, i);
+            const double height = table.rectForRowAtIndexPath(plat::IndexPath::forRow(i, 0)).height();
+            texts.push_back(cell ? cell->roadLabel->text() + "/" + cell->sideLabel->text() + " " +
+                                       std::to_string(static_cast<int>(height))
+                                 : "no cell");
+        }
+        return texts;
+    }
+    static std::size_t pageViews(const std::string& name) {
+        auto kit = TLStatistics::existingInstance();
+        std::size_t count = 0;
+        if (kit)
+            for (const auto& view : kit->info.pageView) count += view.event_name == name;
+        return count;
+    }
+};
+
+const std::vector<std::string> kGames = {"双色球", "福彩3D", "七乐彩", "超级大乐透",
+                                         "排列三", "排列五", "七星彩"};
+
+// ---- lottery --------------------------------------------------------------------------------------
+
+TEST_F(CityListScreensTest, TheLotteryListShowsTheSevenGamesInItsOrderOnAlternatingRows) {
+    loadLottery();
+    auto screen = open<VLMLotteryDetailViewController>(VLMCityScreen::LotteryDetail);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(stack->topViewController(), screen);
+    EXPECT_EQ(screen->title(), plat::localized("lottery_board"));
+    auto& table = *screen->tableview;
+    EXPECT_EQ(table.contentInset(), (plat::EdgeInsets{64, 0, 0, 0}));
+    EXPECT_EQ(table.separatorStyle(), plat::TableViewCellSeparatorStyle::None);
+    EXPECT_TRUE(table.tableFooterView());
+    EXPECT_EQ(lotteryNames(table), kGames);
+    for (int i = 0; i < 7; ++i) {
+        auto cell = row<VLMLotteryTableViewCell>(table, i);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(table.rectForRowAtIndexPath(plat::IndexPath::forRow(i, 0)).height(), 70);
+        EXPECT_EQ(cell->contentView()->backgroundColor(),
+                  i % 2 == 0 ? paletteBackgroundGrayColor() : paletteWhiteColor())
+            << "row " << i;
+        EXPECT_EQ(cell->selectionStyle, plat::TableViewCellSelectionStyle::None);
+    }
+    // The double-colour ball: six red balls and the blue one, with the issue and date.
+    auto ssq = row<VLMLotteryTableViewCell>(table, 0);
+    EXPECT_EQ(ssq->lotteryTime->text(), "2026143期 2026-12-13");
+    std::vector<std::string> balls;
+    for (const auto& ball : ssq->numberArray)
+        if (!ball->isHidden()) balls.push_back(ball->text());
+    EXPECT_EQ(balls, (std::vector<std::string>{"03", "09", "14", "21", "27", "32", "11"}));
+    EXPECT_EQ(ssq->numberArray[6]->textColor(), paletteBlueColor());
+    // The 3D row below it shows three red balls.
+    auto fc = row<VLMLotteryTableViewCell>(table, 1);
+    EXPECT_FALSE(fc->numberArray[2]->isHidden());
+    EXPECT_TRUE(fc->numberArray[3]->isHidden());
+    EXPECT_EQ(fc->numberArray[2]->text(), "7");
+}
+
+TEST_F(CityListScreensTest, AFailedLotteryFeedStillDrawsSevenEmptyRows) {
+    sim::serveCityFeedFault(sim(), CityFeed::Lottery, FeedFault::ErrorStatus);
+    loadLottery();
+    auto screen = open<VLMLotteryDetailViewController>(VLMCityScreen::LotteryDetail);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(lotteryNames(*screen->tableview), std::vector<std::string>(7, ""));
+    auto ssq = row<VLMLotteryTableViewCell>(*screen->tableview, 0);
+    EXPECT_EQ(ssq->lotteryTime->text(), "");
+    EXPECT_EQ(ssq->numberArray[0]->text(), "");
+}
+
+TEST_F(CityListScreensTest, ALotteryAnswerThatArrivesWhileTheListIsShownReloadsIt) {
+    auto screen = open<VLMLotteryDetailViewController>(VLMCityScreen::LotteryDetail);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(lotteryNames(*screen->tableview), std::vector<std::string>(7, ""));
+    loadLottery();
+    EXPECT_EQ(lotteryNames(*screen->tableview), kGames);
+}
+
+TEST_F(CityListScreensTest, EveryVisitToTheLotteryListIsOnePageView) {
+    for (int visit = 1; visit <= 2; ++visit) {
+        auto screen = open<VLMLotteryDetailViewController>(VLMCityScreen::LotteryDetail);
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(TLStatistics::existingInstance()->viewAccessTimeDic.contains(
+            VLMLotteryDetailViewController::kPageName));
+        screen->onBackButtonPressed(*plat::Button::make());
+        loop().runFor(1s);
+        EXPECT_EQ(stack->topViewController(), container);
+        EXPECT_EQ(pageViews(VLMLotteryDetailViewController::kPageName), static_cast<std::size_t>(visit));
+    }
+}
+
+// ---- road closures --------------------------------------------------------------------------------
+
+const std::vector<std::string> kRoads = {"中山北路/北向南 65", "中山北路/南向北 50", "南京东路/双向 50",
+                                         "滨江大道/东向西 50", "世纪大道/西向东 80", "龙华中路/双向 50"};
+
+TEST_F(CityListScreensTest, TheRoadListShowsEveryClosureWithItsSectionsOnRowsSizedByThem) {
+    loadRoads();
+    auto screen = open<VLMRoadClosureDetailViewController>(VLMCityScreen::RoadClosureList);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), plat::localized("road_closure_plan"));
+    auto& table = *screen->tableview;
+    EXPECT_EQ(table.contentInset().top, 64);
+    EXPECT_EQ(table.separatorStyle(), plat::TableViewCellSeparatorStyle::None);
+    EXPECT_EQ(roads(table), kRoads);
+    auto first = row<VLMRoadClosureTableViewCell>(table, 0);
+    EXPECT_EQ(first->partsLabel->text(), "延安西路至长寿路\n长寿路至武宁路");
+    EXPECT_EQ(first->contentView()->backgroundColor(), paletteWhiteColor());
+    EXPECT_EQ(row<VLMRoadClosureTableViewCell>(table, 1)->contentView()->backgroundColor(),
+              paletteBackgroundGrayColor());
+    EXPECT_EQ(row<VLMRoadClosureTableViewCell>(table, 3)->partsLabel->text(), "");
+}
+
+TEST_F(CityListScreensTest, TheRoadListIsEmptyWithoutClosuresAndKeepsThemAfterAFailedAnswer) {
+    // Nothing stored yet: no rows, and nothing drawn beyond them.
+    auto screen = open<VLMRoadClosureDetailViewController>(VLMCityScreen::RoadClosureList);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->tableview->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(screen->tableview->visibleCells().empty());
+
+    // An answer while it is shown fills it; a failed one leaves the rows as they are.
+    loadRoads();
+    EXPECT_EQ(roads(*screen->tableview), kRoads);
+    for (FeedFault fault : {FeedFault::ErrorStatus, FeedFault::WrongShape}) {
+        sim::serveCityFeedFault(sim(), CityFeed::RoadClosures, fault);
+        loadRoads();
+        EXPECT_EQ(roads(*screen->tableview), kRoads);
+    }
+    // A plan without closures empties the list on screen.
+    sim::serveCityFeedFault(sim(), CityFeed::RoadClosures, FeedFault::EmptyList);
+    loadRoads();
+    EXPECT_EQ(screen->tableview->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(screen->tableview->visibleCells().empty());
+}
+
+TEST(RoadClosureRowHeight, SectionsGiveTheRowItsHeight) {
+    const std::pair<std::size_t, double> cases[] = {{0, 50}, {1, 50}, {2, 65}, {3, 80}, {7, 80}};
+    for (const auto& [sections, height] : cases)
+        EXPECT_EQ(VLMRoadClosureDetailViewController::heightForSections(sections), height) << sections;
+}
+
+}  // namespace

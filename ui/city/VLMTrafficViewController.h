@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "ui/shell/VLMCollectionItem.h"
+#include "ui/shell/VLMCollectionViewCell.h"
+#include "ui/shell/VLMCustomFlowLayout.h"
+
+// The traffic page: a round map card over four link cards, on a header picture that follows the
+// scrolling. The cards have no tap action.
+
+// The map card: a round picture of the city's roads.
+class VLMTrafficMapCollectionViewCell : public VLMCollectionViewCell {
+public:
+    static constexpr const char* kReuseIdentifier = "VLMTrafficMapCollectionViewCell";
+    static constexpr double kImageSide = 180;
+    static std::shared_ptr<VLMTrafficMapCollectionViewCell> loadFromNib() {
+        return VLMCollectionViewCell::loadFromNib<VLMTrafficMapCollectionViewCell>();
+    }
+    void buildInterface() override;
+    void awakeFromNib() override;
+    void layoutSubviews() override;
+
+    std::shared_ptr<plat::ImageView> imageView;
+};
+
+// A link card: an icon over its title.
+class VLMTrafficGeneralCollectionViewCell : public VLMCollectionViewCell {
+public:
+    static constexpr const char* kReuseIdentifier = "VLMTrafficGeneralCollectionViewCell";
+    static std::shared_ptr<VLMTrafficGeneralCollectionViewCell> loadFromNib() {
+        return VLMCollectionViewCell::loadFromNib<VLMTrafficGeneralCollectionViewCell>();
+    }
+    void buildInterface() override;
+    void layoutSubviews() override;
+
+    std::shared_ptr<plat::ImageView> imageView;
+    std::shared_ptr<plat::Label> label;
+};
+
+class VLMTrafficViewController : public plat::ViewController,
+                                 public plat::CollectionViewDataSource,
+                                 public plat::CollectionViewDelegate,
+                                 public VLMCustomFlowlayoutDelegate {
+public:
+    enum ItemType : long { MapCard = 20, TrafficInfo = 21, Violations = 22, Vehicles = 23, Weibo = 24 };
+    // The header picture's width as a share of the view's, and the pull that doubles its scale.
+    static constexpr double kHeaderWidthRatio = 1.38;
+    static constexpr double kHeaderScaleDistance = 240;
+    static constexpr double kBottomInset = 49;
+
+    void loadData();
+    void viewDidLoad() override;
+    std::shared_ptr<VLMCollectionItem> collectionItemAtIndexPath(const plat::IndexPath& indexPath) override;
+    double headerHeightForSection(long section) override;
+    double footerHeightForSection(long section) override;
+    std::shared_ptr<plat::CollectionViewCell> cellForItemAtIndexPath(
+        plat::CollectionView&, const plat::IndexPath& indexPath) override;
+    int numberOfItemsInSection(plat::CollectionView&, int section) override;
+    int numberOfSectionsInCollectionView(plat::CollectionView&) override;
+    void updateOffset(double offset);
+    void scrollViewDidScroll(plat::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(plat::ScrollView& scrollView) override;
+
+    // The header's transform for a vertical content offset.
+    static plat::AffineTransform headerTransformForOffset(double offset);
+
+    VLMItemSections<VLMCollectionItem> items;
+    std::shared_ptr<plat::ImageView> titleImageView;
+    std::shared_ptr<plat::CollectionView> collectionView;
+
+private:
+    std::shared_ptr<VLMCustomFlowLayout> layout_;
+};
