@@ -393,7 +393,8 @@ struct Simulator::Impl {
     }
 
     static void write(const Response& answer, httplib::Response& out) {
-        out.status = answer.status;
+        // Left to httplib, a success becomes 206 when it answers a range.
+        if (answer.status != 200) out.status = answer.status;
         std::string type = answer.contentType;
         for (const auto& [name, value] : answer.headers) {
             if (equalsIgnoringCase(name, "Content-Type")) {
