@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
@@ -16,6 +17,11 @@ namespace {
 
 // playbin's flags: audio, software volume, and download to a file so the loaded part is known.
 constexpr unsigned kPlayFlags = 0x2 | 0x10 | 0x80;
+
+// While playing, the position is looked at this often; standing still this long with data still to
+// come is a stall.
+constexpr GstClockTime kWatchStep = 250 * GST_MSECOND;
+constexpr GstClockTime kStallAfter = 2 * GST_SECOND;
 
 bool initialize() {
     static std::once_flag once;
@@ -63,8 +69,13 @@ struct GstAudioPlayer::Impl {
     std::map<int, Periodic> periodic;
     int nextPeriodic = 0;
     GstClock* clock = nullptr;
+    GstClockID watch = nullptr;
+    double watchedPosition = -1;
+    GstClockTime movedAt = 0;
+    std::optional<double> stalledAt;
 
     ~Impl() {
+        stopWatch();
         for (auto& [key, entry] : periodic) {
             gst_clock_id_unschedule(entry.id);
             gst_clock_id_unref(entry.id);
@@ -77,6 +88,58 @@ struct GstAudioPlayer::Impl {
             gst_object_unref(playbin);
         }
         if (clock) gst_object_unref(clock);
+    }
+
+    void startWatch();
+
+    void stopWatch() {
+        if (!watch) return;
+        gst_clock_id_unschedule(watch);
+        gst_clock_id_unref(watch);
+        watch = nullptr;
+    }
+
+    // Whether everything from `position` to the end is loaded, so that nothing is left to wait for.
+    bool loadedToEnd(double position) {
+        const double share = duration && *duration > 0 ? position / *duration : 0;
+        const auto at = static_cast<gint64>(share * GST_FORMAT_PERCENT_MAX);
+        bool loaded = false;
+        GstQuery* query = gst_query_new_buffering(GST_FORMAT_PERCENT);
+        if (gst_element_query(playbin, query)) {
+            const guint count = gst_query_get_n_buffering_ranges(query);
+            for (guint i = 0; i < count && !loaded; ++i) {
+                gint64 start = 0, stop = 0;
+                if (gst_query_parse_nth_buffering_range(query, i, &start, &stop))
+                    loaded = start <= at && stop >= GST_FORMAT_PERCENT_MAX;
+            }
+        }
+        gst_query_unref(query);
+        return loaded;
+    }
+
+    // Download-mode buffering messages fall below 100 % during normal playback, so they say nothing
+    // about a stall: the position standing still while the download waits does.
+    void checkProgress() {
+        if (!watch) return;
+        if (!owner || rate == 0 || status != AudioItemStatus::ReadyToPlay) {
+            stopWatch();
+            return;
+        }
+        const GstClockTime now = gst_clock_get_time(clock);
+        gint64 nanos = 0;
+        const bool known = gst_element_query_position(playbin, GST_FORMAT_TIME, &nanos);
+        if (known && seconds(nanos) != watchedPosition) {
+            watchedPosition = seconds(nanos);
+            movedAt = now;
+            return;
+        }
+        if (now - movedAt < kStallAfter || loadedToEnd(watchedPosition)) return;
+        LOG_WARN("audio player: the stream stalled at {:.1f} s", watchedPosition);
+        stopWatch();
+        rate = 0;
+        stalledAt = watchedPosition;
+        gst_element_set_state(playbin, GST_STATE_PAUSED);
+        owner->emit(AudioPlayerEvent::Stalled);
     }
 
     void fail(const std::string& reason) {
@@ -123,7 +186,10 @@ struct GstAudioPlayer::Impl {
                 queryDuration();
                 announced = duration;
                 status = AudioItemStatus::ReadyToPlay;
-                if (rate > 0) gst_element_set_state(playbin, GST_STATE_PLAYING);
+                if (rate > 0) {
+                    gst_element_set_state(playbin, GST_STATE_PLAYING);
+                    startWatch();
+                }
                 owner->emit(AudioPlayerEvent::StatusChanged);
                 if (updateRanges()) owner->emit(AudioPlayerEvent::LoadedRangesChanged);
                 return;
@@ -219,7 +285,28 @@ void deleteTick(gpointer data) {
     delete static_cast<Tick*>(data);
 }
 
+gboolean onWatch(GstClock*, GstClockTime, GstClockID, gpointer data) {
+    std::weak_ptr<GstAudioPlayer::Impl> weak = *static_cast<std::weak_ptr<GstAudioPlayer::Impl>*>(data);
+    dispatchMain([weak] {
+        if (auto impl = weak.lock()) impl->checkProgress();
+    });
+    return TRUE;
+}
+
+void deleteWatch(gpointer data) {
+    delete static_cast<std::weak_ptr<GstAudioPlayer::Impl>*>(data);
+}
+
 }  // namespace
+
+void GstAudioPlayer::Impl::startWatch() {
+    if (watch || !clock) return;
+    watchedPosition = -1;
+    movedAt = gst_clock_get_time(clock);
+    watch = gst_clock_new_periodic_id(clock, movedAt + kWatchStep, kWatchStep);
+    auto self = bridge->impl;
+    gst_clock_id_wait_async(watch, onWatch, new std::weak_ptr<Impl>(self), deleteWatch);
+}
 
 bool GstAudioPlayer::available() {
     if (!initialize()) return false;
@@ -263,6 +350,8 @@ void GstAudioPlayer::replaceCurrentItem(const std::string& url) {
     d.duration.reset();
     d.announced.reset();
     d.ranges.clear();
+    d.stopWatch();
+    d.stalledAt.reset();
     if (!d.playbin) {
         d.fail("GStreamer's playbin is not available");
         return;
@@ -281,13 +370,19 @@ void GstAudioPlayer::replaceCurrentItem(const std::string& url) {
 void GstAudioPlayer::play() {
     ASSERT_MAIN_THREAD();
     impl_->rate = 1;
-    if (impl_->status == AudioItemStatus::ReadyToPlay)
+    if (impl_->status == AudioItemStatus::ReadyToPlay) {
+        // The pipeline's clock ran on while the data were missing; a seek starts it again from the
+        // stall, so that what arrived since is played rather than dropped as late.
+        if (auto at = std::exchange(impl_->stalledAt, std::nullopt)) seek(*at);
         gst_element_set_state(impl_->playbin, GST_STATE_PLAYING);
+        impl_->startWatch();
+    }
 }
 
 void GstAudioPlayer::pause() {
     ASSERT_MAIN_THREAD();
     impl_->rate = 0;
+    impl_->stopWatch();
     if (impl_->status == AudioItemStatus::ReadyToPlay)
         gst_element_set_state(impl_->playbin, GST_STATE_PAUSED);
 }
@@ -299,6 +394,7 @@ double GstAudioPlayer::rate() const {
 void GstAudioPlayer::seek(double to) {
     ASSERT_MAIN_THREAD();
     if (impl_->status != AudioItemStatus::ReadyToPlay) return;
+    impl_->stalledAt.reset();
     gst_element_seek_simple(impl_->playbin, GST_FORMAT_TIME,
                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                             static_cast<gint64>(std::max(0.0, to) * GST_SECOND));

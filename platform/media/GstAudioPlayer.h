@@ -10,7 +10,9 @@ namespace plat {
 // The audio player on GStreamer's playbin: HTTP through souphttpsrc (downloaded to a temporary file so
 // that the loaded part is known), decoders of the installed plugins, and the sink given as a
 // launch-line description ("autoaudiosink", or "fakesink sync=true" to keep real-time pacing without
-// a sound device). Bus messages and periodic times reach the main loop through dispatchMain.
+// a sound device). Bus messages and periodic times reach the main loop through dispatchMain. Playing
+// whose position stands still for two seconds while data are still to come is a stall: the player
+// pauses, reports it once, and play() goes on from there when the data have come.
 class GstAudioPlayer final : public AudioPlayer {
 public:
     explicit GstAudioPlayer(const std::string& sinkDescription = "autoaudiosink");

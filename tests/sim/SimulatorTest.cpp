@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -285,6 +287,57 @@ TEST_F(SimulatorTest, ReleaseWaitsLetsTheAnswersHeldBackGo) {
         sim().stop();
         secondClient.join();
         EXPECT_EQ(second.body, "late");
+    }
+}
+
+// A held answer sends its first part at once and the rest only when released.
+TEST_F(SimulatorTest, AHeldAnswerSendsItsFirstPartAndTheRestWhenReleased) {
+    sim().route("*", "GET", "/held", [](const sim::Request&) {
+        sim::Response response = answerText("first|rest");
+        response.heldFrom = 6;
+        return response;
+    });
+    const fs::path output = home() / "held.out";
+    auto received = [&] {
+        std::ifstream in(output, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::atomic<bool> answered = false;
+    CurlResult whole;
+    std::thread client([&] {
+        whole = fetch("http://ws.velmora.test/held", {"--no-buffer", "--output", output.string()});
+        answered = true;
+    });
+    const bool firstPart = eventually([&] { return received().ends_with("\r\n\r\nfirst|"); });
+    const bool answeredEarly = answered;
+    const std::string early = received();
+    sim().releaseWaits();
+    client.join();
+    EXPECT_TRUE(firstPart) << early;
+    EXPECT_FALSE(answeredEarly);
+    EXPECT_TRUE(early.ends_with("first|")) << early;
+    EXPECT_EQ(whole.exitCode, 0);
+    EXPECT_TRUE(received().ends_with("\r\n\r\nfirst|rest")) << received();
+}
+
+// Ranges are answered as partial content, from whole and from held answers alike.
+TEST_F(SimulatorTest, RangesAreAnsweredAsPartialContent) {
+    sim().route("*", "GET", "/whole", [](const sim::Request&) { return answerText("first|rest"); });
+    sim().route("*", "GET", "/held", [](const sim::Request&) {
+        sim::Response response = answerText("first|rest");
+        response.heldFrom = 6;
+        return response;
+    });
+    for (const char* path : {"/whole", "/held"}) {
+        SCOPED_TRACE(path);
+        const CurlResult head = fetch(std::string("http://ws.velmora.test") + path, {"--range", "0-4"});
+        EXPECT_EQ(head.status, 206);
+        EXPECT_EQ(head.header("content-range"), "bytes 0-4/10");
+        EXPECT_EQ(head.body, "first");
+        const CurlResult tail = fetch(std::string("http://ws.velmora.test") + path, {"--range", "6-"});
+        EXPECT_EQ(tail.status, 206);
+        EXPECT_EQ(tail.header("content-range"), "bytes 6-9/10");
+        EXPECT_EQ(tail.body, "rest");
     }
 }
 

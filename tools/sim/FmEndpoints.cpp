@@ -147,6 +147,11 @@ Response audioFile(const Request& request) {
     const std::string name = request.path.substr(request.path.rfind('/') + 1);
     if (name == "broken.wav") return Response::text(std::string(4096, 'x'), "audio/x-wav");
     if (auto seconds = secondsIn(name, "tone-")) return audio(fmWav(*seconds, 7));
+    if (auto seconds = secondsIn(name, "held-")) {
+        Response response = audio(fmWav(*seconds, 5));
+        response.heldFrom = response.body.size() / 3;
+        return response;
+    }
     if (auto seconds = secondsIn(name, "cut-")) {
         // The whole length is announced, a quarter is sent, then the connection closes.
         std::string whole = fmWav(*seconds, 3);

@@ -13,6 +13,7 @@ class Simulator;
 // not go through the program's host mapping), with ranges. Faults for tests:
 //   /fm/audio/broken.wav        not audio at all (the player fails)
 //   /fm/audio/cut-<s>.wav       announces <s> seconds but the connection ends after a quarter of them
+//   /fm/audio/held-<s>.wav      a tone of <s> seconds whose last two thirds wait for Simulator::releaseWaits
 //   /fm/audio/missing.wav       404
 //   /fm/audio/tone-<s>.wav      a tone of <s> seconds (0.5 to 600)
 void installFmEndpoints(Simulator& simulator);

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/core/BuildSettings.h"
 #include "platform/storage/Files.h"
@@ -369,11 +371,12 @@ struct Simulator::Impl {
         if (question != std::string::npos) request.query = target.substr(question + 1);
         request.body = in.body;
         plat::Seconds delay;
+        Arrival arrival;
         {
             // Before the journal shows the request, so that a release after that ends its waits.
             std::lock_guard lock(stopMutex);
             delay = responseDelay;
-            currentArrival() = {this, releases};
+            arrival = currentArrival() = {this, releases};
         }
         journal.add(request);
         if (delay.count() > 0) waitUnlessStopped(delay);
@@ -390,11 +393,12 @@ struct Simulator::Impl {
             answer = Response::text("Not Found", "text/plain", 404);
         }
         currentArrival() = {};
-        write(answer, out);
+        write(answer, out, arrival);
     }
 
-    static void write(const Response& answer, httplib::Response& out) {
-        out.status = answer.status;
+    void write(const Response& answer, httplib::Response& out, const Arrival& arrival) {
+        // Left to httplib, a success becomes 206 when it answers a range.
+        if (answer.status != 200) out.status = answer.status;
         std::string type = answer.contentType;
         for (const auto& [name, value] : answer.headers) {
             if (equalsIgnoringCase(name, "Content-Type")) {
@@ -404,7 +408,28 @@ struct Simulator::Impl {
             }
         }
         bool bodyless = answer.status == 204 || answer.status == 304 || answer.status < 200;
-        if (!bodyless) out.set_content(answer.body, type);
+        if (bodyless) return;
+        if (!answer.heldFrom || *answer.heldFrom >= answer.body.size()) {
+            out.set_content(answer.body, type);
+            return;
+        }
+        // httplib asks for the body piece by piece after the handler, still on this thread.
+        auto body = std::make_shared<const std::string>(answer.body);
+        const std::size_t held = *answer.heldFrom;
+        auto started = std::make_shared<bool>(false);
+        out.set_content_provider(body->size(), type,
+                                 [this, body, held, started, arrival](std::size_t offset, std::size_t length,
+                                                                      httplib::DataSink& sink) {
+                                     if (std::exchange(*started, true) && offset == held) {
+                                         currentArrival() = arrival;
+                                         const bool going = waitUnlessStopped(plat::Seconds::max());
+                                         currentArrival() = {};
+                                         if (!going) return false;
+                                     }
+                                     const std::size_t end =
+                                         offset < held ? std::min(held, offset + length) : offset + length;
+                                     return sink.write(body->data() + offset, end - offset);
+                                 });
     }
 
     void installHandlers(httplib::Server& server, const char* scheme) {

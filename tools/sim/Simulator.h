@@ -46,6 +46,9 @@ struct Response {
     Headers headers;
     std::string body;
     std::string contentType = "text/plain";
+    // Sends `body` up to this offset and the rest only once the waits of this request end
+    // (Simulator::releaseWaits or stop); a range that starts at or after it is not held.
+    std::optional<std::size_t> heldFrom;
 
     static Response json(const plat::Json& value, int status = 200);
     static Response text(std::string body, std::string contentType = "text/plain", int status = 200);

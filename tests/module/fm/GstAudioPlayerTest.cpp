@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ protected:
     bool saw(AudioPlayerEvent event) const {
         return std::find(events.begin(), events.end(), event) != events.end();
     }
+    long count(AudioPlayerEvent event) const { return std::count(events.begin(), events.end(), event); }
+    // The events without the loaded ranges' growth, whose number depends on the download's pace.
+    std::vector<AudioPlayerEvent> milestones() const {
+        std::vector<AudioPlayerEvent> kept;
+        std::copy_if(events.begin(), events.end(), std::back_inserter(kept),
+                     [](AudioPlayerEvent e) { return e != AudioPlayerEvent::LoadedRangesChanged; });
+        return kept;
+    }
+    void idle(plat::Seconds duration) {
+        loop().runUntil([] { return false; }, duration);
+    }
 
     std::unique_ptr<plat::GstAudioPlayer> player;
     std::vector<AudioPlayerEvent> events;
@@ -65,9 +77,8 @@ TEST_F(GstAudioPlayerTest, PlaysAStreamToItsEndWithTimesAndLoadedRanges) {
     const auto ranges = player->loadedTimeRanges();
     ASSERT_FALSE(ranges.empty());
     EXPECT_NEAR(ranges.front().start + ranges.front().duration, 3.0, 0.1);
-    // Ready first, the end last.
-    EXPECT_EQ(events.front(), AudioPlayerEvent::StatusChanged);
-    EXPECT_EQ(events.back(), AudioPlayerEvent::PlayedToEnd);
+    // Ready first, the end last, and no stall on the way.
+    EXPECT_EQ(milestones(), (std::vector{AudioPlayerEvent::StatusChanged, AudioPlayerEvent::PlayedToEnd}));
 }
 
 TEST_F(GstAudioPlayerTest, PausesSeeksAndStopsReportingWhenTheObserverEnds) {
@@ -94,6 +105,7 @@ TEST_F(GstAudioPlayerTest, PausesSeeksAndStopsReportingWhenTheObserverEnds) {
     player->play();
     ASSERT_TRUE(waitFor([&] { return saw(AudioPlayerEvent::PlayedToEnd); }));
     EXPECT_EQ(ticks, ticksWhenPaused);
+    EXPECT_FALSE(saw(AudioPlayerEvent::Stalled));
 }
 
 struct FaultCase {
@@ -126,8 +138,43 @@ TEST_F(GstAudioPlayerTest, AStreamCutOffMidwayEndsWhereItsDataEnd) {
     player->play();
     ASSERT_TRUE(waitFor([&] { return saw(AudioPlayerEvent::PlayedToEnd); }));
     EXPECT_NEAR(player->currentTime(), 2.0, 0.1);
-    EXPECT_EQ(events.front(), AudioPlayerEvent::StatusChanged);
-    EXPECT_EQ(events.back(), AudioPlayerEvent::PlayedToEnd);
+    EXPECT_EQ(milestones(), (std::vector{AudioPlayerEvent::StatusChanged, AudioPlayerEvent::PlayedToEnd}));
+}
+
+// The first third of four seconds arrives, the rest waits for the test. Playback runs out of data,
+// stops and says so once; with the data in, it goes on from where it stopped, in real time, to the end.
+TEST_F(GstAudioPlayerTest, AStreamThatRunsOutOfDataStallsOnceAndPlaysOnWhenStartedAgain) {
+    std::vector<double> times;
+    auto observation = player->addPeriodicTimeObserver(250ms, [&](double t) { times.push_back(t); });
+    player->replaceCurrentItem(stream("held-4.wav"));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return saw(AudioPlayerEvent::Stalled); }));
+    EXPECT_EQ(player->rate(), 0);
+    EXPECT_EQ(player->status(), AudioItemStatus::ReadyToPlay);
+    const double stalledAt = player->currentTime();
+    EXPECT_NEAR(stalledAt, 4.0 / 3, 0.25);
+    ASSERT_GE(times.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+
+    // Stopped: neither times nor a second report while the data still wait.
+    const std::size_t timesAtStall = times.size();
+    idle(3s);
+    EXPECT_EQ(times.size(), timesAtStall);
+    EXPECT_EQ(count(AudioPlayerEvent::Stalled), 1);
+
+    sim().releaseWaits();
+    ASSERT_TRUE(waitFor([&] {
+        const auto ranges = player->loadedTimeRanges();
+        return !ranges.empty() && ranges.front().start + ranges.front().duration > 3.9;
+    }));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return saw(AudioPlayerEvent::PlayedToEnd); }));
+    // Played on from the stall, not jumped to the end as if the time waited for had been played.
+    const auto after = std::count_if(times.begin() + static_cast<long>(timesAtStall), times.end(),
+                                     [&](double t) { return t > stalledAt + 0.1 && t < 3.9; });
+    EXPECT_GE(after, 4);
+    EXPECT_EQ(milestones(), (std::vector{AudioPlayerEvent::StatusChanged, AudioPlayerEvent::Stalled,
+                                         AudioPlayerEvent::PlayedToEnd}));
 }
 
 TEST_F(GstAudioPlayerTest, AReplacedItemIsHeardNoMore) {
