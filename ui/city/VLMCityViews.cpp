@@ -3,6 +3,10 @@
 #include "platform/core/Log.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
+#include "ui/city/VLMGasTrendViewController.h"
+#include "ui/city/VLMPlateTrendViewController.h"
+#include "ui/city/VLMPriceListViewController.h"
+#include "ui/city/VLMWeatherDetailViewController.h"
 #include "ui/shell/VLMNavigationViewController.h"
 #include "ui/shell/VLMStandIn.h"
 #include "ui/shell/VLMViewController.h"
@@ -88,12 +92,23 @@ const char* titleKey(VLMCityScreen screen) {
 
 }  // namespace
 
-std::shared_ptr<VLMViewController> vlm_makeCityScreen(VLMCityScreen screen) {
-    return std::make_shared<VLMCityStandInViewController>(plat::localized(titleKey(screen)));
+std::shared_ptr<plat::ViewController> vlm_makeCityScreen(VLMCityScreen screen) {
+    switch (screen) {
+        case VLMCityScreen::WeatherDetail:
+            return std::make_shared<VLMWeatherDetailViewController>();
+        case VLMCityScreen::PlateTrend:
+            return std::make_shared<VLMPlateTrendViewController>();
+        case VLMCityScreen::GasTrend:
+            return std::make_shared<VLMGasTrendViewController>();
+        case VLMCityScreen::PriceList:
+            return std::make_shared<VLMPriceListViewController>();
+        default:
+            return std::make_shared<VLMCityStandInViewController>(plat::localized(titleKey(screen)));
+    }
 }
 
 void vlm_pushCityScreen(const std::shared_ptr<VLMViewController>& container, VLMCityScreen screen) {
     if (!container) return;
     LOG_INFO("city dashboard: opens {}", titleKey(screen));
-    vlm_pushOnContainer(container, vlm_makeCityScreen(screen));
+    vlm_pushOnContainer(container, std::dynamic_pointer_cast<VLMViewController>(vlm_makeCityScreen(screen)));
 }

@@ -12,6 +12,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
+namespace plat {
+class ViewController;
+}
 class VLMViewController;
 
 // Small pieces the dashboard's tiles and cards share.
@@ -55,5 +58,5 @@ enum class VLMCityScreen {
     RoadClosureList,
     RiversLocation,
 };
-std::shared_ptr<VLMViewController> vlm_makeCityScreen(VLMCityScreen screen);
+std::shared_ptr<plat::ViewController> vlm_makeCityScreen(VLMCityScreen screen);
 void vlm_pushCityScreen(const std::shared_ptr<VLMViewController>& container, VLMCityScreen screen);
