@@ -22,6 +22,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 #include "tools/snapshot/AdDetailSnapshot.h"
+#include "tools/snapshot/CityChartScenes.h"
 #include "tools/snapshot/CityScenes.h"
 #include "tools/snapshot/FinanceScenes.h"
 #include "tools/snapshot/FmScenes.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         {scenes::isLiveScene, scenes::writeLiveScene},
         {scenes::isFinanceScene, scenes::writeFinanceScene},
         {scenes::isCityScene, scenes::writeCityScene},
+        {scenes::isCityChartScene, scenes::writeCityChartScene},
         {scenes::isPortalScene, scenes::writePortalScene},
         {scenes::isPersonalScene, scenes::writePersonalScene},
         {scenes::isFmScene, scenes::writeFmScene},
