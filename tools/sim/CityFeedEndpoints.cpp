@@ -19,8 +19,10 @@ std::string serverDate(int year, int month, int day, int hour = 9, int minute = 
     return text;
 }
 
+// The double nearest to the decimal a service would write ("7.39", not 7.390000000000001).
 double rounded(double value, double step) {
-    return std::round(value / step) * step;
+    const double perUnit = std::round(1 / step);
+    return std::round(value * perUnit) / perUnit;
 }
 
 Json roadClosures() {
