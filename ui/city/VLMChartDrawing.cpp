@@ -11,6 +11,8 @@
 
 namespace {
 
+using Kind = VLMChartMark::Kind;
+
 bool finite(plat::Point p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
@@ -96,12 +98,7 @@ void vlm_chartStroke(plat::GraphicsContext& context, VLMChartMarks& marks, const
     context.setStrokeColor(color);
     context.strokePath(stroked);
     context.restore();
-    VLMChartMark mark;
-    mark.kind = VLMChartMark::Kind::Stroke;
-    mark.path = path;
-    mark.color = color;
-    mark.lineWidth = lineWidth;
-    marks.push_back(std::move(mark));
+    marks.push_back({.kind = Kind::Stroke, .path = path, .color = color, .lineWidth = lineWidth});
 }
 
 void vlm_chartFill(plat::GraphicsContext& context, VLMChartMarks& marks, const plat::BezierPath& path,
@@ -111,53 +108,45 @@ void vlm_chartFill(plat::GraphicsContext& context, VLMChartMarks& marks, const p
     context.setFillColor(color);
     context.fillPath(path);
     context.restore();
-    VLMChartMark mark;
-    mark.kind = VLMChartMark::Kind::Fill;
-    mark.path = path;
-    mark.box = area;
-    mark.color = color;
-    marks.push_back(std::move(mark));
+    marks.push_back({.kind = Kind::Fill, .path = path, .box = area, .color = color});
 }
 
-void vlm_chartRingDot(plat::GraphicsContext& context, VLMChartMarks& marks, plat::Point center, double radius,
-                      const plat::Color& fill, const plat::Color& outline) {
-    const plat::Rect square =
-        plat::Rect{center.x - radius, center.y - radius, 2 * radius, 2 * radius}.insetBy(1, 1);
+namespace {
+
+// A filled ellipse in `square`, outlined 2 wide when there is an outline.
+void dot(plat::GraphicsContext& context, VLMChartMarks& marks, plat::Point center, double radius,
+         const plat::Rect& square, const plat::Color& fill, const std::optional<plat::Color>& outline) {
     if (!finite(square)) return;
     context.save();
     context.setFillColor(fill);
-    context.setStrokeColor(outline);
-    context.setLineWidth(2);
     context.fillEllipse(square);
-    context.strokeEllipse(square);
+    if (outline) {
+        context.setStrokeColor(*outline);
+        context.setLineWidth(2);
+        context.strokeEllipse(square);
+    }
     context.restore();
-    VLMChartMark mark;
-    mark.kind = VLMChartMark::Kind::Dot;
-    mark.center = center;
-    mark.radius = radius;
-    mark.box = square;
-    mark.color = outline;
-    mark.fillColor = fill;
-    mark.lineWidth = 2;
-    marks.push_back(std::move(mark));
+    marks.push_back({.kind = Kind::Dot,
+                     .center = center,
+                     .radius = radius,
+                     .box = square,
+                     .color = outline.value_or(fill),
+                     .fillColor = fill,
+                     .lineWidth = outline ? 2.0 : 0.0});
+}
+
+}  // namespace
+
+void vlm_chartRingDot(plat::GraphicsContext& context, VLMChartMarks& marks, plat::Point center, double radius,
+                      const plat::Color& fill, const plat::Color& outline) {
+    const plat::Rect square{center.x - radius, center.y - radius, 2 * radius, 2 * radius};
+    dot(context, marks, center, radius, square.insetBy(1, 1), fill, outline);
 }
 
 void vlm_chartDisc(plat::GraphicsContext& context, VLMChartMarks& marks, plat::Point center, double radius,
                    const plat::Color& color) {
-    const plat::Rect square{center.x - radius, center.y - radius, 2 * radius, 2 * radius};
-    if (!finite(square)) return;
-    context.save();
-    context.setFillColor(color);
-    context.fillEllipse(square);
-    context.restore();
-    VLMChartMark mark;
-    mark.kind = VLMChartMark::Kind::Dot;
-    mark.center = center;
-    mark.radius = radius;
-    mark.box = square;
-    mark.color = color;
-    mark.fillColor = color;
-    marks.push_back(std::move(mark));
+    dot(context, marks, center, radius, {center.x - radius, center.y - radius, 2 * radius, 2 * radius}, color,
+        std::nullopt);
 }
 
 void vlm_chartText(plat::GraphicsContext& context, VLMChartMarks& marks, const std::string& text,
@@ -170,14 +159,12 @@ void vlm_chartText(plat::GraphicsContext& context, VLMChartMarks& marks, const s
         plat::GraphicsContext::Scope current(context);
         context.drawText(text, box.origin, font, color);
     }
-    VLMChartMark mark;
-    mark.kind = VLMChartMark::Kind::Text;
-    mark.center = center;
-    mark.box = box;
-    mark.text = text;
-    mark.color = color;
-    mark.fontSize = font.pointSize;
-    marks.push_back(std::move(mark));
+    marks.push_back({.kind = Kind::Text,
+                     .center = center,
+                     .box = box,
+                     .text = text,
+                     .color = color,
+                     .fontSize = font.pointSize});
 }
 
 void vlm_chartImage(plat::GraphicsContext& context, VLMChartMarks& marks, const plat::ImagePtr& image,
@@ -187,10 +174,5 @@ void vlm_chartImage(plat::GraphicsContext& context, VLMChartMarks& marks, const 
     const plat::Rect rect{center.x - size.width / 2, center.y - size.height / 2, size.width, size.height};
     if (!finite(rect)) return;
     context.drawImage(*image, rect);
-    VLMChartMark mark;
-    mark.kind = VLMChartMark::Kind::Image;
-    mark.center = center;
-    mark.box = rect;
-    mark.text = image->name();
-    marks.push_back(std::move(mark));
+    marks.push_back({.kind = Kind::Image, .center = center, .box = rect, .text = image->name()});
 }

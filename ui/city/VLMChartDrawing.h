@@ -55,13 +55,13 @@ std::string vlm_chartPlainNumber(double value);
 struct VLMChartMark {
     enum class Kind { Stroke, Fill, Dot, Text, Image };
     Kind kind = Kind::Stroke;
-    plat::BezierPath path;  // Stroke and Fill
-    plat::Point center;     // Dot, Text, Image
-    double radius = 0;      // Dot
-    plat::Rect box;         // Fill's area, the dot's square, the text's box, the image's rectangle
-    std::string text;       // Text; the image's name
-    plat::Color color;      // stroke or text colour; a dot's outline
-    std::optional<plat::Color> fillColor;  // Dot
+    plat::BezierPath path{};  // Stroke and Fill
+    plat::Point center{};     // Dot, Text, Image
+    double radius = 0;        // Dot
+    plat::Rect box{};         // Fill's area, the dot's square, the text's box, the image's rectangle
+    std::string text{};       // Text; the image's name
+    plat::Color color{};      // stroke or text colour; a dot's outline
+    std::optional<plat::Color> fillColor{};  // Dot
     double lineWidth = 0;
     double fontSize = 0;
 };

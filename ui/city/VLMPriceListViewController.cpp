@@ -6,19 +6,12 @@
 #include "platform/text/Localization.h"
 #include "ui/city/VLMCityTableCells.h"
 #include "ui/shell/Palette.h"
+#include "ui/shell/VLMBackgroundedTableViewController.h"
 
 void VLMPriceListViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     setTitle(plat::localized("price_detail"));
-    tableview = std::make_shared<plat::TableView>(view()->bounds(), plat::TableViewStyle::Plain);
-    tableview->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    tableview->setContentInset({64, 0, 0, 0});
-    tableview->setContentOffset({0, -64}, false);
-    tableview->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
-    tableview->setTableFooterView(std::make_shared<plat::View>());
-    auto self = plat::sharedSelf(this);
-    tableview->setDataSource(std::weak_ptr<plat::TableViewDataSource>(self));
-    tableview->setDelegate(std::weak_ptr<plat::TableViewDelegate>(self));
+    tableview = makePlainListTable(view()->bounds(), plat::sharedSelf(this));
     tableview->registerCell(VLMFoodPriceTableViewCell::kReuseIdentifier, [](const std::string& identifier) {
         return std::make_shared<VLMFoodPriceTableViewCell>(identifier);
     });
