@@ -4,7 +4,6 @@
 
 #include "module/city/VLMGasDataGetter.h"
 #include "module/common/DateFormatting.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
@@ -19,6 +18,11 @@ constexpr double kCaptionWidth = 64;
 constexpr double kMargin = 10;
 
 }  // namespace
+
+VLMGasTrendViewController::VLMGasTrendViewController()
+    : VLMCityHistoryViewController(kPageName, [](bool fromCache, plat::OnceCallback<void()> done) {
+          VLMGasDataGetter::sharedInstance().updateHistoryFromCache(fromCache, std::move(done));
+      }) {}
 
 void VLMGasTrendViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
@@ -86,27 +90,6 @@ void VLMGasTrendViewController::viewDidLayoutSubviews() {
     if (auto strip = botView.lock())
         strip->setFrame({0, b.height() - kDateStripHeight, b.width(), kDateStripHeight});
     VLMViewController::viewDidLayoutSubviews();
-}
-
-void VLMGasTrendViewController::viewWillAppear(bool animated) {
-    VLMViewController::viewWillAppear(animated);
-    loadHistory(false);
-}
-
-void VLMGasTrendViewController::loadHistory(bool fromCache) {
-    // The screen stays until its answer has been shown.
-    VLMGasDataGetter::sharedInstance().updateHistoryFromCache(
-        fromCache, [self = plat::sharedSelf(this)] { self->updateView(); });
-}
-
-void VLMGasTrendViewController::viewDidAppear(bool animated) {
-    VLMViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMGasTrendViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 void VLMGasTrendViewController::updateView() {

@@ -7,24 +7,23 @@
 #include "platform/text/Date.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "ui/city/VLMCityHistoryViewController.h"
 #include "ui/city/VLMSingleChartView.h"
-#include "ui/shell/VLMViewController.h"
 
 // The fuel prices of the six latest releases, one chart per grade, with the release dates under the
 // charts. Loads the history from the URL cache when made and from the network each time it shows.
-class VLMGasTrendViewController : public VLMViewController, public VLMSingleChartViewDelegate {
+class VLMGasTrendViewController : public VLMCityHistoryViewController, public VLMSingleChartViewDelegate {
 public:
+    VLMGasTrendViewController();
+
     static constexpr const char* kPageName = "GasTrendView";
     static constexpr std::size_t kCharted = 6;
     static constexpr double kCaptionHeight = 35;
     static constexpr double kDateStripHeight = 56;
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
-    void updateView();
+    void updateView() override;
     // Lays the date labels (and a year label at each change of year) under the 92 chart's points.
     void onChartDrawedWithPositions(const std::vector<plat::Point>& positions) override;
 
@@ -35,7 +34,6 @@ public:
 
 private:
     void buildLayout();
-    void loadHistory(bool fromCache);
     // The views of the layout, which the weak outlets above point to.
     std::vector<std::shared_ptr<plat::View>> layout_;
 };

@@ -1,8 +1,6 @@
 #include "ui/city/VLMPlateTrendViewController.h"
 
 #include "module/city/VLMPlateDataGetter.h"
-#include "module/statistics/TLStatistics.h"
-#include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "ui/shell/Palette.h"
 
@@ -27,6 +25,11 @@ void show(VLMPlateTrendView& chart, const std::vector<VLMPlateInfo>& history, st
 
 }  // namespace
 
+VLMPlateTrendViewController::VLMPlateTrendViewController()
+    : VLMCityHistoryViewController(kPageName, [](bool fromCache, plat::OnceCallback<void()> done) {
+          VLMPlateDataGetter::sharedInstance().updateHistoryFromCache(fromCache, std::move(done));
+      }) {}
+
 void VLMPlateTrendViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     setTitle(plat::localized("plate_trend"));
@@ -47,27 +50,6 @@ void VLMPlateTrendViewController::viewDidLayoutSubviews() {
     if (auto chart = trendView.lock()) chart->setFrame({0, kTop + kGap, b.width(), height});
     if (auto chart = trendViewB.lock()) chart->setFrame({0, kTop + 2 * kGap + height, b.width(), height});
     VLMViewController::viewDidLayoutSubviews();
-}
-
-void VLMPlateTrendViewController::viewWillAppear(bool animated) {
-    VLMViewController::viewWillAppear(animated);
-    loadHistory(false);
-}
-
-void VLMPlateTrendViewController::loadHistory(bool fromCache) {
-    // The screen stays until its answer has been shown.
-    VLMPlateDataGetter::sharedInstance().updateHistoryFromCache(
-        fromCache, [self = plat::sharedSelf(this)] { self->updateView(); });
-}
-
-void VLMPlateTrendViewController::viewDidAppear(bool animated) {
-    VLMViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMPlateTrendViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 void VLMPlateTrendViewController::updateView() {
