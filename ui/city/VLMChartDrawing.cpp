@@ -176,3 +176,8 @@ void vlm_chartImage(plat::GraphicsContext& context, VLMChartMarks& marks, const 
     context.drawImage(*image, rect);
     marks.push_back({.kind = Kind::Image, .center = center, .box = rect, .text = image->name()});
 }
+
+void VLMChartView::drawText(plat::GraphicsContext& context, plat::Point position, double yAdjust,
+                            const std::string& text, const plat::Color& color, const plat::Font& font) {
+    vlm_chartText(context, marks_, text, position, yAdjust, color, font);
+}

@@ -10,6 +10,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/View.h"
 
 namespace plat {
 class GraphicsContext;
@@ -84,3 +85,18 @@ void vlm_chartText(plat::GraphicsContext& context, VLMChartMarks& marks, const s
 // The image at `scale` of its size, centred on the point.
 void vlm_chartImage(plat::GraphicsContext& context, VLMChartMarks& marks, const plat::ImagePtr& image,
                     plat::Point center, double scale);
+
+// Base of the chart views: they draw everything in their own pass and keep what it drew.
+class VLMChartView : public plat::View {
+public:
+    explicit VLMChartView(const plat::Rect& frame) : plat::View(frame) {}
+
+    // The text's box centred on (x, y + yAdjust).
+    void drawText(plat::GraphicsContext& context, plat::Point position, double yAdjust,
+                  const std::string& text, const plat::Color& color, const plat::Font& font);
+    // What the last drawing pass drew, in order.
+    const VLMChartMarks& drawnMarks() const { return marks_; }
+
+protected:
+    VLMChartMarks marks_;
+};

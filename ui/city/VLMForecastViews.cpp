@@ -39,11 +39,6 @@ void VLMNextDaysView::drawCircle(plat::GraphicsContext& context, plat::Point cen
     vlm_chartRingDot(context, marks_, center, radius, color, color);
 }
 
-void VLMNextDaysView::drawText(plat::GraphicsContext& context, plat::Point position, double yAdjust,
-                               const std::string& text, const plat::Color& color, const plat::Font& font) {
-    vlm_chartText(context, marks_, text, position, yAdjust, color, font);
-}
-
 void VLMNextDaysView::draw(plat::GraphicsContext& context, const plat::Rect& rect) {
     plat::View::draw(context, rect);
     marks_.clear();
@@ -94,11 +89,6 @@ void VLMNextHoursView::drawCurve(plat::GraphicsContext& context, const std::vect
 void VLMNextHoursView::drawCircle(plat::GraphicsContext& context, plat::Point center, double radius,
                                   const plat::Color& color) {
     vlm_chartDisc(context, marks_, center, radius, color);
-}
-
-void VLMNextHoursView::drawText(plat::GraphicsContext& context, plat::Point position, double yAdjust,
-                                const std::string& text, const plat::Color& color, const plat::Font& font) {
-    vlm_chartText(context, marks_, text, position, yAdjust, color, font);
 }
 
 void VLMNextHoursView::draw(plat::GraphicsContext& context, const plat::Rect& rect) {

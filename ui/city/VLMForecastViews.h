@@ -13,11 +13,11 @@
 
 // The next five days: the highs in orange and the lows in blue as smooth curves on one scale, a dot
 // and a label at every day, one day per fifth of the width.
-class VLMNextDaysView : public plat::View {
+class VLMNextDaysView : public VLMChartView {
 public:
     static constexpr std::size_t kDays = 5;
 
-    explicit VLMNextDaysView(const plat::Rect& frame = {}) : plat::View(frame) {}
+    explicit VLMNextDaysView(const plat::Rect& frame = {}) : VLMChartView(frame) {}
 
     // Takes a list of at least five days (and draws the first five); ignores a shorter one.
     void setNextdays(const std::optional<VLMWeatherForcastNextDays>& list);
@@ -30,29 +30,25 @@ public:
                    const plat::Color& color);
     void drawCircle(plat::GraphicsContext& context, plat::Point center, double radius,
                     const plat::Color& color);
-    void drawText(plat::GraphicsContext& context, plat::Point position, double yAdjust,
-                  const std::string& text, const plat::Color& color, const plat::Font& font);
 
     const std::optional<VLMWeatherForcastNextDays>& nextdays() const { return nextdays_; }
     const std::vector<double>& maxTempValues() const { return maxTempValues_; }
     const std::vector<double>& minTempValues() const { return minTempValues_; }
-    const VLMChartMarks& drawnMarks() const { return marks_; }
 
 private:
     std::optional<VLMWeatherForcastNextDays> nextdays_;
     std::vector<double> maxTempValues_, minTempValues_;
-    VLMChartMarks marks_;
 };
 
 // The coming hours: a white polyline with a dot per hour, 24 hours across the width (later ones go on
 // to the right), the time under each, the temperature where it changes and an icon where the weather
 // changes.
-class VLMNextHoursView : public plat::View {
+class VLMNextHoursView : public VLMChartView {
 public:
     static constexpr std::size_t kMinimumHours = 2;
     static constexpr double kHourSteps = 23;
 
-    explicit VLMNextHoursView(const plat::Rect& frame = {}) : plat::View(frame) {}
+    explicit VLMNextHoursView(const plat::Rect& frame = {}) : VLMChartView(frame) {}
 
     // Takes a list of at least two hours; ignores a shorter one.
     void setNexthours(const std::optional<VLMWeatherForcastNextHours>& list);
@@ -66,17 +62,13 @@ public:
                    const plat::Color& color);
     void drawCircle(plat::GraphicsContext& context, plat::Point center, double radius,
                     const plat::Color& color);
-    void drawText(plat::GraphicsContext& context, plat::Point position, double yAdjust,
-                  const std::string& text, const plat::Color& color, const plat::Font& font);
 
     const std::optional<VLMWeatherForcastNextHours>& nexthours() const { return nexthours_; }
     const std::vector<double>& tempValues() const { return tempValues_; }
-    const VLMChartMarks& drawnMarks() const { return marks_; }
 
 private:
     std::optional<VLMWeatherForcastNextHours> nexthours_;
     std::vector<double> tempValues_;
-    VLMChartMarks marks_;
 };
 
 // "%zd°" with the temperature cut toward zero.

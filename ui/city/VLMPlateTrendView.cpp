@@ -92,11 +92,6 @@ void VLMPlateTrendView::drawCircle(plat::GraphicsContext& context, plat::Point c
     vlm_chartRingDot(context, marks_, center, radius, plat::Color::whiteColor(), color);
 }
 
-void VLMPlateTrendView::drawText(plat::GraphicsContext& context, plat::Point position, double yAdjust,
-                                 const std::string& text, const plat::Color& color, const plat::Font& font) {
-    vlm_chartText(context, marks_, text, position, yAdjust, color, font);
-}
-
 void VLMPlateTrendView::draw(plat::GraphicsContext& context, const plat::Rect& rect) {
     plat::View::draw(context, rect);
     marks_.clear();

@@ -11,13 +11,13 @@
 // A row of car-plate auctions: the average price as a green curve over the lowest price as an orange
 // one (each on its own scale), the success rate as blue bars standing on a baseline, and the month
 // and year of each auction on a grey strip at the bottom.
-class VLMPlateTrendView : public plat::View {
+class VLMPlateTrendView : public VLMChartView {
 public:
     static constexpr double kTimelineHeight = 49;
     static constexpr float kBarShare = 0.35f;
     static constexpr double kBarWidth = 40;
 
-    explicit VLMPlateTrendView(const plat::Rect& frame = {}) : plat::View(frame) {}
+    explicit VLMPlateTrendView(const plat::Rect& frame = {}) : VLMChartView(frame) {}
 
     void draw(plat::GraphicsContext& context, const plat::Rect& rect) override;
     void drawBackground(plat::GraphicsContext& context, const plat::Rect& rect, const plat::Color& color);
@@ -30,8 +30,6 @@ public:
                    const plat::Color& color);
     void drawCircle(plat::GraphicsContext& context, plat::Point center, double radius,
                     const plat::Color& color);
-    void drawText(plat::GraphicsContext& context, plat::Point position, double yAdjust,
-                  const std::string& text, const plat::Color& color, const plat::Font& font);
     std::vector<plat::Point> getValuePositionsInBoundingRect(const plat::Rect& rect,
                                                              const std::vector<double>& values) const;
     static plat::Rect getLineBoundingRectWithinRect(const plat::Rect& rect);
@@ -47,10 +45,8 @@ public:
     const std::vector<double>& lowestArray() const { return lowestArray_; }
     const std::vector<double>& avgArray() const { return avgArray_; }
     const std::vector<double>& rateArray() const { return rateArray_; }
-    const VLMChartMarks& drawnMarks() const { return marks_; }
 
 private:
     std::vector<std::optional<plat::Date>> timeline_;
     std::vector<double> lowestArray_, avgArray_, rateArray_;
-    VLMChartMarks marks_;
 };

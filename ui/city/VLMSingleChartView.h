@@ -18,11 +18,11 @@ public:
 
 // One series as a smooth line with a ringed dot and the value's text at every point, the first value
 // on the left edge and the last on the right.
-class VLMSingleChartView : public plat::View {
+class VLMSingleChartView : public VLMChartView {
 public:
     static constexpr plat::EdgeInsets kPadding{20, 15, 8, 15};
 
-    explicit VLMSingleChartView(const plat::Rect& frame = {}) : plat::View(frame) {}
+    explicit VLMSingleChartView(const plat::Rect& frame = {}) : VLMChartView(frame) {}
 
     void draw(plat::GraphicsContext& context, const plat::Rect& rect) override;
     // The rectangle less the insets; its own origin is not added.
@@ -39,7 +39,6 @@ public:
     // Redraws; nothing is drawn until a series is set.
     void setValues(std::optional<std::vector<double>> values);
     const std::optional<std::vector<double>>& values() const { return values_; }
-    const VLMChartMarks& drawnMarks() const { return marks_; }
 
     std::weak_ptr<VLMSingleChartViewDelegate> delegate;
     plat::Color lineColor = plat::Color::blackColor();  // setting it does not redraw
@@ -47,5 +46,4 @@ public:
 
 private:
     std::optional<std::vector<double>> values_;
-    VLMChartMarks marks_;
 };
