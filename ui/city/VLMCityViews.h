@@ -47,8 +47,8 @@ void vlm_onTap(const std::shared_ptr<plat::View>& view, const std::shared_ptr<Ta
 void vlm_pushOnContainer(const std::shared_ptr<VLMViewController>& container,
                          const std::shared_ptr<VLMViewController>& screen);
 
-// The screens the cards open that are not built yet: a plain screen titled with the screen's title,
-// pushed on the container's stack. The one place to replace when those screens come.
+// The screens the cards open, made in this one place; those not built yet are a plain screen titled
+// with the screen's title. All but the weather detail (presented) are pushed on the container's stack.
 enum class VLMCityScreen {
     WeatherDetail,
     PlateTrend,
