@@ -19,8 +19,10 @@ std::string serverDate(int year, int month, int day, int hour = 9, int minute = 
     return text;
 }
 
+// The double nearest to the decimal a service would write ("7.39", not 7.390000000000001).
 double rounded(double value, double step) {
-    return std::round(value / step) * step;
+    const double perUnit = std::round(1 / step);
+    return std::round(value * perUnit) / perUnit;
 }
 
 Json roadClosures() {
@@ -189,11 +191,12 @@ Json weatherDetails() {
                         {"tempMax", highs[i]}});
     answer["forecast1w"] = {{"time", serverDate(2026, 12, 14, 6)}, {"data", days}};
     answer["indexes"] = {
-        {"dressing", {{"name", "穿衣指数"}, {"hint", "较冷"}, {"desc", "建议着厚外套加毛衣等服装。"}}},
-        {"uv", {{"name", "紫外线指数"}, {"hint", "最弱"}, {"desc", "辐射弱，涂擦SPF8-12防晒护肤品。"}}},
-        {"carwash", {{"name", "洗车指数"}, {"hint", "不宜"}, {"desc", "未来24小时内有雨，不宜洗车。"}}},
-        {"sport", {{"name", "运动指数"}, {"hint", "较不宜"}, {"desc", "有降水，推荐在室内进行运动。"}}},
-        {"cold", {{"name", "感冒指数"}, {"hint", "较易发"}, {"desc", "昼夜温差较大，注意增减衣物。"}}}};
+        {"zwxqd",
+         {{"name", "紫外线强度指数"}, {"hint", "最弱"}, {"desc", "辐射弱，涂擦SPF8-12防晒护肤品。"}}},
+        {"yd", {{"name", "运动指数"}, {"hint", "较不宜"}, {"desc", "有降水，推荐在室内进行运动。"}}},
+        {"ssd", {{"name", "舒适度指数"}, {"hint", "较冷"}, {"desc", "建议着厚外套加毛衣等服装。"}}},
+        {"gm", {{"name", "感冒指数"}, {"hint", "较易发"}, {"desc", "昼夜温差较大，注意增减衣物。"}}},
+        {"fs", {{"name", "防晒指数"}, {"hint", "弱"}, {"desc", "紫外线弱，外出可不涂防晒品。"}}}};
     return answer;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/ui/View.h"
 #include "tools/snapshot/AdDetailSnapshot.h"
 #include "tools/snapshot/CityListScenes.h"
+#include "tools/snapshot/CityChartScenes.h"
 #include "tools/snapshot/CityScenes.h"
 #include "tools/snapshot/CityWaterScenes.h"
 #include "tools/snapshot/FinanceScenes.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         {scenes::isCityScene, scenes::writeCityScene},
         {scenes::isCityWaterScene, scenes::writeCityWaterScene},
         {scenes::isCityListScene, scenes::writeCityListScene},
+        {scenes::isCityChartScene, scenes::writeCityChartScene},
         {scenes::isPortalScene, scenes::writePortalScene},
         {scenes::isPersonalScene, scenes::writePersonalScene},
         {scenes::isFmScene, scenes::writeFmScene},

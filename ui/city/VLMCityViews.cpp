@@ -6,9 +6,12 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
 #include "ui/city/VLMCityListViewControllers.h"
+#include "ui/city/VLMGasTrendViewController.h"
+#include "ui/city/VLMPlateTrendViewController.h"
+#include "ui/city/VLMPriceListViewController.h"
 #include "ui/city/VLMRiversLocationViewController.h"
+#include "ui/city/VLMWeatherDetailViewController.h"
 #include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMStandIn.h"
 #include "ui/shell/VLMViewController.h"
 
 std::shared_ptr<plat::Label> vlm_cityLabel(double size, const plat::Color& color, bool bold,
@@ -62,66 +65,51 @@ std::vector<std::size_t> vlm_drawIndexes(std::size_t size, std::size_t count) {
 
 namespace {
 
-// A plain screen that shows its title until the real one is built.
-class VLMCityStandInViewController : public VLMViewController {
-public:
-    explicit VLMCityStandInViewController(std::string title) : title_(std::move(title)) {}
-    void viewDidLoad() override {
-        VLMViewController::viewDidLoad();
-        setTitle(title_);
-        showStandInTitle(*this, title_);
-    }
-    // Presented (the weather detail) it goes back by dismissing itself.
-    void onBackButtonPressed(plat::Control& sender) override {
-        if (presentingViewController()) {
-            dismissViewController(true);
-            return;
-        }
-        VLMViewController::onBackButtonPressed(sender);
-    }
-
-private:
-    std::string title_;
-};
-
-const char* titleKey(VLMCityScreen screen) {
+// For the log.
+const char* screenName(VLMCityScreen screen) {
     switch (screen) {
         case VLMCityScreen::WeatherDetail:
-            return "weather_detail";
+            return "weather detail";
         case VLMCityScreen::PlateTrend:
-            return "plate_trend";
+            return "plate trend";
         case VLMCityScreen::GasTrend:
-            return "oil_price_trend";
+            return "fuel trend";
         case VLMCityScreen::PriceList:
-            return "food_price_list";
+            return "food prices";
         case VLMCityScreen::LotteryDetail:
-            return "lottery_results";
+            return "lottery results";
         case VLMCityScreen::RoadClosureList:
-            return "road_closure_list";
+            return "road closures";
         case VLMCityScreen::RiversLocation:
-            return "river_water_quality";
+            return "rivers";
     }
     return "";
 }
 
 }  // namespace
 
-std::shared_ptr<VLMViewController> vlm_makeCityScreen(VLMCityScreen screen) {
+std::shared_ptr<plat::ViewController> vlm_makeCityScreen(VLMCityScreen screen) {
     switch (screen) {
+        case VLMCityScreen::WeatherDetail:
+            return std::make_shared<VLMWeatherDetailViewController>();
+        case VLMCityScreen::PlateTrend:
+            return std::make_shared<VLMPlateTrendViewController>();
+        case VLMCityScreen::GasTrend:
+            return std::make_shared<VLMGasTrendViewController>();
+        case VLMCityScreen::PriceList:
+            return std::make_shared<VLMPriceListViewController>();
         case VLMCityScreen::LotteryDetail:
             return std::make_shared<VLMLotteryDetailViewController>();
         case VLMCityScreen::RoadClosureList:
             return std::make_shared<VLMRoadClosureDetailViewController>();
         case VLMCityScreen::RiversLocation:
             return std::make_shared<VLMRiversLocationViewController>();
-        default:
-            break;
     }
-    return std::make_shared<VLMCityStandInViewController>(plat::localized(titleKey(screen)));
+    return nullptr;
 }
 
 void vlm_pushCityScreen(const std::shared_ptr<VLMViewController>& container, VLMCityScreen screen) {
     if (!container) return;
-    LOG_INFO("city dashboard: opens {}", titleKey(screen));
-    vlm_pushOnContainer(container, vlm_makeCityScreen(screen));
+    LOG_INFO("city dashboard: opens {}", screenName(screen));
+    vlm_pushOnContainer(container, std::dynamic_pointer_cast<VLMViewController>(vlm_makeCityScreen(screen)));
 }

@@ -12,6 +12,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
+namespace plat {
+class ViewController;
+}
 class VLMViewController;
 
 // Small pieces the dashboard's tiles and cards share.
@@ -48,8 +51,8 @@ void vlm_onTap(const std::shared_ptr<plat::View>& view, const std::shared_ptr<Ta
 void vlm_pushOnContainer(const std::shared_ptr<VLMViewController>& container,
                          const std::shared_ptr<VLMViewController>& screen);
 
-// The screens the cards open that are not built yet: a plain screen titled with the screen's title,
-// pushed on the container's stack. The one place to replace when those screens come.
+// The screens the dashboard and its cards open. All but the weather detail (presented) are pushed on the
+// container's stack.
 enum class VLMCityScreen {
     WeatherDetail,
     PlateTrend,
@@ -59,5 +62,5 @@ enum class VLMCityScreen {
     RoadClosureList,
     RiversLocation,
 };
-std::shared_ptr<VLMViewController> vlm_makeCityScreen(VLMCityScreen screen);
+std::shared_ptr<plat::ViewController> vlm_makeCityScreen(VLMCityScreen screen);
 void vlm_pushCityScreen(const std::shared_ptr<VLMViewController>& container, VLMCityScreen screen);

@@ -26,3 +26,20 @@ public:
     std::shared_ptr<plat::TableView> tableView;
     plat::TableViewStyle style;
 };
+
+// The list screens' table: plain, filling `bounds` and resizing with it, its first row 64 points down
+// (under the screen's own bar), no separator lines, no filler rows; `owner` is its data source and
+// delegate.
+template <class Owner>
+std::shared_ptr<plat::TableView> makePlainListTable(const plat::Rect& bounds,
+                                                    const std::shared_ptr<Owner>& owner) {
+    auto table = std::make_shared<plat::TableView>(bounds, plat::TableViewStyle::Plain);
+    table->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
+    table->setContentInset({64, 0, 0, 0});
+    table->setContentOffset({0, -64}, false);
+    table->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
+    table->setTableFooterView(std::make_shared<plat::View>());
+    table->setDataSource(std::weak_ptr<plat::TableViewDataSource>(owner));
+    table->setDelegate(std::weak_ptr<plat::TableViewDelegate>(owner));
+    return table;
+}

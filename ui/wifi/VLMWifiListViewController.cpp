@@ -12,22 +12,14 @@
 #include "platform/ui/MapGeometry.h"
 #include "platform/ui/MapView.h"
 #include "ui/shell/Palette.h"
+#include "ui/shell/VLMBackgroundedTableViewController.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"
 #include "ui/wifi/VLMWifiTableViewCell.h"
 
 void VLMWifiListViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
     nearest.clear();
-    tableview = std::make_shared<plat::TableView>(view()->bounds(), plat::TableViewStyle::Plain);
-    tableview->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    tableview->setContentInset({64, 0, 0, 0});
-    // The first row starts below the bar, not under it.
-    tableview->setContentOffset({0, -64}, false);
-    tableview->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
-    tableview->setTableFooterView(std::make_shared<plat::View>());
-    auto self = plat::sharedSelf(this);
-    tableview->setDataSource(std::weak_ptr<plat::TableViewDataSource>(self));
-    tableview->setDelegate(std::weak_ptr<plat::TableViewDelegate>(self));
+    tableview = makePlainListTable(view()->bounds(), plat::sharedSelf(this));
     view()->addSubview(tableview);
     tableview->registerCell(VLMWifiTableViewCell::kReuseIdentifier, [](const std::string& identifier) {
         return std::make_shared<VLMWifiTableViewCell>(identifier);

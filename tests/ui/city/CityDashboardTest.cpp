@@ -16,6 +16,7 @@
 #include "tests/ui/city/CityDashboardFixture.h"
 #include "ui/city/VLMCityDetailCards.h"
 #include "ui/city/VLMWeatherCollectionViewCell.h"
+#include "ui/city/VLMWeatherDetailViewController.h"
 #include "ui/shell/Palette.h"
 #include "ui/shell/VLMWebContentViewController.h"
 
@@ -336,11 +337,11 @@ TEST_F(CityDashboardTest, TheRoadTileOpensItsCardAtTheEndAndTapsDuringAnAnimatio
 TEST_F(CityDashboardTest, TheWeatherCardPresentsTheWeatherDetailMovingInFromTheRight) {
     openLoaded();
     tapItem(0, 0);
-    auto presented = std::dynamic_pointer_cast<VLMViewController>(dashboard->presentedViewController());
+    auto presented =
+        std::dynamic_pointer_cast<VLMWeatherDetailViewController>(dashboard->presentedViewController());
     ASSERT_TRUE(presented);
-    EXPECT_EQ(presented->title(), plat::localized("weather_detail"));
     // It goes back by dismissing itself.
-    presented->onBackButtonPressed(*plat::Button::make());
+    presented->dismissAction(*plat::TapGestureRecognizer::make());
     loop().runFor(1s);
     EXPECT_FALSE(dashboard->presentedViewController());
 }
@@ -383,8 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cards, DashboardCardTapTest,
     testing::Values(
         CardTapCase{"Plate", 0, "plate_trend", viewOf(&VLMPlateDetailCollectionViewCell::logoView)},
-        CardTapCase{"Fuel", 2, "oil_price_trend", viewOf(&VLMOilDetailCollectionViewCell::logoView)},
-        CardTapCase{"Food", 5, "food_price_list", viewOf(&VLMLifeDetailCollectionViewCell::logoView)},
+        CardTapCase{"Fuel", 2, "gas_trend", viewOf(&VLMOilDetailCollectionViewCell::logoView)},
+        CardTapCase{"Food", 5, "price_detail", viewOf(&VLMLifeDetailCollectionViewCell::logoView)},
         CardTapCase{"Lottery", 6, "lottery_board", viewOf(&VLMLotteryDetailCollectionViewCell::seeMoreView)},
         CardTapCase{"RoadClosures", 8, "road_closure_plan",
                     viewOf(&VLMRoadClosureDetailCollectionViewCell::headView)}),

@@ -1,0 +1,51 @@
+#include "ui/city/VLMPriceListViewController.h"
+
+#include "module/city/VLMFoodPriceDataGetter.h"
+#include "module/statistics/TLStatistics.h"
+#include "platform/core/WeakSelf.h"
+#include "platform/text/Localization.h"
+#include "ui/city/VLMCityTableCells.h"
+#include "ui/shell/Palette.h"
+#include "ui/shell/VLMBackgroundedTableViewController.h"
+
+void VLMPriceListViewController::viewDidLoad() {
+    VLMViewController::viewDidLoad();
+    setTitle(plat::localized("price_detail"));
+    tableview = makePlainListTable(view()->bounds(), plat::sharedSelf(this));
+    tableview->registerCell(VLMFoodPriceTableViewCell::kReuseIdentifier, [](const std::string& identifier) {
+        return std::make_shared<VLMFoodPriceTableViewCell>(identifier);
+    });
+    view()->addSubview(tableview);
+}
+
+void VLMPriceListViewController::viewDidAppear(bool animated) {
+    VLMViewController::viewDidAppear(animated);
+    TLStatistics::beginLogPageView(kPageName);
+}
+
+void VLMPriceListViewController::viewDidDisappear(bool animated) {
+    TLStatistics::endLogPageView(kPageName);
+    VLMViewController::viewDidDisappear(animated);
+}
+
+int VLMPriceListViewController::numberOfRowsInSection(plat::TableView&, int) {
+    const auto& foods = VLMFoodPriceDataGetter::sharedInstance().foods;
+    return foods ? static_cast<int>(foods->size()) : 0;
+}
+
+std::shared_ptr<plat::TableViewCell> VLMPriceListViewController::cellForRowAtIndexPath(
+    plat::TableView& tableView, const plat::IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<VLMFoodPriceTableViewCell>(
+        tableView.dequeueReusableCell(VLMFoodPriceTableViewCell::kReuseIdentifier, indexPath));
+    if (!cell) cell = std::make_shared<VLMFoodPriceTableViewCell>();
+    const auto& foods = VLMFoodPriceDataGetter::sharedInstance().foods;
+    const auto row = static_cast<std::size_t>(indexPath.row);
+    if (foods && indexPath.row >= 0 && row < foods->size()) cell->updateWithPrice((*foods)[row]);
+    cell->contentView()->setBackgroundColor(indexPath.row % 2 == 1 ? paletteBackgroundGrayColor()
+                                                                   : paletteWhiteColor());
+    return cell;
+}
+
+double VLMPriceListViewController::heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath&) {
+    return kRowHeight;
+}
