@@ -17,6 +17,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/storage/Files.h"
 #include "tools/sim/AdvertisingEndpoints.h"
+#include "tools/sim/TourismEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/FinanceEndpoints.h"
@@ -502,6 +503,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     d.captive = std::make_unique<CaptiveWorld>(*this, operatorHost);
     installWebPages(*this);
     installAdvertisingEndpoints(*this);
+    installTourismEndpoints(*this);
     installFinanceEndpoints(*this);
     installCityFeedEndpoints(*this);
     installPortalEndpoints(*this);
