@@ -1,12 +1,14 @@
 #include "tools/sim/TourismEndpoints.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/core/BuildSettings.h"
-#include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
 
@@ -238,6 +240,60 @@ long pagingValue(const Request& request, const std::string& name, long fallback)
     }
 }
 
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// A landscape of the district for one name: sky, sun, two ranges of hills, a lake and a pagoda.
+std::string sceneryPicture(const std::string& name, int width, int height) {
+    std::uint32_t seed = 2166136261u;
+    for (unsigned char c : name) seed = (seed ^ c) * 16777619u;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    const double warm = (seed % 5) / 10.0;
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, height * 0.6);
+    cairo_pattern_add_color_stop_rgb(sky, 0, 0.30 + warm, 0.55, 0.90 - warm / 2);
+    cairo_pattern_add_color_stop_rgb(sky, 1, 0.95, 0.88 - warm / 3, 0.75);
+    cairo_set_source(cr, sky);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sky);
+    cairo_set_source_rgba(cr, 1.0, 0.97, 0.85, 0.9);
+    cairo_arc(cr, width * (0.2 + (seed % 60) / 100.0), height * 0.25, height * 0.09, 0, 6.2832);
+    cairo_fill(cr);
+    const double ranges[][4] = {{0.50, 0.45, 0.62, 0.55}, {0.62, 0.25, 0.45, 0.35}};
+    for (int r = 0; r < 2; ++r) {
+        const double base = height * ranges[r][0];
+        cairo_move_to(cr, 0, height);
+        cairo_line_to(cr, 0, base);
+        for (int i = 1; i <= 6; ++i) {
+            const double x = width * i / 6.0;
+            const double peak = base - height * (0.06 + ((seed >> (i + r * 3)) % 7) / 60.0);
+            cairo_curve_to(cr, x - width / 9.0, peak, x - width / 18.0, peak, x, base);
+        }
+        cairo_line_to(cr, width, height);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, ranges[r][1], ranges[r][2], ranges[r][3]);
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 0.35, 0.60, 0.78);
+    cairo_rectangle(cr, 0, height * 0.78, width, height * 0.22);
+    cairo_fill(cr);
+    // The pagoda: storeys narrowing upwards on the far shore.
+    const double px = width * (0.62 + (seed % 20) / 100.0), storey = height * 0.05;
+    cairo_set_source_rgb(cr, 0.45, 0.22, 0.18);
+    for (int i = 0; i < 6; ++i) {
+        const double w = height * (0.14 - i * 0.017);
+        cairo_rectangle(cr, px - w / 2, height * 0.78 - storey * (i + 1), w, storey * 0.8);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
 Response tourismResponse(const Json& value) {
     Response response = webServiceJson(value);
     response.headers.emplace("Cache-Control", "no-cache");
@@ -342,7 +398,7 @@ void installTourismEndpoints(Simulator& simulator) {
     for (TourismFeed feed : kTourismFeeds) serveTourismFeed(simulator, feed);
     simulator.webService().serve("GET", tourismPicturePath("*"), [](const Request& request) {
         const std::string name = request.path.substr(request.path.rfind('/') + 1);
-        return Response::text(advertisementPicture("tour-" + name, 600, 320), "image/png");
+        return Response::text(sceneryPicture(name, 600, 320), "image/png");
     });
 }
 

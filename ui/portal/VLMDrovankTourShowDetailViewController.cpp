@@ -94,7 +94,9 @@ void VLMTourDescriptionLinks::loadDescription(plat::WebView& webView, const std:
 bool VLMTourDescriptionLinks::webViewShouldStartLoadWithRequest(plat::WebView&, const plat::HttpRequest& request,
                                                                 plat::WebViewNavigationType type) {
     const std::string address = request.url.absoluteString();
-    if (type != plat::WebViewNavigationType::LinkClicked) return address == "about:blank";
+    // Only the description itself loads here: it has no address of its own.
+    if (type != plat::WebViewNavigationType::LinkClicked)
+        return !request.url.isValid() || address == "about:blank";
     if (!vlm_isWebAddress(address)) {
         LOG_INFO("tourism item: refused a link that is no web address");
         return false;
@@ -134,6 +136,8 @@ void VLMDrovankTourDefaultShowDetailViewController::buildInterface() {
     root->setBackgroundColor(paletteBackgroundGrayColor());
     scrollView = std::make_shared<plat::ScrollView>(root->bounds());
     scrollView->alwaysBounceVertical = true;
+    scrollView->setContentInset({kTopInset, 0, 0, 0});
+    scrollView->setContentOffset({0, -kTopInset});
     root->insertSubview(scrollView, 0);
 
     titleLabel = vlm_cityLabel(18, paletteDarkTextColor(), true);
@@ -185,7 +189,6 @@ void VLMDrovankTourDefaultShowDetailViewController::viewDidLayoutSubviews() {
     const plat::Rect b = view()->bounds();
     const double w = b.width();
     scrollView->setFrame(b);
-    scrollView->setContentInset({kTopInset, 0, 0, 0});
     double y = 12;
     titleLabel->setFrame({kSideInset, y, w - 2 * kSideInset, 24});
     y += 26;
