@@ -5,8 +5,8 @@
 #include "module/portal/VLMTourDataGetter.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Font.h"
-#include "platform/ui/Layer.h"
 #include "platform/text/Localization.h"
+#include "platform/ui/Layer.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/portal/VLMDrovankTourViewController.h"
 #include "ui/shell/Palette.h"
@@ -144,10 +144,13 @@ void Card::layoutSubviews() {
     container->setFrame({kSideInset, kTriangleHeight, b.width() - 2 * kSideInset,
                          b.height() - kTriangleHeight - kBottomInset});
     const double width = container->bounds().width();
-    const double rowHeight = viewArr.empty() ? 0 : container->bounds().height() / static_cast<double>(viewArr.size());
+    const double rowHeight =
+        viewArr.empty() ? 0 : container->bounds().height() / static_cast<double>(viewArr.size());
     for (std::size_t row = 0; row < viewArr.size(); ++row) {
         viewArr[row]->setFrame({0, rowHeight * static_cast<double>(row), width, rowHeight});
-        if (row > 0) lineArr[row - 1]->setFrame({kRowInset, rowHeight * static_cast<double>(row), width - 2 * kRowInset, 1});
+        if (row > 0)
+            lineArr[row - 1]->setFrame(
+                {kRowInset, rowHeight * static_cast<double>(row), width - 2 * kRowInset, 1});
     }
     const double inner = width - 2 * kRowInset;
     for (std::size_t row = 0; row < titleArr.size(); ++row) {
@@ -155,10 +158,12 @@ void Card::layoutSubviews() {
         const double lineHeight = three ? rowHeight / 3.4 : rowHeight / 2.4;
         const double top = (rowHeight - lineHeight * (three ? 3 : (addressArr.empty() ? 1 : 2))) / 2;
         titleArr[row]->setFrame({kRowInset, top, inner, lineHeight});
-        if (row < addressArr.size()) addressArr[row]->setFrame({kRowInset, top + lineHeight, inner, lineHeight});
+        if (row < addressArr.size())
+            addressArr[row]->setFrame({kRowInset, top + lineHeight, inner, lineHeight});
         if (row < managermentArr.size())
             managermentArr[row]->setFrame({kRowInset, top + lineHeight, inner, lineHeight});
-        if (row < licenseArr.size()) licenseArr[row]->setFrame({kRowInset, top + 2 * lineHeight, inner, lineHeight});
+        if (row < licenseArr.size())
+            licenseArr[row]->setFrame({kRowInset, top + 2 * lineHeight, inner, lineHeight});
         if (row < starArr.size())
             starArr[row]->setFrame({kRowInset, top + 2 * lineHeight + (lineHeight - 14) / 2, 100, 14});
     }
@@ -183,8 +188,7 @@ void Card::updateTriangle() {
             container->setNeedsDisplay();
         }
     }
-    for (auto& line : lineArr)
-        line->setBackgroundColor(triangle->color.value_or(plat::Color::clearColor()));
+    for (auto& line : lineArr) line->setBackgroundColor(triangle->color.value_or(plat::Color::clearColor()));
 }
 
 void Card::setMultiplier(double multiplier) {
@@ -233,9 +237,10 @@ bool VLMDrovankTourDefaultDetailCollectionViewCell::serves(std::int64_t code) co
 }
 
 void VLMDrovankTourDefaultDetailCollectionViewCell::fillRows(const VLMTourDataGetter& getter) {
-    fillEach(*getter.textArray(tourType), titleArr.size(), [this](std::size_t row, const VLMTourTextItemData* e) {
-        setRow(row, e ? e->name : std::nullopt, e ? e->address : std::nullopt);
-    });
+    fillEach(*getter.textArray(tourType), titleArr.size(),
+             [this](std::size_t row, const VLMTourTextItemData* e) {
+                 setRow(row, e ? e->name : std::nullopt, e ? e->address : std::nullopt);
+             });
 }
 
 Card::Shape VLMDrovankTourMapDetailCollectionViewCell::shape() const {
@@ -247,8 +252,9 @@ bool VLMDrovankTourMapDetailCollectionViewCell::serves(std::int64_t code) const 
 }
 
 void VLMDrovankTourMapDetailCollectionViewCell::fillRows(const VLMTourDataGetter& getter) {
-    fillEach(getter.travelmapArray, titleArr.size(),
-             [this](std::size_t row, const VLMTourImageItemData* e) { setRow(row, e ? e->name : std::nullopt); });
+    fillEach(getter.travelmapArray, titleArr.size(), [this](std::size_t row, const VLMTourImageItemData* e) {
+        setRow(row, e ? e->name : std::nullopt);
+    });
 }
 
 Card::Shape VLMDrovankTourAgencyDetailCollectionViewCell::shape() const {
@@ -260,11 +266,12 @@ bool VLMDrovankTourAgencyDetailCollectionViewCell::serves(std::int64_t code) con
 }
 
 void VLMDrovankTourAgencyDetailCollectionViewCell::fillRows(const VLMTourDataGetter& getter) {
-    fillEach(getter.travelagencyArray, titleArr.size(), [this](std::size_t row, const VLMTourAgencyItemData* e) {
-        setRow(row, e ? e->name : std::nullopt);
-        managermentArr[row]->setText(e ? vlm_captioned("business_scope", e->management) : "");
-        licenseArr[row]->setText(e ? vlm_captioned("license_no", e->license) : "");
-    });
+    fillEach(getter.travelagencyArray, titleArr.size(),
+             [this](std::size_t row, const VLMTourAgencyItemData* e) {
+                 setRow(row, e ? e->name : std::nullopt);
+                 managermentArr[row]->setText(e ? vlm_captioned("business_scope", e->management) : "");
+                 licenseArr[row]->setText(e ? vlm_captioned("license_no", e->license) : "");
+             });
 }
 
 Card::Shape VLMDrovankTourHotelDetailCollectionViewCell::shape() const {

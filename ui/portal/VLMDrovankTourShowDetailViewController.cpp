@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "module/advertising/VLMAdvertise.h"
 #include "module/common/DateFormatting.h"
 #include "module/portal/VLMTourDataGetter.h"
 #include "platform/core/Log.h"
@@ -14,7 +15,6 @@
 #include "platform/text/AsciiText.h"
 #include "platform/text/Date.h"
 #include "platform/text/Localization.h"
-#include "module/advertising/VLMAdvertise.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/portal/VLMDrovankTourDetailCards.h"
 #include "ui/portal/VLMDrovankTourTableViewController.h"
@@ -38,17 +38,20 @@ std::optional<ShownEntry> entryOf(std::int64_t tourType, std::int64_t index) {
     if (const auto* texts = getter.textArray(tourType)) {
         if (at >= texts->size()) return std::nullopt;
         const auto& e = (*texts)[at];
-        return ShownEntry{e.name, e.releaseTime, e.image, e.address, e.desc, std::nullopt, std::nullopt, std::nullopt};
+        return ShownEntry{e.name, e.releaseTime, e.image,      e.address,
+                          e.desc, std::nullopt,  std::nullopt, std::nullopt};
     }
     if (tourType == VLMTourTypeHotel) {
         if (at >= getter.hotelArray.size()) return std::nullopt;
         const auto& e = getter.hotelArray[at];
-        return ShownEntry{e.name, e.releaseTime, e.image, e.address, e.desc, e.telephone, e.star, std::nullopt};
+        return ShownEntry{e.name, e.releaseTime, e.image, e.address,
+                          e.desc, e.telephone,   e.star,  std::nullopt};
     }
     if (tourType == VLMTourTypeSpot) {
         if (at >= getter.spotArray.size()) return std::nullopt;
         const auto& e = getter.spotArray[at];
-        return ShownEntry{e.name, e.releaseTime, e.image, e.address, e.desc, std::nullopt, std::nullopt, e.ticketPrice};
+        return ShownEntry{e.name, e.releaseTime, e.image,      e.address,
+                          e.desc, std::nullopt,  std::nullopt, e.ticketPrice};
     }
     return std::nullopt;
 }
@@ -91,7 +94,8 @@ void VLMTourDescriptionLinks::loadDescription(plat::WebView& webView, const std:
     webView.loadHTMLString(html, std::nullopt);
 }
 
-bool VLMTourDescriptionLinks::webViewShouldStartLoadWithRequest(plat::WebView&, const plat::HttpRequest& request,
+bool VLMTourDescriptionLinks::webViewShouldStartLoadWithRequest(plat::WebView&,
+                                                                const plat::HttpRequest& request,
                                                                 plat::WebViewNavigationType type) {
     const std::string address = request.url.absoluteString();
     // Only the description itself loads here: it has no address of its own.
@@ -123,8 +127,8 @@ void VLMTourDescriptionLinks::webViewDidTapUnloadableLink(plat::WebView&, const 
 
 // ---- item screen
 
-std::shared_ptr<VLMDrovankTourDefaultShowDetailViewController> VLMDrovankTourDefaultShowDetailViewController::make(
-    std::int64_t tourType, std::int64_t index) {
+std::shared_ptr<VLMDrovankTourDefaultShowDetailViewController>
+VLMDrovankTourDefaultShowDetailViewController::make(std::int64_t tourType, std::int64_t index) {
     auto screen = std::make_shared<VLMDrovankTourDefaultShowDetailViewController>();
     screen->tourType = tourType;
     screen->index = index;
@@ -257,8 +261,10 @@ void VLMDrovankTourDefaultShowDetailViewController::loadData() {
     timeLabel->setText(released ? plat::formatDate(*released, "yyyy-MM-dd HH:mm") : "");
     std::weak_ptr<plat::ImageView> picture = imageView;
     plat::ImageLoader::shared().loadImage(entry->image ? plat::Url::parse(*entry->image) : std::nullopt,
-                                          plat::ImageLoader::kNone, [picture](plat::ImagePtr image, auto, auto) {
-                                              if (auto view = picture.lock(); view && image) view->setImage(image);
+                                          plat::ImageLoader::kNone,
+                                          [picture](plat::ImagePtr image, auto, auto) {
+                                              if (auto view = picture.lock(); view && image)
+                                                  view->setImage(image);
                                           });
     addressLabel->setText(entry->address.value_or(""));
     if (tourType == VLMTourTypeHotel) {
@@ -266,10 +272,12 @@ void VLMDrovankTourDefaultShowDetailViewController::loadData() {
         rateView->setRate(vlm_starRate(entry->star));
     }
     if (tourType == VLMTourTypeSpot) priceLabel->setText(vlm_captioned("price", entry->ticketPrice));
-    if (entry->desc && !entry->desc->empty()) VLMTourDescriptionLinks::loadDescription(*webView, *entry->desc);
+    if (entry->desc && !entry->desc->empty())
+        VLMTourDescriptionLinks::loadDescription(*webView, *entry->desc);
 }
 
-void VLMDrovankTourDefaultShowDetailViewController::setAttributedStr(const std::string& text, plat::Label& label) {
+void VLMDrovankTourDefaultShowDetailViewController::setAttributedStr(const std::string& text,
+                                                                     plat::Label& label) {
     plat::TextAttributes underlined;
     underlined.underline = plat::UnderlineStyle::Single;
     label.setAttributedText(plat::AttributedString(text, underlined));

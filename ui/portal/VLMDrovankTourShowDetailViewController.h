@@ -79,7 +79,8 @@ public:
     std::shared_ptr<KPXRateView> rateView;
     std::shared_ptr<plat::View> priceView;
     std::shared_ptr<plat::Label> priceLabel;
-    std::shared_ptr<plat::LayoutConstraint> telephoneViewHeight, starRateViewHeight, priceViewHeight, webViewHeight;
+    std::shared_ptr<plat::LayoutConstraint> telephoneViewHeight, starRateViewHeight, priceViewHeight,
+        webViewHeight;
     // The screen's own scrolling layout, which holds every row and the whole description.
     std::shared_ptr<plat::ScrollView> scrollView;
 

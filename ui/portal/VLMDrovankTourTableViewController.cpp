@@ -122,7 +122,8 @@ void VLMDrovankTourHotelTableViewCell::updateData(std::int64_t code, std::size_t
     starView->setRate(entry ? vlm_starRate(entry->star) : 0);
 }
 
-std::shared_ptr<VLMDrovankTourTableViewController> VLMDrovankTourTableViewController::make(std::int64_t tourType) {
+std::shared_ptr<VLMDrovankTourTableViewController> VLMDrovankTourTableViewController::make(
+    std::int64_t tourType) {
     auto screen = std::make_shared<VLMDrovankTourTableViewController>();
     screen->tourType = tourType;
     return screen;
@@ -204,7 +205,7 @@ double VLMDrovankTourTableViewController::heightForRowAtIndexPath(plat::TableVie
 }
 
 void VLMDrovankTourTableViewController::didSelectRowAtIndexPath(plat::TableView& table,
-                                                               const plat::IndexPath& indexPath) {
+                                                                const plat::IndexPath& indexPath) {
     if (tourType == VLMTourTypeTravelagency) return;
     auto screen = VLMDrovankTourDefaultShowDetailViewController::make(tourType, indexPath.row);
     if (auto stack = customNavigationController.lock()) stack->pushViewController(screen, true);

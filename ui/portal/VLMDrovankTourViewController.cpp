@@ -95,8 +95,10 @@ std::shared_ptr<Cell> dequeue(plat::CollectionView& view, const plat::IndexPath&
 }
 
 template <class Card>
-std::shared_ptr<plat::CollectionViewCell> dequeueCard(plat::CollectionView& view, const plat::IndexPath& indexPath,
-                                                      const std::shared_ptr<Guide>& guide, std::int64_t tourType) {
+std::shared_ptr<plat::CollectionViewCell> dequeueCard(plat::CollectionView& view,
+                                                      const plat::IndexPath& indexPath,
+                                                      const std::shared_ptr<Guide>& guide,
+                                                      std::int64_t tourType) {
     auto card = dequeue<Card>(view, indexPath);
     card->rootViewController = guide;
     card->updateData(tourType);
@@ -142,7 +144,8 @@ void VLMDrovankTourViewController::viewDidLoad() {
     registerCell<VLMDrovankTourAgencyDetailCollectionViewCell>(grid);
     registerCell<VLMDrovankTourHotelDetailCollectionViewCell>(grid);
     registerCell<VLMDrovankTourSpotDetailCollectionViewCell>(grid);
-    grid.registerSupplementaryView(plat::kCollectionElementKindSectionHeader, TourSectionHeader::kReuseIdentifier,
+    grid.registerSupplementaryView(plat::kCollectionElementKindSectionHeader,
+                                   TourSectionHeader::kReuseIdentifier,
                                    [] { return std::make_shared<TourSectionHeader>(); });
     grid.registerSupplementaryView(plat::kCollectionElementKindSectionFooter, kFooterIdentifier,
                                    [] { return std::make_shared<plat::CollectionReusableView>(); });
@@ -200,12 +203,13 @@ void VLMDrovankTourViewController::updateValue(std::function<void()> block) {
     // One counter per run, so that runs that overlap each end on their own.
     auto remaining = std::make_shared<int>(static_cast<int>(kVLMTourTypeCount));
     for (std::int64_t type = 0; type < kVLMTourTypeCount; ++type) {
-        VLMTourDataGetter::sharedInstance().updateCategory(type, kPageIndex, kPageCount, [self, type, remaining, block] {
-            --*remaining;
-            if (!self->items.empty() && self->collectionView)
-                self->collectionView->reloadSections({type < VLMTourTypeTravelagency ? 1 : 2});
-            if (*remaining == 0 && block) plat::dispatchMain(block);
-        });
+        VLMTourDataGetter::sharedInstance().updateCategory(
+            type, kPageIndex, kPageCount, [self, type, remaining, block] {
+                --*remaining;
+                if (!self->items.empty() && self->collectionView)
+                    self->collectionView->reloadSections({type < VLMTourTypeTravelagency ? 1 : 2});
+                if (*remaining == 0 && block) plat::dispatchMain(block);
+            });
     }
 }
 
@@ -271,16 +275,20 @@ std::shared_ptr<plat::CollectionViewCell> VLMDrovankTourViewController::cellForI
         case CardShopping:
         case CardWenchuang:
         case CardHistory:
-            return dequeueCard<VLMDrovankTourDefaultDetailCollectionViewCell>(view, indexPath, self, type - CardWenbo);
+            return dequeueCard<VLMDrovankTourDefaultDetailCollectionViewCell>(view, indexPath, self,
+                                                                              type - CardWenbo);
         case CardTravelmap:
-            return dequeueCard<VLMDrovankTourMapDetailCollectionViewCell>(view, indexPath, self, VLMTourTypeTravelmap);
+            return dequeueCard<VLMDrovankTourMapDetailCollectionViewCell>(view, indexPath, self,
+                                                                          VLMTourTypeTravelmap);
         case CardTravelagency:
             return dequeueCard<VLMDrovankTourAgencyDetailCollectionViewCell>(view, indexPath, self,
-                                                                            VLMTourTypeTravelagency);
+                                                                             VLMTourTypeTravelagency);
         case CardHotel:
-            return dequeueCard<VLMDrovankTourHotelDetailCollectionViewCell>(view, indexPath, self, VLMTourTypeHotel);
+            return dequeueCard<VLMDrovankTourHotelDetailCollectionViewCell>(view, indexPath, self,
+                                                                            VLMTourTypeHotel);
         case CardSpot:
-            return dequeueCard<VLMDrovankTourSpotDetailCollectionViewCell>(view, indexPath, self, VLMTourTypeSpot);
+            return dequeueCard<VLMDrovankTourSpotDetailCollectionViewCell>(view, indexPath, self,
+                                                                           VLMTourTypeSpot);
         default: {
             auto cell = dequeue<VLMDrovankTourItemCollectionViewCell>(view, indexPath);
             if (type == TypeFiller) {
@@ -324,26 +332,28 @@ void VLMDrovankTourViewController::didSelectItemAtIndexPath(plat::CollectionView
     closeCardThenSelect(view, indexPath);
 }
 
-void VLMDrovankTourViewController::closeCardThenSelect(plat::CollectionView& view, const plat::IndexPath& tapped) {
+void VLMDrovankTourViewController::closeCardThenSelect(plat::CollectionView& view,
+                                                       const plat::IndexPath& tapped) {
     updating = true;
     const plat::IndexPath card = *insertedItem;
     auto& section = items[static_cast<std::size_t>(card.section)];
     if (card.item() >= 0 && card.item() < static_cast<int>(section.size()))
         section.erase(section.begin() + card.item());
     auto self = plat::sharedSelf(this);
-    view.performBatchUpdates([&] { view.deleteItemsAtIndexPaths({card}); },
-                             [self, tapped, card](bool) {
-                                 self->insertedItem.reset();
-                                 if (self->selectedItem == tapped) {
-                                     self->selectedItem.reset();
-                                     self->updating = false;
-                                     return;
-                                 }
-                                 const bool after = tapped.section == card.section && tapped.item() > card.item();
-                                 const plat::IndexPath tile =
-                                     after ? plat::IndexPath::forItem(tapped.item() - 1, tapped.section) : tapped;
-                                 self->collectionViewSelectedIndexPath(*self->collectionView, tile);
-                             });
+    view.performBatchUpdates(
+        [&] { view.deleteItemsAtIndexPaths({card}); },
+        [self, tapped, card](bool) {
+            self->insertedItem.reset();
+            if (self->selectedItem == tapped) {
+                self->selectedItem.reset();
+                self->updating = false;
+                return;
+            }
+            const bool after = tapped.section == card.section && tapped.item() > card.item();
+            const plat::IndexPath tile =
+                after ? plat::IndexPath::forItem(tapped.item() - 1, tapped.section) : tapped;
+            self->collectionViewSelectedIndexPath(*self->collectionView, tile);
+        });
 }
 
 void VLMDrovankTourViewController::collectionViewSelectedIndexPath(plat::CollectionView& view,

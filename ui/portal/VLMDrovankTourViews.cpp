@@ -75,7 +75,8 @@ void VLMDrovankTourItemCollectionViewCell::setItem(std::int64_t kind) {
     }
 }
 
-std::shared_ptr<VLMDrovankTourPictureCollectionViewCell> VLMDrovankTourPictureCollectionViewCell::loadFromNib() {
+std::shared_ptr<VLMDrovankTourPictureCollectionViewCell>
+VLMDrovankTourPictureCollectionViewCell::loadFromNib() {
     auto cell = std::make_shared<VLMDrovankTourPictureCollectionViewCell>();
     cell->imageView = std::make_shared<plat::ImageView>();
     cell->imageView->contentMode = plat::ContentMode::ScaleAspectFill;
@@ -122,7 +123,8 @@ void VLMSpinnerRefreshControl::place() {
 void VLMSpinnerRefreshControl::layoutSubviews() {
     plat::Control::layoutSubviews();
     const plat::Size size = spinner_->sizeThatFits({});
-    spinner_->setFrame({(bounds().width() - size.width) / 2, (kHeight - size.height) / 2, size.width, size.height});
+    spinner_->setFrame(
+        {(bounds().width() - size.width) / 2, (kHeight - size.height) / 2, size.width, size.height});
 }
 
 void VLMSpinnerRefreshControl::scrollViewDidEndDragging(plat::ScrollView& scrollView) {
