@@ -15,6 +15,7 @@
 #include "ui/portal/VLMDrovankTourShowDetailViewController.h"
 #include "ui/portal/VLMDrovankTourTableViewController.h"
 #include "ui/shell/Palette.h"
+#include "ui/shell/VLMInlineCards.h"
 #include "ui/shell/VLMNavigationViewController.h"
 
 namespace {
@@ -329,31 +330,7 @@ void VLMDrovankTourViewController::didSelectItemAtIndexPath(plat::CollectionView
         collectionViewSelectedIndexPath(view, indexPath);
         return;
     }
-    closeCardThenSelect(view, indexPath);
-}
-
-void VLMDrovankTourViewController::closeCardThenSelect(plat::CollectionView& view,
-                                                       const plat::IndexPath& tapped) {
-    updating = true;
-    const plat::IndexPath card = *insertedItem;
-    auto& section = items[static_cast<std::size_t>(card.section)];
-    if (card.item() >= 0 && card.item() < static_cast<int>(section.size()))
-        section.erase(section.begin() + card.item());
-    auto self = plat::sharedSelf(this);
-    view.performBatchUpdates(
-        [&] { view.deleteItemsAtIndexPaths({card}); },
-        [self, tapped, card](bool) {
-            self->insertedItem.reset();
-            if (self->selectedItem == tapped) {
-                self->selectedItem.reset();
-                self->updating = false;
-                return;
-            }
-            const bool after = tapped.section == card.section && tapped.item() > card.item();
-            const plat::IndexPath tile =
-                after ? plat::IndexPath::forItem(tapped.item() - 1, tapped.section) : tapped;
-            self->collectionViewSelectedIndexPath(*self->collectionView, tile);
-        });
+    vlm_closeCardThenSelect(*this, view, indexPath);
 }
 
 void VLMDrovankTourViewController::collectionViewSelectedIndexPath(plat::CollectionView& view,
@@ -366,24 +343,9 @@ void VLMDrovankTourViewController::collectionViewSelectedIndexPath(plat::Collect
     }
     auto card = gridItem(3, 0, opening->card);
     card->customHeight = opening->height;
-    auto& section = items[static_cast<std::size_t>(indexPath.section)];
-    const int at = std::min(indexPath.item() + opening->offset, static_cast<int>(section.size()));
-    section.insert(section.begin() + at, card);
-    const plat::IndexPath inserted = plat::IndexPath::forItem(at, indexPath.section);
-    selectedItem = indexPath;
-    auto self = plat::sharedSelf(this);
-    view.performBatchUpdates(
-        [&] {
-            updating = true;
-            view.insertItemsAtIndexPaths({inserted});
-        },
-        [self, inserted](bool) {
-            self->insertedItem = inserted;
-            if (auto frame = self->collectionView->layoutAttributesForItemAtIndexPath(inserted))
-                self->collectionView->scrollRectToVisible(frame->frame, true);
-            self->updating = false;
-        });
-    LOG_INFO("tourism guide: card {} opened at item {} of section {}", opening->card, at, indexPath.section);
+    const plat::IndexPath inserted = vlm_insertCard(*this, view, indexPath, card, opening->offset);
+    LOG_INFO("tourism guide: card {} opened at item {} of section {}", opening->card, inserted.item(),
+             inserted.section);
 }
 
 void VLMDrovankTourViewController::scrollViewDidEndDragging(plat::ScrollView& scrollView, bool) {

@@ -92,8 +92,6 @@ public:
     bool updating = false;
 
 private:
-    void closeCardThenSelect(plat::CollectionView& view, const plat::IndexPath& tapped);
-
     std::shared_ptr<VLMCustomFlowLayout> layout_;
     plat::TimerHandle delayedRefresh_;
 };
