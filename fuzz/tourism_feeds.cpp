@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/JsonAnswer.h"
 #include "module/portal/VLMTourDataGetter.h"
-#include "platform/net/HttpClient.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void checkCount(const Entries& entries, const plat::Json& body) {
     if (entries) check(entries->size() == body["data"].size());
 }
 
-void read(unsigned reader, const plat::Json& body) {
+void readAnswer(unsigned reader, const plat::Json& body) {
     switch (reader) {
         case 0:
             checkCount(VLMTourDataGetter::parseTextItems(body), body);
@@ -48,18 +48,5 @@ void read(unsigned reader, const plat::Json& body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    static const auto serializer = plat::JsonResponseSerializer::create();
-    static const plat::HttpResponse response = [] {
-        plat::HttpResponse r;
-        r.statusCode = 200;
-        r.headers.set("Content-Type", "application/json");
-        return r;
-    }();
-    const unsigned reader = static_cast<std::uint8_t>(data[0] - 'a') % kReaders;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::optional<plat::Error> error;
-    const plat::ResponseObject answer = serializer->responseObject(response, text, error);
-    if (const auto* body = std::get_if<plat::Json>(&answer)) read(reader, *body);
-    return 0;
+    return vlm_fuzzJsonAnswer(data, size, kReaders, &readAnswer);
 }
