@@ -17,7 +17,6 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/storage/Files.h"
 #include "tools/sim/AdvertisingEndpoints.h"
-#include "tools/sim/TourismEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/FinanceEndpoints.h"
@@ -25,6 +24,7 @@
 #include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/PortalEndpoints.h"
 #include "tools/sim/TestCertificates.h"
+#include "tools/sim/TourismEndpoints.h"
 #include "tools/sim/WebPages.h"
 #include "tools/sim/WebService.h"
 
