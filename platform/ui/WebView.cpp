@@ -162,6 +162,7 @@ public:
         std::string scheme = colon == std::string::npos ? "relative" : asciiLowercase(link.substr(0, colon));
         if (scheme.size() > 16) scheme = "unknown";
         LOG_WARN("web view: refused to load a {} address; only http and https load inside", scheme);
+        if (auto d = delegate()) d->webViewDidTapUnloadableLink(*owner_, link);
         if (auto d = delegate())
             d->webViewDidFailLoadWithError(*owner_, webViewError(kWebViewErrorSchemeRefused,
                                                                  "Only http and https addresses load here."));

@@ -33,6 +33,8 @@ public:
     virtual void webViewDidStartLoad(WebView& /*webView*/) {}
     virtual void webViewDidFinishLoad(WebView& /*webView*/) {}
     virtual void webViewDidFailLoadWithError(WebView& /*webView*/, const Error& /*error*/) {}
+    // A tapped link to an address that never loads inside ("tel:..."), as written; its refusal follows.
+    virtual void webViewDidTapUnloadableLink(WebView& /*webView*/, const std::string& /*address*/) {}
     // estimatedProgress moved: a load began, its document or one of its resources arrived, it ended.
     virtual void webViewDidChangeEstimatedProgress(WebView& /*webView*/, double /*progress*/) {}
 };

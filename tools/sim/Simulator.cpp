@@ -27,6 +27,7 @@
 #include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/PortalEndpoints.h"
 #include "tools/sim/TestCertificates.h"
+#include "tools/sim/TourismEndpoints.h"
 #include "tools/sim/WebPages.h"
 #include "tools/sim/WebService.h"
 
@@ -529,6 +530,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     installWebPages(*this);
     installAdvertisingEndpoints(*this);
     installCarParkEndpoints(*this);
+    installTourismEndpoints(*this);
     installFinanceEndpoints(*this);
     installCityFeedEndpoints(*this);
     installPortalEndpoints(*this);

@@ -36,6 +36,7 @@
 #include "tools/snapshot/PersonalScenes.h"
 #include "tools/snapshot/PortalScenes.h"
 #include "tools/snapshot/Scenes.h"
+#include "tools/snapshot/TourismScenes.h"
 #include "tools/snapshot/WebPageSnapshot.h"
 
 int main(int argc, char** argv) {
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
         {scenes::isPortalScene, scenes::writePortalScene},
         {scenes::isPersonalScene, scenes::writePersonalScene},
         {scenes::isFmScene, scenes::writeFmScene},
+        {scenes::isTourismScene, scenes::writeTourismScene},
     };
     for (const Family& family : kFamilies) {
         if (!family.has(mode)) continue;

@@ -30,6 +30,7 @@
 #include "ui/city/VLMWeatherCollectionViewCell.h"
 #include "ui/shell/Palette.h"
 #include "ui/shell/VLMCollectionViewHeader.h"
+#include "ui/shell/VLMInlineCards.h"
 #include "ui/shell/VLMViewController.h"
 
 namespace {
@@ -408,23 +409,7 @@ void VLMKessmontViewController::collectionViewSelectedIndexPath(plat::Collection
     setIndicatorVisible(indexPath, true);
     auto card = std::make_shared<VLMCollectionItem>(3, opening->height);
     card->type = opening->card;
-    auto& section = items[static_cast<std::size_t>(indexPath.section)];
-    const int at = std::min(indexPath.item() + opening->offset, static_cast<int>(section.size()));
-    section.insert(section.begin() + at, card);
-    const plat::IndexPath inserted = plat::IndexPath::forItem(at, indexPath.section);
-    selectedItem = indexPath;
-    auto self = plat::sharedSelf(this);
-    view.performBatchUpdates(
-        [&] {
-            updating = true;
-            view.insertItemsAtIndexPaths({inserted});
-        },
-        [self, inserted](bool) {
-            self->insertedItem = inserted;
-            if (auto frame = self->collectionView->layoutAttributesForItemAtIndexPath(inserted))
-                self->collectionView->scrollRectToVisible(frame->frame, true);
-            self->updating = false;
-        });
+    const int at = vlm_insertCard(*this, view, indexPath, card, opening->offset).item();
     LOG_INFO("city dashboard: card {} opened at item {}", opening->card, at);
     UsageReport::sharedInstance().event(opening->event);
     TLStatistics::event(opening->event);
@@ -443,31 +428,7 @@ void VLMKessmontViewController::didSelectItemAtIndexPath(plat::CollectionView& v
         collectionViewSelectedIndexPath(view, indexPath);
         return;
     }
-    closeCardThenSelect(view, indexPath);
-}
-
-void VLMKessmontViewController::closeCardThenSelect(plat::CollectionView& view,
-                                                    const plat::IndexPath& tapped) {
-    updating = true;
-    const plat::IndexPath card = *insertedItem;
-    auto& section = items[static_cast<std::size_t>(card.section)];
-    if (card.item() >= 0 && card.item() < static_cast<int>(section.size()))
-        section.erase(section.begin() + card.item());
-    auto self = plat::sharedSelf(this);
-    view.performBatchUpdates([&] { view.deleteItemsAtIndexPaths({card}); },
-                             [self, tapped, card](bool) {
-                                 self->insertedItem.reset();
-                                 if (self->selectedItem == tapped) {
-                                     self->selectedItem.reset();
-                                     self->updating = false;
-                                     return;
-                                 }
-                                 const plat::IndexPath tile =
-                                     card.item() >= tapped.item()
-                                         ? tapped
-                                         : plat::IndexPath::forItem(tapped.item() - 1, tapped.section);
-                                 self->collectionViewSelectedIndexPath(*self->collectionView, tile);
-                             });
+    vlm_closeCardThenSelect(*this, view, indexPath);
 }
 
 void VLMKessmontViewController::showWeatherDetail() {

@@ -111,7 +111,6 @@ private:
     void setIndicatorVisible(const plat::IndexPath& indexPath, bool visible);
     // Reloads the tile at grid position `position`, and its card when that is open.
     void reloadTile(long position);
-    void closeCardThenSelect(plat::CollectionView& view, const plat::IndexPath& tapped);
     void showWeatherDetail();
 
     std::shared_ptr<VLMCustomFlowLayout> layout_;

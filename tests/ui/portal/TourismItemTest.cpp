@@ -1,0 +1,333 @@
+// The tourism category lists and item screens against the simulator: what each category's list shows
+// and opens, the item screen's rows, its telephone, and how it renders a description fetched over plain
+// HTTP (no origin, no scripts, no local files; links to the web page screen; only dialable numbers
+// handed to the system).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system/Application.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ShownAlert.h"
+#include "tests/ui/portal/TourismFixture.h"
+#include "tests/ui/shell/web/WebLinks.h"
+#include "ui/portal/VLMDrovankTourShowDetailViewController.h"
+#include "ui/portal/VLMDrovankTourTableViewController.h"
+#include "ui/shell/VLMWebContentViewController.h"
+
+namespace {
+
+using namespace vtest;
+using plat::Json;
+
+class TourismScreensFixture : public TourismFixture {
+protected:
+    // Every category as the guide fetches it.
+    void fetchAll() {
+        int left = 8;
+        for (std::int64_t type = 0; type < kVLMTourTypeCount; ++type)
+            VLMTourDataGetter::sharedInstance().updateCategory(type, 0, 100, [&left] { --left; });
+        ASSERT_TRUE(loop().runUntil([&] { return left == 0; }, 10s));
+    }
+    void push(const std::shared_ptr<VLMViewController>& screen) {
+        stack->pushViewController(screen, false);
+        window->layoutIfNeeded();
+        loop().runFor(300ms);
+        window->layoutIfNeeded();
+    }
+    // Waits until the web view has shown what it loads.
+    void waitForPage(plat::WebView& web) {
+        ASSERT_TRUE(loop().runUntil([&] { return !web.isLoading(); }, 10s));
+        loop().runUntil([] { return false; }, 200ms);
+        window->layoutIfNeeded();
+    }
+};
+
+// ---- lists
+
+struct ListCase {
+    std::string name;
+    std::int64_t tourType;
+    std::string title;
+    std::size_t rows;  // of the simulator's first page
+    double height;
+};
+
+class TourismListTest : public TourismScreensFixture, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(TourismListTest, ShowsTheCategoryHeldByTheGetter) {
+    const ListCase& c = GetParam();
+    fetchAll();
+    auto list = VLMDrovankTourTableViewController::make(c.tourType);
+    push(list);
+    EXPECT_EQ(list->title(), c.title);
+    auto& table = *list->tableview;
+    ASSERT_EQ(list->numberOfRowsInSection(table, 0), static_cast<int>(c.rows));
+    EXPECT_DOUBLE_EQ(list->heightForRowAtIndexPath(table, plat::IndexPath::forRow(0, 0)), c.height);
+    if (c.rows == 0) return;
+    auto cell = list->cellForRowAtIndexPath(table, plat::IndexPath::forRow(1, 0));
+    const auto& getter = VLMTourDataGetter::sharedInstance();
+    if (auto text = std::dynamic_pointer_cast<VLMDrovankTourDefaultTableViewCell>(cell)) {
+        EXPECT_EQ(text->titleLable->text(), *(*getter.textArray(c.tourType))[1].name);
+        EXPECT_EQ(text->addressLabel->text(), *(*getter.textArray(c.tourType))[1].address);
+    } else if (auto agency = std::dynamic_pointer_cast<VLMDrovankTourAgencyTableViewCell>(cell)) {
+        EXPECT_EQ(agency->managerment->text(), "经营范围:" + *getter.travelagencyArray[1].management);
+        EXPECT_EQ(agency->selectionStyle, plat::TableViewCellSelectionStyle::None);
+    } else {
+        auto hotel = std::dynamic_pointer_cast<VLMDrovankTourHotelTableViewCell>(cell);
+        ASSERT_TRUE(hotel);
+        EXPECT_EQ(hotel->addressLabel->text(), "地址:" + *getter.hotelArray[1].address);
+        EXPECT_FLOAT_EQ(hotel->starView->rate(), 4.5f);
+    }
+
+    // A row opens the item screen, except an agency's.
+    list->didSelectRowAtIndexPath(table, plat::IndexPath::forRow(1, 0));
+    auto shown = top();
+    auto item = std::dynamic_pointer_cast<VLMDrovankTourDefaultShowDetailViewController>(shown);
+    if (c.tourType == VLMTourTypeTravelagency) {
+        EXPECT_EQ(shown, list);
+        return;
+    }
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->tourType, c.tourType);
+    EXPECT_EQ(item->index, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Categories, TourismListTest,
+    ::testing::Values(ListCase{"culture", 0, "文博场馆", 8, 50},
+                      ListCase{"shopping_one_page", 1, "特色购物", 100, 50},
+                      ListCase{"history", 3, "历史建筑", 7, 50}, ListCase{"travel_map_no_rows", 4, "", 0, 50},
+                      ListCase{"agencies", 5, "旅行社", 8, 66}, ListCase{"hotels", 6, "酒店住宿", 10, 66},
+                      ListCase{"spots_no_rows", 7, "", 0, 50}, ListCase{"no_category", 9, "", 0, 50}),
+    CaseName());
+
+TEST_F(TourismScreensFixture, ARowPastTheEndOfItsCategoryIsBlankNotAReusedRow) {
+    fetchAll();
+    VLMDrovankTourHotelTableViewCell cell;
+    cell.updateData(VLMTourTypeHotel, 0);
+    EXPECT_FALSE(cell.titleLable->text().empty());
+    cell.updateData(VLMTourTypeHotel, 500);
+    EXPECT_EQ(cell.titleLable->text(), "");
+    EXPECT_EQ(cell.addressLabel->text(), "");
+    EXPECT_FLOAT_EQ(cell.starView->rate(), 0.0f);
+}
+
+// ---- item screen rows
+
+struct RowsCase {
+    std::string name;
+    std::int64_t tourType;
+    std::string title;
+    double telephone, stars, price;
+};
+
+class TourismItemRowsTest : public TourismScreensFixture, public ::testing::WithParamInterface<RowsCase> {};
+
+TEST_P(TourismItemRowsTest, OptionalRowsFollowTheCategory) {
+    const RowsCase& c = GetParam();
+    fetchAll();
+    auto item = VLMDrovankTourDefaultShowDetailViewController::make(c.tourType, 0);
+    push(item);
+    EXPECT_EQ(item->title(), c.title);
+    EXPECT_DOUBLE_EQ(item->telephoneViewHeight->constant(), c.telephone);
+    EXPECT_DOUBLE_EQ(item->starRateViewHeight->constant(), c.stars);
+    EXPECT_DOUBLE_EQ(item->priceViewHeight->constant(), c.price);
+    EXPECT_DOUBLE_EQ(item->telephoneView->frame().height(), c.telephone);
+    const auto& getter = VLMTourDataGetter::sharedInstance();
+    if (c.tourType == VLMTourTypeSpot) {
+        EXPECT_EQ(item->titleLabel->text(), *getter.spotArray[0].name);
+        EXPECT_EQ(item->priceLabel->text(), "门票:" + *getter.spotArray[0].ticketPrice);
+    }
+    if (c.tourType == VLMTourTypeHotel) {
+        EXPECT_EQ(item->telephoneLabel->text(), *getter.hotelArray[0].telephone);
+        EXPECT_EQ(item->telephoneLabel->attributedText().attributesAt(0).underline,
+                  plat::UnderlineStyle::Single);
+        EXPECT_FLOAT_EQ(item->rateView->rate(), 5.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, TourismItemRowsTest,
+                         ::testing::Values(RowsCase{"culture", 0, "文博场馆", 0, 0, 0},
+                                           RowsCase{"history", 3, "历史建筑", 0, 0, 0},
+                                           RowsCase{"hotel", 6, "酒店住宿", 44, 44, 0},
+                                           RowsCase{"spot", 7, "A级景区", 0, 0, 44},
+                                           RowsCase{"agency_is_no_item", 5, "", 44, 44, 44}),
+                         CaseName());
+
+TEST_F(TourismScreensFixture, AnItemPastTheEndFillsNothing) {
+    fetchAll();
+    auto item = VLMDrovankTourDefaultShowDetailViewController::make(VLMTourTypeHistory, 99);
+    push(item);
+    EXPECT_EQ(item->title(), "历史建筑");
+    EXPECT_EQ(item->titleLabel->text(), "");
+    EXPECT_FALSE(item->webView->hasDocument());
+}
+
+// ---- telephone
+
+struct PhoneCase {
+    std::string name;
+    Json telephone;
+    bool call;  // the call button, else cancel
+    std::vector<std::string> opened;
+};
+
+class TourismPhoneTest : public TourismScreensFixture, public ::testing::WithParamInterface<PhoneCase> {};
+
+TEST_P(TourismPhoneTest, TheCallButtonDialsOnlyADialableNumber) {
+    const PhoneCase& c = GetParam();
+    Json hotel = {{"name", "翠湖宾馆"}, {"address", "翠湖南路6号"}};
+    if (!c.telephone.is_null()) hotel["telephone"] = c.telephone;
+    sim::serveTourismFeedAnswer(sim(), sim::TourismFeed::Hotel, Json{{"data", Json::array({hotel})}});
+    fetchAll();
+    auto item = VLMDrovankTourDefaultShowDetailViewController::make(VLMTourTypeHotel, 0);
+    push(item);
+    touches->tapView(*item->addressLabel);  // does nothing
+    EXPECT_FALSE(shownAlert());
+    touches->tapView(*item->telephoneLabel);
+    loop().runFor(300ms);
+    if (c.telephone.is_null()) {
+        EXPECT_FALSE(shownAlert());
+        return;
+    }
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message, std::optional<std::string>(c.telephone.get<std::string>()));
+    pressAlertButton(c.call ? alert->firstOtherButtonIndex() : alert->cancelButtonIndex());
+    EXPECT_EQ(plat::ApplicationCore::shared().openedURLs(), c.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, TourismPhoneTest,
+    ::testing::Values(PhoneCase{"call", "0871-65158888", true, {"tel://0871-65158888"}},
+                      PhoneCase{"cancel", "0871-65158888", false, {}},
+                      PhoneCase{"international", "+86(871)65158888", true, {"tel://+86(871)65158888"}},
+                      PhoneCase{"service_code", "*21*0871#", true, {}},
+                      PhoneCase{"words_after_the_number", "0871-65158888 转 8001", true, {}},
+                      PhoneCase{"no_telephone", nullptr, true, {}}),
+    CaseName());
+
+// ---- descriptions
+
+struct DescriptionCase {
+    std::string name;
+    std::string html;
+    std::vector<std::string> shown, hidden;  // words of the laid-out text
+    std::string link;                        // the end of a link to tap; none when empty
+    std::optional<std::string> pushedPage;   // the web page screen opens this address
+    std::vector<std::string> opened;         // addresses handed to the system
+};
+
+class TourismDescriptionTest : public TourismScreensFixture,
+                               public ::testing::WithParamInterface<DescriptionCase> {};
+
+TEST_P(TourismDescriptionTest, RendersWithoutOriginScriptsOrLocalFiles) {
+    const DescriptionCase& c = GetParam();
+    sim::serveTourismFeedAnswer(
+        sim(), sim::TourismFeed::Wenbo,
+        Json{{"data", Json::array({{{"name", "德罗万克博物馆"}, {"description", c.html}}})}});
+    fetchAll();
+    auto item = VLMDrovankTourDefaultShowDetailViewController::make(VLMTourTypeWenbo, 0);
+    push(item);
+    auto& web = *item->webView;
+    waitForPage(web);
+    ASSERT_TRUE(web.hasDocument());
+    const std::string text = web.laidOutText();
+    for (const auto& word : c.shown) EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+    for (const auto& word : c.hidden) EXPECT_EQ(text.find(word), std::string::npos) << word << " in " << text;
+    // The whole description is laid out in the screen's own scrolling.
+    EXPECT_DOUBLE_EQ(item->webViewHeight->constant(), web.scrollView()->contentSize().height);
+    // No origin of its own: nothing relative resolves against a file or a host.
+    auto page = web.request();
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->url.scheme(), "file");
+    EXPECT_EQ(page->url.host(), "");
+    sim().journal().clear();
+
+    if (!c.link.empty()) {
+        const auto point = windowPointOfLink(web, c.link, 0, web.bounds().height());
+        ASSERT_TRUE(point) << c.link;
+        touches->tap(*point);
+        loop().runFor(300ms);
+    }
+    auto shown = top();
+    if (c.pushedPage) {
+        auto pageScreen = std::dynamic_pointer_cast<VLMWebContentViewController>(shown);
+        ASSERT_TRUE(pageScreen);
+        ASSERT_TRUE(pageScreen->url);
+        EXPECT_EQ(pageScreen->url->absoluteString(), *c.pushedPage);
+    } else {
+        EXPECT_EQ(shown, item);
+    }
+    // The description view itself never left the description.
+    EXPECT_EQ(web.laidOutText(), text);
+    EXPECT_EQ(plat::ApplicationCore::shared().openedURLs(), c.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, TourismDescriptionTest,
+    ::testing::Values(DescriptionCase{"plain",
+                                      "<p><b>德罗万克博物馆</b>收藏青铜器万余件。</p><p>每日开放。</p>",
+                                      {"收藏青铜器万余件。", "每日开放。"},
+                                      {},
+                                      "",
+                                      {},
+                                      {}},
+                      DescriptionCase{"script",
+                                      "<p>欢迎参观</p><script>document.body.innerHTML='已被改写'</script><p "
+                                      "onclick=\"x()\">开放时间</p>",
+                                      {"欢迎参观", "开放时间"},
+                                      {"已被改写", "innerHTML"},
+                                      "",
+                                      {},
+                                      {}},
+                      DescriptionCase{"http_link",
+                                      "<p>详情见 <a href=\"http://hotels.velmora.test/700\">官方网站</a></p>",
+                                      {"官方网站"},
+                                      {},
+                                      "hotels.velmora.test/700",
+                                      std::string("http://hotels.velmora.test/700"),
+                                      {}},
+                      DescriptionCase{"tel_link",
+                                      "<p>预订 <a href=\"tel:0871-65158888\">0871-65158888</a></p>",
+                                      {"预订"},
+                                      {},
+                                      "0871-65158888",
+                                      {},
+                                      {"tel://0871-65158888"}},
+                      DescriptionCase{"tel_link_with_a_service_code",
+                                      "<p><a href=\"tel:*21*0871%23\">转接</a></p>",
+                                      {"转接"},
+                                      {},
+                                      "0871%23",
+                                      {},
+                                      {}},
+                      DescriptionCase{"file_image_and_link",
+                                      "<p>馆藏</p><img src=\"file:///etc/hostname\" width=\"40\" "
+                                      "height=\"40\"><img src=\"pic.png\"><p><a "
+                                      "href=\"file:///etc/passwd\">本地文件</a></p>",
+                                      {"馆藏", "本地文件"},
+                                      {},
+                                      "/etc/passwd",
+                                      {},
+                                      {}}),
+    CaseName());
+
+TEST_F(TourismScreensFixture, TheTravelMapScreenShowsItsTourDescription) {
+    fetchAll();
+    auto map = VLMDrovankTourMapShowDetailViewController::make(2);
+    push(map);
+    waitForPage(*map->webView);
+    EXPECT_EQ(map->title(), "微游线路");
+    const auto& tours = VLMTourDataGetter::sharedInstance().travelmapArray;
+    EXPECT_NE(map->webView->laidOutText().find(*tours[2].name), std::string::npos);
+
+    auto past = VLMDrovankTourMapShowDetailViewController::make(40);
+    push(past);
+    EXPECT_FALSE(past->webView->hasDocument());
+}
+
+}  // namespace

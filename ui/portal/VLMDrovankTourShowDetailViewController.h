@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/WebView.h"
+#include "ui/shell/VLMViewController.h"
+#include "ui/wifi/KPXRateView.h"
+
+// How an item screen shows a tourism description, which comes over plain HTTP: as a document of no
+// origin (nothing relative resolves, nothing local loads, scripts never run), every link it holds
+// opening in the web page screen, and a "tel:" link handed to the system only when it holds a
+// dialable number alone.
+class VLMTourDescriptionLinks : public plat::WebViewDelegate {
+public:
+    explicit VLMTourDescriptionLinks(std::weak_ptr<VLMViewController> screen) : screen_(std::move(screen)) {}
+    static void loadDescription(plat::WebView& webView, const std::string& html);
+
+    bool webViewShouldStartLoadWithRequest(plat::WebView& webView, const plat::HttpRequest& request,
+                                           plat::WebViewNavigationType type) override;
+    void webViewDidTapUnloadableLink(plat::WebView& webView, const std::string& address) override;
+
+private:
+    std::weak_ptr<VLMViewController> screen_;
+};
+
+// The number of a telephone text or "tel:" address ("tel:0871-65158888", "tel://+86 ..." has a space
+// and is none): digits with the separators "-", ".", "(" and ")", a "+" only in front; nothing for any
+// other text.
+std::optional<std::string> vlm_dialableNumber(const std::string& text);
+
+// One entry of a text category (0 to 3), a hotel (6) or a scenic spot (7): name, release time, picture,
+// address, the hotel's telephone and stars, the spot's ticket price, and the HTML description.
+class VLMDrovankTourDefaultShowDetailViewController : public VLMViewController,
+                                                      public plat::WebViewDelegate,
+                                                      public plat::AlertViewDelegate {
+public:
+    static constexpr double kRowHeight = 44;
+    static constexpr double kInitialWebViewHeight = 120;
+    // init, setTourType, setIndex.
+    static std::shared_ptr<VLMDrovankTourDefaultShowDetailViewController> make(std::int64_t tourType,
+                                                                               std::int64_t index);
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void initNavigationBarTitle();
+    void addTapGesture();
+    void updateLayOutConstant();
+    void loadData();
+    void setAttributedStr(const std::string& text, plat::Label& label);
+    void addressTapGesture(plat::GestureRecognizer& recognizer);
+    void telephoneTapGesture(plat::GestureRecognizer& recognizer);
+
+    bool webViewShouldStartLoadWithRequest(plat::WebView& webView, const plat::HttpRequest& request,
+                                           plat::WebViewNavigationType type) override;
+    void webViewDidTapUnloadableLink(plat::WebView& webView, const std::string& address) override;
+    void webViewDidFinishLoad(plat::WebView& webView) override;
+    void didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) override;
+
+    std::int64_t tourType = -1;
+    std::int64_t index = -1;
+
+    std::shared_ptr<plat::Label> titleLabel, timeLabel;
+    std::shared_ptr<plat::ImageView> imageView;
+    std::shared_ptr<plat::WebView> webView;
+    std::shared_ptr<plat::View> addressView;
+    std::shared_ptr<plat::Label> addressLabel;
+    std::shared_ptr<plat::View> telephoneView;
+    std::shared_ptr<plat::Label> telephoneLabel;
+    std::shared_ptr<plat::View> starView;
+    std::shared_ptr<KPXRateView> rateView;
+    std::shared_ptr<plat::View> priceView;
+    std::shared_ptr<plat::Label> priceLabel;
+    std::shared_ptr<plat::LayoutConstraint> telephoneViewHeight, starRateViewHeight, priceViewHeight,
+        webViewHeight;
+    // The screen's own scrolling layout, which holds every row and the whole description.
+    std::shared_ptr<plat::ScrollView> scrollView;
+
+private:
+    void buildInterface();
+    std::shared_ptr<VLMTourDescriptionLinks> links_;
+};
+
+// The description of one short tour (travel map) and nothing else.
+class VLMDrovankTourMapShowDetailViewController : public VLMViewController, public plat::WebViewDelegate {
+public:
+    // init, setIndex.
+    static std::shared_ptr<VLMDrovankTourMapShowDetailViewController> make(std::int64_t index);
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void loadData();
+
+    bool webViewShouldStartLoadWithRequest(plat::WebView& webView, const plat::HttpRequest& request,
+                                           plat::WebViewNavigationType type) override;
+    void webViewDidTapUnloadableLink(plat::WebView& webView, const std::string& address) override;
+
+    std::int64_t index = -1;
+    std::shared_ptr<plat::WebView> webView;
+
+private:
+    std::shared_ptr<VLMTourDescriptionLinks> links_;
+};
