@@ -29,8 +29,8 @@ struct ListWorld : LiveWorld {
         window->setRootViewController(stack);
         window->layoutIfNeeded();
     }
-    void push(const std::shared_ptr<VLMViewController>& screen) {
-        stack->pushViewController(screen, false);
+    void push(const std::shared_ptr<plat::ViewController>& screen) {
+        stack->pushViewController(std::dynamic_pointer_cast<VLMViewController>(screen), false);
         run(1s);
         window->layoutIfNeeded();
     }
