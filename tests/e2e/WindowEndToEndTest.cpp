@@ -417,7 +417,7 @@ TEST_F(WindowEndToEndTest, TheCityDashboardRefreshesWhenPulledAndItsPlateCardOpe
     clickExpecting(62, 64 + 220 + 137 / 2.0, "city dashboard: card 13 opened at item 3");
     std::this_thread::sleep_for(1000ms);
     // The plate card right under the first row; its logo fills its left 72 points inside an 8-point margin.
-    clickExpecting(8 + 36, 64 + 220 + 137 + 82, "city dashboard: opens plate_trend");
+    clickExpecting(8 + 36, 64 + 220 + 137 + 82, "city dashboard: opens plate trend");
     program_.signal(SIGTERM);
     EXPECT_EQ(program_.wait(15000ms), 0) << log();
 }
