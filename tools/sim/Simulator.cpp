@@ -19,6 +19,7 @@
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/CityFeedEndpoints.h"
+#include "tools/sim/DistrictEndpoints.h"
 #include "tools/sim/FinanceEndpoints.h"
 #include "tools/sim/FmEndpoints.h"
 #include "tools/sim/PersonalEndpoints.h"
@@ -502,6 +503,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     d.captive = std::make_unique<CaptiveWorld>(*this, operatorHost);
     installWebPages(*this);
     installAdvertisingEndpoints(*this);
+    installDistrictEndpoints(*this);
     installFinanceEndpoints(*this);
     installCityFeedEndpoints(*this);
     installPortalEndpoints(*this);
