@@ -16,6 +16,7 @@
 //        velmora-snapshot fm-home|fm-radio|fm-player [output.png]  the radio's screens
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 //        velmora-snapshot portal-menu|portal-page|portal-detail|portal-districts [output.png]
+//        velmora-snapshot district-home|district-activities|district-life [output.png]
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "platform/ui/View.h"
 #include "tools/snapshot/AdDetailSnapshot.h"
 #include "tools/snapshot/CityScenes.h"
+#include "tools/snapshot/DistrictScenes.h"
 #include "tools/snapshot/FinanceScenes.h"
 #include "tools/snapshot/FmScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
         {scenes::isPortalScene, scenes::writePortalScene},
         {scenes::isPersonalScene, scenes::writePersonalScene},
         {scenes::isFmScene, scenes::writeFmScene},
+        {scenes::isDistrictScene, scenes::writeDistrictScene},
     };
     for (const Family& family : kFamilies) {
         if (!family.has(mode)) continue;

@@ -71,6 +71,7 @@ void VLMDVKCreativityListViewController::viewDidLoad() {
     root->insertSubview(tableView, 0);
 
     tableView->setContentInset({kTopInset, 0, 0, 0});
+    tableView->setContentOffset({0, -kTopInset});
     tableView->setTableFooterView(std::make_shared<plat::View>());
     tableView->registerCell(VLMDVKCreativityTableViewCell::kReuseIdentifier, [](const std::string& id) {
         auto cell = std::make_shared<VLMDVKCreativityTableViewCell>(id);

@@ -221,6 +221,7 @@ void VLMShenghuoViewController::viewDidLoad() {
     tableview->setDataSource(self);
     tableview->setDelegate(self);
     tableview->setContentInset({kTopInset, 0, kBottomInset, 0});
+    tableview->setContentOffset({0, -kTopInset});
     tableview->setTableFooterView(std::make_shared<plat::View>());
     tableview->setBackgroundColor(plat::Color::clearColor());
     root->addSubview(tableview);
