@@ -1,32 +1,16 @@
 #include "module/portal/VLMShenghuoDataGetter.h"
 
 #include <memory>
-#include <variant>
 
+#include "module/city/VLMCityFeed.h"
 #include "module/common/SafeDictionary.h"
 #include "module/portal/VLMDistrictPaths.h"
-#include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/text/Crypto.h"
 
 namespace {
-
-// One GET of the feed; `done` gets the decoded answer, or nothing after a failure.
-void fetch(const std::string& path, plat::OnceCallback<void(std::optional<plat::Json>)> done) {
-    auto [answered, failed] = plat::splitOnce(std::move(done));
-    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::GET, path, plat::Json(), VLMRequestType::JSON, VLMResponseType::JSON,
-        VLMHttpType::TLS,
-        [answered = std::move(answered)](const auto&, const plat::ResponseObject& body) mutable {
-            if (const auto* json = std::get_if<plat::Json>(&body))
-                std::move(answered)(*json);
-            else
-                std::move(answered)(std::nullopt);
-        },
-        [failed = std::move(failed)](const auto&, const auto&) mutable { std::move(failed)(std::nullopt); });
-}
 
 std::weak_ptr<VLMShenghuoDataGetter> sharedGetter() {
     return plat::sharedInstancePtr<VLMShenghuoDataGetter>();
@@ -107,14 +91,14 @@ void VLMShenghuoDataGetter::update(Completion completion) {
     ASSERT_MAIN_THREAD();
     auto group = plat::DispatchGroup::create();
     group->enter();
-    fetch(kCategoriesPath, [group](std::optional<plat::Json> answer) {
+    vlm_getFeed(kCategoriesPath, false, VLMHttpType::TLS, [group](std::optional<plat::Json> answer) {
         auto self = sharedGetter().lock();
         if (self && answer)
             if (auto parsed = parseCategories(*answer)) self->tags = std::move(*parsed);
         group->leave();
     });
     group->enter();
-    fetch(kArticlesPath, [group](std::optional<plat::Json> answer) {
+    vlm_getFeed(kArticlesPath, false, VLMHttpType::TLS, [group](std::optional<plat::Json> answer) {
         auto self = sharedGetter().lock();
         if (self && answer)
             if (auto parsed = parseArticles(*answer)) self->articles = std::move(*parsed);
