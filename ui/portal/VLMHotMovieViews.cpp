@@ -97,6 +97,7 @@ void VLMHotMovieStrip::layoutStrip(const plat::Rect& bounds) {
 }
 
 void VLMHotMovieStrip::updateUI() {
+    if (!scrollViewContentView) return;  // not built from its interface yet
     const auto& films = VLMMovieDataGetter::sharedInstance().movieList;
     const std::size_t count = films ? films->size() : 0;
     scrollViewContentViewWidth->setConstant(static_cast<double>(count) * kTileWidth + kTrailingMargin);
