@@ -22,6 +22,7 @@
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/CarParkEndpoints.h"
 #include "tools/sim/CityFeedEndpoints.h"
+#include "tools/sim/DistrictEndpoints.h"
 #include "tools/sim/FinanceEndpoints.h"
 #include "tools/sim/FmEndpoints.h"
 #include "tools/sim/PersonalEndpoints.h"
@@ -531,6 +532,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     installAdvertisingEndpoints(*this);
     installCarParkEndpoints(*this);
     installTourismEndpoints(*this);
+    installDistrictEndpoints(*this);
     installFinanceEndpoints(*this);
     installCityFeedEndpoints(*this);
     installPortalEndpoints(*this);

@@ -19,6 +19,7 @@
 //        velmora-snapshot fm-home|fm-radio|fm-player [output.png]  the radio's screens
 //        velmora-snapshot hotspot-map-far|hotspot-map-near|hotspot-route|hotspot-list [output.png]
 //        velmora-snapshot portal-menu|portal-page|portal-detail|portal-districts [output.png]
+//        velmora-snapshot district-home|district-activities|district-life [output.png]
 #include <cstdio>
 #include <string>
 
@@ -29,6 +30,7 @@
 #include "tools/snapshot/CityChartScenes.h"
 #include "tools/snapshot/CityScenes.h"
 #include "tools/snapshot/CityWaterScenes.h"
+#include "tools/snapshot/DistrictScenes.h"
 #include "tools/snapshot/FinanceScenes.h"
 #include "tools/snapshot/FmScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
         {scenes::isPersonalScene, scenes::writePersonalScene},
         {scenes::isFmScene, scenes::writeFmScene},
         {scenes::isTourismScene, scenes::writeTourismScene},
+        {scenes::isDistrictScene, scenes::writeDistrictScene},
     };
     for (const Family& family : kFamilies) {
         if (!family.has(mode)) continue;

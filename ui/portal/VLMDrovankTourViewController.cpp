@@ -1,5 +1,7 @@
 #include "ui/portal/VLMDrovankTourViewController.h"
 
+#include "ui/portal/VLMDrovankCells.h"
+
 #include <algorithm>
 
 #include "module/portal/VLMTourDataGetter.h"
@@ -11,6 +13,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Label.h"
+#include "ui/portal/VLMDrovankCells.h"
 #include "ui/portal/VLMDrovankTourDetailCards.h"
 #include "ui/portal/VLMDrovankTourShowDetailViewController.h"
 #include "ui/portal/VLMDrovankTourTableViewController.h"
@@ -57,33 +60,6 @@ std::optional<CardOfTile> cardOfTile(long tileType) {
             return std::nullopt;
     }
 }
-
-// The section header of the guide: a red marker before the section's title.
-class TourSectionHeader : public plat::CollectionReusableView {
-public:
-    static constexpr const char* kReuseIdentifier = "VLMDrovankTourHeadCollectionReusableView";
-    TourSectionHeader() {
-        setBackgroundColor(paletteWhiteColor());
-        colorView = std::make_shared<plat::View>();
-        titleLabel = std::make_shared<plat::Label>();
-        titleLabel->setFont(plat::Font::systemFont(14));
-        titleLabel->setTextColor(paletteDarkTextColor());
-    }
-    void layoutSubviews() override {
-        plat::CollectionReusableView::layoutSubviews();
-        if (!colorView->superview()) {
-            addSubview(colorView);
-            addSubview(titleLabel);
-        }
-        const double h = bounds().height();
-        colorView->setFrame({10, (h - 14) / 2, 3, 14});
-        titleLabel->setFrame({20, 0, bounds().width() - 30, h});
-    }
-    std::shared_ptr<plat::View> colorView;
-    std::shared_ptr<plat::Label> titleLabel;
-};
-
-constexpr const char* kFooterIdentifier = "VLMDrovankTourFootCollectionReusableView";
 
 template <class Cell>
 void registerCell(plat::CollectionView& view) {
@@ -146,10 +122,11 @@ void VLMDrovankTourViewController::viewDidLoad() {
     registerCell<VLMDrovankTourHotelDetailCollectionViewCell>(grid);
     registerCell<VLMDrovankTourSpotDetailCollectionViewCell>(grid);
     grid.registerSupplementaryView(plat::kCollectionElementKindSectionHeader,
-                                   TourSectionHeader::kReuseIdentifier,
-                                   [] { return std::make_shared<TourSectionHeader>(); });
-    grid.registerSupplementaryView(plat::kCollectionElementKindSectionFooter, kFooterIdentifier,
-                                   [] { return std::make_shared<plat::CollectionReusableView>(); });
+                                   VLMDrovankTourHeadCollectionReusableView::kReuseIdentifier,
+                                   [] { return VLMDrovankTourHeadCollectionReusableView::loadFromNib(); });
+    grid.registerSupplementaryView(plat::kCollectionElementKindSectionFooter,
+                                   VLMDrovankTourFootCollectionReusableView::kReuseIdentifier,
+                                   [] { return VLMDrovankTourFootCollectionReusableView::loadFromNib(); });
 
     refreshControl = std::make_shared<VLMSpinnerRefreshControl>();
     refreshControl->setTintColor(plat::Color::darkGrayColor());
@@ -307,15 +284,18 @@ std::shared_ptr<plat::CollectionReusableView> VLMDrovankTourViewController::view
     plat::CollectionView& view, const std::string& kind, const plat::IndexPath& indexPath) {
     if (kind == plat::kCollectionElementKindSectionHeader) {
         if (indexPath.section == 0) return nullptr;
-        auto header = std::dynamic_pointer_cast<TourSectionHeader>(
-            view.dequeueReusableSupplementaryView(kind, TourSectionHeader::kReuseIdentifier, indexPath));
+        auto header = std::dynamic_pointer_cast<VLMDrovankTourHeadCollectionReusableView>(
+            view.dequeueReusableSupplementaryView(
+                kind, VLMDrovankTourHeadCollectionReusableView::kReuseIdentifier, indexPath));
         if (!header) return nullptr;
+        header->titleLabel->setFont(plat::Font::systemFont(14));
         header->titleLabel->setText(
             plat::localized(indexPath.section == 1 ? "drovanktour_weiyoudrovank" : "drovanktour_lvyouqiye"));
         header->colorView->setBackgroundColor(paletteThemeRedColor());
         return header;
     }
-    auto footer = view.dequeueReusableSupplementaryView(kind, kFooterIdentifier, indexPath);
+    auto footer = view.dequeueReusableSupplementaryView(
+        kind, VLMDrovankTourFootCollectionReusableView::kReuseIdentifier, indexPath);
     if (footer) footer->setBackgroundColor(paletteBackgroundGrayColor());
     return footer;
 }
