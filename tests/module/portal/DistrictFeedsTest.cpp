@@ -358,6 +358,8 @@ TEST_F(DistrictFeedTest, LifeUpdateWaitsForBothAnswers) {
         loop().runUntil([&] { return VLMShenghuoDataGetter::sharedInstance().tags.has_value(); }, 10s));
     loop().runPending();
     EXPECT_FALSE(done);
+    ASSERT_TRUE(
+        loop().runUntil([&] { return !sim().journal().matching("GET", "/api/life/articles").empty(); }, 10s));
     sim().releaseWaits();
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     EXPECT_EQ(articles(VLMShenghuoDataGetter::sharedInstance().articles), kArticles);

@@ -168,6 +168,8 @@ TEST_F(LifePageTest, TheHeaderKeepsRefreshingUntilBothFeedsAnswered) {
     EXPECT_EQ(tiles().size(), 10u) << "the table reloads after the movies' answer";
     EXPECT_TRUE(page->refreshHeader->isRefreshing());
     EXPECT_EQ(page->tableview->numberOfRowsInSection(1), 0);
+    // The held request must have arrived for the release to reach it.
+    ASSERT_TRUE(loop().runUntil([&] { return requestsTo("/api/life/articles") == 1; }, 10s));
     sim().releaseWaits();
     ASSERT_TRUE(refreshEnded());
     EXPECT_EQ(page->tableview->numberOfRowsInSection(1), 8);
