@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/JsonAnswer.h"
 #include "module/portal/VLMDistrictPaths.h"
 #include "module/portal/VLMDrovankCreativityDataGetter.h"
 #include "module/portal/VLMMovieDataGetter.h"
 #include "module/portal/VLMShenghuoDataGetter.h"
-#include "platform/net/HttpClient.h"
 
 namespace {
 
@@ -76,18 +76,5 @@ void parse(unsigned parser, const plat::Json& body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    static const auto serializer = plat::JsonResponseSerializer::create();
-    static const plat::HttpResponse response = [] {
-        plat::HttpResponse r;
-        r.statusCode = 200;
-        r.headers.set("Content-Type", "application/json");
-        return r;
-    }();
-    const unsigned parser = static_cast<std::uint8_t>(data[0] - 'a') % kParsers;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::optional<plat::Error> error;
-    const plat::ResponseObject answer = serializer->responseObject(response, text, error);
-    if (const auto* body = std::get_if<plat::Json>(&answer)) parse(parser, *body);
-    return 0;
+    return vlm_fuzzJsonAnswer(data, size, kParsers, &parse);
 }
