@@ -193,3 +193,14 @@ std::shared_ptr<VLMFMFootCollectionReusableView> VLMFMFootCollectionReusableView
     foot->setBackgroundColor(paletteBackgroundGrayColor());
     return foot;
 }
+
+void VLMFMBroadcastCollectionViewCell::buildInterface() {
+    image = std::make_shared<plat::ImageView>(plat::Image::named(kVLMFMPlaceholderImage));
+    image->setFrame(contentView()->bounds());
+    image->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
+    contentView()->addSubview(image);
+}
+
+void VLMFMBroadcastCollectionViewCell::updateWithItem(const VLMCollectionItemFM& item) {
+    [[maybe_unused]] const VLMFMRadioInfo& radio = item.radioInfo;
+}

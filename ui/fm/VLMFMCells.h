@@ -82,3 +82,19 @@ public:
     static constexpr const char* kReuseIdentifier = "VLMFMFootCollectionReusableView";
     static std::shared_ptr<VLMFMFootCollectionReusableView> make();
 };
+
+// A radio cell with one cover; no screen shows it, and an item changes nothing in it.
+class VLMFMBroadcastCollectionViewCell : public VLMCollectionViewCell {
+public:
+    static constexpr const char* kReuseIdentifier = "VLMFMBroadcastCollectionViewCell";
+    void buildInterface() override;
+    void updateWithItem(const VLMCollectionItemFM& item);
+
+    std::shared_ptr<plat::ImageView> image;
+};
+
+// A reusable view without behaviour; no screen shows it.
+class VLMFMScrollViewCollectionReusableView : public plat::CollectionReusableView {
+public:
+    static constexpr const char* kReuseIdentifier = "VLMFMScrollViewCollectionReusableView";
+};
