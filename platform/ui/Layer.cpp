@@ -108,16 +108,42 @@ std::vector<std::weak_ptr<Layer>>& pendingDisplay() {
     return sharedInstance<DisplayQueue>().layers;
 }
 
+// Rides in the timer of an animation's end. The loop drops a timer unrun only when it is reset; that
+// animation can never end, and its stop hooks would keep what they capture (often the layer's own
+// view and its controller) alive for good, so they are let go of without running.
+struct EndWatch {
+    std::weak_ptr<Animation> animation;
+    std::shared_ptr<bool> armed;
+    ~EndWatch() {
+        if (!*armed) return;
+        auto a = animation.lock();
+        if (!a) return;
+        auto hook = std::move(a->onStop);
+        a->onStop = nullptr;
+        a->delegate.reset();
+    }
+};
+
 }  // namespace
 
 Layer::Layer() = default;
 
 Layer::~Layer() {
-    // Owners waiting on an animation hear that it ended unfinished.
+    // Owners waiting on an animation hear that it ended unfinished, unless a loop reset ended their world.
     for (auto& e : animations_) {
-        e.timer.cancel();
-        notifyStopped(e.animation, false);
+        bool dropped = e.endDroppedByLoop();
+        e.stopTimer();
+        if (!dropped) notifyStopped(e.animation, false);
     }
+}
+
+void Layer::Entry::stopTimer() {
+    if (loopOwnsEnd) *loopOwnsEnd = false;
+    timer.cancel();
+}
+
+bool Layer::Entry::endDroppedByLoop() const {
+    return loopOwnsEnd && *loopOwnsEnd && !timer.isActive();
 }
 
 void Layer::setBounds(const Rect& b) {
@@ -216,12 +242,12 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
                                [&](const Entry& e) { return e.key == key; });
         if (it != animations_.end()) {
             auto old = it->animation;
-            it->timer.cancel();
+            it->stopTimer();
             animations_.erase(it);
             RunLoop::main().post([old] { notifyStopped(old, false); });
         }
     }
-    animations_.push_back({key, copy, {}});
+    animations_.push_back({key, copy, {}, {}});
     scheduleCompletion(animations_.back());
     if (auto d = copy->delegate.lock()) {
         RunLoop::main().post([copy] {
@@ -231,7 +257,7 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
 }
 
 void Layer::scheduleCompletion(Entry& entry) {
-    entry.timer.cancel();
+    entry.stopTimer();
     const auto& a = entry.animation;
     double active = a->activeDuration();
     if (std::isinf(active) || speed_ <= 0 || a->speed <= 0) return;
@@ -239,7 +265,10 @@ void Layer::scheduleCompletion(Entry& entry) {
     double delay = std::max(0.0, (endLocal - localTime()) / speed_);
     std::weak_ptr<Layer> weak = weak_from_this();
     std::weak_ptr<Animation> anim = a;
-    entry.timer = RunLoop::main().dispatchAfter(Seconds(delay), [weak, anim] {
+    entry.loopOwnsEnd = std::make_shared<bool>(true);
+    auto watch = std::make_shared<EndWatch>(anim, entry.loopOwnsEnd);
+    entry.timer = RunLoop::main().dispatchAfter(Seconds(delay), [weak, anim, watch] {
+        *watch->armed = false;
         auto self = weak.lock();
         auto a = anim.lock();
         if (self && a) self->finish(a);
@@ -277,7 +306,7 @@ void Layer::removeAnimationForKey(const std::string& key) {
         std::find_if(animations_.begin(), animations_.end(), [&](const Entry& e) { return e.key == key; });
     if (it == animations_.end()) return;
     auto old = it->animation;
-    it->timer.cancel();
+    it->stopTimer();
     animations_.erase(it);
     RunLoop::main().post([old] { notifyStopped(old, false); });
 }
@@ -286,7 +315,7 @@ void Layer::removeAllAnimations() {
     auto old = std::move(animations_);
     animations_.clear();
     for (auto& e : old) {
-        e.timer.cancel();
+        e.stopTimer();
         auto a = e.animation;
         RunLoop::main().post([a] { notifyStopped(a, false); });
     }

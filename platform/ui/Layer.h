@@ -134,7 +134,12 @@ private:
     struct Entry {
         std::string key;
         std::shared_ptr<Animation> animation;
+        // The animation's end on the loop; `loopOwnsEnd` is shared with the timer's task, which lets go
+        // of the stop hooks when the loop drops it unrun.
         TimerHandle timer;
+        std::shared_ptr<bool> loopOwnsEnd;
+        void stopTimer();
+        bool endDroppedByLoop() const;
     };
     void scheduleCompletion(Entry& entry);
     void rescheduleAll();

@@ -69,7 +69,7 @@ Json traffic() {
 
 // A match's kick-off as the feed writes it for people: "11-28 15:30".
 std::string kickOff(int month, int day, int hour, int minute) {
-    char text[16];
+    char text[48];  // room for any int, which gcc checks
     std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", month, day, hour, minute);
     return text;
 }

@@ -137,6 +137,36 @@ TEST_F(AnimationTest, RemovingTheAnimationsEndsTheBlockUnfinished) {
     EXPECT_EQ(v->backgroundColor(), Color::redColor());
 }
 
+// A reset loop never ends what was running, so nothing may run or stay alive for that end: the first
+// completion holds the animated view (whose layer holds the completion), and the view's subview, freed
+// with it during the reset, is in the middle of an animation of its own.
+TEST_F(AnimationTest, AnimationsCutShortByALoopResetFreeWhatTheirCompletionsHoldWithoutRunningThem) {
+    auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
+    auto sub = std::make_shared<View>(Rect{0, 0, 10, 10});
+    window->addSubview(v);
+    v->addSubview(sub);
+    std::vector<std::string> ran;
+    View::animate(
+        1s,
+        [&] {
+            v->setCenter({100, 100});
+        },
+        [v, &ran](bool) { ran.push_back("holder"); });
+    View::animate(
+        2s, [&] { sub->setAlpha(0.5); }, [&ran](bool) { ran.push_back("subview"); });
+    std::weak_ptr<View> weakView = v, weakSub = sub;
+    loop().runFor(0.5s);
+    v->removeFromSuperview();
+    v.reset();
+    sub.reset();
+    ASSERT_FALSE(weakView.expired());
+    loop().reset();
+    EXPECT_TRUE(weakView.expired());
+    EXPECT_TRUE(weakSub.expired());
+    loop().runFor(2s);
+    EXPECT_TRUE(ran.empty()) << ::testing::PrintToString(ran);
+}
+
 TEST_F(AnimationTest, PerformWithoutAnimationAndZeroDurationChangeAtOnce) {
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     bool done = false;

@@ -102,6 +102,27 @@ TEST_F(ContainerTest, APushDuringASlideWaitsForIt) {
     EXPECT_EQ(std::static_pointer_cast<Screen>(nav->topViewController())->name(), "b");
 }
 
+// The slide's completion holds the controller and both screens, and lives in the screens' layers.
+TEST_F(ContainerTest, ASlideCutShortByALoopResetLeavesNothingBehind) {
+    for (bool push : {true, false}) {
+        SCOPED_TRACE(push ? "push" : "pop");
+        auto nav = std::make_shared<NavigationController>(screen("root"));
+        window->setRootViewController(nav);
+        auto detail = screen("detail");
+        nav->pushViewController(detail, push);
+        if (!push) nav->popViewControllerAnimated(true);
+        loop().runFor(0.1s);
+        loop().reset();
+        std::weak_ptr<ViewController> weakNav = nav, weakDetail = detail;
+        window->setRootViewController(nullptr);
+        nav.reset();
+        detail.reset();
+        EXPECT_TRUE(weakNav.expired());
+        EXPECT_TRUE(weakDetail.expired());
+        take();
+    }
+}
+
 TEST_F(ContainerTest, NavigationItemsAndTheBarsLook) {
     NavigationBar::appearance().tintColor = Color::whiteColor();
     NavigationBar::appearance().backgroundImage = Image::withColor(Color::redColor());
