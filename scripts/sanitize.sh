@@ -13,6 +13,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/s
 jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 # The programs whose tests talk HTTP to the simulator, across threads.
 network_programs='^(platform_net_tests|sim_tests|module_tests|captive_tests)$'
+# GStreamer, GLib and libsoup are not built with ThreadSanitizer: their locks are invisible to it, so the
+# player's tests on the real pipeline read as races inside those libraries and on the messages they hand us.
+uninstrumented_threads='GstAudioPlayer'
 
 failed=()
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer (build/asan)"
@@ -24,7 +27,7 @@ fi
 echo "== ThreadSanitizer (build/tsan)"
 if cmake --preset tsan >/dev/null &&
   cmake --build --preset tsan --target platform_net_tests sim_tests module_tests captive_tests; then
-  ctest --preset tsan -j "$jobs" -L "$network_programs" "$@" || failed+=(tsan)
+  ctest --preset tsan -j "$jobs" -L "$network_programs" -E "$uninstrumented_threads" "$@" || failed+=(tsan)
 else
   failed+=("tsan build")
 fi
