@@ -174,7 +174,8 @@ void VLMTourDataGetter::updateCategory(std::int64_t tourType, std::int64_t pageI
         std::move(block)();
         return;
     }
-    (this->*kUpdates[tourType])(pageIndex, pageCount, std::move(block));
+    const Update update = kUpdates[static_cast<std::size_t>(tourType)];
+    (this->*update)(pageIndex, pageCount, std::move(block));
 }
 
 const std::vector<VLMTourTextItemData>* VLMTourDataGetter::textArray(std::int64_t tourType) const {
