@@ -11,9 +11,11 @@
 #include "platform/core/Clock.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
+#include "tests/support/TestImages.h"
 #include "tests/ui/MainStackFixture.h"
 #include "tests/ui/portal/DistrictScreenSupport.h"
 #include "tools/sim/DistrictEndpoints.h"
+#include "tools/sim/WebService.h"
 #include "ui/portal/VLMHotMovieViews.h"
 #include "ui/portal/VLMShenghuoViewController.h"
 #include "ui/shell/Palette.h"
@@ -317,9 +319,23 @@ TEST_F(LifePageTest, AFilmWithoutNameRecordsAnEmptyNameAndOpensAnUntitledPage) {
 
 // A fresh poster fades in over a second; one the image loader has already shows at once.
 TEST_F(LifePageTest, FreshPostersFadeInAndCachedOnesShowAtOnce) {
+    // Posters held until the page has settled, so that the first one arrives while nothing else advances
+    // the clock past its fade.
+    const unsigned char pixel[] = {200, 80, 60};
+    sim().webService().serve("GET", "api/info/movies/*",
+                             [this, png = vtest::encodePng(1, 1, 3, pixel)](const sim::Request&) {
+                                 sim().waitUnlessStopped(30s);
+                                 return sim::Response::text(png, "image/png");
+                             });
     openRefreshed();
     auto poster = tiles()[0]->moviePost;
-    ASSERT_TRUE(loop().runUntil([&] { return poster->image() != nullptr; }, 10s));
+    // Releasing while waiting lets go of the poster requests that arrive late too; waiting runs no timer.
+    ASSERT_TRUE(loop().runUntil(
+        [&] {
+            sim().releaseWaits();
+            return poster->image() != nullptr;
+        },
+        10s));
     loop().runPending();
     EXPECT_FALSE(poster->layer()->animationKeys().empty()) << "fading in";
     loop().runFor(1.1s);
