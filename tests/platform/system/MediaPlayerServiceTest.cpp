@@ -138,7 +138,8 @@ TEST_F(MediaPlayerServiceTest, ChangesAreAnnouncedAndReadBack) {
     EXPECT_STREQ(g_variant_get_string(property(kPlayer, "PlaybackStatus").get(), nullptr), "Stopped");
     EXPECT_FALSE(g_variant_get_boolean(property(kPlayer, "CanPlay").get()));
     const gchar* track = nullptr;
-    ASSERT_TRUE(g_variant_lookup(property(kPlayer, "Metadata").get(), "mpris:trackid", "&o", &track));
+    const auto before = property(kPlayer, "Metadata");  // the looked-up path is borrowed from it
+    ASSERT_TRUE(g_variant_lookup(before.get(), "mpris:trackid", "&o", &track));
     EXPECT_STREQ(track, "/org/mpris/MediaPlayer2/TrackList/NoTrack");
 
     std::vector<std::string> announced;
