@@ -47,6 +47,9 @@ struct HttpSession::Executor : std::enable_shared_from_this<Executor> {
     // A drain the queue drops unrun (a stopped queue, a reset loop) lets go of the waiting steps: they
     // hold the session, which holds this executor, and would otherwise keep each other forever.
     struct DrainTicket {
+        explicit DrainTicket(std::shared_ptr<Executor> e) : executor(std::move(e)) {}
+        DrainTicket(const DrainTicket&) = delete;
+        DrainTicket& operator=(const DrainTicket&) = delete;
         std::shared_ptr<Executor> executor;
         ~DrainTicket() {
             if (executor) executor->dropSteps();

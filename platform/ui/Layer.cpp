@@ -112,6 +112,10 @@ std::vector<std::weak_ptr<Layer>>& pendingDisplay() {
 // animation can never end, and its stop hooks would keep what they capture (often the layer's own
 // view and its controller) alive for good, so they are let go of without running.
 struct EndWatch {
+    EndWatch(std::weak_ptr<Animation> a, std::shared_ptr<bool> on)
+        : animation(std::move(a)), armed(std::move(on)) {}
+    EndWatch(const EndWatch&) = delete;
+    EndWatch& operator=(const EndWatch&) = delete;
     std::weak_ptr<Animation> animation;
     std::shared_ptr<bool> armed;
     ~EndWatch() {

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr double kPanelInset = 64, kCloseSize = 36, kInitialTableHeight = 208;
-constexpr const char* kOther = VLMMutiCheckBoxView::kOtherText;
 
 double screenWidth() {
     return plat::Screen::bounds().width();
