@@ -1,6 +1,9 @@
 # Every library comes from Debian's packages (scripts/install-deps.sh installs them).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+# Every unit compiles with -pthread, as the GLib family's flags ask, so that one precompiled header
+# fits every unit of a target whichever of those libraries it uses.
+add_compile_options(-pthread)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(spdlog REQUIRED)

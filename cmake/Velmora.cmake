@@ -12,6 +12,18 @@ function(velmora_layer name dir)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  velmora_precompile(${name})
+endfunction()
+
+# The standard library, JSON and gtest are most of what a unit parses; clang loads a precompiled copy
+# lazily, so each target parses them once. Only outside headers go in: a unit still includes what it uses.
+set(VELMORA_PRECOMPILED_HEADERS
+    <algorithm> <chrono> <deque> <filesystem> <functional> <map> <memory> <mutex> <optional> <string>
+    <unordered_map> <variant> <vector> <nlohmann/json.hpp>)
+function(velmora_precompile name)
+  if(VELMORA_PRECOMPILE)
+    target_precompile_headers(${name} PRIVATE ${VELMORA_PRECOMPILED_HEADERS} ${ARGN})
+  endif()
 endfunction()
 
 # One test program per folder of tests/ (its own files, not those of its subfolders), registered
@@ -33,6 +45,11 @@ function(velmora_test_suite name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE velmora_testsupport ${ARG_DEPS})
+  if(VELMORA_PRECOMPILE)
+    # The support library's header serves every test program; it needs the same code model.
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_precompile_headers(${name} REUSE_FROM velmora_testsupport)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS ${name})
 endfunction()
