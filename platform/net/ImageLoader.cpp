@@ -69,10 +69,18 @@ void ImageLoader::loadImage(const std::optional<Url>& url, unsigned options, Com
     }
     if (cached && !(options & kRefreshCached)) return;
 
+    if (auto waiting = memory_->loading.find(key); waiting != memory_->loading.end()) {
+        waiting->second->push_back(std::move(completion));
+        return;
+    }
+    auto waiters = std::make_shared<std::vector<Completion>>();
+    waiters->push_back(std::move(completion));
+    memory_->loading[key] = waiters;
+
     HttpRequest request(*url);
     request.headers.set("Accept", "image/*");
     auto task = HttpSession::shared()->dataTask(
-        request, [weakMemory = std::weak_ptr<Memory>(memory_), key, completion](
+        request, [weakMemory = std::weak_ptr<Memory>(memory_), key, waiters](
                      const Data& body, const std::optional<HttpResponse>& response,
                      const std::optional<Error>& error) {
             ImagePtr image;
@@ -83,11 +91,16 @@ void ImageLoader::loadImage(const std::optional<Url>& url, unsigned options, Com
                 image = Image::fromData(body);
                 if (!image) failure = loaderError(3, "the answer is no image");
             }
+            auto memory = weakMemory.lock();
+            if (memory) memory->loading.erase(key);
             if (image) {
-                if (auto memory = weakMemory.lock()) memory->remember(key, image);
+                if (memory) memory->remember(key, image);
                 ImageCache::sharedImageCache().setImage(body, key, kDiskFormat);
             }
-            if (completion) completion(image, failure, ImageSource::Network);
+            // Taken out first: a completion may load this address again.
+            const auto completions = std::move(*waiters);
+            for (const auto& completion : completions)
+                if (completion) completion(image, failure, ImageSource::Network);
         });
     task->resume();
 }

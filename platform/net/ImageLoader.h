@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/graphics/Image.h"
@@ -18,8 +19,8 @@ namespace plat {
 enum class ImageSource { Network, Disk, Memory };
 
 // Loads images by address for image views and buttons, through the shared HTTP session, with a
-// memory level (decoded images) and a disk level (the image cache's "remote" format). Main loop only;
-// completions run on the main loop.
+// memory level (decoded images) and a disk level (the image cache's "remote" format). Loads of an
+// address already downloading wait for that download. Main loop only; completions run on the main loop.
 class ImageLoader {
 public:
     static ImageLoader& shared();
@@ -51,6 +52,8 @@ private:
         void remember(const std::string& key, ImagePtr image);
         std::map<std::string, std::pair<ImagePtr, std::list<std::string>::iterator>> images;
         std::list<std::string> recent;  // most recent first
+        // Completions waiting on a download in flight, by address: one download serves them all.
+        std::map<std::string, std::shared_ptr<std::vector<Completion>>> loading;
     };
     std::shared_ptr<Memory> memory_ = std::make_shared<Memory>();
 };

@@ -61,6 +61,41 @@ TEST_F(ImageLoaderTest, NetworkThenMemoryThenDiskAndARefreshCompletesTwice) {
     EXPECT_EQ(hits("/ads/harbour.png"), 2u);
 }
 
+// Views asking for a picture that is still downloading wait for that download, whether it brings a
+// picture or fails; a later load of a failed address asks again.
+TEST_F(ImageLoaderTest, LoadsOfAnAddressInFlightShareOneDownload) {
+    struct Case {
+        const char* address;
+        const char* path;
+        bool succeeds;
+    };
+    for (const Case& c : {Case{"https://img.velmora.test/ads/harbour.png", "/ads/harbour.png", true},
+                          Case{"https://img.velmora.test/ads/broken.png", "/ads/broken.png", false}}) {
+        const std::string address = c.address;
+        const bool succeeds = c.succeeds;
+        SCOPED_TRACE(address);
+        std::vector<Completion> completions;
+        for (int view = 0; view < 3; ++view)
+            plat::ImageLoader::shared().loadImage(
+                plat::Url::parse(address), plat::ImageLoader::kNone,
+                [&](plat::ImagePtr image, const std::optional<plat::Error>& error, plat::ImageSource source) {
+                    completions.push_back({image != nullptr, error.has_value(), source});
+                    // A completion loading the same address again starts no second download.
+                    if (completions.size() == 1)
+                        plat::ImageLoader::shared().loadImage(plat::Url::parse(address),
+                                                              plat::ImageLoader::kNone, nullptr);
+                });
+        ASSERT_TRUE(loop().runUntil([&] { return completions.size() == 3; }, 10s));
+        loop().runUntil([] { return false; }, 300ms);
+        for (const auto& completion : completions) {
+            EXPECT_EQ(completion.image, succeeds);
+            EXPECT_EQ(completion.error, !succeeds);
+            EXPECT_EQ(completion.source, plat::ImageSource::Network);
+        }
+        EXPECT_EQ(hits(c.path), succeeds ? 1u : 2u);
+    }
+}
+
 TEST_F(ImageLoaderTest, AnswersThatAreNoPictureFailAndAreNotKept) {
     for (const char* address :
          {"https://img.velmora.test/ads/broken.png", "https://img.velmora.test/track/empty",
