@@ -44,6 +44,22 @@ void CollectionViewCell::willMoveToSuperview(View*) {
         insertSubview(contentView_, (backgroundView_ ? 1 : 0) + (selectedBackgroundView_ ? 1 : 0));
 }
 
+// Until the content view joins, autoresizing cannot keep it at the cell's size, and a cell is sized
+// and filled before it joins the collection view: its content must have the cell's size when filled.
+void CollectionViewCell::setFrame(const Rect& frame) {
+    CollectionReusableView::setFrame(frame);
+    sizeDetachedContent();
+}
+
+void CollectionViewCell::setBounds(const Rect& bounds) {
+    CollectionReusableView::setBounds(bounds);
+    sizeDetachedContent();
+}
+
+void CollectionViewCell::sizeDetachedContent() {
+    if (contentView_ && !contentView_->superview()) contentView_->setFrame(bounds());
+}
+
 void CollectionViewCell::setBackgroundView(const std::shared_ptr<View>& view) {
     if (backgroundView_) backgroundView_->removeFromSuperview();
     backgroundView_ = view;

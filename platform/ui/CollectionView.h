@@ -44,9 +44,12 @@ public:
     virtual void setHighlighted(bool highlighted);
     void layoutSubviews() override;
     void willMoveToSuperview(View* newSuperview) override;
+    void setFrame(const Rect& frame) override;
+    void setBounds(const Rect& bounds) override;
 
 private:
     void updateBackground();
+    void sizeDetachedContent();
     std::shared_ptr<View> contentView_, backgroundView_, selectedBackgroundView_;
     bool selected_ = false, highlighted_ = false;
 };

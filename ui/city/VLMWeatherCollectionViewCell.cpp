@@ -103,21 +103,22 @@ void VLMWeatherCollectionViewCell::awakeFromNib() {
 }
 
 void VLMWeatherCollectionViewCell::layoutSubviews() {
+    plat::CollectionViewCell::layoutSubviews();
     const plat::Rect b = contentView()->bounds();
+    // The home pager's 64-point title bar lies over the card's top: everything sits below it.
     const double inset = 16, searchHeight = 40;
     const double searchTop = b.height() - searchHeight - 14;
-    currentTemLabel->setFrame({inset, searchTop - 130, 160, 70});
-    aqiContainer->setFrame({inset, searchTop - 52, 150, 28});
+    currentTemLabel->setFrame({inset, searchTop - 104, 160, 64});
+    aqiContainer->setFrame({inset, searchTop - 38, 150, 28});
     aqiImageView->setFrame({6, 2, 24, 24});
     aqiLabel->setFrame({34, 0, 112, 28});
-    weatherImageView->setFrame({b.width() - inset - 48, searchTop - 132, 48, 48});
-    weatherLabel->setFrame({b.width() / 2, searchTop - 80, b.width() / 2 - inset, 22});
-    minMaxTemLabel->setFrame({b.width() / 2, searchTop - 54, b.width() / 2 - inset, 22});
+    weatherImageView->setFrame({b.width() - inset - 48, searchTop - 104, 48, 48});
+    weatherLabel->setFrame({b.width() / 2, searchTop - 58, b.width() / 2 - inset, 22});
+    minMaxTemLabel->setFrame({b.width() / 2, searchTop - 34, b.width() / 2 - inset, 22});
     searchView->setFrame({inset, searchTop, b.width() - 2 * inset, searchHeight});
     inputTextField->setFrame({0, 0, searchView->frame().width() - 72, searchHeight});
     baiduBtn->setFrame({searchView->frame().width() - 72, 0, 72, searchHeight});
     aqiContainer->layer()->cornerRadius = aqiContainer->frame().height() / 2;
-    plat::CollectionViewCell::layoutSubviews();
 }
 
 void VLMWeatherCollectionViewCell::updateWeather() {

@@ -106,7 +106,8 @@ class Source : public CollectionViewDataSource, public CollectionViewDelegate {
 public:
     std::vector<std::vector<std::string>> items;
     std::vector<IndexPath> selected;
-    std::vector<Size> sizes;  // of cells as the data source gets them
+    std::vector<Size> sizes;         // of cells as the data source gets them
+    std::vector<Size> contentSizes;  // of their content views
     int made = 0;
     int numberOfSectionsInCollectionView(CollectionView&) override { return int(items.size()); }
     int numberOfItemsInSection(CollectionView&, int s) override { return int(items[std::size_t(s)].size()); }
@@ -114,6 +115,7 @@ public:
                                                                const IndexPath& p) override {
         auto cell = std::static_pointer_cast<Tile>(cv.dequeueReusableCell("tile", p));
         sizes.push_back(cell->bounds().size);
+        contentSizes.push_back(cell->contentView()->bounds().size);
         cell->label->setText(items[std::size_t(p.section)][std::size_t(p.row)]);
         return cell;
     }
@@ -161,6 +163,7 @@ TEST_F(CollectionViewTest, CellsFollowTheLayoutAndAreReusedWhenScrolledOut) {
     EXPECT_EQ(cv->contentSize(), (Size{375, 30 + 2000}));
     EXPECT_EQ(cv->indexPathsForVisibleItems().size(), 12u);       // header 30 + four rows fill 430
     for (auto s : source->sizes) EXPECT_EQ(s, (Size{125, 100}));  // sized before they are filled
+    for (auto s : source->contentSizes) EXPECT_EQ(s, (Size{125, 100}));
     EXPECT_EQ(cv->cellForItemAtIndexPath({0, 4})->frame(), (Rect{125, 130, 125, 100}));
     ASSERT_TRUE(cv->supplementaryViewForElementKind(kCollectionElementKindSectionHeader, {0, 0}));
 

@@ -82,6 +82,10 @@ TEST_F(CityDashboardTest, LoadShowsTheCacheThenTheNetworkOnceTheProbeFindsItOnli
     EXPECT_EQ(weather->minMaxTemLabel->text(), "4 - 12℃");
     EXPECT_EQ(weather->weatherLabel->text(), "多云转阴");
     EXPECT_EQ(weather->weatherImageView->image()->name(), "icon_weather_yin");  // 阴 is tested before 多云
+    // The card reloaded for the weather is laid out at its own size: its parts lie inside it.
+    for (const plat::View* part : {static_cast<plat::View*>(weather->currentTemLabel.get()),
+                                   weather->aqiContainer.get(), weather->searchView.get()})
+        EXPECT_TRUE(weather->bounds().contains(part->convertRectToView(part->bounds(), weather.get())));
     // A pull-to-refresh is not what loaded: the 300 s rule has no date yet.
     EXPECT_FALSE(VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate);
 
