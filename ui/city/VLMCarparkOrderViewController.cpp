@@ -257,21 +257,11 @@ void VLMCarparkOrderViewController::keyboardWillHide(const plat::Json&) {
 }
 
 void VLMCarparkOrderViewController::moveViewUp(double distance) {
-    auto root = view();
-    const plat::Rect f = root->frame();
-    if (f.y() < 0) return;
-    const plat::Rect moved{f.x(), f.y() + distance, f.width(), f.height()};
-    plat::View::animateWithSpring(plat::Seconds(kMoveDuration), plat::Seconds(0), 1.0, 0,
-                                  plat::AnimationOptionNone, [root, moved] { root->setFrame(moved); });
+    lift_.move(*view(), distance);
 }
 
 void VLMCarparkOrderViewController::restoreView() {
-    auto root = view();
-    const plat::Rect f = root->frame();
-    if (f.y() == 0) return;
-    const plat::Rect back{f.x(), 0, f.width(), f.height()};
-    plat::View::animateWithSpring(plat::Seconds(kMoveDuration), plat::Seconds(0), 1.0, 0,
-                                  plat::AnimationOptionNone, [root, back] { root->setFrame(back); });
+    lift_.restore(*view());
 }
 
 void VLMCarparkOrderViewController::showPrefixSelectionView() {

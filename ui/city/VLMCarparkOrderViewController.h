@@ -11,6 +11,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "ui/shell/VLMKeyboardLift.h"
 
 // The pieces of the car-park booking: the booking page, the plate-prefix picker it opens and the
 // success page. The booking has no data source: its figures are fixed and no order is sent.
@@ -56,7 +57,6 @@ class VLMCarparkOrderViewController : public plat::ViewController, public VLMPla
 public:
     static constexpr long kOrderableSpaces = 15;
     static constexpr long kParkLotSpaces = 330;
-    static constexpr double kMoveDuration = 0.4;
     static constexpr double kKeyboardClearance = 10;
     static constexpr double kFigureFontSize = 20;
 
@@ -84,6 +84,7 @@ private:
 
     std::shared_ptr<plat::Label> noteLabel_;
     plat::Subscription keyboardShow_, keyboardHide_;
+    VLMKeyboardLift lift_;
 };
 
 // The page after a booking; all of it is layout.

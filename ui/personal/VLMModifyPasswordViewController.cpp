@@ -66,7 +66,6 @@ void VLMModifyPasswordViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
     setTitle(plat::localized("change_password"));
     buildViews();
-    restingY_ = view()->frame().origin.y;
     currentPasswordLabel->setText(plat::localized("print_current_password"));
     xinPasswordLabel->setText(plat::localized("print_new_password"));
     confirmPasswordLabel->setText(plat::localized("print_new_password_again"));
@@ -209,25 +208,11 @@ void VLMModifyPasswordViewController::keyboardWillHide() {
 }
 
 void VLMModifyPasswordViewController::moveViewUp(double distance) {
-    auto root = view();
-    if (root->frame().origin.y < restingY_) return;
-    plat::View::animateWithSpring(plat::Seconds(kMoveDuration), plat::Seconds(0), 1.0, 0, 0,
-                                  [root, distance] {
-                                      plat::Rect frame = root->frame();
-                                      frame.origin.y -= distance;
-                                      root->setFrame(frame);
-                                  });
+    lift_.move(*view(), -distance);
 }
 
 void VLMModifyPasswordViewController::restoreView() {
-    auto root = view();
-    if (root->frame().origin.y == restingY_) return;
-    const double y = restingY_;
-    plat::View::animateWithSpring(plat::Seconds(kMoveDuration), plat::Seconds(0), 1.0, 0, 0, [root, y] {
-        plat::Rect frame = root->frame();
-        frame.origin.y = y;
-        root->setFrame(frame);
-    });
+    lift_.restore(*view());
 }
 
 void VLMModifyPasswordViewController::showActivityView() {

@@ -10,13 +10,14 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "ui/personal/VLMWaitingIndicator.h"
+#include "ui/shell/VLMKeyboardLift.h"
 
 // Changes the account's password on the web service, then stores the new one with the account. A
 // modal form; no password reaches the log. Main loop only.
 class VLMModifyPasswordViewController : public plat::ViewController, public plat::TextFieldDelegate {
 public:
     static constexpr std::size_t kMinimumLength = 6;
-    static constexpr double kSuccessMessage = 1.5, kMoveDuration = 0.4, kBarHeight = 64, kButtonMargin = 10;
+    static constexpr double kSuccessMessage = 1.5, kBarHeight = 64, kButtonMargin = 10;
 
     // UTF-16 code units, as typed.
     static bool isLongEnough(const std::string& password);
@@ -49,5 +50,5 @@ private:
     void showError(const std::string& message);
     std::vector<plat::Subscription> keyboard_;
     // Where the view rests under the bar; the keyboard moves it up from here and back.
-    double restingY_ = 0;
+    VLMKeyboardLift lift_;
 };

@@ -228,21 +228,11 @@ void VLMConnectionViewController::keyboardWillHide(const plat::Json&) {
 }
 
 void VLMConnectionViewController::moveViewUp(double distance) {
-    auto root = view();
-    if (root->frame().y() < 0) return;
-    plat::Rect frame = root->frame();
-    frame = {frame.x(), frame.y() - distance, frame.width(), frame.height()};
-    plat::View::animateWithSpring(plat::Seconds(kViewMoveDuration), plat::Seconds(0), 1.0, 0,
-                                  plat::AnimationOptionNone, [root, frame] { root->setFrame(frame); });
+    lift_.move(*view(), -distance);
 }
 
 void VLMConnectionViewController::restoreView() {
-    auto root = view();
-    if (root->frame().y() == 0) return;
-    const plat::Rect f = root->frame();
-    const plat::Rect frame{f.x(), 0, f.width(), f.height()};
-    plat::View::animateWithSpring(plat::Seconds(kViewMoveDuration), plat::Seconds(0), 1.0, 0,
-                                  plat::AnimationOptionNone, [root, frame] { root->setFrame(frame); });
+    lift_.restore(*view());
 }
 
 // ---- get password

@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "ui/shell/VLMKeyboardLift.h"
 #include "ui/wifi/VLMTextMessageInfoView.h"
 
 class VLMAccount;
@@ -24,7 +25,6 @@ class VLMConnectionViewController : public plat::ViewController, public plat::Te
 public:
     static constexpr double kSuccessDelay = 1.5;
     static constexpr double kOverlayDuration = 0.5;
-    static constexpr double kViewMoveDuration = 0.4;
     static constexpr double kMessageDuration = 1.5;
     static constexpr std::int64_t kCountdownStart = 15;
 
@@ -95,4 +95,5 @@ private:
     void storeAccount(const VLMAccount& account);
 
     plat::Subscription keyboardShow_, keyboardHide_;
+    VLMKeyboardLift lift_;
 };

@@ -405,19 +405,11 @@ void VLMSpotEvaluationViewController::keyboardWillHide(const plat::Notification&
 }
 
 void VLMSpotEvaluationViewController::moveViewUp(double offset) {
-    auto root = view();
-    const plat::Rect f = root->frame();
-    if (f.y() < 0) return;
-    plat::View::animateWithSpring(plat::Seconds(0.4), plat::Seconds(0), 1.0, 0, plat::AnimationOptionNone,
-                                  [root, f, offset] { root->setFrame(withY(f, f.y() + offset)); });
+    lift_.move(*view(), offset);
 }
 
 void VLMSpotEvaluationViewController::restoreView() {
-    auto root = view();
-    const plat::Rect f = root->frame();
-    if (f.y() == 0) return;
-    plat::View::animateWithSpring(plat::Seconds(0.4), plat::Seconds(0), 1.0, 0, plat::AnimationOptionNone,
-                                  [root, f] { root->setFrame(withY(f, 0)); });
+    lift_.restore(*view());
 }
 
 void VLMSpotEvaluationViewController::hideKeyBoard() {

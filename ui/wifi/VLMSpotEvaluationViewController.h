@@ -13,6 +13,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/shell/VLMKeyboardLift.h"
 #include "ui/wifi/KPXRateView.h"
 #include "ui/wifi/VLMMutiCheckBoxView.h"
 #include "ui/wifi/VLMSETableViewCell.h"
@@ -105,4 +106,5 @@ private:
                                                    const std::string& name);
 
     plat::Subscription keyboardShow_, keyboardHide_;
+    VLMKeyboardLift lift_;
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+
+namespace plat {
+class View;
+}
+
+// Lifts a screen's view out of the keyboard's way and puts it back where it rested, which is below
+// the navigation bar when the bar is opaque. While lifted, a second lift does nothing.
+class VLMKeyboardLift {
+public:
+    static constexpr double kDuration = 0.4;
+
+    // Moves the view by `dy` points (negative is up), with a spring without bounce.
+    void move(plat::View& view, double dy);
+    void restore(plat::View& view);
+    bool isLifted() const { return restingY_.has_value(); }
+
+private:
+    std::optional<double> restingY_;
+};
