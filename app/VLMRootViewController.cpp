@@ -14,11 +14,9 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/WeakSelf.h"
-#include "platform/graphics/Image.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/NavigationBar.h"
-#include "ui/shell/Palette.h"
+#include "ui/shell/NavigationBarStyle.h"
 #include "ui/shell/VLMAdvertisePresenter.h"
 #include "ui/shell/VLMLaunchState.h"
 #include "ui/shell/VLMMainViewControllerV2.h"
@@ -37,14 +35,7 @@ void VLMRootViewController::viewDidLoad() {
 }
 
 void VLMRootViewController::launchNormalViewController() {
-    auto& look = plat::NavigationBar::appearance();
-    look.backgroundImage = plat::Image::named("btn_red_normal");
-    look.barStyle = plat::BarStyle::Default;
-    look.translucent = false;
-    look.backIndicatorImage = plat::Image::named("icon_nav_back");
-    look.shadowImage = plat::ImagePtr{};
-    look.tintColor = paletteWhiteColor();
-    look.titleColor = paletteWhiteColor();
+    vlm_styleNavigationBars();
     onFirstLoad();
 }
 

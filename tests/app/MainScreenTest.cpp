@@ -15,6 +15,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/AppTestSupport.h"
 #include "ui/city/VLMKessmontViewController.h"
@@ -288,6 +289,13 @@ TEST_F(MainScreenTest, Tabs) {
         EXPECT_EQ(shown->view()->superview(), screen().containerView());
         EXPECT_EQ(shown->view()->frame(), screen().view()->bounds());
         EXPECT_EQ(screen().view()->subviews().back(), screen().bottomBar());
+        // The promotions start right under the tab's opaque bar, not a bar's height lower.
+        if (auto promotions = std::dynamic_pointer_cast<VLMActivityTempViewController>(page)) {
+            window()->layoutIfNeeded();
+            const auto& table = *promotions->tableView;
+            EXPECT_EQ(table.superview()->convertRectToView(table.frame(), nullptr).minY(),
+                      plat::NavigationBar::kHeight);
+        }
 
         // The tab again: the same page (the portal goes back to its main menu).
         auto portal = std::dynamic_pointer_cast<VLMPortalContainerViewController>(page);

@@ -500,13 +500,6 @@ Scene networkTab(bool connected) {
     auto& network = NetworkStatus::sharedInstance();
     // Off Wi-Fi while it loads, so that it sends no probe.
     network.setOverride({kReachabilityCellular, std::nullopt, ""});
-    // The bars as the root view controller styles them at launch.
-    auto& look = NavigationBar::appearance();
-    look.backgroundImage = Image::named("btn_red_normal");
-    look.translucent = false;
-    look.shadowImage = ImagePtr{};
-    look.titleColor = paletteWhiteColor();
-    look.tintColor = paletteWhiteColor();
     auto tab = std::make_shared<VLMNetworkViewController>();
     auto stack = std::make_shared<NavigationController>(tab);
     auto root = std::make_shared<View>(Screen::bounds());

@@ -40,6 +40,7 @@
 #include "tools/snapshot/Scenes.h"
 #include "tools/snapshot/TourismScenes.h"
 #include "tools/snapshot/WebPageSnapshot.h"
+#include "ui/shell/NavigationBarStyle.h"
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     };
     for (const Family& family : kFamilies) {
         if (!family.has(mode)) continue;
+        vlm_styleNavigationBars();
         const std::string out = argc > 2 ? argv[2] : mode + ".png";
         if (!family.write(mode, out)) {
             std::fprintf(stderr, "velmora-snapshot: cannot render %s into %s\n", mode.c_str(), out.c_str());
@@ -72,14 +74,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "web-page" || mode == "ad-detail") {
+        vlm_styleNavigationBars();
         std::string out = argc > 2 ? argv[2] : "velmora-snapshot.png";
         if (!(mode == "web-page" ? writeWebPageSnapshot(out) : writeAdDetailSnapshot(out))) return 1;
         std::printf("%s\n", out.c_str());
         return 0;
     }
+    // The application's screens have its bars; the UI kit's own views (table, collection, gallery) the kit's.
     const bool hotspots = mode.rfind("hotspot-", 0) == 0;
-    if (mode == "table" || mode == "collection" || mode == "network-connected" ||
-        mode == "network-checking" || mode == "survey" || hotspots) {
+    const bool wifi = mode == "network-connected" || mode == "network-checking" || mode == "survey";
+    if (wifi || hotspots) vlm_styleNavigationBars();
+    if (mode == "table" || mode == "collection" || wifi || hotspots) {
         --argc;
         ++argv;
     } else {

@@ -93,12 +93,13 @@ std::shared_ptr<VLMPlayerToolbar> vlm_fmMakePlayerToolbar(plat::ViewController& 
 }
 
 std::shared_ptr<plat::CollectionView> vlm_fmMakeGrid(const std::shared_ptr<VLMCustomFlowLayout>& layout) {
-    // The view lies under the translucent navigation bar, as the platform lays it out.
-    auto grid = std::make_shared<plat::CollectionView>(plat::Screen::bounds(), layout);
+    // The view starts under the opaque navigation bar.
+    auto grid = std::make_shared<plat::CollectionView>(
+        plat::Rect{0, 0, plat::Screen::kWidth, plat::Screen::kHeight - kNavigationBarHeight}, layout);
     grid->showsVerticalScrollIndicator = true;
     grid->alwaysBounceVertical = true;
     grid->setBackgroundColor(paletteClearColor());
-    grid->setContentInset({kNavigationBarHeight, 0, VLMPlayerToolbar::kHeight, 0});
+    grid->setContentInset({0, 0, VLMPlayerToolbar::kHeight, 0});
     grid->keyboardDismissMode = plat::ScrollViewKeyboardDismissMode::OnDrag;
     registerCells(*grid);
     return grid;
@@ -161,8 +162,7 @@ void VLMFMRootViewController::viewDidLoad() {
     collectionView->setRefreshHeader(refreshHeader);
 
     const double overlayHeight = plat::Screen::kHeight - kNavigationBarHeight - VLMPlayerToolbar::kHeight;
-    bgView = std::make_shared<plat::View>(
-        plat::Rect{0, kNavigationBarHeight, plat::Screen::kWidth, overlayHeight});
+    bgView = std::make_shared<plat::View>(plat::Rect{0, 0, plat::Screen::kWidth, overlayHeight});
     bgView->setBackgroundColor(paletteBackgroundGrayColor());
     const double imageWidth = plat::Screen::kWidth / 2;
     bgView_imageView = std::make_shared<plat::ImageView>(plat::Image::named("radio_load1"));

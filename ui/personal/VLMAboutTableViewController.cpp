@@ -42,7 +42,6 @@ void VLMAboutTableViewController::viewDidLoad() {
     auto self = std::dynamic_pointer_cast<VLMAboutTableViewController>(shared_from_this());
     tableView->setDataSource(std::weak_ptr<plat::TableViewDataSource>(self));
     tableView->setDelegate(std::weak_ptr<plat::TableViewDelegate>(self));
-    insetBelowNavigationBar(*tableView, 0);
     view()->addSubview(tableView);
 
     termsCell = VLMSettingTableViewCell::make();

@@ -32,7 +32,6 @@ void VLMDevicesManageViewController::viewDidLoad() {
     tableView->setBackgroundColor(paletteBackgroundGrayColor());
     tableView->setTableFooterView(std::make_shared<plat::View>());
     tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
-    insetBelowNavigationBar(*tableView);
     tableView->registerCell(VLMDeviceTableViewCellSimple::kReuseIdentifier,
                             [](const std::string&) { return VLMDeviceTableViewCellSimple::make(); });
     auto self = plat::sharedSelf(this);

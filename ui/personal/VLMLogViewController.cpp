@@ -19,8 +19,6 @@ void VLMLogViewController::viewDidLoad() {
     webView = std::make_shared<plat::WebView>(view()->bounds());
     webView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
     view()->addSubview(webView);
-    // The log starts below the translucent bar.
-    insetBelowNavigationBar(*webView->scrollView());
     auto weak = plat::weakSelf(this);
     navigationItem()->setLeftBarButtonItem(plat::BarButtonItem::withTitle(
         plat::localized("close"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {

@@ -28,7 +28,6 @@ void VLMPersonalDetailInfoViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
     tableView = std::make_shared<plat::TableView>(view()->bounds(), plat::TableViewStyle::Grouped);
     tableView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    insetBelowNavigationBar(*tableView);
     tableView->setBackgroundColor(paletteBackgroundGrayColor());
     tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     auto self = plat::sharedSelf(this);

@@ -51,7 +51,7 @@ void VLMPersonalInfoViewController::viewDidLoad() {
         plat::BarButtonItem::withTitle("", plat::BarButtonItemStyle::Plain, nullptr));
     tableView = std::make_shared<plat::TableView>(view()->bounds(), plat::TableViewStyle::Grouped);
     tableView->autoresizingMask = plat::FlexibleHeight;
-    insetBelowNavigationBar(*tableView, kBottomInset);
+    tableView->setContentInset({0, 0, kBottomInset, 0});
     tableView->setBackgroundColor(paletteBackgroundGrayColor());
     tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     auto self = plat::sharedSelf(this);

@@ -64,7 +64,7 @@ void VLMPersonalViewController::viewDidLoad() {
     auto self = plat::sharedSelf(this);
     tableView->setDataSource(std::weak_ptr<plat::TableViewDataSource>(self));
     tableView->setDelegate(std::weak_ptr<plat::TableViewDelegate>(self));
-    insetBelowNavigationBar(*tableView, kBottomInset);
+    tableView->setContentInset({0, 0, kBottomInset, 0});
 
     avatarCell = VLMAvatarTableViewCell::make(
         view()->bounds().width(),

@@ -3,8 +3,6 @@
 #include "module/common/ValueConversion.h"
 #include "platform/text/AsciiText.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/Window.h"
 
@@ -32,9 +30,4 @@ std::size_t utf16Length(const std::string& text) {
         units += byte >= 0xF0 ? 2 : 1;
     }
     return units;
-}
-
-void insetBelowNavigationBar(plat::ScrollView& scrollView, double bottom) {
-    scrollView.setContentInset({plat::NavigationBar::kHeight, 0, bottom, 0});
-    scrollView.setContentOffset({0, -plat::NavigationBar::kHeight});
 }

@@ -6,10 +6,6 @@
 
 #include "platform/core/Json.h"
 
-namespace plat {
-class ScrollView;
-}
-
 // How the personal centre's screens read the profile's fields: a text or a number as text; nothing
 // for an absent field or a JSON null.
 std::optional<std::string> profileText(const std::optional<plat::Json>& field);
@@ -19,7 +15,3 @@ bool isMaleGender(const std::optional<plat::Json>& gender);
 std::size_t utf16Length(const std::string& text);
 // A short message centred on the key window (or nowhere without one) for `seconds`.
 void showMessageOnKeyWindow(const std::string& text, double seconds);
-
-// Nothing moves content out from under a translucent navigation bar but an inset: the rows start
-// below the bar, and `bottom` points stay free at the end.
-void insetBelowNavigationBar(plat::ScrollView& scrollView, double bottom = 0);

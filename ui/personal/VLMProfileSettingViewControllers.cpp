@@ -64,7 +64,6 @@ VLMTextSettingViewController::VLMTextSettingViewController(const char* titleKey,
 
 void VLMTextSettingViewController::viewDidLoad() {
     VLMBackgroundedTableViewController::viewDidLoad();
-    insetBelowNavigationBar(*tableView);
     tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     cell = VLMTextFieldTableViewCell::make(view()->bounds().width());
     installBarButtons(*this);
@@ -187,7 +186,6 @@ VLMGenderSettingViewController::VLMGenderSettingViewController()
 
 void VLMGenderSettingViewController::viewDidLoad() {
     VLMBackgroundedTableViewController::viewDidLoad();
-    insetBelowNavigationBar(*tableView);
     tableView->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
     maleCell = VLMSettingTableViewCell::make();
     femaleCell = VLMSettingTableViewCell::make();

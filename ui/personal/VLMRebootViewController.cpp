@@ -35,7 +35,7 @@ void VLMRebootViewController::viewDidLoad() {
         }));
 
     const double width = root->bounds().width() - 2 * kMargin;
-    double y = plat::NavigationBar::kHeight + kGap;
+    double y = kGap;  // the view starts below the opaque bar
     stepsLabel = std::make_shared<plat::Label>(plat::Rect{kMargin, y, width, 110});
     stepsLabel->setNumberOfLines(0);
     stepsLabel->setFont(plat::Font::systemFont(14));

@@ -8,7 +8,6 @@
 void VLMSettingViewController::viewDidLoad() {
     VLMBackgroundedTableViewController::viewDidLoad();
     setTitle(plat::localized("setup"));
-    insetBelowNavigationBar(*tableView, 0);
     tableView->registerCell(VLMSettingWifiWarningTableViewCell::kReuseIdentifier,
                             [](const std::string&) { return VLMSettingWifiWarningTableViewCell::make(); });
     tableView->registerCell(VLMUserImprovementTableViewCell::kReuseIdentifier,

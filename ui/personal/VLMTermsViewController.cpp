@@ -15,8 +15,8 @@ void VLMTermsViewController::viewDidLoad() {
     setTitle(plat::localized("user_instructions"));
     webView = std::make_shared<plat::WebView>(view()->bounds());
     webView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    // The page starts below the translucent bar and ends above the bottom bar.
-    insetBelowNavigationBar(*webView->scrollView(), kBottomInset);
+    // The page ends above the bottom bar.
+    webView->scrollView()->setContentInset({0, 0, kBottomInset, 0});
     view()->addSubview(webView);
     auto url = plat::Url::parse(termsAddress());
     if (!url) {

@@ -34,8 +34,6 @@ void VLMPortalDetailViewController::viewDidLoad() {
     progressView = std::make_shared<plat::ProgressView>(
         plat::Rect{0, bar.height() - kProgressHeight, bar.width(), kProgressHeight});
     progressView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleTopMargin;
-    // The page runs under the translucent bar; its first line starts below it.
-    if (navigation) webView->scrollView()->setContentInset({bar.height(), 0, 0, 0});
 
     if (const auto url = urlString ? plat::Url::parse(*urlString) : std::nullopt) {
         webView->loadRequest(plat::HttpRequest(*url));

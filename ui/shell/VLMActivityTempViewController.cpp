@@ -1,5 +1,7 @@
 #include "ui/shell/VLMActivityTempViewController.h"
 
+#include <algorithm>
+
 #include "module/promotions/VLMPromotionDataGetter.h"
 #include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
@@ -91,11 +93,13 @@ void VLMActivityTempViewController::viewDidDisappear(bool animated) {
 
 void VLMActivityTempViewController::viewDidLayoutSubviews() {
     plat::ViewController::viewDidLayoutSubviews();
-    // The tab's navigation bar lies over the page; the cards start below it.
+    // The cards start below the tab's navigation bar: by as much as the bar lies over the page, which is
+    // nothing when the bar is opaque and the page starts under it.
     double top = 0;
     if (auto navigation = navigationController()) {
         auto bar = navigation->navigationBar();
-        if (bar && !bar->isHidden()) top = bar->frame().maxY();
+        if (bar && !bar->isHidden() && bar->superview())
+            top = std::max(0.0, bar->superview()->convertRectToView(bar->frame(), view().get()).maxY());
     }
     const plat::Rect bounds = view()->bounds();
     const plat::Rect content{0, top, bounds.width(), bounds.height() - top};

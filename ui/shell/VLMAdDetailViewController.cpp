@@ -16,8 +16,6 @@ void VLMAdDetailViewController::viewDidLoad() {
     webView = std::make_shared<plat::WebView>(bounds);
     webView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
     root->addSubview(webView);
-    // The view reaches under the translucent navigation bar; the page starts below it.
-    webView->scrollView()->setContentInset({plat::NavigationBar::kHeight, 0, 0, 0});
 
     std::weak_ptr<VLMAdDetailViewController> weak = plat::weakSelf(this);
     progressProxy = std::make_shared<plat::WebViewProgress>();

@@ -123,13 +123,17 @@ TEST_F(PasswordTest, AChangeWithoutAStoredAccountSaysItWasNotStored) {
 TEST_F(PasswordTest, TheKeyboardLiftsTheFormAndPutsItBack) {
     logIn();
     open();
+    // The screen rests below the opaque bar and goes back there.
     const double resting = screen->view()->frame().origin.y;
+    EXPECT_EQ(resting, plat::NavigationBar::kHeight);
+    const auto& field = *screen->currentPasswordField;
+    const double fieldTop = field.convertRectToView(field.bounds(), nullptr).minY();
     screen->keyboardWillShow(400);
     loop().runFor(0.5s);
     const double lifted = screen->view()->frame().origin.y;
     EXPECT_LT(lifted, resting);
     // Never further than the first field under the bar.
-    EXPECT_GE(lifted, resting - (screen->currentPasswordField->frame().origin.y - 64 - 10));
+    EXPECT_GE(lifted, resting - (fieldTop - 64 - 10));
     screen->keyboardWillShow(400);
     loop().runFor(0.5s);
     EXPECT_DOUBLE_EQ(screen->view()->frame().origin.y, lifted);

@@ -16,12 +16,14 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/support/ShownAlert.h"
 #include "tests/ui/wifi/WifiScreenFixture.h"
 #include "tools/sim/PersonalEndpoints.h"
+#include "ui/shell/NavigationBarStyle.h"
 
 namespace vtest {
 
@@ -36,6 +38,8 @@ class PersonalFixture : public WifiScreenFixture {
 protected:
     void SetUp() override {
         WifiScreenFixture::SetUp();
+        // The bars as the application has them: opaque, the screens start below them.
+        vlm_styleNavigationBars();
         service().accounts().addAccount(kPhone, kPassword);
         service().accounts().setDevices(kPhone, sim::sampleDevices());
     }
@@ -47,6 +51,7 @@ protected:
             navigation->removeFromParentViewController();
         }
         navigation.reset();
+        plat::NavigationBar::appearance() = plat::NavigationBarAppearance{};
         WifiScreenFixture::TearDown();
     }
 

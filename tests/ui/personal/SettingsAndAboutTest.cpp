@@ -148,8 +148,7 @@ TEST_F(AboutTest, ShowsTheVersionAndOpensTheTerms) {
     ASSERT_TRUE(terms);
     EXPECT_FALSE(about->tableView->indexPathForSelectedRow());
     EXPECT_EQ(terms->title(), plat::localized("user_instructions"));
-    EXPECT_EQ(terms->webView->scrollView()->contentInset(),
-              (plat::EdgeInsets{plat::NavigationBar::kHeight, 0, 49, 0}));
+    EXPECT_EQ(terms->webView->scrollView()->contentInset(), (plat::EdgeInsets{0, 0, 49, 0}));
     waitFor([&] { return terms->webView->laidOutText().find("用户须知") != std::string::npos; });
     const auto page = sim().journal().matching("GET", "/app/terms.html");
     ASSERT_EQ(page.size(), 1u);

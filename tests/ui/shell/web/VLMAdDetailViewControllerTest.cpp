@@ -20,6 +20,7 @@
 #include "tests/support/SimFixture.h"
 #include "tests/ui/shell/web/WebLinks.h"
 #include "tools/sim/WebPages.h"
+#include "ui/shell/NavigationBarStyle.h"
 #include "ui/shell/VLMAdvertisePresenter.h"
 
 namespace {
@@ -31,10 +32,15 @@ const std::string kPages = std::string("http://") + sim::kWebPagesHost;
 
 class AdDetailTest : public vtest::WithWindow<vtest::SimFixture> {
 protected:
+    void SetUp() override {
+        WithWindow::SetUp();
+        vlm_styleNavigationBars();
+    }
     void TearDown() override {
         detail.reset();
         nav.reset();
         presenter.reset();
+        plat::NavigationBar::appearance() = plat::NavigationBarAppearance{};
         WithWindow::TearDown();
     }
 
@@ -106,10 +112,11 @@ TEST_F(AdDetailTest, OpensTheAddressUnderABarWithBackRefreshProgressAndThePagesT
     EXPECT_EQ(detail->webView->frame(), detail->view()->bounds());
     EXPECT_EQ(detail->webView->autoresizingMask, plat::FlexibleWidth | plat::FlexibleHeight);
     EXPECT_EQ(detail->webView->delegate().lock(), detail->progressProxy);
-    // The page's top is not hidden under the navigation bar.
-    const auto& scroll = *detail->webView->scrollView();
-    EXPECT_DOUBLE_EQ(scroll.contentInset().top, plat::NavigationBar::kHeight);
-    EXPECT_DOUBLE_EQ(scroll.contentOffset().y, -plat::NavigationBar::kHeight);
+    // The page starts right below the application's opaque navigation bar.
+    const auto& page = *detail->webView;
+    EXPECT_DOUBLE_EQ(page.superview()->convertRectToView(page.frame(), nullptr).minY(),
+                     plat::NavigationBar::kHeight);
+    EXPECT_DOUBLE_EQ(page.scrollView()->contentInset().top, 0);
     EXPECT_EQ(detail->title(), "Velmora pages");
     EXPECT_EQ(detail->navigationItem()->title(), "Velmora pages");
     EXPECT_EQ(bar()->titleLabel()->text(), "Velmora pages");

@@ -1,0 +1,16 @@
+#include "ui/shell/NavigationBarStyle.h"
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/NavigationBar.h"
+#include "ui/shell/Palette.h"
+
+void vlm_styleNavigationBars() {
+    auto& look = plat::NavigationBar::appearance();
+    look.backgroundImage = plat::Image::named("btn_red_normal");
+    look.barStyle = plat::BarStyle::Default;
+    look.translucent = false;
+    look.backIndicatorImage = plat::Image::named("icon_nav_back");
+    look.shadowImage = plat::ImagePtr{};
+    look.tintColor = paletteWhiteColor();
+    look.titleColor = paletteWhiteColor();
+}
