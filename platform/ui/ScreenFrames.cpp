@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Indicators.h"
@@ -15,6 +16,9 @@
 namespace plat {
 
 namespace {
+
+// A step due within this is due now: a wait that short cannot be timed.
+constexpr double kDueTolerance = 1e-4;
 
 // FNV-1a over the values that decide what a frame shows.
 class Fingerprint {
@@ -50,11 +54,17 @@ private:
 struct ScreenFrames::Scan {
     Fingerprint fingerprint;
     bool contentInvalid = false;              // a view asked to be redrawn
-    std::optional<double> nextAnimationStep;  // seconds
+    std::optional<double> nextAnimationStep;  // seconds from now until an animation begins
+    std::optional<double> stepPeriod;         // seconds between the steps of what runs now
     void animationStepIn(double seconds) {
         seconds = std::max(0.0, seconds);
         nextAnimationStep = nextAnimationStep ? std::min(*nextAnimationStep, seconds) : seconds;
     }
+    void stepsEvery(double seconds) {
+        seconds = std::max(0.0, seconds);
+        stepPeriod = stepPeriod ? std::min(*stepPeriod, seconds) : seconds;
+    }
+    bool animating() const { return nextAnimationStep || stepPeriod; }
 
     void layer(const Layer& l) {
         auto& f = fingerprint;
@@ -100,7 +110,7 @@ struct ScreenFrames::Scan {
             if (t < 0)
                 animationStepIn(-t / std::fabs(animation->speed * l.speed()));
             else if (t <= animation->activeDuration())
-                animationStepIn(kAnimationFrameInterval);
+                stepsEvery(kAnimationFrameInterval);
         }
     }
 
@@ -113,11 +123,11 @@ struct ScreenFrames::Scan {
             const std::size_t count = images->animationImages.size();
             if (count > 0) {
                 const double cycle = images->animationDuration > 0 ? images->animationDuration : count / 30.0;
-                animationStepIn(cycle / double(count));
+                stepsEvery(cycle / double(count));
             }
         }
         if (auto* spinner = dynamic_cast<const ActivityIndicatorView*>(&v); spinner && spinner->isAnimating())
-            animationStepIn(kAnimationFrameInterval);
+            stepsEvery(kAnimationFrameInterval);
         layer(*v.layer());
         fingerprint.add(v.subviews().size());
         for (const auto& sub : v.subviews()) view(*sub);
@@ -137,8 +147,15 @@ std::optional<Seconds> ScreenFrames::timeUntilNextFrame() {
     Scan now = scan();
     const bool changed = frames_ == 0 || now.contentInvalid || now.fingerprint.value() != drawnFingerprint_;
     // The frame after the last animation step shows where the animations ended.
-    if (changed || (drawnWhileAnimating_ && !now.nextAnimationStep)) return Seconds(0);
-    if (now.nextAnimationStep) return Seconds(*now.nextAnimationStep);
+    if (changed || (drawnWhileAnimating_ && !now.animating())) return Seconds(0);
+    std::optional<double> wait = now.nextAnimationStep;
+    // Steps are counted from the last frame, so that something that runs for ever still gets them.
+    if (now.stepPeriod) {
+        double due = drawnAt_ + *now.stepPeriod - currentMediaTime();
+        if (due < kDueTolerance) due = 0;
+        wait = wait ? std::min(*wait, due) : due;
+    }
+    if (wait) return Seconds(*wait);
     return std::nullopt;
 }
 
@@ -160,7 +177,8 @@ void ScreenFrames::draw() {
     ++frames_;
     Scan after = scan();
     drawnFingerprint_ = after.fingerprint.value();
-    drawnWhileAnimating_ = after.nextAnimationStep.has_value();
+    drawnWhileAnimating_ = after.animating();
+    drawnAt_ = currentMediaTime();
 }
 
 bool ScreenFrames::writePNG(const std::filesystem::path& path) const {

@@ -23,8 +23,9 @@ public:
     static constexpr double kAnimationFrameInterval = 1.0 / 60;
 
     double scale() const { return scale_; }
-    // Zero when the screen changed since the last frame; the time to the next animation step while
-    // something animates; none when nothing changes until the main loop runs again.
+    // Zero when the screen changed since the last frame; the time to the next animation step (one
+    // step after the last frame) while something animates; none when nothing changes until the main
+    // loop runs again.
     std::optional<Seconds> timeUntilNextFrame();
     // Lays the windows out and draws them.
     void draw();
@@ -43,6 +44,7 @@ private:
     std::size_t frames_ = 0;
     std::uint64_t drawnFingerprint_ = 0;
     bool drawnWhileAnimating_ = false;
+    double drawnAt_ = 0;  // media time of the last frame
 };
 
 }  // namespace plat

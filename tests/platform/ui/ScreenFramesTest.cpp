@@ -165,6 +165,36 @@ TEST_F(ScreenFramesTest, AForeverAnimationDrawsUntilRemovedAndAKeptEndStateDraws
     EXPECT_TRUE(idle());  // finished and kept: it no longer changes
 }
 
+// The desktop window asks again each time it wakes, drawing only what is due: the steps are counted
+// from the last frame, so animations are drawn step by step even beside one that runs for ever.
+TEST_F(ScreenFramesTest, AskedAgainAfterEachWaitAnimationsAreDueOneStepAfterTheLastFrame) {
+    auto pulse = plat::BasicAnimation::withKeyPath("opacity");
+    pulse->fromValue = 0.2;
+    pulse->toValue = 1.0;
+    pulse->duration = 1;
+    pulse->repeatCount = 3.4028235e38;
+    label->layer()->addAnimation(pulse, "pulse");
+    plat::View::animate(0.5s, [&] { box->setFrame({200, 10, 100, 100}); });
+    int drawn = 0;
+    double elapsed = 0;
+    while (elapsed < 1) {
+        auto next = frames.timeUntilNextFrame();
+        ASSERT_TRUE(next);
+        if (next->count() <= 0) {
+            frames.draw();
+            ++drawn;
+            continue;
+        }
+        EXPECT_LE(next->count(), kStep + 1e-9);
+        // The window may wake early, for an event or a timer: then the rest of the step is due.
+        const plat::Seconds wait = std::min(*next, plat::Seconds(kStep / 3));
+        loop().runFor(wait);
+        elapsed += wait.count();
+    }
+    EXPECT_GE(drawn, int(1 / kStep) - 3);
+    EXPECT_LE(drawn, int(1 / kStep) + 3);
+}
+
 TEST_F(ScreenFramesTest, FrameAnimationsOfImagesStepAtTheirOwnPace) {
     auto radio = std::make_shared<plat::ImageView>(Rect{10, 26, 32, 32});
     for (int i = 1; i <= 5; ++i)
