@@ -64,7 +64,6 @@ struct ScreenFrames::Scan {
         seconds = std::max(0.0, seconds);
         stepPeriod = stepPeriod ? std::min(*stepPeriod, seconds) : seconds;
     }
-    bool animating() const { return nextAnimationStep || stepPeriod; }
 
     void layer(const Layer& l) {
         auto& f = fingerprint;
@@ -146,8 +145,9 @@ ScreenFrames::Scan ScreenFrames::scan() const {
 std::optional<Seconds> ScreenFrames::timeUntilNextFrame() {
     Scan now = scan();
     const bool changed = frames_ == 0 || now.contentInvalid || now.fingerprint.value() != drawnFingerprint_;
-    // The frame after the last animation step shows where the animations ended.
-    if (changed || (drawnWhileAnimating_ && !now.animating())) return Seconds(0);
+    // The frame after the last animation step shows where the animations ended, even while another
+    // animation waits to begin.
+    if (changed || (drawnWhileAnimating_ && !now.stepPeriod)) return Seconds(0);
     std::optional<double> wait = now.nextAnimationStep;
     // Steps are counted from the last frame, so that something that runs for ever still gets them.
     if (now.stepPeriod) {
@@ -177,7 +177,7 @@ void ScreenFrames::draw() {
     ++frames_;
     Scan after = scan();
     drawnFingerprint_ = after.fingerprint.value();
-    drawnWhileAnimating_ = after.animating();
+    drawnWhileAnimating_ = after.stepPeriod.has_value();
     drawnAt_ = currentMediaTime();
 }
 

@@ -195,6 +195,34 @@ TEST_F(ScreenFramesTest, AskedAgainAfterEachWaitAnimationsAreDueOneStepAfterTheL
     EXPECT_LE(drawn, int(1 / kStep) + 3);
 }
 
+// An animation that begins later does not hold back the frame that shows where another one ended.
+TEST_F(ScreenFramesTest, TheEndOfAnAnimationIsDrawnWhileAnotherWaitsToBegin) {
+    auto later = plat::BasicAnimation::withKeyPath("opacity");
+    later->fromValue = 0.0;
+    later->toValue = 1.0;
+    later->duration = 1;
+    later->beginTime = label->layer()->localTime() + 5;
+    label->layer()->addAnimation(later, "later");
+    const double start = plat::currentMediaTime();
+    // Its end falls between two steps.
+    plat::View::animate(0.21s, [&] { box->setFrame({200, 10, 100, 100}); });
+    double lastFrame = 0;
+    while (plat::currentMediaTime() - start < 1) {
+        auto next = frames.timeUntilNextFrame();
+        ASSERT_TRUE(next);
+        if (next->count() <= 0) {
+            frames.draw();
+            lastFrame = plat::currentMediaTime();
+            continue;
+        }
+        loop().runFor(std::min(*next, plat::Seconds(1)));
+    }
+    EXPECT_GT(lastFrame, start + 0.21) << "the box's last position was never drawn";
+    auto next = frames.timeUntilNextFrame();
+    ASSERT_TRUE(next);
+    EXPECT_GT(next->count(), 3) << "nothing else is due before the other animation begins";
+}
+
 TEST_F(ScreenFramesTest, FrameAnimationsOfImagesStepAtTheirOwnPace) {
     auto radio = std::make_shared<plat::ImageView>(Rect{10, 26, 32, 32});
     for (int i = 1; i <= 5; ++i)
