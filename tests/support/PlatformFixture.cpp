@@ -8,6 +8,7 @@
 #include "platform/core/Shutdown.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
+#include "platform/ui/NavigationBar.h"
 
 namespace vtest {
 namespace fs = std::filesystem;
@@ -19,6 +20,8 @@ void PlatformFixture::SetUp() {
     setenv("VELMORA_HOME", home_.c_str(), 1);
     plat::resumeAfterShutdown();
     plat::resetSharedInstances();
+    // Every test starts with the platform's own bar look, whatever an earlier one styled.
+    plat::NavigationBar::appearance() = plat::NavigationBarAppearance{};
     clock_ = std::make_shared<plat::ManualClock>();
     loop().reset();
     loop().setClock(clock_);

@@ -1,7 +1,5 @@
 #include "ui/shell/VLMActivityTempViewController.h"
 
-#include <algorithm>
-
 #include "module/promotions/VLMPromotionDataGetter.h"
 #include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
@@ -9,7 +7,6 @@
 #include "platform/net/Url.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/shell/Palette.h"
 #include "ui/shell/VLMNavigationViewController.h"
@@ -93,18 +90,10 @@ void VLMActivityTempViewController::viewDidDisappear(bool animated) {
 
 void VLMActivityTempViewController::viewDidLayoutSubviews() {
     plat::ViewController::viewDidLayoutSubviews();
-    // The cards start below the tab's navigation bar: by as much as the bar lies over the page, which is
-    // nothing when the bar is opaque and the page starts under it.
-    double top = 0;
-    if (auto navigation = navigationController()) {
-        auto bar = navigation->navigationBar();
-        if (bar && !bar->isHidden() && bar->superview())
-            top = std::max(0.0, bar->superview()->convertRectToView(bar->frame(), view().get()).maxY());
-    }
+    // The page starts below the tab's opaque bar: the cards fill it.
     const plat::Rect bounds = view()->bounds();
-    const plat::Rect content{0, top, bounds.width(), bounds.height() - top};
-    if (tableView) tableView->setFrame(content);
-    if (noContentView) noContentView->setFrame(content);
+    if (tableView) tableView->setFrame(bounds);
+    if (noContentView) noContentView->setFrame(bounds);
     if (indicatorView) indicatorView->setCenter(view()->bounds().center());
 }
 

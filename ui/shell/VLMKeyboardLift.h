@@ -15,7 +15,6 @@ public:
     // Moves the view by `dy` points (negative is up), with a spring without bounce.
     void move(plat::View& view, double dy);
     void restore(plat::View& view);
-    bool isLifted() const { return restingY_.has_value(); }
 
 private:
     std::optional<double> restingY_;

@@ -16,7 +16,6 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -51,7 +50,6 @@ protected:
             navigation->removeFromParentViewController();
         }
         navigation.reset();
-        plat::NavigationBar::appearance() = plat::NavigationBarAppearance{};
         WifiScreenFixture::TearDown();
     }
 

@@ -40,7 +40,6 @@ protected:
         detail.reset();
         nav.reset();
         presenter.reset();
-        plat::NavigationBar::appearance() = plat::NavigationBarAppearance{};
         WithWindow::TearDown();
     }
 
