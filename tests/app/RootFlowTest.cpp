@@ -199,22 +199,25 @@ TEST_F(RootFlowTest, LaunchPaths) {
 }
 
 // Holds every answer of one route until released, so that manual time can pass while it is on its way.
+// The route outlives this object (the program may ask again after it is gone): the handler shares the
+// flag, and a HeldRoute that goes releases what it held.
 class HeldRoute {
 public:
     HeldRoute(sim::Simulator& simulator, const std::string& host, const std::string& method,
-              const std::string& path, sim::Response answer)
-        : simulator_(simulator) {
-        simulator.route(host, method, path, [this, answer](const sim::Request&) {
-            while (!released_ && simulator_.waitUnlessStopped(std::chrono::milliseconds(5))) {
+              const std::string& path, sim::Response answer) {
+        simulator.route(host, method, path, [&simulator, released = released_, answer](const sim::Request&) {
+            while (!*released && simulator.waitUnlessStopped(std::chrono::milliseconds(5))) {
             }
             return answer;
         });
     }
-    void release() { released_ = true; }
+    ~HeldRoute() { release(); }
+    HeldRoute(const HeldRoute&) = delete;
+    HeldRoute& operator=(const HeldRoute&) = delete;
+    void release() { *released_ = true; }
 
 private:
-    sim::Simulator& simulator_;
-    std::atomic<bool> released_{false};
+    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 TEST_F(RootFlowTest, OnAnOpenCityNetworkTheAdvertisementWaitsTwoSecondsLessTheProbe) {
