@@ -160,6 +160,9 @@ TEST_F(MediaPlayerServiceTest, ChangesAreAnnouncedAndReadBack) {
             g_variant_unref(changed);
         },
         &announced, nullptr);
+    // The bus routes the signals only once it holds the subscription's match rule, which the client
+    // sends without waiting: a call to the bus after it returns once the rule is in place.
+    ASSERT_TRUE(bus_.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
     // Bytes that are not UTF-8 must not break the message.
     service().setMetadata(plat::MediaMetadata{"2", "bad \xff title", "", "", std::nullopt});
     service().setPlaybackStatus(plat::MediaPlaybackStatus::Paused);
