@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/PendingWork.h"
 
 namespace plat {
 namespace {
@@ -142,9 +143,13 @@ public:
         reapOrphans(false);
     }
     void async(Task task) override {
+        // Pending until the task has run (or been dropped), by which time it has posted its result.
+        Task counted = [task = std::move(task), pending = std::make_shared<PendingWork::Token>()] {
+            if (task) task();
+        };
         {
             std::lock_guard lock(state_->mutex);
-            state_->tasks.push_back(std::move(task));
+            state_->tasks.push_back(std::move(counted));
             if (state_->threads.empty() && !state_->closing) startThreads(state_);
         }
         state_->wake.notify_one();

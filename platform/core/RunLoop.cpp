@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/MainThread.h"
+#include "platform/core/PendingWork.h"
 
 namespace plat {
 
@@ -153,13 +154,42 @@ void RunLoop::waitForWork(Seconds atMost) {
     const auto clock = installedClock();
     std::unique_lock lock(mutex_);
     if (!posted_.empty() || stopRequested_) return;
+    const auto wakeUps = wakeUps_;
     auto limit = atMost;
     if (!clock->isManual() && !timers_.empty()) {
         auto untilTimer = Nanos(timers_.begin()->first.first) - clock->steadyNow();
         if (untilTimer < limit) limit = untilTimer;
     }
     if (limit.count() <= 0) return;
-    wake_.wait_for(lock, limit, [&] { return !posted_.empty() || stopRequested_; });
+    wake_.wait_for(lock, limit, [&] { return !posted_.empty() || stopRequested_ || wakeUps_ != wakeUps; });
+}
+
+bool RunLoop::hasWorkDue() const {
+    const auto now = installedClock()->steadyNow().count();
+    std::lock_guard lock(mutex_);
+    return !posted_.empty() || (!timers_.empty() && timers_.begin()->first.first <= now);
+}
+
+bool RunLoop::runUntilIdle(Seconds realTimeGuard) {
+    ASSERT_MAIN_THREAD();
+    auto giveUp = std::chrono::steady_clock::now() + toNanos(realTimeGuard);
+    for (;;) {
+        runPending();
+        // Pending work is read first: a unit ends only after posting its result, so a zero count
+        // followed by an empty queue means nothing is on its way.
+        if (PendingWork::count() == 0 && !hasWorkDue()) return true;
+        auto left = giveUp - std::chrono::steady_clock::now();
+        if (left <= Nanos(0)) return false;
+        waitForWork(std::min<Seconds>(left, Seconds(0.05)));
+    }
+}
+
+void RunLoop::wakeUp() {
+    {
+        std::lock_guard lock(mutex_);
+        ++wakeUps_;
+    }
+    wake_.notify_all();
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, Seconds realTimeGuard) {

@@ -60,12 +60,17 @@ public:
     // Runs the loop until `predicate` holds; false when `realTimeGuard` of real time passed first.
     // On the manual clock time does not move here: use runFor for that.
     bool runUntil(const std::function<bool()>& predicate, Seconds realTimeGuard);
+    // Runs the loop until it is idle: no background work pending (PendingWork), nothing posted and no
+    // timer due on the installed clock. False when `realTimeGuard` of real time passed first.
+    bool runUntilIdle(Seconds realTimeGuard);
     // Manual clock: moves time forward by `duration`, running each timer that falls due at its own
     // time, with posted tasks in between. System clock: runs the loop for that long in real time.
     void runFor(Seconds duration);
     // Runs until stop() is called.
     void run();
     void stop();
+    // Wakes a loop waiting for work without giving it any (any thread).
+    void wakeUp();
 
     // Drops every task and timer and makes the calling thread the main thread (test fixtures).
     void reset();
@@ -83,6 +88,7 @@ private:
     using Key = std::pair<Nanos::rep, std::uint64_t>;  // deadline, order of scheduling
     TimerHandle schedule(Seconds delay, Seconds interval, Task task);
     bool runOneDueTimer(Nanos::rep upTo);
+    bool hasWorkDue() const;
     std::size_t drainPosted();
     std::optional<Nanos::rep> nextDeadline() const;
     void waitForWork(Seconds atMost);
@@ -112,6 +118,7 @@ private:
     std::map<Key, std::shared_ptr<TimerHandle::State>> timers_;
     std::uint64_t nextSeq_ = 0;
     bool stopRequested_ = false;
+    std::uint64_t wakeUps_ = 0;
     std::function<void()> wakeHandler_;
 
     friend class TimerHandle;

@@ -224,8 +224,10 @@ HttpTask::State HttpTask::state() const {
 void HttpTask::cancel() {
     {
         std::lock_guard lock(mutex_);
-        if (state_ == State::Suspended)
+        if (state_ == State::Suspended) {
             state_ = State::Running;  // a cancelled suspended task still completes
+            pending_.emplace();
+        }
     }
     finish(makeUrlError(kUrlErrorCancelled, "cancelled"));
 }
@@ -235,6 +237,7 @@ void HttpTask::resume() {
         std::lock_guard lock(mutex_);
         if (state_ != State::Suspended) return;
         state_ = State::Running;
+        pending_.emplace();
     }
     auto self = shared_from_this();
     session_->taskStarted(self);
@@ -504,11 +507,14 @@ bool HttpTask::finish(std::optional<Error> error) {
     bool expected = false;
     if (!finished_.compare_exchange_strong(expected, true)) return false;
     TimerHandle timer;
+    std::shared_ptr<PendingWork::Token> pending;
     {
         std::lock_guard lock(mutex_);
         error_ = error;
         state_ = State::Completed;
         timer = timer_;
+        if (pending_) pending = std::make_shared<PendingWork::Token>(std::move(*pending_));
+        pending_.reset();
     }
     HttpEngine::stop(id_);
     if (timer.isActive() || !isMainThread()) {
@@ -517,7 +523,8 @@ bool HttpTask::finish(std::optional<Error> error) {
         else
             dispatchMain([timer]() mutable { timer.cancel(); });
     }
-    session_->enqueue([self = shared_from_this()] {
+    // The step keeps the pending unit until it has run or been dropped.
+    session_->enqueue([self = shared_from_this(), pending = std::move(pending)] {
         if (self->completionDelivered_) return;
         self->completionDelivered_ = true;
         std::optional<Error> err;

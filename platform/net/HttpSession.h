@@ -12,6 +12,7 @@
 
 #include "platform/core/Callback.h"
 #include "platform/core/DispatchQueue.h"
+#include "platform/core/PendingWork.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/UrlCache.h"
@@ -125,6 +126,8 @@ private:
     std::vector<std::string> caFiles_;
     std::atomic<bool> finished_{false};
     TimerHandle timer_;
+    // From start to the delivered completion, so that waiting for an idle loop waits for this task.
+    std::optional<PendingWork::Token> pending_;
     bool completionDelivered_ = false;  // delegate queue only
     bool refusedByDelegate_ = false;    // delegate queue only
 };

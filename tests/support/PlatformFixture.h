@@ -20,6 +20,13 @@ protected:
     void TearDown() override;
 
     plat::RunLoop& loop() { return plat::RunLoop::main(); }
+    // Runs the loop until everything started so far has finished: every transfer's completion and
+    // every worker task has run, nothing is posted and no timer is due on the manual clock. A check
+    // that something did not happen comes after this. Fails the test when the guard of real time
+    // passes first (a held answer never lets the loop become idle: release it first).
+    void settle(std::chrono::seconds guard = std::chrono::seconds(30)) {
+        EXPECT_TRUE(loop().runUntilIdle(guard)) << "the loop did not become idle";
+    }
     plat::ManualClock& clock() { return *clock_; }
     const std::filesystem::path& home() const { return home_; }
     // Every log file written so far, concatenated (for checks that secrets never reach the log).

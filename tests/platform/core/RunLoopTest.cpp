@@ -136,6 +136,36 @@ TEST_F(RunLoopTest, RunUntilGivesUpAfterTheRealTimeGuard) {
     EXPECT_FALSE(loop().runUntil([] { return false; }, 0.05s));
 }
 
+TEST_F(RunLoopTest, RunUntilIdleWaitsForWorkerTasksAndWhatTheyPostButNotForFutureTimers) {
+    auto queue = plat::DispatchQueue::serial("idle-test");
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    std::vector<int> results;
+    for (int i = 0; i < 3; ++i)
+        queue->async([&, i] {
+            {
+                std::unique_lock lock(mutex);
+                cv.wait(lock, [&] { return open; });
+            }
+            // The result arrives through the loop, then schedules a follow-up that is due at once.
+            plat::dispatchMain([&, i] { plat::dispatchAfter(0s, [&, i] { results.push_back(i); }); });
+        });
+    bool late = false;
+    loop().dispatchAfter(5s, [&] { late = true; });
+
+    // The worker is held: the loop cannot be idle.
+    EXPECT_FALSE(loop().runUntilIdle(0.05s));
+    std::thread([&] {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }).detach();
+    ASSERT_TRUE(loop().runUntilIdle(10s));
+    EXPECT_EQ(results, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(late);  // on the manual clock a later timer is not due
+}
+
 TEST_F(RunLoopTest, RunStopsWhenAPostedTaskCallsStop) {
     std::atomic<bool> stoppedByTask{false};
     std::thread poster([&] {

@@ -328,6 +328,36 @@ TEST_F(HttpSessionTest, TimeOutAndCancelEndTheTaskOnceWithAnError) {
     }
 }
 
+TEST_F(HttpSessionTest, TheLoopIsIdleOnlyOnceEveryTransferHasDeliveredItsCompletion) {
+    sim->route(kHost, "GET", "/slow", [](const sim::Request&) { return sim::Response::text("late"); });
+    sim->setResponseDelay(std::chrono::hours(1));
+    auto session = HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration());
+    int completions = 0;
+    std::vector<std::shared_ptr<plat::HttpTask>> tasks;
+    for (int i = 0; i < 2; ++i) {
+        tasks.push_back(
+            session->dataTask(HttpRequest(url("http://ws.velmora.test/slow")),
+                              [&](const plat::Data&, const auto&, const auto&) { ++completions; }));
+        tasks.back()->resume();
+    }
+    // A suspended task is no pending work.
+    auto idleTask = session->dataTask(HttpRequest(url("http://ws.velmora.test/slow")), nullptr);
+
+    ASSERT_TRUE(loop().runUntil([&] { return sim->journal().size() == 2; }, 10s));
+    EXPECT_FALSE(loop().runUntilIdle(0.05s));
+    sim->releaseWaits();
+    ASSERT_TRUE(loop().runUntilIdle(10s));
+    EXPECT_EQ(completions, 2);
+
+    // A cancelled one is pending until its completion ran too.
+    tasks.push_back(session->dataTask(HttpRequest(url("http://ws.velmora.test/slow")),
+                                      [&](const plat::Data&, const auto&, const auto&) { ++completions; }));
+    tasks.back()->resume();
+    tasks.back()->cancel();
+    ASSERT_TRUE(loop().runUntilIdle(10s));
+    EXPECT_EQ(completions, 3);
+}
+
 TEST_F(HttpSessionTest, ShutdownDropsRunningTransfersAndRefusesNewOnesUntilResumed) {
     sim->route(kHost, "GET", "/slow", [](const sim::Request&) { return sim::Response::text("late"); });
     sim->route(kHost, "GET", "/hello", [](const sim::Request&) { return sim::Response::text("hello"); });
