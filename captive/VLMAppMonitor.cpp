@@ -66,7 +66,7 @@ void VLMAppMonitor::startMonitoring(std::function<void()> listening) {
     ASSERT_MAIN_THREAD();
     LOG_INFO("-[VLMAppMonitor startMonitoring] - ");
     status = 0;
-    // A task still open stays open until it expires: the Part's monitor forgets it here.
+    // The identifier is forgotten here: a task still open runs on until it expires.
     backgroundTaskId = plat::kInvalidBackgroundTask;
     observationStart_.cancel();
     observationStart_ = plat::dispatchAfter(plat::Seconds(0.1), [this, listening = std::move(listening)] {
