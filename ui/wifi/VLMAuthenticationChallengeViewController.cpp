@@ -109,24 +109,27 @@ void VLMAuthenticationChallengeViewController::onConfirmButtonPressed() {
         showMessage(plat::localized("code_error_message"), kCodeErrorDuration);
         return;
     }
-    // One change at a time: a press while the spinner of a running one shows sends nothing.
-    if (activityView && activityView->isAnimating()) return;
+    // One change at a time, until its answer: the spinner may have gone at its limit while the
+    // request still runs.
+    if (changing_) return;
+    changing_ = true;
     showActivityView();
-    const unsigned request = request_;
     auto weak = plat::weakSelf(this);
     VLMDeviceManager::sharedInstance().changeMainDevice(
         code,
-        [weak, request] {
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
-            if (request == self->request_) self->stopActivityView();
+            self->changing_ = false;
+            self->stopActivityView();
             self->dismissViewController(true,
                                         [] { postNotificationNamed(VLM_BECOME_MAINDEVICE_NOTIFICATION); });
         },
-        [weak, request](const std::optional<std::string>& message) {
+        [weak](const std::optional<std::string>& message) {
             auto self = weak.lock();
             if (!self) return;
-            if (request == self->request_) self->stopActivityView();
+            self->changing_ = false;
+            self->stopActivityView();
             self->showMessage(
                 message && !message->empty() ? *message : plat::localized("apply_device_management_failure"),
                 kChangeFailedDuration);
@@ -194,7 +197,6 @@ void VLMAuthenticationChallengeViewController::showActivityView() {
 void VLMAuthenticationChallengeViewController::stopActivityView() {
     // The limit belongs to the spinner it was set for.
     spinnerLimit_.cancel();
-    ++request_;
     if (!activityView) return;
     activityView->stopAnimating();
     activityView->removeFromSuperview();

@@ -51,6 +51,6 @@ private:
 
     plat::TimerHandle spinnerLimit_;
     plat::TimerHandle countdownTick_;
-    // The change request whose spinner shows; a later answer of an earlier one leaves it alone.
-    unsigned request_ = 0;
+    // A main-device change is on its way; set until its answer or failure.
+    bool changing_ = false;
 };

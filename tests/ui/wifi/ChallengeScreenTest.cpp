@@ -181,16 +181,14 @@ TEST_F(ChallengeScreenTest, ResendCountsDownFifteenSeconds) {
     EXPECT_FALSE(screen->resendButton->isEnabled());
 }
 
-TEST_F(ChallengeScreenTest, TheSpinnerEndsAfterFortySecondsAndALateFailureStillShows) {
+TEST_F(ChallengeScreenTest, OneChangeAtATimeUntilItsAnswerEvenAfterTheSpinnerHasGone) {
     holdChanges();
     send("abcd");
     ASSERT_TRUE(loop().runUntil([&] { return count("POST", kChangePath) == 1; }, plat::Seconds(10)));
     EXPECT_TRUE(spinning());
-    // Pressing again while it runs sends nothing and adds no spinner.
+    // Pressing again while it runs adds no spinner.
     auto first = screen->activityView;
     tap(*screen->confirmButton);
-    settle();
-    EXPECT_EQ(count("POST", kChangePath), 1u);
     EXPECT_EQ(screen->activityView, first);
     EXPECT_EQ(screen->view()->subviews().back(), first);
 
@@ -200,13 +198,30 @@ TEST_F(ChallengeScreenTest, TheSpinnerEndsAfterFortySecondsAndALateFailureStillS
     EXPECT_FALSE(screen->activityView);
     EXPECT_FALSE(first->superview());
 
+    // The spinner has gone but the request still runs: a press now starts nothing either.
+    loop().runFor(plat::Seconds(5));
+    tap(*screen->confirmButton);
+    EXPECT_FALSE(screen->activityView);
+
     // The request's failure after the spinner has gone is still shown (here: it timed out, no message).
-    loop().runFor(plat::Seconds(10));
+    loop().runFor(plat::Seconds(5));
     ASSERT_TRUE(loop().runUntil([&] { return !toastTexts().empty(); }, plat::Seconds(10)));
     EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("apply_device_management_failure")});
     EXPECT_FALSE(screen->activityView);
-    sim().releaseWaits();
     EXPECT_EQ(root->presentedViewController(), navigation);
+    // Whatever arrives from here on is answered at once, so the count below is final.
+    service().serveError("POST", "api/account/devices/master/change", "验证码错误");
+    sim().releaseWaits();
+    settle();
+    EXPECT_EQ(count("POST", kChangePath), 1u);
+
+    // Once answered, the code can be sent again.
+    loop().runFor(plat::Seconds(2));
+    tap(*screen->confirmButton);
+    EXPECT_TRUE(spinning());
+    ASSERT_TRUE(loop().runUntil([&] { return !spinning(); }, plat::Seconds(10)));
+    EXPECT_EQ(count("POST", kChangePath), 2u);
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{"验证码错误"});
 }
 
 TEST_F(ChallengeScreenTest, EachSpinnerHasItsOwnLimit) {
