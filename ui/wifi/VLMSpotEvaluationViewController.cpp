@@ -581,6 +581,7 @@ std::shared_ptr<plat::View> VLMSpotEvaluationViewController::makeSiteMap(const p
                                                                          double latitude, double longitude,
                                                                          const std::string& name) {
     auto map = std::make_shared<plat::MapView>(frame);
+    map->delegate = std::weak_ptr<plat::MapViewDelegate>(self());
     map->setCenterCoordinate(VLMWifiMapViewController::cityMapCenter());
     map->setShowsUserLocation(true);
     map->setUserTrackingMode(plat::UserTrackingMode::Follow);
@@ -591,4 +592,18 @@ std::shared_ptr<plat::View> VLMSpotEvaluationViewController::makeSiteMap(const p
     map->setRegion({{latitude, longitude}, {0.02, 0.02}}, true);
     map->selectAnnotation(site, true);
     return map;
+}
+
+std::shared_ptr<plat::AnnotationView> VLMSpotEvaluationViewController::mapViewViewForAnnotation(
+    plat::MapView& map, const std::shared_ptr<plat::MapAnnotation>& annotation) {
+    if (!std::dynamic_pointer_cast<plat::PointAnnotation>(annotation)) return nullptr;
+    auto pin = std::dynamic_pointer_cast<plat::PinAnnotationView>(
+        map.dequeueReusableAnnotationView(kAnnotationReuseIdentifier));
+    if (pin)
+        pin->setAnnotation(annotation);
+    else
+        pin = std::make_shared<plat::PinAnnotationView>(annotation, kAnnotationReuseIdentifier);
+    pin->canShowCallout = true;
+    pin->pinColor = plat::PinAnnotationColor::Purple;
+    return pin;
 }

@@ -10,6 +10,7 @@
 #include "platform/core/Observation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
@@ -33,8 +34,11 @@ class VLMSpotEvaluationViewController : public plat::ViewController,
                                         public KPXRateViewDelegate,
                                         public plat::TextViewDelegate,
                                         public VLMMutiCheckBoxViewDelegate,
-                                        public plat::GestureRecognizerDelegate {
+                                        public plat::GestureRecognizerDelegate,
+                                        public plat::MapViewDelegate {
 public:
+    static constexpr const char* kAnnotationReuseIdentifier = "annotationReuseIndetifier";
+
     static constexpr std::size_t kMaxCommentLength = 140;
     static constexpr double kRowHeight = 32;
     static constexpr double kKeyboardClearance = 60;
@@ -79,6 +83,9 @@ public:
     void hideKeyBoard();
     bool gestureRecognizerShouldReceiveTouch(plat::GestureRecognizer& recognizer,
                                              const plat::Touch& touch) override;
+    // The site's pin; null for the user's location, which the map draws itself.
+    std::shared_ptr<plat::AnnotationView> mapViewViewForAnnotation(
+        plat::MapView& map, const std::shared_ptr<plat::MapAnnotation>& annotation) override;
 
     std::vector<std::shared_ptr<VLMSETableViewCell>> allCellsArray;
     std::vector<std::shared_ptr<VLMSETableViewCell>> showCellsArray;
@@ -102,8 +109,8 @@ public:
 private:
     std::shared_ptr<VLMSpotEvaluationViewController> self();
     void animateTableHeight(double height, double duration, double delay, double damping, double velocity);
-    static std::shared_ptr<plat::View> makeSiteMap(const plat::Rect& frame, double latitude, double longitude,
-                                                   const std::string& name);
+    std::shared_ptr<plat::View> makeSiteMap(const plat::Rect& frame, double latitude, double longitude,
+                                            const std::string& name);
 
     plat::Subscription keyboardShow_, keyboardHide_;
     VLMKeyboardLift lift_;

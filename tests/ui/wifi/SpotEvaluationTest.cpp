@@ -16,6 +16,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/MapAnnotation.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
@@ -470,6 +472,25 @@ TEST_F(SpotEvaluationTest, TheMapOfTheLastSiteSlidesInAndOut) {
     ASSERT_TRUE(s->mapView);
     EXPECT_EQ(s->mapView->frame().width(), 375 - 64);
     EXPECT_DOUBLE_EQ(s->mapView->frame().height(), 1.25 * (375 - 64));
+
+    // The site is a purple pin that shows its name; a pin that leaves the map serves the next site.
+    auto map = std::dynamic_pointer_cast<plat::MapView>(s->mapView);
+    ASSERT_TRUE(map);
+    const auto annotations = map->annotations();
+    ASSERT_EQ(annotations.size(), 1u);
+    auto pin = std::dynamic_pointer_cast<plat::PinAnnotationView>(map->viewForAnnotation(annotations[0]));
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->reuseIdentifier(), "annotationReuseIndetifier");
+    EXPECT_EQ(pin->pinColor, plat::PinAnnotationColor::Purple);
+    EXPECT_TRUE(pin->canShowCallout);
+    EXPECT_TRUE(map->calloutView());
+    map->removeAnnotation(annotations[0]);
+    auto next = std::make_shared<plat::PointAnnotation>(plat::LocationCoordinate{-35.0, -120.0}, "乙站");
+    map->addAnnotation(next);
+    EXPECT_EQ(map->viewForAnnotation(next), pin);
+    EXPECT_EQ(pin->annotation(), next);
+    EXPECT_EQ(map->viewForAnnotation(map->userLocation()), nullptr);
+
     touches->tapView(*s->rightCancelButton);
     loop().runFor(600ms);
     EXPECT_EQ(s->leftBgView->frame().x(), 0);
