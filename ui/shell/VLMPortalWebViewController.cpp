@@ -15,7 +15,10 @@ void VLMPortalWebViewController::viewDidLoad() {
     if (auto address = plat::Url::parse(site)) {
         openURL(*address);
     } else {
-        LOG_ERROR("the public web site setting is no address: \"{}\"", site);
+        // The screen exists to show the web site only: without it, it shows nothing rather than
+        // whatever address its caller gave.
+        url.reset();
+        LOG_ERROR("the public web site setting is no address: \"{}\"; nothing is loaded", site);
     }
     VLMWebContentViewController::viewDidLoad();
 }

@@ -294,6 +294,24 @@ TEST_F(WebScreenTest, PortalScreenAlwaysOpensThePublicSite) {
     EXPECT_EQ(buttons(), (Buttons{false, false, false, true}));
 }
 
+TEST_F(WebScreenTest, PortalScreenWithoutASiteAddressLoadsNothing) {
+    for (const char* setting : {"", "http://[bad"}) {
+        SCOPED_TRACE(setting);
+        plat::BuildSettings::shared().set("publicWebSiteURL", setting);
+        sim().journal().clear();
+        auto portal = VLMPortalWebViewController::initWithContainerViewController(root);
+        portal->openURL(address(kPages + "/layout.html"));
+        screen = portal;
+        push(portal);
+        vtest::SimFixture::settle();
+        EXPECT_FALSE(portal->webView->request());
+        EXPECT_FALSE(portal->url);
+        EXPECT_TRUE(sim().journal().all().empty());
+        stack->popViewControllerAnimated(false);
+        loop().runPending();
+    }
+}
+
 TEST_F(WebScreenTest, PortalScreenTakesCustomInsets) {
     auto portal = VLMPortalWebViewController::initWithContainerViewController(root);
     portal->setCustomInsets({10, 0, 20, 0});
