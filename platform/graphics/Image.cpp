@@ -160,6 +160,12 @@ ImagePtr Image::resizableImage(const EdgeInsets& capInsets) const {
     return image;
 }
 
+ImagePtr Image::imageWithAlignmentRectInsets(const EdgeInsets& insets) const {
+    auto image = std::make_shared<Image>(*this);
+    image->alignmentInsets_ = insets;
+    return image;
+}
+
 ImagePtr Image::withScale(double scale) const {
     auto image = std::make_shared<Image>(*this);
     image->scale_ = scale > 0 ? scale : 1;

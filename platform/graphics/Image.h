@@ -57,6 +57,10 @@ public:
     ImagePtr resizableImage(const EdgeInsets& capInsets) const;
     const EdgeInsets& capInsets() const { return capInsets_; }
     bool isResizable() const { return resizable_; }
+    // Copy whose alignment rectangle (what layout lines up) is its frame inset by `insets`; negative
+    // insets reach past the drawn pixels.
+    ImagePtr imageWithAlignmentRectInsets(const EdgeInsets& insets) const;
+    const EdgeInsets& alignmentRectInsets() const { return alignmentInsets_; }
 
     // The part inside `rect` (points), clipped to the image.
     ImagePtr cropped(const Rect& rect) const;
@@ -78,6 +82,7 @@ private:
     bool placeholder_ = false;
     EdgeInsets capInsets_;
     bool resizable_ = false;
+    EdgeInsets alignmentInsets_;
 };
 
 }  // namespace plat

@@ -76,6 +76,7 @@ void NavigationBar::setup() {
     titleFont = look.titleFont;
     shadowImage = look.shadowImage;
     backIndicatorImage = look.backIndicatorImage;
+    backIndicatorTransitionMaskImage = look.backIndicatorTransitionMaskImage;
     translucent = look.translucent.value_or(true);
     barStyle = look.barStyle.value_or(BarStyle::Default);
     titleLabel_ = std::make_shared<Label>();
@@ -163,6 +164,9 @@ void NavigationBar::layoutSubviews() {
     } else if (top && backItem() && !top->hidesBackButton()) {
         ImagePtr indicator = backIndicatorImage;
         backButton_->setImage(indicator, ControlStateNormal);
+        // The button lines up the indicator's alignment rectangle, not its pixels.
+        const EdgeInsets a = indicator ? indicator->alignmentRectInsets() : EdgeInsets{};
+        backButton_->setImageEdgeInsets({-a.top, -a.left, -a.bottom, -a.right});
         std::string title = backButtonTitle();
         backButton_->setTitle(indicator && title.empty()
                                   ? std::nullopt

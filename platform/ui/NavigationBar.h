@@ -64,6 +64,7 @@ struct NavigationBarAppearance {
     std::optional<Font> titleFont;
     std::optional<ImagePtr> shadowImage;
     ImagePtr backIndicatorImage;
+    ImagePtr backIndicatorTransitionMaskImage;
     std::optional<bool> translucent;
     std::optional<BarStyle> barStyle;
 };
@@ -90,7 +91,10 @@ public:
     std::optional<Font> titleFont;
     // An empty image hides the hairline along the bottom.
     std::optional<ImagePtr> shadowImage;
+    // Its alignment insets place it in the back button.
     ImagePtr backIndicatorImage;
+    // Kept with the look; the bar's own transitions draw no mask.
+    ImagePtr backIndicatorTransitionMaskImage;
     bool translucent = true;
     BarStyle barStyle = BarStyle::Default;
 

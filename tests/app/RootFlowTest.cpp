@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,11 +14,14 @@
 #include "module/account/VLMAuthResultInfo.h"
 #include "module/devices/VLMDeviceManager.h"
 #include "module/portal/VLMPortalListFetcher.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/AppTestSupport.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
+#include "ui/shell/Palette.h"
 #include "ui/shell/VLMMainContentViewController.h"
 #include "ui/shell/VLMNavigationViewController.h"
 
@@ -219,6 +223,65 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
 };
+
+TEST_F(RootFlowTest, TheLaunchGivesEveryNavigationBarTheApplicationsLook) {
+    // An image as its name and alignment insets; a colour as its components.
+    const auto image = [](const plat::ImagePtr& i) {
+        if (!i) return std::string("none");
+        const plat::EdgeInsets a = i->alignmentRectInsets();
+        return i->name() + " " + std::to_string(a.top) + " " + std::to_string(a.left) + " " +
+               std::to_string(a.bottom) + " " + std::to_string(a.right);
+    };
+    const auto color = [](const std::optional<plat::Color>& c) {
+        return c ? std::to_string(c->red) + " " + std::to_string(c->green) + " " + std::to_string(c->blue) +
+                       " " + std::to_string(c->alpha)
+                 : std::string("none");
+    };
+    const std::string backIndicator = "icon_nav_back " + std::to_string(0.0) + " " + std::to_string(0.0) +
+                                      " " + std::to_string(-3.0) + " " + std::to_string(0.0);
+    struct Row {
+        const char* setting;
+        std::function<std::string(const plat::NavigationBar&)> read;
+        std::string expected;
+        bool platformDiffers;
+    };
+    const std::vector<Row> rows = {
+        {"background image", [&](const auto& bar) { return image(bar.backgroundImage()); },
+         image(plat::Image::named("btn_red_normal")), true},
+        {"bar style", [](const auto& bar) { return std::to_string(static_cast<int>(bar.barStyle)); },
+         std::to_string(static_cast<int>(plat::BarStyle::Default)), false},
+        {"translucent", [](const auto& bar) { return std::string(bar.translucent ? "yes" : "no"); }, "no",
+         true},
+        {"back indicator", [&](const auto& bar) { return image(bar.backIndicatorImage); }, backIndicator,
+         true},
+        {"back indicator transition mask",
+         [&](const auto& bar) { return image(bar.backIndicatorTransitionMaskImage); }, backIndicator, true},
+        {"shadow image",
+         [&](const auto& bar) {
+             return bar.shadowImage ? "empty: " + image(*bar.shadowImage) : std::string("unset");
+         },
+         "empty: none", true},
+        {"tint colour", [&](const auto& bar) { return color(bar.tintColor); }, color(paletteWhiteColor()),
+         true},
+        {"title colour", [&](const auto& bar) { return color(bar.titleColor); }, color(paletteWhiteColor()),
+         true},
+    };
+    // Before the launch a bar has the platform's look; afterwards every new one has the application's.
+    const plat::NavigationBar before;
+    onCellular();
+    launch(true);
+    auto after = std::make_shared<plat::NavigationBar>(plat::Rect{0, 0, 375, 64});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.setting);
+        EXPECT_EQ(row.read(*after), row.expected);
+        if (row.platformDiffers) EXPECT_NE(row.read(before), row.expected);
+    }
+    // The back button lines up the arrow by its alignment insets.
+    after->setItems({std::make_shared<plat::NavigationItem>(), std::make_shared<plat::NavigationItem>()});
+    after->layoutIfNeeded();
+    ASSERT_FALSE(after->backButton()->isHidden());
+    EXPECT_EQ(after->backButton()->imageEdgeInsets(), (plat::EdgeInsets{0, 0, 3, 0}));
+}
 
 TEST_F(RootFlowTest, OnAnOpenCityNetworkTheAdvertisementWaitsTwoSecondsLessTheProbe) {
     struct Case {

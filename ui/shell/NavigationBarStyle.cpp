@@ -9,7 +9,10 @@ void vlm_styleNavigationBars() {
     look.backgroundImage = plat::Image::named("btn_red_normal");
     look.barStyle = plat::BarStyle::Default;
     look.translucent = false;
-    look.backIndicatorImage = plat::Image::named("icon_nav_back");
+    // The arrow sits a little higher than its pixels would put it.
+    const auto back = plat::Image::named("icon_nav_back")->imageWithAlignmentRectInsets({0, 0, -3, 0});
+    look.backIndicatorImage = back;
+    look.backIndicatorTransitionMaskImage = back;
     look.shadowImage = plat::ImagePtr{};
     look.tintColor = paletteWhiteColor();
     look.titleColor = paletteWhiteColor();
