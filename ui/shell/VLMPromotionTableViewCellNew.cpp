@@ -115,5 +115,6 @@ void VLMPromotionTableViewCellNew::onDetailButtonPressed() {
 }
 
 double VLMPromotionTableViewCellNew::calculatedHeight() const {
-    return (plat::Screen::kWidth - kLeftGap - kRightGap) / kAspect + kTopGap + kDetailRowHeight * 0.5 + 8.0;
+    return (plat::Screen::bounds().width() - kLeftGap - kRightGap) / kAspect + kTopGap +
+           kDetailRowHeight * 0.5 + 8.0;
 }

@@ -24,7 +24,7 @@ void VLMShotTempViewController::viewDidLoad() {
     view()->addSubview(imageView);
     VLMViewController::viewDidLoad();
     setTitle(plat::localized("albums"));
-    if (plat::Screen::kHeight == kSmallScreenHeight)
+    if (plat::Screen::bounds().height() == kSmallScreenHeight)
         imageView->setImage(plat::Image::named("bg_shot_temp_4s.jpg"));
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "module/promotions/VLMPromotionDataGetter.h"
+#include "platform/graphics/Screen.h"
 #include "platform/system/Application.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
@@ -102,6 +103,15 @@ TEST_F(PromotionsTabTest, ShowsTheRunningPromotionsInAnswerOrderWithPictures) {
     ASSERT_TRUE(loop().runUntil([&] { return card(*page, 0)->pImageView->image() != nullptr; }, 10s));
     EXPECT_EQ(card(*page, 0)->pImageView->image()->pixelWidth(), 750);
     EXPECT_EQ(sim().journal().last("GET", "ws.velmora.test").scheme, "http");
+}
+
+TEST_F(PromotionsTabTest, TheRowHeightFollowsTheScreensWidth) {
+    for (const double width : {320.0, 414.0}) {
+        SCOPED_TRACE(width);
+        plat::Screen::setSize({width, 568});
+        auto page = openTab();
+        EXPECT_NEAR(page->tableView->rowHeight, (width - 16) / (750.0 / 320.0) + 8 + 30 + 8, 1e-9);
+    }
 }
 
 TEST_F(PromotionsTabTest, ACardWithAnAddressOpensItsPageOthersOnlyDeselect) {
@@ -246,10 +256,19 @@ TEST_F(ShortCutScreenTest, NothingIsPushedOnceTheContainerIsGone) {
 }
 
 TEST_F(ShortCutScreenTest, PlaceholderScreensShowTheirPictures) {
-    auto shot = std::make_shared<VLMShotTempViewController>();
-    stack->pushViewController(shot, false);
-    EXPECT_EQ(shot->title(), "相册");
-    EXPECT_EQ(shot->imageView->image()->name(), "bg_shot_temp");
+    // The albums picture has a version for screens 480 points high only.
+    const std::pair<double, const char*> albums[] = {
+        {480, "bg_shot_temp_4s.jpg"}, {568, "bg_shot_temp"}, {667, "bg_shot_temp"}};
+    for (const auto& [height, picture] : albums) {
+        SCOPED_TRACE(height);
+        plat::Screen::setSize({320, height});
+        auto shot = std::make_shared<VLMShotTempViewController>();
+        stack->pushViewController(shot, false);
+        EXPECT_EQ(shot->title(), "相册");
+        EXPECT_EQ(shot->imageView->image()->name(), picture);
+        EXPECT_TRUE(plat::Image::namedIfPresent(picture));
+        stack->popViewControllerAnimated(false);
+    }
     auto traffic = std::make_shared<VLMTrafficTempViewController>();
     traffic->view();
     EXPECT_EQ(traffic->imageView->image()->name(), "bg_traffic_coming.jpg");
