@@ -24,6 +24,8 @@
 #include "platform/system/MediaPlayerService.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Application.h"
+#include "ui/portal/VLMPortalContentViewController.h"
+#include "ui/shell/VLMMainViewControllerV2.h"
 #include "ui/wifi/RootAuthenticationScreens.h"
 #include "ui/wifi/VLMNetworkViewController.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"
@@ -105,7 +107,12 @@ bool VLMAppDelegate::didFinishLaunchingWithOptions(plat::Application& applicatio
     return true;
 }
 
-bool VLMAppDelegate::openURL(plat::Application&, const std::string&, const std::string&, const plat::Json&) {
+bool VLMAppDelegate::openURL(plat::Application&, const std::string& url, const std::string&,
+                             const plat::Json&) {
+    // The portal hands over its districts link, and only that exact address opens anything.
+    if (url != VLMPortalContentViewController::kDistrictsRoute) return true;
+    if (auto root = rootViewController())
+        if (auto main = root->currentContentViewController.lock()) main->showDistrictsPage();
     return true;
 }
 

@@ -24,6 +24,10 @@
 #include "tests/app/AppTestSupport.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
+#include "ui/portal/VLMDistrictsViewController.h"
+#include "ui/portal/VLMPortalContainerViewController.h"
+#include "ui/portal/VLMPortalLinks.h"
+#include "ui/shell/VLMMainContentViewController.h"
 
 namespace {
 
@@ -342,7 +346,37 @@ TEST_F(AppDelegateTest, Lifecycle) {
          {"applicationDidBecomeActive:", "applicationDidEnterBackground:", "applicationWillEnterForeground:",
           "applicationWillResignActive:", "applicationWillTerminate:"})
         EXPECT_NE(log.find(std::string("-[VLMAppDelegate ") + name + "]"), std::string::npos) << name;
-    EXPECT_TRUE(delegate()->openURL(app(), "velmora://districts", "", plat::Json::object()));
+}
+
+TEST_F(AppDelegateTest, TheDistrictsAddressAloneOpensTheDistrictsPage) {
+    onCellular();
+    launch(true);
+    advance(0.2);
+    tap(*main()->bottomBar()->portalButton);
+    const auto portalShown = [&] {
+        return std::dynamic_pointer_cast<VLMPortalContainerViewController>(
+                   main()->currentContentViewController.lock()) != nullptr;
+    };
+    ASSERT_TRUE(portalShown());
+    for (const char* other : {"velmora://districts", "velmora://kessmont/districts/drovank",
+                              "VELMORA://kessmont/districts", " velmora://kessmont/districts", ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_TRUE(delegate()->openURL(app(), other, "", plat::Json::object()));
+        EXPECT_TRUE(portalShown());
+        EXPECT_EQ(main()->bottomBar()->selectedIndex(), 1);
+    }
+
+    // The portal hands its districts link to the application, which shows the home tab's districts page.
+    openPortalLinkInApplication("velmora://kessmont/districts");
+    advance(0.5);
+    EXPECT_EQ(main()->bottomBar()->selectedIndex(), 0);
+    auto pager =
+        std::dynamic_pointer_cast<VLMMainContentViewController>(main()->currentContentViewController.lock());
+    ASSERT_TRUE(pager);
+    ASSERT_EQ(pager->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<VLMDistrictsViewController>(pager->viewControllers().front()));
+    EXPECT_EQ(pager->topBar->selectedIndex(), 2);
+    EXPECT_TRUE(pager->viewControllers().front()->view()->window());
     EXPECT_TRUE(plat::ApplicationCore::shared().openedURLs().empty());
 }
 
