@@ -50,7 +50,7 @@ void VLMDistrictsViewController::buildViews() {
     root->addSubview(contentView);
     root->addSubview(strip);
 
-    selectionView = std::make_shared<plat::View>(plat::Rect{0, -kPanelHeight, width, kPanelHeight});
+    selectionView = std::make_shared<plat::View>();
     selectionView->setBackgroundColor(paletteWhiteColor());
     drovankButton = plat::Button::make();
     drovankButton->setFrame({15, 12, 100, 36});
@@ -132,16 +132,16 @@ void VLMDistrictsViewController::onDrovankButtonPressed(plat::Control&) {
     onToggleButtonPressed(nullptr);
 }
 
+// The panel is as large as the content: folded it lies just above it, unfolded it covers it.
 void VLMDistrictsViewController::setFoldedPosition() {
     unfolded_ = false;
     const plat::Rect bounds = contentView->bounds();
-    selectionView->setFrame({bounds.x(), bounds.y() - kPanelHeight, bounds.width(), kPanelHeight});
+    selectionView->setFrame({bounds.x(), bounds.y() - bounds.height(), bounds.width(), bounds.height()});
 }
 
 void VLMDistrictsViewController::setUnfoldedPosition() {
     unfolded_ = true;
-    const plat::Rect bounds = contentView->bounds();
-    selectionView->setFrame({bounds.x(), bounds.y(), bounds.width(), kPanelHeight});
+    selectionView->setFrame(contentView->bounds());
 }
 
 void VLMDistrictsViewController::showSelectionView() {

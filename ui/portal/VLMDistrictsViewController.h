@@ -16,7 +16,6 @@ class VLMDistrictsViewController : public plat::ViewController {
 public:
     static constexpr double kStripTop = 64;
     static constexpr double kStripHeight = 40;
-    static constexpr double kPanelHeight = 60;
     static constexpr double kFoldDuration = 0.3;
     static constexpr const char* kPageName = "DistrictDrovankView";
 

@@ -34,10 +34,12 @@ protected:
         UiFixture::TearDown();
     }
     Rect panel() { return page->selectionView->frame(); }
+    // As large as the content: just above it when folded, over it when unfolded.
     Rect foldedPanel() {
-        return {0, -VLMDistrictsViewController::kPanelHeight, 375, VLMDistrictsViewController::kPanelHeight};
+        const Rect content = page->contentView->bounds();
+        return {0, -content.height(), content.width(), content.height()};
     }
-    Rect unfoldedPanel() { return {0, 0, 375, VLMDistrictsViewController::kPanelHeight}; }
+    Rect unfoldedPanel() { return page->contentView->bounds(); }
 
     std::shared_ptr<VLMViewController> main;
     std::shared_ptr<VLMDistrictsViewController> page;
@@ -61,10 +63,22 @@ TEST_F(DistrictsPageTest, TheDistrictHomeFillsTheContentUnderAFoldedSelector) {
 }
 
 TEST_F(DistrictsPageTest, TheLabelAndTheDistrictButtonFoldAndUnfoldThePanel) {
+    const double contentHeight =
+        667 - VLMDistrictsViewController::kStripTop - VLMDistrictsViewController::kStripHeight;
+    ASSERT_EQ(page->contentView->bounds(), (Rect{0, 0, 375, contentHeight}));
+    EXPECT_EQ(panel(), (Rect{0, -contentHeight, 375, contentHeight}));
     touches->tapView(*page->selectLabel);
     EXPECT_TRUE(page->toggleButton->isSelected());
     loop().runFor(0.5s);
     EXPECT_EQ(panel(), unfoldedPanel());
+    // Unfolded, the panel hides the whole district home.
+    EXPECT_EQ(panel(), page->drovankViewController->view()->frame());
+    // A new size of the page keeps it so.
+    page->view()->setFrame({0, 0, 320, 480});
+    window->layoutIfNeeded();
+    EXPECT_EQ(panel(), (Rect{0, 0, 320, 480 - 104}));
+    page->view()->setFrame(main->view()->bounds());
+    window->layoutIfNeeded();
 
     touches->tapView(*page->selectLabel);
     EXPECT_FALSE(page->toggleButton->isSelected());
