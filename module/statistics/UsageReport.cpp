@@ -20,10 +20,10 @@ void UsageReport::endLogPageView(const std::string& pageName) {
     keep({pageName, false});
 }
 
-void UsageReport::event(const std::string& name) {
+void UsageReport::event(const std::string& name, std::optional<std::string> label) {
     ASSERT_MAIN_THREAD();
-    LOG_DEBUG("usage report: event {}", name);
-    events_.push_back(name);
+    LOG_DEBUG("usage report: event {} labelled {}", name, label.value_or("(none)"));
+    events_.push_back({name, std::move(label)});
     if (events_.size() > kKeptReports) events_.pop_front();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 
 // The usage-report (analytics) service: the application version, encrypted reporting, and the page
@@ -16,6 +17,11 @@ public:
         bool begin = true;
         bool operator==(const PageView&) const = default;
     };
+    struct Event {
+        std::string name;
+        std::optional<std::string> label;
+        bool operator==(const Event&) const = default;
+    };
 
     static UsageReport& sharedInstance();
 
@@ -26,12 +32,12 @@ public:
 
     void beginLogPageView(const std::string& pageName);
     void endLogPageView(const std::string& pageName);
-    // A named event (a card opened, a button pressed).
-    void event(const std::string& name);
+    // A named event (a card opened, a button pressed), with a label that tells which one.
+    void event(const std::string& name, std::optional<std::string> label = std::nullopt);
 
     // The latest reports, oldest first.
     const std::deque<PageView>& pageViews() const { return pageViews_; }
-    const std::deque<std::string>& events() const { return events_; }
+    const std::deque<Event>& events() const { return events_; }
 
     UsageReport() = default;  // use sharedInstance()
 
@@ -41,5 +47,5 @@ private:
     std::string appVersion_;
     bool encrypt_ = false;
     std::deque<PageView> pageViews_;
-    std::deque<std::string> events_;
+    std::deque<Event> events_;
 };

@@ -355,7 +355,7 @@ void VLMShenghuoViewController::didSelectRowAtIndexPath(plat::TableView& table,
         return;
     const VLMArticleInfo& shown = (*articles())[static_cast<std::size_t>(indexPath.row)];
     if (!shown.href) return;
-    UsageReport::sharedInstance().event("vlm_view_shenghuo_article");
+    UsageReport::sharedInstance().event("vlm_view_shenghuo_article", shown.href);
     TLStatistics::event("vlm_view_life_article",
                         std::optional<plat::Json>(plat::Json{{"article_id", shown.identifier.value_or("")}}));
     vlm_pushOnContainer(containerViewController(), vlm_districtWebPage(std::nullopt, shown.href));

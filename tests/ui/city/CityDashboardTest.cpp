@@ -277,7 +277,7 @@ TEST_F(CityDashboardTest, ATileOpensItsCardAfterItsRowAndASecondTapClosesIt) {
     EXPECT_EQ(dashboard->insertedItem, plat::IndexPath::forItem(3, 1));
     EXPECT_EQ(dashboard->selectedItem, plat::IndexPath::forItem(0, 1));
     EXPECT_TRUE(cellAt<VLMPlateDetailCollectionViewCell>(3));
-    EXPECT_EQ(UsageReport::sharedInstance().events().back(), "vlm_click_main_plate_cell");
+    EXPECT_EQ(UsageReport::sharedInstance().events().back().name, "vlm_click_main_plate_cell");
     // The card came into view.
     const auto card =
         dashboard->collectionView->layoutAttributesForItemAtIndexPath(plat::IndexPath::forItem(3, 1));

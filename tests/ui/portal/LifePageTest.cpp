@@ -2,12 +2,14 @@
 // pulled refreshes, the sections, the rows' contents when reused, and what a tap opens.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "module/portal/VLMMovieDataGetter.h"
 #include "module/portal/VLMShenghuoDataGetter.h"
 #include "module/statistics/TLStatistics.h"
+#include "module/statistics/UsageReport.h"
 #include "platform/core/Clock.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
@@ -278,6 +280,7 @@ TEST_F(LifePageTest, AnArticleOpensItsPageAndRecordsItsIdentifier) {
     loop().runFor(0.5s);
     EXPECT_EQ(stack->topViewController(), container) << "no address, no page";
     EXPECT_TRUE(events("vlm_view_life_article").empty());
+    EXPECT_TRUE(UsageReport::sharedInstance().events().empty());
 
     touches->tapView(*row(0));
     loop().runFor(0.5s);
@@ -287,6 +290,10 @@ TEST_F(LifePageTest, AnArticleOpensItsPageAndRecordsItsIdentifier) {
     const auto recorded = events("vlm_view_life_article");
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].event_para, (Json{{"article_id", ""}}));
+    // The usage report's event carries the article's address as its label.
+    EXPECT_EQ(UsageReport::sharedInstance().events(),
+              (std::deque<UsageReport::Event>{
+                  {"vlm_view_shenghuo_article", "https://drovank.velmora.test/life/a-5101.html"}}));
 }
 
 TEST_F(LifePageTest, AFilmTileOpensItsPage) {
