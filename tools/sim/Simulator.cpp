@@ -20,7 +20,6 @@
 #include "platform/storage/Files.h"
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
-#include "tools/sim/CarParkEndpoints.h"
 #include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/DistrictEndpoints.h"
 #include "tools/sim/FinanceEndpoints.h"
@@ -530,7 +529,6 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     d.captive = std::make_unique<CaptiveWorld>(*this, operatorHost);
     installWebPages(*this);
     installAdvertisingEndpoints(*this);
-    installCarParkEndpoints(*this);
     installTourismEndpoints(*this);
     installDistrictEndpoints(*this);
     installFinanceEndpoints(*this);
