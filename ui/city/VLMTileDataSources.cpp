@@ -1,8 +1,14 @@
 #include "ui/city/VLMTileDataSources.h"
 
+#include <locale.h>
+
+#include <algorithm>
+#include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "module/city/VLMFoodPriceDataGetter.h"
 #include "module/city/VLMGasDataGetter.h"
@@ -74,20 +80,55 @@ std::string vlm_leadingCharacters(const std::string& text, std::size_t count) {
     return text.substr(0, end);
 }
 
+const VLMNumberSymbols& vlm_userNumberSymbols() {
+    static const VLMNumberSymbols symbols = [] {
+        VLMNumberSymbols result;
+        // The user's locale is read without making it the process's: other text (wire formats, logs)
+        // keeps the C library's default.
+        const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+        if (!user) return result;
+        const locale_t previous = uselocale(user);
+        const std::lconv* conv = std::localeconv();
+        if (conv->thousands_sep && *conv->thousands_sep) {
+            result.groupingSeparator = conv->thousands_sep;
+            if (conv->grouping && *conv->grouping) result.grouping = conv->grouping;
+        }
+        if (conv->decimal_point && *conv->decimal_point) result.decimalPoint = conv->decimal_point;
+        uselocale(previous);
+        freelocale(user);
+        return result;
+    }();
+    return symbols;
+}
+
 std::string vlm_groupedDecimal(double value, int decimals) {
+    return vlm_groupedDecimal(value, decimals, vlm_userNumberSymbols());
+}
+
+std::string vlm_groupedDecimal(double value, int decimals, const VLMNumberSymbols& symbols) {
     if (!std::isfinite(value)) value = 0;
     char text[96];
     std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value));
-    std::string digits = text;
+    const std::string digits = text;
     const auto point = digits.find('.');
-    std::string whole = digits.substr(0, point);
-    const std::string fraction = point == std::string::npos ? "" : digits.substr(point);
-    std::string grouped;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
-        grouped += whole[i];
+    const std::string whole = digits.substr(0, point);
+    const std::string fraction =
+        point == std::string::npos ? "" : symbols.decimalPoint + digits.substr(point + 1);
+    // Groups are cut from the right; the last size given repeats, CHAR_MAX (or none) stops cutting.
+    std::vector<std::string> groups;
+    std::size_t end = whole.size(), rule = 0;
+    while (end > 0) {
+        const char size = rule < symbols.grouping.size() ? symbols.grouping[rule++]
+                          : symbols.grouping.empty()     ? CHAR_MAX
+                                                         : symbols.grouping.back();
+        const std::size_t take = size <= 0 || size == CHAR_MAX ? end : std::min<std::size_t>(end, size);
+        groups.push_back(whole.substr(end - take, take));
+        end -= take;
     }
-    const bool negative = value < 0 && grouped.find_first_not_of("0,") != std::string::npos;
+    std::string grouped;
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        grouped += (grouped.empty() ? "" : symbols.groupingSeparator) + *it;
+    const bool negative = value < 0 && digits.find_first_not_of("0.") != std::string::npos;
     return (negative ? "-" : "") + grouped + fraction;
 }
 

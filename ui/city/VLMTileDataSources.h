@@ -109,7 +109,18 @@ public:
 std::string vlm_leadingCharacters(const std::string& text, std::size_t count);
 // The number of characters (code points) of UTF-8 text.
 std::size_t vlm_characterCount(const std::string& text);
+// How a locale writes numbers, as the C library describes it (`grouping` as in lconv: group sizes
+// from the right, the last repeating, CHAR_MAX ending the grouping).
+struct VLMNumberSymbols {
+    std::string decimalPoint = ".";
+    std::string groupingSeparator = ",";
+    std::string grouping = "\3";
+};
+// The user's numeric locale (from the environment), read once; "," groups of three and "." where the
+// locale sets none.
+const VLMNumberSymbols& vlm_userNumberSymbols();
 // `value` truncated toward zero, in the decimal style with grouping separators ("12,345").
 std::string vlm_groupedInteger(double value);
 // `value` in the decimal style with grouping separators and exactly `decimals` fraction digits.
 std::string vlm_groupedDecimal(double value, int decimals);
+std::string vlm_groupedDecimal(double value, int decimals, const VLMNumberSymbols& symbols);

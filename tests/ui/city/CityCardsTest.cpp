@@ -2,6 +2,8 @@
 // texts, colours and counting targets per feed value, and cards refilled for another feed state.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,6 +111,37 @@ INSTANTIATE_TEST_SUITE_P(
                     PlateTileCase{"Zero", std::vector<double>{0}, plat::localized("to_be_announced")},
                     PlateTileCase{"Two", std::vector<double>{2.0}, "2"}),
     CaseName());
+
+TEST(GroupedNumbers, FollowTheLocalesSymbolsAndGrouping) {
+    const VLMNumberSymbols plain;  // what a locale without its own symbols gets
+    const VLMNumberSymbols dotted{",", ".", "\3"};
+    const VLMNumberSymbols spaced{".", " ", "\3"};
+    const VLMNumberSymbols indian{".", ",", "\3\2"};
+    const VLMNumberSymbols once{".", ",", std::string("\3") + char(CHAR_MAX)};
+    struct Row {
+        const char* name;
+        double value;
+        int decimals;
+        const VLMNumberSymbols& symbols;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"commas by default", 1234567.891, 2, plain, "1,234,567.89"},
+        {"dots group, comma marks the fraction", 1234567.891, 2, dotted, "1.234.567,89"},
+        {"spaces group", 1234567, 0, spaced, "1 234 567"},
+        {"three, then twos", 123456789, 0, indian, "12,34,56,789"},
+        {"one group only", 1234567, 0, once, "1234,567"},
+        {"short numbers have no separator", 999.5, 1, plain, "999.5"},
+        {"negative", -1234.5, 1, dotted, "-1.234,5"},
+        {"negative fraction", -0.25, 2, plain, "-0.25"},
+        {"rounds to zero without a sign", -0.004, 2, plain, "0.00"},
+        {"not a number", std::nan(""), 0, plain, "0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(vlm_groupedDecimal(row.value, row.decimals, row.symbols), row.text);
+    }
+}
 
 TEST_F(CityCardsTest, RiverTileShowsTheFirstMonitoredPointOnItsClassColour) {
     auto& points = VLMRiversDataGetter::sharedInstance().riversInfos;
