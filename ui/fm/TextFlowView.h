@@ -8,7 +8,8 @@
 #include "platform/ui/View.h"
 
 // A one-line white label that, when its text is wider than the view, scrolls it left without end,
-// one point every 0.02 s, copies following each other 50 points apart.
+// one point every 0.02 s, copies following each other 50 points apart. It scrolls whatever the player
+// does, paused or not, as long as the text is too wide.
 class TextFlowView : public plat::View {
 public:
     static constexpr double kGap = 50;
@@ -18,6 +19,10 @@ public:
     ~TextFlowView() override;
 
     void setText(const std::string& text);
+    // A new width decides again whether the text scrolls: a title set before the first layout is
+    // measured against a view that has no width yet.
+    void setFrame(const plat::Rect& frame) override;
+    void setBounds(const plat::Rect& bounds) override;
     const std::string& getText() const { return text_; }
     void setFont(const plat::Font& font) { font_ = font; }
     const plat::Font& font() const { return font_; }
@@ -36,6 +41,7 @@ public:
 
 private:
     void setup();
+    void decide();
     void startRun();
     void cancelRun();
 

@@ -2,12 +2,15 @@
 // audio player.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "module/fm/VLMFMPlayerManager.h"
 #include "module/fm/VLMFmDataGetter.h"
 #include "platform/graphics/Text.h"
 #include "platform/media/ClockAudioPlayer.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -122,6 +125,62 @@ TEST_F(FmScreensTest, AMarqueeScrollsOnlyATextWiderThanItself) {
     EXPECT_EQ(loop().pendingTimerCount(), timers - 1);
 }
 
+TEST_F(FmScreensTest, AMarqueeDecidesAgainWhenItsWidthChanges) {
+    const std::string text = "凯斯蒙特早茶时间";
+    const double width = plat::measureText(text, plat::Font::systemFont(24), {10000, 100}).width;
+    // Made before any layout, with no width yet: any text is too wide.
+    auto marquee = std::make_shared<TextFlowView>(plat::Rect{0, 0, 0, 0}, text);
+    EXPECT_TRUE(marquee->needFlow());
+    struct Step {
+        const char* name;
+        std::function<void()> resize;
+        bool scrolls;
+    };
+    const Step steps[] = {
+        {"laid out wide enough",
+         [&] {
+             marquee->setFrame({10, 0, width, 30});
+         },
+         false},
+        {"moved, not resized",
+         [&] {
+             marquee->setFrame({40, 5, width, 30});
+         },
+         false},
+        {"one point narrower",
+         [&] {
+             marquee->setFrame({40, 5, width - 1, 30});
+         },
+         true},
+        {"bounds widened",
+         [&] {
+             marquee->setBounds({0, 0, width + 20, 30});
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.resize();
+        EXPECT_EQ(marquee->needFlow(), step.scrolls);
+        const double before = marquee->XOffset();
+        loop().runFor(plat::Seconds(10 * TextFlowView::kTick));
+        EXPECT_EQ(marquee->XOffset() != before, step.scrolls);
+        if (!step.scrolls)
+            EXPECT_EQ(marquee->copyOrigins(), std::vector<double>{(marquee->bounds().width() - width) / 2});
+    }
+
+    // The mini bar sets its title before its first layout; a title that fits stands still.
+    auto bar = VLMPlayerToolbar::make(plat::Rect{0, 0, 375, 49});
+    const auto items = episodes("r-101");
+    player().loadItemInfo(items[0]);
+    loop().runFor(1s);
+    bar->updatePlayerToolbar();
+    bar->layoutIfNeeded();
+    const double titleWidth = plat::measureText(*items[0].name, bar->itemTitle->font(), {10000, 100}).width;
+    ASSERT_LE(titleWidth, bar->itemTitle->bounds().width());
+    EXPECT_FALSE(bar->itemTitle->needFlow());
+}
+
 TEST_F(FmScreensTest, TheMiniBarFollowsThePlayer) {
     auto bar = VLMPlayerToolbar::make(plat::Rect{0, 0, 320, 49});
     bar->layoutIfNeeded();
@@ -144,6 +203,13 @@ TEST_F(FmScreensTest, TheMiniBarFollowsThePlayer) {
     bar->playButtonAction();
     EXPECT_FALSE(player().isplaying());
     EXPECT_EQ(bar->playButton->imageForState(plat::ControlStateNormal)->name(), "icon_bar_play");
+    // A title too wide for its space scrolls on while the player is paused.
+    bar->setFrame({0, 0, 200, 49});
+    bar->layoutIfNeeded();
+    ASSERT_TRUE(bar->itemTitle->needFlow());
+    const double offset = bar->itemTitle->XOffset();
+    loop().runFor(plat::Seconds(5 * TextFlowView::kTick));
+    EXPECT_LT(bar->itemTitle->XOffset(), offset);
     ASSERT_TRUE(loop().runUntil([&] { return bar->image->image()->name() != "img_kessic_default"; }, 10s));
 }
 
