@@ -64,6 +64,7 @@ void VLMNowPlayingPublisher::refresh() {
         metadata.trackId = trackId_.value_or("");
         metadata.title = info->title.value_or("");
         metadata.artist = info->artist.value_or("");
+        metadata.album = info->albumTitle.value_or("");
         metadata.artUrl = cover_.value_or("");
         if (info->playbackDuration > 0) metadata.length = plat::Seconds(info->playbackDuration);
         service.setMetadata(std::move(metadata));

@@ -116,6 +116,9 @@ GVariant* metadataVariant(const std::optional<MediaMetadata>& metadata) {
             const gchar* artists[] = {artist.c_str()};
             g_variant_builder_add(&builder, "{sv}", "xesam:artist", g_variant_new_strv(artists, 1));
         }
+        if (!metadata->album.empty())
+            g_variant_builder_add(&builder, "{sv}", "xesam:album",
+                                  g_variant_new_string(validText(metadata->album).c_str()));
         if (!metadata->artUrl.empty())
             g_variant_builder_add(&builder, "{sv}", "mpris:artUrl",
                                   g_variant_new_string(validText(metadata->artUrl).c_str()));

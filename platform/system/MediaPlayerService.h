@@ -22,6 +22,7 @@ struct MediaMetadata {
     std::string trackId;
     std::string title;
     std::string artist;
+    std::string album;
     std::string artUrl;
     std::optional<Seconds> length;
     bool operator==(const MediaMetadata&) const = default;

@@ -37,7 +37,13 @@ protected:
         SimFixture::TearDown();
     }
 
+    // The radio's episodes, with the radio known as its screen makes it known.
     std::vector<VLMFMItemInfo> episodes(const std::string& radioId) {
+        VLMFMRadioInfo radio;
+        radio.radioId = radioId;
+        radio.name = "凯斯蒙特夜话 " + radioId;
+        radio.userName = "凯斯蒙特之声";
+        VLMFmDataGetter::sharedInstance().updateRadioDicWithRadioId(radioId, radio, [] {});
         bool done = false;
         VLMFmDataGetter::sharedInstance().updateItemWithRadioId(radioId, 0, 20, [&] { done = true; });
         EXPECT_TRUE(loop().runUntil([&] { return done; }, 10s));
@@ -73,6 +79,9 @@ TEST_F(NowPlayingPublisherTest, FollowsTheEpisodeItsStateAndTime) {
     EXPECT_EQ(shown().metadata->title, *items[1].name);
     EXPECT_EQ(shown().metadata->artist, *VLMFmDataGetter::sharedInstance().userName(items[1].radioId));
     EXPECT_EQ(shown().metadata->artUrl, *items[1].cover);
+    // The album is the radio's name.
+    EXPECT_EQ(shown().metadata->album, *VLMFmDataGetter::sharedInstance().albumName(items[1].radioId));
+    EXPECT_FALSE(shown().metadata->album.empty());
     ASSERT_TRUE(shown().metadata->length);
     EXPECT_EQ(shown().metadata->length->count(), std::atof(items[1].duration->c_str()));
 
@@ -116,6 +125,9 @@ TEST_F(NowPlayingPublisherTest, TheDesktopReadsTheEpisodeAndControlsThePlayer) {
     const gchar* title = nullptr;
     ASSERT_TRUE(g_variant_lookup(metadata.get(), "xesam:title", "&s", &title));
     EXPECT_EQ(std::string(title), *items[0].name);
+    const gchar* album = nullptr;
+    ASSERT_TRUE(g_variant_lookup(metadata.get(), "xesam:album", "&s", &album));
+    EXPECT_EQ(std::string(album), *VLMFmDataGetter::sharedInstance().albumName(items[0].radioId));
     auto status = [&] {
         auto value = bus_.property(name, kPath, kPlayer, "PlaybackStatus");
         return value ? std::string(g_variant_get_string(value.get(), nullptr)) : std::string();

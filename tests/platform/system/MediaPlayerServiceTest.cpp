@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(MediaPlayerServiceTest, PublishesWhatPlaysAndTurnsControlsIntoRemoteControlEvents) {
-    service().setMetadata(plat::MediaMetadata{"ep 7/2", "第七期 城市夜话", "Kessmont FM",
+    service().setMetadata(plat::MediaMetadata{"ep 7/2", "第七期 城市夜话", "Kessmont FM", "凯斯蒙特之声",
                                               "http://127.0.0.1/covers/7.jpg", plat::Seconds(125.5)});
     service().setPlaybackStatus(plat::MediaPlaybackStatus::Playing);
     service().setPosition(plat::Seconds(42));
@@ -84,6 +84,7 @@ TEST_F(MediaPlayerServiceTest, PublishesWhatPlaysAndTurnsControlsIntoRemoteContr
     auto metadata = property(kPlayer, "Metadata");
     ASSERT_TRUE(metadata);
     EXPECT_EQ(text(metadata.get(), "xesam:title"), "第七期 城市夜话");
+    EXPECT_EQ(text(metadata.get(), "xesam:album"), "凯斯蒙特之声");
     EXPECT_EQ(text(metadata.get(), "mpris:artUrl"), "http://127.0.0.1/covers/7.jpg");
     const gchar* track = nullptr;
     ASSERT_TRUE(g_variant_lookup(metadata.get(), "mpris:trackid", "&o", &track));
@@ -164,7 +165,7 @@ TEST_F(MediaPlayerServiceTest, ChangesAreAnnouncedAndReadBack) {
     // sends without waiting: a call to the bus after it returns once the rule is in place.
     ASSERT_TRUE(bus_.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
     // Bytes that are not UTF-8 must not break the message.
-    service().setMetadata(plat::MediaMetadata{"2", "bad \xff title", "", "", std::nullopt});
+    service().setMetadata(plat::MediaMetadata{"2", "bad \xff title", "", "", "", std::nullopt});
     service().setPlaybackStatus(plat::MediaPlaybackStatus::Paused);
     service().setPosition(plat::Seconds(3));
     // The signals come on this thread's GLib context.
@@ -186,6 +187,7 @@ TEST_F(MediaPlayerServiceTest, ChangesAreAnnouncedAndReadBack) {
     EXPECT_TRUE(g_utf8_validate(title->c_str(), -1, nullptr));
     EXPECT_EQ(title->rfind("bad ", 0), 0u);
     EXPECT_FALSE(text(metadata.get(), "mpris:artUrl"));
+    EXPECT_FALSE(text(metadata.get(), "xesam:album"));
     EXPECT_FALSE(g_variant_lookup(metadata.get(), "mpris:length", "x", nullptr));
     EXPECT_STREQ(g_variant_get_string(property(kPlayer, "PlaybackStatus").get(), nullptr), "Paused");
     EXPECT_EQ(g_variant_get_int64(property(kPlayer, "Position").get()), 3'000'000);
@@ -213,7 +215,7 @@ TEST_F(MediaPlayerServiceWithoutBusTest, DoesNothingWithoutASessionBus) {
     EXPECT_EQ(plat::MediaPlayerService::sessionBusAddress(), "");
     auto& service = plat::MediaPlayerService::shared();
     service.start();
-    service.setMetadata(plat::MediaMetadata{"1", "t", "a", "", std::nullopt});
+    service.setMetadata(plat::MediaMetadata{"1", "t", "a", "", "", std::nullopt});
     service.setPlaybackStatus(plat::MediaPlaybackStatus::Playing);
     service.setPosition(plat::Seconds(1));
     EXPECT_FALSE(service.isPublished());
