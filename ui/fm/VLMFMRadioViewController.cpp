@@ -1,5 +1,7 @@
 #include "ui/fm/VLMFMRadioViewController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -23,7 +25,9 @@
 namespace {
 
 constexpr double kRowHeight = 60;
-constexpr double kTagWidth = 60, kTagHeight = 24, kTagGap = 6;
+constexpr double kTagHeight = 24, kTagGap = 6, kTagPadding = 10;
+// The tag picture stretches between these caps; a tag is never narrower than the two together.
+constexpr plat::EdgeInsets kTagCaps{15, 40, 15, 20};
 
 std::shared_ptr<plat::Label> label(double size, const plat::Color& color) {
     auto made = std::make_shared<plat::Label>();
@@ -33,7 +37,7 @@ std::shared_ptr<plat::Label> label(double size, const plat::Color& color) {
 }
 
 double headerHeight() {
-    return plat::Screen::kWidth * 0.5 + 30;
+    return plat::Screen::bounds().width() * 0.5 + 30;
 }
 
 }  // namespace
@@ -208,7 +212,8 @@ void VLMFMRadioViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->backButtonAction();
     }));
 
-    playerToolbar = vlm_fmMakePlayerToolbar(*this, plat::Screen::kHeight - VLMPlayerToolbar::kHeight);
+    playerToolbar =
+        vlm_fmMakePlayerToolbar(*this, plat::Screen::bounds().height() - VLMPlayerToolbar::kHeight);
     root->addSubview(playerToolbar);
     root->addSubview(backButton);
     topBackgroundView->setFrame({root->frame().x(), root->frame().y(), root->frame().width(), 1});
@@ -224,15 +229,13 @@ void VLMFMRadioViewController::viewDidLayoutSubviews() {
     tagImagesArr = {tagImage1, tagImage2, tagImage3};
     const auto& names = radioInfo.tagStrArr;
     const std::size_t n = names.size();
-    const auto tagImage = plat::Image::named("bg_icon_tag");
-    for (std::size_t k = 1; k <= 3; ++k) {
+    const auto tagImage = plat::Image::named("bg_icon_tag")->resizableImage(kTagCaps);
+    // The shown tags end at the right edge of the head, each as wide as its name needs.
+    double right = plat::Screen::bounds().width() - 12;
+    for (std::size_t k = 3; k >= 1; --k) {
         auto& label = tagLabsArr[k - 1];
         auto& image = tagImagesArr[k - 1];
         image->setImage(tagImage);
-        const double x = plat::Screen::kWidth - 12 - (4 - k) * (kTagWidth + kTagGap) + kTagGap;
-        const double y = headerHeight() - kTagHeight - 10;
-        label->setFrame({x, y, kTagWidth, kTagHeight});
-        image->setFrame({x, y, kTagWidth, kTagHeight});
         bool shown = false;
         if (n >= 3) {
             label->setText(names[k - 1]);
@@ -243,6 +246,12 @@ void VLMFMRadioViewController::viewDidLayoutSubviews() {
         }
         label->setHidden(!shown);
         image->setHidden(!shown);
+        const double width = std::max(kTagCaps.left + kTagCaps.right,
+                                      std::ceil(label->sizeThatFits({0, 0}).width) + 2 * kTagPadding);
+        const plat::Rect frame{right - width, headerHeight() - kTagHeight - 10, width, kTagHeight};
+        label->setFrame(frame);
+        image->setFrame(frame);
+        if (shown) right = frame.minX() - kTagGap;
     }
 }
 

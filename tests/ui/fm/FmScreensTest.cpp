@@ -303,6 +303,31 @@ TEST_F(FmScreensTest, TheRadioScreenListsEveryEpisodeAndMarksTheCurrentOne) {
     EXPECT_EQ(detail->tagLabel2->text(), "故事");
     EXPECT_EQ(detail->tagLabel3->text(), "方言");
 
+    // Three tags: each picture stretches between its caps to fit its name, the last one ending 12 points
+    // from the right edge and the others 6 points apart before it.
+    detail->radioInfo.tagStrArr = {"早", "方言故事会", "凯斯蒙特老街夜话"};
+    detail->view()->setNeedsLayout();
+    detail->view()->layoutIfNeeded();
+    double right = 375 - 12;
+    for (int k = 2; k >= 0; --k) {
+        SCOPED_TRACE(k);
+        const auto& label = detail->tagLabsArr[static_cast<std::size_t>(k)];
+        const auto& image = detail->tagImagesArr[static_cast<std::size_t>(k)];
+        ASSERT_FALSE(image->isHidden());
+        ASSERT_TRUE(image->image() && image->image()->isResizable());
+        EXPECT_EQ(image->image()->name(), "bg_icon_tag");
+        EXPECT_EQ(image->image()->capInsets(), (plat::EdgeInsets{15, 40, 15, 20}));
+        EXPECT_EQ(label->frame(), image->frame());
+        const double text = label->sizeThatFits({0, 0}).width;
+        EXPECT_GE(image->frame().width(), text + 20);
+        EXPECT_GE(image->frame().width(), 60);
+        EXPECT_DOUBLE_EQ(image->frame().maxX(), right);
+        right = image->frame().minX() - 6;
+    }
+    // The longest name has the widest tag.
+    EXPECT_GT(detail->tagImage3->frame().width(), detail->tagImage2->frame().width());
+    EXPECT_GT(detail->tagImage2->frame().width(), detail->tagImage1->frame().width());
+
     auto row =
         std::dynamic_pointer_cast<VLMFMItemTableViewCell>(detail->tableView->cellForRowAtIndexPath({0, 2}));
     ASSERT_TRUE(row);
