@@ -1,6 +1,7 @@
 #include "ui/fm/VLMFMImages.h"
 
 #include <map>
+#include <memory>
 
 #include "platform/graphics/Image.h"
 #include "platform/net/ImageLoader.h"
@@ -8,9 +9,13 @@
 
 namespace {
 
-// The address each view asked for last; an answer for an older one is dropped.
-std::map<const plat::ImageView*, std::string>& requested() {
-    static std::map<const plat::ImageView*, std::string> table;
+// The address each view asked for last; an answer for an older one is dropped. Views are known by
+// their owner, not their address, so a new view where a destroyed one lay is a stranger here.
+using ViewKey = std::weak_ptr<const plat::View>;
+using Requests = std::map<ViewKey, std::string, std::owner_less<ViewKey>>;
+
+Requests& requested() {
+    static Requests table;
     return table;
 }
 
@@ -19,18 +24,19 @@ std::map<const plat::ImageView*, std::string>& requested() {
 void vlm_fmLoadImage(plat::ImageView& view, const std::optional<std::string>& address) {
     const std::string wanted = address.value_or("");
     auto& table = requested();
-    auto known = table.find(&view);
+    std::erase_if(table, [](const auto& entry) { return entry.first.expired(); });
+    const ViewKey key = std::shared_ptr<const plat::View>(view.shared_from_this());
+    auto known = table.find(key);
     // The same address again (every second from the mini bar): the view already shows it or waits.
     if (known != table.end() && known->second == wanted && view.image()) return;
-    table[&view] = wanted;
+    table[key] = wanted;
     view.setImage(plat::Image::namedIfPresent(kVLMFMPlaceholderImage));
     const auto url = address ? plat::Url::parse(*address) : std::nullopt;
     if (!url) return;
-    std::weak_ptr<plat::View> weak = view.shared_from_this();
-    const plat::ImageView* key = &view;
     plat::ImageLoader::shared().loadImage(
-        *url, plat::ImageLoader::kNone, [weak, key, wanted](plat::ImagePtr image, const auto&, auto) {
-            auto view = std::static_pointer_cast<plat::ImageView>(weak.lock());
+        *url, plat::ImageLoader::kNone, [key, wanted](plat::ImagePtr image, const auto&, auto) {
+            auto view = std::const_pointer_cast<plat::ImageView>(
+                std::static_pointer_cast<const plat::ImageView>(key.lock()));
             if (!view || !image) return;
             auto it = requested().find(key);
             if (it == requested().end() || it->second != wanted) return;

@@ -18,6 +18,7 @@
 #include "tools/sim/WebService.h"
 #include "ui/fm/TextFlowView.h"
 #include "ui/fm/VLMFMCells.h"
+#include "ui/fm/VLMFMImages.h"
 #include "ui/fm/VLMFMPlayerViewController.h"
 #include "ui/fm/VLMFMRadioViewController.h"
 #include "ui/fm/VLMFMRootViewController.h"
@@ -211,6 +212,27 @@ TEST_F(FmScreensTest, TheMiniBarFollowsThePlayer) {
     loop().runFor(plat::Seconds(5 * TextFlowView::kTick));
     EXPECT_LT(bar->itemTitle->XOffset(), offset);
     ASSERT_TRUE(loop().runUntil([&] { return bar->image->image()->name() != "img_kessic_default"; }, 10s));
+}
+
+TEST_F(FmScreensTest, EveryNewPictureViewLoadsItsPictureWhereverItLies) {
+    const auto items = episodes("r-101");
+    const std::string cover = *items[0].cover;
+    plat::ImagePtr loaded;
+    // Views made one after another often take the memory of the one before.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        auto view = std::make_shared<plat::ImageView>();
+        view->setImage(plat::Image::named("icon_bar_play"));
+        vlm_fmLoadImage(*view, cover);
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return view->image() && view->image()->name() != kVLMFMPlaceholderImage; }, 10s));
+        EXPECT_NE(view->image()->name(), "icon_bar_play");
+        if (!loaded) loaded = view->image();
+        EXPECT_EQ(view->image(), loaded);
+        // Asked again for what it shows, it keeps it.
+        vlm_fmLoadImage(*view, cover);
+        EXPECT_EQ(view->image(), loaded);
+    }
 }
 
 // ---- FM home and more list
