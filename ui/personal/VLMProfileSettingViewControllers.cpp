@@ -140,9 +140,13 @@ VLMAgeSettingViewController::VLMAgeSettingViewController()
 std::optional<long> VLMAgeSettingViewController::ageFromText(const std::string& text) {
     const std::string digits = VLMAccountManager::trimmedText(text);
     if (digits.empty()) return 0;
-    if (digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    const long age = std::stol(digits);
-    if (age > kMaximumAge) return std::nullopt;
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    // By value, digit by digit, so that leading zeros count for nothing and no length overflows.
+    long age = 0;
+    for (char digit : digits) {
+        age = age * 10 + (digit - '0');
+        if (age > kMaximumAge) return std::nullopt;
+    }
     return age;
 }
 

@@ -300,7 +300,10 @@ TEST(AgeTextTest, WholeNumbersFromZeroTo150) {
                           {"abc", std::nullopt},
                           {"25岁", std::nullopt},
                           {"1e2", std::nullopt},
-                          {"0150", std::nullopt}};
+                          {"0150", 150},
+                          {"000000000000000000000029", 29},
+                          {"0151", std::nullopt},
+                          {"99999999999999999999999", std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(VLMAgeSettingViewController::ageFromText(c.text), c.age) << c.text;
 }
 
