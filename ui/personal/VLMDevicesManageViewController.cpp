@@ -56,6 +56,7 @@ void VLMDevicesManageViewController::viewDidLoad() {
 
 void VLMDevicesManageViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
+    ++rowsVersion_;
     tableView->reloadData();
 }
 
@@ -89,10 +90,12 @@ const std::vector<VLMDeviceManager::DevicePtr>* VLMDevicesManageViewController::
 }
 
 void VLMDevicesManageViewController::onSegmentControlChanged() {
+    ++rowsVersion_;
     tableView->reloadData();
 }
 
 void VLMDevicesManageViewController::receiveDevicesChangedNotification() {
+    ++rowsVersion_;
     tableView->reloadData();
 }
 
@@ -162,16 +165,29 @@ void VLMDevicesManageViewController::didDismissWithButtonIndex(plat::AlertView& 
         return;
     }
     if (!removing_.insert(*deviceID).second) return;
+    // Where the device stands now among the rows shown, if it is shown.
+    std::optional<plat::IndexPath> row;
+    if (const auto* devices = currentDevices()) {
+        const auto at = std::find_if(devices->begin(), devices->end(),
+                                     [&](const auto& d) { return d->deviceID == deviceID; });
+        if (at != devices->end()) row = plat::IndexPath::forRow(static_cast<int>(at - devices->begin()), 0);
+    }
     auto weak = plat::weakSelf(this);
     VLMDeviceManager::sharedInstance().deleteDevice(
         *deviceID,
-        [weak, deviceID] {
+        [weak, deviceID, row, version = rowsVersion_] {
             auto self = weak.lock();
             if (!self) return;
             self->removing_.erase(*deviceID);
-            // The manager has already dropped the record; the rows follow its lists.
             self->toDeleteIndexPath.reset();
-            self->tableView->reloadData();
+            // The manager has already dropped the record, so its row goes; rows changed since
+            // are read afresh instead.
+            const bool sameRows = row && version == self->rowsVersion_;
+            ++self->rowsVersion_;
+            if (sameRows)
+                self->tableView->deleteRowsAtIndexPaths({*row}, plat::TableViewRowAnimation::Automatic);
+            else
+                self->tableView->reloadData();
         },
         [weak, deviceID] {
             auto self = weak.lock();

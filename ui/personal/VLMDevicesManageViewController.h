@@ -62,4 +62,7 @@ private:
     std::vector<plat::Subscription> observations_;
     // Devices whose removal is on its way; a second confirmation for one of them sends nothing.
     std::set<std::string> removing_;
+    // Counts every change of the rows the table shows: a removal deletes its row with the animation
+    // only while the rows are still those of its confirmation.
+    unsigned rowsVersion_ = 0;
 };

@@ -290,10 +290,19 @@ TEST_F(DeviceScreensTest, SwipeRemovalTakesTheConfirmedDevice) {
     pressAlertButton(0);
     EXPECT_EQ(deletes(), 0u);
     swipeToRemove(1);
+    list->tableView->layoutIfNeeded();
+    const auto kept = list->tableView->cellForRowAtIndexPath(plat::IndexPath::forRow(0, 0));
+    const auto removed = list->tableView->cellForRowAtIndexPath(plat::IndexPath::forRow(1, 0));
+    ASSERT_TRUE(kept && removed);
     pressAlertButton(1);
     waitFor([&] { return deletes() == 1u && list->tableView->numberOfRowsInSection(0) == 1; });
     EXPECT_EQ(sim().journal().matching("DELETE", "/api/account/devices/*").back().path,
               "/api/account/devices/dev-phone");
+    // The removed row fades out where it stood; the other row keeps its cell.
+    EXPECT_EQ(list->tableView->cellForRowAtIndexPath(plat::IndexPath::forRow(0, 0)), kept);
+    EXPECT_EQ(removed->superview(), list->tableView);
+    loop().runFor(plat::Seconds(plat::TableView::kUpdateAnimationDuration + 0.05));
+    EXPECT_NE(removed->superview(), list->tableView);
     EXPECT_EQ(rowNames(), std::vector<std::string>{plat::localized("no_name_device")});
 }
 
