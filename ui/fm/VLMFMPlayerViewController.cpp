@@ -128,7 +128,7 @@ void VLMFMPlayerViewController::viewDidLoad() {
                 self->sliderTouchDragInsideAction(static_cast<plat::Slider&>(sender));
         },
         plat::ControlEventTouchDragInside | plat::ControlEventTouchDragOutside);
-    std::tie(top_space, bottom_space, label_bottom_space) = spacings(plat::Screen::kWidth);
+    std::tie(top_space, bottom_space, label_bottom_space) = spacings(plat::Screen::bounds().width());
     backView->addGestureRecognizer(plat::TapGestureRecognizer::make([weak](plat::GestureRecognizer&) {
         if (auto self = weak.lock()) self->backAction();
     }));

@@ -82,7 +82,8 @@ void vlm_fmOpenPlayer(plat::ViewController& opener, const std::optional<VLMFMIte
 }
 
 std::shared_ptr<VLMPlayerToolbar> vlm_fmMakePlayerToolbar(plat::ViewController& host, double y) {
-    auto bar = VLMPlayerToolbar::make(plat::Rect{0, y, plat::Screen::kWidth, VLMPlayerToolbar::kHeight});
+    auto bar =
+        VLMPlayerToolbar::make(plat::Rect{0, y, plat::Screen::bounds().width(), VLMPlayerToolbar::kHeight});
     std::weak_ptr<plat::ViewController> weak = host.weak_from_this();
     // Taps on the buttons stay with the buttons.
     bar->addGestureRecognizer(plat::TapGestureRecognizer::make([weak](plat::GestureRecognizer&) {
@@ -95,7 +96,9 @@ std::shared_ptr<VLMPlayerToolbar> vlm_fmMakePlayerToolbar(plat::ViewController& 
 std::shared_ptr<plat::CollectionView> vlm_fmMakeGrid(const std::shared_ptr<VLMCustomFlowLayout>& layout) {
     // The view starts under the opaque navigation bar.
     auto grid = std::make_shared<plat::CollectionView>(
-        plat::Rect{0, 0, plat::Screen::kWidth, plat::Screen::kHeight - kNavigationBarHeight}, layout);
+        plat::Rect{0, 0, plat::Screen::bounds().width(),
+                   plat::Screen::bounds().height() - kNavigationBarHeight},
+        layout);
     grid->showsVerticalScrollIndicator = true;
     grid->alwaysBounceVertical = true;
     grid->setBackgroundColor(paletteClearColor());
@@ -147,7 +150,7 @@ void VLMFMRootViewController::viewDidLoad() {
         });
 
     playerToolbar = vlm_fmMakePlayerToolbar(
-        *this, plat::Screen::kHeight - VLMPlayerToolbar::kHeight - kNavigationBarHeight);
+        *this, plat::Screen::bounds().height() - VLMPlayerToolbar::kHeight - kNavigationBarHeight);
     root->addSubview(playerToolbar);
 
     refreshHeader = VLMRefreshHeader::headerWithRefreshingBlock(
@@ -161,10 +164,11 @@ void VLMFMRootViewController::viewDidLoad() {
         1);
     collectionView->setRefreshHeader(refreshHeader);
 
-    const double overlayHeight = plat::Screen::kHeight - kNavigationBarHeight - VLMPlayerToolbar::kHeight;
-    bgView = std::make_shared<plat::View>(plat::Rect{0, 0, plat::Screen::kWidth, overlayHeight});
+    const double overlayHeight =
+        plat::Screen::bounds().height() - kNavigationBarHeight - VLMPlayerToolbar::kHeight;
+    bgView = std::make_shared<plat::View>(plat::Rect{0, 0, plat::Screen::bounds().width(), overlayHeight});
     bgView->setBackgroundColor(paletteBackgroundGrayColor());
-    const double imageWidth = plat::Screen::kWidth / 2;
+    const double imageWidth = plat::Screen::bounds().width() / 2;
     bgView_imageView = std::make_shared<plat::ImageView>(plat::Image::named("radio_load1"));
     bgView_imageView->setFrame({0, 0, imageWidth, imageWidth * 240 / 310});
     bgView_imageView->setCenter(bgView->bounds().center());
@@ -199,7 +203,7 @@ void VLMFMRootViewController::viewDidDisappear(bool animated) {
 }
 
 void VLMFMRootViewController::loadData() {
-    const double blockHeight = (plat::Screen::kWidth - 32) / 3 + 16 + 36;
+    const double blockHeight = (plat::Screen::bounds().width() - 32) / 3 + 16 + 36;
     items.assign(4, {});
     items[0].push_back(makeItem(40));
     items[1].push_back(makeItem(blockHeight));
@@ -380,7 +384,7 @@ void VLMRadioListViewController::viewDidLoad() {
     collectionView->setDelegate(self);
     root->addSubview(collectionView);
     playerToolbar = vlm_fmMakePlayerToolbar(
-        *this, plat::Screen::kHeight - VLMPlayerToolbar::kHeight - kNavigationBarHeight);
+        *this, plat::Screen::bounds().height() - VLMPlayerToolbar::kHeight - kNavigationBarHeight);
     root->addSubview(playerToolbar);
     for (const auto& radio : radioItemInfos) {
         auto item = makeItem(kNormalRowHeight);
