@@ -15,12 +15,19 @@ std::optional<VLMPushPayload> VLMPushPayload::read(const plat::Json& payload) {
         else
             LOG_WARN("\"type\" is no text and counts as none");
     }
+    // A missing text counts as none; one of the wrong shape means the payload is not ours to show.
     if (const auto aps = payload.find("aps"); aps != payload.end()) {
-        const auto alert = aps->is_object() ? aps->find("alert") : aps->end();
-        if (aps->is_object() && alert != aps->end() && alert->is_string())
+        if (!aps->is_object()) {
+            LOG_WARN("a push payload whose \"aps\" is no dictionary is ignored");
+            return std::nullopt;
+        }
+        if (const auto alert = aps->find("alert"); alert != aps->end()) {
+            if (!alert->is_string()) {
+                LOG_WARN("a push payload whose \"alert\" is no text is ignored");
+                return std::nullopt;
+            }
             result.alert = alert->get<std::string>();
-        else if (!aps->is_object() || alert != aps->end())
-            LOG_WARN("\"aps\"/\"alert\" is no text");
+        }
     }
     if (result.type == "pendingDevice")
         result.kind = Kind::PendingDevice;

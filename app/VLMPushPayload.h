@@ -11,12 +11,13 @@
 struct VLMPushPayload {
     enum class Kind { PendingDevice, TooManySessions, IllegalAccount, Plain };
 
-    // Nothing for a payload that is no dictionary (it is logged and ignored).
+    // Nothing for a payload of the wrong shape: no dictionary, an "aps" that is no dictionary or an
+    // "alert" that is no text (it is logged and ignored).
     static std::optional<VLMPushPayload> read(const plat::Json& payload);
 
     // "type" when it is a text.
     std::optional<std::string> type;
-    // "aps"/"alert" when it is a text; empty otherwise.
+    // "aps"/"alert"; empty when there is none.
     std::string alert;
     Kind kind = Kind::Plain;
 
