@@ -139,7 +139,7 @@ TEST_F(ProfileEditorsTest, TextEditorsWriteChangedValues) {
             waitFor([&] { return notifications >= 2; });
         } else {
             EXPECT_EQ(notifications, 0);
-            loop().runUntil([] { return false; }, 200ms);
+            settle();
             EXPECT_EQ(uploads(), before);
         }
     }

@@ -227,7 +227,7 @@ TEST_F(LifePageTest, AReusedRowShowsOnlyTheNewArticle) {
     sparse.title = "只有标题";
     cell->categoryView->clearNeedsDisplay();
     cell->setArticle(sparse);
-    loop().runUntil([] { return false; }, 300ms);
+    settle();
     EXPECT_EQ(labelTexts(*cell), (std::vector<std::string>{"只有标题"}));
     EXPECT_FALSE(cell->articleImageView->image());
     EXPECT_FALSE(cell->logoImageView->image());

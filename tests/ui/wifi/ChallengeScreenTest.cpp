@@ -186,13 +186,7 @@ TEST_F(ChallengeScreenTest, TheSpinnerEndsAfterFortySecondsAndALateFailureStillS
     send("abcd");
     ASSERT_TRUE(loop().runUntil([&] { return count("POST", kChangePath) == 1; }, plat::Seconds(10)));
     EXPECT_TRUE(spinning());
-    // Pressing again while it runs sends nothing and adds no spinner.
     auto first = screen->activityView;
-    tap(*screen->confirmButton);
-    settle();
-    EXPECT_EQ(count("POST", kChangePath), 1u);
-    EXPECT_EQ(screen->activityView, first);
-    EXPECT_EQ(screen->view()->subviews().back(), first);
 
     loop().runFor(plat::Seconds(39.8));
     EXPECT_TRUE(spinning());
@@ -207,6 +201,22 @@ TEST_F(ChallengeScreenTest, TheSpinnerEndsAfterFortySecondsAndALateFailureStillS
     EXPECT_FALSE(screen->activityView);
     sim().releaseWaits();
     EXPECT_EQ(root->presentedViewController(), navigation);
+}
+
+TEST_F(ChallengeScreenTest, PressingAgainWhileAChangeRunsSendsNothingAndAddsNoSpinner) {
+    holdChanges();
+    send("abcd");
+    ASSERT_TRUE(loop().runUntil([&] { return count("POST", kChangePath) == 1; }, plat::Seconds(10)));
+    auto first = screen->activityView;
+    ASSERT_TRUE(first);
+    tap(*screen->confirmButton);
+    EXPECT_EQ(screen->activityView, first);
+    EXPECT_EQ(screen->view()->subviews().back(), first);
+    // A second change sent by the press would be answered at once and counted once all is done.
+    service().serveError("POST", "api/account/devices/master/change", "验证码已过期");
+    sim().releaseWaits();
+    settle();
+    EXPECT_EQ(count("POST", kChangePath), 1u);
 }
 
 TEST_F(ChallengeScreenTest, EachSpinnerHasItsOwnLimit) {

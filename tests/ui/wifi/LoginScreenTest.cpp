@@ -382,10 +382,13 @@ TEST_F(LoginScreenTest, ASecondLoginWhileOneRunsIsNotSent) {
     tap(*screen->connectButton);
     EXPECT_EQ(screen->infoLabel->text(), "系统状态错误，请稍后重试");
     EXPECT_EQ(screen->infoLabel->textColor(), paletteThemeRedColor());
-    settle();
-    EXPECT_EQ(count("POST", "/api/account/login"), 1u);
     EXPECT_TRUE(delegate->heard.empty());
     EXPECT_EQ(stored(), kOldAccount);
+    // A second login sent by the press would be answered at once and counted once all is done.
+    service().serveError("POST", "api/account/login", "busy");
+    sim().releaseWaits();
+    settle();
+    EXPECT_EQ(count("POST", "/api/account/login"), 1u);
 }
 
 TEST_F(LoginScreenTest, CaptiveLoginRefusedWhileAnotherRuns) {
@@ -407,8 +410,10 @@ TEST_F(LoginScreenTest, CaptiveLoginRefusedWhileAnotherRuns) {
     EXPECT_FALSE(screen->activityView);
     EXPECT_FALSE(screen->connectButton->isHidden());
     EXPECT_EQ(delegate->heard, (std::vector<std::string>{"failed"}));
-    EXPECT_EQ(count("POST", "/api/account/login"), 0u);
+    ASSERT_TRUE(loop().runUntil([&] { return count("POST", "/wispr/login") == 1; }, plat::Seconds(10)));
     sim().releaseWaits();
+    settle();
+    EXPECT_EQ(count("POST", "/api/account/login"), 0u);
 }
 
 TEST_F(LoginScreenTest, ResultsArrivingAfterTheScreenIsGoneAreDropped) {
