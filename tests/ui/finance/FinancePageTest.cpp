@@ -167,6 +167,7 @@ TEST_F(FinancePageTest, ARefreshWhoseLoadsAllFailStillEndsAndSetsTheDate) {
     open();
     appear();
     loop().runFor(2s);
+    settle();
     EXPECT_EQ(sim().journal().size(), before);
 }
 

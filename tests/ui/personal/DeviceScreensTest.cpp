@@ -103,6 +103,7 @@ TEST_F(DeviceScreensTest, ANonMainDeviceSendsNothingAndA403ClearsTheFlag) {
     list = std::make_shared<VLMDevicesManageViewController>();
     show(list);
     loop().runFor(0.5s);
+    settle();
     EXPECT_TRUE(sim().journal().matching("GET", "/api/account/devices").empty());
     EXPECT_EQ(list->tableView->numberOfRowsInSection(0), 0);
 

@@ -106,6 +106,7 @@ TEST_F(LifePageTest, RefreshesHalfASecondAfterAppearingAndShowsMoviesOverArticle
     open();
     appear();
     loop().runFor(0.4s);
+    settle();
     EXPECT_EQ(feedRequests(), 0u);
     loop().runFor(0.2s);
     ASSERT_TRUE(refreshEnded());
@@ -146,6 +147,7 @@ TEST_F(LifePageTest, AppearingAgainRefreshesOnlyOnceTheLastRefreshIs300SecondsOl
     };
     appearAt(299);
     loop().runFor(2s);
+    settle();
     EXPECT_EQ(feedRequests(), first);
     EXPECT_FALSE(page->refreshHeader->isRefreshing());
 

@@ -417,7 +417,7 @@ TEST_F(LoginScreenTest, CaptiveLoginRefusedWhileAnotherRuns) {
 }
 
 TEST_F(LoginScreenTest, ResultsArrivingAfterTheScreenIsGoneAreDropped) {
-    service().serveSlow("POST", "api/account/login", std::chrono::milliseconds(200));
+    service().serveSlow("POST", "api/account/login");
     service().accounts().addAccount(kPhone, kPassword);
     {
         auto screen = openLoginScreen(false);
@@ -426,6 +426,8 @@ TEST_F(LoginScreenTest, ResultsArrivingAfterTheScreenIsGoneAreDropped) {
         loop().runFor(plat::Seconds(0.5));
     }
     EXPECT_FALSE(loginScreen());
+    ASSERT_TRUE(loop().runUntil([&] { return count("POST", "/api/account/login") == 1; }, plat::Seconds(10)));
+    sim().releaseWaits();
     ASSERT_TRUE(
         loop().runUntil([&] { return VLMLoginManager::sharedInstance().wsStatus == 2; }, plat::Seconds(10)));
     settle();
