@@ -48,9 +48,9 @@ protected:
         ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
         window->layoutIfNeeded();
     }
-    // Lets every request already sent arrive.
+    // Runs until everything started has finished, then lays the window out.
     void settle() {
-        loop().runUntil([] { return false; }, 400ms);
+        PlatformFixture::settle();
         window->layoutIfNeeded();
     }
 

@@ -2,6 +2,7 @@
 // clock, what each tile shows per feed state, the opening and closing of cards, and where taps lead.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/ui/Layer.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/WebServiceIdle.h"
+#include "tests/ui/HeldAnswers.h"
 #include "tests/ui/city/CityDashboardFixture.h"
 #include "ui/city/VLMCityDetailCards.h"
 #include "ui/city/VLMWeatherCollectionViewCell.h"
@@ -106,7 +108,7 @@ TEST_F(CityDashboardTest, PullToRefreshLoadsEveryFeedAndRecordsWhenItEnded) {
     dashboard->refreshHeader->beginRefreshing();
     loop().runFor(1s);  // the header's own delay before its block
     ASSERT_TRUE(loop().runUntil([&] { return feedRequests() == before + 10; }, 10s));
-    settle();
+    ASSERT_TRUE(runUntilIdleExceptHeld(1));
     // One feed still out: the header keeps refreshing and no date is recorded.
     EXPECT_TRUE(dashboard->refreshHeader->isRefreshing());
     EXPECT_FALSE(VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate);
@@ -161,12 +163,13 @@ TEST_F(CityDashboardTest, AutomaticRefreshWhileTheHeaderRefreshesStartsNothing) 
     loop().runFor(1s);
     // Every request in, the slow one included: a release before it arrives would not reach it.
     ASSERT_TRUE(loop().runUntil([&] { return feedRequests() == before + 10; }, 10s));
-    settle();
+    ASSERT_TRUE(runUntilIdleExceptHeld(1));
     ASSERT_TRUE(dashboard->refreshHeader->isRefreshing());
     const std::size_t during = feedRequests();
     dashboard->updateWithIndicator();
     loop().runFor(2s);
-    settle();
+    ASSERT_TRUE(runUntilIdleExceptHeld(1));
+    window->layoutIfNeeded();
     EXPECT_EQ(feedRequests(), during);
     sim().releaseWaits();
     ASSERT_TRUE(loop().runUntil([&] { return refreshDone(); }, 10s));
@@ -236,11 +239,17 @@ TEST_P(DashboardTileStateTest, TilesShowWhatTheirFeedsHold) {
         if (c.fault) sim::serveCityFeedFault(sim(), feed, *c.fault);
     if (!c.goodFirst) {
         open();
-        // Loading: nothing has answered yet (the slow feeds hold their answers).
-        if (c.fault != FeedFault::Slow) {
+        if (c.fault == FeedFault::Slow) {
+            // Loading: the fresh load is out (its weather with it) and every tile's feed holds its
+            // answer, at the simulator or queued behind those that are.
+            const std::string weather = "/" + sim::cityFeedPath(CityFeed::Weather);
+            ASSERT_TRUE(loop().runUntil([&] { return requestsTo(weather) == 2; }, 10s));
+            ASSERT_TRUE(runUntilIdleExceptHeld(std::size(kTileFeeds)));
+            window->layoutIfNeeded();
+        } else {
             ASSERT_TRUE(loop().runUntil([&] { return feedRequests() >= 9; }, 10s));
+            settle();
         }
-        settle();
     } else {
         refresh();
     }

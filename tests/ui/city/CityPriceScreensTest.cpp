@@ -44,9 +44,9 @@ protected:
         window->layoutIfNeeded();
         return screen;
     }
-    // Lets every request already sent arrive, then draws the window (the charts' passes).
+    // Runs until everything started has finished, then draws the window (the charts' passes).
     void settleAndDraw() {
-        loop().runUntil([] { return false; }, 400ms);
+        settle();
         window->layoutIfNeeded();
         plat::renderView(*window);
     }

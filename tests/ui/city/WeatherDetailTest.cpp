@@ -11,6 +11,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Layer.h"
 #include "tests/support/CaseName.h"
+#include "tests/ui/HeldAnswers.h"
 #include "tests/ui/city/CityDashboardFixture.h"
 #include "ui/city/VLMAQISiteView.h"
 #include "ui/city/VLMCityViews.h"
@@ -239,7 +240,7 @@ TEST_F(WeatherDetailTest, AnAirQualityAnswerAfterThePageIsGoneChangesNothing) {
         vlm_makeCityScreen(VLMCityScreen::WeatherDetail));
     container->presentViewController(screen, false);
     ASSERT_TRUE(loop().runUntil([&] { return requestsTo("/api/info/air_quality") >= 1; }, 10s));
-    settle();
+    ASSERT_TRUE(vtest::runUntilIdleExceptHeld(1));
     std::weak_ptr<VLMWeatherDetailViewController> gone = screen;
     std::weak_ptr<VLMAQIStationsView> stations = screen->stationsView;
     container->dismissViewController(false);

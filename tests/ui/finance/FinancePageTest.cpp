@@ -7,6 +7,7 @@
 
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "platform/text/Crypto.h"
+#include "tests/ui/HeldAnswers.h"
 #include "tests/ui/finance/FinanceScreenFixture.h"
 #include "ui/finance/VLMFinanceCollectionCells.h"
 #include "ui/finance/VLMFinanceListViewControllers.h"
@@ -134,7 +135,7 @@ TEST_F(FinancePageTest, AnAppearanceWhileTheHeaderRefreshesStartsNothing) {
     EXPECT_TRUE(page->refreshHeader->isRefreshing());
     appear();
     loop().runFor(2s);
-    settle();
+    ASSERT_TRUE(runUntilIdleExceptHeld(1));
     EXPECT_EQ(requestsTo("/portalmobile/api/index.json"), 1u);
     EXPECT_FALSE(VLMFinanceRefreshDate::sharedInstance().date);
     sim().releaseWaits();
@@ -166,6 +167,7 @@ TEST_F(FinancePageTest, ARefreshWhoseLoadsAllFailStillEndsAndSetsTheDate) {
     open();
     appear();
     loop().runFor(2s);
+    settle();
     EXPECT_EQ(sim().journal().size(), before);
 }
 

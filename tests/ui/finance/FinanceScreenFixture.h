@@ -50,10 +50,6 @@ protected:
         auto kit = TLStatistics::existingInstance();
         return kit && kit->viewAccessTimeDic.contains(name);
     }
-    // Lets every request already sent arrive.
-    void settle() {
-        loop().runUntil([] { return false; }, std::chrono::milliseconds(300));
-    }
 };
 
 }  // namespace vtest

@@ -51,9 +51,9 @@ protected:
         EXPECT_TRUE(loop().runUntil([&] { return !home.refreshHeader->isRefreshing(); }, 10s));
         loop().runFor(1.5s);
     }
-    // Lets the simulator's answers in, then the clock run on.
+    // Runs until everything started has finished, then the clock on.
     void settle(plat::Seconds clockTime = 0s) {
-        loop().runUntil([] { return false; }, 300ms);
+        PlatformFixture::settle();
         loop().runFor(clockTime);
     }
 

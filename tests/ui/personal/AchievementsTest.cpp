@@ -227,13 +227,15 @@ TEST_F(AchievementsTest, AFailureSaysSoAndKeepsEarlierFigures) {
 }
 
 TEST_F(AchievementsTest, ASwipeBeforeTheAnswerAnimatesWithRankZeroOnce) {
-    sim().webService().serveSlow("GET", "api/account/achievement/general", std::chrono::milliseconds(400),
+    sim().webService().serveSlow("GET", "api/account/achievement/general", std::chrono::hours(1),
                                  sim::sampleAchievements());
     open();
     screen->chartScrollView->setContentOffset({0, 0});
     screen->scrollViewDidEndDecelerating(*screen->chartScrollView);
     EXPECT_EQ(screen->lastAnimationPageIndex, 0);
     EXPECT_EQ(screen->achieveChartView->circleViewFirst->myPercent, 0);
+    waitFor([&] { return count("GET", "/api/account/achievement/general") == 1; });
+    sim().releaseWaits();
     waitFor([&] { return screen->achieveLabelView->numberView[2]->text() == day(57); });
     EXPECT_EQ(screen->achieveChartView->circleViewFirst->myPercent, 0);
 }

@@ -103,6 +103,7 @@ TEST_F(DeviceScreensTest, ANonMainDeviceSendsNothingAndA403ClearsTheFlag) {
     list = std::make_shared<VLMDevicesManageViewController>();
     show(list);
     loop().runFor(0.5s);
+    settle();
     EXPECT_TRUE(sim().journal().matching("GET", "/api/account/devices").empty());
     EXPECT_EQ(list->tableView->numberOfRowsInSection(0), 0);
 
@@ -211,10 +212,14 @@ TEST_F(DeviceScreensTest, AFailedStatusChangeSaysSoAndASecondTapSendsNothing) {
     tap(*detail->approveButton);
     tap(*detail->declineButton);
     tap(*detail->approveButton);
-    loop().runUntil([&] { return count("PUT", "/api/account/devices/*") > 0; }, 5s);
-    loop().runUntil([] { return false; }, 300ms);
-    EXPECT_EQ(count("PUT", "/api/account/devices/*"), 1u);
+    waitFor([&] { return count("PUT", "/api/account/devices/*") > 0; });
+    // A change sent by a later tap would be refused at once and counted once all is done.
+    service().serve("PUT", "api/account/devices/*", [](const sim::Request&) {
+        return sim::webServiceJson({{"message", "服务繁忙"}}, 503);
+    });
     sim().releaseWaits();
+    settle();
+    EXPECT_EQ(count("PUT", "/api/account/devices/*"), 1u);
     waitFor([&] { return !detail->isBusy(); });
     EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("operation_failure")});
     ASSERT_FALSE(plat::Toast::visibleToasts().empty());
@@ -327,7 +332,7 @@ TEST_F(DeviceScreensTest, AReloadWhileConfirmingRemovesTheConfirmedDeviceOrNothi
     service().accounts().setDevices(kPhone, plat::Json::array());
     loadDevices();
     pressAlertButton(1);
-    loop().runUntil([] { return false; }, 300ms);
+    settle();
     EXPECT_EQ(deletes(), 1u);
 }
 

@@ -93,12 +93,14 @@ TEST_F(FeedbackTest, TooShortIsRefusedAndTheRestIsSentTrimmed) {
 }
 
 TEST_F(FeedbackTest, ThanksComeOnlyOnceTheServiceTookIt) {
-    sim().webService().serveSlow("POST", "api/feedback/user", std::chrono::milliseconds(300));
+    sim().webService().serveSlow("POST", "api/feedback/user");
     submit("地铁站的信号时有时无");
     loop().runFor(0.1s);
     // Waiting: no thanks yet, the screen stays.
     EXPECT_EQ(top(), screen);
     EXPECT_TRUE(toasts().empty());
+    waitFor([&] { return count("POST", "/api/feedback/user") == 1; });
+    sim().releaseWaits();
     waitAnimated([&] { return top() != screen; });
     ASSERT_FALSE(plat::Toast::visibleToasts().empty());
     const auto thanks = plat::Toast::visibleToasts().back();

@@ -258,6 +258,7 @@ TEST_F(MyAccountTest, CancellingTheSheetOrThePickerChangesNothing) {
     shown->viewControllers().front()->navigationItem()->rightBarButtonItem()->press();
     loop().runFor(0.6s);
     EXPECT_FALSE(root->presentedViewController());
+    settle();
     EXPECT_TRUE(sim().journal().matching("PUT", "/api/account/avatar").empty());
 }
 

@@ -118,7 +118,7 @@ protected:
     // The same, with the clock moving on, for what an answer animates (a dismissal).
     void waitAnimated(const std::function<bool()>& condition) {
         for (int i = 0; i < 50 && !condition(); ++i) {
-            loop().runUntil([] { return false; }, 100ms);
+            settle();
             loop().runFor(0.2s);
         }
         ASSERT_TRUE(condition());

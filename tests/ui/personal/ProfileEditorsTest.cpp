@@ -139,7 +139,7 @@ TEST_F(ProfileEditorsTest, TextEditorsWriteChangedValues) {
             waitFor([&] { return notifications >= 2; });
         } else {
             EXPECT_EQ(notifications, 0);
-            loop().runUntil([] { return false; }, 200ms);
+            settle();
             EXPECT_EQ(uploads(), before);
         }
     }
@@ -174,6 +174,7 @@ TEST_F(ProfileEditorsTest, RefusedInputKeepsTheEditorOpen) {
         loop().runFor(1.1s);
         EXPECT_FALSE(root->presentedViewController());
     }
+    settle();
     EXPECT_EQ(uploads(), 0u);
     EXPECT_EQ(cached().value("age", 0), 40);
 }

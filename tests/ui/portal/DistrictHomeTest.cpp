@@ -40,7 +40,7 @@ protected:
         window->layoutIfNeeded();
         ASSERT_TRUE(
             loop().runUntil([&] { return requestsTo("/api/drovank/creativities/active") == 1; }, 10s));
-        loop().runUntil([] { return false; }, 300ms);
+        settle();
         window->layoutIfNeeded();
     }
     std::shared_ptr<plat::CollectionViewCell> cellAt(int item, int section) {
@@ -184,7 +184,7 @@ protected:
         stack->pushViewController(list, false);
         window->layoutIfNeeded();
         ASSERT_TRUE(loop().runUntil([&] { return requestsTo("/api/drovank/creativities") == 1; }, 10s));
-        loop().runUntil([] { return false; }, 300ms);
+        settle();
         window->layoutIfNeeded();
     }
     std::shared_ptr<VLMDVKCreativityListViewController> list;
@@ -226,7 +226,7 @@ TEST_F(ActivitiesListTest, ARowReusedForAnActivityWithoutPictureShowsNone) {
     // A picture still arriving for an earlier activity is dropped.
     cell->setInfo((*list->dataGetter->creativities)[3]);
     cell->setInfo((*list->dataGetter->creativities)[7]);
-    loop().runUntil([] { return false; }, 500ms);
+    settle();
     EXPECT_FALSE(cell->creativityImageView->image());
 }
 

@@ -108,6 +108,7 @@ TEST_F(LifePageTest, RefreshesHalfASecondAfterAppearingAndShowsMoviesOverArticle
     open();
     appear();
     loop().runFor(0.4s);
+    settle();
     EXPECT_EQ(feedRequests(), 0u);
     loop().runFor(0.2s);
     ASSERT_TRUE(refreshEnded());
@@ -148,6 +149,7 @@ TEST_F(LifePageTest, AppearingAgainRefreshesOnlyOnceTheLastRefreshIs300SecondsOl
     };
     appearAt(299);
     loop().runFor(2s);
+    settle();
     EXPECT_EQ(feedRequests(), first);
     EXPECT_FALSE(page->refreshHeader->isRefreshing());
 
@@ -229,7 +231,7 @@ TEST_F(LifePageTest, AReusedRowShowsOnlyTheNewArticle) {
     sparse.title = "只有标题";
     cell->categoryView->clearNeedsDisplay();
     cell->setArticle(sparse);
-    loop().runUntil([] { return false; }, 300ms);
+    settle();
     EXPECT_EQ(labelTexts(*cell), (std::vector<std::string>{"只有标题"}));
     EXPECT_FALSE(cell->articleImageView->image());
     EXPECT_FALSE(cell->logoImageView->image());

@@ -38,8 +38,9 @@ protected:
             [&] { return categoryRequests() >= before + 8 && !guide->refreshControl->isRefreshing(); }, 10s));
         settle();
     }
+    // Runs until everything started has finished, then the clock on past the animations.
     void settle() {
-        loop().runUntil([] { return false; }, 200ms);
+        PlatformFixture::settle();
         loop().runFor(1s);
         window->layoutIfNeeded();
     }

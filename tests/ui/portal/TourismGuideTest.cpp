@@ -72,6 +72,7 @@ TEST_F(TourismGuideTest, RefreshEndsWithTheGridAtItsRestingInsetAndWaitsFiveMinu
     loop().runFor(200s);
     openGuide(false);
     loop().runFor(2s);
+    PlatformFixture::settle();
     EXPECT_EQ(categoryRequests(), before);
     stack->popViewControllerAnimated(false);
     loop().runFor(101s);

@@ -40,7 +40,7 @@ protected:
     // Waits until the web view has shown what it loads.
     void waitForPage(plat::WebView& web) {
         ASSERT_TRUE(loop().runUntil([&] { return !web.isLoading(); }, 10s));
-        loop().runUntil([] { return false; }, 200ms);
+        PlatformFixture::settle();
         window->layoutIfNeeded();
     }
 };

@@ -40,9 +40,6 @@ protected:
             if (r.host == host && r.path == path) ++count;
         return count;
     }
-    void settle() {
-        loop().runUntil([] { return false; }, 300ms);
-    }
     bool skipHidden() { return presenter().adView()->skipView.lock()->isHidden(); }
     double ring() { return presenter().adView()->skipView.lock()->progress(); }
     void tapPicture() { touches->tapView(*presenter().adView()->imageView.lock()); }

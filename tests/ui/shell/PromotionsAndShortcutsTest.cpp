@@ -53,9 +53,6 @@ protected:
     std::shared_ptr<VLMWebContentViewController> pushedPage() {
         return std::dynamic_pointer_cast<VLMWebContentViewController>(stack->topViewController());
     }
-    void settle() {
-        loop().runUntil([] { return false; }, 300ms);
-    }
 
     std::shared_ptr<plat::Window> window;
     std::shared_ptr<VLMViewController> container;

@@ -186,11 +186,7 @@ TEST_F(ChallengeScreenTest, OneChangeAtATimeUntilItsAnswerEvenAfterTheSpinnerHas
     send("abcd");
     ASSERT_TRUE(loop().runUntil([&] { return count("POST", kChangePath) == 1; }, plat::Seconds(10)));
     EXPECT_TRUE(spinning());
-    // Pressing again while it runs adds no spinner.
     auto first = screen->activityView;
-    tap(*screen->confirmButton);
-    EXPECT_EQ(screen->activityView, first);
-    EXPECT_EQ(screen->view()->subviews().back(), first);
 
     loop().runFor(plat::Seconds(39.8));
     EXPECT_TRUE(spinning());
@@ -222,6 +218,22 @@ TEST_F(ChallengeScreenTest, OneChangeAtATimeUntilItsAnswerEvenAfterTheSpinnerHas
     ASSERT_TRUE(loop().runUntil([&] { return !spinning(); }, plat::Seconds(10)));
     EXPECT_EQ(count("POST", kChangePath), 2u);
     EXPECT_EQ(toastTexts(), std::vector<std::string>{"验证码错误"});
+}
+
+TEST_F(ChallengeScreenTest, PressingAgainWhileAChangeRunsSendsNothingAndAddsNoSpinner) {
+    holdChanges();
+    send("abcd");
+    ASSERT_TRUE(loop().runUntil([&] { return count("POST", kChangePath) == 1; }, plat::Seconds(10)));
+    auto first = screen->activityView;
+    ASSERT_TRUE(first);
+    tap(*screen->confirmButton);
+    EXPECT_EQ(screen->activityView, first);
+    EXPECT_EQ(screen->view()->subviews().back(), first);
+    // A second change sent by the press would be answered at once and counted once all is done.
+    service().serveError("POST", "api/account/devices/master/change", "验证码已过期");
+    sim().releaseWaits();
+    settle();
+    EXPECT_EQ(count("POST", kChangePath), 1u);
 }
 
 TEST_F(ChallengeScreenTest, EachSpinnerHasItsOwnLimit) {

@@ -382,10 +382,13 @@ TEST_F(LoginScreenTest, ASecondLoginWhileOneRunsIsNotSent) {
     tap(*screen->connectButton);
     EXPECT_EQ(screen->infoLabel->text(), "系统状态错误，请稍后重试");
     EXPECT_EQ(screen->infoLabel->textColor(), paletteThemeRedColor());
-    settle();
-    EXPECT_EQ(count("POST", "/api/account/login"), 1u);
     EXPECT_TRUE(delegate->heard.empty());
     EXPECT_EQ(stored(), kOldAccount);
+    // A second login sent by the press would be answered at once and counted once all is done.
+    service().serveError("POST", "api/account/login", "busy");
+    sim().releaseWaits();
+    settle();
+    EXPECT_EQ(count("POST", "/api/account/login"), 1u);
 }
 
 TEST_F(LoginScreenTest, CaptiveLoginRefusedWhileAnotherRuns) {
@@ -407,12 +410,14 @@ TEST_F(LoginScreenTest, CaptiveLoginRefusedWhileAnotherRuns) {
     EXPECT_FALSE(screen->activityView);
     EXPECT_FALSE(screen->connectButton->isHidden());
     EXPECT_EQ(delegate->heard, (std::vector<std::string>{"failed"}));
-    EXPECT_EQ(count("POST", "/api/account/login"), 0u);
+    ASSERT_TRUE(loop().runUntil([&] { return count("POST", "/wispr/login") == 1; }, plat::Seconds(10)));
     sim().releaseWaits();
+    settle();
+    EXPECT_EQ(count("POST", "/api/account/login"), 0u);
 }
 
 TEST_F(LoginScreenTest, ResultsArrivingAfterTheScreenIsGoneAreDropped) {
-    service().serveSlow("POST", "api/account/login", std::chrono::milliseconds(200));
+    service().serveSlow("POST", "api/account/login");
     service().accounts().addAccount(kPhone, kPassword);
     {
         auto screen = openLoginScreen(false);
@@ -421,6 +426,8 @@ TEST_F(LoginScreenTest, ResultsArrivingAfterTheScreenIsGoneAreDropped) {
         loop().runFor(plat::Seconds(0.5));
     }
     EXPECT_FALSE(loginScreen());
+    ASSERT_TRUE(loop().runUntil([&] { return count("POST", "/api/account/login") == 1; }, plat::Seconds(10)));
+    sim().releaseWaits();
     ASSERT_TRUE(
         loop().runUntil([&] { return VLMLoginManager::sharedInstance().wsStatus == 2; }, plat::Seconds(10)));
     settle();

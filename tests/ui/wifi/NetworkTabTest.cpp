@@ -94,7 +94,7 @@ protected:
     // Until the probe that is out has answered and its answer has been handled.
     void waitForProbe(std::size_t count = 1) {
         ASSERT_TRUE(loop().runUntil([&] { return pings() >= count; }, 10s));
-        loop().runUntil([] { return false; }, 300ms);
+        settle();
     }
     bool spinning() {
         return static_cast<bool>(tab->connectButton->layer()->animationForKey("rotationAnimation"));
@@ -254,6 +254,7 @@ TEST_F(NetworkTabTest, OffWiFiNoProbeAndAProbeOutlivingTheTabIsDropped) {
     EXPECT_EQ(tab->statusText(), "网络连接已断开");
     EXPECT_EQ(tab->display(), Display::Disconnected);
     loop().runFor(2s);
+    settle();
     EXPECT_EQ(pings(), 0u);
 
     onWifi("HomeWifi");
@@ -277,7 +278,7 @@ TEST_F(NetworkTabTest, TheConnectButtonLogsInWithTheStoredAccountOrAsksForOne) {
     EXPECT_FALSE(screens->logins[0].passwordChange);
     EXPECT_TRUE(screens->logins[0].forAuthen);
     EXPECT_FALSE(screens->logins[0].delegate);
-    loop().runUntil([] { return false; }, 200ms);
+    settle();
     EXPECT_EQ(pings(), 0u);
 
     // Under a main screen that owns logins, that screen hears how this one ends.
@@ -299,13 +300,13 @@ TEST_F(NetworkTabTest, TheConnectButtonLogsInWithTheStoredAccountOrAsksForOne) {
     EXPECT_GE(pings(), 1u);
 
     // A turning button takes no touches (once the cycle's own probe after the login is back).
-    loop().runUntil([] { return false; }, 500ms);
+    settle();
     loop().runFor(2s);
-    loop().runUntil([] { return false; }, 300ms);
+    settle();
     const auto before = sim().journal().size();
     tab->showChecking();
     touches->tapView(*tab->connectButton);
-    loop().runUntil([] { return false; }, 200ms);
+    settle();
     EXPECT_EQ(sim().journal().size(), before);
 }
 
@@ -333,7 +334,7 @@ TEST_F(NetworkTabTest, SigningOutLogsOffThePortalAndChecksAgain) {
     EXPECT_EQ(alert->buttonTitleAtIndex(1), "确定");
     const auto sentBefore = sim().journal().size();
     pressAlertButton(0);
-    loop().runUntil([] { return false; }, 300ms);
+    settle();
     EXPECT_EQ(sim().journal().size(), sentBefore);
     EXPECT_TRUE(world().loggedIn());
     EXPECT_EQ(tab->display(), Display::Connected);
@@ -343,6 +344,7 @@ TEST_F(NetworkTabTest, SigningOutLogsOffThePortalAndChecksAgain) {
     pressAlertButton(1);
     EXPECT_EQ(tab->display(), Display::Checking);
     ASSERT_TRUE(loop().runUntil([&] { return world().logoffCount() == 1 && pings() == 2; }, 10s));
+    settle();
     const auto logoffs = sim().journal().matching("POST", "/wispr/logoff");
     ASSERT_EQ(logoffs.size(), 1u);
     EXPECT_EQ(logoffs[0].host, world().ownPortalHost());
@@ -362,6 +364,7 @@ TEST_F(NetworkTabTest, SigningOutWithNoStoredPortalSendsNoLogoffButChecks) {
     pressAlertButton(1);
     waitForProbe(2);
     loop().runFor(1s);
+    settle();
     EXPECT_EQ(world().logoffCount(), 0);
     EXPECT_TRUE(sim().journal().matching("*", "/wispr/logoff").empty());
     EXPECT_EQ(tab->display(), Display::Connected);

@@ -164,7 +164,7 @@ TEST_F(SpotEvaluationTest, TheSurveyDropsInWithFiveLitStarsAndFourRows) {
     EXPECT_FALSE(s->commentCell()->commentView->userInteractionEnabled);
     // The detector lays one survey at a time.
     plat::NotificationCenter::defaultCenter().post(plat::kApplicationDidBecomeActiveNotification);
-    loop().runUntil([] { return false; }, 300ms);
+    settle();
     EXPECT_EQ(front->childViewControllers().size(), 1u);
 }
 
@@ -312,7 +312,7 @@ TEST_F(SpotEvaluationTest, ASuccessfulCommitWithTheOptOutThanksAndCloses) {
     sim().releaseWaits();
     ASSERT_TRUE(waitForRanks(1));
     ASSERT_TRUE(loop().runUntil([&] { return endpoints->optOuts() == 1; }, 10s));
-    loop().runUntil([] { return false; }, 300ms);
+    settle();
     EXPECT_EQ(sim().journal().matching("POST", "/api/ranking/site/rank").size(), 1u);
     const auto optOut = sim().journal().matching("POST", "/api/ranking/do_not_bother_me").at(0);
     EXPECT_TRUE(optOut.body.empty());
@@ -361,7 +361,7 @@ TEST_F(SpotEvaluationTest, TheCloseButtonClosesAtOnceAndSendsNothing) {
     loop().runFor(1100ms);
     EXPECT_FALSE(survey());
     EXPECT_FALSE(s->view()->superview());
-    loop().runUntil([] { return false; }, 300ms);
+    settle();
     EXPECT_EQ(sim().journal().size(), sent);
 }
 

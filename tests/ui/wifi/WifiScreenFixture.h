@@ -103,10 +103,6 @@ protected:
         for (const auto& toast : plat::Toast::visibleToasts()) texts.push_back(toast->message());
         return texts;
     }
-    // Lets answers already on their way arrive, without moving the clock.
-    void settle() {
-        loop().runUntil([] { return false; }, std::chrono::milliseconds(300));
-    }
     std::size_t count(const std::string& method, const std::string& path) {
         return sim().journal().matching(method, path).size();
     }

@@ -243,6 +243,7 @@ TEST_F(WebScreenTest, AddressGivenAfterTheViewLoadedChangesNothing) {
     sim().journal().clear();
     screen->openURL(address(kPages + "/layout.html"));
     loop().runFor(1s);
+    PlatformFixture::settle();
     EXPECT_EQ(screen->webView->title(), "Velmora pages");
     EXPECT_TRUE(sim().journal().all().empty());
 }
