@@ -4,6 +4,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 
 namespace plat {
@@ -214,6 +215,12 @@ void TextField::touchesEnded(const TouchList& touches) {
     Control::touchesEnded(touches);
     if (!touches.empty() && isEnabled() && bounds().contains(touches.front()->locationInView(this)))
         becomeFirstResponder();
+}
+
+// A screen's tap-to-end-editing recogniser must not eat the tap that puts the caret in a field.
+bool TextField::allowsAncestorGesture(const GestureRecognizer& r) const {
+    if (!isEnabled()) return true;
+    return !dynamic_cast<const TapGestureRecognizer*>(&r);
 }
 
 Size TextField::sizeThatFits(Size) const {

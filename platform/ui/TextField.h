@@ -98,6 +98,7 @@ public:
     void layoutSubviews() override;
     void draw(GraphicsContext& context, const Rect& rect) override;
     void touchesEnded(const TouchList& touches) override;
+    bool allowsAncestorGesture(const GestureRecognizer& recognizer) const override;
     Size sizeThatFits(Size size) const override;
 
 private:

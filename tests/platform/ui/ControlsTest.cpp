@@ -7,6 +7,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Indicators.h"
 #include "platform/ui/Keyboard.h"
@@ -204,6 +205,34 @@ TEST_F(ControlsTest, EndEditingForcesPastARefusingDelegateAndSwitchingFieldsKeep
     EXPECT_EQ(hides, 1);
     password->setText("abc");
     EXPECT_EQ(password->displayedText(), "\u2022\u2022\u2022");
+}
+
+// A tap recogniser of the screen that ends editing must not keep a tapped field from editing; it still
+// runs for taps beside the fields.
+TEST_F(ControlsTest, ATappedFieldEditsUnderAScreenTapThatEndsEditing) {
+    auto form = std::make_shared<View>(Rect{0, 0, 375, 667});
+    window->addSubview(form);
+    auto first = std::make_shared<TextField>(Rect{20, 100, 300, 40});
+    auto second = std::make_shared<TextField>(Rect{20, 200, 300, 40});
+    form->addSubview(first);
+    form->addSubview(second);
+    int ended = 0;
+    form->addGestureRecognizer(TapGestureRecognizer::make([&](GestureRecognizer&) {
+        ++ended;
+        form->endEditing(true);
+    }));
+    for (const auto& field : {first, second}) {
+        touches->tapView(*field);
+        EXPECT_TRUE(field->isFirstResponder());
+    }
+    EXPECT_EQ(ended, 0);
+    touches->tap({100, 400});
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(second->isFirstResponder());
+    // A disabled field lets the screen have the tap.
+    first->setEnabled(false);
+    touches->tapView(*first);
+    EXPECT_EQ(ended, 2);
 }
 
 TEST_F(ControlsTest, RectsTravelAsJsonAndBadOnesAreRefused) {
