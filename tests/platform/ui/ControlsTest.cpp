@@ -235,6 +235,92 @@ TEST_F(ControlsTest, ATappedFieldEditsUnderAScreenTapThatEndsEditing) {
     EXPECT_EQ(ended, 2);
 }
 
+// The caret blinks on the loop's clock at the insertion point and stays lit while typing.
+TEST_F(ControlsTest, TheCaretBlinksAtTheEndOfTheTextWhileEditing) {
+    auto field = std::make_shared<TextField>(Rect{20, 100, 120, 40});
+    window->addSubview(field);
+    EXPECT_FALSE(field->isCaretVisible());
+    touches->tapView(*field);
+    ASSERT_TRUE(field->isEditing());
+    const Rect textArea = field->textRectForBounds(field->bounds());
+    EXPECT_TRUE(field->isCaretVisible());
+    EXPECT_DOUBLE_EQ(field->caretRect().x(), textArea.x());
+    loop().runFor(0.5s);
+    EXPECT_FALSE(field->isCaretVisible());
+    loop().runFor(0.5s);
+    EXPECT_TRUE(field->isCaretVisible());
+    loop().runFor(0.5s);
+    EXPECT_FALSE(field->isCaretVisible());
+    field->insertText("ab");
+    EXPECT_TRUE(field->isCaretVisible());
+    const double afterTwo = field->caretRect().x();
+    EXPECT_GT(afterTwo, textArea.x());
+    loop().runFor(0.4s);
+    field->insertText("c");
+    loop().runFor(0.4s);
+    EXPECT_TRUE(field->isCaretVisible());  // typing started the blink over
+    EXPECT_GT(field->caretRect().x(), afterTwo);
+    // Text longer than the field: the caret stays inside it.
+    field->insertText("a long line of text that is wider than the field");
+    EXPECT_LE(field->caretRect().maxX(), textArea.maxX() + 1e-9);
+    EXPECT_GE(field->caretRect().x(), textArea.x());
+    field->resignFirstResponder();
+    EXPECT_FALSE(field->isCaretVisible());
+    loop().runFor(0.5s);
+    EXPECT_FALSE(field->isCaretVisible());
+}
+
+TEST_F(ControlsTest, TheClearButtonShowsAsItsModeAsksAndEmptiesTheField) {
+    struct Case {
+        ViewMode mode;
+        bool editing, withText, shown;
+    };
+    const Case cases[] = {
+        {ViewMode::Never, true, true, false},         {ViewMode::WhileEditing, true, true, true},
+        {ViewMode::WhileEditing, false, true, false}, {ViewMode::WhileEditing, true, false, false},
+        {ViewMode::UnlessEditing, false, true, true}, {ViewMode::UnlessEditing, true, true, false},
+        {ViewMode::Always, false, true, true},        {ViewMode::Always, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.editing ? " editing" : "") +
+                     (c.withText ? " with text" : ""));
+        auto field = std::make_shared<TextField>(Rect{20, 100, 300, 40});
+        field->clearButtonMode = c.mode;
+        window->addSubview(field);
+        if (c.withText) field->setText("13800000000");
+        if (c.editing) field->becomeFirstResponder();
+        window->layoutIfNeeded();
+        EXPECT_EQ(field->isClearButtonShown(), c.shown);
+        EXPECT_EQ(field->clearButton() && !field->clearButton()->isHidden(), c.shown);
+        if (c.shown) {
+            // The text gives the button its room.
+            EXPECT_LE(field->textRectForBounds(field->bounds()).maxX(), field->clearButton()->frame().x());
+            int changes = 0;
+            field->addTarget([&](Control&) { ++changes; }, ControlEventEditingChanged);
+            touches->tapView(*field->clearButton());
+            EXPECT_EQ(field->text(), "");
+            EXPECT_EQ(changes, 1);
+            EXPECT_TRUE(field->isEditing());
+            EXPECT_TRUE(field->clearButton()->isHidden());
+        }
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+    // A delegate may keep the text.
+    struct Keeper : TextFieldDelegate {
+        bool textFieldShouldClear(TextField&) override { return false; }
+    };
+    auto keeper = std::make_shared<Keeper>();
+    auto field = std::make_shared<TextField>(Rect{20, 100, 300, 40});
+    field->clearButtonMode = ViewMode::Always;
+    field->delegate = keeper;
+    field->setText("留着");
+    window->addSubview(field);
+    window->layoutIfNeeded();
+    touches->tapView(*field->clearButton());
+    EXPECT_EQ(field->text(), "留着");
+}
+
 TEST_F(ControlsTest, RectsTravelAsJsonAndBadOnesAreRefused) {
     EXPECT_EQ(rectFromJson(rectToJson({1, 2, 3, 4})), (Rect{1, 2, 3, 4}));
     EXPECT_FALSE(rectFromJson(Json::array()));
