@@ -340,7 +340,8 @@ TEST_F(FinderTest, TheWholeRouteIsFramed) {
         for (const auto& line : map().pathPolylines)
             for (const plat::MapPoint& p : line->points()) {
                 ++points;
-                if (p.x < visible.minX() || p.x > visible.maxX() || p.y < visible.minY() || p.y > visible.maxY())
+                if (p.x < visible.minX() || p.x > visible.maxX() || p.y < visible.minY() ||
+                    p.y > visible.maxY())
                     ++outside;
             }
         EXPECT_GT(points, 2u);
