@@ -177,6 +177,8 @@ void VLMKessmontViewController::viewDidLoad() {
             if (auto page = weak.lock()) page->updateOffset(offset.y);
         },
         weak);
+    // The grid rests below the title strip before anything scrolls it.
+    updateOffset(grid.contentOffset().y);
 
     refreshHeader = VLMRefreshHeader::headerWithRefreshingBlock(
         [weak] {

@@ -87,6 +87,8 @@ void VLMFinanceViewController::viewDidLoad() {
             if (auto page = weak.lock()) page->updateOffset(offset.y);
         },
         weak);
+    // The grid rests below the title strip before anything scrolls it.
+    updateOffset(collectionView->contentOffset().y);
 }
 
 void VLMFinanceViewController::viewDidAppear(bool animated) {

@@ -127,6 +127,9 @@ TEST_F(CityDashboardTest, APullRefreshesAndTheGridComesBackToRest) {
     auto& grid = *dashboard->collectionView;
     const plat::EdgeInsets rest = grid.contentInset();
     ASSERT_EQ(grid.contentOffset().y, -rest.top);
+    // Resting below the strip, the title picture shows the inset's height more than its own.
+    const double restingPicture = dashboard->titleImage->size().height + rest.top;
+    EXPECT_DOUBLE_EQ(dashboard->titleImageView->frame().height(), restingPicture);
     for (const Pull& p : pulls) {
         SCOPED_TRACE(p.name);
         VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate.reset();
@@ -147,6 +150,7 @@ TEST_F(CityDashboardTest, APullRefreshesAndTheGridComesBackToRest) {
         EXPECT_EQ(grid.contentInset().top, rest.top);
         EXPECT_EQ(grid.contentInset().bottom, rest.bottom);
         EXPECT_EQ(grid.contentOffset().y, -rest.top);
+        EXPECT_DOUBLE_EQ(dashboard->titleImageView->frame().height(), restingPicture);
         EXPECT_FALSE(grid.isDecelerating());
     }
 }

@@ -389,6 +389,8 @@ TEST_F(FinancePageTest, TheTitlePictureFollowsTheOffsetAndNeverGetsNarrowerThanT
     const double width = page->view()->bounds().width();
     const double height = VLMFinanceViewController::topHeight();
     EXPECT_DOUBLE_EQ(height, 220);
+    // The page opens at rest, below the title strip.
+    EXPECT_DOUBLE_EQ(page->titleImageView->frame().maxY(), height + 64);
     page->updateOffset(0);
     EXPECT_DOUBLE_EQ(page->titleImageView->frame().width(), 1.38 * width);
     EXPECT_DOUBLE_EQ(page->titleImageView->frame().maxY(), height);
