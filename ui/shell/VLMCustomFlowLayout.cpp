@@ -174,8 +174,6 @@ std::shared_ptr<plat::CollectionView> makePageCardGrid(
     grid->setDelegate(delegate);
     grid->setDataSource(dataSource);
     grid->setContentInset({kTitleStripHeight, 0, kBottomBarHeight, 0});
-    // At rest the first card starts below the title strip, where a pull-to-refresh also returns it.
-    grid->setContentOffset({0, -kTitleStripHeight});
     grid->keyboardDismissMode = plat::ScrollViewKeyboardDismissMode::OnDrag;
     return grid;
 }
