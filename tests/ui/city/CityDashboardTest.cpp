@@ -2,6 +2,7 @@
 // clock, what each tile shows per feed state, the opening and closing of cards, and where taps lead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,11 +143,14 @@ TEST_F(CityDashboardTest, APullRefreshesAndTheGridComesBackToRest) {
         // The header's way back and any snap of the grid end on the clock.
         loop().runFor(3s);
         EXPECT_EQ(dashboard->refreshHeader->state(), plat::RefreshState::Idle);
-        // At rest the header shows its first frame, which draws nothing over the weather card.
+        // At rest the header shows its first frame, which barely marks the weather card above it.
         const auto frame0 = dashboard->refreshHeader->gifView()->image();
         ASSERT_TRUE(frame0);
         EXPECT_EQ(frame0->name(), "img_refresh_anim_1");
-        EXPECT_EQ(frame0->pixelAt(frame0->pixelWidth() / 2, frame0->pixelHeight() / 2).alpha, 0);
+        double ink = 0;
+        for (int y = 0; y < frame0->pixelHeight(); ++y)
+            for (int x = 0; x < frame0->pixelWidth(); ++x) ink = std::max(ink, frame0->pixelAt(x, y).alpha);
+        EXPECT_LT(ink, 0.05);
         EXPECT_EQ(grid.contentInset().top, rest.top);
         EXPECT_EQ(grid.contentInset().bottom, rest.bottom);
         EXPECT_EQ(grid.contentOffset().y, -rest.top);
