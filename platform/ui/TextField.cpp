@@ -4,6 +4,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 
 namespace plat {
@@ -41,13 +42,40 @@ std::size_t byteIndex(const std::string& s, std::size_t chars) {
 }
 }  // namespace detail
 
+namespace {
+
+// A grey disc with a white cross.
+class ClearButton : public Control {
+public:
+    using Control::Control;
+    void draw(GraphicsContext& ctx, const Rect&) override {
+        const Rect b = bounds();
+        const double d = std::min({19.0, b.width(), b.height()});
+        const Rect disc{b.midX() - d / 2, b.midY() - d / 2, d, d};
+        ctx.setFillColor(isHighlighted() ? Color::white(0.45) : Color::white(0.7));
+        ctx.fillEllipse(disc);
+        ctx.setStrokeColor(Color::whiteColor());
+        ctx.setLineWidth(1.5);
+        const double a = d * 0.18;
+        ctx.strokeLine({disc.midX() - a, disc.midY() - a}, {disc.midX() + a, disc.midY() + a});
+        ctx.strokeLine({disc.midX() - a, disc.midY() + a}, {disc.midX() + a, disc.midY() - a});
+    }
+};
+
+}  // namespace
+
 TextField::TextField() : TextField(Rect{}) {}
 
 TextField::TextField(const Rect& frame) : Control(frame) {}
 
+TextField::~TextField() {
+    caretTimer_.cancel();
+}
+
 void TextField::setText(const std::string& text) {
     text_ = text;
     setNeedsDisplay();
+    updateClearButton();
 }
 
 bool TextField::replaceCharacters(TextRange range, const std::string& replacement) {
@@ -60,6 +88,8 @@ bool TextField::replaceCharacters(TextRange range, const std::string& replacemen
                 b1 = detail::byteIndex(text_, range.location + range.length);
     text_.replace(b0, b1 - b0, replacement);
     setNeedsDisplay();
+    updateClearButton();
+    if (editing_) restartCaret();
     auto self = shared_from_this();
     sendActionsForControlEvents(ControlEventEditingChanged);
     NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification);
@@ -99,6 +129,8 @@ bool TextField::becomeFirstResponder() {
     editing_ = true;
     if (clearsOnBeginEditing) text_.clear();
     setNeedsDisplay();
+    updateClearButton();
+    restartCaret();
     if (auto d = delegate.lock()) d->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidBegin);
     Keyboard::shared().show();
@@ -112,7 +144,10 @@ bool TextField::resignFirstResponder() {
         if (auto d = delegate.lock(); d && !d->textFieldShouldEndEditing(*this)) return false;
     View::resignFirstResponder();
     editing_ = false;
+    caretTimer_.cancel();
+    caretOn_ = false;
     setNeedsDisplay();
+    updateClearButton();
     if (auto d = delegate.lock()) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidEnd);
     detail::hideKeyboardUnlessSwitching();
@@ -148,13 +183,91 @@ Rect TextField::textRectForBounds(const Rect& b) const {
         r.size.width = b.maxX() - inset - r.x();
     }
     if (rightView && showsSideView(rightViewMode)) r.size.width -= rightView->frame().width();
+    if (isClearButtonShown()) r.size.width -= kClearButtonWidth;
     r.size.width = std::max(0.0, r.width());
     return r;
+}
+
+bool TextField::isClearButtonShown() const {
+    return !text_.empty() && showsSideView(clearButtonMode);
+}
+
+void TextField::updateClearButton() {
+    if (!isClearButtonShown()) {
+        if (clearButton_) clearButton_->setHidden(true);
+        return;
+    }
+    if (!clearButton_) {
+        clearButton_ = std::make_shared<ClearButton>();
+        clearButton_->setBackgroundColor(std::nullopt);
+        std::weak_ptr<View> weak = weak_from_this();
+        clearButton_->addTarget(
+            [weak](Control&) {
+                if (auto self = std::static_pointer_cast<TextField>(weak.lock())) self->clearTapped();
+            },
+            ControlEventTouchUpInside);
+        addSubview(clearButton_);
+    }
+    const Rect b = bounds();
+    double right = b.maxX();
+    if (rightView && showsSideView(rightViewMode)) right -= rightView->frame().width();
+    clearButton_->setFrame({right - kClearButtonWidth, b.y(), kClearButtonWidth, b.height()});
+    clearButton_->setHidden(false);
+}
+
+void TextField::clearTapped() {
+    auto self = shared_from_this();
+    if (auto d = delegate.lock(); d && !d->textFieldShouldClear(*this)) return;
+    if (!editing_ && !becomeFirstResponder()) return;
+    text_.clear();
+    setNeedsDisplay();
+    updateClearButton();
+    restartCaret();
+    sendActionsForControlEvents(ControlEventEditingChanged);
+    NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification);
+}
+
+void TextField::restartCaret() {
+    caretOn_ = true;
+    setNeedsDisplay();
+    caretTimer_.cancel();
+    std::weak_ptr<View> weak = weak_from_this();
+    caretTimer_ = RunLoop::main().scheduleRepeating(Seconds(kCaretBlinkInterval), [weak] {
+        auto self = std::static_pointer_cast<TextField>(weak.lock());
+        if (!self) return;
+        self->caretOn_ = !self->caretOn_;
+        self->setNeedsDisplay();
+    });
+}
+
+double TextField::textOriginX(const Rect& r, double textWidth) const {
+    switch (textAlignment) {
+        case TextAlignment::Center:
+            return r.x() + std::max(0.0, (r.width() - textWidth) / 2);
+        case TextAlignment::Right:
+            return std::min(r.x(), r.maxX() - textWidth - (editing_ ? kCaretWidth : 0));
+        default:
+            if (editing_ && textWidth + kCaretWidth > r.width()) return r.maxX() - textWidth - kCaretWidth;
+            return r.x();
+    }
+}
+
+Rect TextField::caretRect() const {
+    const Rect r = textRectForBounds(bounds());
+    TextStyle style;
+    style.font = font;
+    style.numberOfLines = 1;
+    const double w = text_.empty() ? 0 : measureText(AttributedString(displayedText()), style).width;
+    double x = text_.empty() && textAlignment == TextAlignment::Center ? r.midX() : textOriginX(r, w) + w;
+    x = std::clamp(x, r.x(), std::max(r.x(), r.maxX() - kCaretWidth));
+    const double h = std::min(font.lineHeight(), bounds().height());
+    return {x, r.midY() - h / 2, kCaretWidth, h};
 }
 
 void TextField::layoutSubviews() {
     Control::layoutSubviews();
     Rect b = bounds();
+    updateClearButton();
     if (leftView) {
         if (leftView->superview().get() != this) addSubview(leftView);
         leftView->setHidden(!showsSideView(leftViewMode));
@@ -202,18 +315,36 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
         shown = AttributedString(displayedText());
         style.color = textColor;
     }
-    if (shown.empty()) return;
-    double h = measureText(shown, style).height;
-    ctx.save();
-    ctx.clipToRect(r);
-    ctx.drawText(shown, {r.x(), r.midY() - h / 2, r.width(), h}, style);
-    ctx.restore();
+    if (!shown.empty()) {
+        const Size size = measureText(shown, style);
+        Rect line{r.x(), r.midY() - size.height / 2, r.width(), size.height};
+        if (!text_.empty() && editing_ && textAlignment != TextAlignment::Center) {
+            // Drawn at its own width so that it can slide left past the field's start.
+            line.origin.x = textOriginX(r, size.width);
+            line.size.width = size.width;
+            style.alignment = TextAlignment::Left;
+        }
+        ctx.save();
+        ctx.clipToRect(r);
+        ctx.drawText(shown, line, style);
+        ctx.restore();
+    }
+    if (isCaretVisible()) {
+        ctx.setFillColor(tintColor.value_or(Color::rgb(0, 122, 255)));
+        ctx.fillRect(caretRect());
+    }
 }
 
 void TextField::touchesEnded(const TouchList& touches) {
     Control::touchesEnded(touches);
     if (!touches.empty() && isEnabled() && bounds().contains(touches.front()->locationInView(this)))
         becomeFirstResponder();
+}
+
+// A screen's tap-to-end-editing recogniser must not eat the tap that puts the caret in a field.
+bool TextField::allowsAncestorGesture(const GestureRecognizer& r) const {
+    if (!isEnabled()) return true;
+    return !dynamic_cast<const TapGestureRecognizer*>(&r);
 }
 
 Size TextField::sizeThatFits(Size) const {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/Control.h"
@@ -51,8 +52,11 @@ enum class ReturnKeyType { Default, Go, Next, Done, Send, Search, Join };
 // deleteBackward, which ask the delegate first; setText does not.
 class TextField : public Control {
 public:
+    static constexpr double kCaretWidth = 2, kCaretBlinkInterval = 0.5, kClearButtonWidth = 30;
+
     TextField();
     explicit TextField(const Rect& frame);
+    ~TextField() override;
 
     const std::string& text() const { return text_; }
     void setText(const std::string& text);
@@ -77,6 +81,13 @@ public:
 
     bool isEditing() const { return editing_; }
 
+    // The insertion point while editing: where the caret is drawn and whether this blink shows it.
+    Rect caretRect() const;
+    bool isCaretVisible() const { return editing_ && caretOn_; }
+    // The button that empties the field, shown as clearButtonMode asks while there is text.
+    std::shared_ptr<Control> clearButton() const { return clearButton_; }
+    bool isClearButtonShown() const;
+
     // Typing at the end of the text.
     bool insertText(const std::string& text);
     bool deleteBackward();
@@ -98,10 +109,21 @@ public:
     void layoutSubviews() override;
     void draw(GraphicsContext& context, const Rect& rect) override;
     void touchesEnded(const TouchList& touches) override;
+    bool allowsAncestorGesture(const GestureRecognizer& recognizer) const override;
     Size sizeThatFits(Size size) const override;
 
 private:
     bool showsSideView(ViewMode mode) const;
+    void updateClearButton();
+    void clearTapped();
+    // Shows the caret and starts its blink over (typing keeps it steady).
+    void restartCaret();
+    // Where the text starts: left-aligned text longer than the field slides left while editing so
+    // that its end, with the caret, stays in view.
+    double textOriginX(const Rect& r, double textWidth) const;
+    std::shared_ptr<Control> clearButton_;
+    TimerHandle caretTimer_;
+    bool caretOn_ = false;
     std::string text_;
     std::string placeholder_;
     bool editing_ = false;

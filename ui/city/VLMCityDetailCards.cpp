@@ -27,6 +27,8 @@
 namespace {
 
 constexpr const char* kNoValue = "--";
+// Team names: six characters, the longest the feed gives, fit both sides of a phone-wide card.
+constexpr double kTeamFontSize = 12;
 
 using LabelPtr = std::shared_ptr<plat::Label>;
 using CountingPtr = std::shared_ptr<VLMCountingLabel>;
@@ -753,13 +755,13 @@ void VLMSportsDetailAltCollectionViewCell::buildInterface() {
         add(*row, 11, paletteLightTextColor(), plat::TextAlignment::Left);
     for (auto* row : {&leftFirstHomeLabel, &leftSecHomeLabel, &leftThirHomeLabel, &rightFirstHomeLabel,
                       &rightSecHomeLabel, &rightThirHomeLabel}) {
-        add(*row, 13, paletteDarkTextColor(), plat::TextAlignment::Left);
+        add(*row, kTeamFontSize, paletteDarkTextColor(), plat::TextAlignment::Left);
         (*row)->adjustsFontSizeToFitWidth = true;
         (*row)->minimumScaleFactor = 0.7;
     }
     for (auto* row : {&leftFirstAwayLabel, &leftSecAwayLabel, &leftThirAwayLabel, &rightFirstAwayLabel,
                       &rightSecAwayLabel, &rightThirAwayLabel}) {
-        add(*row, 13, paletteDarkTextColor(), plat::TextAlignment::Right);
+        add(*row, kTeamFontSize, paletteDarkTextColor(), plat::TextAlignment::Right);
         (*row)->adjustsFontSizeToFitWidth = true;
         (*row)->minimumScaleFactor = 0.7;
     }
@@ -779,23 +781,26 @@ void VLMSportsDetailAltCollectionViewCell::layoutSubviews() {
     const plat::Rect b = contentView()->bounds();
     container->setFrame({8, 8, b.width() - 16, b.height() - 16});
     const double w = container->bounds().width(), h = container->bounds().height();
-    const double half = (w - 30) / 2, rowHeight = (h - 36) / 3;
-    leftTitleLabel->setFrame({10, 6, half, 22});
-    rightTitleLabel->setFrame({20 + half, 6, half, 22});
+    // The played side holds two names and the scores, the coming side two names: the first gets the
+    // larger share so that every name has the same room.
+    constexpr double kMargin = 8, kScore = 18, kNamesGap = 6;
+    const double left = (w - 3 * kMargin) * 0.54, right = w - 3 * kMargin - left;
+    const double x = 2 * kMargin + left, rowHeight = (h - 36) / 3;
+    leftTitleLabel->setFrame({kMargin, 6, left, 22});
+    rightTitleLabel->setFrame({x, 6, right, 22});
     const auto played = playedRows();
     const auto coming = comingRows();
+    const double team = (left - 2 * kScore) / 2, next = (right - kNamesGap) / 2;
     for (std::size_t i = 0; i < 3; ++i) {
         const double y = 30 + rowHeight * static_cast<double>(i);
-        const double team = (half - 36) / 2;
-        played[i].date->setFrame({10, y, half, 16});
-        played[i].home->setFrame({10, y + 18, team, 20});
-        played[i].homeScore->setFrame({10 + team, y + 18, 18, 20});
-        played[i].awayScore->setFrame({10 + team + 18, y + 18, 18, 20});
-        played[i].away->setFrame({10 + team + 36, y + 18, team, 20});
-        const double x = 20 + half;
-        coming[i].date->setFrame({x, y, half, 16});
-        coming[i].home->setFrame({x, y + 18, half / 2 - 8, 20});
-        coming[i].away->setFrame({x + half / 2 + 8, y + 18, half / 2 - 8, 20});
+        played[i].date->setFrame({kMargin, y, left, 16});
+        played[i].home->setFrame({kMargin, y + 18, team, 20});
+        played[i].homeScore->setFrame({kMargin + team, y + 18, kScore, 20});
+        played[i].awayScore->setFrame({kMargin + team + kScore, y + 18, kScore, 20});
+        played[i].away->setFrame({kMargin + team + 2 * kScore, y + 18, team, 20});
+        coming[i].date->setFrame({x, y, right, 16});
+        coming[i].home->setFrame({x, y + 18, next, 20});
+        coming[i].away->setFrame({x + next + kNamesGap, y + 18, next, 20});
     }
 }
 

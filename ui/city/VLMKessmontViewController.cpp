@@ -150,6 +150,8 @@ void VLMKessmontViewController::viewDidLoad() {
     auto self = plat::sharedSelf(this);
     layout_ = std::make_shared<VLMCustomFlowLayout>();
     collectionView = makePageCardGrid(root->bounds(), layout_, self, self, self);
+    // At rest the first card starts below the title strip, where a pull-to-refresh also returns it.
+    collectionView->setContentOffset({0, -kTopInset});
 
     root->addSubview(titleImageView);
     root->addSubview(coverView);
@@ -177,6 +179,8 @@ void VLMKessmontViewController::viewDidLoad() {
             if (auto page = weak.lock()) page->updateOffset(offset.y);
         },
         weak);
+    // The grid rests below the title strip before anything scrolls it.
+    updateOffset(grid.contentOffset().y);
 
     refreshHeader = VLMRefreshHeader::headerWithRefreshingBlock(
         [weak] {

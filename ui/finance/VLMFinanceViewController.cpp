@@ -52,6 +52,8 @@ void VLMFinanceViewController::viewDidLoad() {
     auto self = plat::sharedSelf(this);
     layout_ = std::make_shared<VLMCustomFlowLayout>();
     collectionView = makePageCardGrid(root->bounds(), layout_, self, self, self);
+    // At rest the first card starts below the title strip, where a pull-to-refresh also returns it.
+    collectionView->setContentOffset({0, -kTopInset});
 
     collectionView->registerCell(VLMFinanceTopCollectionViewCell::kReuseIdentifier,
                                  [] { return VLMFinanceTopCollectionViewCell::loadFromNib(); });
@@ -87,6 +89,8 @@ void VLMFinanceViewController::viewDidLoad() {
             if (auto page = weak.lock()) page->updateOffset(offset.y);
         },
         weak);
+    // The grid rests below the title strip before anything scrolls it.
+    updateOffset(collectionView->contentOffset().y);
 }
 
 void VLMFinanceViewController::viewDidAppear(bool animated) {

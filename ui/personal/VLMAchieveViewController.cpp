@@ -274,8 +274,8 @@ void VLMAchieveViewController::updateCurrentPage(plat::ScrollView& scrollView) {
 
 void VLMAchieveViewController::slider(int tag) {
     // Both strips exist once the screen has loaded.
-    if (!chartScrollView || !labelScrollView) return;
-    // Each strip follows the other; setting an offset calls back here, and an equal one ends it.
+    if (!chartScrollView || !labelScrollView || following_) return;
+    following_ = true;
     if (tag == kChartTag) {
         const plat::Point to{chartScrollView->contentOffset().x * kLabelPageShare, 0};
         if (labelScrollView->contentOffset() != to) labelScrollView->setContentOffset(to);
@@ -283,6 +283,7 @@ void VLMAchieveViewController::slider(int tag) {
         const plat::Point to{labelScrollView->contentOffset().x / kLabelPageShare, 0};
         if (chartScrollView->contentOffset() != to) chartScrollView->setContentOffset(to);
     }
+    following_ = false;
 }
 
 void VLMAchieveViewController::updateUI() {

@@ -85,4 +85,6 @@ public:
 private:
     // Three pages of `page` width in a content view, paged, at the middle page.
     std::shared_ptr<plat::View> setUpStrip(plat::ScrollView& strip, double page);
+    // Set while one strip moves the other, so the follower does not echo back and stop the leader's snap.
+    bool following_ = false;
 };

@@ -147,6 +147,8 @@ void VLMDrovankTourTableViewController::viewDidLoad() {
     tableview->setDelegate(self);
     tableview->setDataSource(self);
     tableview->setContentInset({kTopInset, 0, 0, 0});
+    // The first row starts below the bar, not under it.
+    tableview->setContentOffset({0, -kTopInset}, false);
     tableview->keyboardDismissMode = plat::ScrollViewKeyboardDismissMode::OnDrag;
     tableview->setTableFooterView(std::make_shared<plat::View>());
     root->insertSubview(tableview, 0);

@@ -1,5 +1,10 @@
 #include "ui/portal/VLMPortalDetailViewController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include "module/common/NotificationHelpers.h"
 #include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
@@ -9,6 +14,26 @@
 #include "platform/ui/ScrollView.h"
 #include "ui/portal/VLMPortalLinks.h"
 #include "ui/shell/VLMBottomBar.h"
+
+namespace {
+
+// A bar draws an item's picture as a shape in its tint, so the arrow matches the bar's other items.
+plat::ImagePtr tintedPicture(const plat::ImagePtr& image, const plat::Color& tint) {
+    if (!image) return image;
+    std::vector<std::uint32_t> pixels = image->pixels();
+    for (auto& pixel : pixels) {
+        const double alpha = static_cast<double>(pixel >> 24) / 255.0;
+        const auto channel = [alpha](double value) {
+            return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * alpha * 255));
+        };
+        pixel =
+            (pixel & 0xFF000000u) | channel(tint.red) << 16 | channel(tint.green) << 8 | channel(tint.blue);
+    }
+    return std::make_shared<plat::Image>(image->pixelWidth(), image->pixelHeight(), image->scale(),
+                                         std::move(pixels));
+}
+
+}  // namespace
 
 void VLMPortalDetailViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
@@ -50,9 +75,12 @@ void VLMPortalDetailViewController::viewDidLoad() {
     refreshButton = plat::BarButtonItem::withSystemItem(
         plat::BarButtonSystemItem::Refresh, action(&VLMPortalDetailViewController::onRefreshButtonPressed));
     navigationItem()->setRightBarButtonItem(refreshButton);
-    backButton =
-        plat::BarButtonItem::withImage(plat::Image::named("icon_navi_blue"), plat::BarButtonItemStyle::Plain,
-                                       action(&VLMPortalDetailViewController::onBackPressed));
+    const plat::Color tint =
+        navigation ? navigation->navigationBar()->barItemTint()
+                   : plat::NavigationBar::appearance().tintColor.value_or(plat::Color::whiteColor());
+    backButton = plat::BarButtonItem::withImage(tintedPicture(plat::Image::named("icon_navi_blue"), tint),
+                                                plat::BarButtonItemStyle::Plain,
+                                                action(&VLMPortalDetailViewController::onBackPressed));
     closeButton =
         plat::BarButtonItem::withTitle("关闭", plat::BarButtonItemStyle::Plain,
                                        action(&VLMPortalDetailViewController::onCloseButtonPressed));

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "module/statistics/TLStatistics.h"
 #include "platform/core/BuildSettings.h"
@@ -24,6 +25,8 @@ namespace {
 // Kessmont's centre, when the settings give none.
 constexpr plat::LocationCoordinate kDefaultCityCenter{31.2304, 121.4737};
 constexpr double kOpeningZoomLevel = 13;
+// Room around a drawn route for the bars and the pin's head, as when showing annotations.
+constexpr plat::EdgeInsets kRoutePadding{100, 50, 60, 50};
 
 // A whole part of the route text as a finite number, or nothing.
 std::optional<double> numberOf(const std::string& part) {
@@ -178,10 +181,15 @@ void VLMWifiMapViewController::onRouteSearchDone(const plat::WalkingRouteSearchR
     mapView->removeOverlays({pathPolylines.begin(), pathPolylines.end()});
     pathPolylines = std::move(polylines);
     mapView->addOverlays({pathPolylines.begin(), pathPolylines.end()});
-    std::vector<std::shared_ptr<plat::MapAnnotation>> ends;
-    if (destinationPoint) ends.push_back(destinationPoint);
-    if (mapView->userLocation()->location) ends.push_back(mapView->userLocation());
-    mapView->showAnnotations(ends, true);
+    // The pin and the user together, and the whole route between them: a walk along the streets can
+    // leave the rectangle of its two ends.
+    std::optional<plat::MapRect> shown;
+    const auto add = [&shown](const plat::MapRect& r) { shown = shown ? plat::mapRectUnion(*shown, r) : r; };
+    if (destinationPoint) add({plat::mapPointForCoordinate(destinationPoint->coordinate()), {0, 0}});
+    if (mapView->userLocation()->location)
+        add({plat::mapPointForCoordinate(mapView->userLocation()->coordinate()), {0, 0}});
+    for (const auto& line : pathPolylines) add(line->boundingMapRect());
+    if (shown) mapView->setVisibleMapRect(*shown, kRoutePadding, true);
 }
 
 void VLMWifiMapViewController::addBounceAnnimationToView(plat::View& view) {

@@ -7,6 +7,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Indicators.h"
 #include "platform/ui/Keyboard.h"
@@ -204,6 +205,120 @@ TEST_F(ControlsTest, EndEditingForcesPastARefusingDelegateAndSwitchingFieldsKeep
     EXPECT_EQ(hides, 1);
     password->setText("abc");
     EXPECT_EQ(password->displayedText(), "\u2022\u2022\u2022");
+}
+
+// A tap recogniser of the screen that ends editing must not keep a tapped field from editing; it still
+// runs for taps beside the fields.
+TEST_F(ControlsTest, ATappedFieldEditsUnderAScreenTapThatEndsEditing) {
+    auto form = std::make_shared<View>(Rect{0, 0, 375, 667});
+    window->addSubview(form);
+    auto first = std::make_shared<TextField>(Rect{20, 100, 300, 40});
+    auto second = std::make_shared<TextField>(Rect{20, 200, 300, 40});
+    form->addSubview(first);
+    form->addSubview(second);
+    int ended = 0;
+    form->addGestureRecognizer(TapGestureRecognizer::make([&](GestureRecognizer&) {
+        ++ended;
+        form->endEditing(true);
+    }));
+    for (const auto& field : {first, second}) {
+        touches->tapView(*field);
+        EXPECT_TRUE(field->isFirstResponder());
+    }
+    EXPECT_EQ(ended, 0);
+    touches->tap({100, 400});
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(second->isFirstResponder());
+    // A disabled field lets the screen have the tap.
+    first->setEnabled(false);
+    touches->tapView(*first);
+    EXPECT_EQ(ended, 2);
+}
+
+// The caret blinks on the loop's clock at the insertion point and stays lit while typing.
+TEST_F(ControlsTest, TheCaretBlinksAtTheEndOfTheTextWhileEditing) {
+    auto field = std::make_shared<TextField>(Rect{20, 100, 120, 40});
+    window->addSubview(field);
+    EXPECT_FALSE(field->isCaretVisible());
+    touches->tapView(*field);
+    ASSERT_TRUE(field->isEditing());
+    const Rect textArea = field->textRectForBounds(field->bounds());
+    EXPECT_TRUE(field->isCaretVisible());
+    EXPECT_DOUBLE_EQ(field->caretRect().x(), textArea.x());
+    loop().runFor(0.5s);
+    EXPECT_FALSE(field->isCaretVisible());
+    loop().runFor(0.5s);
+    EXPECT_TRUE(field->isCaretVisible());
+    loop().runFor(0.5s);
+    EXPECT_FALSE(field->isCaretVisible());
+    field->insertText("ab");
+    EXPECT_TRUE(field->isCaretVisible());
+    const double afterTwo = field->caretRect().x();
+    EXPECT_GT(afterTwo, textArea.x());
+    loop().runFor(0.4s);
+    field->insertText("c");
+    loop().runFor(0.4s);
+    EXPECT_TRUE(field->isCaretVisible());  // typing started the blink over
+    EXPECT_GT(field->caretRect().x(), afterTwo);
+    // Text longer than the field: the caret stays inside it.
+    field->insertText("a long line of text that is wider than the field");
+    EXPECT_LE(field->caretRect().maxX(), textArea.maxX() + 1e-9);
+    EXPECT_GE(field->caretRect().x(), textArea.x());
+    field->resignFirstResponder();
+    EXPECT_FALSE(field->isCaretVisible());
+    loop().runFor(0.5s);
+    EXPECT_FALSE(field->isCaretVisible());
+}
+
+TEST_F(ControlsTest, TheClearButtonShowsAsItsModeAsksAndEmptiesTheField) {
+    struct Case {
+        ViewMode mode;
+        bool editing, withText, shown;
+    };
+    const Case cases[] = {
+        {ViewMode::Never, true, true, false},         {ViewMode::WhileEditing, true, true, true},
+        {ViewMode::WhileEditing, false, true, false}, {ViewMode::WhileEditing, true, false, false},
+        {ViewMode::UnlessEditing, false, true, true}, {ViewMode::UnlessEditing, true, true, false},
+        {ViewMode::Always, false, true, true},        {ViewMode::Always, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.editing ? " editing" : "") +
+                     (c.withText ? " with text" : ""));
+        auto field = std::make_shared<TextField>(Rect{20, 100, 300, 40});
+        field->clearButtonMode = c.mode;
+        window->addSubview(field);
+        if (c.withText) field->setText("13800000000");
+        if (c.editing) field->becomeFirstResponder();
+        window->layoutIfNeeded();
+        EXPECT_EQ(field->isClearButtonShown(), c.shown);
+        EXPECT_EQ(field->clearButton() && !field->clearButton()->isHidden(), c.shown);
+        if (c.shown) {
+            // The text gives the button its room.
+            EXPECT_LE(field->textRectForBounds(field->bounds()).maxX(), field->clearButton()->frame().x());
+            int changes = 0;
+            field->addTarget([&](Control&) { ++changes; }, ControlEventEditingChanged);
+            touches->tapView(*field->clearButton());
+            EXPECT_EQ(field->text(), "");
+            EXPECT_EQ(changes, 1);
+            EXPECT_TRUE(field->isEditing());
+            EXPECT_TRUE(field->clearButton()->isHidden());
+        }
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+    // A delegate may keep the text.
+    struct Keeper : TextFieldDelegate {
+        bool textFieldShouldClear(TextField&) override { return false; }
+    };
+    auto keeper = std::make_shared<Keeper>();
+    auto field = std::make_shared<TextField>(Rect{20, 100, 300, 40});
+    field->clearButtonMode = ViewMode::Always;
+    field->delegate = keeper;
+    field->setText("留着");
+    window->addSubview(field);
+    window->layoutIfNeeded();
+    touches->tapView(*field->clearButton());
+    EXPECT_EQ(field->text(), "留着");
 }
 
 TEST_F(ControlsTest, RectsTravelAsJsonAndBadOnesAreRefused) {

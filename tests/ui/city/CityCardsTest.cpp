@@ -545,6 +545,14 @@ TEST_F(CityCardsTest, FootballCardShowsThreePlayedAndThreeComingMatches) {
     EXPECT_EQ(football->leftThirHomeLabel->text(), "");
     EXPECT_EQ(football->rightFirstHomeLabel->text(), "");
     EXPECT_EQ(football->container->layer()->borderColor, paletteIndigoColor());
+    // Six-character names are drawn at the size of the others on both sides of the card.
+    sports.next = {{"12-19", "南湾泰山海港", "滨海津门虎队", std::nullopt}};
+    football->updateSports();
+    for (const auto& label :
+         {football->leftFirstHomeLabel, football->leftFirstAwayLabel, football->rightFirstHomeLabel,
+          football->rightFirstAwayLabel, football->leftSecAwayLabel})
+        EXPECT_EQ(label->fittedFont().pointSize, label->font().pointSize) << label->text();
+    sports.next.clear();
 
     for (int i = 0; i < 5; ++i)
         sports.next.push_back({"12-19", "主" + std::to_string(i), "客" + std::to_string(i), std::nullopt});

@@ -2,6 +2,7 @@
 // clock, what each tile shows per feed state, the opening and closing of cards, and where taps lead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -114,6 +115,50 @@ TEST_F(CityDashboardTest, PullToRefreshLoadsEveryFeedAndRecordsWhenItEnded) {
     EXPECT_FALSE(VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate);
     sim().releaseWaits();
     ASSERT_TRUE(loop().runUntil([&] { return refreshDone(); }, 10s));
+}
+
+// A pull past the header, slow or flicked, refreshes and then puts the grid back at rest with the
+// header idle.
+TEST_F(CityDashboardTest, APullRefreshesAndTheGridComesBackToRest) {
+    struct Pull {
+        const char* name;
+        double distance;
+        double seconds;
+    };
+    const Pull pulls[] = {{"slow drag", 420, 1.5}, {"fast flick", 420, 0.12}};
+    openLoaded();
+    auto& grid = *dashboard->collectionView;
+    const plat::EdgeInsets rest = grid.contentInset();
+    ASSERT_EQ(grid.contentOffset().y, -rest.top);
+    // Resting below the strip, the title picture shows the inset's height more than its own.
+    const double restingPicture = dashboard->titleImage->size().height + rest.top;
+    EXPECT_DOUBLE_EQ(dashboard->titleImageView->frame().height(), restingPicture);
+    for (const Pull& p : pulls) {
+        SCOPED_TRACE(p.name);
+        VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate.reset();
+        const plat::Rect frame = grid.convertRectToView(grid.bounds(), nullptr);
+        const plat::Point from{frame.midX(), frame.y() + 120};
+        touches->drag(from, {from.x, from.y + p.distance}, plat::Seconds(p.seconds));
+        EXPECT_TRUE(dashboard->refreshHeader->isRefreshing());
+        loop().runFor(1s);  // the header's own delay before its block
+        ASSERT_TRUE(loop().runUntil([&] { return refreshDone(); }, 10s));
+        // The header's way back and any snap of the grid end on the clock.
+        loop().runFor(3s);
+        EXPECT_EQ(dashboard->refreshHeader->state(), plat::RefreshState::Idle);
+        // At rest the header shows its first frame, which barely marks the weather card above it.
+        const auto frame0 = dashboard->refreshHeader->gifView()->image();
+        ASSERT_TRUE(frame0);
+        EXPECT_EQ(frame0->name(), "img_refresh_anim_1");
+        double ink = 0;
+        for (int y = 0; y < frame0->pixelHeight(); ++y)
+            for (int x = 0; x < frame0->pixelWidth(); ++x) ink = std::max(ink, frame0->pixelAt(x, y).alpha);
+        EXPECT_LT(ink, 0.05);
+        EXPECT_EQ(grid.contentInset().top, rest.top);
+        EXPECT_EQ(grid.contentInset().bottom, rest.bottom);
+        EXPECT_EQ(grid.contentOffset().y, -rest.top);
+        EXPECT_DOUBLE_EQ(dashboard->titleImageView->frame().height(), restingPicture);
+        EXPECT_FALSE(grid.isDecelerating());
+    }
 }
 
 TEST_F(CityDashboardTest, AutomaticRefreshWaits300SecondsAfterAPullToRefreshOfAnyDashboard) {

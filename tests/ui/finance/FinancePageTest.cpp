@@ -391,13 +391,18 @@ TEST_F(FinancePageTest, TheTitlePictureFollowsTheOffsetAndNeverGetsNarrowerThanT
     const double width = page->view()->bounds().width();
     const double height = VLMFinanceViewController::topHeight();
     EXPECT_DOUBLE_EQ(height, 220);
+    // The page opens at rest, below the title strip.
+    EXPECT_DOUBLE_EQ(page->titleImageView->frame().maxY(), height + 64);
     page->updateOffset(0);
     EXPECT_DOUBLE_EQ(page->titleImageView->frame().width(), 1.38 * width);
     EXPECT_DOUBLE_EQ(page->titleImageView->frame().maxY(), height);
     page->updateOffset(5000);
     EXPECT_NEAR(page->titleImageView->frame().width(), width, 1e-9);
     EXPECT_DOUBLE_EQ(page->titleImageView->frame().x(), 0);
-    // Pulled down, it grows; at rest (offset -64) its bottom is the top cell's bottom on screen.
+    // Pulled down, it grows; at rest (offset -64, where the page opens) its bottom is the top cell's
+    // bottom on screen.
+    EXPECT_EQ(page->collectionView->contentOffset().y, -64);
+    page->collectionView->setContentOffset({0, 10});
     page->collectionView->setContentOffset({0, -64});
     EXPECT_DOUBLE_EQ(page->titleImageView->frame().maxY(), height + 64);
     EXPECT_GT(page->titleImageView->frame().width(), 1.38 * width);

@@ -183,6 +183,52 @@ TEST_F(AchievementsTest, TheStripsMoveTogether) {
     EXPECT_EQ(screen->labelScrollViewBackView->hitTest({-1, 2}), nullptr);
 }
 
+// Swipes as a finger makes them, on either strip: both come to rest on the same page, that page's ring
+// counts up to its rank and its column is highlighted; a swipe past either end springs back onto it.
+TEST_F(AchievementsTest, SwipedStripsLandTogetherOnAnimatedPages) {
+    struct Step {
+        const char* name;
+        bool chart;    // the strip swiped
+        double share;  // of its page width, negative to the left
+        long page;
+        double percent;  // the ring of the page after landing
+    };
+    const Step steps[] = {
+        {"chart to the last page", true, -0.6, 2, 61},
+        {"chart past the last page", true, -0.6, 2, 61},
+        {"labels back to the middle", false, 0.6, 1, 86},
+        {"labels to the first page", false, 0.6, 0, 37},
+        {"chart past the first page", true, 0.6, 0, 37},
+        {"short chart drag springs back", true, -0.2, 0, 37},
+    };
+    open();
+    waitFor([&] { return screen->lastAnimationPageIndex == 1; });
+    const double W = screen->chartScrollView->bounds().width();
+    const double labelPage = W * VLMAchieveViewController::kLabelPageShare;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        auto& strip = s.chart ? *screen->chartScrollView : *screen->labelScrollView;
+        const double width = s.chart ? W : labelPage;
+        const plat::Rect frame = strip.convertRectToView(strip.bounds(), nullptr);
+        const plat::Point from{frame.midX(), frame.midY()};
+        touches->drag(from, {from.x + s.share * width, from.y}, plat::Seconds(0.3));
+        // The longest snap takes 2.5 s on the clock.
+        loop().runFor(3s);
+        EXPECT_FALSE(screen->chartScrollView->isDecelerating() || screen->labelScrollView->isDecelerating());
+        EXPECT_EQ(screen->pageIndex, s.page);
+        EXPECT_NEAR(screen->chartScrollView->contentOffset().x, s.page * W, 1e-6);
+        EXPECT_NEAR(screen->labelScrollView->contentOffset().x, s.page * labelPage, 1e-6);
+        std::shared_ptr<VLMGoalBar> rings[] = {screen->achieveChartView->circleViewFirst,
+                                               screen->achieveChartView->circleViewSecond,
+                                               screen->achieveChartView->circleViewThree};
+        EXPECT_EQ(rings[s.page]->myPercent, s.percent);
+        for (long k = 0; k < 3; ++k)
+            EXPECT_EQ(screen->achieveLabelView->pointViewWidth[k],
+                      k == s.page ? VLMAchieveLabelView::kDotWide : VLMAchieveLabelView::kDotNarrow)
+                << k;
+    }
+}
+
 TEST_F(AchievementsTest, AFailureSaysSoAndKeepsEarlierFigures) {
     open();
     waitFor([&] { return screen->lastAnimationPageIndex == 1; });

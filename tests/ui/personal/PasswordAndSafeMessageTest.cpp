@@ -21,9 +21,9 @@ protected:
         loop().runFor(0.3s);
     }
     void fill(const std::string& current, const std::string& next, const std::string& confirmation) {
-        screen->currentPasswordField->setText(current);
-        screen->nextPasswordField->setText(next);
-        screen->confirmPasswordField->setText(confirmation);
+        clearAndType(screen->currentPasswordField, current);
+        clearAndType(screen->nextPasswordField, next);
+        clearAndType(screen->confirmPasswordField, confirmation);
     }
     std::size_t changes() { return count("POST", "/api/account/password/change"); }
 
@@ -57,6 +57,21 @@ TEST_F(PasswordTest, TheNewPasswordIsCheckedBeforeAnythingIsSent) {
     EXPECT_TRUE(VLMModifyPasswordViewController::isLongEnough("      "));
     EXPECT_TRUE(VLMModifyPasswordViewController::isLongEnough("\U0001F511abcd"));
     EXPECT_FALSE(VLMModifyPasswordViewController::isLongEnough("密码12"));
+}
+
+TEST_F(PasswordTest, ATappedFieldTakesTheTyping) {
+    open();
+    const std::shared_ptr<plat::TextField> fields[] = {
+        screen->currentPasswordField, screen->nextPasswordField, screen->confirmPasswordField};
+    for (const auto& field : fields) {
+        tap(*field);
+        EXPECT_TRUE(field->isFirstResponder());
+        input.textInput("pw-");
+    }
+    for (const auto& field : fields) EXPECT_EQ(field->text(), "pw-");
+    // A tap beside the fields still puts the keyboard away.
+    touches->tap({5, 300});
+    for (const auto& field : fields) EXPECT_FALSE(field->isFirstResponder());
 }
 
 TEST_F(PasswordTest, AChangeIsStoredWithTheAccount) {
@@ -162,7 +177,7 @@ protected:
         tap(*screen->button);
         loop().runFor(0.5s);
         ASSERT_TRUE(screen->alert);
-        screen->alert->inputTextField->setText(message);
+        clearAndType(screen->alert->inputTextField, message);
         pressAlertButton(1);
     }
     std::size_t puts() { return count("PUT", "/api/account/personal_message"); }

@@ -124,7 +124,7 @@ TEST_F(ProfileEditorsTest, TextEditorsWriteChangedValues) {
         notifications = 0;
         auto editor = open(c.editor);
         EXPECT_EQ(editor->cell->textField->text(), c.preset);
-        editor->cell->textField->setText(c.typed);
+        clearAndType(editor->cell->textField, c.typed);
         done(*editor);
         EXPECT_FALSE(root->presentedViewController());
         if (c.saved) {

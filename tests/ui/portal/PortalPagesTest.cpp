@@ -2,6 +2,8 @@
 // asked to load leads to, links into the pager and into the detail page, failures and captive portals.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "captive/VLMAppMonitor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -183,6 +185,22 @@ TEST_F(PortalPagesTest, AnArticleOpensInTheDetailPageThatSlidesOverTheTab) {
     EXPECT_EQ(page->progressView->frame(), (plat::Rect{0, 62, 375, 2}));
     EXPECT_EQ(leftItems(*page), 1u);
     EXPECT_EQ(page->navigationItem()->rightBarButtonItem(), page->refreshButton);
+    // The back arrow is drawn in the bar's tint like the bar's other items.
+    const plat::Color tint = navigation->navigationBar()->barItemTint();
+    ASSERT_TRUE(page->backButton->image);
+    const plat::Image& arrow = *page->backButton->image;
+    int drawn = 0, offTint = 0;
+    for (int y = 0; y < arrow.pixelHeight(); ++y)
+        for (int x = 0; x < arrow.pixelWidth(); ++x) {
+            const plat::Color c = arrow.pixelAt(x, y);
+            if (c.alpha < 0.5) continue;
+            ++drawn;
+            if (std::abs(c.red - tint.red) + std::abs(c.green - tint.green) + std::abs(c.blue - tint.blue) >
+                0.05)
+                ++offTint;
+        }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(offTint, 0);
 
     // Inside the page: the close button comes with history and stays.
     tapLink(*page->webView, "/articles/news-2.html");

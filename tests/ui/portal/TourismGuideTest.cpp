@@ -292,6 +292,13 @@ TEST_F(TourismGuideTest, TappingACardRowReachesTheGuide) {
     auto list = std::dynamic_pointer_cast<VLMDrovankTourTableViewController>(top());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->tourType, VLMTourTypeWenbo);
+    // The list opens at rest with its first row below the screen's bar, not under it.
+    window->layoutIfNeeded();
+    auto first = list->tableview->cellForRowAtIndexPath(plat::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(first);
+    const plat::Rect row = first->convertRectToView(first->bounds(), list->view().get());
+    EXPECT_DOUBLE_EQ(row.y(), VLMDrovankTourTableViewController::kTopInset);
+    EXPECT_EQ(list->tableview->contentOffset().y, -list->tableview->contentInset().top);
 }
 
 }  // namespace

@@ -322,6 +322,33 @@ TEST_F(FinderTest, ChoosingARowPinsTheHotspotAndDrawsTheWalkingRoute) {
     EXPECT_EQ(pins()[0]->title(), "公园");
 }
 
+// The walk turns along the streets, out of the rectangle of its two ends; all of it comes into view.
+TEST_F(FinderTest, TheWholeRouteIsFramed) {
+    const std::pair<const char*, double> walks[] = {{"short walk", 150}, {"long walk", 900}};
+    placeUser();
+    storeHotspots({north(1, "书亭", walks[0].second), north(2, "公园", walks[1].second)});
+    open();
+    loop().runFor(0.5s);
+    for (std::size_t i = 0; i < std::size(walks); ++i) {
+        SCOPED_TRACE(walks[i].first);
+        map().pathPolylines.clear();
+        map().showLocationOnMap(finder->listViewController->entities->at(i));
+        ASSERT_TRUE(loop().runUntil([&] { return !map().pathPolylines.empty(); }, 10s));
+        loop().runFor(1s);
+        const plat::MapRect visible = map().mapView->visibleMapRect();
+        std::size_t points = 0, outside = 0;
+        for (const auto& line : map().pathPolylines)
+            for (const plat::MapPoint& p : line->points()) {
+                ++points;
+                if (p.x < visible.minX() || p.x > visible.maxX() || p.y < visible.minY() ||
+                    p.y > visible.maxY())
+                    ++outside;
+            }
+        EXPECT_GT(points, 2u);
+        EXPECT_EQ(outside, 0u);
+    }
+}
+
 TEST_F(FinderTest, AFailedOrUnusableRouteLeavesTheEarlierRoute) {
     placeUser();
     storeHotspots({north(1, "图书馆", 600)});
