@@ -22,7 +22,7 @@
 namespace {
 
 // Kessmont's centre, when the settings give none.
-constexpr plat::LocationCoordinate kDefaultCityCenter{31.2304, 121.4737};
+constexpr plat::LocationCoordinate kDefaultCityCenter{27.2304, 131.4737};
 constexpr double kOpeningZoomLevel = 13;
 
 // A whole part of the route text as a finite number, or nothing.

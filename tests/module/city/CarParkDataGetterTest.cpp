@@ -72,7 +72,7 @@ TEST_P(CarParkDataGetterTest, EveryAnswerCallsBackOnceWithCarParksOrAFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, CarParkDataGetterTest,
-    testing::Values(Case{"Good", std::nullopt, "7 first 人民广场地下停车场 人民大道120号 48/620"},
+    testing::Values(Case{"Good", std::nullopt, "7 first 望澜广场地下停车场 望澜路120号 48/620"},
                     Case{"ErrorStatus", FeedFault::ErrorStatus, "error 1 停车信息暂时不可用"},
                     Case{"WrongShape", FeedFault::WrongShape, "error 2 "},
                     Case{"EmptyList", FeedFault::EmptyList, "0"},

@@ -110,7 +110,7 @@ TEST_F(WeatherDetailTest, ShowsTheWeatherForecastsIndexesAndAirQuality) {
     window->layoutIfNeeded();
     EXPECT_EQ(stations->frame().height(), 9 * 52 + 42);
     EXPECT_EQ(stations->stationViews[3]->frame(), (plat::Rect{0, 3 * 52, stations->bounds().width(), 52}));
-    EXPECT_EQ(stations->stationViews[0]->siteLabel()->text(), "普陀");
+    EXPECT_EQ(stations->stationViews[0]->siteLabel()->text(), "雁汀");
     auto kit = TLStatistics::existingInstance();
     EXPECT_TRUE(kit->viewAccessTimeDic.contains(VLMWeatherDetailViewController::kPageName));
 }
