@@ -81,10 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CarParkParse, EntriesThatAreNoObjectsAreSkippedAndMissingFiguresAreZero) {
     const auto parks = VLMCarParkDataGetter::parseResponse(
-        plat::Json{{"data", plat::Json::array({"x", {{"name", "外滩源停车场"}, {"total", "many"}}, 3})}});
+        plat::Json{{"data", plat::Json::array({"x", {{"name", "苍澜滨江停车场"}, {"total", "many"}}, 3})}});
     ASSERT_TRUE(parks);
     ASSERT_EQ(parks->size(), 1u);
-    EXPECT_EQ(parks->front().name, "外滩源停车场");
+    EXPECT_EQ(parks->front().name, "苍澜滨江停车场");
     EXPECT_FALSE(parks->front().address);
     EXPECT_EQ(parks->front().total, 0);
     EXPECT_FALSE(VLMCarParkDataGetter::parseResponse(plat::Json{{"data", {{"name", "x"}}}}));

@@ -572,13 +572,13 @@ TEST_F(CityFeedStateTest, SecondStationListReplacesTheFirst) {
     ASSERT_EQ(getter->stations->size(), 9u);
 
     sim::serveCityFeedAnswer(sim(), CityFeed::AirQuality,
-                             {{"data", plat::Json::array({{{"name", "闵行"}, {"index", "251"}},
+                             {{"data", plat::Json::array({{{"name", "芷港新城"}, {"index", "251"}},
                                                           {{"name", "平均"}, {"index", "120"}}})}});
     done = false;
     getter->updateFromCache(false, [&] { done = true; });
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     ASSERT_EQ(getter->stations->size(), 1u);
-    EXPECT_EQ(getter->stations->front().name, "闵行");
+    EXPECT_EQ(getter->stations->front().name, "芷港新城");
     EXPECT_EQ(getter->stations->front().level(), 5);
     EXPECT_EQ(getter->avgInfo->name, "平均");
 }

@@ -194,7 +194,7 @@ TEST_F(FinanceClientTest, AFailureIsLoggedByKindAndSizeNeverItsTextNorTheUserId)
 // ---- request shapes -------------------------------------------------------------------------------
 
 TEST_F(FinanceClientTest, ASearchTextReachesTheServiceAsOneQueryValue) {
-    const std::string text = "贵州 a&b=c+d";
+    const std::string text = "岚泉 a&b=c+d";
     ASSERT_TRUE(search(text));
     auto request = lastRequest();
     EXPECT_EQ(request.formValue("key"), text);
@@ -205,7 +205,7 @@ TEST_F(FinanceClientTest, ASearchTextReachesTheServiceAsOneQueryValue) {
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1u);
     EXPECT_EQ((*rows)[0].code, "712406_KS");
-    EXPECT_EQ((*rows)[0].trimmedCode(), "600519");
+    EXPECT_EQ((*rows)[0].trimmedCode(), "712406");
     EXPECT_EQ((*rows)[0].stockNameEN, "Lanquan Distillery");
 }
 
@@ -215,7 +215,7 @@ TEST_F(FinanceClientTest, AnIndustryCodeIsEncodedAndItsStocksRead) {
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 4u);
     EXPECT_EQ((*rows)[0].code, "460014_LV");  // sort=1: the lowest change first
-    EXPECT_EQ((*rows)[0].stockNameZH, "汐晖农商行");
+    EXPECT_EQ((*rows)[0].stockNameZH, "汐晖银行");
     EXPECT_EQ(lastRequest().query, "code=HY0102&sort=1");
 
     ASSERT_TRUE(await<VLMStockRanking>(
@@ -501,13 +501,13 @@ TEST(FinanceAnswerReading, ElementsThatAreNoObjectsGiveEmptyRowsExceptInTheSearc
          {"message", Json::array({7,
                                   {{"710000_KS", "not an object"}},
                                   Json::object(),
-                                  {{"460014_LV", {{"szh", "汐晖农商行"}, {"en", 5}}}, {"ignored", 1}}})}});
+                                  {{"460014_LV", {{"szh", "汐晖银行"}, {"en", 5}}}, {"ignored", 1}}})}});
     ASSERT_EQ(search.rows.size(), 3u);
     EXPECT_EQ(search.rows[0].code, "710000_KS");
     EXPECT_FALSE(search.rows[0].stockNameZH);
     EXPECT_FALSE(search.rows[1].code);
     EXPECT_EQ(search.rows[2].code, "460014_LV");
-    EXPECT_EQ(search.rows[2].stockNameZH, "汐晖农商行");
+    EXPECT_EQ(search.rows[2].stockNameZH, "汐晖银行");
     EXPECT_EQ(search.rows[2].stockNameEN, "5");
 }
 

@@ -178,9 +178,9 @@ TEST_F(WeatherDetailTest, FailedLoadsChangeNothingButClearTheAirQuality) {
 }
 
 TEST_F(WeatherDetailTest, DatesAreWrittenInTheDevicesZone) {
-    setZone("America/Los_Angeles");
+    setZone("<-08>8");
     present();
-    // 08:00 on the 14th in the city is the afternoon of the 13th in Los Angeles.
+    // 08:00 on the 14th in the city is the afternoon of the 13th sixteen hours behind it.
     EXPECT_EQ(text(screen->todayDate), "12/13");
     auto hours = screen->nexthoursView.lock();
     plat::GraphicsContext context(hours->bounds().size, 1.0);

@@ -78,7 +78,7 @@ TEST_F(FinanceListsTest, TheHotListShowsChangeWithoutAndTurnoverWithAPercentSign
     auto first = row<VLMHotStockTableViewCell>(*screen->tableView, 0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->nameLabel->text(), "鸥矶财富");
-    EXPECT_EQ(first->codeLabel->text(), "300059");
+    EXPECT_EQ(first->codeLabel->text(), "468133");
     EXPECT_EQ(first->priceLabel->text(), "13.05");
     EXPECT_EQ(first->ratioLabel->text(), "+10.02");
     EXPECT_EQ(first->tunLabel->text(), "9.46%");
@@ -100,12 +100,12 @@ TEST_F(FinanceListsTest, TheHotListShowsChangeWithoutAndTurnoverWithAPercentSign
 
 TEST_F(FinanceListsTest, StockAndIndustryRowsShowTheirFigures) {
     auto stocks = push(std::make_shared<VLMStockListViewController>());
-    stocks->stocks = {stock("460014_LV", "汐晖农商行", 10.45, -2.15)};
+    stocks->stocks = {stock("460014_LV", "汐晖银行", 10.45, -2.15)};
     stocks->tableView->reloadData();
     window->layoutIfNeeded();
     auto info = row<VLMStockInfoTableViewCell>(*stocks->tableView, 0);
     EXPECT_EQ(info->ratioLabel->text(), "-2.15%");
-    EXPECT_EQ(info->codeLabel->text(), "000001");
+    EXPECT_EQ(info->codeLabel->text(), "460014");
     EXPECT_EQ(info->priceLabel->textColor(), paletteGreenColor());
 
     auto industries = push(std::make_shared<VLMIndustryViewController>());
@@ -182,7 +182,7 @@ TEST_F(FinanceListsTest, AnIndustryRowOpensItsCompaniesLoadedByTheirOwnGetter) {
     // Its own getter: the shared one holds nothing of it.
     EXPECT_FALSE(getter().companyUpRanking);
     auto first = row<VLMStockInfoTableViewCell>(*companies->tableView, 0);
-    EXPECT_EQ(first->nameLabel->text(), "汐晖农商行");
+    EXPECT_EQ(first->nameLabel->text(), "汐晖银行");
     EXPECT_EQ(first->ratioLabel->text(), "-2.15%");
     // No page view of its own.
     EXPECT_EQ(TLStatistics::existingInstance()->viewAccessTimeDic.size(), 0u);
@@ -249,13 +249,13 @@ TEST_F(StockSearchTest, TheFieldSitsInTheBarAndTakesTheKeyboardAtOnce) {
 }
 
 TEST_F(StockSearchTest, TypingSearchesEachChangeAndARowOpensTheEvaluationOfItsFullCode) {
-    type("茅");
+    type("岚");
     ASSERT_TRUE(loop().runUntil([&] { return shownNames() == std::vector<std::string>{"岚泉酒业"}; }, 10s));
-    type("台");
+    type("泉");
     ASSERT_TRUE(loop().runUntil([&] { return searches() == 2u; }, 10s));
     EXPECT_EQ(sim().journal().last("GET").formValue("key"), "岚泉");
     auto cell = row<VLMSearchStockTableViewCell>(*screen->searchTableView, 0);
-    EXPECT_EQ(cell->stockCodeLabel->text(), "600519");
+    EXPECT_EQ(cell->stockCodeLabel->text(), "712406");
 
     select(*screen->searchTableView, 0);
     EXPECT_FALSE(screen->searchBar->textField()->isFirstResponder());

@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "<p><a href=\"tel:*21*0609%23\">转接</a></p>",
                                       {"转接"},
                                       {},
-                                      "0871%23",
+                                      "0609%23",
                                       {},
                                       {}},
                       DescriptionCase{"file_image_and_link",
