@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr plat::LocationCoordinate kCentre{31.225, 121.47};
+constexpr plat::LocationCoordinate kCentre{27.225, 131.47};
 constexpr double kViewWidth = 375, kViewHeight = 667;
 const int kLevels[] = {10, 13, 16};
 

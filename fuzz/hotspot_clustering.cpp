@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr TBBoundingBox kArea{31.0, 121.2, 31.5, 121.8};
+constexpr TBBoundingBox kArea{27.0, 131.2, 27.5, 131.8};
 constexpr std::size_t kMostPoints = 4096;
 
 double readDouble(const uint8_t* data) {
@@ -40,7 +40,7 @@ std::int64_t total(const TBClusterAnnotationList& markers) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto entries = std::make_shared<VLMWiFiInfoList>();
     uint8_t zoomByte = 0;
-    double focusLat = 31.2, focusLon = 121.5;
+    double focusLat = 27.2, focusLon = 131.5;
     if (size > 0 && data[0] == '{') {
         *entries = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(
             std::string_view(reinterpret_cast<const char*>(data), size));

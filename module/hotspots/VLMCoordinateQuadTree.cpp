@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::int32_t kBucketCapacity = 4;
 // Kessmont and its suburbs, when the settings give no usable area.
-constexpr TBBoundingBox kDefaultCityArea{30.70, 120.85, 31.90, 122.20};
+constexpr TBBoundingBox kDefaultCityArea{26.70, 130.85, 27.90, 132.20};
 
 // Cells further out than this are off the world.
 constexpr double kMaxCellIndex = 1e9;

@@ -240,7 +240,7 @@ private:
     std::shared_ptr<AnnotationView> annotationViewAt(Point point) const;
     std::shared_ptr<MapViewDelegate> lockedDelegate() const { return delegate.lock(); }
 
-    LocationCoordinate center_{31.2304, 121.4737};
+    LocationCoordinate center_{27.2304, 131.4737};
     double zoom_ = 12;
     std::vector<Entry> entries_;
     std::map<std::string, std::vector<std::shared_ptr<AnnotationView>>> reusePool_;

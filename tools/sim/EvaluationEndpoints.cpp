@@ -12,10 +12,10 @@ Response unauthorized() {
 }  // namespace
 
 EvaluationEndpoints::EvaluationEndpoints(Simulator& simulator) : simulator_(simulator) {
-    site_ = {{"name", "人民广场站"},
+    site_ = {{"name", "望澜广场站"},
              {"code", "PS-0101"},
              {"lastLoginStr", "2026-03-01 18:20"},
-             {"location", {{"latitude", 31.2323}, {"longitude", 121.4691}}}};
+             {"location", {{"latitude", 27.2323}, {"longitude", 131.4691}}}};
     reasons_ = {"信号弱", "网速慢", "经常掉线"};
     auto& service = simulator_.webService();
     service.serve("GET", "api/ranking/site/last", [this](const Request& request) {

@@ -117,20 +117,20 @@ h1{font-size:18px;color:#DC5461}h2{font-size:15px;margin-top:18px}</style></head
 plat::Json sampleDevices() {
     return plat::Json::array({
         {{"id", "dev-ipad"},
-         {"name", "客厅的iPad"},
+         {"name", "客厅的平板"},
          {"mac", "A4:83:E7:1C:2B:90"},
          {"status", "pending"},
          {"lastLoginSuccess", true},
          {"lastLoginTime", "2026-12-14T09:12:45.000+0800"},
          {"lastLoginDuration", 0},
-         {"lastLoginLocation", "中山路地铁站"}},
+         {"lastLoginLocation", "琴湾路站"}},
         {{"id", "dev-laptop"},
          {"name", "工作笔记本"},
          {"mac", "3C:22:FB:08:61:D4"},
          {"status", "pending"},
          {"lastLoginSuccess", false},
          {"lastLoginTime", "2026-12-13T18:40:02.000+0800"},
-         {"lastLoginLocation", "市图书馆"}},
+         {"lastLoginLocation", "鹤汀图书馆"}},
         {{"id", "dev-phone"},
          {"name", "我的手机"},
          {"mac", "F0:18:98:4E:7A:11"},
@@ -138,7 +138,7 @@ plat::Json sampleDevices() {
          {"lastLoginSuccess", true},
          {"lastLoginTime", "2026-12-14T08:03:10.000+0800"},
          {"lastLoginDuration", 3725.9},
-         {"lastLoginLocation", "滨江公园"}},
+         {"lastLoginLocation", "苍澜滨江公园"}},
         {{"id", "dev-watch"},
          {"name", ""},
          {"mac", ""},
@@ -153,7 +153,7 @@ plat::Json sampleDevices() {
          {"lastLoginSuccess", true},
          {"lastLoginTime", "2026-11-28T14:22:00.000+0800"},
          {"lastLoginDuration", 360000},
-         {"lastLoginLocation", "火车站南广场"}},
+         {"lastLoginLocation", "凯斯蒙特火车站"}},
     });
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/core/BuildSettings.h"
+#include "tools/sim/Gazetteer.h"
 #include "tools/sim/WebService.h"
 
 namespace sim {
@@ -40,9 +41,8 @@ std::string jsonString(const std::string& text) {
     return plat::Json(text).dump();
 }
 
-const char* const kDistricts[] = {"黄浦", "徐汇", "长宁", "静安", "普陀",
-                                  "虹口", "杨浦", "闵行", "浦东", "宝山"};
-const char* const kRoads[] = {"中山", "人民", "南京", "淮海", "世纪", "延安", "四川", "复兴", "建国", "长江"};
+using gazetteer::kDistricts;
+using gazetteer::kEastWestRoads;
 const char* const kPlaces[] = {"地铁站", "图书馆", "公园", "广场", "医院", "商场", "体育馆", "政务中心"};
 
 // A header parameter such as boundary=... or name="...".
@@ -67,15 +67,15 @@ std::optional<std::string> headerParameter(const std::string& header, const std:
 
 std::vector<Hotspot> generateHotspots(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> longitude(121.22, 121.72);
-    std::uniform_real_distribution<double> latitude(31.00, 31.45);
+    std::uniform_real_distribution<double> longitude(gazetteer::kWest, gazetteer::kEast);
+    std::uniform_real_distribution<double> latitude(gazetteer::kSouth, gazetteer::kNorth);
     std::vector<Hotspot> hotspots;
     hotspots.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         Hotspot h;
         h.id = static_cast<std::int64_t>(100000 + i);
         const char* district = kDistricts[random() % std::size(kDistricts)];
-        const char* road = kRoads[random() % std::size(kRoads)];
+        const char* road = kEastWestRoads[random() % std::size(kEastWestRoads)];
         h.name = fmt::format("{}{}{}", district, kPlaces[random() % std::size(kPlaces)], i + 1);
         h.address = fmt::format("{}区{}路{}号", district, road, random() % 2000 + 1);
         // Six decimals, as a surveyed position is written.

@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "platform/core/BuildSettings.h"
+#include "tools/sim/Gazetteer.h"
 #include "tools/sim/WebService.h"
 
 namespace sim {
 namespace {
 
-const char* const kEastWestNames[] = {"中山", "人民", "南京", "淮海", "世纪",
-                                      "延安", "复兴", "长江", "滨江", "新华"};
-const char* const kNorthSouthNames[] = {"四川", "西藏", "河南", "江西", "福建",
-                                        "浙江", "湖南", "云南", "山东", "广西"};
+using gazetteer::kEastWestRoads;
+using gazetteer::kNorthSouthRoads;
 constexpr double kStepPointSpacing = 0.001;  // degrees between the points of a street's line
 constexpr double kWalkingSpeed = 1.2;        // metres per second
 
@@ -64,10 +63,10 @@ double Streets::nearestNorthSouth(double longitude) {
     return std::round(longitude / kStreetSpacingLon) * kStreetSpacingLon;
 }
 std::string Streets::eastWestName(double latitude) {
-    return nameOf(kEastWestNames, std::size(kEastWestNames), latitude / kStreetSpacingLat, "路");
+    return nameOf(kEastWestRoads, std::size(kEastWestRoads), latitude / kStreetSpacingLat, "路");
 }
 std::string Streets::northSouthName(double longitude) {
-    return nameOf(kNorthSouthNames, std::size(kNorthSouthNames), longitude / kStreetSpacingLon, "路");
+    return nameOf(kNorthSouthRoads, std::size(kNorthSouthRoads), longitude / kStreetSpacingLon, "路");
 }
 
 plat::Json walkingRoute(RoutePoint origin, RoutePoint destination) {

@@ -19,7 +19,7 @@ namespace {
 
 // The whole page, as tall as its content, once both of its loads have answered.
 bool weatherDetail(LiveWorld& live, const std::string& path) {
-    setenv("TZ", "Asia/Shanghai", 1);  // the hours as the city reads them
+    setenv("TZ", "<+08>-8", 1);  // the hours as the city reads them
     auto page = std::dynamic_pointer_cast<VLMWeatherDetailViewController>(
         vlm_makeCityScreen(VLMCityScreen::WeatherDetail));
     if (!page) return false;

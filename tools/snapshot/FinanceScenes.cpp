@@ -79,8 +79,8 @@ bool writeFinanceScene(const std::string& name, const std::string& path) {
         auto search =
             std::dynamic_pointer_cast<VLMStockSearchViewController>(world.stack->topViewController());
         if (!search) return false;
-        search->searchBar->setText("60");
-        search->textDidChange(*search->searchBar, "60");
+        search->searchBar->setText("712");
+        search->textDidChange(*search->searchBar, "712");
         if (!world.waitFor([&] { return search->stocks && !search->stocks->empty(); })) return false;
     } else if (name == "finance-news") {
         finance->showNewsListViewController();

@@ -24,7 +24,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-constexpr double kUserLat = 31.2235, kUserLon = 121.4710;
+constexpr double kUserLat = 27.2235, kUserLon = 131.4710;
 
 bool waitFor(const std::function<bool()>& done) {
     return plat::RunLoop::main().runUntil(done, 20s);

@@ -522,11 +522,11 @@ Scene networkTab(bool connected) {
 // The survey over the network tab: three stars, two reasons and the free-text one ticked, a comment.
 Scene survey() {
     auto& getter = VLMEvaluationDataGetter::sharedInstance();
-    getter.siteName = "人民广场站";
+    getter.siteName = "望澜广场站";
     getter.siteCode = "PS-0101";
     getter.loginTime = "2026-03-01 18:20";
-    getter.latitude = 31.2323;
-    getter.longitude = 121.4691;
+    getter.latitude = 27.2323;
+    getter.longitude = 131.4691;
     getter.reasonArray = std::vector<std::string>{"信号弱", "网速慢", "经常掉线", "无法登录"};
     Scene under = networkTab(true);
     auto survey = std::make_shared<VLMSpotEvaluationViewController>();

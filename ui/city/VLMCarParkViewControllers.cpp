@@ -90,9 +90,9 @@ std::shared_ptr<VLMCarParkInfoTableViewCell> VLMCarParkInfoTableViewCell::loadFr
     const std::string& reuseIdentifier) {
     auto cell = std::make_shared<VLMCarParkInfoTableViewCell>(reuseIdentifier);
     cell->nameLabel = vlm_cityLabel(15, paletteDarkTextColor());
-    cell->nameLabel->setText("人民广场地下停车场");
+    cell->nameLabel->setText("望澜广场地下停车场");
     cell->addressLabel = vlm_cityLabel(12, paletteLightTextColor());
-    cell->addressLabel->setText("人民大道120号");
+    cell->addressLabel->setText("望澜路120号");
     cell->numberLabel = vlm_cityLabel(14, paletteVioletColor(), true, plat::TextAlignment::Center);
     cell->numberLabel->setText("48");
     cell->sizeConstraint = plat::LayoutConstraint::withConstant(36, "size");

@@ -32,7 +32,7 @@ private:
     std::weak_ptr<VLMViewController> screen_;
 };
 
-// The number of a telephone text or "tel:" address ("tel:0871-65158888", "tel://+86 ..." has a space
+// The number of a telephone text or "tel:" address ("tel:0609-65158888", "tel://+86 ..." has a space
 // and is none): digits with the separators "-", ".", "(" and ")", a "+" only in front; nothing for any
 // other text.
 std::optional<std::string> vlm_dialableNumber(const std::string& text);

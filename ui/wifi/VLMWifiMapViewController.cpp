@@ -23,7 +23,7 @@
 namespace {
 
 // Kessmont's centre, when the settings give none.
-constexpr plat::LocationCoordinate kDefaultCityCenter{31.2304, 121.4737};
+constexpr plat::LocationCoordinate kDefaultCityCenter{27.2304, 131.4737};
 constexpr double kOpeningZoomLevel = 13;
 // Room around a drawn route for the bars and the pin's head, as when showing annotations.
 constexpr plat::EdgeInsets kRoutePadding{100, 50, 60, 50};

@@ -29,7 +29,7 @@ TEST(HexAESCipherTest, EncryptMatchesTheSharedAlgorithm) {
 }
 
 TEST(HexAESCipherTest, DecryptRoundTripsAndRefusesWhatItCannotRead) {
-    const std::string chinese = "上海市 13800000000";
+    const std::string chinese = "凯斯蒙特市 13800000000";
     auto hex = VLMHexAESCipher::encrypt(chinese, kPhrase);
     ASSERT_TRUE(hex);
     EXPECT_EQ(VLMHexAESCipher::decrypt(*hex, kPhrase), chinese);

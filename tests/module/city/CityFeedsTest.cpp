@@ -388,17 +388,17 @@ TEST_P(CityFeedTest, AnswerToStoredValuesAndCallback) {
 }
 
 // The usual answers of the simulator, as the feeds keep them.
-const std::string kRoads = "6 first 中山北路/北向南/2 last 龙华中路/双向/1";
-const std::string kTraffic = "10 first 延安高架 L2 last 世纪大道 L1 index 5.8 基本畅通";
+const std::string kRoads = "6 first 岚桥路/北向南/2 last 翎湾大道/双向/1";
+const std::string kTraffic = "10 first 望澜高架 L2 last 晓渚大道 L1 index 5.8 基本畅通";
 const std::string kTrafficFailed = "nil index 0 nil";
-const std::string kFootball = "current 8 凯斯蒙特海港 2:1 江城申花 next 8 南湾泰山 nil:nil 河口三镇 第29轮";
+const std::string kFootball = "current 8 凯斯蒙特灯塔 2:1 雁汀白鹭 next 8 蓼岸红枫 nil:nil 翎湾银帆 第29轮";
 const std::string kPlates =
     "3 first 2026-10-20 94000 done next 2026-11-17 last 2026-12-20 93800 open next 2027-01-17";
 const std::string kPlateHistory =
     "12 first 2026-01-20 91900 done next nil last 2026-12-20 93800 open next nil";
-const std::string kRivers = "9 first 外白渡桥 Ⅲ类 31.2451,121.49 last 张家浜 未监测 31.2166,121.569";
+const std::string kRivers = "9 first 望澜桥 Ⅲ类 27.2451,131.49 last 芷港河口 未监测 27.2166,131.569";
 const std::string kWeather = "9 4~12 多云转阴 AQI 86";
-const std::string kAqi = "stations 9 first 普陀 42 last 浦东张江 112 avg 城市平均 86";
+const std::string kAqi = "stations 9 first 雁汀 42 last 荻川 112 avg 城市平均 86";
 const std::string kKmxc = "KMXC 3268.42 -12.37 2026-12-14";
 const std::string kGas = "7.21 6.88 7.44 7.93";
 const std::string kGasHistory = "26 first 2026-01-05 7.58 last 2026-12-21 7.44";  // oldest first
@@ -572,13 +572,13 @@ TEST_F(CityFeedStateTest, SecondStationListReplacesTheFirst) {
     ASSERT_EQ(getter->stations->size(), 9u);
 
     sim::serveCityFeedAnswer(sim(), CityFeed::AirQuality,
-                             {{"data", plat::Json::array({{{"name", "闵行"}, {"index", "251"}},
+                             {{"data", plat::Json::array({{{"name", "芷港新城"}, {"index", "251"}},
                                                           {{"name", "平均"}, {"index", "120"}}})}});
     done = false;
     getter->updateFromCache(false, [&] { done = true; });
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     ASSERT_EQ(getter->stations->size(), 1u);
-    EXPECT_EQ(getter->stations->front().name, "闵行");
+    EXPECT_EQ(getter->stations->front().name, "芷港新城");
     EXPECT_EQ(getter->stations->front().level(), 5);
     EXPECT_EQ(getter->avgInfo->name, "平均");
 }

@@ -213,7 +213,7 @@ class TrafficLevelTest : public testing::TestWithParam<LevelCase> {};
 
 TEST_P(TrafficLevelTest, ReferenceGivesLevelAndText) {
     const auto& c = GetParam();
-    Json road = {{"road", "延安高架"}};
+    Json road = {{"road", "望澜高架"}};
     if (!c.reference.is_null()) road["reference"] = c.reference;
     const auto answer = VLMTrafficDataGetter::parseResponse({{"data", Json::array({road})}});
     ASSERT_TRUE(answer);
@@ -362,21 +362,21 @@ TEST(RiverParserTest, FeaturesWithoutAPlaceAreSkipped) {
     const auto points = VLMRiversDataGetter::parseResponse(
         {{"features",
           Json::array(
-              {point(Json::array({121.49, 31.24}),
-                     {{"name", "外白渡桥"}, {"riverName", "苏州河"}, {"level", "Ⅲ"}, {"release", "12-07"}}),
-               "not a feature", point(Json::array({121.49})), point(Json::array({"121.49", "31.24"})),
-               point(Json::array({121.49, 95.0})), point(Json("121.49,31.24")),
+              {point(Json::array({131.49, 27.24}),
+                     {{"name", "望澜桥"}, {"riverName", "镜溪"}, {"level", "Ⅲ"}, {"release", "12-07"}}),
+               "not a feature", point(Json::array({131.49})), point(Json::array({"131.49", "27.24"})),
+               point(Json::array({131.49, 95.0})), point(Json("131.49,27.24")),
                Json{{"properties", {{"name", "nowhere"}}}},
                point(Json::array({-0.5, 51.5, 12.0}), "not an object")})}});
     ASSERT_TRUE(points);
     ASSERT_EQ(points->size(), 2u);
     const auto& first = (*points)[0];
-    EXPECT_EQ(first.name, "外白渡桥");
-    EXPECT_EQ(first.riverName, "苏州河");
+    EXPECT_EQ(first.name, "望澜桥");
+    EXPECT_EQ(first.riverName, "镜溪");
     EXPECT_EQ(first.quality, "Ⅲ类");
     EXPECT_EQ(first.updateTime, "12-07");
-    EXPECT_DOUBLE_EQ(first.latitude, 31.24);
-    EXPECT_DOUBLE_EQ(first.longitude, 121.49);
+    EXPECT_DOUBLE_EQ(first.latitude, 27.24);
+    EXPECT_DOUBLE_EQ(first.longitude, 131.49);
     // Properties that are no object give empty fields; the place still counts.
     EXPECT_EQ((*points)[1].name, std::nullopt);
     EXPECT_EQ((*points)[1].quality, "未监测");
@@ -472,7 +472,7 @@ TEST(AirQualityParserTest, LastRowIsTheAverage) {
     EXPECT_EQ(one->avgInfo->level(), 1);
 
     const auto rows = VLMAQIDataGetter::parseResponse(
-        {{"data", Json::array({"odd", {{"name", "普陀"}, {"index", "249"}}, {{"name", "avg"}}})}});
+        {{"data", Json::array({"odd", {{"name", "雁汀"}, {"index", "249"}}, {{"name", "avg"}}})}});
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->stations.size(), 2u);
     EXPECT_EQ(rows->stations[0].name, std::nullopt);

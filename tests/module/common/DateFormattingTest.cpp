@@ -12,10 +12,10 @@ namespace {
 
 using plat::Date;
 
-// The device's zone is China Standard Time (no daylight saving); restored afterwards.
+// The device's zone is the city's, UTC+8 with no daylight saving; restored afterwards.
 class DateFormattingTest : public ::testing::Test {
 protected:
-    void SetUp() override { env_.set("TZ", "CST-8"); }
+    void SetUp() override { env_.set("TZ", "<+08>-8"); }
 
 private:
     vtest::EnvGuard env_;

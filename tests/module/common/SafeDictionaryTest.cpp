@@ -16,7 +16,7 @@ using plat::Json;
 // The device's zone for the date column; restored afterwards.
 class SafeDictionaryTest : public ::testing::Test {
 protected:
-    void SetUp() override { env_.set("TZ", "CST-8"); }
+    void SetUp() override { env_.set("TZ", "<+08>-8"); }
 
 private:
     vtest::EnvGuard env_;

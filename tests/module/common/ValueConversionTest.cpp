@@ -73,7 +73,7 @@ TEST(ValueConversionTest, EveryKindOfValueConvertsByTheTable) {
 
 TEST(ValueConversionTest, DateValueReadsOnlyStandardText) {
     vtest::EnvGuard env;
-    env.set("TZ", "CST-8");
+    env.set("TZ", "<+08>-8");
     EXPECT_EQ(getDateValue(Json("2016-03-01T08:30:00.250+0800")), plat::Date(1456792200.25));
     EXPECT_EQ(getDateValue(Json(1456792200)), std::nullopt);  // a number's decimal text does not parse
     EXPECT_EQ(getDateValue(Json("2016-03-01")), std::nullopt);

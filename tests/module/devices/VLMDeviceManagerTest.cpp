@@ -50,7 +50,7 @@ TEST(VLMDeviceObjectTest, StatusTextsAndFields) {
                               {"lastLoginSuccess", true},
                               {"lastLoginDuration", "12.5"},
                               {"lastLoginTime", "2016-05-12T08:30:00.250+0000"},
-                              {"lastLoginLocation", "上海"}});
+                              {"lastLoginLocation", "凯斯蒙特"}});
     EXPECT_EQ(full.deviceID, "7");
     EXPECT_TRUE(full.lastLoginSuccess);
     EXPECT_DOUBLE_EQ(full.lastLoginDuration, 12.5);

@@ -53,11 +53,11 @@ protected:
 
 TEST_F(VLMEvaluationDataGetterTest, CompleteQueryStoresTheSiteAndReasons) {
     ASSERT_TRUE(query());
-    EXPECT_EQ(getter().siteName, "人民广场站");
+    EXPECT_EQ(getter().siteName, "望澜广场站");
     EXPECT_EQ(getter().siteCode, "PS-0101");
     EXPECT_EQ(getter().loginTime, "2026-03-01 18:20");
-    EXPECT_DOUBLE_EQ(getter().latitude.value_or(0), 31.2323);
-    EXPECT_DOUBLE_EQ(getter().longitude.value_or(0), 121.4691);
+    EXPECT_DOUBLE_EQ(getter().latitude.value_or(0), 27.2323);
+    EXPECT_DOUBLE_EQ(getter().longitude.value_or(0), 131.4691);
     EXPECT_EQ(getter().reasonArray, (std::vector<std::string>{"信号弱", "网速慢", "经常掉线"}));
     const auto site = sim().journal().last("GET", sim().webService().host());
     EXPECT_EQ(site.scheme, "https");
@@ -206,10 +206,10 @@ TEST_F(VLMEvaluationDataGetterTest, AQueryWhileOneRunsSendsNothing) {
     // A query that ended without a survey lets the next one go.
     TearDown();
     SetUp();
-    endpoints->setLastSite({{"name", "人民广场站"}, {"code", ""}, {"lastLoginStr", "2026-03-01 18:20"}});
+    endpoints->setLastSite({{"name", "望澜广场站"}, {"code", ""}, {"lastLoginStr", "2026-03-01 18:20"}});
     EXPECT_FALSE(query(Expect::DeclinedAfterSending));
     endpoints->setLastSite(
-        {{"name", "人民广场站"}, {"code", "PS-0101"}, {"lastLoginStr", "2026-03-01 18:20"}});
+        {{"name", "望澜广场站"}, {"code", "PS-0101"}, {"lastLoginStr", "2026-03-01 18:20"}});
     EXPECT_TRUE(query());
 }
 

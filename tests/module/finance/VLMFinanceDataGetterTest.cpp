@@ -84,7 +84,7 @@ TEST_F(FinanceClientTest, EveryRequestCarriesTheAccessKeyAndSourceAndNoUidWithou
     auto rows = hotStocks();
     ASSERT_TRUE(rows && !rows->empty());
     // The hottest first, with its turnover, read from the service's GBK.
-    EXPECT_EQ((*rows)[0].stockNameZH, "东方财富");
+    EXPECT_EQ((*rows)[0].stockNameZH, "鸥矶财富");
     EXPECT_DOUBLE_EQ((*rows)[0].tun, 9.46);
     EXPECT_EQ(getter().hotStocks->size(), rows->size());
     auto request = lastRequest();
@@ -149,8 +149,8 @@ TEST_F(FinanceClientTest, OwnStocksAreSignedWithTheUserIdTheTimeAndTheToken) {
     auto rows = selfStocks();
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 2u);  // the service honours limit=2
-    EXPECT_EQ((*rows)[0].code, "600519_SH");
-    EXPECT_EQ((*rows)[0].stockNameZH, "贵州茅台");
+    EXPECT_EQ((*rows)[0].code, "712406_KS");
+    EXPECT_EQ((*rows)[0].stockNameZH, "岚泉酒业");
     EXPECT_FALSE((*rows)[0].stockNameEN);
     EXPECT_DOUBLE_EQ((*rows)[0].price, 1688.00);
     EXPECT_EQ(getter().selfStocks->size(), 2u);
@@ -194,29 +194,29 @@ TEST_F(FinanceClientTest, AFailureIsLoggedByKindAndSizeNeverItsTextNorTheUserId)
 // ---- request shapes -------------------------------------------------------------------------------
 
 TEST_F(FinanceClientTest, ASearchTextReachesTheServiceAsOneQueryValue) {
-    const std::string text = "贵州 a&b=c+d";
+    const std::string text = "岚泉 a&b=c+d";
     ASSERT_TRUE(search(text));
     auto request = lastRequest();
     EXPECT_EQ(request.formValue("key"), text);
     EXPECT_EQ(request.formValue("limit"), "20");
     EXPECT_EQ(request.query, "key=" + plat::Url::encodeQueryValue(text) + "&limit=20");
 
-    auto rows = search("茅台");
+    auto rows = search("岚泉");
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1u);
-    EXPECT_EQ((*rows)[0].code, "600519_SH");
-    EXPECT_EQ((*rows)[0].trimmedCode(), "600519");
-    EXPECT_EQ((*rows)[0].stockNameEN, "Kweichow Moutai");
+    EXPECT_EQ((*rows)[0].code, "712406_KS");
+    EXPECT_EQ((*rows)[0].trimmedCode(), "712406");
+    EXPECT_EQ((*rows)[0].stockNameEN, "Lanquan Distillery");
 }
 
 TEST_F(FinanceClientTest, AnIndustryCodeIsEncodedAndItsStocksRead) {
     auto rows = await<VLMStockRanking>(
-        [&](auto done) { getter().getIndustryCompanyArray("BK0475", std::move(done)); });
+        [&](auto done) { getter().getIndustryCompanyArray("HY0102", std::move(done)); });
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 4u);
-    EXPECT_EQ((*rows)[0].code, "000001_SZ");  // sort=1: the lowest change first
-    EXPECT_EQ((*rows)[0].stockNameZH, "平安银行");
-    EXPECT_EQ(lastRequest().query, "code=BK0475&sort=1");
+    EXPECT_EQ((*rows)[0].code, "460014_LV");  // sort=1: the lowest change first
+    EXPECT_EQ((*rows)[0].stockNameZH, "汐晖银行");
+    EXPECT_EQ(lastRequest().query, "code=HY0102&sort=1");
 
     ASSERT_TRUE(await<VLMStockRanking>(
         [&](auto done) { getter().getIndustryCompanyArray("A&B C", std::move(done)); }));
@@ -229,7 +229,7 @@ TEST_F(FinanceClientTest, NewsComesFromPort888AndReplacesTheSharedList) {
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 3u);
     EXPECT_EQ((*rows)[0].title, "两市早盘震荡走高，新能源车板块领涨");
-    EXPECT_EQ((*rows)[0].nameZh, "宁德时代");
+    EXPECT_EQ((*rows)[0].nameZh, "翎动汽车");
     EXPECT_EQ((*rows)[1].type, 1);
     EXPECT_EQ((*rows)[2].pdt, "2026-03-02 09:55:12");
     auto request = lastRequest();
@@ -270,15 +270,15 @@ TEST_F(FinanceClientTest, IndexQuotesTakeTheirRolesByMarker) {
     EXPECT_EQ(getter().kessmont->name, "凯证综合指数");
     EXPECT_DOUBLE_EQ(getter().kessmont->current, 3287.45);
     EXPECT_DOUBLE_EQ(getter().kessmont->percent, 1.23);
-    EXPECT_EQ(getter().shenzhen->name, "深证成份指数");
+    EXPECT_EQ(getter().shenzhen->name, "洛证成份指数");
     EXPECT_EQ(getter().dow->name, "道琼斯工业指数");
     EXPECT_EQ(getter().hsi->name, "恒生指数");
 
     // No marker: every quote comes back and no role changes; two home quotes: the later stays.
-    sim::serveFinanceAnswer(
-        sim(), "/portalmobile/api/index.json",
-        {{"code", 200},
-         {"message", Json::array({{{"code", "创业板指数"}, {"val", 1}}, {{"code", "上证50"}, {"val", 2}}})}});
+    sim::serveFinanceAnswer(sim(), "/portalmobile/api/index.json",
+                            {{"code", 200},
+                             {"message", Json::array({{{"code", "成长板指数"}, {"val", 1}},
+                                                      {{"code", "蓝筹50指数"}, {"val", 2}}})}});
     ASSERT_EQ(index()->size(), 2u);
     EXPECT_EQ(getter().kessmont->name, "凯证综合指数");
     sim::serveFinanceAnswer(
@@ -287,7 +287,7 @@ TEST_F(FinanceClientTest, IndexQuotesTakeTheirRolesByMarker) {
          {"message", Json::array({{{"code", "凯证A股"}, {"val", 1}}, {{"code", "凯证B股"}, {"val", 2}}})}});
     ASSERT_EQ(index()->size(), 2u);
     EXPECT_EQ(getter().kessmont->name, "凯证B股");
-    EXPECT_EQ(getter().shenzhen->name, "深证成份指数");
+    EXPECT_EQ(getter().shenzhen->name, "洛证成份指数");
 }
 
 // ---- every feed's answers -------------------------------------------------------------------------
@@ -357,7 +357,7 @@ std::vector<FeedDef> feeds() {
          },
          [](G& g) { return listProp(g.newslist); }},
         {"detail", "/portalmobile/api/industry/detail.json",
-         [](G& g, auto done) { g.getIndustryCompanyArray("BK0493", countOf<VLMStockRanking>(done)); },
+         [](G& g, auto done) { g.getIndustryCompanyArray("HY0103", countOf<VLMStockRanking>(done)); },
          [](G&) { return Prop::None; }},
         {"search", "/portalmobile/api/company/search.json",
          [](G& g, auto done) { g.searchStocksForString("银行", countOf<VLMStockRanking>(done)); },
@@ -454,7 +454,7 @@ TEST(FinanceAnswerReading, TrimmedCodeIsTheCodeUpToItsFirstUnderscore) {
 }
 
 TEST(FinanceAnswerReading, OnlyCode200AcceptsInAnyNumericForm) {
-    const Json rows = Json::array({{{"code", "600519_SH"}}});
+    const Json rows = Json::array({{{"code", "712406_KS"}}});
     for (const Json& code : {Json(200), Json(200.0), Json("200")})
         EXPECT_TRUE(VLMFinanceDataGetter::parseCompanyRanking({{"code", code}, {"message", rows}}).accepted)
             << code;
@@ -470,22 +470,22 @@ TEST(FinanceAnswerReading, OnlyCode200AcceptsInAnyNumericForm) {
 
 TEST(FinanceAnswerReading, OnlyTheHottestStocksReadTheTurnoverAndOnlyOneIndustryReadsSecu) {
     const Json answer = {{"code", 200},
-                         {"message", Json::array({{{"code", "300059_SZ"},
-                                                   {"secu", "000001_SZ"},
-                                                   {"name", {{"szh", "东方财富"}, {"en", "East Money"}}},
+                         {"message", Json::array({{{"code", "468133_LV"},
+                                                   {"secu", "460014_LV"},
+                                                   {"name", {{"szh", "鸥矶财富"}, {"en", "Ouji Wealth"}}},
                                                    {"price", "13.05"},
                                                    {"ratio", 10.02},
                                                    {"tun", 9.46}}})}};
     const auto hot = VLMFinanceDataGetter::parseHotStocks(answer).rows.at(0);
     EXPECT_DOUBLE_EQ(hot.tun, 9.46);
     EXPECT_DOUBLE_EQ(hot.price, 13.05);
-    EXPECT_EQ(hot.stockNameEN, "East Money");
+    EXPECT_EQ(hot.stockNameEN, "Ouji Wealth");
     EXPECT_EQ(VLMFinanceDataGetter::parseCompanyRanking(answer).rows.at(0).tun, 0);
-    const Json detail = {{"code", 200}, {"message", {{"BK0475", answer["message"]}}}};
-    EXPECT_EQ(VLMFinanceDataGetter::parseIndustryDetail(detail).rows.at(0).code, "000001_SZ");
+    const Json detail = {{"code", 200}, {"message", {{"HY0102", answer["message"]}}}};
+    EXPECT_EQ(VLMFinanceDataGetter::parseIndustryDetail(detail).rows.at(0).code, "460014_LV");
     const auto own =
-        VLMFinanceDataGetter::parseSelfStocks(Json::array({{{"code", "600519_SH"}, {"name", "贵州茅台"}}}));
-    EXPECT_EQ(own.at(0).stockNameZH, "贵州茅台");
+        VLMFinanceDataGetter::parseSelfStocks(Json::array({{{"code", "712406_KS"}, {"name", "岚泉酒业"}}}));
+    EXPECT_EQ(own.at(0).stockNameZH, "岚泉酒业");
     EXPECT_FALSE(own.at(0).stockNameEN);
 }
 
@@ -499,15 +499,15 @@ TEST(FinanceAnswerReading, ElementsThatAreNoObjectsGiveEmptyRowsExceptInTheSearc
     auto search = VLMFinanceDataGetter::parseSearch(
         {{"code", 200},
          {"message", Json::array({7,
-                                  {{"600000_SH", "not an object"}},
+                                  {{"710000_KS", "not an object"}},
                                   Json::object(),
-                                  {{"000001_SZ", {{"szh", "平安银行"}, {"en", 5}}}, {"ignored", 1}}})}});
+                                  {{"460014_LV", {{"szh", "汐晖银行"}, {"en", 5}}}, {"ignored", 1}}})}});
     ASSERT_EQ(search.rows.size(), 3u);
-    EXPECT_EQ(search.rows[0].code, "600000_SH");
+    EXPECT_EQ(search.rows[0].code, "710000_KS");
     EXPECT_FALSE(search.rows[0].stockNameZH);
     EXPECT_FALSE(search.rows[1].code);
-    EXPECT_EQ(search.rows[2].code, "000001_SZ");
-    EXPECT_EQ(search.rows[2].stockNameZH, "平安银行");
+    EXPECT_EQ(search.rows[2].code, "460014_LV");
+    EXPECT_EQ(search.rows[2].stockNameZH, "汐晖银行");
     EXPECT_EQ(search.rows[2].stockNameEN, "5");
 }
 

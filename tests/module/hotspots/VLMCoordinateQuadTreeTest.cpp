@@ -44,7 +44,7 @@ class ClusteringTest : public vtest::PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        plat::BuildSettings::shared().set("cityHotspotArea", plat::Json::array({31.0, 121.2, 31.5, 121.8}));
+        plat::BuildSettings::shared().set("cityHotspotArea", plat::Json::array({27.0, 131.2, 27.5, 131.8}));
     }
 };
 
@@ -80,13 +80,13 @@ TEST(ClusterGrid, CellSideFollowsTheZoomLevel) {
 }
 
 TEST(ClusterGrid, BoxOfAMapRectTakesItsCorners) {
-    const plat::MapPoint nw = plat::mapPointForCoordinate({31.3, 121.4});
-    const plat::MapPoint se = plat::mapPointForCoordinate({31.1, 121.6});
+    const plat::MapPoint nw = plat::mapPointForCoordinate({27.3, 131.4});
+    const plat::MapPoint se = plat::mapPointForCoordinate({27.1, 131.6});
     const TBBoundingBox box = geoBoxForMapRect({nw, {se.x - nw.x, se.y - nw.y}});
-    EXPECT_NEAR(box.x0, 31.1, 1e-9);
-    EXPECT_NEAR(box.y0, 121.4, 1e-9);
-    EXPECT_NEAR(box.xf, 31.3, 1e-9);
-    EXPECT_NEAR(box.yf, 121.6, 1e-9);
+    EXPECT_NEAR(box.x0, 27.1, 1e-9);
+    EXPECT_NEAR(box.y0, 131.4, 1e-9);
+    EXPECT_NEAR(box.xf, 27.3, 1e-9);
+    EXPECT_NEAR(box.yf, 131.6, 1e-9);
 }
 
 TEST(QuadTree, ANodeKeepsFourPointsAndPassesTheFifthToAChild) {
@@ -114,7 +114,7 @@ TEST(QuadTree, ANodeKeepsFourPointsAndPassesTheFifthToAChild) {
 }
 
 TEST_F(ClusteringTest, TenThousandHotspotsAtOnePlaceStayShallow) {
-    const auto entries = list(std::vector<VLMWiFiInfo>(10000, hotspot("同址", 31.2, 121.5)));
+    const auto entries = list(std::vector<VLMWiFiInfo>(10000, hotspot("同址", 27.2, 131.5)));
     VLMCoordinateQuadTree tree;
     tree.buildTreeWithEntities(entries);
     const quadTreeNode* node = tree.root();
@@ -131,14 +131,14 @@ TEST_F(ClusteringTest, TenThousandHotspotsAtOnePlaceStayShallow) {
     EXPECT_EQ(tree.root()->subtreeCount, 10000);
 
     int collected = 0;
-    collectPointsInBox(tree.root(), makeGeoBox(31.2, 121.5, 31.2, 121.5), [&](const auto&) { ++collected; });
+    collectPointsInBox(tree.root(), makeGeoBox(27.2, 131.5, 27.2, 131.5), [&](const auto&) { ++collected; });
     EXPECT_EQ(collected, 10000);
     for (int level : {10, 16, 19}) {
         const auto markers =
-            tree.clusteredAnnotationsWithinMapRect(viewport(31.2, 121.5, level), scaleForLevel(level));
+            tree.clusteredAnnotationsWithinMapRect(viewport(27.2, 131.5, level), scaleForLevel(level));
         ASSERT_EQ(markers.size(), 1u);
         EXPECT_EQ(markers[0]->count(), 10000);
-        EXPECT_NEAR(markers[0]->coordinate().latitude, 31.2, 1e-9);
+        EXPECT_NEAR(markers[0]->coordinate().latitude, 27.2, 1e-9);
     }
     tree.freeTree();
     EXPECT_EQ(tree.root(), nullptr);
@@ -161,32 +161,32 @@ TEST_F(ClusteringTest, MarkersOfSmallFixtures) {
     // At level 16 a cell is 32 screen points, about 0.0003 degrees of longitude.
     const std::vector<Case> cases = {
         {"one hotspot keeps its own place and texts",
-         {hotspot("图书馆", 31.2, 121.5)},
+         {hotspot("图书馆", 27.2, 131.5)},
          16,
-         {{31.2, 121.5, 1, "图书馆", "图书馆路1号"}}},
+         {{27.2, 131.5, 1, "图书馆", "图书馆路1号"}}},
         {"two close ones meet at their mean",
-         {hotspot("甲", 31.20001, 121.50001), hotspot("乙", 31.20003, 121.50003)},
+         {hotspot("甲", 27.20001, 131.50001), hotspot("乙", 27.20003, 131.50003)},
          10,
-         {{31.20002, 121.50002, 2, "2个热点", std::nullopt}}},
+         {{27.20002, 131.50002, 2, "2个热点", std::nullopt}}},
         {"duplicates at one coordinate count each",
-         std::vector<VLMWiFiInfo>(3, hotspot("同", 31.2001, 121.5001)),
+         std::vector<VLMWiFiInfo>(3, hotspot("同", 27.2001, 131.5001)),
          19,
-         {{31.2001, 121.5001, 3, "3个热点", std::nullopt}}},
+         {{27.2001, 131.5001, 3, "3个热点", std::nullopt}}},
         {"far apart at a near zoom stay apart",
-         {hotspot("东", 31.2, 121.5), hotspot("西", 31.2, 121.51)},
+         {hotspot("东", 27.2, 131.5), hotspot("西", 27.2, 131.51)},
          14,
-         {{31.2, 121.5, 1, "东", "东路1号"}, {31.2, 121.51, 1, "西", "西路1号"}}},
+         {{27.2, 131.5, 1, "东", "东路1号"}, {27.2, 131.51, 1, "西", "西路1号"}}},
         {"outside the city area never shows",
-         {hotspot("城外", 30.5, 121.5), hotspot("城内", 31.2, 121.5)},
+         {hotspot("城外", 26.5, 131.5), hotspot("城内", 27.2, 131.5)},
          3,
-         {{31.2, 121.5, 1, "城内", "城内路1号"}}},
+         {{27.2, 131.5, 1, "城内", "城内路1号"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VLMCoordinateQuadTree tree;
         tree.buildTreeWithEntities(list(c.entries));
         const auto markers =
-            tree.clusteredAnnotationsWithinMapRect(viewport(31.2, 121.5, c.level), scaleForLevel(c.level));
+            tree.clusteredAnnotationsWithinMapRect(viewport(27.2, 131.5, c.level), scaleForLevel(c.level));
         ASSERT_EQ(markers.size(), c.markers.size());
         for (std::size_t i = 0; i < markers.size(); ++i) {
             EXPECT_NEAR(markers[i]->coordinate().latitude, c.markers[i].latitude, 1e-9);
@@ -202,16 +202,16 @@ TEST_F(ClusteringTest, AHotspotOnASharedCellEdgeCountsOnce) {
     const int level = 16;
     const double scale = scaleForLevel(level);
     const double scaleFactor = scale / clusterCellSize(scale);
-    const plat::MapPoint centre = plat::mapPointForCoordinate({31.2, 121.5});
+    const plat::MapPoint centre = plat::mapPointForCoordinate({27.2, 131.5});
     // The edges of the grid as the pass computes them.
     const double column = std::floor(centre.x * scaleFactor), row = std::floor(centre.y * scaleFactor);
     const double edgeLongitude = plat::coordinateForMapPoint({column / scaleFactor, 0}).longitude;
     const double edgeLatitude = plat::coordinateForMapPoint({0, row / scaleFactor}).latitude;
     VLMCoordinateQuadTree tree;
     tree.buildTreeWithEntities(
-        list({hotspot("竖边", 31.2, edgeLongitude), hotspot("横边", edgeLatitude, 121.5),
+        list({hotspot("竖边", 27.2, edgeLongitude), hotspot("横边", edgeLatitude, 131.5),
               hotspot("角", edgeLatitude, edgeLongitude)}));
-    const auto markers = tree.clusteredAnnotationsWithinMapRect(viewport(31.2, 121.5, level), scale);
+    const auto markers = tree.clusteredAnnotationsWithinMapRect(viewport(27.2, 131.5, level), scale);
     std::int64_t total = 0;
     for (const auto& m : markers) total += m->count();
     EXPECT_EQ(total, 3);
@@ -219,18 +219,18 @@ TEST_F(ClusteringTest, AHotspotOnASharedCellEdgeCountsOnce) {
 
 TEST_F(ClusteringTest, AnEmptyListKeepsTheTreeAndAHeldTreeOutlivesARebuild) {
     VLMCoordinateQuadTree tree;
-    EXPECT_TRUE(tree.clusteredAnnotationsWithinMapRect(viewport(31.2, 121.5, 12), scaleForLevel(12)).empty());
-    tree.buildTreeWithEntities(list({hotspot("甲", 31.2, 121.5)}));
+    EXPECT_TRUE(tree.clusteredAnnotationsWithinMapRect(viewport(27.2, 131.5, 12), scaleForLevel(12)).empty());
+    tree.buildTreeWithEntities(list({hotspot("甲", 27.2, 131.5)}));
     const quadTreeNode* first = tree.root();
     tree.buildTreeWithEntities(list({}));
     EXPECT_EQ(tree.root(), first);
 
     const auto held = tree.tree();
-    tree.buildTreeWithEntities(list({hotspot("乙", 31.3, 121.6), hotspot("丙", 31.3, 121.61)}));
+    tree.buildTreeWithEntities(list({hotspot("乙", 27.3, 131.6), hotspot("丙", 27.3, 131.61)}));
     tree.freeTree();
     // The pass that took the first tree still reads it and its entries.
     const auto markers =
-        VLMCoordinateQuadTree::clusteredAnnotations(held.get(), viewport(31.2, 121.5, 16), scaleForLevel(16));
+        VLMCoordinateQuadTree::clusteredAnnotations(held.get(), viewport(27.2, 131.5, 16), scaleForLevel(16));
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0]->title(), "甲");
 }
@@ -238,13 +238,13 @@ TEST_F(ClusteringTest, AnEmptyListKeepsTheTreeAndAHeldTreeOutlivesARebuild) {
 // The cell sums with whole-node shortcuts against every point put in its cell one by one.
 TEST_F(ClusteringTest, MarkersMatchAPointByPointGrid) {
     std::mt19937 random(7);
-    std::uniform_real_distribution<double> lat(31.0, 31.5), lon(121.2, 121.8);
+    std::uniform_real_distribution<double> lat(27.0, 27.5), lon(131.2, 131.8);
     std::vector<VLMWiFiInfo> entries;
     for (int i = 0; i < 20000; ++i) {
         // Some on a coarse lattice, so that edges and duplicates occur.
         if (i % 5 == 0)
             entries.push_back(
-                hotspot("格" + std::to_string(i), 31.0 + (i % 37) * 0.01, 121.2 + (i % 53) * 0.01));
+                hotspot("格" + std::to_string(i), 27.0 + (i % 37) * 0.01, 131.2 + (i % 53) * 0.01));
         else
             entries.push_back(hotspot("点" + std::to_string(i), lat(random), lon(random)));
     }
@@ -254,7 +254,7 @@ TEST_F(ClusteringTest, MarkersMatchAPointByPointGrid) {
     for (double level : {9.0, 11.0, 13.0, 13.4, 15.0, 16.0, 19.0}) {
         SCOPED_TRACE(level);
         const double scale = std::pow(2.0, level - 20);
-        const plat::MapRect rect = viewport(31.22, 121.47, static_cast<int>(level));
+        const plat::MapRect rect = viewport(27.22, 131.47, static_cast<int>(level));
         const double sf = scale / clusterCellSize(scale);
         std::map<std::pair<double, double>, std::pair<std::int64_t, std::pair<double, double>>> cells;
         const double x0 = std::floor(rect.minX() * sf), x1 = std::floor(rect.maxX() * sf);
@@ -294,11 +294,11 @@ TEST(ClusterAnnotation, EqualByRoundedPositionAndCount) {
         bool equal;
     };
     const std::vector<Row> rows = {
-        {"same", 31.2, 121.5, 3, 31.2, 121.5, 3, true},
-        {"below the fifth decimal", 31.200001, 121.500004, 3, 31.2, 121.5, 3, true},
-        {"one in the fifth decimal", 31.20001, 121.5, 3, 31.2, 121.5, 3, false},
-        {"count changed", 31.2, 121.5, 3, 31.2, 121.5, 4, false},
-        {"rounding half away from zero", 31.200005, 121.5, 1, 31.20001, 121.5, 1, true},
+        {"same", 27.2, 131.5, 3, 27.2, 131.5, 3, true},
+        {"below the fifth decimal", 27.200001, 131.500004, 3, 27.2, 131.5, 3, true},
+        {"one in the fifth decimal", 27.20001, 131.5, 3, 27.2, 131.5, 3, false},
+        {"count changed", 27.2, 131.5, 3, 27.2, 131.5, 4, false},
+        {"rounding half away from zero", 27.200005, 131.5, 1, 27.20001, 131.5, 1, true},
         {"digits that a text hash would join alike", 1.2345, 12.34567, 2, 1.23451, 2.34567, 2, false},
     };
     for (const Row& r : rows) {
@@ -313,8 +313,8 @@ TEST(ClusterAnnotation, EqualByRoundedPositionAndCount) {
 }
 
 TEST(ClusterAnnotation, DiffKeepsEqualMarkersAndRedrawsChangedCounts) {
-    const auto a = marker(31.1, 121.1, 1), b = marker(31.2, 121.2, 5), c = marker(31.3, 121.3, 2);
-    const auto b2 = marker(31.2, 121.2, 5), c6 = marker(31.3, 121.3, 6), d = marker(31.4, 121.4, 1);
+    const auto a = marker(27.1, 131.1, 1), b = marker(27.2, 131.2, 5), c = marker(27.3, 131.3, 2);
+    const auto b2 = marker(27.2, 131.2, 5), c6 = marker(27.3, 131.3, 6), d = marker(27.4, 131.4, 1);
     struct Row {
         const char* name;
         TBClusterAnnotationList before, after, kept, added, removed;

@@ -148,7 +148,7 @@ TEST_F(DistrictParseTest, ArticlesReadTheirFieldsTolerantly) {
                                {"category", "美食"},
                                {"title", "T"},
                                {"tags", Json::array({3, "早餐", nullptr, "老字号"})},
-                               {"location", {{"latitude", 31.2}, {"longitude", "121.4"}}},
+                               {"location", {{"latitude", 27.2}, {"longitude", "131.4"}}},
                                {"images", Json::array({"x", {{"id", "B2"}, {"ext", "png"}}, {{"id", "B3"}}})},
                                {"provider", {{"id", 9}, {"logo", logo}}},
                                {"href", "https://drovank.velmora.test/life/A1.html"}},
@@ -159,8 +159,8 @@ TEST_F(DistrictParseTest, ArticlesReadTheirFieldsTolerantly) {
     ASSERT_EQ(list->size(), 2u);
     const auto& a = (*list)[0];
     EXPECT_EQ(a.tags, (std::vector<std::string>{"早餐", "老字号"}));
-    EXPECT_DOUBLE_EQ(a.location.latitude, 31.2);
-    EXPECT_DOUBLE_EQ(a.location.longitude, 121.4);
+    EXPECT_DOUBLE_EQ(a.location.latitude, 27.2);
+    EXPECT_DOUBLE_EQ(a.location.longitude, 131.4);
     ASSERT_EQ(a.images.size(), 2u);
     EXPECT_EQ(text(a.images[0].ext), "png");
     EXPECT_EQ(text(a.firstImagePath()), "api/life/articles/A1/images/B2");

@@ -23,8 +23,8 @@ TEST(VLMTourDataParse, KeepsEveryValueAsTextAndEveryElementAsAnEntry) {
     const Json answer = {{"data", Json::array({{{"id", 12},
                                                 {"name", {{"zh", "x"}}},
                                                 {"star", 4.5},
-                                                {"address", "翠湖南路6号"},
-                                                {"telephone", "0871-65158888"}},
+                                                {"address", "翠澜路6号"},
+                                                {"telephone", "0609-65158888"}},
                                                "not an object"})},
                          {"total", 2}};
     auto hotels = VLMTourDataGetter::parseHotelItems(answer);
@@ -34,22 +34,22 @@ TEST(VLMTourDataParse, KeepsEveryValueAsTextAndEveryElementAsAnEntry) {
     EXPECT_EQ(first.itemId, "12");
     EXPECT_EQ(first.star, "4.5");
     EXPECT_EQ(first.name, std::nullopt);
-    EXPECT_EQ(first.address, "翠湖南路6号");
-    EXPECT_EQ(first.telephone, "0871-65158888");
+    EXPECT_EQ(first.address, "翠澜路6号");
+    EXPECT_EQ(first.telephone, "0609-65158888");
     const auto& second = (*hotels)[1];
     EXPECT_FALSE(second.itemId || second.name || second.address || second.star || second.desc);
 }
 
 TEST(VLMTourDataParse, TravelMapEntriesHaveNoAddressOrPicture) {
     const Json answer = {{"data", Json::array({{{"id", "300"},
-                                                {"name", "翠湖半日游"},
+                                                {"name", "栖鹭湖半日游"},
                                                 {"address", "x"},
                                                 {"image", "http://a/b.png"},
                                                 {"description", "<p>d</p>"}}})}};
     auto tours = VLMTourDataGetter::parseImageItems(answer);
     ASSERT_TRUE(tours);
     ASSERT_EQ(tours->size(), 1u);
-    EXPECT_EQ((*tours)[0].name, "翠湖半日游");
+    EXPECT_EQ((*tours)[0].name, "栖鹭湖半日游");
     EXPECT_EQ((*tours)[0].desc, "<p>d</p>");
 }
 

@@ -213,14 +213,14 @@ TEST_F(TLStatisticsTest, NothingIsRecordedBeforeTheStart) {
 
 TEST_F(TLStatisticsTest, LocationComesFromTheRecordOrTheLastFix) {
     plat::BuildSettings::shared().set("location",
-                                      {{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 5}});
+                                      {{"latitude", 27.2}, {"longitude", 131.4}, {"accuracy", 5}});
     TLStatistics::startWithAppkey(std::string("Velmora"));
     TLStatistics::enableSystemAuthorization();
     becomeActive();
     ASSERT_TRUE(loop().runUntil([] { return !TLDeviceLocationManager::sharedInstance().isLocating(); }, 10s));
     auto kit = TLStatistics::existingInstance();
     EXPECT_EQ(kit->info.dictionaryForLocation(),
-              (plat::Json{{"latitude", "31.200000"}, {"longitude", "121.400000"}}));
+              (plat::Json{{"latitude", "27.200000"}, {"longitude", "131.400000"}}));
     TLStatistics::setLatitude(1.5, 2.25);
     EXPECT_EQ(kit->info.dictionaryForLocation(),
               (plat::Json{{"latitude", "1.500000"}, {"longitude", "2.250000"}}));

@@ -69,7 +69,7 @@ TEST_F(VLMStatisticsManagerTest, EventsAreStoredPerBatchAndUploadedOnce) {
     const plat::Date loginTime = plat::Date::now();
     auto login = manager().createEventWithType("wsLogin");
     login->duration = 1500;
-    login->location = VLMLocationObject{121.5, 31.2, 4, 10};
+    login->location = VLMLocationObject{131.5, 27.2, 4, 10};
     clock().advance(plat::Seconds(2));
     manager().addEvent(login);
     EXPECT_TRUE(manager().getAllPendingEvents().empty());
@@ -87,7 +87,7 @@ TEST_F(VLMStatisticsManagerTest, EventsAreStoredPerBatchAndUploadedOnce) {
     EXPECT_EQ(sim().journal().matching("POST", "/api/feedback/app").at(0).scheme, "https");
     plat::Json loginEvent = expectedEvent("wsLogin", false, 1500, loginTime);
     loginEvent["location"] = {
-        {"longitude", 121.5}, {"latitude", 31.2}, {"altitude", 4.0}, {"accuracy", 10.0}};
+        {"longitude", 131.5}, {"latitude", 27.2}, {"altitude", 4.0}, {"accuracy", 10.0}};
     const plat::Json expected = {{"identity", *VLMUUIDManager::sharedInstance().getUUIDString()},
                                  {"os", "iOS"},
                                  {"type", "smartPhone"},

@@ -277,7 +277,7 @@ TEST_F(VLMLoginManagerTest, LogoutWithNothingStoredHandsFamilyZero) {
 
 TEST_F(VLMLoginManagerTest, LoginEventGetsTheLocationAndJoinsTheBatch) {
     plat::BuildSettings::shared().set("location",
-                                      {{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 8}});
+                                      {{"latitude", 27.2}, {"longitude", 131.4}, {"accuracy", 8}});
     auto& statistics = VLMStatisticsManager::sharedManager();
     ASSERT_TRUE(login().result);
     auto pending = statistics.getAllPendingEvents();
@@ -292,7 +292,7 @@ TEST_F(VLMLoginManagerTest, LoginEventGetsTheLocationAndJoinsTheBatch) {
     loop().runFor(10s);
     loop().runUntil([&] { return !VLMHotspotLocationManager::sharedManager().isLocating(); }, 5s);
     ASSERT_TRUE(event->location);
-    EXPECT_DOUBLE_EQ(event->location->latitude, 31.2);
+    EXPECT_DOUBLE_EQ(event->location->latitude, 27.2);
     EXPECT_DOUBLE_EQ(event->location->accuracy, 8);
     ASSERT_TRUE(statistics.statisticObject);
     EXPECT_EQ(statistics.statisticObject->logs.size(), 1u);
@@ -342,8 +342,8 @@ TEST_F(VLMHotspotLocationManagerTest, AccurateFixEndsAtOnceOthersRunFifteenSecon
         bool endsAtOnce;
         bool hasLocation;
     } cases[] = {
-        {{{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 8}}, true, true},
-        {{{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 30}}, false, true},
+        {{{"latitude", 27.2}, {"longitude", 131.4}, {"accuracy", 8}}, true, true},
+        {{{"latitude", 27.2}, {"longitude", 131.4}, {"accuracy", 30}}, false, true},
         {{{"accuracy", 5}}, false, false},  // no position known
     };
     for (const auto& c : cases) {

@@ -153,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
             Json{{"password", "pw"}}},
         WrongKind{
             "location_latitude_text",
-            R"({"location": {"latitude": "31.2", "longitude": 121.4}, "operatorTestHost": "other.test"})",
-            "setting location.latitude is not a number but a text", "location", Json{{"longitude", 121.4}}},
+            R"({"location": {"latitude": "27.2", "longitude": 131.4}, "operatorTestHost": "other.test"})",
+            "setting location.latitude is not a number but a text", "location", Json{{"longitude", 131.4}}},
         WrongKind{"networkStatus_list", R"({"networkStatus": ["wifi"], "operatorTestHost": "other.test"})",
                   "setting networkStatus is not an object but a list; it is ignored", "networkStatus",
                   Json()}),

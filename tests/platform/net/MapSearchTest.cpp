@@ -70,15 +70,15 @@ std::vector<plat::GeoPoint> pairs(const std::string& text) {
 }
 
 TEST_F(MapSearchTest, TheSimulatedCityAnswersAWalkAlongItsStreets) {
-    const plat::GeoPoint from{31.2312, 121.4702}, to{31.2405, 121.4851};
+    const plat::GeoPoint from{27.2312, 131.4702}, to{27.2405, 131.4851};
     ask(from, to);
     ASSERT_TRUE(answers->response) << answers->error->localizedFailureReason;
     EXPECT_EQ(answers->calls, 1);
     const auto request = sim->journal().last("GET", "route.velmora-maps.test");
     EXPECT_EQ(request.scheme, "https");
     EXPECT_EQ(request.path, "/v1/direction/walking");
-    EXPECT_EQ(request.formValue("origin"), "121.470200,31.231200");
-    EXPECT_EQ(request.formValue("destination"), "121.485100,31.240500");
+    EXPECT_EQ(request.formValue("origin"), "131.470200,27.231200");
+    EXPECT_EQ(request.formValue("destination"), "131.485100,27.240500");
 
     const auto& r = *answers->response;
     EXPECT_EQ(r.count, 1);
@@ -112,12 +112,12 @@ TEST_F(MapSearchTest, FailuresReachTheFailureCallback) {
     const std::vector<Case> cases = {
         {"the service refuses",
          R"({"status":"0","info":"OVER_LIMIT"})",
-         {31.2, 121.4},
+         {27.2, 131.4},
          plat::kMapSearchErrorRefused},
-        {"not JSON", "<html>busy</html>", {31.2, 121.4}, plat::kMapSearchErrorBadAnswer},
+        {"not JSON", "<html>busy</html>", {27.2, 131.4}, plat::kMapSearchErrorBadAnswer},
         {"an end that is no coordinate",
          std::nullopt,
-         {std::nan(""), 121.4},
+         {std::nan(""), 131.4},
          plat::kMapSearchErrorBadRequest},
     };
     for (const Case& c : cases) {
@@ -125,7 +125,7 @@ TEST_F(MapSearchTest, FailuresReachTheFailureCallback) {
         answers->calls = 0;
         answers->error.reset();
         routes->setAnswer(c.answer);
-        ask(c.from, {31.21, 121.41});
+        ask(c.from, {27.21, 131.41});
         ASSERT_TRUE(answers->error);
         EXPECT_EQ(answers->error->domain, plat::kMapSearchErrorDomain);
         EXPECT_EQ(answers->error->code, c.code);
@@ -135,7 +135,7 @@ TEST_F(MapSearchTest, FailuresReachTheFailureCallback) {
 
 TEST_F(MapSearchTest, AnUnreachableServiceFails) {
     plat::BuildSettings::shared().set("routeServiceHost", "nowhere.invalid");
-    ask({31.2, 121.4}, {31.21, 121.41});
+    ask({27.2, 131.4}, {27.21, 131.41});
     ASSERT_TRUE(answers->error);
     EXPECT_EQ(answers->error->code, plat::kMapSearchErrorNetwork);
 }

@@ -39,7 +39,7 @@ TEST_F(LocationTest, FixesFromTheSettingAndTheRefusal) {
         std::vector<long> errors;
     } cases[] = {
         {"position",
-         {{"latitude", 31.2}, {"longitude", 121.4}, {"accuracy", 12}},
+         {{"latitude", 27.2}, {"longitude", 131.4}, {"accuracy", 12}},
          plat::AuthorizationStatus::AuthorizedWhenInUse,
          1,
          {}},
@@ -73,7 +73,7 @@ TEST_F(LocationTest, FixesFromTheSettingAndTheRefusal) {
         EXPECT_EQ(recorder->locations.size(), c.locations);
         EXPECT_EQ(recorder->errors, c.errors);
         if (c.locations) {
-            EXPECT_DOUBLE_EQ(recorder->locations[0].coordinate.latitude, 31.2);
+            EXPECT_DOUBLE_EQ(recorder->locations[0].coordinate.latitude, 27.2);
             EXPECT_DOUBLE_EQ(recorder->locations[0].horizontalAccuracy, 12);
             EXPECT_EQ(recorder->locations[0].timestamp, plat::Date::now().addingTimeInterval(-0.1));
         }

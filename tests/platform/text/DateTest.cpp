@@ -16,9 +16,10 @@ using namespace std::chrono_literals;
 using plat::Date;
 using plat::TimeZone;
 
-// POSIX zone rules need no zone database: UTC+8 all year, and New York's daylight-saving rules.
-constexpr const char* kShanghai = "CST-8";
-constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
+// POSIX zone rules need no zone database: the city's UTC+8 all year, and a zone five hours behind UTC
+// with daylight saving from March to November.
+constexpr const char* kCityZone = "<+08>-8";
+constexpr const char* kWesternZone = "<-05>5<-04>,M3.2.0,M11.1.0";
 constexpr const char* kStandard = "yyyy-MM-dd'T'HH:mm:ss.SSSZ";
 constexpr const char* kHttp = "EEE, dd MMM yyyy HH:mm:ss zzz";
 
@@ -60,15 +61,15 @@ TEST_F(DateTest, FormatsWithEachPatternLetterInTheRightZone) {
         const char* expected;
     };
     const Case cases[] = {
-        {kSample, kStandard, kShanghai, "2016-03-02T10:20:30.123+0800"},
-        {kSample, kStandard, kNewYork, "2016-03-01T21:20:30.123-0500"},
-        {1467374400, kStandard, kNewYork, "2016-07-01T08:00:00.000-0400"},  // daylight-saving time
+        {kSample, kStandard, kCityZone, "2016-03-02T10:20:30.123+0800"},
+        {kSample, kStandard, kWesternZone, "2016-03-01T21:20:30.123-0500"},
+        {1467374400, kStandard, kWesternZone, "2016-07-01T08:00:00.000-0400"},  // daylight-saving time
         {kSample, kStandard, "utc", "2016-03-02T02:20:30.123+0000"},
         {kSample, kHttp, "utc", "Wed, 02 Mar 2016 02:20:30 GMT"},
         {kSample, "MMMM d, yyyy EEEE", "utc", "March 2, 2016 Wednesday"},
-        {1456862400, "MM月dd日", kShanghai, "03月02日"},  // 20:00 UTC is already the next day
-        {1456862400, "yyyy-MM-dd HH:mm", kNewYork, "2016-03-01 15:00"},
-        {kSample, "yyyy.MM.dd / MM.dd / MM/dd / HH:mm / yy", kShanghai,
+        {1456862400, "MM月dd日", kCityZone, "03月02日"},  // 20:00 UTC is already the next day
+        {1456862400, "yyyy-MM-dd HH:mm", kWesternZone, "2016-03-01 15:00"},
+        {kSample, "yyyy.MM.dd / MM.dd / MM/dd / HH:mm / yy", kCityZone,
          "2016.03.02 / 03.02 / 03/02 / 10:20 / 16"},
         {kSample, "HH:mm Z|ZZZZ|ZZZZZ|zzz|zzzz", "+19800", "07:50 +0530|GMT+05:30|+05:30|GMT+5:30|GMT+05:30"},
         {kSample, "Z|ZZZZZ|zzz", "-18000", "-0500|-05:00|GMT-5"},
@@ -102,23 +103,23 @@ TEST_F(DateTest, ParsesWholeTextsAndRejectsEverythingElse) {
     };
     const Case cases[] = {
         // A zone in the text wins over the device's.
-        {"2016-03-02T10:20:30.123+0800", kStandard, kNewYork, kSample},
-        {"2016-03-01T21:20:30.123-0500", kStandard, kShanghai, kSample},
-        {"2016-03-02T02:20:30.123Z", kStandard, kShanghai, kSample},
+        {"2016-03-02T10:20:30.123+0800", kStandard, kWesternZone, kSample},
+        {"2016-03-01T21:20:30.123-0500", kStandard, kCityZone, kSample},
+        {"2016-03-02T02:20:30.123Z", kStandard, kCityZone, kSample},
         {"2016-03-02T10:20:30.123+08:00", kStandard, "utc", kSample},
         {"2016-03-02T10:20:30.5+0800", kStandard, "utc", 1456885230.5},
-        {"Wed, 02 Mar 2016 02:20:30 GMT", kHttp, kShanghai, 1456885230},
+        {"Wed, 02 Mar 2016 02:20:30 GMT", kHttp, kCityZone, 1456885230},
         {"wed, 02 MAR 2016 10:20:30 GMT+8", kHttp, "utc", 1456885230},
         // Without a zone in the text, the given zone.
-        {"2016-03-02 10:20:30", "yyyy-MM-dd HH:mm:ss", kShanghai, 1456885230},
-        {"2016-03-02 10:20:30", "yyyy-MM-dd HH:mm:ss", kNewYork, 1456932030},
+        {"2016-03-02 10:20:30", "yyyy-MM-dd HH:mm:ss", kCityZone, 1456885230},
+        {"2016-03-02 10:20:30", "yyyy-MM-dd HH:mm:ss", kWesternZone, 1456932030},
         {"2016-03-02 10:20:30", "yyyy-MM-dd HH:mm:ss", "+28800", 1456885230},
         // Skipped by the spring change: read with the offset before it, so 03:30 daylight time.
-        {"2016-03-13 02:30:00", "yyyy-MM-dd HH:mm:ss", kNewYork, 1457854200},
+        {"2016-03-13 02:30:00", "yyyy-MM-dd HH:mm:ss", kWesternZone, 1457854200},
         // Hours just after each change, where the offset of the wall-clock time read as UTC is
         // not the offset of the answer.
-        {"2016-03-13 06:00:00", "yyyy-MM-dd HH:mm:ss", kNewYork, 1457863200},
-        {"2016-11-06 03:00:00", "yyyy-MM-dd HH:mm:ss", kNewYork, 1478419200},
+        {"2016-03-13 06:00:00", "yyyy-MM-dd HH:mm:ss", kWesternZone, 1457863200},
+        {"2016-11-06 03:00:00", "yyyy-MM-dd HH:mm:ss", kWesternZone, 1478419200},
         {"2016-02-29", "yyyy-MM-dd", "utc", 1456704000},
         {"2016-3-2", "yyyy-MM-dd", "utc", 1456876800},
         {"20160302", "yyyyMMdd", "utc", 1456876800},
@@ -158,7 +159,7 @@ TEST_F(DateTest, ParsesWholeTextsAndRejectsEverythingElse) {
 
 TEST_F(DateTest, WhatIsWrittenReadsBackToTheSameMillisecond) {
     const double dates[] = {kSample, 0, -0.001, 951782400.999, 1457854200.5, 4102444799.25, -2208988800};
-    const char* zones[] = {kShanghai, kNewYork, "utc", "+19800"};
+    const char* zones[] = {kCityZone, kWesternZone, "utc", "+19800"};
     for (const char* name : zones) {
         for (double d : dates) {
             SCOPED_TRACE(std::to_string(d) + " in " + name);
@@ -177,8 +178,8 @@ TEST_F(DateTest, CalendarComponentsFollowTheZone) {
         plat::DateComponents expected;
     };
     const Case cases[] = {
-        {1456862400, kShanghai, {2016, 3, 2, 4, 0, 0, 0, 4}},
-        {1456862400, kNewYork, {2016, 3, 1, 15, 0, 0, 0, 3}},
+        {1456862400, kCityZone, {2016, 3, 2, 4, 0, 0, 0, 4}},
+        {1456862400, kWesternZone, {2016, 3, 1, 15, 0, 0, 0, 3}},
         {kSample, "utc", {2016, 3, 2, 2, 20, 30, 123000000, 4}},
         {-0.5, "utc", {1969, 12, 31, 23, 59, 59, 500000000, 4}},
         {951782400, "utc", {2000, 2, 29, 0, 0, 0, 0, 3}},
@@ -194,10 +195,11 @@ TEST_F(DateTest, CalendarComponentsFollowTheZone) {
 }
 
 TEST_F(DateTest, DateFromComponentsRefusesFieldsOutOfRange) {
-    EXPECT_EQ(plat::dateFromComponents(2016, 3, 2, 10, 20, 30.123, zone(kShanghai))->millisecondsSince1970(),
+    EXPECT_EQ(plat::dateFromComponents(2016, 3, 2, 10, 20, 30.123, zone(kCityZone))->millisecondsSince1970(),
               1456885230123);
-    EXPECT_EQ(plat::dateFromComponents(2016, 3, 1, 21, 20, 30.123, zone(kNewYork))->millisecondsSince1970(),
-              1456885230123);
+    EXPECT_EQ(
+        plat::dateFromComponents(2016, 3, 1, 21, 20, 30.123, zone(kWesternZone))->millisecondsSince1970(),
+        1456885230123);
     struct Bad {
         int year, month, day, hour, minute;
         double second;

@@ -65,7 +65,7 @@ protected:
         map = std::make_shared<MapView>(plat::Rect{0, 0, 375, 667});
         window->addSubview(map);
         map->delegate = recorder;
-        map->setCenterCoordinate({31.2, 121.5});
+        map->setCenterCoordinate({27.2, 131.5});
         map->setZoomLevel(14);
         window->layoutIfNeeded();
         loop().runPending();
@@ -99,7 +99,7 @@ TEST(MapGeometry, WebMercatorPointsAndDistances) {
         EXPECT_NEAR(p.x, r.x, 1e-3);
         EXPECT_NEAR(p.y, r.y, 1e-3);
     }
-    for (LocationCoordinate c : {LocationCoordinate{31.2304, 121.4737}, LocationCoordinate{-33.9, 18.4}}) {
+    for (LocationCoordinate c : {LocationCoordinate{27.2304, 131.4737}, LocationCoordinate{-35.4, 12.7}}) {
         const LocationCoordinate back = plat::coordinateForMapPoint(plat::mapPointForCoordinate(c));
         EXPECT_NEAR(back.latitude, c.latitude, 1e-9);
         EXPECT_NEAR(back.longitude, c.longitude, 1e-9);
@@ -108,7 +108,7 @@ TEST(MapGeometry, WebMercatorPointsAndDistances) {
     const double meridianDegree = plat::metersBetweenMapPoints(plat::mapPointForCoordinate({31, 121}),
                                                                plat::mapPointForCoordinate({32, 121}));
     EXPECT_NEAR(meridianDegree, 111319.49, 0.01);
-    EXPECT_EQ(plat::metersBetweenCoordinates({31.2, 121.5}, {31.2, 121.5}), 0);
+    EXPECT_EQ(plat::metersBetweenCoordinates({27.2, 131.5}, {27.2, 131.5}), 0);
 }
 
 TEST_F(MapViewTest, VisibleRectFollowsCentreAndZoom) {
@@ -116,10 +116,10 @@ TEST_F(MapViewTest, VisibleRectFollowsCentreAndZoom) {
     const plat::MapRect rect = map->visibleMapRect();
     EXPECT_DOUBLE_EQ(rect.size.width, 375 * 64);
     EXPECT_DOUBLE_EQ(rect.size.height, 667 * 64);
-    const plat::MapPoint c = plat::mapPointForCoordinate({31.2, 121.5});
+    const plat::MapPoint c = plat::mapPointForCoordinate({27.2, 131.5});
     EXPECT_NEAR(rect.midX(), c.x, 1e-6);
     EXPECT_NEAR(rect.midY(), c.y, 1e-6);
-    const plat::Point middle = map->convertCoordinateToPoint({31.2, 121.5}, map.get());
+    const plat::Point middle = map->convertCoordinateToPoint({27.2, 131.5}, map.get());
     EXPECT_NEAR(middle.x, 187.5, 1e-9);
     EXPECT_NEAR(middle.y, 333.5, 1e-9);
     map->setZoomLevel(40);
@@ -129,7 +129,7 @@ TEST_F(MapViewTest, VisibleRectFollowsCentreAndZoom) {
 }
 
 TEST_F(MapViewTest, RegionChangesAreReportedOnceOnTheLoopAndAnimatedOnesAfterTheirDuration) {
-    map->setCenterCoordinate({31.21, 121.5});
+    map->setCenterCoordinate({27.21, 131.5});
     map->setZoomLevel(15);
     EXPECT_TRUE(recorder->calls.empty());
     loop().runPending();
@@ -146,20 +146,20 @@ TEST_F(MapViewTest, RegionChangesAreReportedOnceOnTheLoopAndAnimatedOnesAfterThe
 
 TEST_F(MapViewTest, MarkersGetViewsThenOneAddedCallAndViewsAreReused) {
     recorder->customViews = true;
-    auto a = pin("甲", 31.2, 121.5), b = pin("乙", 31.201, 121.501);
+    auto a = pin("甲", 27.2, 131.5), b = pin("乙", 27.201, 131.501);
     map->addAnnotations({a, b, a});
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"view 甲", "view 乙", "added 2"}));
     EXPECT_EQ(map->annotations().size(), 2u);
     auto viewA = map->viewForAnnotation(a);
     ASSERT_NE(viewA, nullptr);
     // The pin's tip stands on the coordinate.
-    const plat::Point p = map->convertCoordinateToPoint({31.2, 121.5}, map.get());
+    const plat::Point p = map->convertCoordinateToPoint({27.2, 131.5}, map.get());
     EXPECT_NEAR(viewA->frame().midX(), p.x, 1e-9);
     EXPECT_NEAR(viewA->frame().maxY(), p.y, 1e-9);
 
     map->removeAnnotation(a);
     EXPECT_EQ(viewA->superview(), nullptr);
-    auto c = pin("丙", 31.199, 121.499);
+    auto c = pin("丙", 27.199, 131.499);
     map->addAnnotation(c);
     EXPECT_EQ(map->viewForAnnotation(c), viewA);
     EXPECT_EQ(viewA->annotation(), c);
@@ -167,7 +167,7 @@ TEST_F(MapViewTest, MarkersGetViewsThenOneAddedCallAndViewsAreReused) {
 
 TEST_F(MapViewTest, TappingAMarkerSelectsItWithItsCalloutAndTappingTheGroundDeselects) {
     recorder->customViews = true;
-    auto a = pin("图书馆", 31.2, 121.5);
+    auto a = pin("图书馆", 27.2, 131.5);
     map->addAnnotation(a);
     window->layoutIfNeeded();
     recorder->calls.clear();
@@ -188,7 +188,7 @@ TEST_F(MapViewTest, TappingAMarkerSelectsItWithItsCalloutAndTappingTheGroundDese
 
 TEST_F(MapViewTest, DraggingPansEndsFollowingAndReportsTheRegionOnceAtTheEnd) {
     plat::BuildSettings::shared().set("location",
-                                      {{"latitude", 31.2}, {"longitude", 121.5}, {"accuracy", 10}});
+                                      {{"latitude", 27.2}, {"longitude", 131.5}, {"accuracy", 10}});
     map->setShowsUserLocation(true);
     map->setUserTrackingMode(plat::UserTrackingMode::Follow);
     loop().runFor(1s);
@@ -205,7 +205,7 @@ TEST_F(MapViewTest, DraggingPansEndsFollowingAndReportsTheRegionOnceAtTheEnd) {
 
 TEST_F(MapViewTest, TheUserLocationIsReportedShownAndFollowed) {
     plat::BuildSettings::shared().set("location",
-                                      {{"latitude", 31.25}, {"longitude", 121.45}, {"accuracy", 10}});
+                                      {{"latitude", 27.25}, {"longitude", 131.45}, {"accuracy", 10}});
     map->setShowsUserLocation(true);
     EXPECT_FALSE(map->isUserLocationVisible());
     loop().runFor(0.1s);
@@ -213,12 +213,12 @@ TEST_F(MapViewTest, TheUserLocationIsReportedShownAndFollowed) {
     ASSERT_TRUE(map->isUserLocationVisible());
     EXPECT_EQ(map->annotations().back(), map->userLocation());
     EXPECT_NE(map->viewForAnnotation(map->userLocation()), nullptr);
-    EXPECT_NEAR(map->centerCoordinate().latitude, 31.2, 1e-12);  // not followed yet
+    EXPECT_NEAR(map->centerCoordinate().latitude, 27.2, 1e-12);  // not followed yet
 
     recorder->calls.clear();
     map->setUserTrackingMode(plat::UserTrackingMode::Follow, true);
-    EXPECT_NEAR(map->centerCoordinate().latitude, 31.25, 1e-9);
-    EXPECT_NEAR(map->centerCoordinate().longitude, 121.45, 1e-9);
+    EXPECT_NEAR(map->centerCoordinate().latitude, 27.25, 1e-9);
+    EXPECT_NEAR(map->centerCoordinate().longitude, 131.45, 1e-9);
     loop().runFor(0.5s);
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"follow", "region animated"}));
 
@@ -237,7 +237,7 @@ TEST_F(MapViewTest, ScaleBarTellsARoundDistanceNoLongerThanItsRoom) {
         map->setZoomLevel(r.zoom);
         EXPECT_EQ(map->scaleBarText(), r.text);
         const double points =
-            map->scaleBarMeters() * plat::mapPointsPerMeterAtLatitude(31.2) * map->zoomScale();
+            map->scaleBarMeters() * plat::mapPointsPerMeterAtLatitude(27.2) * map->zoomScale();
         EXPECT_LE(points, 80);
         EXPECT_GT(points, 80 / 2.5 - 1e-9);
     }
@@ -245,7 +245,7 @@ TEST_F(MapViewTest, ScaleBarTellsARoundDistanceNoLongerThanItsRoom) {
 
 TEST_F(MapViewTest, OverlaysAskForARendererOnceAndLeave) {
     auto line =
-        std::make_shared<plat::Polyline>(std::vector<LocationCoordinate>{{31.2, 121.5}, {31.21, 121.51}});
+        std::make_shared<plat::Polyline>(std::vector<LocationCoordinate>{{27.2, 131.5}, {27.21, 131.51}});
     map->addOverlay(line);
     map->addOverlay(line);
     EXPECT_EQ(recorder->calls, std::vector<std::string>{"renderer"});
@@ -256,7 +256,7 @@ TEST_F(MapViewTest, OverlaysAskForARendererOnceAndLeave) {
 }
 
 TEST_F(MapViewTest, ShowingMarkersFramesThemAll) {
-    auto a = pin("甲", 31.10, 121.30), b = pin("乙", 31.30, 121.60);
+    auto a = pin("甲", 27.10, 131.30), b = pin("乙", 27.30, 131.60);
     map->addAnnotations({a, b});
     map->showAnnotations({a, b}, false);
     for (const auto& annotation : {a, b}) {

@@ -150,10 +150,10 @@ TEST_F(CityCardsTest, RiverTileShowsTheFirstMonitoredPointOnItsClassColour) {
     EXPECT_EQ(source.rightDetail(), std::nullopt);
     EXPECT_EQ(source.valueColor(), paletteLightTextColor());
 
-    points = {point("张家浜", "张家浜", "未监测"), point("吴泾", "黄浦江", "Ⅲ类"),
-              point("淀山湖出口", "淀浦河", "Ⅰ类")};
+    points = {point("芷港河口", "芷港河", "未监测"), point("荻川闸", "苍澜江", "Ⅲ类"),
+              point("栖渚湖出口", "蓼岸港", "Ⅰ类")};
     EXPECT_EQ(source.value(), "Ⅲ类");
-    EXPECT_EQ(source.rightDetail(), "黄浦江");
+    EXPECT_EQ(source.rightDetail(), "苍澜江");
     EXPECT_EQ(source.valueColor(), paletteOrangeColor());
     EXPECT_EQ(source.imageBackgroundColor(), paletteOrangeColor());
 
@@ -191,9 +191,9 @@ TEST_F(CityCardsTest, TheSixFeedTilesShowTheirFeedsFirstEntries) {
     EXPECT_EQ(VLMOilDataSource().value(), "7.00");
 
     VLMRoadDataGetter::sharedInstance().closedRoads =
-        std::vector<VLMRoadClosure>{{"延安高架", "东向西", {}}, {"南北高架", "南向北", {}}};
+        std::vector<VLMRoadClosure>{{"望澜高架", "东向西", {}}, {"鹤汀高架", "南向北", {}}};
     EXPECT_EQ(VLMRoadDataSource().value(), "东向西");
-    EXPECT_EQ(VLMRoadDataSource().rightDetail(), "延安高架");
+    EXPECT_EQ(VLMRoadDataSource().rightDetail(), "望澜高架");
 
     VLMFoodPriceDataGetter::sharedInstance().foods = std::vector<VLMFoodPriceInfo>{{"猪肉", "精瘦肉", 16.8}};
     EXPECT_EQ(VLMLifeDataSource().value(), "16.80");
@@ -219,7 +219,7 @@ public:
 };
 
 TEST_F(CityCardsTest, AReusedTileShowsNothingOfItsFormerSource) {
-    VLMRiversDataGetter::sharedInstance().riversInfos = {point("吴泾", "黄浦江", "Ⅲ类")};
+    VLMRiversDataGetter::sharedInstance().riversInfos = {point("荻川闸", "苍澜江", "Ⅲ类")};
     auto tile = card<VLMIndexTemplateCollectionViewCell>(137);
     tile->datasource = std::make_shared<ImageSource>();
     tile->updateUI();
@@ -536,12 +536,12 @@ TEST_F(CityCardsTest, LotteryRowShowsTheGamesBallsInTwoColours) {
 
 TEST_F(CityCardsTest, FootballCardShowsThreePlayedAndThreeComingMatches) {
     auto& sports = VLMSportsDataGetter::sharedInstance();
-    sports.current = {{"11-28 15:30", "凯斯蒙特海港", "江城申花", "2 - 1"},
-                      {"11-28 17:30", "北岸国安", "南湾泰山", "0-0"}};
+    sports.current = {{"11-28 15:30", "凯斯蒙特灯塔", "雁汀白鹭", "2 - 1"},
+                      {"11-28 17:30", "澄屿潮声", "蓼岸红枫", "0-0"}};
     auto football = card<VLMSportsDetailAltCollectionViewCell>(246);
     EXPECT_EQ(football->leftFirstHomeScoreLabel->text(), "2");
     EXPECT_EQ(football->leftFirstAwayScoreLabel->text(), "1");
-    EXPECT_EQ(football->leftSecHomeLabel->text(), "北岸国安");
+    EXPECT_EQ(football->leftSecHomeLabel->text(), "澄屿潮声");
     EXPECT_EQ(football->leftThirHomeLabel->text(), "");
     EXPECT_EQ(football->rightFirstHomeLabel->text(), "");
     EXPECT_EQ(football->container->layer()->borderColor, paletteIndigoColor());
@@ -578,8 +578,8 @@ TEST_F(CityCardsTest, RiverCardShowsThreePointsInTheirClassColours) {
     auto rivers = card<VLMRiversDetailCollectionViewCell>(205);
     EXPECT_EQ(rivers->firstValueLabel->text(), "--");
     auto& points = VLMRiversDataGetter::sharedInstance().riversInfos;
-    points = {point("外白渡桥", "苏州河", "Ⅲ类"), point("南浦大桥", "黄浦江", "Ⅱ类"),
-              point("张家浜", "张家浜", "未监测")};
+    points = {point("望澜桥", "镜溪", "Ⅲ类"), point("苍澜大桥", "苍澜江", "Ⅱ类"),
+              point("芷港河口", "芷港河", "未监测")};
     rivers->updateData();
     std::set<std::string> names;
     for (const auto& [name, value] : {std::pair{rivers->firstNameLabel, rivers->firstValueLabel},
@@ -591,12 +591,12 @@ TEST_F(CityCardsTest, RiverCardShowsThreePointsInTheirClassColours) {
                                                               : paletteLightTextColor();
         EXPECT_EQ(value->textColor(), expected) << value->text();
     }
-    EXPECT_EQ(names, (std::set<std::string>{"外白渡桥", "南浦大桥", "张家浜"}));
+    EXPECT_EQ(names, (std::set<std::string>{"望澜桥", "苍澜大桥", "芷港河口"}));
     EXPECT_EQ(rivers->updateTimeLabel->text(), "数据时间 2026-12-07 发布");
 
     points.resize(1);
     rivers->updateData();
-    EXPECT_EQ(rivers->firstNameLabel->text(), "外白渡桥");
+    EXPECT_EQ(rivers->firstNameLabel->text(), "望澜桥");
     EXPECT_EQ(rivers->secondNameLabel->text(), "");
     EXPECT_EQ(rivers->thirdValueLabel->text(), "");
 }
@@ -604,11 +604,11 @@ TEST_F(CityCardsTest, RiverCardShowsThreePointsInTheirClassColours) {
 TEST_F(CityCardsTest, TrafficAndClosureCardsFillTheRowsTheyHaveDataFor) {
     auto& traffic = VLMTrafficDataGetter::sharedInstance();
     VLMTrafficInfo a, b, c;
-    a.road = "延安高架";
+    a.road = "望澜高架";
     a.reference = 75;
-    b.road = "南北高架";
+    b.road = "鹤汀高架";
     b.reference = 20;
-    c.road = "内环高架";
+    c.road = "一环高架";
     c.reference = 60;
     traffic.roadsInfo = std::vector<VLMTrafficInfo>{a, b, c};
     auto card3 = card<VLMTrafficDetailCollectionViewCell>(205);
@@ -617,24 +617,24 @@ TEST_F(CityCardsTest, TrafficAndClosureCardsFillTheRowsTheyHaveDataFor) {
                                        std::pair{card3->roadTwoNameLabel, card3->roadTwoStatusLabel},
                                        std::pair{card3->roadThrNameLabel, card3->roadThrStatusLabel}}) {
         roads.insert(name->text());
-        if (name->text() == "延安高架") {
+        if (name->text() == "望澜高架") {
             EXPECT_EQ(status->textColor(), paletteThemeRedColor());
         }
-        if (name->text() == "南北高架") {
+        if (name->text() == "鹤汀高架") {
             EXPECT_EQ(status->text(), b.zhStatus());
         }
     }
-    EXPECT_EQ(roads, (std::set<std::string>{"延安高架", "南北高架", "内环高架"}));
+    EXPECT_EQ(roads, (std::set<std::string>{"望澜高架", "鹤汀高架", "一环高架"}));
     traffic.roadsInfo->pop_back();
     card3->updateTraffic();
     EXPECT_EQ(card3->roadThrNameLabel->text(), "");
 
     VLMRoadDataGetter::sharedInstance().closedRoads =
-        std::vector<VLMRoadClosure>{{"中山北路", "北向南", {"延安西路至长寿路", "长寿路至武宁路"}}};
+        std::vector<VLMRoadClosure>{{"岚桥路", "北向南", {"望澜路至鹤汀路", "鹤汀路至琴湾路"}}};
     auto closures = card<VLMRoadClosureDetailCollectionViewCell>(246);
-    EXPECT_EQ(closures->firstRoadName->text(), "中山北路");
+    EXPECT_EQ(closures->firstRoadName->text(), "岚桥路");
     EXPECT_EQ(closures->firstRoadSide->text(), "北向南");
-    EXPECT_EQ(closures->firstRoadPart->text(), "延安西路至长寿路\n长寿路至武宁路");
+    EXPECT_EQ(closures->firstRoadPart->text(), "望澜路至鹤汀路\n鹤汀路至琴湾路");
     EXPECT_EQ(closures->secondRoadName->text(), "");
 }
 

@@ -227,14 +227,14 @@ TEST_F(CityDashboardTest, ARefreshWithACardOpenReloadsTheTilesAroundItAndTheCard
     // Each feed answers differently now; every tile must follow, the moved ones included.
     sim::serveCityFeedAnswer(
         sim(), CityFeed::RoadClosures,
-        plat::Json{{"data", plat::Json::array({{{"road", "延安高架"}, {"side", "东向西"}}})}});
+        plat::Json{{"data", plat::Json::array({{{"road", "望澜高架"}, {"side", "东向西"}}})}});
     sim::serveCityFeedAnswer(sim(), CityFeed::PlateAuctions, plat::Json::array());
     refresh();
     settle();
     EXPECT_EQ(tile(0)->valueLabel->text(), plat::localized("no_data"));
     scrollTo(9);
     EXPECT_EQ(tile(9)->valueLabel->text(), "东向西");
-    EXPECT_EQ(tile(9)->rightDetailLabel->text(), "延安高架");
+    EXPECT_EQ(tile(9)->rightDetailLabel->text(), "望澜高架");
 }
 
 TEST_F(CityDashboardTest, AnOpenCardShowsWhatARefreshBroughtItsFeed) {
@@ -243,16 +243,16 @@ TEST_F(CityDashboardTest, AnOpenCardShowsWhatARefreshBroughtItsFeed) {
     scrollTo(9);
     auto closures = cellAt<VLMRoadClosureDetailCollectionViewCell>(9);
     ASSERT_TRUE(closures);
-    EXPECT_EQ(closures->firstRoadName->text(), "中山北路");
+    EXPECT_EQ(closures->firstRoadName->text(), "岚桥路");
     EXPECT_NE(closures->thirdRoadName->text(), "");
     sim::serveCityFeedAnswer(
         sim(), CityFeed::RoadClosures,
-        plat::Json{{"data", plat::Json::array({{{"road", "延安高架"}, {"side", "东向西"}}})}});
+        plat::Json{{"data", plat::Json::array({{{"road", "望澜高架"}, {"side", "东向西"}}})}});
     refresh();
     settle();
     closures = cellAt<VLMRoadClosureDetailCollectionViewCell>(9);
     ASSERT_TRUE(closures);
-    EXPECT_EQ(closures->firstRoadName->text(), "延安高架");
+    EXPECT_EQ(closures->firstRoadName->text(), "望澜高架");
     EXPECT_EQ(closures->firstRoadSide->text(), "东向西");
     EXPECT_EQ(closures->thirdRoadName->text(), "");
 }
@@ -272,8 +272,8 @@ class DashboardTileStateTest : public CityDashboardTest, public testing::WithPar
 const std::vector<std::string> kNeutral = {"暂无数据 | 元", "0.00 | [image]", "0.00 | 元", " | 全市", " | ",
                                            "0.00 | 元/斤",  "期 | 双色球",    "中超 | ",   " | "};
 const std::vector<std::string> kData = {"95,000 | 元",        "3268.42 | [image]", "7.44 | 元",
-                                        "基本畅通 | 全市",    "Ⅲ类 | 苏州河",      "2.95 | 元/斤",
-                                        "2026143期 | 双色球", "中超 | 第29轮",     "北向南 | 中山北路"};
+                                        "基本畅通 | 全市",    "Ⅲ类 | 镜溪",        "2.95 | 元/斤",
+                                        "2026143期 | 双色球", "中超 | 第29轮",     "北向南 | 岚桥路"};
 
 TEST_P(DashboardTileStateTest, TilesShowWhatTheirFeedsHold) {
     const auto& c = GetParam();
@@ -523,9 +523,9 @@ TEST_F(CityDashboardTest, TheOlderFootballCardRefillsFromItsOwnLoad) {
     EXPECT_EQ(older->leftFirstHomeLabel->text(), "");  // no load of its own at creation
     older->updateSports();
     ASSERT_TRUE(loop().runUntil([&] { return older->leftFirstScoreLabel->text() == "2 - 1"; }, 10s));
-    EXPECT_EQ(older->leftFirstHomeLabel->text(), "凯斯蒙特海港");
-    EXPECT_EQ(older->leftThirAwayLabel->text(), "西岭亚泰");
-    EXPECT_EQ(older->rightThirHomeLabel->text(), "湖畔海牛");
+    EXPECT_EQ(older->leftFirstHomeLabel->text(), "凯斯蒙特灯塔");
+    EXPECT_EQ(older->leftThirAwayLabel->text(), "栖渚飞鱼");
+    EXPECT_EQ(older->rightThirHomeLabel->text(), "鸥矶石狮");
     EXPECT_EQ(requestsTo("/" + sim::cityFeedPath(CityFeed::Football)), 1u);
 
     // A failed load shows the feed as it stands again.

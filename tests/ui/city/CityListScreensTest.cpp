@@ -156,8 +156,8 @@ TEST_F(CityListScreensTest, EveryVisitToTheLotteryListIsOnePageView) {
 
 // ---- road closures --------------------------------------------------------------------------------
 
-const std::vector<std::string> kRoads = {"中山北路/北向南 65", "中山北路/南向北 50", "南京东路/双向 50",
-                                         "滨江大道/东向西 50", "世纪大道/西向东 80", "龙华中路/双向 50"};
+const std::vector<std::string> kRoads = {"岚桥路/北向南 65",     "岚桥路/南向北 50",   "松岚路/双向 50",
+                                         "滨澜快速路/东向西 50", "晓渚大道/西向东 80", "翎湾大道/双向 50"};
 
 TEST_F(CityListScreensTest, TheRoadListShowsEveryClosureWithItsSectionsOnRowsSizedByThem) {
     loadRoads();
@@ -169,7 +169,7 @@ TEST_F(CityListScreensTest, TheRoadListShowsEveryClosureWithItsSectionsOnRowsSiz
     EXPECT_EQ(table.separatorStyle(), plat::TableViewCellSeparatorStyle::None);
     EXPECT_EQ(roads(table), kRoads);
     auto first = row<VLMRoadClosureTableViewCell>(table, 0);
-    EXPECT_EQ(first->partsLabel->text(), "延安西路至长寿路\n长寿路至武宁路");
+    EXPECT_EQ(first->partsLabel->text(), "望澜路至鹤汀路\n鹤汀路至琴湾路");
     EXPECT_EQ(first->contentView()->backgroundColor(), paletteWhiteColor());
     EXPECT_EQ(row<VLMRoadClosureTableViewCell>(table, 1)->contentView()->backgroundColor(),
               paletteBackgroundGrayColor());

@@ -22,7 +22,7 @@ namespace {
 
 VLMAQIInfo row(std::optional<std::string> index, const std::string& quality) {
     VLMAQIInfo info;
-    info.name = "静安监测站";
+    info.name = "鸥矶监测站";
     info.setIndex(std::move(index));
     info.quality = quality;
     info.primaryPollutant = "PM2.5";
@@ -67,7 +67,7 @@ TEST_P(AQIPanelsTest, PanelAndRowShowTheLevelColour) {
 
     auto site = VLMAQISiteView::initWithFrame({});
     site->setInfo(info);
-    EXPECT_EQ(site->siteLabel()->text(), "静安监测站");
+    EXPECT_EQ(site->siteLabel()->text(), "鸥矶监测站");
     EXPECT_EQ(site->indexLabel()->text(), c.index.value_or(""));
     EXPECT_EQ(site->qualityLabel()->text(), c.quality);
     EXPECT_EQ(site->qualityLabel()->backgroundColor(), c.colour);

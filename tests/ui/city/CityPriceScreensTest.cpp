@@ -125,9 +125,9 @@ TEST_F(CityPriceScreensTest, FuelTrendChartsTheSixLatestReleasesWithTheirDatesUn
 }
 
 TEST_F(CityPriceScreensTest, FuelTrendDatesFollowTheDevicesZoneAndMarkEachNewYear) {
-    setZone("America/New_York");
+    setZone("<-05>5<-04>,M3.2.0,M11.1.0");
     plat::Json history = plat::Json::array();
-    // 03:00 in the city on the 1st of January is still the 31st of December in New York.
+    // 03:00 in the city on the 1st of January is still the 31st of December five hours behind UTC.
     for (const char* release :
          {"2015-12-28T17:00:00.000+0800", "2016-01-01T03:00:00.000+0800", "2016-01-25T17:00:00.000+0800"})
         history.push_back(

@@ -236,9 +236,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, RiverFeedFailureTest,
 
 TEST_F(RiverScreensTest, ARowTapShowsTheMapAtOnceAndSelectsThatRowsPointHalfASecondLater) {
     // Two points share a name; the river differs.
-    serve({{"大桥", "苏州河", "Ⅲ", 31.2451, 121.4904},
-           {"吴泾", "黄浦江", "Ⅱ", 31.0560, 121.4631},
-           {"大桥", "黄浦江", "Ⅴ+", 31.2087, 121.5002}});
+    serve({{"大桥", "镜溪", "Ⅲ", 27.2451, 131.4904},
+           {"荻川闸", "苍澜江", "Ⅱ", 27.0560, 131.4631},
+           {"大桥", "苍澜江", "Ⅴ+", 27.2087, 131.5002}});
     open();
     tapSegment(1);
     const auto cells = list().tableview->visibleCells();
@@ -252,11 +252,11 @@ TEST_F(RiverScreensTest, ARowTapShowsTheMapAtOnceAndSelectsThatRowsPointHalfASec
     loop().runFor(500ms);
     // The third point, not the first of that name.
     EXPECT_EQ(selected(), map().annotationsArr[2]);
-    EXPECT_NEAR(map().mapView->centerCoordinate().latitude, 31.2087, 1e-9);
-    EXPECT_NEAR(map().mapView->centerCoordinate().longitude, 121.5002, 1e-9);
+    EXPECT_NEAR(map().mapView->centerCoordinate().latitude, 27.2087, 1e-9);
+    EXPECT_NEAR(map().mapView->centerCoordinate().longitude, 131.5002, 1e-9);
     auto view = badgeView(map().annotationsArr[2]);
     ASSERT_TRUE(view && view->calloutView);
-    EXPECT_EQ(view->calloutView->subtitleLabel->text(), "河流:黄浦江");
+    EXPECT_EQ(view->calloutView->subtitleLabel->text(), "河流:苍澜江");
     EXPECT_EQ(view->calloutView->qualityLabel->text(), "水质:劣Ⅴ类");
 
     // Row 0 picks the first; without a row the first of the name is chosen.
@@ -305,8 +305,8 @@ TEST_F(RiverScreensTest, TheBubbleShowsThePointAboveItsBadgeAndIsKeptBetweenSele
     EXPECT_EQ(bubble->frame().size, (plat::Size{120, 80}));
     EXPECT_NEAR(bubble->frame().midX(), view->bounds().width() / 2, 1e-9);
     EXPECT_NEAR(bubble->frame().maxY(), 0, 1e-9);
-    EXPECT_EQ(bubble->titleLabel->text(), "外白渡桥");
-    EXPECT_EQ(bubble->subtitleLabel->text(), "河流:苏州河");
+    EXPECT_EQ(bubble->titleLabel->text(), "望澜桥");
+    EXPECT_EQ(bubble->subtitleLabel->text(), "河流:镜溪");
     EXPECT_EQ(bubble->qualityLabel->text(), "水质:Ⅲ类");
     // No bubble of the map's own.
     EXPECT_FALSE(map().mapView->calloutView());
@@ -331,7 +331,7 @@ TEST_F(RiverScreensTest, TheBubbleShowsThePointAboveItsBadgeAndIsKeptBetweenSele
     map().mapView->selectAnnotation(annotation, false);
     EXPECT_EQ(view->calloutView, bubble);
     EXPECT_EQ(bubble->superview(), view);
-    EXPECT_EQ(bubble->titleLabel->text(), "外白渡桥");
+    EXPECT_EQ(bubble->titleLabel->text(), "望澜桥");
 }
 
 TEST_F(RiverScreensTest, BadgesFitTheirClassTextAroundTheirCentre) {
@@ -364,10 +364,10 @@ TEST_F(RiverScreensTest, AnnotationsAreEqualWhenTheirCoordinatesAgreeToFiveDecim
         bool equal;
     };
     const std::vector<Case> cases = {
-        {"the same place", {31.2451, 121.4904}, {31.2451, 121.4904}, true},
-        {"below the fifth decimal", {31.245101, 121.490401}, {31.245104, 121.490399}, true},
-        {"the fifth decimal differs", {31.24511, 121.4904}, {31.24512, 121.4904}, false},
-        {"latitude and longitude swapped", {31.2, 121.4}, {121.4, 31.2}, false},
+        {"the same place", {27.2451, 131.4904}, {27.2451, 131.4904}, true},
+        {"below the fifth decimal", {27.245101, 131.490401}, {27.245104, 131.490399}, true},
+        {"the fifth decimal differs", {27.24511, 131.4904}, {27.24512, 131.4904}, false},
+        {"latitude and longitude swapped", {27.2, 131.4}, {131.4, 27.2}, false},
         {"zero and minus zero", {0.0, -0.0}, {-0.0, 0.0}, true},
     };
     for (const Case& c : cases) {
@@ -419,7 +419,7 @@ TEST_F(RiverScreensTest, TheBubbleIsARoundedBodyWithAPointerAtTheBottomCentre) {
 
 TEST_F(RiverScreensTest, TheLocateButtonFollowsTheUserAndTheScreenKeepsTheLocation) {
     plat::BuildSettings::shared().set("location",
-                                      {{"latitude", 31.2}, {"longitude", 121.5}, {"accuracy", 10}});
+                                      {{"latitude", 27.2}, {"longitude", 131.5}, {"accuracy", 10}});
     loadFeed();
     open();
     loop().runFor(500ms);
@@ -434,7 +434,7 @@ TEST_F(RiverScreensTest, TheLocateButtonFollowsTheUserAndTheScreenKeepsTheLocati
     touches->tapView(*map().locationButton);
     EXPECT_EQ(mapView.userTrackingMode(), plat::UserTrackingMode::Follow);
     EXPECT_EQ(map().locationButton->imageForState(plat::ControlStateNormal)->name(), "location_yes");
-    EXPECT_NEAR(mapView.centerCoordinate().latitude, 31.2, 1e-9);
+    EXPECT_NEAR(mapView.centerCoordinate().latitude, 27.2, 1e-9);
 }
 
 TEST_F(RiverScreensTest, TheIndicatorIsShownOnceInTheMiddleAndRemoved) {

@@ -111,7 +111,7 @@ TEST_F(WeatherDetailTest, ShowsTheWeatherForecastsIndexesAndAirQuality) {
     window->layoutIfNeeded();
     EXPECT_EQ(stations->frame().height(), 9 * 52 + 42);
     EXPECT_EQ(stations->stationViews[3]->frame(), (plat::Rect{0, 3 * 52, stations->bounds().width(), 52}));
-    EXPECT_EQ(stations->stationViews[0]->siteLabel()->text(), "普陀");
+    EXPECT_EQ(stations->stationViews[0]->siteLabel()->text(), "雁汀");
     auto kit = TLStatistics::existingInstance();
     EXPECT_TRUE(kit->viewAccessTimeDic.contains(VLMWeatherDetailViewController::kPageName));
 }
@@ -179,9 +179,9 @@ TEST_F(WeatherDetailTest, FailedLoadsChangeNothingButClearTheAirQuality) {
 }
 
 TEST_F(WeatherDetailTest, DatesAreWrittenInTheDevicesZone) {
-    setZone("America/Los_Angeles");
+    setZone("<-08>8");
     present();
-    // 08:00 on the 14th in the city is the afternoon of the 13th in Los Angeles.
+    // 08:00 on the 14th in the city is the afternoon of the 13th sixteen hours behind it.
     EXPECT_EQ(text(screen->todayDate), "12/13");
     auto hours = screen->nexthoursView.lock();
     plat::GraphicsContext context(hours->bounds().size, 1.0);

@@ -66,9 +66,9 @@ TEST_F(FinanceListsTest, TheHotListShowsChangeWithoutAndTurnoverWithAPercentSign
     auto screen = std::make_shared<VLMHotStocksViewController>();
     screen->setTitle("热门股票");
     screen->containerViewController = container;
-    screen->stocks = {stock("300059_SZ", "东方财富", 13.05, 10.02, 9.46),
-                      stock("601166_SH", "兴业银行", 17.92, 0, 0.28),
-                      stock("601899_SH", "紫金矿业", 13.62, -9.97, 4.25)};
+    screen->stocks = {stock("468133_LV", "鸥矶财富", 13.05, 10.02, 9.46),
+                      stock("713264_KS", "望澜银行", 17.92, 0, 0.28),
+                      stock("713906_KS", "苇渡矿业", 13.62, -9.97, 4.25)};
     push(screen);
     EXPECT_TRUE(pageOpen("HotStockView"));
     EXPECT_EQ(screen->tableView->contentInset().top, 104);
@@ -77,8 +77,8 @@ TEST_F(FinanceListsTest, TheHotListShowsChangeWithoutAndTurnoverWithAPercentSign
 
     auto first = row<VLMHotStockTableViewCell>(*screen->tableView, 0);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->nameLabel->text(), "东方财富");
-    EXPECT_EQ(first->codeLabel->text(), "300059");
+    EXPECT_EQ(first->nameLabel->text(), "鸥矶财富");
+    EXPECT_EQ(first->codeLabel->text(), "468133");
     EXPECT_EQ(first->priceLabel->text(), "13.05");
     EXPECT_EQ(first->ratioLabel->text(), "+10.02");
     EXPECT_EQ(first->tunLabel->text(), "9.46%");
@@ -93,23 +93,23 @@ TEST_F(FinanceListsTest, TheHotListShowsChangeWithoutAndTurnoverWithAPercentSign
     select(*screen->tableView, 2);
     auto web = top<VLMWebContentViewController>();
     ASSERT_TRUE(web);
-    EXPECT_EQ(web->title(), "紫金矿业");
-    EXPECT_EQ(topAddress(), financeAddress() + "/stock/index?secu=601899_SH");
+    EXPECT_EQ(web->title(), "苇渡矿业");
+    EXPECT_EQ(topAddress(), financeAddress() + "/stock/index?secu=713906_KS");
     EXPECT_FALSE(screen->tableView->indexPathForSelectedRow());
 }
 
 TEST_F(FinanceListsTest, StockAndIndustryRowsShowTheirFigures) {
     auto stocks = push(std::make_shared<VLMStockListViewController>());
-    stocks->stocks = {stock("000001_SZ", "平安银行", 10.45, -2.15)};
+    stocks->stocks = {stock("460014_LV", "汐晖银行", 10.45, -2.15)};
     stocks->tableView->reloadData();
     window->layoutIfNeeded();
     auto info = row<VLMStockInfoTableViewCell>(*stocks->tableView, 0);
     EXPECT_EQ(info->ratioLabel->text(), "-2.15%");
-    EXPECT_EQ(info->codeLabel->text(), "000001");
+    EXPECT_EQ(info->codeLabel->text(), "460014");
     EXPECT_EQ(info->priceLabel->textColor(), paletteGreenColor());
 
     auto industries = push(std::make_shared<VLMIndustryViewController>());
-    industries->industries = {industry("BK0473", "券商信托", 9.08, 85), industry("BK0428", "电力行业", 0, 8)};
+    industries->industries = {industry("HY0107", "券商信托", 9.08, 85), industry("HY0110", "电力行业", 0, 8)};
     industries->tableView->reloadData();
     window->layoutIfNeeded();
     auto up = row<VLMIndustryTableViewCell>(*industries->tableView, 0);
@@ -166,29 +166,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FinanceListsTest, AnIndustryRowOpensItsCompaniesLoadedByTheirOwnGetter) {
     auto industries = std::make_shared<VLMIndustryViewController>();
     industries->containerViewController = container;
-    industries->industries = {industry("BK0475", "银行", -0.55, 68)};
+    industries->industries = {industry("HY0102", "银行", -0.55, 68)};
     push(industries);
     select(*industries->tableView, 0);
     auto companies = top<VLMCompanyListViewController>();
     ASSERT_TRUE(companies);
     EXPECT_EQ(companies->industryName, "银行");
-    EXPECT_EQ(companies->industryCode, "BK0475");
+    EXPECT_EQ(companies->industryCode, "HY0102");
     EXPECT_EQ(companies->title(), "银行");
     ASSERT_TRUE(loop().runUntil([&] { return companies->companyArray.size() == 4u; }, 10s));
     window->layoutIfNeeded();
     EXPECT_EQ(companies->tableView->numberOfRowsInSection(0), 4);
     EXPECT_TRUE(companies->tableView->tableFooterView());
-    EXPECT_EQ(sim().journal().last("GET").query, "code=BK0475&sort=1");
+    EXPECT_EQ(sim().journal().last("GET").query, "code=HY0102&sort=1");
     // Its own getter: the shared one holds nothing of it.
     EXPECT_FALSE(getter().companyUpRanking);
     auto first = row<VLMStockInfoTableViewCell>(*companies->tableView, 0);
-    EXPECT_EQ(first->nameLabel->text(), "平安银行");
+    EXPECT_EQ(first->nameLabel->text(), "汐晖银行");
     EXPECT_EQ(first->ratioLabel->text(), "-2.15%");
     // No page view of its own.
     EXPECT_EQ(TLStatistics::existingInstance()->viewAccessTimeDic.size(), 0u);
 
     select(*companies->tableView, 0);
-    EXPECT_EQ(topAddress(), financeAddress() + "/stock/index?secu=000001_SZ");
+    EXPECT_EQ(topAddress(), financeAddress() + "/stock/index?secu=460014_LV");
 }
 
 TEST_F(FinanceListsTest, ACompanyListWithoutCompaniesShowsNoRows) {
@@ -197,7 +197,7 @@ TEST_F(FinanceListsTest, ACompanyListWithoutCompaniesShowsNoRows) {
         sim::serveFinanceFault(sim(), "/portalmobile/api/industry/detail.json", fault);
         auto companies = std::make_shared<VLMCompanyListViewController>();
         companies->industryName = "电力行业";
-        companies->industryCode = "BK0428";
+        companies->industryCode = "HY0110";
         push(companies);
         ++loads;
         ASSERT_TRUE(loop().runUntil(
@@ -249,20 +249,20 @@ TEST_F(StockSearchTest, TheFieldSitsInTheBarAndTakesTheKeyboardAtOnce) {
 }
 
 TEST_F(StockSearchTest, TypingSearchesEachChangeAndARowOpensTheEvaluationOfItsFullCode) {
-    type("茅");
-    ASSERT_TRUE(loop().runUntil([&] { return shownNames() == std::vector<std::string>{"贵州茅台"}; }, 10s));
-    type("台");
+    type("岚");
+    ASSERT_TRUE(loop().runUntil([&] { return shownNames() == std::vector<std::string>{"岚泉酒业"}; }, 10s));
+    type("泉");
     ASSERT_TRUE(loop().runUntil([&] { return searches() == 2u; }, 10s));
-    EXPECT_EQ(sim().journal().last("GET").formValue("key"), "茅台");
+    EXPECT_EQ(sim().journal().last("GET").formValue("key"), "岚泉");
     auto cell = row<VLMSearchStockTableViewCell>(*screen->searchTableView, 0);
-    EXPECT_EQ(cell->stockCodeLabel->text(), "600519");
+    EXPECT_EQ(cell->stockCodeLabel->text(), "712406");
 
     select(*screen->searchTableView, 0);
     EXPECT_FALSE(screen->searchBar->textField()->isFirstResponder());
     auto web = top<VLMWebContentViewController>();
     ASSERT_TRUE(web);
-    EXPECT_EQ(web->title(), "贵州茅台");
-    EXPECT_EQ(topAddress(), financeAddress() + "/evaluate?secu=600519_SH");
+    EXPECT_EQ(web->title(), "岚泉酒业");
+    EXPECT_EQ(topAddress(), financeAddress() + "/evaluate?secu=712406_KS");
 }
 
 TEST_F(StockSearchTest, OnlySpacesEmptyTheResultsWithoutARequest) {
@@ -289,9 +289,9 @@ TEST_F(StockSearchTest, OnlyTheAnswerToTheTextNowInTheFieldIsShown) {
     EXPECT_EQ(shownNames(), shown);
 
     // Cleared: the table empties at once, and a late answer does not fill it again.
-    sim::holdFinanceSearch(sim(), "平安");
+    sim::holdFinanceSearch(sim(), "汐晖");
     erase(2);
-    type("平安");
+    type("汐晖");
     ASSERT_TRUE(loop().runUntil([&] { return searches() == 4u; }, 10s));
     erase(2);
     EXPECT_TRUE(shownNames().empty());
@@ -334,9 +334,9 @@ TEST_F(NewsListTest, ShowsTwentyEntriesAndOpensTheirPages) {
     EXPECT_EQ(list->viewForFooterInSection(*list->tableview, 0)->backgroundColor(),
               plat::Color::rgb(227, 227, 227));
     auto second = newsRow(*list, 1);
-    EXPECT_EQ(second->newsTitleLabel->text(), "贵州茅台：关于2025年度利润分配预案的公告");
+    EXPECT_EQ(second->newsTitleLabel->text(), "岚泉酒业：关于2025年度利润分配预案的公告");
     EXPECT_EQ(second->newsPublishTimeLabel->text(), "03-02 10:48");
-    EXPECT_EQ(second->newsRelatedSharesLabel->text(), "贵州茅台");
+    EXPECT_EQ(second->newsRelatedSharesLabel->text(), "岚泉酒业");
     EXPECT_EQ(second->lineHeight, 0.5);
 
     select(*list->tableview, 2);

@@ -196,12 +196,12 @@ TEST_F(FinancePageTest, EachTileShowsTheFirstEntryOfItsList) {
     logIn();
     openRefreshed();
     const std::vector<TileCase> cases = {
-        {0, "热门股票", "东方财富", "+10.02%", "icon_stock_hot_up", true},
-        {1, "自选股", "贵州茅台", "+2.35%", "icon_self_stock_up", true},
+        {0, "热门股票", "鸥矶财富", "+10.02%", "icon_stock_hot_up", true},
+        {1, "自选股", "岚泉酒业", "+2.35%", "icon_self_stock_up", true},
         {2, "领涨行业", "券商信托", "+9.08%", "icon_stock_index_up", true},
         {3, "领跌行业", "有色金属", "-8.23%", "icon_stock_index_down", false},
-        {4, "涨幅榜", "东方财富", "+10.02%", "icon_stock_concept_up", true},
-        {5, "跌幅榜", "紫金矿业", "-9.97%", "icon_stock_concept_down", false},
+        {4, "涨幅榜", "鸥矶财富", "+10.02%", "icon_stock_concept_up", true},
+        {5, "跌幅榜", "苇渡矿业", "-9.97%", "icon_stock_concept_down", false},
     };
     for (const auto& c : cases) {
         auto cell = tile(c.item);
@@ -219,8 +219,8 @@ TEST_F(FinancePageTest, EachTileShowsTheFirstEntryOfItsList) {
 
 TEST_F(FinancePageTest, AChangeOfZeroIsGreenWithEachTilesIcon) {
     const Json still = {{"code", 200},
-                        {"message", Json::array({{{"code", "601166_SH"},
-                                                  {"name", {{"szh", "兴业银行"}}},
+                        {"message", Json::array({{{"code", "713264_KS"},
+                                                  {"name", {{"szh", "望澜银行"}}},
                                                   {"price", 17.92},
                                                   {"ratio", 0},
                                                   {"change", 0}}})}};
@@ -248,7 +248,7 @@ TEST_F(FinancePageTest, AChangeOfZeroIsGreenWithEachTilesIcon) {
 
 TEST_F(FinancePageTest, ATileWhoseListBecameEmptyShowsNoOlderEntry) {
     openRefreshed();
-    ASSERT_EQ(tile(0)->nameLabel->text(), "东方财富");
+    ASSERT_EQ(tile(0)->nameLabel->text(), "鸥矶财富");
     sim::serveFinanceFault(sim(), "/portalmobile/api/company/tun.json", FinanceFault::EmptyList);
     refresh();
     EXPECT_EQ(tile(0)->nameLabel->text(), "");
@@ -295,7 +295,7 @@ TEST_F(FinancePageTest, RankingTilesOpenTheirListsWithWhatTheGetterHolds) {
     }
     backToRoot();
     tapTile(5);
-    EXPECT_EQ(top<VLMStockListViewController>()->stocks[0].stockNameZH, "紫金矿业");
+    EXPECT_EQ(top<VLMStockListViewController>()->stocks[0].stockNameZH, "苇渡矿业");
 }
 
 TEST_F(FinancePageTest, TheOwnStocksTileOpensTheLoginOrTheSignedPage) {
@@ -339,8 +339,8 @@ TEST_F(FinancePageTest, TheNewsCardShowsThreeEntriesAndOpensTheirPages) {
     EXPECT_TRUE(card->noDataView->isHidden());
     EXPECT_EQ(card->firstNewsTitleLabel->text(), "两市早盘震荡走高，新能源车板块领涨");
     EXPECT_EQ(card->firstNewsPublishTimeLabel->text(), "03-02 11:32");
-    EXPECT_EQ(card->firstNewsRelatedSharesLabel->text(), "宁德时代");
-    EXPECT_EQ(card->secondNewsRelatedSharesLabel->text(), "贵州茅台");
+    EXPECT_EQ(card->firstNewsRelatedSharesLabel->text(), "翎动汽车");
+    EXPECT_EQ(card->secondNewsRelatedSharesLabel->text(), "岚泉酒业");
     EXPECT_EQ(card->threeNewsTitleLabel->text(), "半导体行业深度报告：国产替代进入加速期");
 
     // Types 3, 1 and 2: news, announcement, report.

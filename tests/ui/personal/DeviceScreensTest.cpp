@@ -64,7 +64,7 @@ protected:
 TEST_F(DeviceScreensTest, ListShowsTheThreeSegmentsAsTheServiceSortsThem) {
     logIn();
     openList();
-    EXPECT_EQ(rowNames(), (std::vector<std::string>{"客厅的iPad", "工作笔记本"}));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"客厅的平板", "工作笔记本"}));
     EXPECT_EQ(plat::ApplicationCore::shared().applicationIconBadgeNumber(), 2);
     selectSegment(1);
     EXPECT_EQ(rowNames(), (std::vector<std::string>{plat::localized("no_name_device"), "我的手机"}));
@@ -119,20 +119,20 @@ TEST_F(DeviceScreensTest, DetailShowsTheDevice) {
         std::string id, title, date, duration, location, mac, dateTitle;
     };
     const Case cases[] = {
-        {"dev-ipad", "客厅的iPad", "2026-12-14 09:12:45", plat::localized("signining"), "中山路地铁站",
+        {"dev-ipad", "客厅的平板", "2026-12-14 09:12:45", plat::localized("signining"), "琴湾路站",
          "A4:83:E7:1C:2B:90", plat::localized("signin_date")},
-        {"dev-phone", "我的手机", "2026-12-14 08:03:10", "01:02:05", "滨江公园", "F0:18:98:4E:7A:11",
+        {"dev-phone", "我的手机", "2026-12-14 08:03:10", "01:02:05", "苍澜滨江公园", "F0:18:98:4E:7A:11",
          plat::localized("latest_authentication_date")},
         {"dev-watch", plat::localized("no_name_device"), "2026-12-10 21:15:33", "00:14:02",
          plat::localized("no_latest_authentication_address"), plat::localized("get_mac_info_failure"),
          plat::localized("latest_authentication_date")},
-        {"dev-old", "旧平板", "2026-11-28 14:22:00", "100:00:00", "火车站南广场", "58:40:4E:D2:9A:03",
+        {"dev-old", "旧平板", "2026-11-28 14:22:00", "100:00:00", "凯斯蒙特火车站", "58:40:4E:D2:9A:03",
          plat::localized("latest_authentication_date")},
         {"dev-laptop", "工作笔记本", "2026-12-13 18:40:02", plat::localized("latest_signin_failure"),
-         "市图书馆", "3C:22:FB:08:61:D4", plat::localized("latest_authentication_date")},
+         "鹤汀图书馆", "3C:22:FB:08:61:D4", plat::localized("latest_authentication_date")},
     };
     // The dates are of the device's time zone.
-    setenv("TZ", "Asia/Shanghai", 1);
+    setenv("TZ", "<+08>-8", 1);
     tzset();
     logIn();
     loadDevices();
@@ -314,7 +314,7 @@ TEST_F(DeviceScreensTest, SwipeRemovalTakesTheConfirmedDevice) {
 TEST_F(DeviceScreensTest, AReloadWhileConfirmingRemovesTheConfirmedDeviceOrNothing) {
     logIn();
     openList();
-    // The pending list is swiped at row 0 ("客厅的iPad"); meanwhile the list reloads with a new device
+    // The pending list is swiped at row 0 ("客厅的平板"); meanwhile the list reloads with a new device
     // sorted before it.
     swipeToRemove(0);
     auto devices = sim::sampleDevices();

@@ -179,7 +179,7 @@ class TourismPhoneTest : public TourismScreensFixture, public ::testing::WithPar
 
 TEST_P(TourismPhoneTest, TheCallButtonDialsOnlyADialableNumber) {
     const PhoneCase& c = GetParam();
-    Json hotel = {{"name", "翠湖宾馆"}, {"address", "翠湖南路6号"}};
+    Json hotel = {{"name", "栖鹭湖宾馆"}, {"address", "翠澜路6号"}};
     if (!c.telephone.is_null()) hotel["telephone"] = c.telephone;
     sim::serveTourismFeedAnswer(sim(), sim::TourismFeed::Hotel, Json{{"data", Json::array({hotel})}});
     fetchAll();
@@ -202,11 +202,11 @@ TEST_P(TourismPhoneTest, TheCallButtonDialsOnlyADialableNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, TourismPhoneTest,
-    ::testing::Values(PhoneCase{"call", "0871-65158888", true, {"tel://0871-65158888"}},
-                      PhoneCase{"cancel", "0871-65158888", false, {}},
-                      PhoneCase{"international", "+86(871)65158888", true, {"tel://+86(871)65158888"}},
-                      PhoneCase{"service_code", "*21*0871#", true, {}},
-                      PhoneCase{"words_after_the_number", "0871-65158888 转 8001", true, {}},
+    ::testing::Values(PhoneCase{"call", "0609-65158888", true, {"tel://0609-65158888"}},
+                      PhoneCase{"cancel", "0609-65158888", false, {}},
+                      PhoneCase{"international", "+86(609)65158888", true, {"tel://+86(609)65158888"}},
+                      PhoneCase{"service_code", "*21*0609#", true, {}},
+                      PhoneCase{"words_after_the_number", "0609-65158888 转 8001", true, {}},
                       PhoneCase{"no_telephone", nullptr, true, {}}),
     CaseName());
 
@@ -292,17 +292,17 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::string("http://hotels.velmora.test/700"),
                                       {}},
                       DescriptionCase{"tel_link",
-                                      "<p>预订 <a href=\"tel:0871-65158888\">0871-65158888</a></p>",
+                                      "<p>预订 <a href=\"tel:0609-65158888\">0609-65158888</a></p>",
                                       {"预订"},
                                       {},
-                                      "0871-65158888",
+                                      "0609-65158888",
                                       {},
-                                      {"tel://0871-65158888"}},
+                                      {"tel://0609-65158888"}},
                       DescriptionCase{"tel_link_with_a_service_code",
-                                      "<p><a href=\"tel:*21*0871%23\">转接</a></p>",
+                                      "<p><a href=\"tel:*21*0609%23\">转接</a></p>",
                                       {"转接"},
                                       {},
-                                      "0871%23",
+                                      "0609%23",
                                       {},
                                       {}},
                       DescriptionCase{"file_image_and_link",

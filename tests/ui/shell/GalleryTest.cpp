@@ -91,7 +91,7 @@ public:
         VLMViewController::viewDidLoad();
         view()->setBackgroundColor(paletteBackgroundGrayColor());
         const std::vector<std::string> rows = {"今日油价  92号  7.85 元/升", "空气质量  良  AQI 68",
-                                               "黄浦江  水质 II 类"};
+                                               "苍澜江  水质 II 类"};
         for (std::size_t i = 0; i < rows.size(); ++i) {
             auto row = std::make_shared<plat::View>(Rect{0, 80 + 56.0 * i, 375, 55});
             row->setBackgroundColor(paletteWhiteColor());
@@ -117,7 +117,7 @@ TEST_F(GalleryTest, NavigationBarOverAPushedScreen) {
     for (std::size_t i = 0; i < 3; ++i) {
         const Rect row =
             frameOf(texts, std::vector<std::string>{"今日油价  92号  7.85 元/升", "空气质量  良  AQI 68",
-                                                    "黄浦江  水质 II 类"}[i]);
+                                                    "苍澜江  水质 II 类"}[i]);
         EXPECT_DOUBLE_EQ(row.origin.y, 80 + 56.0 * i);
         EXPECT_DOUBLE_EQ(row.origin.x, 16);
     }

@@ -156,7 +156,7 @@ TEST_F(SpotEvaluationTest, TheSurveyDropsInWithFiveLitStarsAndFourRows) {
     EXPECT_EQ(title->title->text(), "欢迎回到Velmora");
     EXPECT_EQ(title->tip->text(), "请花几秒时间反馈一下上次的使用体验吧");
     auto message = s->messageCell();
-    EXPECT_EQ(message->address->text(), "上次使用场点:  人民广场站");
+    EXPECT_EQ(message->address->text(), "上次使用场点:  望澜广场站");
     EXPECT_EQ(message->time->text(), "上次使用时间:  2026-03-01 18:20");
     EXPECT_FALSE(message->mapButton->isHidden());
     EXPECT_EQ(s->commitCell()->notBotherCheckBox->text(), "两周之内不再评价");
@@ -499,7 +499,7 @@ TEST_F(SpotEvaluationTest, TheMapOfTheLastSiteSlidesInAndOut) {
 
 TEST_F(SpotEvaluationTest, ASiteWithoutLocationHasNoMapButton) {
     endpoints->setLastSite(
-        {{"name", "人民广场站"}, {"code", "PS-0101"}, {"lastLoginStr", "2026-03-01 18:20"}});
+        {{"name", "望澜广场站"}, {"code", "PS-0101"}, {"lastLoginStr", "2026-03-01 18:20"}});
     auto s = offer();
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->messageCell()->mapButton->isHidden());

@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kStamp = "Tue, 01 Mar 2016 08:00:00 GMT";
 constexpr const char* kNewerStamp = "Wed, 02 Mar 2016 08:00:00 GMT";
-constexpr double kUserLat = 31.2, kUserLon = 121.5;
+constexpr double kUserLat = 27.2, kUserLon = 131.5;
 // Metres per degree of a meridian on the map's sphere.
 constexpr double kMetersPerDegree = 6378137.0 * M_PI / 180;
 
@@ -60,8 +60,8 @@ protected:
     void SetUp() override {
         WithWindow::SetUp();
         routes = std::make_unique<sim::RouteService>(sim());
-        plat::BuildSettings::shared().set("cityHotspotArea", plat::Json::array({31.0, 121.2, 31.5, 121.8}));
-        plat::BuildSettings::shared().set("cityMapCenter", plat::Json::array({31.23, 121.47}));
+        plat::BuildSettings::shared().set("cityHotspotArea", plat::Json::array({27.0, 131.2, 27.5, 131.8}));
+        plat::BuildSettings::shared().set("cityMapCenter", plat::Json::array({27.23, 131.47}));
         resources().publishHotspots(30, kStamp);
     }
     void TearDown() override {
@@ -149,7 +149,7 @@ TEST_F(FinderTest, WithoutAHotspotFileTheMapOpensEmptyAndOffersTheDownload) {
     EXPECT_EQ(alert->buttonTitleAtIndex(1), plat::localized("download"));
     EXPECT_TRUE(markers().empty());
     // No fix: the map stays on the city's centre.
-    EXPECT_NEAR(map().mapView->centerCoordinate().latitude, 31.23, 1e-9);
+    EXPECT_NEAR(map().mapView->centerCoordinate().latitude, 27.23, 1e-9);
     EXPECT_EQ(finder->segmentControl->titleForSegment(0), plat::localized("hot_map"));
     EXPECT_EQ(finder->customNavigationBar()->titleView(), finder->segmentControl);
 
@@ -299,7 +299,7 @@ TEST_F(FinderTest, ChoosingARowPinsTheHotspotAndDrawsTheWalkingRoute) {
 
     ASSERT_TRUE(loop().runUntil([&] { return !map().pathPolylines.empty(); }, 10s));
     const auto request = sim().journal().last("GET", "route.velmora-maps.test");
-    EXPECT_EQ(request.formValue("origin"), "121.500000,31.200000");
+    EXPECT_EQ(request.formValue("origin"), "131.500000,27.200000");
     EXPECT_EQ(map().mapView->overlays().size(), map().pathPolylines.size());
     auto renderer = std::dynamic_pointer_cast<plat::PolylineRenderer>(
         map().mapView->rendererForOverlay(map().pathPolylines[0]));
@@ -367,11 +367,11 @@ TEST_F(FinderTest, AFailedOrUnusableRouteLeavesTheEarlierRoute) {
         {"refused", R"({"status":"0","info":"OVER_LIMIT"})"},
         {"no route", R"({"status":"1","count":"0","route":{"paths":[]}})"},
         {"a pair that is no number", R"({"status":"1","count":"1","route":{"paths":[{"steps":[)"
-                                     R"({"polyline":"121.5,31.2;121.5,abc"}]}]}})"},
+                                     R"({"polyline":"131.5,27.2;131.5,abc"}]}]}})"},
         {"a pair beyond the poles", R"({"status":"1","count":"1","route":{"paths":[{"steps":[)"
-                                    R"({"polyline":"121.5,31.2;121.5,95"}]}]}})"},
+                                    R"({"polyline":"131.5,27.2;131.5,95"}]}]}})"},
         {"not finite",
-         R"({"status":"1","count":"1","route":{"paths":[{"steps":[{"polyline":"121.5,1e999"}]}]}})"},
+         R"({"status":"1","count":"1","route":{"paths":[{"steps":[{"polyline":"131.5,1e999"}]}]}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,19 +394,19 @@ TEST_F(FinderTest, RouteTextIsReadAsPairsAndRefusedWhenItIsNotCoordinates) {
         std::optional<C> coordinates;
     };
     const std::vector<Case> cases = {
-        {"pairs", "121.5,31.2;121.6,31.3", ";", C{{31.2, 121.5}, {31.3, 121.6}}},
-        {"no token counts as a comma", "121.5,31.2,121.6,31.3", std::nullopt,
-         C{{31.2, 121.5}, {31.3, 121.6}}},
-        {"an odd last part is ignored", "121.5,31.2;121.6", ";", C{{31.2, 121.5}}},
+        {"pairs", "131.5,27.2;131.6,27.3", ";", C{{27.2, 131.5}, {27.3, 131.6}}},
+        {"no token counts as a comma", "131.5,27.2,131.6,27.3", std::nullopt,
+         C{{27.2, 131.5}, {27.3, 131.6}}},
+        {"an odd last part is ignored", "131.5,27.2;131.6", ";", C{{27.2, 131.5}}},
         {"no text", std::nullopt, ";", C{}},
         {"empty text", "", ";", C{}},
-        {"letters", "121.5,x", ";", std::nullopt},
-        {"a number with trailing junk", "121.5,31.2abc", ";", std::nullopt},
-        {"an empty pair", "121.5,31.2;;121.6,31.3", ";", std::nullopt},
-        {"nan", "nan,31.2", ";", std::nullopt},
-        {"infinite", "121.5,inf", ";", std::nullopt},
-        {"overflowing", "1e400,31.2", ";", std::nullopt},
-        {"latitude out of range", "121.5,91", ";", std::nullopt},
+        {"letters", "131.5,x", ";", std::nullopt},
+        {"a number with trailing junk", "131.5,27.2abc", ";", std::nullopt},
+        {"an empty pair", "131.5,27.2;;131.6,27.3", ";", std::nullopt},
+        {"nan", "nan,27.2", ";", std::nullopt},
+        {"infinite", "131.5,inf", ";", std::nullopt},
+        {"overflowing", "1e400,27.2", ";", std::nullopt},
+        {"latitude out of range", "131.5,91", ";", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -420,7 +420,7 @@ TEST_F(FinderTest, RouteTextIsReadAsPairsAndRefusedWhenItIsNotCoordinates) {
         }
     }
     std::string many;
-    for (std::size_t i = 0; i <= VLMWifiMapViewController::kMaxRoutePoints; ++i) many += "121.5,31.2;";
+    for (std::size_t i = 0; i <= VLMWifiMapViewController::kMaxRoutePoints; ++i) many += "131.5,27.2;";
     EXPECT_FALSE(VLMWifiMapViewController::coordinatesForString(many, ";"));
 }
 
@@ -432,7 +432,7 @@ TEST_F(FinderTest, AStalePassNeverReplacesFreshMarkers) {
     ASSERT_FALSE(fresh.empty());
     const auto generation = map().clusterGeneration();
     // A pass begun before the newest one ends late with other markers: they are dropped.
-    auto stale = std::make_shared<TBClusterAnnotation>(plat::LocationCoordinate{31.3, 121.6}, 9);
+    auto stale = std::make_shared<TBClusterAnnotation>(plat::LocationCoordinate{27.3, 131.6}, 9);
     map().updateMapViewAnnotationsWithAnnotations({stale}, generation - 1);
     EXPECT_EQ(markers(), fresh);
     // The newest pass's markers are applied: kept ones stay the same objects, others come and go.
@@ -456,17 +456,17 @@ TEST_F(FinderTest, SmallClustersZoomInAndOthersOnlyOpenTheirCallout) {
     };
     for (const Case& c : {Case{1, false}, Case{2, true}, Case{4, true}, Case{5, false}}) {
         SCOPED_TRACE(c.count);
-        auto marker = std::make_shared<TBClusterAnnotation>(plat::LocationCoordinate{31.21, 121.49}, c.count);
+        auto marker = std::make_shared<TBClusterAnnotation>(plat::LocationCoordinate{27.21, 131.49}, c.count);
         auto& mapView = *map().mapView;
         mapView.setZoomLevel(12);
-        mapView.setCenterCoordinate({31.2, 121.5});
+        mapView.setCenterCoordinate({27.2, 131.5});
         mapView.addAnnotation(marker);
         auto view = std::dynamic_pointer_cast<TBClusterAnnotationView>(mapView.viewForAnnotation(marker));
         ASSERT_TRUE(view);
         EXPECT_EQ(view->count(), static_cast<std::uint64_t>(c.count));
         mapView.selectAnnotation(marker, true);
         EXPECT_EQ(mapView.zoomLevel(), c.zooms ? 13 : 12);
-        EXPECT_NEAR(mapView.centerCoordinate().latitude, c.zooms ? 31.21 : 31.2, 1e-9);
+        EXPECT_NEAR(mapView.centerCoordinate().latitude, c.zooms ? 27.21 : 27.2, 1e-9);
         ASSERT_TRUE(mapView.calloutView());
         mapView.removeAnnotation(marker);
     }
