@@ -239,7 +239,8 @@ protected:
     // Types the simulator's demo account into the login screen on show and presses its login button;
     // true once the web service has answered the login that follows the portal's.
     bool logInWithTheDemoAccount() {
-        click(plat::Screen::kWidth / 2, 202);  // phone number field
+        // Keys that reach the window before it takes text are lost.
+        clickExpecting(plat::Screen::kWidth / 2, 202, "window: text input started");  // phone number field
         type("13800000000");
         click(125, 258);  // password field
         type("velmora-demo");
