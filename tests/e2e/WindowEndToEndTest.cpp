@@ -75,7 +75,6 @@ public:
     ~Child() { stop(); }
 
     bool started() const { return pid_ > 0; }
-    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
     void signal(int number) const {
         if (pid_ > 0) kill(pid_, number);
     }
