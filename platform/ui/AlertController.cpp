@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/Button.h"
@@ -134,6 +135,12 @@ void AlertController::build() {
         buttons_.emplace_back(action, b);
     }
     v->setNeedsLayout();
+}
+
+// Once on screen, its buttons take touches; tests driving the whole program wait for this.
+void AlertController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    LOG_INFO("alert: shown");
 }
 
 void AlertController::viewDidLayoutSubviews() {

@@ -68,6 +68,7 @@ public:
 
     void loadView() override;
     void viewDidLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
 
 private:
     std::vector<std::shared_ptr<AlertAction>> orderedActions() const;

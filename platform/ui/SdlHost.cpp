@@ -154,7 +154,11 @@ void SdlHost::followTextInput() {
         input_.textEditing("");
         return;
     }
-    if (!wasEditing) SDL_StartTextInput();
+    if (!wasEditing) {
+        // Keys read from the display before this are not text: whoever types waits for this line.
+        SDL_StartTextInput();
+        LOG_INFO("window: text input started");
+    }
     SDL_Rect area{static_cast<int>(rect->x()), static_cast<int>(rect->y()), static_cast<int>(rect->width()),
                   static_cast<int>(rect->height())};
     SDL_SetTextInputRect(&area);

@@ -211,14 +211,16 @@ protected:
     bool waitForAdAnswers() {
         return waitFor([] { return VLMAdvertisePresenter::sharedInstance().fetchesInFlight() == 0; });
     }
-    // Lets answers already on their way arrive.
+    // Runs (without moving the clock) until everything started so far has finished: every answer on
+    // its way has arrived and been handled. Samples on the way.
     void settle() {
-        loop().runUntil(
-            [&] {
-                sample();
-                return false;
-            },
-            std::chrono::milliseconds(300));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool idle = false;
+        while (!(idle = loop().runUntilIdle(plat::Seconds(0.05))) &&
+               std::chrono::steady_clock::now() < giveUp)
+            sample();
+        sample();
+        EXPECT_TRUE(idle) << "the loop did not become idle";
     }
 
     // The requests the simulator received: "GET /path".

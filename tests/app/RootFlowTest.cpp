@@ -204,23 +204,28 @@ TEST_F(RootFlowTest, LaunchPaths) {
 
 // Holds every answer of one route until released, so that manual time can pass while it is on its way.
 // The route outlives this object (the program may ask again after it is gone): the handler shares the
-// flag, and a HeldRoute that goes releases what it held.
+// flag, and a HeldRoute that goes releases what it held. It must go before the simulator.
 class HeldRoute {
 public:
     HeldRoute(sim::Simulator& simulator, const std::string& host, const std::string& method,
-              const std::string& path, sim::Response answer) {
+              const std::string& path, sim::Response answer)
+        : simulator_(simulator) {
         simulator.route(host, method, path, [&simulator, released = released_, answer](const sim::Request&) {
-            while (!*released && simulator.waitUnlessStopped(std::chrono::milliseconds(5))) {
-            }
+            // A release after the request arrived ends the wait, even one that comes before it begins.
+            if (!*released) simulator.waitUnlessStopped(plat::Seconds::max());
             return answer;
         });
     }
     ~HeldRoute() { release(); }
     HeldRoute(const HeldRoute&) = delete;
     HeldRoute& operator=(const HeldRoute&) = delete;
-    void release() { *released_ = true; }
+    void release() {
+        *released_ = true;
+        simulator_.releaseWaits();
+    }
 
 private:
+    sim::Simulator& simulator_;
     std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
 };
 

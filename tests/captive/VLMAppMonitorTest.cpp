@@ -156,6 +156,11 @@ struct CycleCase {
     std::vector<Shown> shown;
     bool taskOpened;
 };
+
+void PrintTo(const CycleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // A login the portal reports successful is followed by a probe before the cycle ends.
 const std::vector<std::string> kLoginOK = {"reachability 3", "willCheck", "captive 1",   "willLogin",
                                            "willCheck",      "captive 0", "completed 0", "posted"};

@@ -219,6 +219,10 @@ struct RefusedTokenCase {
     bool tokenKept;
 };
 
+void PrintTo(const RefusedTokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class VLMCaptiveAuthenticatorTokenTest : public VLMCaptiveAuthenticatorTest,
                                          public ::testing::WithParamInterface<RefusedTokenCase> {};
 

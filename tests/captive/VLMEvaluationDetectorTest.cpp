@@ -152,6 +152,10 @@ struct QuietCase {
     bool loggedIn;
 };
 
+void PrintTo(const QuietCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class VLMEvaluationDetectorQuietTest : public VLMEvaluationDetectorTest,
                                        public ::testing::WithParamInterface<QuietCase> {};
 
@@ -176,6 +180,10 @@ struct FrontCase {
     // Arranges the windows and returns the controller expected in front.
     std::function<std::shared_ptr<plat::ViewController>(VLMEvaluationDetectorTest&)> arrange;
 };
+
+void PrintTo(const FrontCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VLMEvaluationDetectorFrontTest : public VLMEvaluationDetectorTest,
                                        public ::testing::WithParamInterface<FrontCase> {};

@@ -71,7 +71,8 @@ protected:
         VLMWIFIQuality::setConsole(&console);
         VLMWIFIQuality::testWIFIQuality();
         if (!console.str().empty())
-            loop().runUntil([&] { return console.str().find("WiFi") != std::string::npos; }, 5s);
+            EXPECT_TRUE(loop().runUntil([&] { return console.str().find("WiFi") != std::string::npos; }, 10s))
+                << console.str();
         VLMWIFIQuality::setConsole(nullptr);
         return lines(console.str());
     }
@@ -90,6 +91,10 @@ struct OutcomeCase {
     int status;
     std::vector<std::string> prefixes;  // of the printed lines, in order
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VLMWIFIQualityOutcomeTest : public VLMWIFIQualityTest,
                                   public ::testing::WithParamInterface<OutcomeCase> {};

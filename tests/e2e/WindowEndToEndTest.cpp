@@ -2,8 +2,10 @@
 // the simulator, clicked with real X events (xdotool). What happened is read from the program's
 // own log and from the screenshot it writes as it closes.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +15,9 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/Json.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "tests/support/FolderWatch.h"
 
 extern char** environ;
 
@@ -72,23 +75,25 @@ public:
     ~Child() { stop(); }
 
     bool started() const { return pid_ > 0; }
-    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
     void signal(int number) const {
         if (pid_ > 0) kill(pid_, number);
     }
     // The exit status once it ends within `limit`; none when it is still running.
     std::optional<int> wait(std::chrono::milliseconds limit) {
-        const auto end = Clock::now() + limit;
-        while (pid_ > 0) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (Clock::now() >= end) return std::nullopt;
-            std::this_thread::sleep_for(20ms);
+        if (pid_ <= 0) return std::nullopt;
+        // A process descriptor becomes readable when the process ends.
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        if (fd >= 0) {
+            pollfd entry{fd, POLLIN, 0};
+            const int ready = ::poll(&entry, 1, static_cast<int>(limit.count()));
+            close(fd);
+            if (ready <= 0) return std::nullopt;
         }
-        return std::nullopt;
+        int status = 0;
+        // Without a process descriptor, waiting blocks until the end.
+        if (waitpid(pid_, &status, fd >= 0 ? WNOHANG : 0) != pid_) return std::nullopt;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     void stop() {
         if (pid_ <= 0) return;
@@ -103,15 +108,6 @@ public:
 private:
     pid_t pid_ = -1;
 };
-
-bool poll(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= end) return done();
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 std::string readText(const fs::path& path) {
     return plat::readFile(path).value_or("");
@@ -139,6 +135,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "velmora-e2e-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
+        watch_ = std::make_unique<vtest::FolderWatch>(dir_);
         if (run("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && echo found") != "found\n")
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         startDisplay();
@@ -160,15 +157,16 @@ protected:
             {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1400x24", "-nolisten", "tcp"},
             {}, dir_ / "xvfb.log");
         close(fds[1]);
-        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        // The pipe ends (and reads nothing more) if Xvfb gives up.
         std::string number;
-        poll(
-            [&] {
-                char c;
-                while (read(fds[0], &c, 1) == 1) number += c;
-                return number.find('\n') != std::string::npos || !xvfb_.running();
-            },
-            10000ms);
+        const auto end = Clock::now() + 10000ms;
+        for (char c; number.find('\n') == std::string::npos;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            pollfd entry{fds[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
+            if (read(fds[0], &c, 1) != 1) break;
+            number += c;
+        }
         close(fds[0]);
         if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
     }
@@ -177,10 +175,12 @@ protected:
     void startSimulator(const std::string& network) {
         settings_ = dir_ / "sim" / "settings.json";
         fs::create_directories(settings_.parent_path());
+        const vtest::FolderWatch folder(settings_.parent_path());
         simulator_ = Child({VELMORA_SIM_PROGRAM, "--settings", settings_.string(), "--network", network,
                             "--demo-account", "13800000000:velmora-demo"},
                            {}, dir_ / "sim.log");
-        ASSERT_TRUE(poll([&] { return fs::exists(settings_) && fs::file_size(settings_) > 0; }, 10000ms))
+        ASSERT_TRUE(
+            folder.waitFor([&] { return fs::exists(settings_) && fs::file_size(settings_) > 0; }, 10000ms))
             << readText(dir_ / "sim.log");
     }
 
@@ -205,16 +205,12 @@ protected:
         program_ = Child({VELMORA_PROGRAM, "--screenshot-on-exit", lastFrame.string()},
                          programEnvironment(home), dir_ / "velmora.log");
         ASSERT_TRUE(program_.started());
-        ASSERT_TRUE(
-            poll([&] { return log().find("window: first frame drawn") != std::string::npos; }, 30000ms))
-            << log();
-        ASSERT_TRUE(poll(
-            [&] {
-                window_ = run("DISPLAY=" + display_ + " xdotool search --name '^Velmora$' | head -1");
-                while (!window_.empty() && window_.back() == '\n') window_.pop_back();
-                return !window_.empty();
-            },
-            10000ms));
+        ASSERT_TRUE(logShows("window: first frame drawn", 30000ms)) << log();
+        // xdotool waits for the window itself; `timeout` bounds the wait.
+        window_ =
+            run("DISPLAY=" + display_ + " timeout 10 xdotool search --sync --name '^Velmora$' | head -1");
+        while (!window_.empty() && window_.back() == '\n') window_.pop_back();
+        ASSERT_FALSE(window_.empty());
     }
 
     // Types text into the focused field with real key events.
@@ -222,8 +218,13 @@ protected:
         run("DISPLAY=" + display_ + " xdotool type --delay 40 '" + text + "'");
     }
 
+    // Whether the program's log holds `line` within `limit`; it is read again as the log grows.
     bool logShows(const std::string& line, std::chrono::milliseconds limit) {
-        return poll([&] { return log().find(line) != std::string::npos; }, limit);
+        return logShowsMore(line, 0, limit);
+    }
+    // Whether the log holds `line` more than `before` times within `limit`.
+    bool logShowsMore(const std::string& line, std::size_t before, std::chrono::milliseconds limit) {
+        return watch_->waitFor([&] { return count(log(), line) > before; }, limit);
     }
 
     // Clicks at a point of the phone's screen with real X events.
@@ -237,7 +238,8 @@ protected:
     // Types the simulator's demo account into the login screen on show and presses its login button;
     // true once the web service has answered the login that follows the portal's.
     bool logInWithTheDemoAccount() {
-        click(plat::Screen::kWidth / 2, 202);  // phone number field
+        // Keys that reach the window before it takes text are lost.
+        clickExpecting(plat::Screen::kWidth / 2, 202, "window: text input started");  // phone number field
         type("13800000000");
         click(125, 258);  // password field
         type("velmora-demo");
@@ -264,12 +266,13 @@ protected:
     void clickExpecting(double x, double y, const std::string& line) {
         const std::size_t before = count(log(), line);
         click(x, y);
-        EXPECT_TRUE(poll([&] { return count(log(), line) > before; }, 10000ms))
+        EXPECT_TRUE(logShowsMore(line, before, 10000ms))
             << "no \"" << line << "\" after a click at " << x << ", " << y << "\n"
             << log();
     }
 
     fs::path dir_;
+    std::unique_ptr<vtest::FolderWatch> watch_;  // the folder of the program's log
     std::string display_;
     fs::path settings_;
     std::string window_;
@@ -324,18 +327,14 @@ TEST_F(WindowEndToEndTest, ClicksOnTheBottomBarAndAPagerTitleChangeTheTab) {
 
     const fs::path last = dir_ / "last.png";
     startProgram("home", last);
-    // The main screen is there once its bottom bar has selected the home tab.
-    ASSERT_TRUE(
-        poll([&] { return log().find("bottom bar: selected index 0") != std::string::npos; }, 30000ms))
-        << log();
-    std::this_thread::sleep_for(1500ms);  // the way in to the main screen may still animate
+    // The main screen is there, taking clicks, once its bottom bar has selected the home tab.
+    ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
 
     // The five buttons share the 49-point bar at the bottom, one fifth of the width each.
     const double barY = plat::Screen::kHeight - 49 / 2.0;
     for (int index : {1, 2, 3, 4, 0}) {
         const double x = plat::Screen::kWidth / 5 * (index + 0.5);
         clickExpecting(x, barY, "bottom bar: selected index " + std::to_string(index));
-        std::this_thread::sleep_for(300ms);
     }
     // Back on a new home pager: a title that lies inside the strip shows its page.
     const auto centres = titleCentres({plat::localized("kessmont"), plat::localized("finance_and_economics"),
@@ -343,7 +342,6 @@ TEST_F(WindowEndToEndTest, ClicksOnTheBottomBarAndAPagerTitleChangeTheTab) {
     int title = int(centres.size()) - 1;
     while (title > 1 && centres[title] > plat::Screen::kWidth - 10) --title;
     clickExpecting(centres[title], 20 + 22, "home pager: selected page " + std::to_string(title));
-    std::this_thread::sleep_for(500ms);
 
     // Closing takes the termination steps and leaves the last frame behind.
     program_.signal(SIGTERM);
@@ -378,17 +376,17 @@ TEST_F(WindowEndToEndTest, ThePortalTabSwitchesPagesFromItsMenuAndItsStrip) {
     startSimulator("open");
     startProgram("home", dir_ / "last.png");
     ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
-    std::this_thread::sleep_for(1500ms);  // the way in to the main screen may still animate
     const double barY = plat::Screen::kHeight - 49 / 2.0;
     clickExpecting(plat::Screen::kWidth / 5 * 1.5, barY, "bottom bar: selected index 1");
     ASSERT_TRUE(logShows("portal menu: built with 3 menus", 15000ms)) << log();
 
-    // The menu button opens the rear menu; its second button of 城市生活 shows that page.
-    click(22, 20 + 22);
-    std::this_thread::sleep_for(1000ms);
+    // The menu button opens the rear menu; its second button of 城市生活 shows that page and closes
+    // the menu, after which the page takes clicks again.
+    clickExpecting(22, 20 + 22, "portal menu: open");
     const plat::Point food = firstRowButtonCentre("城市生活", 1);
+    const std::size_t closed = count(log(), "portal menu: closed");
     clickExpecting(food.x, food.y, "portal pager: selected page 1");
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(logShowsMore("portal menu: closed", closed, 10000ms)) << log();
 
     // The strip now holds the menu's titles: a tap on the third shows its page.
     const auto centres = titleCentres({"城市资讯", "美食", "出行", "区县", "天气", "健康", "文化"});
@@ -401,21 +399,18 @@ TEST_F(WindowEndToEndTest, ThePortalTabSwitchesPagesFromItsMenuAndItsStrip) {
 TEST_F(WindowEndToEndTest, TheCityDashboardRefreshesWhenPulledAndItsPlateCardOpensItsScreen) {
     startSimulator("open");
     startProgram("home", dir_ / "last.png");
-    ASSERT_TRUE(
-        poll([&] { return log().find("bottom bar: selected index 0") != std::string::npos; }, 30000ms))
-        << log();
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
 
-    // Pulled down far enough, the grid refreshes every feed and springs back to rest.
+    // Pulled down far enough, the grid refreshes every feed; the end of the refresh sets it back at
+    // rest.
     const std::size_t refreshed = count(log(), "city dashboard: refreshed");
     drag({200, 200}, {200, 600});
-    EXPECT_TRUE(poll([&] { return count(log(), "city dashboard: refreshed") > refreshed; }, 15000ms))
-        << log();
-    std::this_thread::sleep_for(1000ms);
+    EXPECT_TRUE(logShowsMore("city dashboard: refreshed", refreshed, 15000ms)) << log();
 
     // At rest the grid starts 64 points down: the weather card (220 high), then rows of 137 points.
+    // The grid takes taps again once the card has moved in.
     clickExpecting(62, 64 + 220 + 137 / 2.0, "city dashboard: card 13 opened at item 3");
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(logShows("card grid: card open at item 3", 10000ms)) << log();
     // The plate card right under the first row; its logo fills its left 72 points inside an 8-point margin.
     clickExpecting(8 + 36, 64 + 220 + 137 + 82, "city dashboard: opens plate trend");
     program_.signal(SIGTERM);
@@ -431,8 +426,8 @@ TEST_F(WindowEndToEndTest, TypedCredentialsLogInOnTheCityPortalAndTheNetworkTabS
 
     EXPECT_TRUE(logInWithTheDemoAccount()) << log();
 
+    // The main screen takes the login screen's place at once.
     ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
-    std::this_thread::sleep_for(1500ms);  // the way in to the main screen may still animate
     const double barY = plat::Screen::kHeight - 49 / 2.0;
     clickExpecting(plat::Screen::kWidth / 5 * 3.5, barY, "bottom bar: selected index 3");
     EXPECT_TRUE(logShows("network tab: connected", 15000ms)) << log();
@@ -451,14 +446,9 @@ TEST_F(WindowEndToEndTest, AfterGivingUpAtLaunchTheNetworkTabOpensTheLoginAndSho
     // Not now: the login screen's cancel asks first; confirming gives the main screen.
     const plat::Point confirm = giveUpConfirmCentre();
     ASSERT_GT(confirm.y, plat::Screen::kHeight / 2) << confirm.x << ", " << confirm.y;
-    click(40, 41);
-    std::this_thread::sleep_for(800ms);  // the alert fades in; it logs nothing
+    clickExpecting(40, 41, "alert: shown");
     click(confirm.x, confirm.y);
-    // A click that came before the alert took touches is repeated, only while no main screen shows.
-    for (int retry = 0; retry < 3 && !logShows("bottom bar: selected index 0", 3000ms); ++retry)
-        click(confirm.x, confirm.y);
     ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
-    std::this_thread::sleep_for(1500ms);  // the login screen slides away
 
     // On the city portal without a login the tab offers to connect.
     const double barY = plat::Screen::kHeight - 49 / 2.0;

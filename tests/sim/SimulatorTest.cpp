@@ -15,6 +15,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/storage/Files.h"
 #include "tests/sim/SimulatorFixture.h"
+#include "tests/support/FolderWatch.h"
 #include "tools/sim/WebService.h"
 
 namespace {
@@ -22,22 +23,17 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using vtest::CurlResult;
 
-// Polls for something another process or thread does; nothing here waits for a timer.
-template <class Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds guard = 10s) {
-    auto deadline = std::chrono::steady_clock::now() + guard;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 sim::Response answerText(std::string text) {
     return sim::Response::text(std::move(text));
 }
 
-class SimulatorTest : public vtest::SimulatorFixture {};
+class SimulatorTest : public vtest::SimulatorFixture {
+protected:
+    // Until the journal holds `count` requests, which come from another thread.
+    bool arrivals(std::size_t count) {
+        return sim().journal().waitFor([&](const auto& requests) { return requests.size() == count; }, 10s);
+    }
+};
 
 TEST_F(SimulatorTest, ServesPlainHttpAndHttpsOfRealHostNames) {
     sim().route("ws.velmora.test", "GET", "/hello",
@@ -241,7 +237,7 @@ TEST_F(SimulatorTest, ResponseDelayHoldsAnswersBackUntilStop) {
         result = fetch("http://ws.velmora.test/slow");
         answered = true;
     });
-    bool arrived = eventually([&] { return sim().journal().size() == 1; });
+    bool arrived = arrivals(1);
     bool answeredEarly = answered;
     sim().stop();  // must not wait out the hour
     client.join();
@@ -275,14 +271,14 @@ TEST_F(SimulatorTest, ReleaseWaitsLetsTheAnswersHeldBackGo) {
         std::atomic<bool> firstAnswered = false, secondAnswered = false;
         CurlResult first, second;
         std::thread firstClient = slowFetch(firstAnswered, first);
-        ASSERT_TRUE(eventually([&] { return sim().journal().size() == 1; }));
+        ASSERT_TRUE(arrivals(1));
         EXPECT_FALSE(firstAnswered);
         sim().releaseWaits();
         firstClient.join();
         EXPECT_EQ(first.body, "late");
 
         std::thread secondClient = slowFetch(secondAnswered, second);
-        ASSERT_TRUE(eventually([&] { return sim().journal().size() == 2; }));
+        ASSERT_TRUE(arrivals(2));
         EXPECT_FALSE(secondAnswered);
         sim().stop();
         secondClient.join();
@@ -304,11 +300,12 @@ TEST_F(SimulatorTest, AHeldAnswerSendsItsFirstPartAndTheRestWhenReleased) {
     };
     std::atomic<bool> answered = false;
     CurlResult whole;
+    const vtest::FolderWatch outputFolder(home());
     std::thread client([&] {
         whole = fetch("http://ws.velmora.test/held", {"--no-buffer", "--output", output.string()});
         answered = true;
     });
-    const bool firstPart = eventually([&] { return received().ends_with("\r\n\r\nfirst|"); });
+    const bool firstPart = outputFolder.waitFor([&] { return received().ends_with("\r\n\r\nfirst|"); }, 10s);
     const bool answeredEarly = answered;
     const std::string early = received();
     sim().releaseWaits();

@@ -141,12 +141,12 @@ TEST_F(WebServiceTest, SlowAnswerWaitsUntilTheSimulatorStops) {
         result = call("GET", "api/slow");
         answered = true;
     });
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (sim().journal().size() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);  // the request comes from another process
+    // The request comes from another process.
+    const bool arrived = sim().journal().waitFor([](const auto& requests) { return !requests.empty(); }, 10s);
     bool answeredEarly = answered;
     sim().stop();
     client.join();
+    ASSERT_TRUE(arrived);
     ASSERT_EQ(sim().journal().size(), 1u);
     EXPECT_FALSE(answeredEarly);
     EXPECT_EQ(result.body, R"({"late":true})");

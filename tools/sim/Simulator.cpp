@@ -279,8 +279,17 @@ void Journal::clear() {
 }
 
 void Journal::add(Request request) {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(std::move(request));
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(request));
+    }
+    arrived_.notify_all();
+}
+
+bool Journal::waitFor(const std::function<bool(const std::vector<Request>&)>& predicate,
+                      plat::Seconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return predicate(requests_); });
 }
 
 struct Simulator::Impl {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -68,9 +69,15 @@ public:
     std::vector<Request> matching(const std::string& method, const std::string& path) const;
     void clear();
     void add(Request request);
+    // Waits until `predicate` holds for the requests received so far, looking again as each one
+    // arrives (for a test whose requests come from another thread or process); false when `timeout`
+    // passes first. The predicate runs with the journal locked: it must not call the journal.
+    bool waitFor(const std::function<bool(const std::vector<Request>&)>& predicate,
+                 plat::Seconds timeout) const;
 
 private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
     std::vector<Request> requests_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/portal/VLMPortalContainerViewController.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "ui/portal/VLMPortalContentViewController.h"
@@ -44,6 +45,7 @@ void VLMPortalContainerViewController::willMoveToPosition(plat::RevealViewContro
 
 void VLMPortalContainerViewController::didMoveToPosition(plat::RevealViewController&,
                                                          plat::FrontViewPosition position) {
+    LOG_INFO("portal menu: {}", position == plat::FrontViewPosition::Right ? "open" : "closed");
     if (portalContentViewController)
         portalContentViewController->updateLeftDetectionAreaSize(position != plat::FrontViewPosition::Right);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/ui/CollectionView.h"
 #include "ui/shell/VLMCollectionItem.h"
@@ -34,6 +35,7 @@ plat::IndexPath vlm_insertCard(Screen& screen, plat::CollectionView& view, const
             if (auto frame = self->collectionView->layoutAttributesForItemAtIndexPath(inserted))
                 self->collectionView->scrollRectToVisible(frame->frame, true);
             self->updating = false;
+            LOG_INFO("card grid: card open at item {}", inserted.item());
         });
     return inserted;
 }

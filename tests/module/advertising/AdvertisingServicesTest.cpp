@@ -55,11 +55,6 @@ protected:
             if (r.host == host && r.path == path) ++count;
         return count;
     }
-    // Lets every request already sent arrive.
-    void settle() {
-        loop().runUntil([] { return false; }, 300ms);
-    }
-
     int answers = 0;
 };
 

@@ -38,6 +38,10 @@ struct TemperatureCase {
     std::optional<std::string> kept;
 };
 
+void PrintTo(const TemperatureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WeatherTextTest : public testing::TestWithParam<TemperatureCase> {};
 
 TEST_P(WeatherTextTest, TemperatureTextsLoseTheirDegreeSign) {
@@ -104,6 +108,10 @@ struct BandCase {
     const char* key;
     const char* image;
 };
+
+void PrintTo(const BandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AirQualityBandTest : public testing::TestWithParam<BandCase> {};
 
@@ -209,6 +217,10 @@ struct LevelCase {
     const char* key;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TrafficLevelTest : public testing::TestWithParam<LevelCase> {};
 
 TEST_P(TrafficLevelTest, ReferenceGivesLevelAndText) {
@@ -247,6 +259,10 @@ struct ScoreCase {
     std::optional<std::string> home;
     std::optional<std::string> away;
 };
+
+void PrintTo(const ScoreCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScoreTest : public testing::TestWithParam<ScoreCase> {};
 
@@ -330,6 +346,10 @@ struct RiverClassCase {
     std::optional<std::string> level;
     std::string quality;
 };
+
+void PrintTo(const RiverClassCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RiverClassTest : public testing::TestWithParam<RiverClassCase> {};
 

@@ -72,10 +72,6 @@ protected:
     }
 
     sim::Request lastRequest() { return sim().journal().last("GET", financeHost()); }
-    // Lets every request already sent arrive.
-    void settle() {
-        loop().runUntil([] { return false; }, 300ms);
-    }
 };
 
 // ---- signing and the user id ----------------------------------------------------------------------
@@ -372,6 +368,10 @@ struct FeedCase {
     Got got;
     Prop prop;
 };
+
+void PrintTo(const FeedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // How each kind of feed treats each answer.
 std::vector<FeedCase> feedCases() {

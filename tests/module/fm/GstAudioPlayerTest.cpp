@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/media/GstAudioPlayer.h"
@@ -48,8 +49,14 @@ protected:
                      [](AudioPlayerEvent e) { return e != AudioPlayerEvent::LoadedRangesChanged; });
         return kept;
     }
-    void idle(plat::Seconds duration) {
-        loop().runUntil([] { return false; }, duration);
+    // Until the position stands still: two readings a turn of the loop apart agree, which a playing
+    // pipeline's clock never gives.
+    bool waitUntilStill() {
+        double last = -1;
+        return waitFor([&] {
+            const double now = player->currentTime();
+            return std::exchange(last, now) == now;
+        });
     }
 
     std::unique_ptr<plat::GstAudioPlayer> player;
@@ -90,16 +97,19 @@ TEST_F(GstAudioPlayerTest, PausesSeeksAndStopsReportingWhenTheObserverEnds) {
     player->play();
     ASSERT_TRUE(waitFor([&] { return ticks >= 2; }));
     player->pause();
-    loop().runUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntilStill());
     const double pausedAt = player->currentTime();
     const int ticksWhenPaused = ticks;
-    loop().runUntil([] { return false; }, 500ms);
-    EXPECT_EQ(ticks, ticksWhenPaused);
-    EXPECT_NEAR(player->currentTime(), pausedAt, 0.05);
+    // Still where it was paused, not at the end of its six seconds.
+    EXPECT_GT(pausedAt, 0.3);
+    EXPECT_LT(pausedAt, 3.0);
 
+    // A seek while paused moves the position and stays paused there.
     player->seek(4.0);
     ASSERT_TRUE(waitFor([&] { return player->currentTime() >= 3.9; }, 5s));
-    EXPECT_LT(player->currentTime(), 4.5);
+    ASSERT_TRUE(waitUntilStill());
+    EXPECT_NEAR(player->currentTime(), 4.0, 0.1);
+    EXPECT_EQ(ticks, ticksWhenPaused);
     observation.reset();
     EXPECT_EQ(player->periodicTimeObserverCount(), 0u);
     player->play();
@@ -112,6 +122,10 @@ struct FaultCase {
     const char* name;
     const char* file;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GstAudioPlayerFaultTest : public GstAudioPlayerTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -156,17 +170,15 @@ TEST_F(GstAudioPlayerTest, AStreamThatRunsOutOfDataStallsOnceAndPlaysOnWhenStart
     ASSERT_GE(times.size(), 3u);
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
 
-    // Stopped: neither times nor a second report while the data still wait.
+    // Stopped: neither times nor a second report until it is started again.
     const std::size_t timesAtStall = times.size();
-    idle(3s);
-    EXPECT_EQ(times.size(), timesAtStall);
-    EXPECT_EQ(count(AudioPlayerEvent::Stalled), 1);
-
     sim().releaseWaits();
     ASSERT_TRUE(waitFor([&] {
         const auto ranges = player->loadedTimeRanges();
         return !ranges.empty() && ranges.front().start + ranges.front().duration > 3.9;
     }));
+    EXPECT_EQ(times.size(), timesAtStall);
+    EXPECT_EQ(count(AudioPlayerEvent::Stalled), 1);
     player->play();
     ASSERT_TRUE(waitFor([&] { return saw(AudioPlayerEvent::PlayedToEnd); }));
     // Played on from the stall, not jumped to the end as if the time waited for had been played.
@@ -182,9 +194,12 @@ TEST_F(GstAudioPlayerTest, AReplacedItemIsHeardNoMore) {
     player->replaceCurrentItem(stream("tone-2.wav"));
     ASSERT_TRUE(waitFor([&] { return player->status() != AudioItemStatus::Unknown; }));
     EXPECT_EQ(player->status(), AudioItemStatus::ReadyToPlay);
-    loop().runUntil([] { return false; }, 300ms);
+    // Played through, the new item hears nothing of the old one's failure.
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return saw(AudioPlayerEvent::PlayedToEnd); }));
     EXPECT_EQ(player->status(), AudioItemStatus::ReadyToPlay);
     EXPECT_FALSE(player->error());
+    EXPECT_EQ(milestones(), (std::vector{AudioPlayerEvent::StatusChanged, AudioPlayerEvent::PlayedToEnd}));
 }
 
 }  // namespace

@@ -111,6 +111,10 @@ struct MoveCase {
     int to;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FMPlayerMoveTest : public FMPlayerManagerTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(FMPlayerMoveTest, MovesThroughThePlaylistWithWrapAround) {

@@ -77,6 +77,10 @@ struct ReplyCase {
     long expectedCount;  // -1: the previous list stays
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FmReplyTest : public FmDataGetterTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(FmReplyTest, AnUnusableReplyKeepsTheListAndStillCallsBack) {

@@ -143,6 +143,10 @@ struct AnswerCase {
     std::vector<std::string> menus;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PortalListAnswerTest : public PortalListFetchTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(PortalListAnswerTest, StoresOnlyAnswersThatGiveAMenuList) {

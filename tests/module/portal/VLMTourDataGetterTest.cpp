@@ -84,6 +84,10 @@ struct FeedCase {
     Answer answer;
 };
 
+void PrintTo(const FeedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<FeedCase> feedCases() {
     const char* feeds[] = {"wenbo",     "shopping",     "wenchuang", "history",
                            "travelmap", "travelagency", "hotel",     "spot"};
@@ -123,7 +127,7 @@ protected:
         int calls = 0;
         VLMTourDataGetter::sharedInstance().updateCategory(type, 0, 100, [&calls] { ++calls; });
         EXPECT_TRUE(loop().runUntil([&] { return calls > 0; }, 10s));
-        loop().runUntil([] { return false; }, 50ms);
+        settle();  // a second run of the block would come by now
         return calls;
     }
 };

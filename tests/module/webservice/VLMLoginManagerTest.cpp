@@ -290,7 +290,8 @@ TEST_F(VLMLoginManagerTest, LoginEventGetsTheLocationAndJoinsTheBatch) {
     EXPECT_FALSE(statistics.statisticObject);
 
     loop().runFor(10s);
-    loop().runUntil([&] { return !VLMHotspotLocationManager::sharedManager().isLocating(); }, 5s);
+    ASSERT_TRUE(
+        loop().runUntil([&] { return !VLMHotspotLocationManager::sharedManager().isLocating(); }, 10s));
     ASSERT_TRUE(event->location);
     EXPECT_DOUBLE_EQ(event->location->latitude, 27.2);
     EXPECT_DOUBLE_EQ(event->location->accuracy, 8);

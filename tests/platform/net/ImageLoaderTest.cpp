@@ -29,7 +29,7 @@ protected:
                 completions.push_back({image != nullptr, error.has_value(), source});
             });
         EXPECT_TRUE(loop().runUntil([&] { return completions.size() >= expected; }, 10s));
-        loop().runUntil([] { return false; }, 200ms);
+        settle();  // any further completion has come by now
         return completions;
     }
     std::size_t hits(const std::string& path) { return sim().journal().matching("GET", path).size(); }
@@ -86,7 +86,7 @@ TEST_F(ImageLoaderTest, LoadsOfAnAddressInFlightShareOneDownload) {
                                                               plat::ImageLoader::kNone, nullptr);
                 });
         ASSERT_TRUE(loop().runUntil([&] { return completions.size() == 3; }, 10s));
-        loop().runUntil([] { return false; }, 300ms);
+        settle();
         for (const auto& completion : completions) {
             EXPECT_EQ(completion.image, succeeds);
             EXPECT_EQ(completion.error, !succeeds);

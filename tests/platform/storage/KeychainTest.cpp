@@ -14,6 +14,13 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/PlatformFixture.h"
 
+namespace plat {
+// The storage by its name in the tests' output.
+static void PrintTo(KeychainStorage storage, std::ostream* os) {
+    *os << (storage == KeychainStorage::Files ? "Files" : "SecretService");
+}
+}  // namespace plat
+
 namespace {
 
 using plat::Keychain;

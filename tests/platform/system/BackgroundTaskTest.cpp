@@ -42,6 +42,10 @@ struct EndingCase {
     bool endEarly;
 };
 
+void PrintTo(const EndingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BackgroundTaskEndingTest : public BackgroundTaskTest,
                                  public ::testing::WithParamInterface<EndingCase> {};
 

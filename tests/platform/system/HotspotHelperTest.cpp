@@ -68,6 +68,10 @@ struct JoinCase {
     std::vector<Type> commands;
 };
 
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HotspotHelperJoinTest : public HotspotHelperTest, public ::testing::WithParamInterface<JoinCase> {};
 
 TEST_P(HotspotHelperJoinTest, JoiningANetworkAsksTheHelper) {

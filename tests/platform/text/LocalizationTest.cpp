@@ -22,6 +22,10 @@ struct ParseCase {
     std::string problem;  // empty: none expected
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StringsParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(StringsParseTest, ReadsEntriesUpToTheFirstError) {

@@ -300,6 +300,10 @@ struct ShadowInput {
     std::function<void(View&)> change;
 };
 
+void PrintTo(const ShadowInput& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ShadowInputTest : public ShadowCacheTest, public ::testing::WithParamInterface<ShadowInput> {};
 
 TEST_P(ShadowInputTest, MadeAgainWhenItChangesAndOnlyThen) {

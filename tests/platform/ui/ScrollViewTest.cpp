@@ -105,6 +105,10 @@ struct PagingCase {
     int expectedPage;
 };
 
+void PrintTo(const PagingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PagingTest : public ScrollViewTest, public ::testing::WithParamInterface<PagingCase> {};
 
 TEST_P(PagingTest, SnapsToWholePages) {

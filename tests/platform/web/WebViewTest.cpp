@@ -119,6 +119,10 @@ struct PageCase {
     bool hasDocument = true;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WebViewPages : public WebViewTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(WebViewPages, DelegateTitleAndLaidOutText) {
@@ -344,6 +348,10 @@ struct DataCase {
     std::string encoding;
     std::string shown;
 };
+
+void PrintTo(const DataCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string nested(int depth) {
     std::string s;
