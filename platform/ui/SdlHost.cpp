@@ -122,8 +122,13 @@ void SdlHost::run(bool firstFrameOnly) {
             got = SDL_WaitEventTimeout(&event, ms) == 1;
         }
         if (!got) continue;
+        // Text input follows each event, so that keys behind the click that focused a field are text.
         handle(event);
-        while (!quit_ && SDL_PollEvent(&event)) handle(event);
+        followTextInput();
+        while (!quit_ && SDL_PollEvent(&event)) {
+            handle(event);
+            followTextInput();
+        }
     }
     loop.setWakeHandler(nullptr);
 }
