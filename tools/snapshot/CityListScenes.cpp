@@ -61,7 +61,7 @@ bool carParks(ListWorld& world, const std::string& name, const std::string& path
         std::dynamic_pointer_cast<VLMCarparkOrderViewController>(screen->childViewControllers().front());
     if (!booking) return false;
     if (name == "city-car-park-prefix") {
-        booking->onPrefixSelected("沪");
+        booking->onPrefixSelected("苏");
         booking->showPrefixSelectionView();
     } else {
         booking->plateTextField->setText("A·D3021");

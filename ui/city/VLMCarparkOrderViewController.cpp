@@ -145,7 +145,8 @@ void VLMCarparkOrderViewController::buildInterface() {
     parkLotLabel = figureLabel();
     plateContainer = std::make_shared<plat::View>();
     prefixButton = plat::Button::make(plat::ButtonType::Custom);
-    prefixButton->setTitle("沪", plat::ControlStateNormal);
+    // The first prefix of the list: the booking page says nothing of where the person lives.
+    prefixButton->setTitle(kProvinces[0], plat::ControlStateNormal);
     prefixButton->setTitleColor(paletteBlueColor(), plat::ControlStateNormal);
     plateTextField = std::make_shared<plat::TextField>();
     plateTextField->setPlaceholder("请输入车牌号码");
