@@ -84,6 +84,7 @@ enum UrlErrorCode : long {
     kUrlErrorHTTPTooManyRedirects = -1007,
     kUrlErrorResourceUnavailable = -1008,  // cache-only request with nothing stored
     kUrlErrorBadServerResponse = -1011,
+    kUrlErrorSecureConnectionRequired = -1022,  // a redirect refused: to plain http, or credentials elsewhere
     kUrlErrorSecureConnectionFailed = -1200,
     kUrlErrorServerCertificateUntrusted = -1202,
 };

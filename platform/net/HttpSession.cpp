@@ -18,6 +18,27 @@ bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+std::string lowerHost(const Url& url) {
+    std::string host = url.host();
+    for (char& c : host)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return host;
+}
+
+// Why `next` may not follow `hop`, or nothing when it may. A request that takes a body or an
+// Authorization header along (a form with a password, a login with a token) follows only to https on
+// the host it was sent to; no redirect leaves https for plain http.
+std::optional<std::string> redirectProblem(const HttpRequest& hop, const HttpRequest& next) {
+    const bool toPlain = next.url.scheme() != "https";
+    if (hop.url.scheme() == "https" && toPlain) return "a redirect from https to plain http";
+    const bool carriesCredentials = !next.body.empty() || next.headers.contains("Authorization");
+    if (!carriesCredentials) return std::nullopt;
+    if (toPlain) return "a redirect would send the request's body or credentials over plain http";
+    if (lowerHost(next.url) != lowerHost(hop.url))
+        return "a redirect would send the request's body or credentials to another host";
+    return std::nullopt;
+}
+
 struct SharedSession {
     std::shared_ptr<HttpSession> session =
         HttpSession::create(HttpSessionConfiguration::defaultConfiguration());
@@ -480,6 +501,10 @@ void HttpTask::decideRedirect(HttpResponse response) {
     }
     if (isFinished()) return;
     if (next) {
+        if (auto problem = redirectProblem(hop, *next)) {
+            finish(makeUrlError(kUrlErrorSecureConnectionRequired, *problem));
+            return;
+        }
         startHop(std::move(*next));
         return;
     }

@@ -176,6 +176,71 @@ TEST_F(HttpSessionTest, PostRedirectedWith303BecomesGetWithoutBody) {
     EXPECT_EQ(get.header("Content-Type"), "");
 }
 
+// A redirect never leaves https for plain http, and a request carrying a body or an Authorization header
+// follows only to https on its own host; a refused redirect fails the task before anything reaches the
+// target.
+TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* method;
+        const char* body;
+        const char* authorization;
+        int status;
+        const char* location;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"https to http, plain GET", "https://ws.velmora.test/r", "GET", "", "", 302,
+         "http://ws.velmora.test/t", false},
+        {"https to http, 307 POST", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
+         "http://ws.velmora.test/t", false},
+        {"https to http, 301 POST turned GET", "https://ws.velmora.test/r", "POST", "pw=1", "", 301,
+         "http://ws.velmora.test/t", false},
+        {"307 POST to another https host", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
+         "https://other.velmora.test/t", false},
+        {"308 POST to another https host", "https://ws.velmora.test/r", "POST", "pw=1", "", 308,
+         "https://other.velmora.test/t", false},
+        {"307 POST over plain http, same host", "http://ws.velmora.test/r", "POST", "pw=1", "", 307,
+         "http://ws.velmora.test/t", false},
+        {"Authorization to another host", "https://ws.velmora.test/r", "GET", "", "Bearer t", 302,
+         "https://other.velmora.test/t", false},
+        {"Authorization upgraded from http, same host", "http://ws.velmora.test/r", "GET", "", "Bearer t",
+         302, "https://ws.velmora.test/t", true},
+        {"307 POST to https, same host in other case", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
+         "https://WS.velmora.test/t", true},
+        {"302 POST to another host drops the body", "https://ws.velmora.test/r", "POST", "pw=1", "", 302,
+         "https://other.velmora.test/t", true},
+        {"plain GET from http to https elsewhere", "http://ws.velmora.test/r", "GET", "", "", 302,
+         "https://other.velmora.test/t", true},
+        {"plain GET from http to http elsewhere", "http://ws.velmora.test/r", "GET", "", "", 302,
+         "http://other.velmora.test/t", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->journal().clear();
+        const int status = c.status;
+        const std::string location = c.location;
+        sim->route("ws.velmora.test", "*", "/r",
+                   [=](const sim::Request&) { return sim::Response::redirect(location, status); });
+        sim->route("*", "*", "/t", [](const sim::Request&) { return sim::Response::text("target"); });
+        HttpRequest request(url(c.from));
+        request.method = c.method;
+        request.body = c.body;
+        if (*c.authorization) request.headers.set("Authorization", std::string(c.authorization));
+        auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()), request);
+        EXPECT_EQ(sim->journal().size(), c.followed ? 2u : 1u);
+        if (c.followed) {
+            EXPECT_FALSE(outcome->error);
+            EXPECT_EQ(outcome->body, "target");
+        } else {
+            ASSERT_TRUE(outcome->error);
+            EXPECT_EQ(outcome->error->code, plat::kUrlErrorSecureConnectionRequired);
+            EXPECT_FALSE(outcome->response);
+        }
+    }
+}
+
 TEST_F(HttpSessionTest, CookiesOnlyInTheDefaultConfiguration) {
     sim->route(kHost, "GET", "/set", [](const sim::Request&) {
         sim::Response r = sim::Response::text("set");
