@@ -5,6 +5,7 @@
 #include "module/common/VLMSettingConfig.h"
 #include "module/resources/VLMResourceManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
@@ -102,7 +103,8 @@ void VLMStatisticsManager::pushEvents() {
     if (!statisticsAllowed()) return;
     for (const auto& text : batches) {
         if (text.empty()) continue;
-        plat::Json batch = plat::Json::parse(text, nullptr, false);
+        plat::Json batch = plat::jsonNestingWithin(text) ? plat::Json::parse(text, nullptr, false)
+                                                         : plat::Json(plat::Json::value_t::discarded);
         if (batch.is_discarded()) {
             LOG_WARN("{} - a stored batch is not JSON and is dropped", __func__);
             continue;

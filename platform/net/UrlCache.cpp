@@ -10,6 +10,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonAccess.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
@@ -63,7 +64,9 @@ std::string serialize(const CachedUrlResponse& e) {
 std::optional<CachedUrlResponse> deserialize(const std::string& bytes) {
     auto nl = bytes.find('\n');
     if (nl == std::string::npos) return std::nullopt;
-    Json head = Json::parse(bytes.substr(0, nl), nullptr, false);
+    const std::string_view headText(bytes.data(), nl);
+    if (!jsonNestingWithin(headText)) return std::nullopt;
+    Json head = Json::parse(headText, nullptr, false);
     if (!head.is_object()) return std::nullopt;
     auto address = json::text(head, "url");
     auto status = json::wholeNumber(head, "status");
