@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,20 +200,59 @@ TEST_F(KeychainTest, FilesAreReadableByTheUserAloneAndStayInsideTheFolder) {
         EXPECT_EQ(dataOf({.account = "u", .accessGroup = group}), group);
 }
 
-TEST_F(KeychainTest, DamagedGroupFileIsMovedAsideAndOtherGroupsStayReadable) {
-    ASSERT_EQ(Keychain::add(item(kService, "u", kShared, "kept")), KeychainStatus::Success);
-    ASSERT_EQ(Keychain::add(item(kService, "u", "group.bad", "lost")), KeychainStatus::Success);
-    fs::path bad;
-    for (const auto& entry : fs::directory_iterator(dir()))
-        if (entry.path().filename().string().starts_with("group.bad")) bad = entry.path();
-    ASSERT_FALSE(bad.empty());
-    ASSERT_TRUE(plat::writeFileAtomically(bad, "{\"items\": [{\"service\": 1}]}", 0600));
+// A damaged group file goes aside whole, with the other groups untouched; a file with some unreadable
+// items keeps its readable ones in place (written back at once) and its original in the copy aside.
+TEST_F(KeychainTest, DamagedGroupFileIsMovedAsideKeepingEveryReadableItem) {
+    const std::string good = R"({"service": "s", "account": "kept", "data": "a2VwdA=="})";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> accounts;  // of group.bad after the load
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"items\": [", {}},
+        {"no items", "{\"accessGroup\": \"group.bad\"}", {}},
+        {"nested too deep",
+         "{\"items\": [" + std::string(100'000, '[') + std::string(100'000, ']') + "]}",
+         {}},
+        {"the only item lacks its account", R"({"items": [{"service": "s", "data": "eA=="}]})", {}},
+        {"one item of three is unreadable",
+         R"({"items": [)" + good + R"(, {"service": 1, "account": "x", "data": "eA=="},)" +
+             R"( {"service": "s", "account": "also", "data": "YWxzbw=="}]})",
+         {"group.bad/also", "group.bad/kept"}},
+        {"a generic attribute that is not base64",
+         R"({"items": [)" + good + R"(, {"service": "s", "account": "g", "data": "eA==", "generic": "!"}]})",
+         {"group.bad/kept"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir());
+        ASSERT_EQ(Keychain::add(item(kService, "u", kShared, "kept")), KeychainStatus::Success);
+        ASSERT_EQ(Keychain::add(item(kService, "u", "group.bad", "lost")), KeychainStatus::Success);
+        fs::path bad;
+        for (const auto& entry : fs::directory_iterator(dir()))
+            if (entry.path().filename().string().starts_with("group.bad")) bad = entry.path();
+        ASSERT_FALSE(bad.empty());
+        ASSERT_TRUE(plat::writeFileAtomically(bad, c.text, 0600));
 
-    EXPECT_EQ(accountsOf({.account = "u"}), (std::vector<std::string>{kShared + "/u"}));
-    EXPECT_EQ(vtest::filesStartingWith(dir(), bad.filename().string() + ".damaged-").size(), 1u);
-    EXPECT_NE(allLogText().find("is damaged"), std::string::npos);
-    EXPECT_EQ(Keychain::add(item(kService, "u", "group.bad", "new")), KeychainStatus::Success);
-    EXPECT_EQ(dataOf({.account = "u", .accessGroup = "group.bad"}), "new");
+        std::vector<std::string> expected = c.accounts;
+        expected.push_back(kShared + "/u");
+        std::sort(expected.begin(), expected.end());
+        auto accounts = accountsOf({});
+        std::sort(accounts.begin(), accounts.end());
+        EXPECT_EQ(accounts, expected);
+        auto aside = vtest::filesStartingWith(dir(), bad.filename().string() + ".damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(plat::readFile(dir() / aside[0]), c.text) << "the original stays for recovery";
+        EXPECT_NE(allLogText().find("is damaged"), std::string::npos);
+        if (!c.accounts.empty()) {
+            EXPECT_EQ(dataOf({.account = "kept", .accessGroup = "group.bad"}), "kept");
+            EXPECT_EQ(vtest::filesStartingWith(dir(), bad.filename().string() + ".damaged-").size(), 1u)
+                << "written back whole: a second load finds nothing damaged";
+        }
+        EXPECT_EQ(Keychain::add(item(kService, "u", "group.bad", "new")), KeychainStatus::Success);
+        EXPECT_EQ(dataOf({.account = "u", .accessGroup = "group.bad"}), "new");
+    }
 }
 
 TEST_F(KeychainTest, GroupFileThatCannotBeReadIsReportedAsSuchAndNeverWrittenOver) {
