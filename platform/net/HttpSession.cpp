@@ -1,6 +1,7 @@
 #include "platform/net/HttpSession.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 
 #include "platform/core/BuildSettings.h"
@@ -37,6 +38,11 @@ std::optional<std::string> redirectProblem(const HttpRequest& hop, const HttpReq
     if (lowerHost(next.url) != lowerHost(hop.url))
         return "a redirect would send the request's body or credentials to another host";
     return std::nullopt;
+}
+
+Error tooLarge(std::size_t limit) {
+    return makeUrlError(kUrlErrorDataLengthExceedsMaximum,
+                        "the answer is larger than " + std::to_string(limit) + " bytes");
 }
 
 struct SharedSession {
@@ -379,7 +385,17 @@ void HttpTask::onHopHeaders(const HttpResponse& response) {
     if (hop.httpShouldHandleCookies && config.cookieStore)
         config.cookieStore->setCookiesFromHeaders(response.headers.values("Set-Cookie"), hop.url);
 
+    const std::size_t limit = maximumAnswerBytes(response.mimeType());
+    if (auto length = response.header("Content-Length")) {
+        char* end = nullptr;
+        const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
+        if (end != length->c_str() && declared > limit) {
+            finish(tooLarge(limit));
+            return;
+        }
+    }
     std::lock_guard lock(mutex_);
+    hopLimit_ = limit;
     if (isRedirectStatus(response.statusCode) && response.header("Location")) {
         hopMode_ = HopMode::Redirect;
         hopResponse_ = response;
@@ -404,7 +420,15 @@ void HttpTask::onHopHeaders(const HttpResponse& response) {
 }
 
 void HttpTask::onHopData(std::string_view data) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    const Data& held = hopMode_ == HopMode::Redirect ? hopBody_ : body_;
+    if (held.size() + data.size() > hopLimit_ &&
+        (hopMode_ == HopMode::Redirect || hopMode_ == HopMode::Stream)) {
+        const std::size_t limit = hopLimit_;
+        lock.unlock();
+        finish(tooLarge(limit));
+        return;
+    }
     switch (hopMode_) {
         case HopMode::Redirect:
             hopBody_.append(data);

@@ -43,7 +43,8 @@ std::optional<std::string> readFile(const fs::path& path, int* error) {
     return out;
 }
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mode) {
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mode, Durability durability) {
+    const bool synced = durability == Durability::Synced;
     if (path.has_parent_path()) createFolders(path.parent_path());
     std::string temp = path.string() + ".tmp-XXXXXX";
     int fd = mkstemp(temp.data());
@@ -61,7 +62,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mo
             left -= static_cast<std::size_t>(n);
         }
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!synced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
@@ -69,6 +70,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mo
         return false;
     }
     // Make the rename itself durable.
+    if (!synced) return true;
     if (int dir = ::open(path.has_parent_path() ? path.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY);
         dir >= 0) {
         ::fsync(dir);

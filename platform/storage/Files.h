@@ -12,11 +12,16 @@ namespace plat {
 // (ENOENT when it is missing, EACCES when it may not be read, EISDIR for a folder).
 std::optional<std::string> readFile(const std::filesystem::path& path, int* error = nullptr);
 
+// Whether a write waits until the bytes are on the disk. A file that may be lost (a cache entry that
+// checks itself when read) need not wait.
+enum class Durability { Synced, Unsynced };
+
 // Writes to a temporary file beside `path`, syncs it and renames it over `path`, so a reader sees the
 // old file or the new one, never a half-written one. Creates missing parent folders for the owner
 // alone. False on failure, with the previous file untouched. What the program keeps is the user's
 // own: files are readable by the owner only unless a caller asks otherwise.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600,
+                         Durability durability = Durability::Synced);
 
 // Creates the folder and its missing parents with `mode` (folders that exist keep theirs). True when
 // the folder exists afterwards.
