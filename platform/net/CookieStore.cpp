@@ -293,6 +293,7 @@ void CookieStore::save() const {
 }
 
 void CookieStore::load() {
+    removeStaleTempFiles(file_->parent_path());
     const auto contents = stored::read(*file_, "Cookies");
     if (contents.state == stored::Contents::State::Missing) return;
     if (contents.state == stored::Contents::State::Unreadable) {

@@ -193,7 +193,9 @@ std::shared_ptr<UrlCache> UrlCache::shared() {
 
 UrlCache::UrlCache(std::optional<fs::path> directory, std::size_t diskCapacity, std::size_t memoryCapacity)
     : memoryCapacity_(memoryCapacity),
-      disk_(directory ? std::make_shared<Disk>(std::move(*directory), diskCapacity) : nullptr) {}
+      disk_(directory ? std::make_shared<Disk>(std::move(*directory), diskCapacity) : nullptr) {
+    if (disk_) removeStaleTempFiles(disk_->directory);
+}
 
 UrlCache::~UrlCache() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,14 @@ enum class Durability { Synced, Unsynced };
 // own: files are readable by the owner only unless a caller asks otherwise.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600,
                          Durability durability = Durability::Synced);
+
+// Whether `name` is that of a temporary file of writeFileAtomically ("<name>.tmp-XXXXXX").
+bool isAtomicWriteTempName(const std::string& name);
+
+// Removes the temporary files of writeFileAtomically that a killed process left in `folder` (not below
+// it): those older than this process, so that a write of this process in progress is never touched.
+// The number removed.
+std::size_t removeStaleTempFiles(const std::filesystem::path& folder);
 
 // Creates the folder and its missing parents with `mode` (folders that exist keep theirs). True when
 // the folder exists afterwards.

@@ -279,6 +279,8 @@ public:
 }  // namespace
 
 std::unique_ptr<Backend> makeFileBackend() {
+    // A temporary file left by a kill may hold items: it goes with the process that wrote it.
+    removeStaleTempFiles(Paths::keychainDir());
     return std::make_unique<FileBackend>();
 }
 
@@ -302,6 +304,22 @@ bool moveFileItemsInto(Backend& target, int* moved) {
         all = all && groupMoved;
     }
     if (moved) *moved = count;
+    if (all) {
+        // Nothing is read from the folder again: what is left (copies of damaged files, temporary files
+        // of a killed write) would only keep secrets on disk.
+        const fs::path dir = Paths::keychainDir();
+        std::error_code ec;
+        std::vector<fs::path> leftovers;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            const auto at = name.find(kSuffix);
+            if (at != std::string::npos && at > 0 &&
+                groupFromFileName(name.substr(0, at + std::string_view(kSuffix).size())))
+                leftovers.push_back(entry.path());
+        }
+        for (const auto& path : leftovers) fs::remove(path, ec);
+        fs::remove(dir, ec);  // only when empty
+    }
     return all;
 }
 

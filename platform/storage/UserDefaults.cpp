@@ -91,6 +91,7 @@ UserDefaults::UserDefaults() {
 void UserDefaults::loadLocked() {
     values_ = Json::object();
     const fs::path path = Paths::userDefaultsFile();
+    removeStaleTempFiles(path.parent_path());
     const auto contents = stored::read(path, "UserDefaults");
     if (contents.state == stored::Contents::State::Missing) return;
     if (contents.state == stored::Contents::State::Unreadable) {

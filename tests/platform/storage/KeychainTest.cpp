@@ -255,6 +255,22 @@ TEST_F(KeychainTest, DamagedGroupFileIsMovedAsideKeepingEveryReadableItem) {
     }
 }
 
+// A write killed before its rename leaves a temporary copy of the group's items: the next start removes
+// it, and the group file itself stays as it was.
+TEST_F(KeychainTest, TemporaryFilesOfAKilledWriteGoAtTheNextStart) {
+    ASSERT_EQ(Keychain::add(item(kService, "u", kShared, "kept")), KeychainStatus::Success);
+    const fs::path group = dir() / (kShared + ".keychain.json");
+    const fs::path stale(group.string() + ".tmp-Q1w2E3");
+    const fs::path fresh(group.string() + ".tmp-R4t5Y6");
+    ASSERT_TRUE(plat::writeFileAtomically(stale, "{\"items\": [secret]}"));
+    ASSERT_TRUE(plat::writeFileAtomically(fresh, "{\"items\": [secret]}"));
+    fs::last_write_time(stale, fs::last_write_time(stale) - std::chrono::hours(1));
+    plat::resetSharedInstances();
+    EXPECT_EQ(dataOf({.account = "u"}), "kept");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh)) << "a write of this process may still be under way";
+}
+
 TEST_F(KeychainTest, GroupFileThatCannotBeReadIsReportedAsSuchAndNeverWrittenOver) {
     ASSERT_EQ(Keychain::add(item(kService, "com.tarvelion.shared.username", kShared, "13800000000")),
               KeychainStatus::Success);
@@ -384,6 +400,10 @@ TEST_F(KeychainTest, ItemsOfEarlierFilesMoveIntoTheSecretServiceAndTheFilesGo) {
     KeychainItem legacy = item("", "", "", "archive");
     legacy.generic = "com.tarvelion.velmora.phonenumberpassword";
     ASSERT_EQ(Keychain::add(legacy), KeychainStatus::Success);
+    // What a damaged file and a killed write left beside the files.
+    const fs::path group = dir() / (kShared + ".keychain.json");
+    ASSERT_TRUE(plat::writeFileAtomically(fs::path(group.string() + ".damaged-100"), "{\"items\": 1}"));
+    ASSERT_TRUE(plat::writeFileAtomically(fs::path(group.string() + ".tmp-AbC123"), "{\"items\": []}"));
 
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start == 0 ? "first start with the service" : "next start");
@@ -395,7 +415,7 @@ TEST_F(KeychainTest, ItemsOfEarlierFilesMoveIntoTheSecretServiceAndTheFilesGo) {
         EXPECT_EQ(accountsOf({}), (std::vector<std::string>{kShared + "/com.tarvelion.shared.username",
                                                             "com.tarvelion.velmora/"}));
         // No copy of the secrets stays in files, and they move once.
-        EXPECT_TRUE(vtest::filesStartingWith(dir(), "").empty());
+        EXPECT_FALSE(fs::exists(dir()));
         const std::string log = allLogText();
         EXPECT_NE(log.find("moved 2 items from files into the Secret Service"), std::string::npos) << log;
         EXPECT_EQ(log.find("moved 2 items", log.find("moved 2 items") + 1), std::string::npos);

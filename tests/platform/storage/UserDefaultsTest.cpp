@@ -216,4 +216,13 @@ TEST_F(UserDefaultsTest, InterruptedWriteIsLostButThePreviousValueSurvives) {
     EXPECT_EQ(reopened().stringForKey("k"), "before");
 }
 
+TEST_F(UserDefaultsTest, TemporaryFileOfAKilledWriteGoesAtTheNextStart) {
+    defaults().setString("kept", "k");
+    const fs::path stale(file().string() + ".tmp-K1l2M3");
+    ASSERT_TRUE(plat::writeFileAtomically(stale, "{\"values\": {}}"));
+    fs::last_write_time(stale, fs::last_write_time(stale) - std::chrono::hours(1));
+    EXPECT_EQ(reopened().stringForKey("k"), "kept");
+    EXPECT_FALSE(fs::exists(stale));
+}
+
 }  // namespace
