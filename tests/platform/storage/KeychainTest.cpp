@@ -1,3 +1,4 @@
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -358,6 +359,94 @@ TEST_F(KeychainTest, SecretServiceIsChosenWhenTheSessionBusOffersOne) {
     env_.set("VELMORA_HOME", home().string());
     EXPECT_NE(allLogText().find("items are kept by the Secret Service of the session bus"),
               std::string::npos);
+}
+
+// A connection of its own to the private Secret Service (its sessions belong to the connection).
+class SecretServiceCaller {
+public:
+    explicit SecretServiceCaller(const std::string& address) {
+        bus_ = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+    }
+    ~SecretServiceCaller() {
+        if (bus_) g_object_unref(bus_);
+    }
+    SecretServiceCaller(const SecretServiceCaller&) = delete;
+    SecretServiceCaller& operator=(const SecretServiceCaller&) = delete;
+
+    // The reply (to unref), or null with the error in `problem`.
+    GVariant* call(const char* interface, const char* method, GVariant* parameters, const char* replyType) {
+        if (!bus_) {
+            problem = "no connection";
+            return nullptr;
+        }
+        GError* error = nullptr;
+        GVariant* result = g_dbus_connection_call_sync(
+            bus_, "org.freedesktop.secrets", "/org/freedesktop/secrets", interface, method, parameters,
+            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr, &error);
+        if (error) problem = error->message;
+        g_clear_error(&error);
+        return result;
+    }
+    std::string problem;
+
+private:
+    GDBusConnection* bus_ = nullptr;
+};
+
+// A keyring that stays locked is asked to unlock once, when the store is chosen, and then counts as
+// no Secret Service: items go to files and the log says why, with no prompt at each call.
+TEST_F(KeychainTest, LockedKeyringIsAskedOnceThenFilesAreUsed) {
+    SKIP_WITHOUT_SECRET_SERVICE();
+    SecretServiceCaller service(secretService().address());
+    constexpr const char* kSecrets = "org.freedesktop.Secret.Service";
+    GVariant* alias = service.call(kSecrets, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
+    ASSERT_TRUE(alias) << service.problem;
+    const char* path = nullptr;
+    g_variant_get(alias, "(&o)", &path);
+    const std::string collection = path;
+    g_variant_unref(alias);
+    const char* paths[] = {collection.c_str()};
+    GVariant* locked =
+        service.call(kSecrets, "Lock", g_variant_new("(@ao)", g_variant_new_objv(paths, 1)), "(aoo)");
+    ASSERT_TRUE(locked) << service.problem;
+    g_variant_unref(locked);
+
+    plat::resetSharedInstances();
+    EXPECT_EQ(Keychain::storage(), KeychainStorage::Files);
+    EXPECT_EQ(Keychain::add(item(kService, "u", kShared, "kept")), KeychainStatus::Success);
+    EXPECT_EQ(dataOf({.account = "u"}), "kept");
+    const std::string log = allLogText();
+    EXPECT_NE(log.find("the default keyring is locked and was not unlocked"), std::string::npos) << log;
+    EXPECT_NE(log.find("items are kept in files"), std::string::npos);
+
+    // Open it again for the tests after this one, with the daemon's own empty password.
+    GVariant* opened = service.call(kSecrets, "OpenSession",
+                                    g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
+    ASSERT_TRUE(opened) << service.problem;
+    const char* session = nullptr;
+    GVariant* output = nullptr;
+    g_variant_get(opened, "(v&o)", &output, &session);
+    const std::string sessionPath = session;
+    g_variant_unref(output);
+    g_variant_unref(opened);
+    // The daemon took its password from a line that it may have kept whole.
+    GVariant* unlocked = nullptr;
+    for (const std::string password : {"", "\n"}) {
+        GVariant* secret = g_variant_new(
+            "(o@ay@ays)", sessionPath.c_str(), g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.data(), password.size(), 1),
+            "text/plain");
+        unlocked = service.call("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                                "UnlockWithMasterPassword",
+                                g_variant_new("(o@(oayays))", collection.c_str(), secret), "()");
+        if (unlocked) break;
+    }
+    EXPECT_TRUE(unlocked) << service.problem;
+    if (unlocked) g_variant_unref(unlocked);
 }
 
 TEST_F(KeychainTest, SecretServiceItemsCarryServiceAccountAndAccessGroupForOtherApplications) {
