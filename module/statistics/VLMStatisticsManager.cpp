@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "module/account/VLMUUIDManager.h"
 #include "module/common/VLMSettingConfig.h"
 #include "module/resources/VLMResourceManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
@@ -77,7 +78,8 @@ void VLMStatisticsManager::addEvent(const VLMEventObjectPtr& event) {
     if (!statisticObject) statisticObject = std::make_shared<VLMStatisticObject>();
     pendingEvents.erase(*event->type);
     statisticObject->logs.push_back(event);
-    if (auto text = statisticObject->toJSON()) savedStats[keyForDate(statisticObject->creationDate)] = *text;
+    if (auto text = statisticObject->toJSON(false))
+        savedStats[keyForDate(statisticObject->creationDate)] = *text;
     sync();
 }
 
@@ -109,6 +111,9 @@ void VLMStatisticsManager::pushEvents() {
             LOG_WARN("{} - a stored batch is not JSON and is dropped", __func__);
             continue;
         }
+        if (batch.is_object())
+            if (auto identity = VLMUUIDManager::sharedInstance().getUUIDString())
+                batch["identity"] = *identity;
         VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
             VLMRequestMethod::POST, kEventsPath, batch, VLMRequestType::JSON, VLMResponseType::JSON,
             VLMHttpType::TLS, nullptr, nullptr);
