@@ -67,9 +67,11 @@ void vlm_getFeed(const std::string& path, bool fromCache, VLMHttpType httpType, 
             else
                 std::move(answered)(std::nullopt);
         },
-        [failed = std::move(failed), keepGood](const auto&, const auto&) mutable {
-            // A body that does not decode was stored all the same.
-            keepGood(nullptr);
+        [failed = std::move(failed), keepGood](const auto& task, const auto&) mutable {
+            // A 200 answer whose body does not decode was stored all the same.
+            const auto response = task ? task->response() : std::nullopt;
+            if (response && plat::UrlCache::isStorable(plat::HttpRequest(response->url), *response))
+                keepGood(nullptr);
             std::move(failed)(std::nullopt);
         });
 }
