@@ -32,7 +32,22 @@ VLMStatisticsManager::VLMStatisticsManager() {
     auto stored = plat::UserDefaults::standard().dictionaryForKey(kVLMStatKey);
     if (!stored || !stored->is_object()) return;
     savedStats = *stored;
-    if (savedStats.size() <= kMaximumStoredBatches) return;
+    // Batches stored by earlier versions carry the device identifier, which belongs in the keychain.
+    bool rewrite = false;
+    for (auto& [key, value] : savedStats.items()) {
+        if (!value.is_string()) continue;
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.find("\"identity\"") == std::string::npos || !plat::jsonNestingWithin(text)) continue;
+        plat::Json batch = plat::Json::parse(text, nullptr, false);
+        if (!batch.is_object() || !batch.contains("identity")) continue;
+        batch.erase("identity");
+        value = batch.dump(2, ' ', false, plat::Json::error_handler_t::replace);
+        rewrite = true;
+    }
+    if (savedStats.size() <= kMaximumStoredBatches) {
+        if (rewrite) sync();
+        return;
+    }
     // Keep the oldest batches: the newest are dropped first, and so is any key that names no date.
     std::vector<std::pair<std::optional<plat::Date>, std::string>> keys;
     for (const auto& [key, value] : savedStats.items())

@@ -148,6 +148,21 @@ TEST_F(VLMStatisticsManagerTest, SwitchedOffDropsEverythingUnsent) {
     EXPECT_TRUE(sim().journal().matching("POST", "/api/feedback/*").empty());
 }
 
+TEST_F(VLMStatisticsManagerTest, StartTakesTheDeviceIdentifierOutOfEarlierBatches) {
+    const std::string key = VLMStatisticsManager::keyForDate(plat::Date(1462000000.0));
+    const plat::Json stats = {{key, R"({"identity": "DEV-1234", "os": "iOS", "logs": []})"},
+                              {"other", "not json"}};
+    plat::UserDefaults::standard().setObject(stats, kVLMStatKey);
+    plat::resetSharedInstances();
+    manager();
+    const plat::Json kept = storedStats();
+    EXPECT_EQ(plat::Json::parse(kept[key].get<std::string>()),
+              plat::Json({{"os", "iOS"}, {"logs", plat::Json::array()}}));
+    EXPECT_EQ(kept["other"], "not json");
+    EXPECT_EQ(plat::readFile(plat::Paths::userDefaultsFile()).value_or("DEV-1234").find("DEV-1234"),
+              std::string::npos);
+}
+
 TEST_F(VLMStatisticsManagerTest, StartKeepsTheFiveOldestBatches) {
     struct Case {
         int stored;
