@@ -358,7 +358,9 @@ TEST_F(VLMCustomWisprTest, LoginPostNeverFollowsARedirectAwayFromItsHttpsHost) {
         EXPECT_EQ(sent[0].scheme, "https");
         EXPECT_EQ(sent[0].host, "hop.vlmportal.test");
         EXPECT_TRUE(sim().journal().matching("*", "/wispr/next").empty());
-        if (std::string(c.targetHost) != "hop.vlmportal.test") EXPECT_TRUE(requestsTo(c.targetHost).empty());
+        if (std::string(c.targetHost) != "hop.vlmportal.test") {
+            EXPECT_TRUE(requestsTo(c.targetHost).empty());
+        }
     }
 }
 

@@ -147,7 +147,9 @@ TEST_F(UrlCacheTest, MemoryIsBoundedInBytesLeastRecentlyUsedFirst) {
     const auto address = [](int i) { return "http://h/" + std::to_string(i); };
     for (int i = 0; i < 100; ++i) {
         memoryOnly.storeCachedResponse(entry(address(i), std::string(900, 'x'), i), get(address(i)));
-        if (i >= 1) ASSERT_TRUE(memoryOnly.cachedResponse(get(address(0)))) << "kept in use at " << i;
+        if (i >= 1) {
+            ASSERT_TRUE(memoryOnly.cachedResponse(get(address(0)))) << "kept in use at " << i;
+        }
     }
     EXPECT_LE(memoryOnly.currentMemoryUsage(), 20'000u);
     EXPECT_TRUE(memoryOnly.cachedResponse(get(address(99))));
