@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +26,17 @@ using VLMFeedAnswer = plat::OnceCallback<void(std::optional<plat::Json> answer)>
 // Policy 3 (the URL cache's answer only) when `fromCache`, else 0 (a normal load).
 plat::CachePolicy vlm_feedCachePolicy(bool fromCache);
 
-// Main loop only.
-void vlm_getFeed(const std::string& path, bool fromCache, VLMHttpType httpType, VLMFeedAnswer done);
+// Whether an answer holds a value its feed can show.
+using VLMFeedCheck = std::function<bool(const plat::Json& answer)>;
+
+// Main loop only. With `valid`, an answer of a normal load that fails it does not stay in the URL
+// cache: the last answer that passed takes its place again, so a later launch from the cache shows
+// the last good values.
+void vlm_getFeed(const std::string& path, bool fromCache, VLMHttpType httpType, VLMFeedAnswer done,
+                 VLMFeedCheck valid = nullptr);
+
+// Whether `object` is a JSON object with at least one of `keys` holding a value.
+bool vlm_hasAnyMember(const plat::Json& object, std::initializer_list<const char*> keys);
 
 // The same fetch, with the answer read by `parse`, which gives nothing for an answer of the wrong
 // shape. A parsed answer goes to `store` while `getter` exists; then `done` gets it, or nothing after
@@ -35,14 +45,16 @@ template <class Getter, class Parsed, class Store>
 void vlm_updateFeed(const std::string& path, bool fromCache, VLMHttpType httpType,
                     std::optional<Parsed> (*parse)(const plat::Json&), std::weak_ptr<Getter> getter,
                     Store store, std::type_identity_t<plat::OnceCallback<void(std::optional<Parsed>)>> done) {
-    vlm_getFeed(path, fromCache, httpType,
-                [parse, getter = std::move(getter), store = std::move(store),
-                 done = std::move(done)](std::optional<plat::Json> answer) mutable {
-                    std::optional<Parsed> parsed;
-                    if (answer) parsed = parse(*answer);
-                    if (auto self = getter.lock(); self && parsed) store(*self, *parsed);
-                    std::move(done)(std::move(parsed));
-                });
+    vlm_getFeed(
+        path, fromCache, httpType,
+        [parse, getter = std::move(getter), store = std::move(store),
+         done = std::move(done)](std::optional<plat::Json> answer) mutable {
+            std::optional<Parsed> parsed;
+            if (answer) parsed = parse(*answer);
+            if (auto self = getter.lock(); self && parsed) store(*self, *parsed);
+            std::move(done)(std::move(parsed));
+        },
+        [parse](const plat::Json& answer) { return parse(answer).has_value(); });
 }
 
 // One model per element of `array` that is an object, in order.

@@ -32,7 +32,7 @@ VLMGasDataGetter& VLMGasDataGetter::sharedInstance() {
 }
 
 std::optional<VLMGasInfo> VLMGasDataGetter::parseResponse(const plat::Json& answer) {
-    if (!answer.is_object()) return std::nullopt;
+    if (!vlm_hasAnyMember(answer, {"diesel", "ron89", "ron92", "ron95"})) return std::nullopt;
     return prices(answer);
 }
 

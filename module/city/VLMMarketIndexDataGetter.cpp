@@ -9,7 +9,7 @@ VLMMarketIndexDataGetter& VLMMarketIndexDataGetter::sharedInstance() {
 }
 
 std::optional<VLMMarketIndexDetail> VLMMarketIndexDataGetter::parseResponse(const plat::Json& answer) {
-    if (!answer.is_object()) return std::nullopt;
+    if (!vlm_hasAnyMember(answer, {"current"})) return std::nullopt;
     VLMMarketIndexDetail detail;
     detail.index = vlm_safeStringForKey(answer, "index");
     detail.time = vlm_safeDateForKey(answer, "time");

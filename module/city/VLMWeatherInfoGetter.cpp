@@ -79,7 +79,7 @@ std::optional<std::string> VLMWeatherInfoGetter::removeTemSuffix(const std::opti
 }
 
 std::optional<VLMWeatherInfo> VLMWeatherInfoGetter::parseResponse(const plat::Json& answer) {
-    if (!answer.is_object()) return std::nullopt;
+    if (!vlm_hasAnyMember(answer, {"temp", "tempMin", "tempMax", "weather", "air"})) return std::nullopt;
     VLMWeatherInfo info;
     info.city = vlm_safeStringForKey(answer, "city");
     info.maxTemp = removeTemSuffix(vlm_safeStringForKey(answer, "tempMax"));
@@ -127,13 +127,15 @@ void VLMWeatherInfoGetter::getWeatherData(long cityCode, DataSuccess success, Fa
         plat::dispatchMain(plat::bindOnce(std::move(failure)));
         return;
     }
-    vlm_getFeed("api/info/weather/kessmont", false, VLMHttpType::Plain,
-                [success = std::move(success), failure = std::move(failure)](auto answer) mutable {
-                    if (answer && answer->is_object())
-                        std::move(success)(*answer);
-                    else
-                        std::move(failure)();
-                });
+    vlm_getFeed(
+        "api/info/weather/kessmont", false, VLMHttpType::Plain,
+        [success = std::move(success), failure = std::move(failure)](auto answer) mutable {
+            if (answer && answer->is_object())
+                std::move(success)(*answer);
+            else
+                std::move(failure)();
+        },
+        [](const plat::Json& answer) { return parseResponse(answer).has_value(); });
 }
 
 void VLMWeatherInfoGetter::update(UpdateCallback callback) {
@@ -143,19 +145,22 @@ void VLMWeatherInfoGetter::update(UpdateCallback callback) {
         [weak = std::weak_ptr(plat::sharedInstancePtr<VLMWeatherInfoGetter>()),
          answered = std::move(answered)](const plat::Json& answer) mutable {
             auto info = parseResponse(answer);
-            if (auto self = weak.lock()) self->weatherInfo = info;
+            // An answer without values leaves the last good ones shown.
+            if (auto self = weak.lock(); self && info) self->weatherInfo = info;
             std::move(answered)(std::move(info));
         },
         [failed = std::move(failed)]() mutable { std::move(failed)(std::nullopt); });
 }
 
 void VLMWeatherInfoGetter::getWeatherDetail(DetailSuccess success, Failure failure) {
-    vlm_getFeed("api/info/weather/kessmont/details", false, VLMHttpType::Plain,
-                [success = std::move(success), failure = std::move(failure)](auto answer) mutable {
-                    if (!answer || !answer->is_object()) return std::move(failure)();
-                    std::move(success)(parseResponse(*answer),
-                                       parseWeatherForcastNextHours(member(*answer, "forecast1d")),
-                                       parseWeatherForcastNextDays(member(*answer, "forecast1w")),
-                                       parseWeatherIndexes(member(*answer, "indexes")));
-                });
+    vlm_getFeed(
+        "api/info/weather/kessmont/details", false, VLMHttpType::Plain,
+        [success = std::move(success), failure = std::move(failure)](auto answer) mutable {
+            if (!answer || !answer->is_object()) return std::move(failure)();
+            std::move(success)(parseResponse(*answer),
+                               parseWeatherForcastNextHours(member(*answer, "forecast1d")),
+                               parseWeatherForcastNextDays(member(*answer, "forecast1w")),
+                               parseWeatherIndexes(member(*answer, "indexes")));
+        },
+        [](const plat::Json& answer) { return parseResponse(answer).has_value(); });
 }

@@ -1,10 +1,12 @@
 #include "module/devices/VLMDeviceObject.h"
 
 #include "module/common/SafeDictionary.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/text/AsciiText.h"
 
 VLMDeviceObject VLMDeviceObject::initWithJSON(const std::string& json) {
     VLMDeviceObject device;
+    if (!plat::jsonNestingWithin(json)) return device;
     plat::Json value = plat::Json::parse(json, nullptr, false);
     if (value.is_object()) device.fromDictionary(value);
     return device;

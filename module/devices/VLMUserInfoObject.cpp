@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "module/common/ValueConversion.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 
 namespace {
@@ -38,7 +39,8 @@ VLMUserInfoObject VLMUserInfoObject::initWithJSONData(const plat::Json& value) {
 }
 
 VLMUserInfoObject VLMUserInfoObject::initWithJSON(const std::string& json) {
-    plat::Json value = plat::Json::parse(json, nullptr, false);
+    plat::Json value = plat::jsonNestingWithin(json) ? plat::Json::parse(json, nullptr, false)
+                                                     : plat::Json(plat::Json::value_t::discarded);
     if (value.is_discarded()) {
         LOG_INFO("{} - parse VLMUserInfoObject error {}", __func__, "invalid JSON");
         return {};

@@ -2,6 +2,7 @@
 
 #include "module/common/SafeDictionary.h"
 #include "platform/core/Json.h"
+#include "platform/core/JsonDepth.h"
 
 void VLMPortalSubMenu::setUrl(std::optional<std::string> url) {
     url_ = std::move(url);
@@ -37,7 +38,7 @@ std::shared_ptr<VLMPortalMenu> menuFrom(const plat::Json& object) {
 }  // namespace
 
 std::shared_ptr<VLMPortalList> VLMPortalList::fromJSONData(const std::optional<plat::Data>& data) {
-    if (!data) return nullptr;
+    if (!data || !plat::jsonNestingWithin(*data)) return nullptr;
     const plat::Json answer = plat::Json::parse(*data, nullptr, false);
     if (answer.is_discarded() || !answer.is_array()) return nullptr;
     auto list = std::make_shared<VLMPortalList>();

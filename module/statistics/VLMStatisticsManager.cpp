@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "module/account/VLMUUIDManager.h"
 #include "module/common/VLMSettingConfig.h"
 #include "module/resources/VLMResourceManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
@@ -30,7 +32,22 @@ VLMStatisticsManager::VLMStatisticsManager() {
     auto stored = plat::UserDefaults::standard().dictionaryForKey(kVLMStatKey);
     if (!stored || !stored->is_object()) return;
     savedStats = *stored;
-    if (savedStats.size() <= kMaximumStoredBatches) return;
+    // Batches stored by earlier versions carry the device identifier, which belongs in the keychain.
+    bool rewrite = false;
+    for (auto& [key, value] : savedStats.items()) {
+        if (!value.is_string()) continue;
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.find("\"identity\"") == std::string::npos || !plat::jsonNestingWithin(text)) continue;
+        plat::Json batch = plat::Json::parse(text, nullptr, false);
+        if (!batch.is_object() || !batch.contains("identity")) continue;
+        batch.erase("identity");
+        value = batch.dump(2, ' ', false, plat::Json::error_handler_t::replace);
+        rewrite = true;
+    }
+    if (savedStats.size() <= kMaximumStoredBatches) {
+        if (rewrite) sync();
+        return;
+    }
     // Keep the oldest batches: the newest are dropped first, and so is any key that names no date.
     std::vector<std::pair<std::optional<plat::Date>, std::string>> keys;
     for (const auto& [key, value] : savedStats.items())
@@ -76,7 +93,8 @@ void VLMStatisticsManager::addEvent(const VLMEventObjectPtr& event) {
     if (!statisticObject) statisticObject = std::make_shared<VLMStatisticObject>();
     pendingEvents.erase(*event->type);
     statisticObject->logs.push_back(event);
-    if (auto text = statisticObject->toJSON()) savedStats[keyForDate(statisticObject->creationDate)] = *text;
+    if (auto text = statisticObject->toJSON(false))
+        savedStats[keyForDate(statisticObject->creationDate)] = *text;
     sync();
 }
 
@@ -102,11 +120,15 @@ void VLMStatisticsManager::pushEvents() {
     if (!statisticsAllowed()) return;
     for (const auto& text : batches) {
         if (text.empty()) continue;
-        plat::Json batch = plat::Json::parse(text, nullptr, false);
+        plat::Json batch = plat::jsonNestingWithin(text) ? plat::Json::parse(text, nullptr, false)
+                                                         : plat::Json(plat::Json::value_t::discarded);
         if (batch.is_discarded()) {
             LOG_WARN("{} - a stored batch is not JSON and is dropped", __func__);
             continue;
         }
+        if (batch.is_object())
+            if (auto identity = VLMUUIDManager::sharedInstance().getUUIDString())
+                batch["identity"] = *identity;
         VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
             VLMRequestMethod::POST, kEventsPath, batch, VLMRequestType::JSON, VLMResponseType::JSON,
             VLMHttpType::TLS, nullptr, nullptr);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "module/common/SafeDictionary.h"
+#include "platform/core/JsonDepth.h"
 
 VLMLoginResultObject VLMLoginResultObject::initWithJSONData(const plat::Json& value) {
     VLMLoginResultObject result;
@@ -18,6 +19,7 @@ VLMLoginResultObject VLMLoginResultObject::initWithJSONData(const plat::Json& va
 }
 
 VLMLoginResultObject VLMLoginResultObject::initWithJSON(const std::string& json) {
+    if (!plat::jsonNestingWithin(json)) return {};
     return initWithJSONData(plat::Json::parse(json, nullptr, false));
 }
 

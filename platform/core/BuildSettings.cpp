@@ -5,6 +5,7 @@
 
 #include "platform/core/BuildInfo.h"
 #include "platform/core/JsonAccess.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
@@ -160,7 +161,7 @@ void BuildSettings::reload() {
     if (!text) {
         loadProblem_ = std::string("cannot read settings file ") + file;
     } else {
-        Json overrides = Json::parse(*text, nullptr, false);
+        Json overrides = jsonNestingWithin(*text) ? Json::parse(*text, nullptr, false) : Json();
         if (!overrides.is_object()) {
             loadProblem_ = std::string("settings file is not a JSON object: ") + file;
         } else {

@@ -109,7 +109,7 @@ std::string_view withoutEmptyPngDataChunks(std::string_view bytes, std::string& 
     return storage;
 }
 
-std::optional<DecodedImage> decodeImage(std::string_view bytes) {
+std::optional<DecodedImage> decodeImage(std::string_view bytes, std::optional<std::size_t> maxPixels) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         !imageBytesAreSafeToDecode(bytes))
         return std::nullopt;
@@ -120,6 +120,8 @@ std::optional<DecodedImage> decodeImage(std::string_view bytes) {
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(data, length, &w, &h, &comp)) return std::nullopt;
     if (w <= 0 || h <= 0 || w > kMaxDecodedImageDimension || h > kMaxDecodedImageDimension)
+        return std::nullopt;
+    if (maxPixels && static_cast<std::size_t>(w) * static_cast<std::size_t>(h) > *maxPixels)
         return std::nullopt;
     stbi_uc* rgba = stbi_load_from_memory(data, length, &w, &h, &comp, 4);
     if (!rgba) return std::nullopt;

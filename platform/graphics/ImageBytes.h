@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,7 +31,9 @@ struct DecodedImage {
 };
 
 // The one image decoder, for files and for answers from servers alike: PNG, JPEG, GIF (its first
-// frame) or BMP of at most kMaxDecodedImageDimension pixels either way. Nullopt for anything else.
-std::optional<DecodedImage> decodeImage(std::string_view bytes);
+// frame) or BMP of at most kMaxDecodedImageDimension pixels either way, and of at most `maxPixels`
+// pixels in all when given. Nullopt for anything else.
+std::optional<DecodedImage> decodeImage(std::string_view bytes,
+                                        std::optional<std::size_t> maxPixels = std::nullopt);
 
 }  // namespace plat

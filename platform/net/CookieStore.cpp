@@ -9,10 +9,12 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonAccess.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
+#include "platform/storage/StoredFile.h"
 
 namespace plat {
 namespace {
@@ -266,6 +268,10 @@ void CookieStore::purgeExpired(double at) {
 
 void CookieStore::save() const {
     if (!file_) return;
+    if (blocked_) {
+        LOG_ERROR("not writing over {}, which could not be read", file_->string());
+        return;
+    }
     Json list = Json::array();
     {
         std::lock_guard lock(mutex_);
@@ -287,11 +293,19 @@ void CookieStore::save() const {
 }
 
 void CookieStore::load() {
-    auto text = readFile(*file_);
-    if (!text) return;
-    Json list = Json::parse(*text, nullptr, false);
+    removeStaleTempFiles(file_->parent_path());
+    const auto contents = stored::read(*file_, "Cookies");
+    if (contents.state == stored::Contents::State::Missing) return;
+    if (contents.state == stored::Contents::State::Unreadable) {
+        // What it holds may be fine once it can be read again.
+        blocked_ = true;
+        return;
+    }
+    const bool shallow = jsonNestingWithin(contents.text);
+    Json list = shallow ? Json::parse(contents.text, nullptr, false) : Json();
     if (!list.is_array()) {
-        LOG_WARN("ignoring unreadable cookie file {}", file_->string());
+        const char* problem = shallow ? "not a JSON array" : "nested too deep";
+        blocked_ = !stored::moveDamagedFileAside(*file_, "Cookies", problem);
         return;
     }
     const double at = now();

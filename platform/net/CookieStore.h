@@ -55,6 +55,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<HttpCookie> cookies_;
     std::optional<std::filesystem::path> file_;
+    bool blocked_ = false;  // the file could not be read or moved aside: never written over
 };
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include "platform/core/BuildInfo.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/graphics/ImageBytes.h"
+#include "platform/net/ImageLoader.h"
 
 namespace plat {
 namespace {
@@ -207,8 +208,9 @@ std::shared_ptr<ImageResponseSerializer> ImageResponseSerializer::create() {
 }
 
 std::optional<HttpImage> ImageResponseSerializer::decode(const Data& data) {
-    // The head alone can be intact while the pixels are not: decode them once to be sure.
-    auto image = decodeImage(data);
+    // The head alone can be intact while the pixels are not: decode them once to be sure. A picture
+    // larger than the image loader keeps is no answer either.
+    auto image = decodeImage(data, ImageLoader::kMaxPixels);
     if (!image) return std::nullopt;
     return HttpImage{data, image->width, image->height};
 }

@@ -76,4 +76,12 @@ Error makeUrlError(long code, std::string reason) {
     return Error{kUrlErrorDomain, code, std::move(reason)};
 }
 
+std::size_t maximumAnswerBytes(std::string_view mimeType) {
+    if (mimeType.starts_with("image/")) return kMaxImageAnswerBytes;
+    if (mimeType.starts_with("text/") || mimeType.ends_with("json") || mimeType.ends_with("xml") ||
+        mimeType.ends_with("javascript"))
+        return kMaxTextAnswerBytes;
+    return kMaxOtherAnswerBytes;
+}
+
 }  // namespace plat

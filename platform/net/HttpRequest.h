@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,9 +85,18 @@ enum UrlErrorCode : long {
     kUrlErrorHTTPTooManyRedirects = -1007,
     kUrlErrorResourceUnavailable = -1008,  // cache-only request with nothing stored
     kUrlErrorBadServerResponse = -1011,
+    kUrlErrorSecureConnectionRequired = -1022,  // a redirect refused: to plain http, or credentials elsewhere
+    kUrlErrorDataLengthExceedsMaximum = -1103,  // an answer larger than its kind may be
     kUrlErrorSecureConnectionFailed = -1200,
     kUrlErrorServerCertificateUntrusted = -1202,
 };
 Error makeUrlError(long code, std::string reason);
+
+// The largest body an answer of this media type may have: no real answer comes near, and a request
+// fails beyond it instead of holding an endless body in memory.
+inline constexpr std::size_t kMaxTextAnswerBytes = 32u << 20;   // JSON, XML, HTML and other text
+inline constexpr std::size_t kMaxImageAnswerBytes = 16u << 20;  // image/*
+inline constexpr std::size_t kMaxOtherAnswerBytes = 64u << 20;  // files and anything else
+std::size_t maximumAnswerBytes(std::string_view mimeType);
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include "platform/net/HttpSession.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 
 #include "platform/core/BuildSettings.h"
@@ -16,6 +17,32 @@ std::atomic<std::uint64_t> gNextTaskId{1};
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string lowerHost(const Url& url) {
+    std::string host = url.host();
+    for (char& c : host)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return host;
+}
+
+// Why `next` may not follow `hop`, or nothing when it may. A request that takes a body or an
+// Authorization header along (a form with a password, a login with a token) follows only to https on
+// the host it was sent to; no redirect leaves https for plain http.
+std::optional<std::string> redirectProblem(const HttpRequest& hop, const HttpRequest& next) {
+    const bool toPlain = next.url.scheme() != "https";
+    if (hop.url.scheme() == "https" && toPlain) return "a redirect from https to plain http";
+    const bool carriesCredentials = !next.body.empty() || next.headers.contains("Authorization");
+    if (!carriesCredentials) return std::nullopt;
+    if (toPlain) return "a redirect would send the request's body or credentials over plain http";
+    if (lowerHost(next.url) != lowerHost(hop.url))
+        return "a redirect would send the request's body or credentials to another host";
+    return std::nullopt;
+}
+
+Error tooLarge(std::size_t limit) {
+    return makeUrlError(kUrlErrorDataLengthExceedsMaximum,
+                        "the answer is larger than " + std::to_string(limit) + " bytes");
 }
 
 struct SharedSession {
@@ -358,7 +385,17 @@ void HttpTask::onHopHeaders(const HttpResponse& response) {
     if (hop.httpShouldHandleCookies && config.cookieStore)
         config.cookieStore->setCookiesFromHeaders(response.headers.values("Set-Cookie"), hop.url);
 
+    const std::size_t limit = maximumAnswerBytes(response.mimeType());
+    if (auto length = response.header("Content-Length")) {
+        char* end = nullptr;
+        const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
+        if (end != length->c_str() && declared > limit) {
+            finish(tooLarge(limit));
+            return;
+        }
+    }
     std::lock_guard lock(mutex_);
+    hopLimit_ = limit;
     if (isRedirectStatus(response.statusCode) && response.header("Location")) {
         hopMode_ = HopMode::Redirect;
         hopResponse_ = response;
@@ -383,7 +420,15 @@ void HttpTask::onHopHeaders(const HttpResponse& response) {
 }
 
 void HttpTask::onHopData(std::string_view data) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    const Data& held = hopMode_ == HopMode::Redirect ? hopBody_ : body_;
+    if (held.size() + data.size() > hopLimit_ &&
+        (hopMode_ == HopMode::Redirect || hopMode_ == HopMode::Stream)) {
+        const std::size_t limit = hopLimit_;
+        lock.unlock();
+        finish(tooLarge(limit));
+        return;
+    }
     switch (hopMode_) {
         case HopMode::Redirect:
             hopBody_.append(data);
@@ -480,6 +525,10 @@ void HttpTask::decideRedirect(HttpResponse response) {
     }
     if (isFinished()) return;
     if (next) {
+        if (auto problem = redirectProblem(hop, *next)) {
+            finish(makeUrlError(kUrlErrorSecureConnectionRequired, *problem));
+            return;
+        }
         startHop(std::move(*next));
         return;
     }

@@ -116,8 +116,9 @@ private:
     std::optional<HttpResponse> hopResponse_;
     std::optional<Error> error_;
     State state_ = State::Suspended;
-    Data body_;     // the final answer's body, for the completion handler and the cache
-    Data hopBody_;  // a redirect answer's body, kept in case the redirect is refused
+    Data body_;                 // the final answer's body, for the completion handler and the cache
+    Data hopBody_;              // a redirect answer's body, kept in case the redirect is refused
+    std::size_t hopLimit_ = 0;  // the most this hop's body may hold
     enum class HopMode { Unknown, Stream, Redirect, Revalidated };
     HopMode hopMode_ = HopMode::Unknown;
     std::optional<CachedUrlResponse> revalidating_;

@@ -1,7 +1,9 @@
 #include "platform/net/ImageLoader.h"
 
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/graphics/ImageBytes.h"
 #include "platform/net/HttpSession.h"
 #include "platform/storage/ImageCache.h"
 
@@ -11,6 +13,16 @@ namespace {
 
 Error loaderError(long code, std::string reason) {
     return Error{ImageLoader::kErrorDomain, code, std::move(reason)};
+}
+
+std::size_t pixelBytes(const Image& image) {
+    return static_cast<std::size_t>(image.pixelWidth()) * static_cast<std::size_t>(image.pixelHeight()) * 4;
+}
+
+ImagePtr decode(std::string_view bytes) {
+    auto decoded = decodeImage(bytes, ImageLoader::kMaxPixels);
+    if (!decoded) return nullptr;
+    return std::make_shared<Image>(decoded->width, decoded->height, 1.0, std::move(decoded->pixels));
 }
 
 }  // namespace
@@ -32,21 +44,26 @@ ImagePtr ImageLoader::Memory::image(const std::string& key) {
 }
 
 void ImageLoader::Memory::remember(const std::string& key, ImagePtr image) {
-    if (auto it = images.find(key); it != images.end()) {
+    auto forget = [this](const std::string& k) {
+        auto it = images.find(k);
+        if (it == images.end()) return;
+        bytes -= pixelBytes(*it->second.first);
         recent.erase(it->second.second);
         images.erase(it);
-    }
+    };
+    forget(key);
+    const std::size_t size = pixelBytes(*image);
+    if (size > kMemoryBytes) return;
     recent.push_front(key);
     images[key] = {std::move(image), recent.begin()};
-    while (images.size() > kMemoryCount) {
-        images.erase(recent.back());
-        recent.pop_back();
-    }
+    bytes += size;
+    while (bytes > kMemoryBytes) forget(recent.back());
 }
 
 void ImageLoader::clearMemory() {
     memory_->images.clear();
     memory_->recent.clear();
+    memory_->bytes = 0;
 }
 
 void ImageLoader::loadImage(const std::optional<Url>& url, unsigned options, Completion completion) {
@@ -61,7 +78,7 @@ void ImageLoader::loadImage(const std::optional<Url>& url, unsigned options, Com
         cached = true;
         if (completion) completion(image, std::nullopt, ImageSource::Memory);
     } else if (auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat)) {
-        if (auto decoded = Image::fromData(stored->image)) {
+        if (auto decoded = decode(stored->image)) {
             cached = true;
             memory_->remember(key, decoded);
             if (completion) completion(decoded, std::nullopt, ImageSource::Disk);
@@ -79,28 +96,37 @@ void ImageLoader::loadImage(const std::optional<Url>& url, unsigned options, Com
 
     HttpRequest request(*url);
     request.headers.set("Accept", "image/*");
+    auto deliver = [weakMemory = std::weak_ptr<Memory>(memory_), key, waiters](ImagePtr image,
+                                                                               std::optional<Error> failure) {
+        auto memory = weakMemory.lock();
+        if (memory) memory->loading.erase(key);
+        if (image && memory) memory->remember(key, image);
+        // Taken out first: a completion may load this address again.
+        const auto completions = std::move(*waiters);
+        for (const auto& completion : completions)
+            if (completion) completion(image, failure, ImageSource::Network);
+    };
     auto task = HttpSession::shared()->dataTask(
-        request, [weakMemory = std::weak_ptr<Memory>(memory_), key, waiters](
-                     const Data& body, const std::optional<HttpResponse>& response,
-                     const std::optional<Error>& error) {
-            ImagePtr image;
+        request, [key, deliver](const Data& body, const std::optional<HttpResponse>& response,
+                                const std::optional<Error>& error) {
             std::optional<Error> failure = error;
             if (!failure && (!response || response->statusCode < 200 || response->statusCode > 299))
                 failure = loaderError(2, "status " + std::to_string(response ? response->statusCode : 0));
-            if (!failure) {
-                image = Image::fromData(body);
-                if (!image) failure = loaderError(3, "the answer is no image");
+            if (failure) {
+                deliver(nullptr, failure);
+                return;
             }
-            auto memory = weakMemory.lock();
-            if (memory) memory->loading.erase(key);
-            if (image) {
-                if (memory) memory->remember(key, image);
-                ImageCache::sharedImageCache().setImage(body, key, kDiskFormat);
-            }
-            // Taken out first: a completion may load this address again.
-            const auto completions = std::move(*waiters);
-            for (const auto& completion : completions)
-                if (completion) completion(image, failure, ImageSource::Network);
+            // Decoding a large picture takes long enough to stall the screen.
+            DispatchQueue::global()->async([key, deliver, body] {
+                ImagePtr image = decode(body);
+                std::optional<Error> failure;
+                if (image)
+                    ImageCache::sharedImageCache().setImage(body, key, kDiskFormat);
+                else
+                    failure = loaderError(
+                        3, "the answer is no image of at most " + std::to_string(kMaxPixels) + " pixels");
+                dispatchMain([deliver, image, failure] { deliver(image, failure); });
+            });
         });
     task->resume();
 }

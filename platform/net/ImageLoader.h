@@ -19,8 +19,10 @@ namespace plat {
 enum class ImageSource { Network, Disk, Memory };
 
 // Loads images by address for image views and buttons, through the shared HTTP session, with a
-// memory level (decoded images) and a disk level (the image cache's "remote" format). Loads of an
-// address already downloading wait for that download. Main loop only; completions run on the main loop.
+// memory level (decoded images, bounded in bytes) and a disk level (the image cache's "remote"
+// format). Loads of an address already downloading wait for that download. Downloaded pictures are
+// decoded on a worker queue, and a picture of more than kMaxPixels pixels fails instead. Main loop
+// only; completions run on the main loop.
 class ImageLoader {
 public:
     static ImageLoader& shared();
@@ -41,7 +43,13 @@ public:
 
     static constexpr const char* kErrorDomain = "plat.imageloader";
     static constexpr const char* kDiskFormat = "remote";
-    static constexpr std::size_t kMemoryCount = 64;
+    // More pixels than any screen shows; a picture beyond fails rather than take hundreds of MB.
+    static constexpr std::size_t kMaxPixels = std::size_t{4096} * 4096;
+    // Bytes of decoded pixels the memory level keeps.
+    static constexpr std::size_t kMemoryBytes = std::size_t{48} << 20;
+
+    // The bytes of decoded pixels held in memory now.
+    std::size_t memoryBytes() const { return memory_->bytes; }
 
     ImageLoader();
 
@@ -52,6 +60,7 @@ private:
         void remember(const std::string& key, ImagePtr image);
         std::map<std::string, std::pair<ImagePtr, std::list<std::string>::iterator>> images;
         std::list<std::string> recent;  // most recent first
+        std::size_t bytes = 0;
         // Completions waiting on a download in flight, by address: one download serves them all.
         std::map<std::string, std::shared_ptr<std::vector<Completion>>> loading;
     };

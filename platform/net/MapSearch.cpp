@@ -7,6 +7,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonAccess.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/net/HttpClient.h"
 
@@ -49,7 +50,8 @@ std::shared_ptr<MapSearch> MapSearch::create() {
 }
 
 bool MapSearch::parseRouteAnswer(const std::string& body, RouteSearchResponse& response, Error& error) {
-    const Json answer = Json::parse(body, nullptr, false);
+    // Parsing alone copies nested values as an object grows: deep text is refused first.
+    const Json answer = jsonNestingWithin(body) ? Json::parse(body, nullptr, false) : Json();
     if (!answer.is_object()) {
         error = {kMapSearchErrorDomain, kMapSearchErrorBadAnswer,
                  "the route service's answer is no JSON object"};

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonAccess.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
@@ -56,21 +58,28 @@ std::string serialize(const CachedUrlResponse& e) {
     Json head = {{"url", e.response.url.absoluteString()},
                  {"status", e.response.statusCode},
                  {"headers", headers},
-                 {"storedAt", e.storedAt}};
+                 {"storedAt", e.storedAt},
+                 {"length", e.body.size()}};
     return head.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n" + e.body;
 }
 
+// Entries are written without waiting for the disk: one cut short reads as damaged, never as an answer.
 std::optional<CachedUrlResponse> deserialize(const std::string& bytes) {
     auto nl = bytes.find('\n');
     if (nl == std::string::npos) return std::nullopt;
-    Json head = Json::parse(bytes.substr(0, nl), nullptr, false);
+    const std::string_view headText(bytes.data(), nl);
+    if (!jsonNestingWithin(headText)) return std::nullopt;
+    Json head = Json::parse(headText, nullptr, false);
     if (!head.is_object()) return std::nullopt;
     auto address = json::text(head, "url");
     auto status = json::wholeNumber(head, "status");
     auto storedAt = json::number(head, "storedAt");
+    auto length = json::wholeNumber(head, "length");
     const Json* headers = json::arrayMember(head, "headers");
     auto url = address ? Url::parse(*address) : std::nullopt;
     if (!url || !status || *status < 0 || *status > 999 || !storedAt || !headers) return std::nullopt;
+    if (!length || *length < 0 || static_cast<std::uint64_t>(*length) != bytes.size() - nl - 1)
+        return std::nullopt;
     CachedUrlResponse e;
     e.response.url = *url;
     e.response.statusCode = static_cast<int>(*status);
@@ -83,36 +92,160 @@ std::optional<CachedUrlResponse> deserialize(const std::string& bytes) {
     return e;
 }
 
+// What an entry costs: its body, its head and its key.
+std::size_t sizeOf(const CachedUrlResponse& entry, const std::string& key) {
+    std::size_t size = entry.body.size() + key.size() + 64;
+    for (const auto& [n, v] : entry.response.headers.fields()) size += n.size() + v.size() + 4;
+    return size;
+}
+
+// A level keeps no entry above this share of its capacity.
+constexpr std::size_t kLargestEntryShare = 20;
+
 }  // namespace
+
+// The files of a cache and the writes waiting for them. `fileMutex` orders a write against a removal
+// of the same files, so a removed entry never comes back from a late write.
+struct UrlCache::Disk {
+    Disk(fs::path d, std::size_t c) : directory(std::move(d)), capacity(c) {}
+
+    fs::path fileFor(const std::string& key) const { return directory / (fnv1aHex(key) + ".cache"); }
+
+    // Writes what waits for `key`, if anything still does, then trims the folder. Worker queue.
+    void write(const std::string& key) {
+        std::lock_guard files(fileMutex);
+        std::string bytes;
+        {
+            std::lock_guard lock(mutex);
+            auto it = waiting.find(key);
+            if (it == waiting.end()) return;
+            bytes = std::move(it->second);
+            waiting.erase(it);
+        }
+        if (!writeFileAtomically(fileFor(key), bytes, 0600, Durability::Unsynced)) {
+            LOG_WARN("cannot store an answer in {}", directory.string());
+            return;
+        }
+        trim();
+    }
+
+    std::optional<std::string> waitingBytes(const std::string& key) const {
+        std::lock_guard lock(mutex);
+        auto it = waiting.find(key);
+        if (it == waiting.end()) return std::nullopt;
+        return it->second;
+    }
+
+    void remove(const std::string& key) {
+        {
+            std::lock_guard lock(mutex);
+            waiting.erase(key);
+        }
+        std::lock_guard files(fileMutex);
+        std::error_code ec;
+        fs::remove(fileFor(key), ec);
+    }
+
+    void removeAll() {
+        {
+            std::lock_guard lock(mutex);
+            waiting.clear();
+        }
+        std::lock_guard files(fileMutex);
+        std::error_code ec;
+        fs::remove_all(directory, ec);
+    }
+
+    void trim() const {
+        std::error_code ec;
+        struct File {
+            fs::path path;
+            std::uintmax_t size;
+            fs::file_time_type time;
+        };
+        std::vector<File> files;
+        std::uintmax_t total = 0;
+        for (auto& entry : fs::directory_iterator(directory, ec)) {
+            if (!entry.is_regular_file(ec)) continue;
+            File f{entry.path(), entry.file_size(ec), entry.last_write_time(ec)};
+            total += f.size;
+            files.push_back(std::move(f));
+        }
+        if (total <= capacity) return;
+        std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.time < b.time; });
+        for (const auto& f : files) {
+            if (total <= capacity) break;
+            fs::remove(f.path, ec);
+            total -= f.size;
+        }
+    }
+
+    const fs::path directory;
+    const std::size_t capacity;
+    mutable std::mutex mutex;
+    std::map<std::string, std::string> waiting;  // serialized entries not yet on disk
+    std::mutex fileMutex;
+};
 
 std::shared_ptr<UrlCache> UrlCache::shared() {
     return sharedInstance<SharedCache>().cache;
 }
 
-UrlCache::UrlCache(std::optional<fs::path> directory, std::size_t diskCapacity)
-    : directory_(std::move(directory)), diskCapacity_(diskCapacity) {}
+UrlCache::UrlCache(std::optional<fs::path> directory, std::size_t diskCapacity, std::size_t memoryCapacity)
+    : memoryCapacity_(memoryCapacity),
+      disk_(directory ? std::make_shared<Disk>(std::move(*directory), diskCapacity) : nullptr) {
+    if (disk_) removeStaleTempFiles(disk_->directory);
+}
+
+UrlCache::~UrlCache() = default;
 
 std::string UrlCache::keyFor(const HttpRequest& request) {
     return request.url.hasQuery() ? request.url.withQuery(request.url.query()).absoluteString()
                                   : request.url.withQuery("").absoluteString();
 }
 
-fs::path UrlCache::fileFor(const std::string& key) const {
-    return *directory_ / (fnv1aHex(key) + ".cache");
+std::size_t UrlCache::currentMemoryUsage() const {
+    std::lock_guard lock(mutex_);
+    return memoryUsage_;
+}
+
+void UrlCache::forgetLocked(const std::string& key) const {
+    auto it = memory_.find(key);
+    if (it == memory_.end()) return;
+    memoryUsage_ -= it->second.size;
+    uses_.erase(it->second.use);
+    memory_.erase(it);
+}
+
+void UrlCache::rememberLocked(const std::string& key, const CachedUrlResponse& entry,
+                              std::size_t size) const {
+    forgetLocked(key);
+    if (size > memoryCapacity_ / kLargestEntryShare) return;
+    uses_.push_front(key);
+    memory_[key] = Held{entry, size, uses_.begin()};
+    memoryUsage_ += size;
+    while (memoryUsage_ > memoryCapacity_ && !uses_.empty()) forgetLocked(uses_.back());
 }
 
 std::optional<CachedUrlResponse> UrlCache::cachedResponse(const HttpRequest& request) const {
     if (request.method != "GET" || !request.url.isValid()) return std::nullopt;
     const std::string key = keyFor(request);
-    std::lock_guard lock(mutex_);
-    if (auto it = memory_.find(key); it != memory_.end()) return it->second;
-    if (!directory_) return std::nullopt;
-    auto bytes = readFile(fileFor(key));
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = memory_.find(key); it != memory_.end()) {
+            uses_.splice(uses_.begin(), uses_, it->second.use);
+            return it->second.entry;
+        }
+    }
+    if (!disk_) return std::nullopt;
+    auto bytes = disk_->waitingBytes(key);
+    if (!bytes) bytes = readFile(disk_->fileFor(key));
     if (!bytes) return std::nullopt;
     auto entry = deserialize(*bytes);
     if (!entry || keyFor(HttpRequest(entry->response.url)) != key)
         return std::nullopt;  // a damaged or foreign file
-    memory_[key] = *entry;
+    std::lock_guard lock(mutex_);
+    rememberLocked(key, *entry, sizeOf(*entry, key));
     return entry;
 }
 
@@ -121,54 +254,43 @@ void UrlCache::storeCachedResponse(const CachedUrlResponse& entry, const HttpReq
     const std::string key = keyFor(request);
     CachedUrlResponse stored = entry;
     stored.response.url = *Url::parse(key);
-    std::lock_guard lock(mutex_);
-    memory_[key] = stored;
-    if (!directory_) return;
-    if (!writeFileAtomically(fileFor(key), serialize(stored), 0600)) {
-        LOG_WARN("cannot store an answer in {}", directory_->string());
+    const std::size_t size = sizeOf(stored, key);
+    {
+        std::lock_guard lock(mutex_);
+        rememberLocked(key, stored, size);
+    }
+    if (!disk_) return;
+    if (size > disk_->capacity / kLargestEntryShare) {
+        // An older answer would now stand for one that was not kept.
+        disk_->remove(key);
         return;
     }
-    trimDisk();
+    {
+        std::lock_guard lock(disk_->mutex);
+        disk_->waiting[key] = serialize(stored);
+    }
+    // Never destroyed: a write may still be handed over while static objects go.
+    static auto* queue = new std::shared_ptr<DispatchQueue>(DispatchQueue::serial("UrlCache"));
+    (*queue)->async([disk = disk_, key] { disk->write(key); });
 }
 
 void UrlCache::removeCachedResponse(const HttpRequest& request) {
     const std::string key = keyFor(request);
-    std::lock_guard lock(mutex_);
-    memory_.erase(key);
-    std::error_code ec;
-    if (directory_) fs::remove(fileFor(key), ec);
+    {
+        std::lock_guard lock(mutex_);
+        forgetLocked(key);
+    }
+    if (disk_) disk_->remove(key);
 }
 
 void UrlCache::removeAll() {
-    std::lock_guard lock(mutex_);
-    memory_.clear();
-    std::error_code ec;
-    if (directory_) fs::remove_all(*directory_, ec);
-}
-
-void UrlCache::trimDisk() const {
-    std::error_code ec;
-    struct File {
-        fs::path path;
-        std::uintmax_t size;
-        fs::file_time_type time;
-    };
-    std::vector<File> files;
-    std::uintmax_t total = 0;
-    for (auto& entry : fs::directory_iterator(*directory_, ec)) {
-        if (!entry.is_regular_file(ec)) continue;
-        File f{entry.path(), entry.file_size(ec), entry.last_write_time(ec)};
-        total += f.size;
-        files.push_back(std::move(f));
+    {
+        std::lock_guard lock(mutex_);
+        memory_.clear();
+        uses_.clear();
+        memoryUsage_ = 0;
     }
-    if (total <= diskCapacity_) return;
-    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.time < b.time; });
-    for (const auto& f : files) {
-        if (total <= diskCapacity_) break;
-        fs::remove(f.path, ec);
-        total -= f.size;
-    }
-    // Memory entries stay; they go with the process.
+    if (disk_) disk_->removeAll();
 }
 
 bool UrlCache::isStorable(const HttpRequest& request, const HttpResponse& response) {

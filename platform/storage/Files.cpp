@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <string_view>
 
 namespace plat {
 namespace fs = std::filesystem;
@@ -43,7 +45,8 @@ std::optional<std::string> readFile(const fs::path& path, int* error) {
     return out;
 }
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mode) {
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mode, Durability durability) {
+    const bool synced = durability == Durability::Synced;
     if (path.has_parent_path()) createFolders(path.parent_path());
     std::string temp = path.string() + ".tmp-XXXXXX";
     int fd = mkstemp(temp.data());
@@ -61,7 +64,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mo
             left -= static_cast<std::size_t>(n);
         }
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!synced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
@@ -69,12 +72,42 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mo
         return false;
     }
     // Make the rename itself durable.
+    if (!synced) return true;
     if (int dir = ::open(path.has_parent_path() ? path.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY);
         dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
     return true;
+}
+
+namespace {
+
+// When the process started, near enough: file times come from a coarse clock, so a second of margin
+// keeps this process's own temporary files newer than it.
+const fs::file_time_type kProcessStart = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+
+}  // namespace
+
+bool isAtomicWriteTempName(const std::string& name) {
+    constexpr std::string_view marker = ".tmp-";
+    constexpr std::size_t kRandom = 6;  // mkstemp's XXXXXX
+    const std::size_t at = name.rfind(marker);
+    return at != std::string::npos && at > 0 && name.size() == at + marker.size() + kRandom;
+}
+
+std::size_t removeStaleTempFiles(const fs::path& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::error_code itemError;
+        if (!entry.is_regular_file(itemError) || !isAtomicWriteTempName(entry.path().filename().string()))
+            continue;
+        const auto time = entry.last_write_time(itemError);
+        if (itemError || time >= kProcessStart) continue;
+        if (fs::remove(entry.path(), itemError)) ++removed;
+    }
+    return removed;
 }
 
 bool createFolders(const fs::path& path, mode_t mode) {

@@ -164,6 +164,7 @@ void ImageCache::registerImageFormat(const ImageCacheFormat& format) {
     if (!level) level = std::make_unique<Level>();
     level->format = format;
     level->directory = Paths::cachesDir() / "ImageCache" / fileStem(format.name);
+    removeStaleTempFiles(level->directory);
     level->loadLastStamp();
     level->trimMemory();
     level->trimDisk();

@@ -8,6 +8,7 @@
 
 #include "platform/core/Json.h"
 #include "platform/core/JsonAccess.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/KeychainBackend.h"
@@ -79,8 +80,14 @@ bool ensureFolder() {
     return ::chmod(dir.c_str(), 0700) == 0;
 }
 
+// The readable items of a group file; `problem` tells why the file or some of its items could not be
+// read (`skipped` counts the latter).
 std::optional<std::vector<KeychainItem>> parseGroup(const std::string& text, const std::string& group,
-                                                    std::string& problem) {
+                                                    std::string& problem, std::size_t& skipped) {
+    if (!jsonNestingWithin(text)) {
+        problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return std::nullopt;
+    }
     Json file = Json::parse(text, nullptr, false);
     const Json* entries = json::arrayMember(file, "items");
     if (!entries) {
@@ -95,7 +102,8 @@ std::optional<std::vector<KeychainItem>> parseGroup(const std::string& text, con
         std::optional<Data> bytes = data ? base64Decode(*data) : std::nullopt;
         if (!service || !account || !bytes) {
             problem = "an item lacks service, account or data";
-            return std::nullopt;
+            ++skipped;
+            continue;
         }
         KeychainItem item{std::move(*service), std::move(*account), group, std::nullopt, std::move(*bytes)};
         if (json::member(entry, "generic")) {
@@ -103,13 +111,16 @@ std::optional<std::vector<KeychainItem>> parseGroup(const std::string& text, con
             item.generic = generic ? base64Decode(*generic) : std::nullopt;
             if (!item.generic) {
                 problem = "a generic attribute is not base64";
-                return std::nullopt;
+                ++skipped;
+                continue;
             }
         }
         items.push_back(std::move(item));
     }
     return items;
 }
+
+KeychainStatus saveGroup(const Group& group);
 
 Group loadGroup(const std::string& name, const fs::path& path) {
     Group group{name, path, {}, true};
@@ -121,11 +132,20 @@ Group loadGroup(const std::string& name, const fs::path& path) {
         return group;
     }
     std::string problem;
-    auto items = parseGroup(contents.text, name, problem);
-    if (items)
-        group.items = std::move(*items);
-    else
+    std::size_t skipped = 0;
+    auto items = parseGroup(contents.text, name, problem, skipped);
+    if (!items) {
         group.writable = stored::moveDamagedFileAside(path, "Keychain", problem).has_value();
+        return group;
+    }
+    group.items = std::move(*items);
+    if (skipped > 0) {
+        // The copy moved aside keeps the unreadable items; the readable ones go back in place at once.
+        problem += " (" + std::to_string(skipped) + " of " + std::to_string(skipped + group.items.size()) +
+                   " items unreadable, the others kept)";
+        group.writable = stored::moveDamagedFileAside(path, "Keychain", problem).has_value();
+        if (group.writable) saveGroup(group);
+    }
     return group;
 }
 
@@ -259,6 +279,8 @@ public:
 }  // namespace
 
 std::unique_ptr<Backend> makeFileBackend() {
+    // A temporary file left by a kill may hold items: it goes with the process that wrote it.
+    removeStaleTempFiles(Paths::keychainDir());
     return std::make_unique<FileBackend>();
 }
 
@@ -282,6 +304,22 @@ bool moveFileItemsInto(Backend& target, int* moved) {
         all = all && groupMoved;
     }
     if (moved) *moved = count;
+    if (all) {
+        // Nothing is read from the folder again: what is left (copies of damaged files, temporary files
+        // of a killed write) would only keep secrets on disk.
+        const fs::path dir = Paths::keychainDir();
+        std::error_code ec;
+        std::vector<fs::path> leftovers;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            const auto at = name.find(kSuffix);
+            if (at != std::string::npos && at > 0 &&
+                groupFromFileName(name.substr(0, at + std::string_view(kSuffix).size())))
+                leftovers.push_back(entry.path());
+        }
+        for (const auto& path : leftovers) fs::remove(path, ec);
+        fs::remove(dir, ec);  // only when empty
+    }
     return all;
 }
 

@@ -192,8 +192,8 @@ private:
         auto attributes = attributesOf(query);
         if (!attributes) return KeychainStatus::ItemNotFound;  // no item can carry such an attribute
         GError* error = nullptr;
-        const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                          SECRET_SEARCH_LOAD_SECRETS);
+        // Never a prompt here: the keyring was unlocked, or asked to be, once when the store opened.
+        const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
         GList* list =
             secret_service_search_sync(service_.get(), schema(), attributes->get(), flags, nullptr, &error);
         if (error) {
@@ -302,6 +302,22 @@ std::unique_ptr<Backend> openSecretService(std::string& why) {
     if (!collection) {
         why = "the Secret Service has no default keyring: " + take(error, "none is set");
         return nullptr;
+    }
+    if (secret_collection_get_locked(collection.get())) {
+        // The one request to unlock: a keyring left locked is as good as none, rather than a prompt
+        // at every call.
+        GList* objects = g_list_append(nullptr, collection.get());
+        GList* unlocked = nullptr;
+        secret_service_unlock_sync(service.get(), objects, nullptr, &unlocked, &error);
+        const bool opened = unlocked != nullptr;
+        g_list_free(objects);
+        g_list_free_full(unlocked, g_object_unref);
+        if (!opened) {
+            why = "the default keyring is locked and was not unlocked";
+            if (error) why += " (" + take(error, "") + ")";
+            LOG_WARN("{}; the keychain falls back to files", why);
+            return nullptr;
+        }
     }
     return std::make_unique<SecretServiceBackend>(std::move(service));
 }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
@@ -42,6 +43,10 @@ std::int64_t integerOf(double d) {
 }
 
 std::optional<Json> parseFile(const std::string& text, std::string& problem) {
+    if (!jsonNestingWithin(text)) {
+        problem = fmt::format("nested deeper than {} levels", kMaxJsonDepth);
+        return std::nullopt;
+    }
     Json file = Json::parse(text, nullptr, false);
     if (!file.is_object()) {
         problem = "not a JSON object";
@@ -86,6 +91,7 @@ UserDefaults::UserDefaults() {
 void UserDefaults::loadLocked() {
     values_ = Json::object();
     const fs::path path = Paths::userDefaultsFile();
+    removeStaleTempFiles(path.parent_path());
     const auto contents = stored::read(path, "UserDefaults");
     if (contents.state == stored::Contents::State::Missing) return;
     if (contents.state == stored::Contents::State::Unreadable) {

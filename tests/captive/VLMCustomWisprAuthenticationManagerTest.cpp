@@ -317,6 +317,53 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
     EXPECT_NE(log.find("http://plain.vlmportal.test/wispr/login is not https"), std::string::npos);
 }
 
+// The https-only rule holds for every hop of a login post: a redirect of it to plain http or to another
+// host ends the login as a refused address does, with the credentials sent nowhere else.
+TEST_F(VLMCustomWisprTest, LoginPostNeverFollowsARedirectAwayFromItsHttpsHost) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* location;
+        const char* targetHost;
+    };
+    const Case cases[] = {
+        {"307 to plain http on the same host", 307, "http://hop.vlmportal.test/wispr/next",
+         "hop.vlmportal.test"},
+        {"308 to another portal host", 308, "https://wlan.vlmportal.test/wispr/login", "wlan.vlmportal.test"},
+        {"307 to an outside host", 307, "https://collector.velmora.test/grab", "collector.velmora.test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world().setOwnPortal({});
+        world().setNetwork(sim::Network::OwnPortal);
+        world().addAccount(kPhone, kPassword);
+        const int status = c.status;
+        const std::string location = c.location;
+        sim().route("hop.vlmportal.test", "GET", "/wispr/redirect", [](const sim::Request&) {
+            return Response::text(
+                "<Redirect><LoginURL>https://hop.vlmportal.test/wispr/login</LoginURL>"
+                "<ResponseCode>0</ResponseCode></Redirect>",
+                "text/xml");
+        });
+        sim().route("hop.vlmportal.test", "POST", "/wispr/login",
+                    [=](const sim::Request&) { return Response::redirect(location, status); });
+        sim().journal().clear();
+
+        LoginResult result = login("https://hop.vlmportal.test/wispr/redirect",
+                                   VLMAuthCredential{kPhone, kPassword, std::nullopt});
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.code, 7);
+        auto sent = posts();
+        ASSERT_EQ(sent.size(), 1u) << "only the post to the https login address";
+        EXPECT_EQ(sent[0].scheme, "https");
+        EXPECT_EQ(sent[0].host, "hop.vlmportal.test");
+        EXPECT_TRUE(sim().journal().matching("*", "/wispr/next").empty());
+        if (std::string(c.targetHost) != "hop.vlmportal.test") {
+            EXPECT_TRUE(requestsTo(c.targetHost).empty());
+        }
+    }
+}
+
 TEST_F(VLMCustomWisprTest, PasswordRequests) {
     struct Case {
         const char* name;

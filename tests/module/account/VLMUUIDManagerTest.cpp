@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "module/account/VLMAccountManager.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/Json.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 #include "tests/module/account/AccountTestSupport.h"
 #include "tests/support/PlatformFixture.h"
 
@@ -22,6 +26,24 @@ TEST_F(UUIDManagerTest, AFreshIdentifierIsKeptForLaterStarts) {
     plat::resetSharedInstances();
     VLMUUIDManager::sharedInstance().identifierForVendor = [] { return std::optional<std::string>("NEW"); };
     EXPECT_EQ(VLMUUIDManager::sharedInstance().getUUIDString(), first);
+}
+
+// One unreadable item beside it in the shared group's file leaves the identifier as it was.
+TEST_F(UUIDManagerTest, AnUnreadableNeighbourItemKeepsTheIdentifier) {
+    auto first = VLMUUIDManager::sharedInstance().getUUIDString();
+    ASSERT_TRUE(first);
+    const auto file =
+        plat::Paths::keychainDir() / (std::string(kVLMSharedKeychainAccessGroup) + ".keychain.json");
+    auto text = plat::readFile(file);
+    ASSERT_TRUE(text);
+    auto parsed = plat::Json::parse(*text);
+    parsed["items"].push_back({{"service", "x"}, {"account", 7}, {"data", "not base64!"}});
+    ASSERT_TRUE(plat::writeFileAtomically(file, parsed.dump()));
+
+    plat::resetSharedInstances();
+    VLMUUIDManager::sharedInstance().identifierForVendor = [] { return std::optional<std::string>("NEW"); };
+    EXPECT_EQ(VLMUUIDManager::sharedInstance().getUUIDString(), first);
+    EXPECT_EQ(sharedValue(kUUIDKey), first);
 }
 
 TEST_F(UUIDManagerTest, WithoutAnyIdentifierNothingIsStored) {

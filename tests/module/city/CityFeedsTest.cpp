@@ -24,6 +24,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/CityFeedEndpoints.h"
+#include "tools/sim/WebService.h"
 
 namespace {
 
@@ -303,6 +304,10 @@ enum class Step {
     CacheOnlyHit,   // a good load, then a cache-only load while the service fails
     CacheOnlyMiss,  // a cache-only load with nothing stored
     TimedOut,       // a good load, then an answer slower than the client's 50 s time-out
+    // A good load, then a 200 answer the feed cannot use, then a launch offline from the cache:
+    GarbageThenCacheOnly,     // a body that is no JSON
+    WrongShapeThenCacheOnly,  // JSON of the wrong shape
+    NoValuesThenCacheOnly,    // an object without any of the feed's values
 };
 
 struct Case {
@@ -381,6 +386,21 @@ TEST_P(CityFeedTest, AnswerToStoredValuesAndCallback) {
                 callback = update(feed, false, 51s);
                 sim().releaseWaits();
                 break;
+            case Step::GarbageThenCacheOnly:
+            case Step::WrongShapeThenCacheOnly:
+            case Step::NoValuesThenCacheOnly:
+                if (c.step == Step::GarbageThenCacheOnly)
+                    sim().webService().serve("GET", sim::cityFeedPath(feed.feed), [](const sim::Request&) {
+                        return sim::Response::text("<html>维护中</html>", "application/json");
+                    });
+                else if (c.step == Step::WrongShapeThenCacheOnly)
+                    sim::serveCityFeedFault(sim(), feed.feed, FeedFault::WrongShape);
+                else
+                    sim::serveCityFeedAnswer(sim(), feed.feed, {{"message", "ok"}});
+                update(feed, false);
+                sim::serveCityFeedFault(sim(), feed.feed, FeedFault::ErrorStatus);
+                callback = update(feed, true);
+                break;
         }
     }
     EXPECT_EQ(callback, c.callback);
@@ -409,12 +429,16 @@ const std::string kWater = "8 first 浑浊度 0.1125 last 氨氮 0.0479";
 std::vector<Case> feedCases(const std::string& prefix, Feed (*feed)(), const std::string& good,
                             const std::string& goodCallback, const std::string& failedCallback,
                             const std::string& empty, const std::string& emptyCallback) {
-    return {{prefix + "Good", feed, Step::Good, goodCallback, good},
-            {prefix + "ErrorStatusKeepsData", feed, Step::ErrorStatus, failedCallback, good},
-            {prefix + "WrongShapeKeepsData", feed, Step::WrongShape, failedCallback, good},
-            {prefix + "EmptyList", feed, Step::EmptyList, emptyCallback, empty},
-            {prefix + "CacheOnlyHit", feed, Step::CacheOnlyHit, goodCallback, good},
-            {prefix + "TimedOutKeepsData", feed, Step::TimedOut, failedCallback, good}};
+    return {
+        {prefix + "Good", feed, Step::Good, goodCallback, good},
+        {prefix + "ErrorStatusKeepsData", feed, Step::ErrorStatus, failedCallback, good},
+        {prefix + "WrongShapeKeepsData", feed, Step::WrongShape, failedCallback, good},
+        {prefix + "EmptyList", feed, Step::EmptyList, emptyCallback, empty},
+        {prefix + "CacheOnlyHit", feed, Step::CacheOnlyHit, goodCallback, good},
+        {prefix + "TimedOutKeepsData", feed, Step::TimedOut, failedCallback, good},
+        {prefix + "GarbageLeavesTheCachedAnswer", feed, Step::GarbageThenCacheOnly, goodCallback, good},
+        {prefix + "WrongShapeLeavesTheCachedAnswer", feed, Step::WrongShapeThenCacheOnly, goodCallback, good},
+        {prefix + "NoValuesLeaveTheCachedAnswer", feed, Step::NoValuesThenCacheOnly, goodCallback, good}};
 }
 
 Case cacheMiss(const std::string& prefix, Feed (*feed)(), const std::string& failedCallback,
@@ -470,21 +494,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{"Good", weatherFeed, Step::Good, kWeather, kWeather},
                     Case{"ErrorStatusKeepsData", weatherFeed, Step::ErrorStatus, "nil", kWeather},
                     Case{"WrongShapeKeepsData", weatherFeed, Step::WrongShape, "nil", kWeather},
-                    Case{"EmptyObject", weatherFeed, Step::EmptyList, "nil nil~nil nil AQI 0",
-                         "nil nil~nil nil AQI 0"},
+                    Case{"EmptyObjectKeepsData", weatherFeed, Step::EmptyList, "nil", kWeather},
                     Case{"CachedAnswerIsNotUsed", weatherFeed, Step::CacheOnlyHit, "nil", kWeather},
                     Case{"TimedOutKeepsData", weatherFeed, Step::TimedOut, "nil", kWeather}),
     vtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     WeatherDetails, CityFeedTest,
-    testing::Values(Case{"Good", weatherDetailFeed, Step::Good, kWeather + " hours 24 days 7 indexes 5",
-                         "nil"},
-                    Case{"ErrorStatus", weatherDetailFeed, Step::ErrorStatus, "failure", "nil"},
-                    Case{"WrongShape", weatherDetailFeed, Step::WrongShape, "failure", "nil"},
-                    Case{"EmptyLists", weatherDetailFeed, Step::EmptyList,
-                         "nil nil~nil nil AQI 0 hours 0 days 0 indexes 0", "nil"},
-                    Case{"CachedAnswerIsNotUsed", weatherDetailFeed, Step::CacheOnlyHit, "failure", "nil"}),
+    testing::Values(
+        Case{"Good", weatherDetailFeed, Step::Good, kWeather + " hours 24 days 7 indexes 5", "nil"},
+        Case{"ErrorStatus", weatherDetailFeed, Step::ErrorStatus, "failure", "nil"},
+        Case{"WrongShape", weatherDetailFeed, Step::WrongShape, "failure", "nil"},
+        Case{"EmptyLists", weatherDetailFeed, Step::EmptyList, "nil hours 0 days 0 indexes 0", "nil"},
+        Case{"CachedAnswerIsNotUsed", weatherDetailFeed, Step::CacheOnlyHit, "failure", "nil"}),
     vtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(AirQuality, CityFeedTest,
@@ -495,14 +517,13 @@ INSTANTIATE_TEST_SUITE_P(AirQuality, CityFeedTest,
                          vtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(CompositeIndex, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", compositeIndexFeed, kKmxc, kKmxc, "nil",
-                                                          "nil 0 0 nil", "nil 0 0 nil"),
+                         testing::ValuesIn(with(feedCases("", compositeIndexFeed, kKmxc, kKmxc, "nil", kKmxc,
+                                                          "nil"),
                                                 cacheMiss("", compositeIndexFeed, "nil", "nil"))),
                          vtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Gasoline, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", gasolineFeed, kGas, kGas, "nil", "0 0 0 0",
-                                                          "0 0 0 0"),
+                         testing::ValuesIn(with(feedCases("", gasolineFeed, kGas, kGas, "nil", kGas, "nil"),
                                                 cacheMiss("", gasolineFeed, "nil", "nil"))),
                          vtest::CaseName());
 

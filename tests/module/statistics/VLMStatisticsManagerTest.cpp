@@ -9,6 +9,8 @@
 #include "platform/core/Clock.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/NetworkStatus.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/storage/Zip.h"
 #include "platform/system/Device.h"
@@ -76,6 +78,10 @@ TEST_F(VLMStatisticsManagerTest, EventsAreStoredPerBatchAndUploadedOnce) {
 
     const plat::Json stored = storedStats();
     ASSERT_EQ(stored.size(), 1u);
+    // The device identifier lives in the keychain alone, never in clear in the defaults file.
+    const std::string uuid = *VLMUUIDManager::sharedInstance().getUUIDString();
+    plat::UserDefaults::standard().synchronize();
+    EXPECT_EQ(plat::readFile(plat::Paths::userDefaultsFile()).value_or(uuid).find(uuid), std::string::npos);
     const std::string key = VLMStatisticsManager::keyForDate(plat::Date(1462000000.0));
     EXPECT_EQ(key, "2016-04-30 07:06:40 +0000");
     ASSERT_TRUE(stored.contains(key));
@@ -140,6 +146,21 @@ TEST_F(VLMStatisticsManagerTest, SwitchedOffDropsEverythingUnsent) {
     EXPECT_EQ(VLMResourceManager::sharedManager().stateFileSize(), 0u);
     loop().runFor(1s);
     EXPECT_TRUE(sim().journal().matching("POST", "/api/feedback/*").empty());
+}
+
+TEST_F(VLMStatisticsManagerTest, StartTakesTheDeviceIdentifierOutOfEarlierBatches) {
+    const std::string key = VLMStatisticsManager::keyForDate(plat::Date(1462000000.0));
+    const plat::Json stats = {{key, R"({"identity": "DEV-1234", "os": "iOS", "logs": []})"},
+                              {"other", "not json"}};
+    plat::UserDefaults::standard().setObject(stats, kVLMStatKey);
+    plat::resetSharedInstances();
+    manager();
+    const plat::Json kept = storedStats();
+    EXPECT_EQ(plat::Json::parse(kept[key].get<std::string>()),
+              plat::Json({{"os", "iOS"}, {"logs", plat::Json::array()}}));
+    EXPECT_EQ(kept["other"], "not json");
+    EXPECT_EQ(plat::readFile(plat::Paths::userDefaultsFile()).value_or("DEV-1234").find("DEV-1234"),
+              std::string::npos);
 }
 
 TEST_F(VLMStatisticsManagerTest, StartKeepsTheFiveOldestBatches) {

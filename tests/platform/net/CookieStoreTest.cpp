@@ -1,4 +1,5 @@
 #include "platform/net/CookieStore.h"
+#include "tests/platform/storage/StorageTestSupport.h"
 
 #include <sys/stat.h>
 
@@ -140,6 +141,40 @@ TEST_F(CookieStoreTest, PersistentCookiesSurviveTheProcessInAPrivateFile) {
     ASSERT_TRUE(plat::writeFileAtomically(file, *text));
     CookieStore emptied(file);
     EXPECT_EQ(emptied.cookieHeader(url("https://ws.velmora.test/any")), std::nullopt);
+}
+
+// A cookie file that cannot be understood goes aside before anything is written where it was; one that
+// cannot be read at all is never written over.
+TEST_F(CookieStoreTest, UnreadableCookieFileIsKeptNotOverwritten) {
+    const auto file = plat::Paths::dataDir() / "Cookies.json";
+    const auto folder = file.parent_path();
+    for (const std::string& damaged : {std::string("not json"), std::string("{\"a\":1}"),
+                                       std::string(100'000, '[') + std::string(100'000, ']')}) {
+        SCOPED_TRACE(damaged.substr(0, 20));
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(plat::writeFileAtomically(file, damaged));
+        {
+            CookieStore store(file);
+            EXPECT_TRUE(store.allCookies().empty());
+            store.setCookiesFromHeaders({"keep=1; Max-Age=3600; Path=/"}, url("https://ws.velmora.test/"));
+        }
+        auto aside = vtest::filesStartingWith(folder, "Cookies.json.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(plat::readFile(folder / aside[0]), damaged);
+        EXPECT_EQ(CookieStore(file).cookieHeader(url("https://ws.velmora.test/")), "keep=1");
+    }
+
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(plat::writeFileAtomically(file, "[]"));
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    {
+        vtest::ObeyFilePermissions asUser;
+        CookieStore store(file);
+        store.setCookiesFromHeaders({"keep=1; Max-Age=3600; Path=/"}, url("https://ws.velmora.test/"));
+    }
+    std::filesystem::permissions(file, std::filesystem::perms(0600));
+    EXPECT_EQ(plat::readFile(file), "[]");
+    EXPECT_TRUE(vtest::filesStartingWith(folder, "Cookies.json.damaged-").empty());
 }
 
 }  // namespace

@@ -176,6 +176,163 @@ TEST_F(HttpSessionTest, PostRedirectedWith303BecomesGetWithoutBody) {
     EXPECT_EQ(get.header("Content-Type"), "");
 }
 
+// A redirect never leaves https for plain http, and a request carrying a body or an Authorization header
+// follows only to https on its own host; a refused redirect fails the task before anything reaches the
+// target.
+TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* method;
+        const char* body;
+        const char* authorization;
+        int status;
+        const char* location;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"https to http, plain GET", "https://ws.velmora.test/r", "GET", "", "", 302,
+         "http://ws.velmora.test/t", false},
+        {"https to http, 307 POST", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
+         "http://ws.velmora.test/t", false},
+        {"https to http, 301 POST turned GET", "https://ws.velmora.test/r", "POST", "pw=1", "", 301,
+         "http://ws.velmora.test/t", false},
+        {"307 POST to another https host", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
+         "https://other.velmora.test/t", false},
+        {"308 POST to another https host", "https://ws.velmora.test/r", "POST", "pw=1", "", 308,
+         "https://other.velmora.test/t", false},
+        {"307 POST over plain http, same host", "http://ws.velmora.test/r", "POST", "pw=1", "", 307,
+         "http://ws.velmora.test/t", false},
+        {"Authorization to another host", "https://ws.velmora.test/r", "GET", "", "Bearer t", 302,
+         "https://other.velmora.test/t", false},
+        {"Authorization upgraded from http, same host", "http://ws.velmora.test/r", "GET", "", "Bearer t",
+         302, "https://ws.velmora.test/t", true},
+        {"307 POST to https, same host in other case", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
+         "https://WS.velmora.test/t", true},
+        {"302 POST to another host drops the body", "https://ws.velmora.test/r", "POST", "pw=1", "", 302,
+         "https://other.velmora.test/t", true},
+        {"plain GET from http to https elsewhere", "http://ws.velmora.test/r", "GET", "", "", 302,
+         "https://other.velmora.test/t", true},
+        {"plain GET from http to http elsewhere", "http://ws.velmora.test/r", "GET", "", "", 302,
+         "http://other.velmora.test/t", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->journal().clear();
+        const int status = c.status;
+        const std::string location = c.location;
+        sim->route("ws.velmora.test", "*", "/r",
+                   [=](const sim::Request&) { return sim::Response::redirect(location, status); });
+        sim->route("*", "*", "/t", [](const sim::Request&) { return sim::Response::text("target"); });
+        HttpRequest request(url(c.from));
+        request.method = c.method;
+        request.body = c.body;
+        if (*c.authorization) request.headers.set("Authorization", std::string(c.authorization));
+        auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()), request);
+        EXPECT_EQ(sim->journal().size(), c.followed ? 2u : 1u);
+        if (c.followed) {
+            EXPECT_FALSE(outcome->error);
+            EXPECT_EQ(outcome->body, "target");
+        } else {
+            ASSERT_TRUE(outcome->error);
+            EXPECT_EQ(outcome->error->code, plat::kUrlErrorSecureConnectionRequired);
+            EXPECT_FALSE(outcome->response);
+        }
+    }
+}
+
+// A gzip stream that inflates to `size` zero bytes from a few hundred kilobytes: one literal, then
+// back-references of 258 bytes in a fixed-Huffman block. Its checksum is not filled in.
+std::string gzipOfZeros(std::size_t size) {
+    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t value, int n) {  // least significant bit first
+        for (int i = 0; i < n; ++i) {
+            bits |= ((value >> i) & 1u) << count;
+            if (++count == 8) {
+                out += static_cast<char>(bits);
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    auto code = [&](std::uint32_t value, int n) {  // Huffman codes go most significant bit first
+        for (int i = n - 1; i >= 0; --i) put((value >> i) & 1u, 1);
+    };
+    put(1, 1);      // last block
+    put(1, 2);      // fixed Huffman codes
+    code(0x30, 8);  // literal 0
+    for (std::size_t made = 1; made + 258 <= size; made += 258) {
+        code(0xC5, 8);  // length 258
+        code(0, 5);     // distance 1
+    }
+    code(0, 7);  // end of block
+    if (count) out += static_cast<char>(bits);
+    out.append(8, '\0');  // CRC and size, never reached
+    return out;
+}
+
+TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
+    struct Case {
+        const char* name;
+        std::function<sim::Response()> answer;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"an image declaring more than an image may hold",
+         [] { return sim::Response::text(std::string(plat::kMaxImageAnswerBytes + 1, 'i'), "image/png"); },
+         true},
+        {"a small text that inflates beyond the text limit",
+         [] {
+             sim::Response r =
+                 sim::Response::text(gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)), "application/json");
+             r.headers.emplace("Content-Encoding", "gzip");
+             return r;
+         },
+         true},
+        {"a file over the image limit is within its own",
+         [] {
+             return sim::Response::text(std::string(plat::kMaxImageAnswerBytes + 1, 'f'),
+                                        "application/octet-stream");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->route(kHost, "GET", "/large", [&](const sim::Request&) { return c.answer(); });
+        for (bool withCompletion : {true, false}) {
+            SCOPED_TRACE(withCompletion ? "completion handler" : "delegate");
+            long failure = 0;
+            std::size_t received = 0;
+            if (withCompletion) {
+                auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()),
+                                   HttpRequest(url("http://ws.velmora.test/large")));
+                failure = outcome->error ? outcome->error->code : 0;
+                received = outcome->body.size();
+            } else {
+                auto delegate = std::make_shared<RecordingDelegate>();
+                auto session =
+                    HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration(), delegate);
+                session->dataTask(HttpRequest(url("http://ws.velmora.test/large")))->resume();
+                ASSERT_TRUE(loop().runUntil([&] { return delegate->done.load(); }, 20s));
+                const std::string last = delegate->stepList().back();
+                const std::string failed = "complete error ";
+                if (last.starts_with(failed)) failure = std::stol(last.substr(failed.size()));
+                received = delegate->body.size();
+                session->finishTasksAndInvalidate();
+            }
+            if (c.fails) {
+                EXPECT_EQ(failure, plat::kUrlErrorDataLengthExceedsMaximum);
+                EXPECT_LE(received, plat::kMaxTextAnswerBytes);
+            } else {
+                EXPECT_EQ(failure, 0);
+                EXPECT_EQ(received, plat::kMaxImageAnswerBytes + 1);
+            }
+        }
+    }
+}
+
 TEST_F(HttpSessionTest, CookiesOnlyInTheDefaultConfiguration) {
     sim->route(kHost, "GET", "/set", [](const sim::Request&) {
         sim::Response r = sim::Response::text("set");

@@ -7,6 +7,7 @@
 
 #include "platform/net/ImageLoader.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/TestImages.h"
 #include "tools/sim/AdvertisingEndpoints.h"
 
 namespace {
@@ -118,6 +119,27 @@ TEST_F(ImageLoaderTest, AnswersThatAreNoPictureFailAndAreNotKept) {
                                           });
     EXPECT_TRUE(failed);
     EXPECT_EQ(sim().journal().size(), 0u);
+}
+
+// A picture of more pixels than the loader decodes fails, however few bytes it takes on the wire; one
+// just within the budget loads, and the memory level stays within its bytes either way.
+TEST_F(ImageLoaderTest, PicturesBeyondThePixelBudgetFail) {
+    const int width = 4096;
+    for (const int height : {4096, 4097}) {
+        SCOPED_TRACE(height);
+        const std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height, 0);
+        const std::string png = vtest::encodePng(width, height, 1, pixels.data());
+        const std::string path = "/large-" + std::to_string(height) + ".png";
+        sim().route("img.velmora.test", "GET", path,
+                    [png](const sim::Request&) { return sim::Response::text(png, "image/png"); });
+        plat::ImageLoader::shared().clearMemory();
+        auto completions = load("https://img.velmora.test" + path, plat::ImageLoader::kNone, 1);
+        ASSERT_EQ(completions.size(), 1u);
+        const bool within = static_cast<std::size_t>(width) * height <= plat::ImageLoader::kMaxPixels;
+        EXPECT_EQ(completions[0].image, within);
+        EXPECT_EQ(completions[0].error, !within);
+        EXPECT_LE(plat::ImageLoader::shared().memoryBytes(), plat::ImageLoader::kMemoryBytes);
+    }
 }
 
 }  // namespace

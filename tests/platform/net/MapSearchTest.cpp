@@ -115,6 +115,11 @@ TEST_F(MapSearchTest, FailuresReachTheFailureCallback) {
          {27.2, 131.4},
          plat::kMapSearchErrorRefused},
         {"not JSON", "<html>busy</html>", {27.2, 131.4}, plat::kMapSearchErrorBadAnswer},
+        // Parsing alone would copy the deep value when the next key arrives, past the stack's end.
+        {"nested beyond any real answer, then another key",
+         R"({"route": )" + std::string(100'000, '[') + std::string(100'000, ']') + R"(, "status": "1"})",
+         {27.2, 131.4},
+         plat::kMapSearchErrorBadAnswer},
         {"an end that is no coordinate",
          std::nullopt,
          {std::nan(""), 131.4},
@@ -130,7 +135,7 @@ TEST_F(MapSearchTest, FailuresReachTheFailureCallback) {
         EXPECT_EQ(answers->error->domain, plat::kMapSearchErrorDomain);
         EXPECT_EQ(answers->error->code, c.code);
     }
-    EXPECT_EQ(routes->requests(), 2);
+    EXPECT_EQ(routes->requests(), 3);
 }
 
 TEST_F(MapSearchTest, AnUnreachableServiceFails) {

@@ -82,6 +82,7 @@ TEST_F(UrlCacheTest, DiskEntriesSurviveAndDamagedOnesAreIgnored) {
             entry("http://h/a?q=1#frag", binary, 5, {{"Content-Type", "application/json"}}),
             get("http://h/a?q=1#frag"));
     }
+    settle();  // the write happens on a worker queue
     UrlCache reopened(dir);
     auto found = reopened.cachedResponse(get("http://h/a?q=1"));
     ASSERT_TRUE(found);
@@ -89,22 +90,81 @@ TEST_F(UrlCacheTest, DiskEntriesSurviveAndDamagedOnesAreIgnored) {
     EXPECT_EQ(found->response.header("Content-Type"), "application/json");
     EXPECT_FALSE(reopened.cachedResponse(get("http://h/a?q=2")));
 
-    for (const auto& file : std::filesystem::directory_iterator(dir))
-        ASSERT_TRUE(plat::writeFileAtomically(file.path(), "{broken\nbody"));
-    EXPECT_FALSE(UrlCache(dir).cachedResponse(get("http://h/a?q=1")));
+    std::filesystem::path file;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) file = f.path();
+    ASSERT_FALSE(file.empty());
+    const std::string whole = *plat::readFile(file);
+    // A write that never reached the disk whole reads as damaged, not as a shorter answer.
+    for (const std::string& damaged : {std::string("{broken\nbody"), whole.substr(0, whole.size() - 1),
+                                       whole + "x", std::string(100'000, '[') + "\nbody"}) {
+        ASSERT_TRUE(plat::writeFileAtomically(file, damaged));
+        EXPECT_FALSE(UrlCache(dir).cachedResponse(get("http://h/a?q=1")));
+    }
 }
 
 TEST_F(UrlCacheTest, DiskCapacityDropsTheOldest) {
     const auto dir = plat::Paths::cachesDir() / "Small";
-    UrlCache cache(dir, 3000);
-    for (int i = 0; i < 5; ++i) {
+    UrlCache cache(dir, 30'000);
+    for (int i = 0; i < 50; ++i) {
         const std::string address = "http://h/" + std::to_string(i);
         cache.storeCachedResponse(entry(address, std::string(1000, 'x'), i), get(address));
     }
+    settle();
     std::uintmax_t total = 0;
     for (const auto& file : std::filesystem::directory_iterator(dir)) total += file.file_size();
-    EXPECT_LE(total, 3000u);
-    EXPECT_TRUE(UrlCache(dir).cachedResponse(get("http://h/4")));
+    EXPECT_LE(total, 30'000u);
+    EXPECT_TRUE(UrlCache(dir).cachedResponse(get("http://h/49")));
+}
+
+// One answer larger than a twentieth of a level's capacity is kept at neither level, leaves the good
+// entries alone, and takes the older answer of its address with it.
+TEST_F(UrlCacheTest, AnEntryTooLargeForTheCacheNeverEvictsTheOthers) {
+    const auto dir = plat::Paths::cachesDir() / "Bounded";
+    UrlCache cache(dir, 100'000, 40'000);
+    for (int i = 0; i < 10; ++i) {
+        const std::string address = "http://h/" + std::to_string(i);
+        cache.storeCachedResponse(entry(address, std::string(1000, 'x'), i), get(address));
+    }
+    cache.storeCachedResponse(entry("http://h/big", "old", 0), get("http://h/big"));
+    settle();
+    cache.storeCachedResponse(entry("http://h/big", std::string(6000, 'y'), 1), get("http://h/big"));
+    settle();
+
+    EXPECT_FALSE(cache.cachedResponse(get("http://h/big")));
+    UrlCache reopened(dir, 100'000, 40'000);
+    EXPECT_FALSE(reopened.cachedResponse(get("http://h/big")));
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(cache.cachedResponse(get("http://h/" + std::to_string(i))));
+        EXPECT_TRUE(reopened.cachedResponse(get("http://h/" + std::to_string(i))));
+    }
+}
+
+// Memory holds a bounded number of bytes, the least recently used going first; what memory let go of
+// is still read from disk.
+TEST_F(UrlCacheTest, MemoryIsBoundedInBytesLeastRecentlyUsedFirst) {
+    UrlCache memoryOnly(std::nullopt, 50u << 20, 20'000);
+    const auto address = [](int i) { return "http://h/" + std::to_string(i); };
+    for (int i = 0; i < 100; ++i) {
+        memoryOnly.storeCachedResponse(entry(address(i), std::string(900, 'x'), i), get(address(i)));
+        if (i >= 1) {
+            ASSERT_TRUE(memoryOnly.cachedResponse(get(address(0)))) << "kept in use at " << i;
+        }
+    }
+    EXPECT_LE(memoryOnly.currentMemoryUsage(), 20'000u);
+    EXPECT_TRUE(memoryOnly.cachedResponse(get(address(99))));
+    EXPECT_FALSE(memoryOnly.cachedResponse(get(address(1))));
+
+    const auto dir = plat::Paths::cachesDir() / "Both";
+    UrlCache both(dir, 50u << 20, 20'000);
+    for (int i = 0; i < 100; ++i)
+        both.storeCachedResponse(entry(address(i), std::string(900, 'x'), i), get(address(i)));
+    EXPECT_LE(both.currentMemoryUsage(), 20'000u);
+    settle();
+    auto first = both.cachedResponse(get(address(0)));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body, std::string(900, 'x'));
+    EXPECT_LE(both.currentMemoryUsage(), 20'000u);
 }
 
 }  // namespace

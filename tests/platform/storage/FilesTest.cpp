@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/storage/Files.h"
+#include "platform/storage/Paths.h"
 #include "tests/platform/storage/StorageTestSupport.h"
 #include "tests/support/PlatformFixture.h"
 
@@ -60,6 +61,35 @@ TEST_F(FilesTest, NewFilesAndFoldersAreTheOwnersAloneUnlessAskedOtherwise) {
     EXPECT_EQ(vtest::permissionsOf(home() / "c" / "d"), 0700u);
     EXPECT_TRUE(plat::createFolders(home() / "c" / "d"));  // already there
     EXPECT_FALSE(plat::createFolders(path / "below"));     // below a file
+}
+
+// Temporary files of atomic writes older than the process go; anything else in the folder, and a
+// temporary file of a write this process may still be making, stays.
+TEST_F(FilesTest, StaleTemporaryFilesOfAtomicWritesAreRemoved) {
+    const fs::path dir = plat::Paths::dataDir() / "stale";
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"settings.json.tmp-a1B2c3", true, true},
+        {"settings.json.tmp-a1B2c3x", true, false},
+        {"settings.json.tmp-a1B2", true, false},
+        {".tmp-a1B2c3", true, false},
+        {"settings.json", true, false},
+        {"settings.json.damaged-17", true, false},
+        {"settings.json.tmp-Z9y8X7", false, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(plat::writeFileAtomically(dir / c.name, "x"));
+        if (c.old)
+            fs::last_write_time(dir / c.name, fs::last_write_time(dir / c.name) - std::chrono::hours(2));
+    }
+    fs::create_directories(dir / "sub.tmp-a1B2c3");
+    EXPECT_EQ(plat::removeStaleTempFiles(dir), 1u);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir / "sub.tmp-a1B2c3"));
 }
 
 TEST_F(FilesTest, ReadFailuresSayWhy) {

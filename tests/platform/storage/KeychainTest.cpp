@@ -1,5 +1,7 @@
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,20 +208,75 @@ TEST_F(KeychainTest, FilesAreReadableByTheUserAloneAndStayInsideTheFolder) {
         EXPECT_EQ(dataOf({.account = "u", .accessGroup = group}), group);
 }
 
-TEST_F(KeychainTest, DamagedGroupFileIsMovedAsideAndOtherGroupsStayReadable) {
-    ASSERT_EQ(Keychain::add(item(kService, "u", kShared, "kept")), KeychainStatus::Success);
-    ASSERT_EQ(Keychain::add(item(kService, "u", "group.bad", "lost")), KeychainStatus::Success);
-    fs::path bad;
-    for (const auto& entry : fs::directory_iterator(dir()))
-        if (entry.path().filename().string().starts_with("group.bad")) bad = entry.path();
-    ASSERT_FALSE(bad.empty());
-    ASSERT_TRUE(plat::writeFileAtomically(bad, "{\"items\": [{\"service\": 1}]}", 0600));
+// A damaged group file goes aside whole, with the other groups untouched; a file with some unreadable
+// items keeps its readable ones in place (written back at once) and its original in the copy aside.
+TEST_F(KeychainTest, DamagedGroupFileIsMovedAsideKeepingEveryReadableItem) {
+    const std::string good = R"({"service": "s", "account": "kept", "data": "a2VwdA=="})";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> accounts;  // of group.bad after the load
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"items\": [", {}},
+        {"no items", "{\"accessGroup\": \"group.bad\"}", {}},
+        {"nested too deep",
+         "{\"items\": [" + std::string(100'000, '[') + std::string(100'000, ']') + "]}",
+         {}},
+        {"the only item lacks its account", R"({"items": [{"service": "s", "data": "eA=="}]})", {}},
+        {"one item of three is unreadable",
+         R"({"items": [)" + good + R"(, {"service": 1, "account": "x", "data": "eA=="},)" +
+             R"( {"service": "s", "account": "also", "data": "YWxzbw=="}]})",
+         {"group.bad/also", "group.bad/kept"}},
+        {"a generic attribute that is not base64",
+         R"({"items": [)" + good + R"(, {"service": "s", "account": "g", "data": "eA==", "generic": "!"}]})",
+         {"group.bad/kept"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir());
+        ASSERT_EQ(Keychain::add(item(kService, "u", kShared, "kept")), KeychainStatus::Success);
+        ASSERT_EQ(Keychain::add(item(kService, "u", "group.bad", "lost")), KeychainStatus::Success);
+        fs::path bad;
+        for (const auto& entry : fs::directory_iterator(dir()))
+            if (entry.path().filename().string().starts_with("group.bad")) bad = entry.path();
+        ASSERT_FALSE(bad.empty());
+        ASSERT_TRUE(plat::writeFileAtomically(bad, c.text, 0600));
 
-    EXPECT_EQ(accountsOf({.account = "u"}), (std::vector<std::string>{kShared + "/u"}));
-    EXPECT_EQ(vtest::filesStartingWith(dir(), bad.filename().string() + ".damaged-").size(), 1u);
-    EXPECT_NE(allLogText().find("is damaged"), std::string::npos);
-    EXPECT_EQ(Keychain::add(item(kService, "u", "group.bad", "new")), KeychainStatus::Success);
-    EXPECT_EQ(dataOf({.account = "u", .accessGroup = "group.bad"}), "new");
+        std::vector<std::string> expected = c.accounts;
+        expected.push_back(kShared + "/u");
+        std::sort(expected.begin(), expected.end());
+        auto accounts = accountsOf({});
+        std::sort(accounts.begin(), accounts.end());
+        EXPECT_EQ(accounts, expected);
+        auto aside = vtest::filesStartingWith(dir(), bad.filename().string() + ".damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(plat::readFile(dir() / aside[0]), c.text) << "the original stays for recovery";
+        EXPECT_NE(allLogText().find("is damaged"), std::string::npos);
+        if (!c.accounts.empty()) {
+            EXPECT_EQ(dataOf({.account = "kept", .accessGroup = "group.bad"}), "kept");
+            EXPECT_EQ(vtest::filesStartingWith(dir(), bad.filename().string() + ".damaged-").size(), 1u)
+                << "written back whole: a second load finds nothing damaged";
+        }
+        EXPECT_EQ(Keychain::add(item(kService, "u", "group.bad", "new")), KeychainStatus::Success);
+        EXPECT_EQ(dataOf({.account = "u", .accessGroup = "group.bad"}), "new");
+    }
+}
+
+// A write killed before its rename leaves a temporary copy of the group's items: the next start removes
+// it, and the group file itself stays as it was.
+TEST_F(KeychainTest, TemporaryFilesOfAKilledWriteGoAtTheNextStart) {
+    ASSERT_EQ(Keychain::add(item(kService, "u", kShared, "kept")), KeychainStatus::Success);
+    const fs::path group = dir() / (kShared + ".keychain.json");
+    const fs::path stale(group.string() + ".tmp-Q1w2E3");
+    const fs::path fresh(group.string() + ".tmp-R4t5Y6");
+    ASSERT_TRUE(plat::writeFileAtomically(stale, "{\"items\": [secret]}"));
+    ASSERT_TRUE(plat::writeFileAtomically(fresh, "{\"items\": [secret]}"));
+    fs::last_write_time(stale, fs::last_write_time(stale) - std::chrono::hours(1));
+    plat::resetSharedInstances();
+    EXPECT_EQ(dataOf({.account = "u"}), "kept");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh)) << "a write of this process may still be under way";
 }
 
 TEST_F(KeychainTest, GroupFileThatCannotBeReadIsReportedAsSuchAndNeverWrittenOver) {
@@ -311,6 +368,94 @@ TEST_F(KeychainTest, SecretServiceIsChosenWhenTheSessionBusOffersOne) {
               std::string::npos);
 }
 
+// A connection of its own to the private Secret Service (its sessions belong to the connection).
+class SecretServiceCaller {
+public:
+    explicit SecretServiceCaller(const std::string& address) {
+        bus_ = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+    }
+    ~SecretServiceCaller() {
+        if (bus_) g_object_unref(bus_);
+    }
+    SecretServiceCaller(const SecretServiceCaller&) = delete;
+    SecretServiceCaller& operator=(const SecretServiceCaller&) = delete;
+
+    // The reply (to unref), or null with the error in `problem`.
+    GVariant* call(const char* interface, const char* method, GVariant* parameters, const char* replyType) {
+        if (!bus_) {
+            problem = "no connection";
+            return nullptr;
+        }
+        GError* error = nullptr;
+        GVariant* result = g_dbus_connection_call_sync(
+            bus_, "org.freedesktop.secrets", "/org/freedesktop/secrets", interface, method, parameters,
+            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr, &error);
+        if (error) problem = error->message;
+        g_clear_error(&error);
+        return result;
+    }
+    std::string problem;
+
+private:
+    GDBusConnection* bus_ = nullptr;
+};
+
+// A keyring that stays locked is asked to unlock once, when the store is chosen, and then counts as
+// no Secret Service: items go to files and the log says why, with no prompt at each call.
+TEST_F(KeychainTest, LockedKeyringIsAskedOnceThenFilesAreUsed) {
+    SKIP_WITHOUT_SECRET_SERVICE();
+    SecretServiceCaller service(secretService().address());
+    constexpr const char* kSecrets = "org.freedesktop.Secret.Service";
+    GVariant* alias = service.call(kSecrets, "ReadAlias", g_variant_new("(s)", "default"), "(o)");
+    ASSERT_TRUE(alias) << service.problem;
+    const char* path = nullptr;
+    g_variant_get(alias, "(&o)", &path);
+    const std::string collection = path;
+    g_variant_unref(alias);
+    const char* paths[] = {collection.c_str()};
+    GVariant* locked =
+        service.call(kSecrets, "Lock", g_variant_new("(@ao)", g_variant_new_objv(paths, 1)), "(aoo)");
+    ASSERT_TRUE(locked) << service.problem;
+    g_variant_unref(locked);
+
+    plat::resetSharedInstances();
+    EXPECT_EQ(Keychain::storage(), KeychainStorage::Files);
+    EXPECT_EQ(Keychain::add(item(kService, "u", kShared, "kept")), KeychainStatus::Success);
+    EXPECT_EQ(dataOf({.account = "u"}), "kept");
+    const std::string log = allLogText();
+    EXPECT_NE(log.find("the default keyring is locked and was not unlocked"), std::string::npos) << log;
+    EXPECT_NE(log.find("items are kept in files"), std::string::npos);
+
+    // Open it again for the tests after this one, with the daemon's own empty password.
+    GVariant* opened = service.call(kSecrets, "OpenSession",
+                                    g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
+    ASSERT_TRUE(opened) << service.problem;
+    const char* session = nullptr;
+    GVariant* output = nullptr;
+    g_variant_get(opened, "(v&o)", &output, &session);
+    const std::string sessionPath = session;
+    g_variant_unref(output);
+    g_variant_unref(opened);
+    // The daemon took its password from a line that it may have kept whole.
+    GVariant* unlocked = nullptr;
+    for (const std::string password : {"", "\n"}) {
+        GVariant* secret = g_variant_new(
+            "(o@ay@ays)", sessionPath.c_str(), g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.data(), password.size(), 1),
+            "text/plain");
+        unlocked = service.call("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                                "UnlockWithMasterPassword",
+                                g_variant_new("(o@(oayays))", collection.c_str(), secret), "()");
+        if (unlocked) break;
+    }
+    EXPECT_TRUE(unlocked) << service.problem;
+    if (unlocked) g_variant_unref(unlocked);
+}
+
 TEST_F(KeychainTest, SecretServiceItemsCarryServiceAccountAndAccessGroupForOtherApplications) {
     SKIP_WITHOUT_SECRET_SERVICE();
     removeEverything();
@@ -351,6 +496,10 @@ TEST_F(KeychainTest, ItemsOfEarlierFilesMoveIntoTheSecretServiceAndTheFilesGo) {
     KeychainItem legacy = item("", "", "", "archive");
     legacy.generic = "com.tarvelion.velmora.phonenumberpassword";
     ASSERT_EQ(Keychain::add(legacy), KeychainStatus::Success);
+    // What a damaged file and a killed write left beside the files.
+    const fs::path group = dir() / (kShared + ".keychain.json");
+    ASSERT_TRUE(plat::writeFileAtomically(fs::path(group.string() + ".damaged-100"), "{\"items\": 1}"));
+    ASSERT_TRUE(plat::writeFileAtomically(fs::path(group.string() + ".tmp-AbC123"), "{\"items\": []}"));
 
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start == 0 ? "first start with the service" : "next start");
@@ -362,7 +511,7 @@ TEST_F(KeychainTest, ItemsOfEarlierFilesMoveIntoTheSecretServiceAndTheFilesGo) {
         EXPECT_EQ(accountsOf({}), (std::vector<std::string>{kShared + "/com.tarvelion.shared.username",
                                                             "com.tarvelion.velmora/"}));
         // No copy of the secrets stays in files, and they move once.
-        EXPECT_TRUE(vtest::filesStartingWith(dir(), "").empty());
+        EXPECT_FALSE(fs::exists(dir()));
         const std::string log = allLogText();
         EXPECT_NE(log.find("moved 2 items from files into the Secret Service"), std::string::npos) << log;
         EXPECT_EQ(log.find("moved 2 items", log.find("moved 2 items") + 1), std::string::npos);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
@@ -117,9 +118,15 @@ TEST_F(UserDefaultsTest, RefusesValuesThatJsonCannotHoldAndKeepsThePreviousOne) 
 }
 
 TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideReportedAndNeverOverwritten) {
-    for (const std::string damaged : {"{\"values\": {\"a\": 1", "[1, 2]", "{\"values\": 3}",
-                                      "{\"data\": {\"k\": \"not base64!\"}}", "{\"data\": {\"k\": 12}}"}) {
-        SCOPED_TRACE(damaged);
+    // Nesting a copy would recurse through: beyond the limit a file is damaged, however valid.
+    auto nested = [](std::size_t depth) {
+        return "{\"values\": {\"a\": " + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    };
+    for (const std::string& damaged :
+         {std::string("{\"values\": {\"a\": 1"), std::string("[1, 2]"), std::string("{\"values\": 3}"),
+          std::string("{\"data\": {\"k\": \"not base64!\"}}"), std::string("{\"data\": {\"k\": 12}}"),
+          nested(plat::kMaxJsonDepth), nested(20'000), nested(100'000)}) {
+        SCOPED_TRACE(damaged.substr(0, 40));
         ASSERT_TRUE(plat::writeFileAtomically(file(), damaged));
         UserDefaults& d = reopened();
         EXPECT_FALSE(d.objectForKey("a"));
@@ -207,6 +214,15 @@ TEST_F(UserDefaultsTest, InterruptedWriteIsLostButThePreviousValueSurvives) {
     }
     // The process ends here without synchronizing.
     EXPECT_EQ(reopened().stringForKey("k"), "before");
+}
+
+TEST_F(UserDefaultsTest, TemporaryFileOfAKilledWriteGoesAtTheNextStart) {
+    defaults().setString("kept", "k");
+    const fs::path stale(file().string() + ".tmp-K1l2M3");
+    ASSERT_TRUE(plat::writeFileAtomically(stale, "{\"values\": {}}"));
+    fs::last_write_time(stale, fs::last_write_time(stale) - std::chrono::hours(1));
+    EXPECT_EQ(reopened().stringForKey("k"), "kept");
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 }  // namespace
