@@ -546,7 +546,7 @@ TEST_F(CityCardsTest, FootballCardShowsThreePlayedAndThreeComingMatches) {
     EXPECT_EQ(football->rightFirstHomeLabel->text(), "");
     EXPECT_EQ(football->container->layer()->borderColor, paletteIndigoColor());
     // Six-character names are drawn at the size of the others on both sides of the card.
-    sports.next = {{"12-19", "南湾泰山海港", "滨海津门虎队", std::nullopt}};
+    sports.next = {{"12-19", "凯斯蒙特灯塔", "雁汀白鹭竞技", std::nullopt}};
     football->updateSports();
     for (const auto& label :
          {football->leftFirstHomeLabel, football->leftFirstAwayLabel, football->rightFirstHomeLabel,
