@@ -9,6 +9,7 @@
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
 #include "platform/system/Application.h"
+#include "platform/system/Location.h"
 #include "platform/ui/NavigationBar.h"
 
 namespace vtest {
@@ -23,6 +24,7 @@ void PlatformFixture::SetUp() {
     plat::resetSharedInstances();
     // Addresses are recorded, never handed to the desktop's browser.
     plat::ApplicationCore::shared().setURLOpener({});
+    plat::LocationManager::setDesktopLocationEnabled(false);
     // Every test starts with the platform's own bar look, whatever an earlier one styled.
     plat::NavigationBar::appearance() = plat::NavigationBarAppearance{};
     clock_ = std::make_shared<plat::ManualClock>();
