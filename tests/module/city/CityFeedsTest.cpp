@@ -393,13 +393,13 @@ const std::string kTraffic = "10 first 延安高架 L2 last 世纪大道 L1 inde
 const std::string kTrafficFailed = "nil index 0 nil";
 const std::string kFootball = "current 8 凯斯蒙特海港 2:1 江城申花 next 8 南湾泰山 nil:nil 河口三镇 第29轮";
 const std::string kPlates =
-    "3 first 2026-10-20 94000 done next 2026-11-17 last 2026-12-20 93800 open next 2027-01-17";
+    "3 first 2026-10-20 94000 done next 2026-11-17 last 2026-12-20 93800 done next 2027-01-17";
 const std::string kPlateHistory =
-    "12 first 2026-01-20 91900 done next nil last 2026-12-20 93800 open next nil";
+    "12 first 2026-01-20 91900 done next nil last 2026-12-20 93800 done next nil";
 const std::string kRivers = "9 first 外白渡桥 Ⅲ类 31.2451,121.49 last 张家浜 未监测 31.2166,121.569";
 const std::string kWeather = "9 4~12 多云转阴 AQI 86";
 const std::string kAqi = "stations 9 first 普陀 42 last 浦东张江 112 avg 城市平均 86";
-const std::string kKmxc = "KMXC 3268.42 -12.37 2026-12-14";
+const std::string kKmxc = "KMXC 3287.45 39.96 2026-12-14";
 const std::string kGas = "7.21 6.88 7.44 7.93";
 const std::string kGasHistory = "26 first 2026-01-05 7.58 last 2026-12-21 7.44";  // oldest first
 const std::string kFoods = "12 first 大米 2.95 last 苹果 6.8";
