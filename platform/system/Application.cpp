@@ -112,7 +112,10 @@ bool ApplicationCore::openURL(const std::string& url) {
         return true;
     }
     LOG_INFO("openURL - {} opens {}", opener_.front(), loggable(url));
-    return spawnOpener(opener_, url);
+    if (spawnOpener(opener_, url)) return true;
+    // A desktop without its opener cannot open the address either; a tap that does nothing says less.
+    showCannotOpen();
+    return false;
 }
 
 void ApplicationCore::recordURL(const std::string& url) {

@@ -118,11 +118,14 @@ TEST_F(OpeningAddressesTest, WhatThisDeviceCannotOpenIsSaidAndLogged) {
     EXPECT_EQ(app.openedURLs().size(), 3u);
 }
 
-TEST_F(OpeningAddressesTest, AMissingOpenerIsAFailureNotACrash) {
+TEST_F(OpeningAddressesTest, AMissingOpenerIsSaidNotSilent) {
     auto& app = plat::ApplicationCore::shared();
     app.setURLOpener({(home() / "no-such-opener").string()});
     EXPECT_FALSE(app.openURL("https://apps.velmora.test/drovank-tennis"));
     EXPECT_NE(allLogText().find("could not be started"), std::string::npos);
+    const auto toasts = plat::Toast::visibleToasts();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0]->message(), "本设备无法打开此链接");
 }
 
 TEST_F(OpeningAddressesTest, ARecordedAddressIsNeverOpened) {
