@@ -57,7 +57,7 @@ const Stock kStocks[] = {
     // Invented companies, so that every industry of the ranking has stocks to list.
     {"719801_KS", "凯斯电力", "Kessmont Power", 6.18, 0.00, 0.21, "HY0110"},
     {"469802_LV", "蒙特置业", "Mont Estates", 8.05, -2.94, 0.93, "HY0111"},
-    {"719803_KS", "青岚网络", "Qinglan Networks", 27.66, 2.17, 1.48, "HY0112"},
+    {"719803_KS", "青崖网络", "Qingya Networks", 27.66, 2.17, 1.48, "HY0112"},
 };
 
 struct Industry {
