@@ -42,6 +42,21 @@ if [[ ! -s "$settings" ]]; then
   exit 1
 fi
 
+# The demo device stands in the middle of the city's hotspot area (unless the settings already place
+# it), so the finder has a position and nearby hotspots; the area is read from the build's defaults.
+node - "$settings" "$root/resources/settings/defaults.json" <<'JS' || echo "run.sh: no demo location set" >&2
+const fs = require("fs");
+const [settingsPath, defaultsPath] = process.argv.slice(2);
+const settings = JSON.parse(fs.readFileSync(settingsPath, "utf8"));
+const area = JSON.parse(fs.readFileSync(defaultsPath, "utf8")).cityHotspotArea;
+if (settings.location === undefined && Array.isArray(area) && area.length === 4 && area.every(Number.isFinite)) {
+  const round = (v) => Math.round(v * 1e6) / 1e6;
+  settings.location = {latitude: round((area[0] + area[2]) / 2), longitude: round((area[1] + area[3]) / 2), accuracy: 30};
+  fs.writeFileSync(settingsPath + ".tmp", JSON.stringify(settings, null, 2));
+  fs.renameSync(settingsPath + ".tmp", settingsPath);
+}
+JS
+
 # The engine alone first: it stores the demo account and logs in, so the window opens on the main
 # screen rather than on the login screen.
 status=0

@@ -115,18 +115,21 @@ void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const std::optional<st
     sendLogoffRequest(PortalAddress::classify(logoffURL.value_or("")));
 }
 
-void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const PortalAddress& logoff) {
+void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const PortalAddress& logoff,
+                                                          plat::OnceCallback<void()> ended) {
     LOG_INFO("sendLogoffRequest - logoff URL {}", logoff.text());
+    ended = deliveredOnMainLoop(std::move(ended));
     if (!logoff.isKnownPortal()) {
         LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
-        return;
+        return std::move(ended)();
     }
-    fetchWisprText(wisprSharedSession(), carrierRequest(logoff.text(), "GET", kLogoffTimeout),
-                   "sendLogoffRequest", [self = shared_from_this()](const WisprReply& fetched) {
-                       if (fetched.error)
-                           LOG_INFO("sendLogoffRequest - faild with error {}",
-                                    describeWisprError(*fetched.error));
-                   });
+    fetchWisprText(
+        wisprSharedSession(), carrierRequest(logoff.text(), "GET", kLogoffTimeout), "sendLogoffRequest",
+        [self = shared_from_this(), ended = std::move(ended)](const WisprReply& fetched) mutable {
+            if (fetched.error)
+                LOG_INFO("sendLogoffRequest - faild with error {}", describeWisprError(*fetched.error));
+            std::move(ended)();
+        });
 }
 
 void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::string& redirectionURL,

@@ -101,8 +101,18 @@ void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, Port
 }
 
 void VLMCaptiveAuthenticator::doLogoff(PortalFamily family, const std::optional<std::string>& logoffURL) {
+    doLogoff(family, logoffURL, {});
+}
+
+void VLMCaptiveAuthenticator::doLogoff(PortalFamily family, const std::optional<std::string>& logoffURL,
+                                       plat::OnceCallback<void()> ended) {
     ASSERT_MAIN_THREAD();
-    if (!logoffURL) return;
-    const auto logoff = PortalAddress::classify(*logoffURL);
-    if (auto dialect = WisprDialect::forFamily(family, logoff.isTestPortal())) dialect->logoff(logoff);
+    std::unique_ptr<WisprDialect> dialect;
+    std::optional<PortalAddress> logoff;
+    if (logoffURL) {
+        logoff = PortalAddress::classify(*logoffURL);
+        dialect = WisprDialect::forFamily(family, logoff->isTestPortal());
+    }
+    if (dialect) return dialect->logoff(*logoff, std::move(ended));
+    if (ended) plat::dispatchMain(plat::bindOnce(std::move(ended)));
 }

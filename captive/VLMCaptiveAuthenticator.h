@@ -57,6 +57,10 @@ public:
     // Sends the portal's logoff in the dialect of `family`; with family None or no address nothing is
     // sent.
     void doLogoff(PortalFamily family, const std::optional<std::string>& logoffURL) override;
+    // The same; `ended` runs on a later turn of the main loop once the logoff is over (answered, failed
+    // or not sent).
+    void doLogoff(PortalFamily family, const std::optional<std::string>& logoffURL,
+                  plat::OnceCallback<void()> ended);
 
     std::vector<std::string> supportedSSIDs;
     std::weak_ptr<CaptiveNetworkAuthenticationObserver> observer;

@@ -173,28 +173,31 @@ void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const std::optional<
     sendLogoffRequest(PortalAddress::classify(logoffURL.value_or("")));
 }
 
-void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const PortalAddress& logoff) {
+void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const PortalAddress& logoff,
+                                                            plat::OnceCallback<void()> ended) {
     LOG_INFO("sendLogoffRequest - logoff URL {}", logoff.text());
+    ended = deliveredOnMainLoop(std::move(ended));
     if (!logoff.isKnownPortal()) {
         LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
-        return;
+        return std::move(ended)();
     }
     auto request = ownRequest(logoff.text(), "POST", kLogoffTimeout);
     if (!request) {
         LOG_INFO("sendLogoffRequest - send logoff request failed with error: the address is not absolute");
-        return;
+        return std::move(ended)();
     }
     instanceURLSession()
         ->dataTask(std::move(*request),
-                   [self = shared_from_this()](const plat::Data& body,
-                                               const std::optional<plat::HttpResponse>& response,
-                                               const std::optional<plat::Error>& error) {
+                   [self = shared_from_this(), ended = std::move(ended)](
+                       const plat::Data& body, const std::optional<plat::HttpResponse>& response,
+                       const std::optional<plat::Error>& error) mutable {
                        if (error) {
                            LOG_INFO("sendLogoffRequest - send logoff request failed with error {}",
                                     error->localizedFailureReason);
                        } else if (!stringFromResponseData(body, response)) {
                            LOG_INFO("sendLogoffRequest - no response");
                        }
+                       std::move(ended)();
                    })
         ->resume();
 }

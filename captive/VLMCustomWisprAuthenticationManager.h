@@ -46,7 +46,8 @@ public:
     void doAuthenticationToURL(const std::string& loginURL, const VLMAuthCredential& credential,
                                bool supportQuickLogin, LoginCallback callback);
     void sendLogoffRequest(const std::optional<std::string>& logoffURL);
-    void sendLogoffRequest(const PortalAddress& logoff);
+    // `ended` runs on the main loop once the logoff is over, answered or failed, or not sent at all.
+    void sendLogoffRequest(const PortalAddress& logoff, plat::OnceCallback<void()> ended = {});
     void startGetPasswordRequestAt(const std::string& redirectionURL, const std::string& phoneNumber,
                                    GetPasswordCallback callback);
     void sendGetPasswordRequest(const std::string& phoneNumber, const std::string& url,

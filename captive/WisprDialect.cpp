@@ -14,7 +14,9 @@ public:
                LoginCallback callback) override {
         client()->startAuthenticationTo(redirection.text(), credential, std::move(callback));
     }
-    void logoff(const PortalAddress& logoff) override { client()->sendLogoffRequest(logoff); }
+    void logoff(const PortalAddress& logoff, plat::OnceCallback<void()> ended) override {
+        client()->sendLogoffRequest(logoff, std::move(ended));
+    }
     void requestPassword(const PortalAddress& redirection, const std::string& phone,
                          PasswordCallback callback) override {
         LOG_INFO("own dialect");
@@ -49,8 +51,8 @@ public:
                 if (callback) std::move(callback)(success, code, info);
             });
     }
-    void logoff(const PortalAddress& logoff) override {
-        VLMCNETWisprAuthenticationManager::create()->sendLogoffRequest(logoff);
+    void logoff(const PortalAddress& logoff, plat::OnceCallback<void()> ended) override {
+        VLMCNETWisprAuthenticationManager::create()->sendLogoffRequest(logoff, std::move(ended));
     }
     void requestPassword(const PortalAddress& redirection, const std::string& phone,
                          PasswordCallback callback) override {

@@ -24,8 +24,8 @@ public:
 
     virtual void login(const PortalAddress& redirection, const VLMAuthCredential& credential,
                        LoginCallback callback) = 0;
-    // Not awaited.
-    virtual void logoff(const PortalAddress& logoff) = 0;
+    // `ended` runs on the main loop once the logoff is over, whatever its outcome.
+    virtual void logoff(const PortalAddress& logoff, plat::OnceCallback<void()> ended) = 0;
     virtual void requestPassword(const PortalAddress& redirection, const std::string& phone,
                                  PasswordCallback callback) = 0;
 

@@ -173,8 +173,8 @@ void VLMLoginManager::loginAnswered(const std::shared_ptr<PendingLogin>& login, 
 
     if (!result.latest && result.force) {
         const plat::Error error = authError(VLMWebserviceAuthErrorNotLatestVersion);
-        postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, false, error);
         if (login->callback) std::move(login->callback)(false, error);
+        postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, false, error);
         return;
     }
 
@@ -195,8 +195,10 @@ void VLMLoginManager::loginAnswered(const std::shared_ptr<PendingLogin>& login, 
 
     std::optional<plat::Error> error;
     if (!result.latest) error = authError(VLMWebserviceAuthErrorNotLatestVersion);
-    postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, true, error);
+    // The caller stores what the login gives (the login screen its account) before those who hear of
+    // the outcome read it.
     if (login->callback) std::move(login->callback)(true, error);
+    postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, true, error);
 }
 
 void VLMLoginManager::loginFailed(const std::shared_ptr<PendingLogin>& login, const plat::Json& errorBody) {
@@ -205,8 +207,8 @@ void VLMLoginManager::loginFailed(const std::shared_ptr<PendingLogin>& login, co
     const std::optional<std::string> message = vlm_safeStringForKey(errorBody, "message");
     LOG_INFO("{} - failure, reason : {}", __func__, message.value_or("(null)"));
     const plat::Error error = authError(VLMWebserviceAuthErrorLoginFailed, message);
-    postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, false, error);
     if (login->callback) std::move(login->callback)(false, error);
+    postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, false, error);
 }
 
 void VLMLoginManager::collectLocationData() {

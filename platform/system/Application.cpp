@@ -1,17 +1,53 @@
 #include "platform/system/Application.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cctype>
+#include <memory>
+
+#include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/text/AsciiText.h"
+#include "platform/text/Localization.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Toast.h"
+#include "platform/ui/Window.h"
 
 namespace plat {
 namespace {
 
 void post(const char* name) {
     NotificationCenter::defaultCenter().post(name);
+}
+
+// The address without its query and fragment, which may carry tokens, for the log.
+std::string loggable(const std::string& url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
+
+void showCannotOpen() {
+    auto window = Application::sharedApplication().keyWindow();
+    if (window) Toast::show(localized("url_cannot_open"), window, Seconds(2));
+}
+
+// Starts `command` with `url` appended and does not wait for it: GLib reaps the child itself.
+bool spawnOpener(const std::vector<std::string>& command, const std::string& url) {
+    std::vector<gchar*> argv;
+    for (const auto& arg : command) argv.push_back(const_cast<gchar*>(arg.c_str()));
+    argv.push_back(const_cast<gchar*>(url.c_str()));
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                G_SPAWN_STDERR_TO_DEV_NULL);
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, nullptr, &error)) {
+        LOG_WARN("openURL - {} could not be started: {}", command.front(), error ? error->message : "");
+        if (error) g_error_free(error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -66,7 +102,26 @@ bool ApplicationCore::canOpenURL(const std::string& url) const {
 bool ApplicationCore::openURL(const std::string& url) {
     ASSERT_MAIN_THREAD();
     opened_.push_back(url);
-    return canOpenURL(url);
+    if (!canOpenURL(url)) {
+        LOG_INFO("openURL - this device cannot open {}", loggable(url));
+        showCannotOpen();
+        return false;
+    }
+    if (opener_.empty()) {
+        LOG_INFO("openURL - no opener; {} recorded", loggable(url));
+        return true;
+    }
+    LOG_INFO("openURL - {} opens {}", opener_.front(), loggable(url));
+    if (spawnOpener(opener_, url)) return true;
+    // A desktop without its opener cannot open the address either; a tap that does nothing says less.
+    showCannotOpen();
+    return false;
+}
+
+void ApplicationCore::recordURL(const std::string& url) {
+    ASSERT_MAIN_THREAD();
+    opened_.push_back(url);
+    LOG_INFO("openURL - {} recorded", loggable(url));
 }
 
 void ApplicationCore::registerOpenableScheme(const std::string& scheme) {

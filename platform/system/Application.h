@@ -5,8 +5,9 @@
 #include <vector>
 
 // The running application without its windows: lifecycle state and notifications, the icon badge
-// number, and opening other applications by URL (recorded, so tests can read what was opened).
-// Main thread only.
+// number, and opening addresses outside the application: web addresses go to the desktop's opener,
+// anything else gets a short message that this device cannot open it. Every address is recorded, so
+// tests can read what was opened. Main thread only.
 namespace plat {
 
 inline constexpr const char* kApplicationDidFinishLaunchingNotification =
@@ -43,10 +44,19 @@ public:
 
     // http, https and the registered schemes can be opened.
     bool canOpenURL(const std::string& url) const;
-    // Records the address; true when it can be opened.
+    // Records the address and hands it to the opener when it can be opened (the opener is started
+    // and left to itself); otherwise shows that this device cannot open it. True when the opener was
+    // started, or when there is no opener to start and the address could be opened.
     bool openURL(const std::string& url);
+    // Records and logs the address without opening it.
+    void recordURL(const std::string& url);
     void registerOpenableScheme(const std::string& scheme);
     const std::vector<std::string>& openedURLs() const { return opened_; }
+
+    // The program (and leading arguments) that opens an address, the address appended; run without a
+    // shell. The desktop's opener by default; empty: addresses are only recorded (tests).
+    void setURLOpener(std::vector<std::string> command) { opener_ = std::move(command); }
+    const std::vector<std::string>& urlOpener() const { return opener_; }
 
     ApplicationCore() = default;  // use shared()
 
@@ -55,6 +65,7 @@ private:
     long badge_ = 0;
     std::set<std::string> schemes_;
     std::vector<std::string> opened_;
+    std::vector<std::string> opener_{"xdg-open"};
 };
 
 }  // namespace plat

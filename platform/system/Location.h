@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/core/Time.h"
 #include "platform/text/Date.h"
 
 // One-shot and continuous location fixes. The position comes from the "location" build setting
-// ({"latitude", "longitude", "accuracy"}, optionally "altitude", "enabled" and "authorization");
-// without one no position is known and a started fix reports "location unknown".
+// ({"latitude", "longitude", "accuracy"}, optionally "altitude", "enabled" and "authorization") when it
+// has one, else from the desktop's location service (GeoClue2 on the system bus) where it answers;
+// with neither a started fix reports "location unknown".
 namespace plat {
 
 struct LocationCoordinate {
@@ -85,10 +87,20 @@ public:
 
     // The position the settings give, time-stamped now; nothing without one.
     static std::optional<Location> configuredLocation();
+    // Whether a fix without a position in the settings asks the desktop's location service (on by
+    // default; the test fixture turns it off so that no test reaches the desktop by accident).
+    static void setDesktopLocationEnabled(bool enabled);
+    static bool desktopLocationEnabled();
+    // Asks the location service on the system bus for one position, waiting at most `wait` for it;
+    // nothing when there is no service, it refuses or it knows no position. Blocks: never on the main
+    // loop.
+    static std::optional<Location> queryDesktopLocation(Seconds wait);
 
 private:
     LocationManager() = default;
     void deliverFix();
+    // The fix, or "location unknown" without one.
+    void reportFix(const std::optional<Location>& location);
 
     bool updating_ = false;
     unsigned generation_ = 0;  // a stop or restart makes earlier scheduled deliveries stale

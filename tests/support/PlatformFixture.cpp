@@ -8,6 +8,8 @@
 #include "platform/core/Shutdown.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
+#include "platform/system/Application.h"
+#include "platform/system/Location.h"
 #include "platform/ui/NavigationBar.h"
 
 namespace vtest {
@@ -20,6 +22,9 @@ void PlatformFixture::SetUp() {
     setenv("VELMORA_HOME", home_.c_str(), 1);
     plat::resumeAfterShutdown();
     plat::resetSharedInstances();
+    // Addresses are recorded, never handed to the desktop's browser.
+    plat::ApplicationCore::shared().setURLOpener({});
+    plat::LocationManager::setDesktopLocationEnabled(false);
     // Every test starts with the platform's own bar look, whatever an earlier one styled.
     plat::NavigationBar::appearance() = plat::NavigationBarAppearance{};
     clock_ = std::make_shared<plat::ManualClock>();

@@ -88,7 +88,7 @@ Json football() {
     return {{"current", current}, {"next", next}, {"time", "第29轮"}};
 }
 
-// Monthly auctions of the year; the last one is still running.
+// Monthly auctions of the year, every one of them over: the card compares the last two results.
 Json plateAuction(int month, bool latest) {
     const double cap = 92600 + month * 200;
     const double lowest = cap - 1200 + (month % 4) * 300;
@@ -99,7 +99,7 @@ Json plateAuction(int month, bool latest) {
                     {"lowest", lowest},
                     {"average", lowest + 96},
                     {"successRate", rounded(double(released) / double(people), 0.0001)},
-                    {"finished", month < 12},
+                    {"finished", true},
                     {"totalReleased", released},
                     {"lowestInfo", month % 3 == 0 ? "最低成交价出现时间11:29:43" : "最低成交价截止11:29:58"},
                     {"totalPeople", people}};
@@ -238,12 +238,13 @@ Json airQuality() {
     return {{"data", data}};
 }
 
+// The same quote as the finance service's composite index, so the dashboard and the finance page agree.
 Json compositeIndex() {
     return {{"index", "KMXC"},           {"time", serverDate(2026, 12, 14, 15)},
-            {"current", 3268.42},        {"minPri", 3241.07},
-            {"maxPri", 3279.95},         {"change", -12.37},
-            {"percentChange", -0.377},   {"openPri", 3276.10},
-            {"closePri", 3280.79},       {"volume", 318462750.0},
+            {"current", 3287.45},        {"minPri", 3245.30},
+            {"maxPri", 3291.02},         {"change", 39.96},
+            {"percentChange", 1.23},     {"openPri", 3252.10},
+            {"closePri", 3247.49},       {"volume", 318462750.0},
             {"turnover", 402817000000.0}};
 }
 

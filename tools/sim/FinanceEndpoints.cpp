@@ -54,6 +54,10 @@ const Stock kStocks[] = {
     {"712471_KS", "芷港黄金", "Zhigang Gold", 24.09, -6.48, 3.11, "HY0108"},
     {"460592_LV", "松汐电器", "Songxi Appliances", 62.75, 1.96, 0.61, "HY0109"},
     {"460845_LV", "槐屿家电", "Huaiyu Home", 38.40, -0.84, 0.44, "HY0109"},
+    // Invented companies, so that every industry of the ranking has stocks to list.
+    {"713457_KS", "凯斯电力", "Kessmont Power", 6.18, 0.00, 0.21, "HY0110"},
+    {"460928_LV", "蒙特置业", "Mont Estates", 8.05, -2.94, 0.93, "HY0111"},
+    {"468319_LV", "青岚网络", "Qinglan Networks", 27.66, 2.17, 1.48, "HY0112"},
 };
 
 struct Industry {
@@ -312,14 +316,17 @@ Response industryRatioAnswer(const Request& request) {
 
 Response industryDetailAnswer(const Request& request) {
     const std::string code = request.formValue("code").value_or("");
+    // The industry's own stocks are ranked and cut, not the leaders of the whole market.
+    std::vector<Stock> members;
+    for (const auto& stock : kStocks)
+        if (code == stock.industry) members.push_back(stock);
     plat::Json list = plat::Json::array();
-    for (const Stock* stock :
-         ranked(std::begin(kStocks), std::end(kStocks), request, [](const Stock& s) { return s.ratio; }))
-        if (code == stock->industry)
-            list.push_back({{"secu", stock->code},
-                            {"name", nameOf(stock->szh, stock->en)},
-                            {"price", stock->price},
-                            {"ratio", stock->ratio}});
+    for (const Stock* stock : ranked(members.data(), members.data() + members.size(), request,
+                                     [](const Stock& s) { return s.ratio; }))
+        list.push_back({{"secu", stock->code},
+                        {"name", nameOf(stock->szh, stock->en)},
+                        {"price", stock->price},
+                        {"ratio", stock->ratio}});
     return envelope({{code, list}});
 }
 
@@ -418,10 +425,34 @@ Response stockPage(const Request& request, const char* heading) {
     return page(std::string(stock->szh) + " " + heading, "<p>" + escaped(code) + "</p>" + figures);
 }
 
+// A few paragraphs in the manner of the entry's kind, with its scores, so the page reads as an article.
+std::string articleBody(const News& news) {
+    const char* kind = news.type == 1 ? "公告" : news.type == 2 ? "研究报告" : "市场资讯";
+    std::string body = "<p class=\"meta\">" + std::string(news.pdt) + "　" + kind + "　相关证券 " +
+                       escaped(news.stock) + "</p>";
+    if (news.type == 1) {
+        body +=
+            "<p>本公司及董事会全体成员保证公告内容真实、准确、完整，没有虚假记载、误导性陈述或重大遗漏。</p>"
+            "<p>公司将严格按照有关规定履行信息披露义务，敬请广大投资者注意投资风险。</p>";
+    } else if (news.type == 2) {
+        body +=
+            "<p>我们维持行业“增持”评级。板块估值处于历史中枢下方，基本面改善的确定性较高。</p>"
+            "<p>风险提示：需求恢复不及预期，原材料价格大幅波动，政策推进慢于预期。</p>";
+    } else {
+        body +=
+            "<p>今日两市成交额较上一交易日有所放大，板块轮动加快，资金关注度明显提升。</p>"
+            "<p>分析人士认为，短期市场仍以结构性行情为主，投资者宜关注业绩确定性较高的方向。</p>";
+    }
+    char scores[200];
+    std::snprintf(scores, sizeof scores, "<p>综合评分：行业 %.0f　盈利 %.0f　动量 %.0f　成长 %.0f</p>",
+                  news.indsc, news.profsc, news.dynsc, news.grosc);
+    return body + scores;
+}
+
 Response newsPage(const Request& request) {
     const std::string id = request.path.substr(request.path.rfind('/') + 1);
     for (const auto& news : kNews)
-        if (id == news.id) return page(news.title, std::string("<p>") + news.pdt + "</p><p>正文略。</p>");
+        if (id == news.id) return page(news.title, articleBody(news));
     Response missing = page("内容不存在", "");
     missing.status = 404;
     return missing;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tools/sim/AccountService.h"
+#include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
@@ -164,6 +166,11 @@ plat::Json sampleProfile() {
             {"realName", "陈跑"},
             {"age", 29},
             {"gender", "male"}};
+}
+
+void seedDemoAccount(Simulator& simulator, const std::string& phone, const std::string& password) {
+    simulator.captive().addAccount(phone, password);
+    simulator.webService().accounts().setDevices(phone, sampleDevices());
 }
 
 }  // namespace sim

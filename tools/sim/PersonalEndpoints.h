@@ -34,4 +34,8 @@ plat::Json sampleDevices();
 // A filled profile.
 plat::Json sampleProfile();
 
+// The demo's account: one the captive portals accept with `password`, whose web-service account holds
+// the sample devices, so the device screens have something to show.
+void seedDemoAccount(Simulator& simulator, const std::string& phone, const std::string& password);
+
 }  // namespace sim

@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "platform/core/BuildSettings.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/Url.h"
+#include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/Simulator.h"
 
 namespace sim {
@@ -137,6 +140,94 @@ void installWebPages(Simulator& simulator) {
     simulator.route(kWebPagesHost, "GET", "/missing.html",
                     [](const Request&) { return Response::text(kMissingPage, "text/html", 404); });
     page(kPublicWebSiteHost, "/", kHomePage, html);
+    installLinkedPages(simulator);
+}
+
+namespace {
+
+std::string escapedHtml(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string simplePage(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escapedHtml(title) +
+           "</title><style>body{margin:0;font-family:sans-serif;color:#333}"
+           ".top{background:#1d8fe1;color:#fff;padding:12px;font-size:18px}"
+           "p,li{margin:10px 12px;line-height:1.5}.road{padding:6px 12px;border-bottom:1px solid #ddd}"
+           ".smooth{color:#2a9d3a}.slow{color:#d98b00}.jam{color:#c0392b}</style></head><body>"
+           "<div class=\"top\">" +
+           escapedHtml(title) + "</div>" + body + "</body></html>";
+}
+
+const char* const kTrafficBody =
+    "<p>凯斯蒙特实时路况（模拟数据，每5分钟更新）</p>"
+    "<div class=\"road\">凯斯北环路 <span class=\"smooth\">畅通</span></div>"
+    "<div class=\"road\">蒙特港湾大道 <span class=\"slow\">缓行</span></div>"
+    "<div class=\"road\">雾松桥 <span class=\"jam\">拥堵</span></div>"
+    "<div class=\"road\">青岚隧道 <span class=\"smooth\">畅通</span></div>";
+
+}  // namespace
+
+void installLinkedPages(Simulator& simulator) {
+    const std::string html = "text/html; charset=utf-8";
+    const auto& settings = plat::BuildSettings::shared();
+    const std::string trafficHost = settings.string("trafficMapWebHost");
+    if (!trafficHost.empty()) {
+        simulator.route(trafficHost, "GET", "/traffic", [html](const Request&) {
+            return Response::text(simplePage("实时路况", kTrafficBody), html);
+        });
+    }
+    const auto searchBase = plat::Url::parse(settings.string("webSearchBaseURL"));
+    if (searchBase && !searchBase->host().empty()) {
+        simulator.route(searchBase->host(), "GET", "/s", [html](const Request& request) {
+            const std::string query = request.formValue("wd").value_or("");
+            const std::string shown = escapedHtml(query);
+            std::string body = "<p>“" + shown + "”的搜索结果：</p><ul>";
+            for (const char* source : {"凯斯蒙特资讯", "城市生活指南", "市民问答"})
+                body += "<li><a href=\"http://" + std::string(kWebPagesHost) + "/articles/first.html\">" +
+                        shown + " - " + source + "</a></li>";
+            body += "</ul>";
+            return Response::text(simplePage(query.empty() ? "搜索" : query + " - 搜索", body), html);
+        });
+    }
+    simulator.route(kPublicWebSiteHost, "GET", "/promotions/*", [html](const Request& request) {
+        const std::string id = request.path.substr(std::string("/promotions/").size());
+        for (const auto& promotion : promotionList()) {
+            if (!promotion.is_object() || promotion.value("id", "") != id) continue;
+            const std::string name = promotion.value("name", "活动");
+            std::string body = "<p>" + escapedHtml(promotion.value("tips", "活动详情请见下文。")) + "</p>";
+            const std::string begin = promotion.value("begin", ""), end = promotion.value("end", "");
+            if (!begin.empty() && !end.empty())
+                body += "<p>活动时间：" + escapedHtml(begin.substr(0, 10)) + " 至 " +
+                        escapedHtml(end.substr(0, 10)) + "</p>";
+            body += "<p>连接 Velmora 免费无线网络并登录即可参加。</p>";
+            return Response::text(simplePage(name, body), html);
+        }
+        return Response::text(simplePage("活动", "<p>没有这个活动。</p>"), html, 404);
+    });
 }
 
 }  // namespace sim

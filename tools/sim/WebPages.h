@@ -11,5 +11,9 @@ class Simulator;
 inline constexpr const char* kWebPagesHost = "pages.velmora.test";
 inline constexpr const char* kPublicWebSiteHost = "www.velmora.test";
 void installWebPages(Simulator& simulator);
+// The pages the application opens on hosts the settings name: the traffic map page
+// (trafficMapWebHost "/traffic"), the web search ("/s?wd=" under webSearchBaseURL) and the detail page
+// of each promotion ("/promotions/<id>" of kPublicWebSiteHost). Part of installWebPages.
+void installLinkedPages(Simulator& simulator);
 
 }  // namespace sim

@@ -14,6 +14,7 @@
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/EvaluationEndpoints.h"
+#include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/RouteService.h"
 #include "tools/sim/Simulator.h"
 
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
         }
         plat::Json settings = simulator.settings();
         if (!demoPhone.empty() && !demoPassword.empty()) {
-            simulator.captive().addAccount(demoPhone, demoPassword);
+            sim::seedDemoAccount(simulator, demoPhone, demoPassword);
             settings["demoAccount"] = {{"phone", demoPhone}, {"password", demoPassword}};
         }
         // Readable by the user alone: it may hold the demo password.

@@ -425,9 +425,9 @@ void VLMMainViewControllerV2::openAppDownloadPage() {
         LOG_WARN("-[VLMMainViewControllerV2 openAppDownloadPage] - no download address is set");
         return;
     }
-    const bool opened = plat::ApplicationCore::shared().openURL(address);
-    LOG_INFO("-[VLMMainViewControllerV2 openAppDownloadPage] - download page {}",
-             opened ? "opened" : "not opened");
+    // Recorded only: the download page is no place a person can install from on this desktop.
+    plat::ApplicationCore::shared().recordURL(address);
+    LOG_INFO("-[VLMMainViewControllerV2 openAppDownloadPage] - download page recorded");
 }
 
 void VLMMainViewControllerV2::didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) {

@@ -272,7 +272,11 @@ void VLMNetworkViewController::signOut() {
     auto& login = VLMLoginManager::sharedInstance();
     LOG_INFO("-[VLMNetworkViewController alertView:clickedButtonAtIndex:] - sign out of the portal, {}",
              login.logoffURL ? "logoff address stored" : "no logoff address stored");
-    // The account stays stored: the next connect logs in again.
-    VLMCaptiveAuthenticator::sharedInstance().doLogoff(login.carrierCompany(), login.logoffURL);
-    checkNetwork();
+    // The account stays stored: the next connect logs in again. A check that raced the logoff could
+    // still find the portal open, so it starts once the logoff is over.
+    updateWithChecking();
+    auto weak = plat::weakSelf(this);
+    VLMCaptiveAuthenticator::sharedInstance().doLogoff(login.carrierCompany(), login.logoffURL, [weak] {
+        if (auto self = weak.lock()) self->checkNetwork();
+    });
 }

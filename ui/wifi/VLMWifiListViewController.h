@@ -6,6 +6,7 @@
 
 #include "module/hotspots/VLMCoordinateQuadTree.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -35,6 +36,8 @@ public:
     static std::string distanceText(double meters);
 
     std::shared_ptr<plat::TableView> tableview;
+    // Says that no position is known while the list has nothing to show; hidden otherwise.
+    std::shared_ptr<plat::Label> noLocationLabel;
     std::shared_ptr<const VLMWiFiInfoList> entities;
     std::vector<VLMWiFiInfo> nearest;
     std::weak_ptr<VLMWifiLocationViewController> wifiViewController;

@@ -393,13 +393,13 @@ const std::string kTraffic = "10 first 望澜高架 L2 last 晓渚大道 L1 inde
 const std::string kTrafficFailed = "nil index 0 nil";
 const std::string kFootball = "current 8 凯斯蒙特灯塔 2:1 雁汀白鹭 next 8 蓼岸红枫 nil:nil 翎湾银帆 第29轮";
 const std::string kPlates =
-    "3 first 2026-10-20 94000 done next 2026-11-17 last 2026-12-20 93800 open next 2027-01-17";
+    "3 first 2026-10-20 94000 done next 2026-11-17 last 2026-12-20 93800 done next 2027-01-17";
 const std::string kPlateHistory =
-    "12 first 2026-01-20 91900 done next nil last 2026-12-20 93800 open next nil";
+    "12 first 2026-01-20 91900 done next nil last 2026-12-20 93800 done next nil";
 const std::string kRivers = "9 first 望澜桥 Ⅲ类 27.2451,131.49 last 芷港河口 未监测 27.2166,131.569";
 const std::string kWeather = "9 4~12 多云转阴 AQI 86";
 const std::string kAqi = "stations 9 first 雁汀 42 last 荻川 112 avg 城市平均 86";
-const std::string kKmxc = "KMXC 3268.42 -12.37 2026-12-14";
+const std::string kKmxc = "KMXC 3287.45 39.96 2026-12-14";
 const std::string kGas = "7.21 6.88 7.44 7.93";
 const std::string kGasHistory = "26 first 2026-01-05 7.58 last 2026-12-21 7.44";  // oldest first
 const std::string kFoods = "12 first 大米 2.95 last 苹果 6.8";

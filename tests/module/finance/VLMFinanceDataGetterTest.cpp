@@ -10,6 +10,7 @@
 
 #include "module/account/VLMAccountManager.h"
 #include "module/account/VLMHexAESCipher.h"
+#include "module/city/VLMMarketIndexDataGetter.h"
 #include "module/finance/VLMFinanceDataGetter.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Clock.h"
@@ -219,6 +220,23 @@ TEST_F(FinanceClientTest, AnIndustryCodeIsEncodedAndItsStocksRead) {
     EXPECT_EQ(lastRequest().query, "code=A%26B%20C&sort=1");
 }
 
+// The industry page opens the companies of a ranked industry: each one the ranking names has some,
+// also an industry whose stocks are not among the market's leaders.
+TEST_F(FinanceClientTest, EveryRankedIndustryListsItsOwnCompanies) {
+    auto industries =
+        await<VLMIndustryRanking>([&](auto done) { getter().updateIndustryUpRanking(std::move(done)); });
+    ASSERT_TRUE(industries);
+    ASSERT_FALSE(industries->empty());
+    for (const auto& industry : *industries) {
+        SCOPED_TRACE(industry.code.value_or("?"));
+        ASSERT_TRUE(industry.code);
+        auto rows = await<VLMStockRanking>(
+            [&](auto done) { getter().getIndustryCompanyArray(*industry.code, std::move(done)); });
+        ASSERT_TRUE(rows);
+        EXPECT_FALSE(rows->empty());
+    }
+}
+
 TEST_F(FinanceClientTest, NewsComesFromPort888AndReplacesTheSharedList) {
     auto rows =
         await<VLMFinanceNewsInfo>([&](auto done) { getter().updateNewsWithStart(0, 3, std::move(done)); });
@@ -258,6 +276,27 @@ TEST_F(FinanceClientTest, ASlowServiceTimesOutAfter45SecondsWithNoList) {
 }
 
 // ---- the index roles ------------------------------------------------------------------------------
+
+// The dashboard's index tile reads the city feed, the finance page the finance service: one market,
+// one quote.
+TEST_F(FinanceClientTest, TheDashboardAndTheFinancePageQuoteTheSameCompositeIndex) {
+    ASSERT_TRUE(index());
+    ASSERT_TRUE(getter().kessmont);
+    std::optional<VLMMarketIndexDetail> city;
+    bool answered = false;
+    VLMMarketIndexDataGetter::sharedInstance().updateFromCache(false, [&](auto snapshot) {
+        city = snapshot;
+        answered = true;
+    });
+    ASSERT_TRUE(loop().runUntil([&] { return answered; }, 10s));
+    ASSERT_TRUE(city);
+    EXPECT_DOUBLE_EQ(city->current, getter().kessmont->current);
+    EXPECT_DOUBLE_EQ(city->change, getter().kessmont->change);
+    EXPECT_NEAR(city->percentChange, getter().kessmont->percent, 0.005);
+    EXPECT_NEAR(city->closePri + city->change, city->current, 0.005);
+    EXPECT_LE(city->minPri, city->current);
+    EXPECT_GE(city->maxPri, city->current);
+}
 
 TEST_F(FinanceClientTest, IndexQuotesTakeTheirRolesByMarker) {
     auto quotes = index();

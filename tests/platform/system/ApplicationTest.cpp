@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "platform/core/NotificationCenter.h"
+#include "platform/storage/Files.h"
+#include "platform/ui/Toast.h"
+#include "tests/platform/ui/UiFixture.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace vtest {
@@ -57,6 +65,77 @@ TEST_F(ApplicationTest, BadgeAndOpenedAddresses) {
     for (const auto& c : cases) EXPECT_EQ(app.openURL(c.url), c.opens) << c.url;
     EXPECT_EQ(app.openedURLs().size(), 4u);
     EXPECT_EQ(app.openedURLs()[1], "weixin://pay");
+}
+
+class OpeningAddressesTest : public UiFixture {
+protected:
+    // A stand-in for the desktop's opener that writes the arguments it got, one a line.
+    std::filesystem::path standInOpener() {
+        const auto script = home() / "opener.sh";
+        std::ofstream(script)
+            << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n";
+        ::chmod(script.c_str(), 0755);
+        return script;
+    }
+};
+
+TEST_F(OpeningAddressesTest, TheDesktopsOpenerIsTheDefault) {
+    EXPECT_EQ(plat::ApplicationCore().urlOpener(), std::vector<std::string>{"xdg-open"});
+}
+
+// A web address reaches the opener as one argument, as it stands: no shell reads it.
+TEST_F(OpeningAddressesTest, AWebAddressGoesToTheOpenerAsOneArgumentWithoutAShell) {
+    auto& app = plat::ApplicationCore::shared();
+    const auto opener = standInOpener();
+    app.setURLOpener({opener.string()});
+    const std::string address =
+        "https://apps.velmora.test/kess-jobs?a=1&b=$(touch " + (home() / "ran").string() + ");echo 'x'";
+    ASSERT_TRUE(app.openURL(address));
+    const auto args = opener.string() + ".args";
+    ASSERT_TRUE(loop().runUntil([&] { return std::filesystem::exists(args); }, 10s));
+    EXPECT_EQ(plat::readFile(args), address + "\n");
+    EXPECT_FALSE(std::filesystem::exists(home() / "ran"));
+    EXPECT_EQ(app.openedURLs(), std::vector<std::string>{address});
+    EXPECT_TRUE(plat::Toast::visibleToasts().empty());
+}
+
+TEST_F(OpeningAddressesTest, WhatThisDeviceCannotOpenIsSaidAndLogged) {
+    auto& app = plat::ApplicationCore::shared();
+    const auto opener = standInOpener();
+    app.setURLOpener({opener.string()});
+    for (const std::string address : {"tel://4008207766", "kessjobs://open", "app-settings:"}) {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(app.openURL(address));
+        const auto toasts = plat::Toast::visibleToasts();
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0]->message(), "本设备无法打开此链接");
+        EXPECT_NE(allLogText().find("this device cannot open " + address), std::string::npos);
+        loop().runFor(3s);
+        EXPECT_TRUE(plat::Toast::visibleToasts().empty());
+    }
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(opener.string() + ".args"));
+    EXPECT_EQ(app.openedURLs().size(), 3u);
+}
+
+TEST_F(OpeningAddressesTest, AMissingOpenerIsSaidNotSilent) {
+    auto& app = plat::ApplicationCore::shared();
+    app.setURLOpener({(home() / "no-such-opener").string()});
+    EXPECT_FALSE(app.openURL("https://apps.velmora.test/drovank-tennis"));
+    EXPECT_NE(allLogText().find("could not be started"), std::string::npos);
+    const auto toasts = plat::Toast::visibleToasts();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0]->message(), "本设备无法打开此链接");
+}
+
+TEST_F(OpeningAddressesTest, ARecordedAddressIsNeverOpened) {
+    auto& app = plat::ApplicationCore::shared();
+    const auto opener = standInOpener();
+    app.setURLOpener({opener.string()});
+    app.recordURL("https://www.velmora.test/download");
+    settle();
+    EXPECT_EQ(app.openedURLs(), std::vector<std::string>{"https://www.velmora.test/download"});
+    EXPECT_FALSE(std::filesystem::exists(opener.string() + ".args"));
 }
 
 }  // namespace

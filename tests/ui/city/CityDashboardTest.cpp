@@ -271,7 +271,7 @@ class DashboardTileStateTest : public CityDashboardTest, public testing::WithPar
 
 const std::vector<std::string> kNeutral = {"暂无数据 | 元", "0.00 | [image]", "0.00 | 元", " | 全市", " | ",
                                            "0.00 | 元/斤",  "期 | 双色球",    "中超 | ",   " | "};
-const std::vector<std::string> kData = {"95,000 | 元",        "3268.42 | [image]", "7.44 | 元",
+const std::vector<std::string> kData = {"95,000 | 元",        "3287.45 | [image]", "7.44 | 元",
                                         "基本畅通 | 全市",    "Ⅲ类 | 镜溪",        "2.95 | 元/斤",
                                         "2026143期 | 双色球", "中超 | 第29轮",     "北向南 | 岚桥路"};
 
@@ -313,8 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CityDashboardTest, TileColoursFollowTheirFeeds) {
     openLoaded();
-    EXPECT_EQ(tile(1)->valueLabel->textColor(), paletteGreenColor());  // the index fell
-    EXPECT_EQ(tile(3)->valueLabel->textColor(), paletteGreenColor());  // traffic: always green
+    EXPECT_EQ(tile(1)->valueLabel->textColor(), paletteThemeRedColor());  // the index rose
+    EXPECT_EQ(tile(3)->valueLabel->textColor(), paletteGreenColor());     // traffic: always green
     EXPECT_EQ(tile(4)->valueLabel->textColor(), paletteOrangeColor());
     EXPECT_EQ(tile(4)->titleImageView->backgroundColor(), paletteOrangeColor());
     EXPECT_EQ(tile(5)->titleImageView->backgroundColor(), paletteClearColor());
@@ -322,6 +322,19 @@ TEST_F(CityDashboardTest, TileColoursFollowTheirFeeds) {
 }
 
 // ---- cards ----------------------------------------------------------------------------------------
+
+// The tile and the card read the same auctions: a card of dashes under a tile with a figure would
+// mean the service's latest auction was not over.
+TEST_F(CityDashboardTest, ThePlateCardShowsTheFiguresOfTheTilesAuctions) {
+    openLoaded();
+    tapItem(0);
+    auto plate = cellAt<VLMPlateDetailCollectionViewCell>(3);
+    ASSERT_TRUE(plate);
+    loop().runFor(3s);
+    EXPECT_EQ(plate->warningLabel->text(), tile(0)->valueLabel->text());
+    for (const auto& label : {plate->minLabel, plate->avgLabel, plate->onRateLabel})
+        EXPECT_NE(label->text(), "--");
+}
 
 TEST_F(CityDashboardTest, ATileOpensItsCardAfterItsRowAndASecondTapClosesIt) {
     openLoaded();

@@ -337,6 +337,23 @@ TEST_F(LoginScreenTest, AStoreThatFailsRemovesNothingOfTheEarlierAccount) {
     EXPECT_EQ(reread.getCurrentEnvironAccount(), earlier);
 }
 
+// The personal centre refreshes when it hears the outcome of a login and reads the stored account
+// then: the account has to be there already.
+TEST_F(LoginScreenTest, TheLoginOutcomeIsPostedOnceTheAccountIsStored) {
+    VLMAccountManager::sharedInstance().deleteAccount();
+    ASSERT_FALSE(VLMAccountManager::sharedInstance().accountCanLogin());
+    service().accounts().addAccount(kPhone, kPassword);
+    std::vector<std::optional<VLMAccount>> heardWith;
+    auto observation = plat::NotificationCenter::defaultCenter().addObserver(
+        VLM_WS_AUTH_RESULT_NOTIFICATION, [&](const plat::Notification&) { heardWith.push_back(stored()); });
+    auto screen = openLoginScreen(false);
+    logIn(screen, kPhone, kPassword);
+    ASSERT_TRUE(waitForAnswer(screen));
+    EXPECT_EQ(screen->infoLabel->text(), "登录成功~");
+    ASSERT_EQ(heardWith.size(), 1u);
+    EXPECT_EQ(heardWith[0], VLMAccount(kPhone, kPassword, std::nullopt, 1));
+}
+
 struct TypedCase {
     const char* name;
     std::string phone, password;

@@ -13,6 +13,7 @@
 #include "module/account/VLMAccountManager.h"
 #include "module/common/PortalAddress.h"
 #include "module/webservice/VLMLoginManager.h"
+#include "platform/core/PendingWork.h"
 #include "platform/net/NetworkStatus.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -369,6 +370,57 @@ TEST_F(NetworkTabTest, SigningOutWithNoStoredPortalSendsNoLogoffButChecks) {
     EXPECT_TRUE(sim().journal().matching("*", "/wispr/logoff").empty());
     EXPECT_EQ(tab->display(), Display::Connected);
 }
+
+struct SignOutCase {
+    std::string name;
+    int logoffStatus;  // what the portal answers once the test lets the logoff go
+    bool portalLogsOut;
+    Display after;
+};
+
+class SigningOut : public NetworkTabTest, public ::testing::WithParamInterface<SignOutCase> {};
+
+// The new check must not overtake the logoff: one that reached the portal first found it still open
+// and kept showing the connected look.
+TEST_P(SigningOut, TheNewCheckStartsOnlyOnceTheLogoffIsOver) {
+    const SignOutCase& c = GetParam();
+    world().setNetwork(sim::Network::OwnPortal);
+    world().setLoggedIn(true);
+    storeLogoff();
+    sim().route(world().ownPortalHost(), "POST", "/wispr/logoff", [this, c](const sim::Request&) {
+        sim().waitUnlessStopped(plat::Seconds::max());
+        if (c.portalLogsOut) world().setLoggedIn(false);
+        return sim::Response::text("", "text/plain", c.logoffStatus);
+    });
+    onWifi("Velmora");
+    open();
+    waitForProbe();
+    loop().runFor(1s);
+    ASSERT_EQ(tab->display(), Display::Connected);
+
+    touches->tapView(*tab->outButton);
+    pressAlertButton(1);
+    EXPECT_EQ(tab->display(), Display::Checking);
+    ASSERT_TRUE(
+        loop().runUntil([&] { return sim().journal().matching("POST", "/wispr/logoff").size() == 1; }, 10s));
+    // Only the held logoff is still out; a check sent beside it would have its answer by now.
+    ASSERT_TRUE(loop().runUntil([] { return plat::PendingWork::count() <= 1; }, 10s));
+    EXPECT_EQ(pings(), 1u);
+    loop().runFor(2s);
+    EXPECT_EQ(tab->display(), Display::Checking);
+
+    sim().releaseWaits();
+    ASSERT_TRUE(loop().runUntil([&] { return pings() == 2; }, 10s));
+    settle();
+    loop().runFor(1s);
+    EXPECT_EQ(tab->display(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SigningOut,
+                         ::testing::Values(SignOutCase{"portal logs out", 200, true, Display::Disconnected},
+                                           SignOutCase{"logoff fails, still online", 500, false,
+                                                       Display::Connected}),
+                         vtest::CaseName());
 
 TEST_F(NetworkTabTest, ThePageAndItsParts) {
     on(plat::kReachabilityCellular);

@@ -242,6 +242,7 @@ TEST_F(FinderTest, TheListHoldsHotspotsWithin1500MetresNearestFirst) {
     for (const auto& e : list.nearest) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"近", "中", "次远", "边界"}));
     EXPECT_NEAR(list.nearest[0].distance, 100, 1e-6);
+    EXPECT_TRUE(list.noLocationLabel->isHidden());
 
     ASSERT_EQ(list.tableview->numberOfRowsInSection(0), 4);
     const auto cells = list.tableview->visibleCells();
@@ -266,6 +267,12 @@ TEST_F(FinderTest, AListWithoutAFixKeepsWhatItShows) {
     loop().runFor(1s);
     EXPECT_FALSE(finder->userLocation);
     EXPECT_TRUE(finder->listViewController->nearest.empty());
+    // The empty list says why instead of staying blank.
+    const auto& said = finder->listViewController->noLocationLabel;
+    ASSERT_TRUE(said);
+    EXPECT_FALSE(said->isHidden());
+    EXPECT_TRUE(said->window());
+    EXPECT_EQ(said->text(), "暂时无法获取您的位置，无法列出附近的热点");
     // No fix: no route is asked for either.
     finder->showLocationOnMap(finder->listViewController->entities->at(0));
     loop().runFor(1s);
