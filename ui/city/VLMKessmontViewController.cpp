@@ -189,7 +189,11 @@ void VLMKessmontViewController::viewDidLoad() {
             page->updateValueFromCache(false, [weak] {
                 VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate = plat::Date::now();
                 LOG_INFO("city dashboard: refreshed");
-                if (auto page = weak.lock()) page->refreshHeader->endRefreshing();
+                if (auto page = weak.lock()) {
+                    page->refreshHeader->endRefreshing();
+                    LOG_INFO("city dashboard: the grid returns to offset {:g}",
+                             page->collectionView->contentOffset().y);
+                }
             });
         },
         0);
