@@ -235,15 +235,19 @@ protected:
         run(command);
     }
 
-    // Types the simulator's demo account into the login screen on show and presses its login button;
-    // true once the web service has answered the login that follows the portal's.
-    bool logInWithTheDemoAccount() {
+    // Types the simulator's demo account into the login screen on show and presses its login button.
+    void submitTheDemoAccount() {
         // Keys that reach the window before it takes text are lost.
         clickExpecting(plat::Screen::kWidth / 2, 202, "window: text input started");  // phone number field
         type("13800000000");
         click(125, 258);  // password field
         type("velmora-demo");
         click(plat::Screen::kWidth / 2, 326);  // the login button
+    }
+    // The demo account's login on the city's portal; true once the web service has answered the
+    // login that follows the portal's.
+    bool logInWithTheDemoAccount() {
+        submitTheDemoAccount();
         EXPECT_TRUE(logShows("doAuthenticationToURL", 15000ms)) << log();
         return logShows("loginAnswered", 15000ms);
     }
@@ -530,23 +534,20 @@ TEST_F(WindowEndToEndTest, SigningOutOfTheNetworkTabShowsItNoLongerConnected) {
     EXPECT_EQ(program_.wait(15000ms), 0) << log();
 }
 
+// Off the city's Wi-Fi the login goes to the web service alone, and the account is stored only once
+// it answers: the tab reads it then.
 TEST_F(WindowEndToEndTest, ALoginFromThePersonalTabShowsTheAccountThere) {
-    startSimulator("own-portal");
-    joinCityNetwork();
+    startSimulator("open");
     startProgram("home", dir_ / "last.png");
-    ASSERT_TRUE(logShows("login screen: shown", 30000ms)) << log();
-    // Not now, confirmed: the main screen without an account.
-    const plat::Point confirm = giveUpConfirmCentre();
-    clickExpecting(40, 41, "alert: shown");
-    click(confirm.x, confirm.y);
     ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
 
     selectTab(4);
     ASSERT_TRUE(logShows("personal centre: shows no account", 15000ms)) << log();
     clickExpecting(plat::Screen::kWidth / 2, kMyAccountRow, "login screen: shown");
-    ASSERT_TRUE(logInWithTheDemoAccount()) << log();
+    submitTheDemoAccount();
+    ASSERT_TRUE(logShows("loginAnswered", 15000ms)) << log();
 
-    // The tab reads the account the login stored, and shows it from then on.
+    // The tab hears of the login and shows the account from then on.
     ASSERT_TRUE(logShows("personal centre: shows the stored account", 15000ms)) << log();
     EXPECT_EQ(logSinceLast("loginAnswered").find("personal centre: shows no account"), std::string::npos)
         << log();
