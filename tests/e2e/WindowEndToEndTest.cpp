@@ -506,10 +506,9 @@ TEST_F(WindowEndToEndTest, AfterGivingUpAtLaunchTheNetworkTabOpensTheLoginAndSho
     EXPECT_EQ(program_.wait(15000ms), 0) << log();
 }
 
-// The rows of the personal tab under the 64-point bar: the avatar's row (220 high), the achievements
-// row (44), a 22-point footer, then my account and the rest, 44 each.
-constexpr double kPersonalTop = 64, kAchievementsRow = kPersonalTop + 220 + 22,
-                 kMyAccountRow = kAchievementsRow + 22 + 22 + 22;
+// The centres of rows of the personal tab under the 64-point bar: the avatar's row (220 high), the
+// achievements row (44), a 22-point footer, then my account and the rest, 44 each.
+constexpr double kAchievementsRow = 64 + 220 + 44 / 2.0, kMyAccountRow = 64 + 220 + 44 + 22 + 44 / 2.0;
 
 TEST_F(WindowEndToEndTest, SigningOutOfTheNetworkTabShowsItNoLongerConnected) {
     ASSERT_NO_FATAL_FAILURE(startLoggedIn());
