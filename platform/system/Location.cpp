@@ -73,7 +73,8 @@ std::shared_ptr<DispatchQueue> desktopLocationQueue() {
 constexpr const char* kGeoClue = "org.freedesktop.GeoClue2";
 constexpr const char* kGeoClueClient = "org.freedesktop.GeoClue2.Client";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-constexpr int kCallTimeoutMs = 3000;
+// The service is usually started on demand by the bus, which may take a moment.
+constexpr int kCallTimeoutMs = 5000;
 constexpr guint32 kAccuracyExact = 8;
 
 // One conversation with GeoClue on its own connection, so that nothing is shared with other threads.
@@ -163,7 +164,7 @@ private:
         GError* error = nullptr;
         GVariant* reply =
             g_dbus_connection_call_sync(bus_, kGeoClue, path, interface, method, parameters, nullptr,
-                                        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+                                        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
         if (!reply) fail(method, error);
         return reply;
     }
