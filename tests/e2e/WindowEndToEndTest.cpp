@@ -442,6 +442,7 @@ TEST_F(WindowEndToEndTest, TheCityDashboardRefreshesWhenPulledAndItsPlateCardOpe
 
     // Pulled down far enough, the grid refreshes every feed; the end of the refresh sets it back at
     // rest, where it opened: its first card under the 64-point title strip.
+    ASSERT_TRUE(logShows("city dashboard: the grid opens at offset -64", 10000ms)) << log();
     const std::size_t refreshed = count(log(), "city dashboard: refreshed");
     drag({200, 200}, {200, 600});
     EXPECT_TRUE(logShowsMore("city dashboard: refreshed", refreshed, 15000ms)) << log();

@@ -181,6 +181,7 @@ void VLMKessmontViewController::viewDidLoad() {
         weak);
     // The grid rests below the title strip before anything scrolls it.
     updateOffset(grid.contentOffset().y);
+    LOG_INFO("city dashboard: the grid opens at offset {:g}", grid.contentOffset().y);
 
     refreshHeader = VLMRefreshHeader::headerWithRefreshingBlock(
         [weak] {
