@@ -523,7 +523,8 @@ TEST_F(WindowEndToEndTest, SigningOutOfTheNetworkTabShowsItNoLongerConnected) {
     const plat::Point confirm =
         alertConfirmCentre(plat::localized("prompt"), plat::localized("signin_check_message"));
     click(confirm.x, confirm.y);
-    ASSERT_TRUE(logShows("sign out of the portal", 10000ms)) << log();
+    // The login left the portal's logoff address behind.
+    ASSERT_TRUE(logShows("sign out of the portal, logoff address stored", 10000ms)) << log();
 
     // The check that follows the logoff finds the portal closed, and nothing shows connected after.
     EXPECT_TRUE(logShowsMore("network tab: not connected", disconnected, 15000ms)) << log();
