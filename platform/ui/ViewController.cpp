@@ -114,6 +114,7 @@ void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) 
 void ViewController::endAppearanceTransition() {
     if (appearance_ == Appearance::Appearing) {
         appearance_ = Appearance::Appeared;
+        LOG_INFO("screen: {} on show", className());
         viewDidAppear(animatedTransition_);
         if (auto hook = appearanceHook()) hook(*this, true);
     } else if (appearance_ == Appearance::Disappearing) {

@@ -235,17 +235,52 @@ protected:
         run(command);
     }
 
-    // Types the simulator's demo account into the login screen on show and presses its login button;
-    // true once the web service has answered the login that follows the portal's.
-    bool logInWithTheDemoAccount() {
+    // Types the simulator's demo account into the login screen on show and presses its login button.
+    void submitTheDemoAccount() {
         // Keys that reach the window before it takes text are lost.
         clickExpecting(plat::Screen::kWidth / 2, 202, "window: text input started");  // phone number field
         type("13800000000");
         click(125, 258);  // password field
         type("velmora-demo");
         click(plat::Screen::kWidth / 2, 326);  // the login button
+    }
+    // The demo account's login on the city's portal; true once the web service has answered the
+    // login that follows the portal's.
+    bool logInWithTheDemoAccount() {
+        submitTheDemoAccount();
         EXPECT_TRUE(logShows("doAuthenticationToURL", 15000ms)) << log();
         return logShows("loginAnswered", 15000ms);
+    }
+
+    // Launches on the city's portal network, where the login screen comes up by itself, and logs in
+    // there with the demo account; the main screen is on show after.
+    void startLoggedIn() {
+        startSimulator("own-portal");
+        joinCityNetwork();
+        startProgram("home", dir_ / "last.png");
+        ASSERT_TRUE(logShows("login screen: shown", 30000ms)) << log();
+        ASSERT_TRUE(logInWithTheDemoAccount()) << log();
+        ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
+    }
+
+    // Clicks button `index` of the bottom bar: five buttons share its 49 points, a fifth of the width
+    // each.
+    void selectTab(int index) {
+        clickExpecting(plat::Screen::kWidth / 5 * (index + 0.5), plat::Screen::kHeight - 49 / 2.0,
+                       "bottom bar: selected index " + std::to_string(index));
+    }
+
+    // Clicks and waits for the screen of class `screen` to come on show (after its transition, when
+    // it takes clicks).
+    void clickOpening(double x, double y, const std::string& screen) {
+        clickExpecting(x, y, "screen: " + screen + " on show");
+    }
+
+    // The log from the last line holding `line` on; empty when there is none.
+    std::string logSinceLast(const std::string& line) const {
+        const std::string text = log();
+        const auto at = text.rfind(line);
+        return at == std::string::npos ? std::string() : text.substr(at);
     }
 
     // Drags with real X events from one point of the phone's screen to another, in small steps.
@@ -303,11 +338,10 @@ std::vector<double> titleCentres(const std::vector<std::string>& titles) {
     return centres;
 }
 
-// Where the alert asking whether to give up the login puts its confirming button: the alert laid out
-// here as the program lays it out, over the whole screen.
-plat::Point giveUpConfirmCentre() {
-    auto alert = plat::AlertController::make("提示", "Velmora WiFi需要登录才能使用，确定不登录吗？",
-                                             plat::AlertControllerStyle::Alert);
+// Where an alert with a cancel and one other button puts the other one: the alert laid out here as
+// the program lays it out, over the whole screen.
+plat::Point alertConfirmCentre(const std::string& title, const std::string& message) {
+    auto alert = plat::AlertController::make(title, message, plat::AlertControllerStyle::Alert);
     alert->addAction(plat::AlertAction::make("取消", plat::AlertActionStyle::Cancel));
     alert->addAction(plat::AlertAction::make("确定", plat::AlertActionStyle::Default));
     auto view = alert->view();
@@ -316,6 +350,11 @@ plat::Point giveUpConfirmCentre() {
     auto confirm = alert->buttonForAction(*alert->actions()[1]);
     const plat::Rect b = confirm->bounds();
     return confirm->convertPointToView({b.midX(), b.midY()}, view.get());
+}
+
+// The confirming button of the alert asking whether to give up the login.
+plat::Point giveUpConfirmCentre() {
+    return alertConfirmCentre("提示", "Velmora WiFi需要登录才能使用，确定不登录吗？");
 }
 
 TEST_F(WindowEndToEndTest, ClicksOnTheBottomBarAndAPagerTitleChangeTheTab) {
@@ -402,10 +441,12 @@ TEST_F(WindowEndToEndTest, TheCityDashboardRefreshesWhenPulledAndItsPlateCardOpe
     ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
 
     // Pulled down far enough, the grid refreshes every feed; the end of the refresh sets it back at
-    // rest.
+    // rest, where it opened: its first card under the 64-point title strip.
+    ASSERT_TRUE(logShows("city dashboard: the grid opens at offset -64", 10000ms)) << log();
     const std::size_t refreshed = count(log(), "city dashboard: refreshed");
     drag({200, 200}, {200, 600});
     EXPECT_TRUE(logShowsMore("city dashboard: refreshed", refreshed, 15000ms)) << log();
+    EXPECT_TRUE(logShows("city dashboard: the grid returns to offset -64", 10000ms)) << log();
 
     // At rest the grid starts 64 points down: the weather card (220 high), then rows of 137 points.
     // The grid takes taps again once the card has moved in.
@@ -461,6 +502,106 @@ TEST_F(WindowEndToEndTest, AfterGivingUpAtLaunchTheNetworkTabOpensTheLoginAndSho
     // The tab on show hears of the login made from it.
     EXPECT_TRUE(logShows("network tab: connected", 15000ms)) << log();
     EXPECT_EQ(count(log(), "login screen: shown"), 2u);
+
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(15000ms), 0) << log();
+}
+
+// The centres of rows of the personal tab under the 64-point bar: the avatar's row (220 high), the
+// achievements row (44), a 22-point footer, then my account and the rest, 44 each.
+constexpr double kAchievementsRow = 64 + 220 + 44 / 2.0, kMyAccountRow = 64 + 220 + 44 + 22 + 44 / 2.0;
+
+TEST_F(WindowEndToEndTest, SigningOutOfTheNetworkTabShowsItNoLongerConnected) {
+    ASSERT_NO_FATAL_FAILURE(startLoggedIn());
+    selectTab(3);
+    ASSERT_TRUE(logShows("network tab: connected", 15000ms)) << log();
+
+    // The sign-out button lies under the red top (250), the hotspot row (44) and picture (140 for
+    // the width less two 12-point margins) and a 24-point gap, 44 high; then the alert confirms.
+    const std::size_t disconnected = count(log(), "network tab: not connected");
+    clickExpecting(plat::Screen::kWidth / 2, 64 + 250 + 44 + 140 + 24 + 22, "alert: shown");
+    const plat::Point confirm =
+        alertConfirmCentre(plat::localized("prompt"), plat::localized("signin_check_message"));
+    click(confirm.x, confirm.y);
+    // The login left the portal's logoff address behind.
+    ASSERT_TRUE(logShows("sign out of the portal, logoff address stored", 10000ms)) << log();
+
+    // The check that follows the logoff finds the portal closed, and nothing shows connected after.
+    EXPECT_TRUE(logShowsMore("network tab: not connected", disconnected, 15000ms)) << log();
+    EXPECT_EQ(logSinceLast("sign out of the portal").find("network tab: connected"), std::string::npos)
+        << log();
+
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(15000ms), 0) << log();
+}
+
+// Off the city's Wi-Fi the login goes to the web service alone, and the account is stored only once
+// it answers: the tab reads it then.
+TEST_F(WindowEndToEndTest, ALoginFromThePersonalTabShowsTheAccountThere) {
+    startSimulator("open");
+    startProgram("home", dir_ / "last.png");
+    ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
+
+    selectTab(4);
+    ASSERT_TRUE(logShows("personal centre: shows no account", 15000ms)) << log();
+    clickExpecting(plat::Screen::kWidth / 2, kMyAccountRow, "login screen: shown");
+    submitTheDemoAccount();
+    ASSERT_TRUE(logShows("loginAnswered", 15000ms)) << log();
+
+    // The tab hears of the login and shows the account from then on.
+    ASSERT_TRUE(logShows("personal centre: shows the stored account", 15000ms)) << log();
+    EXPECT_EQ(logSinceLast("loginAnswered").find("personal centre: shows no account"), std::string::npos)
+        << log();
+
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(15000ms), 0) << log();
+}
+
+TEST_F(WindowEndToEndTest, TheAchievementsPagerSettlesOnItsLastPageWhenSwipedPastIt) {
+    ASSERT_NO_FATAL_FAILURE(startLoggedIn());
+    selectTab(4);
+    clickOpening(plat::Screen::kWidth / 2, kAchievementsRow, "VLMAchieveViewController");
+
+    // The rings' strip, 64 points down, opens on the middle of its three pages: a swipe to the left
+    // shows the last, another one pulls past it and lets go.
+    const double W = plat::Screen::kWidth;
+    const std::string last = "achievements pager: settled on page 2 (offset " + std::to_string(int(2 * W)) +
+                             ", page width " + std::to_string(int(W)) + ")";
+    for (std::size_t swipe = 0; swipe < 2; ++swipe) {
+        SCOPED_TRACE(swipe);
+        drag({W - 30, 64 + 150}, {30, 64 + 150});
+        EXPECT_TRUE(logShowsMore(last, swipe, 10000ms)) << log();
+    }
+
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(15000ms), 0) << log();
+}
+
+TEST_F(WindowEndToEndTest, PasswordsTypedIntoTheChangePasswordScreenChangeIt) {
+    ASSERT_NO_FATAL_FAILURE(startLoggedIn());
+    selectTab(4);
+    clickOpening(plat::Screen::kWidth / 2, kMyAccountRow, "VLMPersonalInfoViewController");
+    // Under the bar: a 10-point gap, the avatar's row (96), the three rows of the profile (44 each),
+    // a 20-point gap, then the change-password row.
+    clickOpening(plat::Screen::kWidth / 2, 64 + 10 + 96 + 3 * 44 + 20 + 22,
+                 "VLMModifyPasswordViewController");
+
+    // Under the bar, three blocks of 76 points from 84 down, each a 20-point caption, a 4-point gap
+    // and a 40-point field; the 44-point button 12 below the blocks.
+    const double x = plat::Screen::kWidth / 2, field = 64 + 84 + 20 + 4 + 20;
+    clickExpecting(x, field, "window: text input started");
+    type("velmora-demo");
+    click(x, field + 76);
+    type("kessmont-2026");
+    click(x, field + 2 * 76);
+    type("kessmont-2026");
+    const std::size_t alerts = count(log(), "alert: shown");
+    click(x, 64 + 84 + 3 * 76 + 12 + 22);
+
+    // The service took the current password as typed and the new one, typed twice alike.
+    EXPECT_TRUE(logShows("change password: accepted, stored with the account", 15000ms)) << log();
+    EXPECT_EQ(log().find("updatePassword - failure"), std::string::npos) << log();
+    EXPECT_EQ(count(log(), "alert: shown"), alerts) << log();
 
     program_.signal(SIGTERM);
     EXPECT_EQ(program_.wait(15000ms), 0) << log();

@@ -181,6 +181,7 @@ void VLMKessmontViewController::viewDidLoad() {
         weak);
     // The grid rests below the title strip before anything scrolls it.
     updateOffset(grid.contentOffset().y);
+    LOG_INFO("city dashboard: the grid opens at offset {:g}", grid.contentOffset().y);
 
     refreshHeader = VLMRefreshHeader::headerWithRefreshingBlock(
         [weak] {
@@ -189,7 +190,11 @@ void VLMKessmontViewController::viewDidLoad() {
             page->updateValueFromCache(false, [weak] {
                 VLMDashboardRefreshDate::sharedInstance().dashboardLastRefreshDate = plat::Date::now();
                 LOG_INFO("city dashboard: refreshed");
-                if (auto page = weak.lock()) page->refreshHeader->endRefreshing();
+                if (auto page = weak.lock()) {
+                    page->refreshHeader->endRefreshing();
+                    LOG_INFO("city dashboard: the grid returns to offset {:g}",
+                             page->collectionView->contentOffset().y);
+                }
             });
         },
         0);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "module/statistics/TLStatistics.h"
+#include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "platform/text/Localization.h"
@@ -256,7 +257,9 @@ void VLMAchieveViewController::scrollViewDidScroll(plat::ScrollView& scrollView)
     if (!stopDoIt) slider(scrollView.tag);
 }
 
-void VLMAchieveViewController::scrollViewDidEndDecelerating(plat::ScrollView&) {
+void VLMAchieveViewController::scrollViewDidEndDecelerating(plat::ScrollView& scrollView) {
+    LOG_INFO("achievements pager: settled on page {} (offset {:g}, page width {:g})", pageIndex,
+             scrollView.contentOffset().x, scrollView.bounds().width());
     updateUI();
 }
 

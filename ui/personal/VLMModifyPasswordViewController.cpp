@@ -5,6 +5,7 @@
 #include "module/account/VLMAccount.h"
 #include "module/account/VLMAccountManager.h"
 #include "module/devices/VLMUserManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/WeakSelf.h"
@@ -170,6 +171,7 @@ void VLMModifyPasswordViewController::confirmButtonPressed() {
                 account && VLMAccountManager::sharedInstance().saveAccount(VLMAccount(
                                account->username(), next, account->authToken(), account->environ()));
             // The service has the new password; without a stored account the phone cannot follow it.
+            LOG_INFO("change password: accepted, {}", stored ? "stored with the account" : "not stored");
             if (stored)
                 showMessageOnKeyWindow(plat::localized("change_password_success"), kSuccessMessage);
             else

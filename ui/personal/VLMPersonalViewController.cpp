@@ -7,6 +7,7 @@
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/statistics/TLStatistics.h"
 #include "module/webservice/VLMLoginManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/WeakSelf.h"
@@ -123,6 +124,7 @@ void VLMPersonalViewController::updateView() {
     if (!isViewLoaded()) return;
     const auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
     setTitle(plat::localized(account ? "person_center" : "person_center_no_login"));
+    LOG_INFO("personal centre: {}", account ? "shows the stored account" : "shows no account");
     accountCell->detailTextLabel()->setText(account ? account->username() : "");
     avatarCell->refreshAvatar();
     avatarCell->refreshUserInfo();
