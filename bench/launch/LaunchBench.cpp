@@ -2,6 +2,7 @@
 // window and draws one Cairo frame, run alternately in one session; then the application left idle
 // in its window. Prints medians, their ratio, peak resident memory and the CPU time used while idle.
 // Usage: velmora_launch_bench --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS]
+//                             [--settle SECONDS]
 // (on a display: bench/launch/launch_bench.sh starts Xvfb and the simulator around it).
 #include <signal.h>
 #include <spawn.h>
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     std::string floor, program;
     int runs = 9;
     double idleSeconds = 3;
+    double settleSeconds = 8;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--floor")
@@ -98,10 +100,12 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (arg == "--idle")
             idleSeconds = std::max(1.0, std::atof(argv[i + 1]));
+        else if (arg == "--settle")
+            settleSeconds = std::max(0.0, std::atof(argv[i + 1]));
     }
     if (floor.empty() || program.empty()) {
         std::cerr << "usage: " << argv[0]
-                  << " --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS]\n";
+                  << " --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS] [--settle SECONDS]\n";
         return 2;
     }
 
@@ -123,7 +127,7 @@ int main(int argc, char** argv) {
     // Left alone after its launch, the window should use no CPU at all.
     const auto start = Clock::now();
     const pid_t idle = spawn({program});
-    std::this_thread::sleep_for(std::chrono::seconds(8));  // the launch flow settles
+    std::this_thread::sleep_for(std::chrono::duration<double>(settleSeconds));  // the launch flow settles
     const double before = cpuMs(idle);
     std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
     const double idleCpu = cpuMs(idle) - before;
