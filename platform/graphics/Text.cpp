@@ -288,6 +288,9 @@ std::shared_ptr<TextAdvances> TextAdvances::forFont(const Font& font) {
     static std::mutex mutex;
     static std::map<std::tuple<std::string, double, bool, bool>, std::shared_ptr<TextAdvances>> made;
     std::lock_guard lock(mutex);
+    // Pages choose their families and sizes: the styles kept are bounded (those in use stay alive).
+    constexpr std::size_t kMaxStyles = 256;
+    if (made.size() >= kMaxStyles) made.clear();
     auto& kept = made[{font.family, font.pointSize, font.bold, font.italic}];
     if (!kept) kept = std::make_shared<TextAdvances>(font);
     return kept;

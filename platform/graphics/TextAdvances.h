@@ -13,7 +13,7 @@ namespace plat {
 // Unrounded points; safe from any thread.
 class TextAdvances {
 public:
-    // The one set of advances for a font (made on first use, kept for the process).
+    // The set of advances for a font (made on first use and kept, a bounded number of fonts).
     static std::shared_ptr<TextAdvances> forFont(const Font& font);
     ~TextAdvances();
     TextAdvances(const TextAdvances&) = delete;
