@@ -16,10 +16,11 @@ namespace {
 // Looks and fits kept at most (a map shows a handful of sizes and counts below a hundred).
 constexpr std::size_t kMaxKept = 256;
 
-// The scale a look is drawn at for a device scale: a scale in between (a bouncing marker) takes the
-// next quarter up, so that animations do not fill the caches with looks used once.
+// The scale a look is drawn at for a device scale: the next whole one up, so that a bouncing marker
+// (scaled from almost nothing to a little over its size) reuses a few looks instead of making one per
+// frame; rounding errors of a whole scale are no step up.
 double lookScale(double deviceScale) {
-    return std::max(0.25, std::ceil(deviceScale * 4) / 4);
+    return std::max(1.0, std::ceil(deviceScale - 1e-6));
 }
 
 // A kept look copied into `rect`; moved by less than half a device pixel onto whole pixels when the
