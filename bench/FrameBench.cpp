@@ -1,7 +1,7 @@
 // Frames of whole screens at scale 2: the first frame of a freshly built screen, and one frame after
 // the first (what every further frame of a still screen costs); and frame after frame of the hotspot
 // map with its cluster markers, far and near, with the spread of the frame times and the target
-// (every frame under 5 ms, the 90th percentile included).
+// (every frame under 5 ms, the 90th percentile included), and the frames while new markers bounce in.
 // Usage: velmora_frame_bench [--smoke] [benchmark flags]   (--smoke: a frame or two of each, nothing
 // judged)
 #include <benchmark/benchmark.h>
@@ -28,6 +28,8 @@
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/Scenes.h"
 #include "ui/shell/NavigationBarStyle.h"
+#include "ui/wifi/VLMWifiLocationViewController.h"
+#include "ui/wifi/VLMWifiMapViewController.h"
 
 namespace {
 
@@ -148,6 +150,47 @@ void BM_MapFrame(benchmark::State& state) {
     gMapFrames.push_back(frames);
 }
 
+// The map zoomed out a level and back, in turns: once each new clustering has landed, the frames
+// (sixty a second on the still clock) while its markers bounce in. Reported, not judged.
+void BM_MapBounceFrames(benchmark::State& state) {
+    prepareFrameEnvironment();
+    vlm_styleNavigationBars();
+    auto scene = makeHotspotScene("hotspot-map-near");
+    if (!scene.root || scene.keep.size() < 2) std::abort();
+    auto finder = std::static_pointer_cast<VLMWifiLocationViewController>(scene.keep[1]);
+    auto& map = *finder->mapViewController;
+    auto& loop = plat::RunLoop::main();
+    plat::Renderer renderer(plat::Screen::kScale);
+    renderer.render(*scene.root);
+    MapFrames frames;
+    frames.name = "hotspot-map-bounce";
+    frames.firstMs = -1;  // none of its own
+    std::vector<double> wall, cpu;
+    int zoom = 13;
+    for (auto _ : state) {
+        zoom = zoom == 13 ? 12 : 13;
+        const auto generation = map.clusterGeneration();
+        map.mapView->setZoomLevel(zoom);
+        loop.runFor(std::chrono::milliseconds(400));
+        if (!loop.runUntil([&] { return map.clusterGeneration() != generation; }, std::chrono::seconds(20)))
+            std::abort();
+        double spent = 0;
+        for (int i = 0; i < 45; ++i) {
+            loop.runFor(std::chrono::microseconds(16667));
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuMs();
+            benchmark::DoNotOptimize(renderer.render(*scene.root).pixelBytes());
+            cpu.push_back(threadCpuMs() - cpuStart);
+            wall.push_back(millisecondsSince(start));
+            spent += wall.back();
+        }
+        state.SetIterationTime(spent / 1000 / 45);
+    }
+    frames.wall = spreadOf(wall);
+    frames.cpu = spreadOf(cpu);
+    gMapFrames.push_back(frames);
+}
+
 void registerBenchmarks() {
     // Medians of five runs; a first frame needs a fresh screen each time, so fewer of them.
     const int repetitions = gSmoke ? 1 : 5;
@@ -169,6 +212,10 @@ void registerBenchmarks() {
         ->UseManualTime()
         ->Iterations(gSmoke ? 2 : 300)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_MapBounceFrames", BM_MapBounceFrames)
+        ->UseManualTime()
+        ->Iterations(gSmoke ? 1 : 8)
+        ->Unit(benchmark::kMillisecond);
 }
 
 // Prints the map's frame times; false when a scene misses the budget.
@@ -179,11 +226,11 @@ bool reportMapFrames() {
         "of the thread's CPU time\n",
         plat::Screen::kScale);
     for (const auto& f : gMapFrames) {
-        std::printf(
-            "  %-18s %7.2f   wall %6.2f / %6.2f / %6.2f / %6.2f   cpu %6.2f / %6.2f / %6.2f / %6.2f\n",
-            f.name.c_str(), f.firstMs, f.wall.min, f.wall.median, f.wall.p90, f.wall.max, f.cpu.min,
-            f.cpu.median, f.cpu.p90, f.cpu.max);
-        met = met && f.wall.p90 < kMapFrameBudgetMs;
+        const std::string first = f.firstMs < 0 ? "-" : std::to_string(f.firstMs).substr(0, 5);
+        std::printf("  %-18s %7s   wall %6.2f / %6.2f / %6.2f / %6.2f   cpu %6.2f / %6.2f / %6.2f / %6.2f\n",
+                    f.name.c_str(), first.c_str(), f.wall.min, f.wall.median, f.wall.p90, f.wall.max,
+                    f.cpu.min, f.cpu.median, f.cpu.p90, f.cpu.max);
+        if (f.name != "hotspot-map-bounce") met = met && f.wall.p90 < kMapFrameBudgetMs;
     }
     if (!gSmoke && !gMapFrames.empty())
         std::printf("target: every map frame under %g ms, the 90th percentile included: %s\n",
