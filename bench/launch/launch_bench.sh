@@ -3,11 +3,11 @@
 # same window and draws one Cairo frame, in one session on a virtual display (Xvfb) with the
 # simulator running, and prints medians, their ratio, peak memory and CPU use while idle.
 # Usage: bench/launch/launch_bench.sh [--smoke] <build folder> [runs]
-# --smoke: one run and a short idle spell, to check that the benchmark still runs.
+# --smoke: one run and no idle spell, to check that the benchmark still runs.
 set -eu
 short=""
 if [ "${1:-}" = --smoke ]; then
-  short="--settle 1 --idle 1"
+  short="--idle 0"
   shift
 fi
 build="$(cd "${1:?build folder}" && pwd)"
