@@ -3,6 +3,7 @@
 // centre. Prints medians, the ratios ours / supercluster, memory per hotspot, and whether each
 // target (ours no slower) is met.
 // Usage: velmora_clustering_bench --supercluster=<folder with node_modules> [--counts=10000,100000,1000000]
+//        velmora_clustering_bench --smoke [--counts=N,...]   ours alone, once, nothing judged
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -48,7 +49,9 @@ bool report(const char* what, bool met) {
     return met;
 }
 
+// An empty `superclusterDir` times ours alone, once, and judges nothing (a smoke run).
 bool compare(std::size_t count, const std::string& superclusterDir) {
+    const bool smoke = superclusterDir.empty();
     const auto hotspots = sim::generateHotspots(count);
     auto entries = std::make_shared<VLMWiFiInfoList>();
     entries->reserve(count);
@@ -72,7 +75,7 @@ bool compare(std::size_t count, const std::string& superclusterDir) {
                   static_cast<std::streamsize>(coordinates.size() * sizeof(double)));
     }
     const TBBoundingBox area = VLMCoordinateQuadTree::cityHotspotArea();
-    const int rounds = count >= 1000000 ? 5 : 9;
+    const int rounds = smoke ? 1 : count >= 1000000 ? 5 : 9;
 
     std::vector<double> builds;
     std::unique_ptr<VLMCoordinateQuadTree::Tree> tree;
@@ -97,8 +100,8 @@ bool compare(std::size_t count, const std::string& superclusterDir) {
         const double scale = std::ldexp(1.0, level - 20);
         std::vector<double> times;
         std::size_t markers = VLMCoordinateQuadTree::clusteredAnnotations(tree.get(), rect, scale).size();
-        const double until = now() + 0.2;
-        while (times.size() < 15 || now() < until) {
+        const double until = now() + (smoke ? 0 : 0.2);
+        while (times.size() < (smoke ? 1u : 15u) || now() < until) {
             const double start = now();
             markers = VLMCoordinateQuadTree::clusteredAnnotations(tree.get(), rect, scale).size();
             times.push_back(now() - start);
@@ -115,7 +118,7 @@ bool compare(std::size_t count, const std::string& superclusterDir) {
                                 "' '" + pointsFile.string() + "' " + std::to_string(rounds) + " '" +
                                 viewports.dump() + "'";
     std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (FILE* pipe = smoke ? nullptr : popen(command.c_str(), "r")) {
         char buffer[4096];
         while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
         pclose(pipe);
@@ -154,6 +157,7 @@ bool compare(std::size_t count, const std::string& superclusterDir) {
             std::printf("\n");
         }
     }
+    if (smoke) return true;
     if (!answered) {
         std::printf("  supercluster did not answer: %s\n", output.c_str());
         return false;
@@ -167,13 +171,15 @@ bool compare(std::size_t count, const std::string& superclusterDir) {
 int main(int argc, char** argv) {
     std::string dir;
     std::string counts = "10000,100000,1000000";
+    bool smoke = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--supercluster=", 0) == 0) dir = arg.substr(15);
         if (arg.rfind("--counts=", 0) == 0) counts = arg.substr(9);
+        if (arg == "--smoke") smoke = true;
     }
-    if (dir.empty()) {
-        std::fprintf(stderr, "usage: %s --supercluster=<folder> [--counts=N,N,...]\n", argv[0]);
+    if (dir.empty() == !smoke) {
+        std::fprintf(stderr, "usage: %s --supercluster=<folder> | --smoke [--counts=N,N,...]\n", argv[0]);
         return 2;
     }
     bool met = true;
@@ -184,6 +190,7 @@ int main(int argc, char** argv) {
         if (n > 0) met &= compare(static_cast<std::size_t>(n), dir);
         at = comma + 1;
     }
+    if (smoke) return 0;
     std::printf("\n%s\n", met ? "all targets met" : "some targets NOT met");
     return met ? 0 : 1;
 }

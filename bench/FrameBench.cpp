@@ -1,11 +1,21 @@
 // Frames of whole screens at scale 2: the first frame of a freshly built screen, and one frame after
-// the first (what every further frame of a still screen costs).
+// the first (what every further frame of a still screen costs); and frame after frame of the hotspot
+// map with its cluster markers, far and near, with the spread of the frame times and the target
+// (every frame under 5 ms, the 90th percentile included), and the frames while new markers bounce in.
+// Usage: velmora_frame_bench [--smoke] [benchmark flags]   (--smoke: a frame or two of each, nothing
+// judged)
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+#include <algorithm>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
@@ -15,11 +25,46 @@
 #include "platform/graphics/Text.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
+#include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/Scenes.h"
+#include "ui/shell/NavigationBarStyle.h"
+#include "ui/wifi/VLMWifiLocationViewController.h"
+#include "ui/wifi/VLMWifiMapViewController.h"
 
 namespace {
 
 const char* const kScenes[] = {"table", "collection", "gallery", "shell-cards", "shell-widgets"};
+const char* const kMapScenes[] = {"hotspot-map-far", "hotspot-map-near"};
+constexpr double kMapFrameBudgetMs = 5;
+
+bool gSmoke = false;
+
+struct Spread {
+    double min = 0, median = 0, p90 = 0, max = 0;
+};
+struct MapFrames {
+    std::string name;
+    double firstMs = 0;
+    Spread wall, cpu;  // ms
+};
+
+Spread spreadOf(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2], times[std::min(times.size() - 1, times.size() * 9 / 10)],
+            times.back()};
+}
+
+// This thread's CPU time: on a busy machine the wall clock also counts the waits for a core.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+std::vector<MapFrames> gMapFrames;
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 // A temporary home, fresh singletons and a still (manual) clock, once per process.
 void prepareFrameEnvironment() {
@@ -73,18 +118,141 @@ void BM_NextFrame(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(renderer.render(*scene.root).pixelBytes());
 }
 
+// The map settled at its zoom level, then drawn frame after frame; the first frame (which makes what
+// the markers keep) is reported apart.
+void BM_MapFrame(benchmark::State& state) {
+    const char* name = kMapScenes[state.range(0)];
+    state.SetLabel(name);
+    prepareFrameEnvironment();
+    vlm_styleNavigationBars();
+    auto scene = makeHotspotScene(name);
+    if (!scene.root) std::abort();
+    plat::Renderer renderer(plat::Screen::kScale);
+    MapFrames frames;
+    frames.name = name;
+    auto start = std::chrono::steady_clock::now();
+    renderer.render(*scene.root);
+    frames.firstMs = millisecondsSince(start);
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
+        benchmark::DoNotOptimize(renderer.render(*scene.root).pixelBytes());
+        cpu.push_back(threadCpuMs() - cpuStart);
+        wall.push_back(millisecondsSince(start));
+        state.SetIterationTime(wall.back() / 1000);
+    }
+    frames.wall = spreadOf(wall);
+    frames.cpu = spreadOf(cpu);
+    state.counters["first_ms"] = frames.firstMs;
+    state.counters["p90_ms"] = frames.wall.p90;
+    state.counters["max_ms"] = frames.wall.max;
+    gMapFrames.push_back(frames);
+}
+
+// The map zoomed out a level and back, in turns: once each new clustering has landed, the frames
+// (sixty a second on the still clock) while its markers bounce in. Reported, not judged.
+void BM_MapBounceFrames(benchmark::State& state) {
+    prepareFrameEnvironment();
+    vlm_styleNavigationBars();
+    auto scene = makeHotspotScene("hotspot-map-near");
+    if (!scene.root || scene.keep.size() < 2) std::abort();
+    auto finder = std::static_pointer_cast<VLMWifiLocationViewController>(scene.keep[1]);
+    auto& map = *finder->mapViewController;
+    auto& loop = plat::RunLoop::main();
+    plat::Renderer renderer(plat::Screen::kScale);
+    renderer.render(*scene.root);
+    MapFrames frames;
+    frames.name = "hotspot-map-bounce";
+    frames.firstMs = -1;  // none of its own
+    std::vector<double> wall, cpu;
+    int zoom = 13;
+    for (auto _ : state) {
+        zoom = zoom == 13 ? 12 : 13;
+        const auto generation = map.clusterGeneration();
+        map.mapView->setZoomLevel(zoom);
+        loop.runFor(std::chrono::milliseconds(400));
+        if (!loop.runUntil([&] { return map.clusterGeneration() != generation; }, std::chrono::seconds(20)))
+            std::abort();
+        double spent = 0;
+        for (int i = 0; i < 45; ++i) {
+            loop.runFor(std::chrono::microseconds(16667));
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuMs();
+            benchmark::DoNotOptimize(renderer.render(*scene.root).pixelBytes());
+            cpu.push_back(threadCpuMs() - cpuStart);
+            wall.push_back(millisecondsSince(start));
+            spent += wall.back();
+        }
+        state.SetIterationTime(spent / 1000 / 45);
+    }
+    frames.wall = spreadOf(wall);
+    frames.cpu = spreadOf(cpu);
+    gMapFrames.push_back(frames);
+}
+
+void registerBenchmarks() {
+    // Medians of five runs; a first frame needs a fresh screen each time, so fewer of them.
+    const int repetitions = gSmoke ? 1 : 5;
+    benchmark::RegisterBenchmark("BM_FirstFrame", BM_FirstFrame)
+        ->DenseRange(0, 4)
+        ->UseManualTime()
+        ->Iterations(gSmoke ? 1 : 40)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(!gSmoke)
+        ->Unit(benchmark::kMillisecond);
+    auto* next = benchmark::RegisterBenchmark("BM_NextFrame", BM_NextFrame)
+                     ->DenseRange(0, 4)
+                     ->Repetitions(repetitions)
+                     ->ReportAggregatesOnly(!gSmoke)
+                     ->Unit(benchmark::kMillisecond);
+    if (gSmoke) next->Iterations(1);
+    benchmark::RegisterBenchmark("BM_MapFrame", BM_MapFrame)
+        ->DenseRange(0, 1)
+        ->UseManualTime()
+        ->Iterations(gSmoke ? 2 : 300)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_MapBounceFrames", BM_MapBounceFrames)
+        ->UseManualTime()
+        ->Iterations(gSmoke ? 1 : 8)
+        ->Unit(benchmark::kMillisecond);
+}
+
+// Prints the map's frame times; false when a scene misses the budget.
+bool reportMapFrames() {
+    bool met = true;
+    std::printf(
+        "map frames at scale %g (ms): first, then min / median / p90 / max of the wall clock and\n"
+        "of the thread's CPU time\n",
+        plat::Screen::kScale);
+    for (const auto& f : gMapFrames) {
+        const std::string first = f.firstMs < 0 ? "-" : std::to_string(f.firstMs).substr(0, 5);
+        std::printf("  %-18s %7s   wall %6.2f / %6.2f / %6.2f / %6.2f   cpu %6.2f / %6.2f / %6.2f / %6.2f\n",
+                    f.name.c_str(), first.c_str(), f.wall.min, f.wall.median, f.wall.p90, f.wall.max,
+                    f.cpu.min, f.cpu.median, f.cpu.p90, f.cpu.max);
+        if (f.name != "hotspot-map-bounce") met = met && f.wall.p90 < kMapFrameBudgetMs;
+    }
+    if (!gSmoke && !gMapFrames.empty())
+        std::printf("target: every map frame under %g ms, the 90th percentile included: %s\n",
+                    kMapFrameBudgetMs, met ? "met" : "missed");
+    return gSmoke || met;
+}
+
 }  // namespace
 
-// Medians of five runs; a first frame needs a fresh screen each time, so fewer of them.
-BENCHMARK(BM_FirstFrame)
-    ->DenseRange(0, 4)
-    ->UseManualTime()
-    ->Iterations(40)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextFrame)
-    ->DenseRange(0, 4)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+int main(int argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0)
+            gSmoke = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    registerBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return reportMapFrames() ? 0 : 1;
+}

@@ -1,7 +1,9 @@
 // The hotspot data file read into entries by the program's reader and by a plain simdjson On-Demand
-// walk (10,000, 100,000 and 500,000 hotspots), and the usage-statistics archive. Every run opens with
-// the hotspot comparison: both readers and Node's JSON.parse plus a walk, timed in the same run, with
-// their ratios, peak heap and peak resident memory (--compare=N[,N...] runs it alone).
+// walk (10,000, 100,000 and 500,000 hotspots), the usage-statistics archive and the first named image
+// (catalogue, glyph list, one icon). Every run opens with the hotspot comparison: both readers and
+// Node's JSON.parse plus a walk, timed in the same run, with their ratios, peak heap and peak resident
+// memory (--compare=N[,N...] runs it alone). --smoke compares once without Node and judges nothing (a
+// check that the benchmark still runs).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -26,6 +28,7 @@
 #include "module/resources/VLMGeoJSONSerialization.h"
 #include "module/statistics/TLStatisticsInfo.h"
 #include "platform/core/Json.h"
+#include "platform/graphics/NamedImages.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Zip.h"
 #include "tools/sim/ResourceEndpoints.h"
@@ -176,6 +179,16 @@ void BM_BuildStatisticsArchive(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildStatisticsArchive)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The first image asked for by name in a process: the catalogue read, the icon font's glyph list
+// indexed and one icon drawn.
+void BM_FirstNamedImage(benchmark::State& state) {
+    for (auto _ : state) {
+        plat::NamedImages images;
+        benchmark::DoNotOptimize(images.image("icon_home_normal"));
+    }
+}
+BENCHMARK(BM_FirstNamedImage)->Unit(benchmark::kMillisecond);
+
 // --- Hotspot comparison ----------------------------------------------------------------------------
 
 long long statusKilobytes(const char* field) {
@@ -236,6 +249,8 @@ bool report(const char* what, bool met) {
     return met;
 }
 
+bool gSmoke = false;
+
 // One file size: the first read of each reader (which sizes its parser), then both readers in turn
 // `rounds` times, then Node. Returns whether the targets are met.
 bool compareReaders(std::size_t count, int rounds) {
@@ -274,10 +289,12 @@ bool compareReaders(std::size_t count, int rounds) {
 
     const std::string command =
         "node '" VELMORA_NODE_WALK_SCRIPT "' '" + path.string() + "' " + std::to_string(rounds);
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string output;
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) output += buffer;
+    if (!gSmoke) {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        char buffer[256];
+        while (pipe && fgets(buffer, sizeof buffer, pipe.get())) output += buffer;
+    }
     const plat::Json node = plat::Json::parse(output, nullptr, false);
     const bool nodeAnswered = !node.is_discarded() && node.contains("median");
     const double nodeTime = nodeAnswered ? node["median"].get<double>() : 0;
@@ -293,7 +310,7 @@ bool compareReaders(std::size_t count, int rounds) {
     if (nodeAnswered)
         std::printf("  node JSON.parse + walk : %8.2f ms %8.2f ms %6.0f MB/s (CPU time of all its threads)\n",
                     nodeTime * 1e3, nodeCpuTime * 1e3, fileSize / nodeTime / mb);
-    else
+    else if (!gSmoke)
         std::printf("  node did not answer: %s\n", output.c_str());
     std::printf(
         "  program / walk: %.2f wall clock, %.2f CPU time; node / program: %.2f wall clock, %.2f CPU time\n",
@@ -313,6 +330,7 @@ bool compareReaders(std::size_t count, int rounds) {
     };
     peaks("program", oursFirst, oursLater, oursKept);
     peaks("walk   ", walkFirst, walkLater, walkKept);
+    if (gSmoke) return true;
 
     bool met = report("same entries from both readers", sameEntries);
     if (nodeAnswered)
@@ -328,9 +346,10 @@ bool compareReaders(std::size_t count, int rounds) {
 }
 
 int compareAll(const std::vector<std::size_t>& counts) {
-    constexpr int kRounds = 11;
+    const int rounds = gSmoke ? 1 : 11;
     bool met = true;
-    for (std::size_t count : counts) met &= compareReaders(count, kRounds);
+    for (std::size_t count : counts) met &= compareReaders(count, rounds);
+    if (gSmoke) return 0;
     std::printf("%s\n", met ? "all hotspot targets met" : "some hotspot targets NOT MET");
     return met ? 0 : 2;
 }
@@ -347,6 +366,7 @@ int main(int argc, char** argv) {
     const std::string flag = "--compare=";
     bool compare = true;
     int result = 0;
+    for (int i = 1; i < argc; ++i) gSmoke = gSmoke || std::string(argv[i]) == "--smoke";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--no-compare") compare = false;
@@ -360,9 +380,14 @@ int main(int argc, char** argv) {
         return result;
     }
     // First, so that the first reads find the parsers unsized.
-    if (compare) result = compareAll({10000, 100000, 500000});
+    if (compare)
+        result = compareAll(gSmoke ? std::vector<std::size_t>{1000}
+                                   : std::vector<std::size_t>{10000, 100000, 500000});
     argc = static_cast<int>(std::remove_if(argv + 1, argv + argc,
-                                           [](const char* a) { return std::string(a) == "--no-compare"; }) -
+                                           [](const char* a) {
+                                               return std::string(a) == "--no-compare" ||
+                                                      std::string(a) == "--smoke";
+                                           }) -
                             argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -4,10 +4,18 @@
 # redirect message, the login post over https, the probe again) with the same authorities. Both run
 # in turn in the same run; the portal is logged off between runs, untimed. Prints the figures, the
 # ratio of the medians and the target: at most 1.2 times the curl floor plus the monitor's 0.1 s start.
-# Usage: bench/time_to_online.sh <build folder> [runs]
+# Usage: bench/time_to_online.sh [--smoke] <build folder> [runs]
+# --smoke: the program once, without the curl script and without judging the target (a check that the
+# benchmark still runs, on any machine).
 set -euo pipefail
+smoke=false
+if [[ "${1:-}" == --smoke ]]; then
+  smoke=true
+  shift
+fi
 build="${1:?build folder}"
 runs="${2:-15}"
+$smoke && runs=1
 program="$build/app/velmora"
 simulator="$build/tools/sim/velmora-sim"
 for binary in "$program" "$simulator"; do
@@ -44,7 +52,7 @@ logoff() { "${curl_tls[@]}" -o /dev/null -X POST "https://$portal/wispr/logoff";
 run_program() {
   rm -rf "$work/home"
   mkdir -p "$work/home"
-  VELMORA_SETTINGS="$work/settings.json" VELMORA_HOME="$work/home" "$program" --join Velmora --timeout 20 \
+  VELMORA_SETTINGS="$work/settings.json" VELMORA_HOME="$work/home" "$program" --headless --join Velmora --timeout 20 \
     >"$work/program.out" </dev/null
 }
 
@@ -67,11 +75,17 @@ for _ in $(seq "$runs"); do
   start=$(now)
   run_program || { echo "time_to_online: the program did not get online" >&2; cat "$work/program.out" >&2; exit 1; }
   program_ms+=($(( ($(now) - start) / 1000000 )))
+  $smoke && continue
   logoff
   start=$(now)
   run_curl || { echo "time_to_online: the curl script did not get online" >&2; exit 1; }
   curl_ms+=($(( ($(now) - start) / 1000000 )))
 done
+
+if $smoke; then
+  echo "time to online (smoke run): program ${program_ms[0]} ms"
+  exit 0
+fi
 
 stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { printf "%d %d", v[1], v[int((NR + 1) / 2)] }'; }
 read -r program_min program_median <<<"$(stats "${program_ms[@]}")"

@@ -38,10 +38,10 @@ plat::ScreenFrames& mainScreen() {
         app.setDelegate(makeApplicationDelegate());
         app.finishLaunching(plat::Json::object());
         app.transitionTo(plat::ApplicationCore::State::Active);
-        // Ten seconds of the launch flow, with real time for the simulator's answers to come back.
+        // Ten seconds of the launch flow, each step until the simulator's answers have come back.
         for (int i = 0; i < 100; ++i) {
             loop.runFor(plat::Seconds(0.1));
-            loop.runUntil([] { return false; }, plat::Seconds(0.01));
+            loop.runUntilIdle(plat::Seconds(10));
         }
         auto* made = new plat::ScreenFrames(2);
         made->draw();

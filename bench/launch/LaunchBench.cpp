@@ -2,6 +2,7 @@
 // window and draws one Cairo frame, run alternately in one session; then the application left idle
 // in its window. Prints medians, their ratio, peak resident memory and the CPU time used while idle.
 // Usage: velmora_launch_bench --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS]
+// (--idle 0 leaves the idle spell out.)
 // (on a display: bench/launch/launch_bench.sh starts Xvfb and the simulator around it).
 #include <signal.h>
 #include <spawn.h>
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
         else if (arg == "--runs")
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (arg == "--idle")
-            idleSeconds = std::max(1.0, std::atof(argv[i + 1]));
+            idleSeconds = std::atof(argv[i + 1]) > 0 ? std::max(1.0, std::atof(argv[i + 1])) : 0;
     }
     if (floor.empty() || program.empty()) {
         std::cerr << "usage: " << argv[0]
@@ -120,6 +121,15 @@ int main(int argc, char** argv) {
         floorMB.push_back(a.peakMB), programMB.push_back(b.peakMB);
     }
 
+    const double ratio = median(programMs) / median(floorMs);
+    std::printf("launch to the first frame on the window, median of %d runs (start to exit):\n", runs);
+    std::printf("  floor (SDL2 window, one Cairo frame)  %7.1f ms   peak RSS %6.1f MB\n", median(floorMs),
+                median(floorMB));
+    std::printf("  velmora                               %7.1f ms   peak RSS %6.1f MB\n", median(programMs),
+                median(programMB));
+    std::printf("  ratio %.2f (target: at most 3)\n", ratio);
+    if (idleSeconds <= 0) return 0;
+
     // Left alone after its launch, the window should use no CPU at all.
     const auto start = Clock::now();
     const pid_t idle = spawn({program});
@@ -129,14 +139,6 @@ int main(int argc, char** argv) {
     const double idleCpu = cpuMs(idle) - before;
     kill(idle, SIGTERM);
     const Run running = finish(idle, start);
-
-    const double ratio = median(programMs) / median(floorMs);
-    std::printf("launch to the first frame on the window, median of %d runs (start to exit):\n", runs);
-    std::printf("  floor (SDL2 window, one Cairo frame)  %7.1f ms   peak RSS %6.1f MB\n", median(floorMs),
-                median(floorMB));
-    std::printf("  velmora                               %7.1f ms   peak RSS %6.1f MB\n", median(programMs),
-                median(programMB));
-    std::printf("  ratio %.2f (target: at most 3)\n", ratio);
     std::printf(
         "velmora running %.0f s: peak RSS %.1f MB (target: under 80 MB); %.0f ms of CPU in %.0f s idle\n",
         std::chrono::duration<double>(Clock::now() - start).count(), running.peakMB, idleCpu, idleSeconds);

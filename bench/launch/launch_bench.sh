@@ -2,10 +2,17 @@
 # Times the launch of the application's window against the floor of an SDL2 program that opens the
 # same window and draws one Cairo frame, in one session on a virtual display (Xvfb) with the
 # simulator running, and prints medians, their ratio, peak memory and CPU use while idle.
-# Usage: bench/launch/launch_bench.sh <build folder> [runs]
+# Usage: bench/launch/launch_bench.sh [--smoke] <build folder> [runs]
+# --smoke: one run and no idle spell, to check that the benchmark still runs.
 set -eu
+short=""
+if [ "${1:-}" = --smoke ]; then
+  short="--idle 0"
+  shift
+fi
 build="$(cd "${1:?build folder}" && pwd)"
 runs="${2:-9}"
+[ -n "$short" ] && runs=1
 work="$(mktemp -d /tmp/velmora-launch-XXXXXX)"
 sim_pid=""
 cleanup() {
@@ -30,5 +37,5 @@ done
 mkdir -p "$work/home"
 VELMORA_SETTINGS="$work/sim/settings.json" VELMORA_HOME="$work/home" \
   xvfb-run -a -s "-screen 0 800x1400x24 -nolisten tcp" \
-  "$build/bench/velmora_launch_bench" --runs "$runs" \
+  "$build/bench/velmora_launch_bench" --runs "$runs" $short \
   --floor "$build/bench/velmora_launch_floor" --program "$build/app/velmora"

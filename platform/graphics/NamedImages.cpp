@@ -13,7 +13,6 @@
 #include "platform/graphics/Screen.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
-#include "platform/text/Regex.h"
 
 namespace plat {
 namespace {
@@ -171,6 +170,42 @@ std::vector<std::string> NamedImages::names() {
     return all;
 }
 
+std::map<std::string, char32_t> NamedImages::glyphCodepoints(std::string_view text) {
+    // A plain scan: a regular expression over the whole list was a noticeable part of launch.
+    std::map<std::string, char32_t> glyphs;
+    const auto isName = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    const auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::size_t at = 0;
+    while ((at = text.find('"', at)) != std::string_view::npos) {
+        const std::size_t nameStart = ++at;
+        while (at < text.size() && isName(text[at])) ++at;
+        if (at == nameStart || at >= text.size() || text[at] != '"') continue;
+        const std::string_view name = text.substr(nameStart, at - nameStart);
+        std::size_t p = at + 1;
+        while (p < text.size() && isSpace(text[p])) ++p;
+        if (p >= text.size() || text[p] != ':') continue;
+        ++p;
+        while (p < text.size() && isSpace(text[p])) ++p;
+        char32_t value = 0;
+        std::size_t digits = 0;
+        for (; p < text.size() && hexValue(text[p]) >= 0; ++p, ++digits)
+            value = value * 16 + static_cast<char32_t>(hexValue(text[p]));
+        // Four to six digits: anything longer is no code point.
+        if (digits < 4 || digits > 6) continue;
+        glyphs[std::string(name)] = value;
+        at = p;
+    }
+    return glyphs;
+}
+
 std::optional<char32_t> NamedImages::codepointLocked(const std::string& glyph) {
     if (!codepoints_) {
         // The icon font's package lists its glyphs as `"name": F123,` lines of a Sass map.
@@ -179,10 +214,7 @@ std::optional<char32_t> NamedImages::codepointLocked(const std::string& glyph) {
         if (!text) {
             LOG_ERROR("cannot read the icon font's glyph list {}", codepointsFile_.string());
         } else {
-            static const auto entry = Regex::make(R"re("([a-z0-9-]+)"\s*:\s*([0-9A-Fa-f]{4,6})\s*,?)re");
-            for (const auto& match : entry->matches(*text))
-                (*codepoints_)[match.group(1)] =
-                    static_cast<char32_t>(std::stoul(match.group(2), nullptr, 16));
+            *codepoints_ = glyphCodepoints(*text);
         }
     }
     auto it = codepoints_->find(glyph);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Json.h"
@@ -38,6 +39,8 @@ public:
     bool firstTimeMissing(const std::string& name);
     // A name as the catalogue keys it: "btn_red_normal.png" and "btn_red_normal@2x" give "btn_red_normal".
     static std::string catalogueKey(const std::string& name);
+    // The icon font's glyph list, `"name": F123,` entries of a Sass map: code point by glyph name.
+    static std::map<std::string, char32_t> glyphCodepoints(std::string_view text);
 
 private:
     void loadLocked();

@@ -1,8 +1,13 @@
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/graphics/CairoText.h"
+#include "platform/graphics/TextAdvances.h"
 
 namespace plat {
 namespace detail {
@@ -213,6 +218,100 @@ double Font::lineHeight() const {
     TextStyle style;
     style.font = *this;
     return measureText(AttributedString("Ag"), style).height;
+}
+
+namespace {
+
+// Characters whose width does not depend on their neighbours beyond kerning: Latin, Greek, Cyrillic,
+// general punctuation, CJK symbols, kana, Han and full-width forms, less marks, controls and format
+// characters.
+bool advanceStandsAlone(gunichar c) {
+    const bool simpleRange = (c >= 0x20 && c < 0x250) || (c >= 0x370 && c < 0x530) ||
+                             (c >= 0x2000 && c < 0x2070) || (c >= 0x20A0 && c < 0x2100) ||
+                             (c >= 0x3000 && c < 0x3100) || (c >= 0x3400 && c < 0x4DC0) ||
+                             (c >= 0x4E00 && c < 0xA000) || (c >= 0xFF01 && c < 0xFFF0);
+    if (!simpleRange) return false;
+    switch (g_unichar_type(c)) {
+        case G_UNICODE_CONTROL:
+        case G_UNICODE_FORMAT:
+        case G_UNICODE_UNASSIGNED:
+        case G_UNICODE_SURROGATE:
+        case G_UNICODE_PRIVATE_USE:
+        case G_UNICODE_NON_SPACING_MARK:
+        case G_UNICODE_SPACING_MARK:
+        case G_UNICODE_ENCLOSING_MARK:
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+struct TextAdvances::Impl {
+    std::mutex mutex;
+    PangoLayout* layout = nullptr;
+    int ascii[128];  // Pango units, -1 until measured
+    std::unordered_map<gunichar, int> others;
+
+    Impl() { std::fill(std::begin(ascii), std::end(ascii), -1); }
+
+    int layoutWidth(const char* text, std::size_t bytes) {
+        pango_layout_set_text(layout, text, static_cast<int>(bytes));
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        return logical.width;
+    }
+    int advance(gunichar c, const char* at, std::size_t bytes) {
+        if (c < 128) {
+            if (ascii[c] < 0) ascii[c] = layoutWidth(at, bytes);
+            return ascii[c];
+        }
+        auto known = others.find(c);
+        if (known == others.end()) known = others.emplace(c, layoutWidth(at, bytes)).first;
+        return known->second;
+    }
+};
+
+TextAdvances::TextAdvances(const Font& font) : impl_(std::make_unique<Impl>()) {
+    TextStyle style;
+    style.font = font;
+    style.numberOfLines = 0;
+    impl_->layout = detail::makeLayout(nullptr, AttributedString("x"), style, 0, 0);
+}
+
+TextAdvances::~TextAdvances() {
+    if (impl_->layout) g_object_unref(impl_->layout);
+}
+
+std::shared_ptr<TextAdvances> TextAdvances::forFont(const Font& font) {
+    static std::mutex mutex;
+    static std::map<std::tuple<std::string, double, bool, bool>, std::shared_ptr<TextAdvances>> made;
+    std::lock_guard lock(mutex);
+    // Pages choose their families and sizes: the styles kept are bounded (those in use stay alive).
+    constexpr std::size_t kMaxStyles = 256;
+    if (made.size() >= kMaxStyles) made.clear();
+    auto& kept = made[{font.family, font.pointSize, font.bold, font.italic}];
+    if (!kept) kept = std::make_shared<TextAdvances>(font);
+    return kept;
+}
+
+double TextAdvances::width(std::string_view text) {
+    Impl& d = *impl_;
+    std::lock_guard lock(d.mutex);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    long long units = 0;
+    for (const char* p = begin; p < end;) {
+        const gunichar c = g_utf8_get_char_validated(p, end - p);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || c == 0 ||
+            !advanceStandsAlone(c))
+            return d.layoutWidth(begin, text.size()) / double(PANGO_SCALE);
+        const char* next = g_utf8_next_char(p);
+        units += d.advance(c, p, static_cast<std::size_t>(next - p));
+        p = next;
+    }
+    return units / double(PANGO_SCALE);
 }
 
 }  // namespace plat

@@ -16,6 +16,7 @@
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/CairoText.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextAdvances.h"
 #include "platform/text/AsciiText.h"
 
 namespace plat {
@@ -244,15 +245,12 @@ public:
         Font font;
         unsigned decoration = 0;
         litehtml::font_metrics metrics;
-        PangoLayout* measure = nullptr;
+        // Words are measured by summed advances kept per style across pages.
+        std::shared_ptr<TextAdvances> advances;
         std::unordered_map<std::string, int> widths;
     };
 
-    ~Container() {
-        document.reset();
-        for (auto& [id, entry] : fonts_)
-            if (entry.measure) g_object_unref(entry.measure);
-    }
+    ~Container() { document.reset(); }
 
     std::optional<Url> resolve(const char* src, const char* baseurl) const {
         if (!src || !*src) return std::nullopt;
@@ -276,10 +274,12 @@ public:
         TextStyle style;
         style.font = entry.font;
         style.numberOfLines = 0;
-        entry.measure = detail::makeLayout(nullptr, AttributedString("x"), style, 0, 0);
+        PangoLayout* measure = detail::makeLayout(nullptr, AttributedString("x"), style, 0, 0);
         PangoRectangle ink, logical;
-        pango_layout_get_extents(entry.measure, &ink, &logical);
-        int baseline = pango_layout_get_baseline(entry.measure) / PANGO_SCALE;
+        pango_layout_get_extents(measure, &ink, &logical);
+        int baseline = pango_layout_get_baseline(measure) / PANGO_SCALE;
+        g_object_unref(measure);
+        entry.advances = TextAdvances::forFont(entry.font);
         entry.metrics.ascent = baseline;
         entry.metrics.height = static_cast<int>(std::ceil(logical.height / double(PANGO_SCALE)));
         entry.metrics.descent = std::max(0, entry.metrics.height - baseline);
@@ -294,7 +294,6 @@ public:
     void delete_font(litehtml::uint_ptr hFont) override {
         auto it = fonts_.find(hFont);
         if (it == fonts_.end()) return;
-        if (it->second.measure) g_object_unref(it->second.measure);
         fonts_.erase(it);
     }
 
@@ -304,10 +303,7 @@ public:
         FontEntry& f = it->second;
         auto known = f.widths.find(text);
         if (known != f.widths.end()) return known->second;
-        pango_layout_set_text(f.measure, text, -1);
-        PangoRectangle logical;
-        pango_layout_get_extents(f.measure, nullptr, &logical);
-        int width = static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
+        int width = static_cast<int>(std::ceil(f.advances->width(text)));
         f.widths.emplace(text, width);
         return width;
     }

@@ -1,10 +1,168 @@
 #include "ui/wifi/TBClusterAnnotationView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
 #include "ui/shell/Palette.h"
+
+namespace {
+
+// Looks and fits kept at most (a map shows a handful of sizes and counts below a hundred).
+constexpr std::size_t kMaxKept = 256;
+
+// The scale a look is drawn at for a device scale: the next whole one up, so that a bouncing marker
+// (scaled from almost nothing to a little over its size) reuses a few looks instead of making one per
+// frame; rounding errors of a whole scale are no step up.
+double lookScale(double deviceScale) {
+    return std::max(1.0, std::ceil(deviceScale - 1e-6));
+}
+
+// A kept look copied into `rect`; moved by less than half a device pixel onto whole pixels when the
+// context only moves and scales, so that the copy is a plain blit instead of a filtered one.
+void drawLook(plat::GraphicsContext& context, const plat::Image& look, plat::Rect rect) {
+    const plat::AffineTransform m = context.ctm();
+    if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+        const plat::Point device = m.apply(rect.origin);
+        rect.origin.x += (std::round(device.x) - device.x) / m.a;
+        rect.origin.y += (std::round(device.y) - device.y) / m.d;
+    }
+    context.drawImage(look, rect);
+}
+
+// The map draws every marker on every frame: the count's fit is measured once per text, width and
+// font, and its text with the shadow drawn once per look, for all markers, instead of measured
+// twice and laid out twice per marker and frame.
+class CountLabel : public plat::Label {
+public:
+    using plat::Label::Label;
+
+    plat::Rect textRectForBounds(const plat::Rect& bounds, int numberOfLines) const override {
+        const plat::Rect& fitted = fit(bounds.size, numberOfLines).textRect;
+        return {bounds.x() + fitted.x(), bounds.y() + fitted.y(), fitted.width(), fitted.height()};
+    }
+
+    void drawTextInRect(plat::GraphicsContext& context, const plat::Rect& rect) override {
+        if (rect.isEmpty()) return;
+        plat::TextStyle s = style();
+        s.font = fit(bounds().size, numberOfLines()).font;
+        if (!plainText()) {
+            if (shadowColor) {
+                plat::TextStyle shadow = s;
+                shadow.color = *shadowColor;
+                context.drawText(attributedText(), rect.offsetBy(shadowOffset.width, shadowOffset.height),
+                                 shadow);
+            }
+            context.drawText(attributedText(), rect, s);
+            return;
+        }
+        // Room around the text for the shadow's offset.
+        const double margin =
+            std::ceil(std::max(std::abs(shadowOffset.width), std::abs(shadowOffset.height))) + 1;
+        const plat::Rect area = rect.insetBy(-margin, -margin);
+        drawLook(context, *textLook(s, area.size, margin, lookScale(context.deviceScale())), area);
+    }
+
+private:
+    // Text with attributes of its own is measured and drawn as it is (fits and looks are kept by the
+    // plain text).
+    bool plainText() const { return attributedText() == plat::AttributedString(text()); }
+
+    plat::ImagePtr textLook(const plat::TextStyle& s, plat::Size size, double margin, double scale) const {
+        const plat::Color none = plat::Color::clearColor();
+        const plat::Color shade = shadowColor.value_or(none);
+        using Key =
+            std::tuple<std::string, std::string, double, bool, bool, double, double, double, double, double,
+                       double, double, double, double, double, double, double, int, int, int, double>;
+        Key key{text(),      s.font.family, s.font.pointSize, s.font.bold,          s.font.italic,
+                s.color.red, s.color.green, s.color.blue,     s.color.alpha,        shade.red,
+                shade.green, shade.blue,    shade.alpha,      shadowOffset.width,   shadowOffset.height,
+                size.width,  size.height,   int(s.alignment), int(s.lineBreakMode), s.numberOfLines,
+                scale};
+        static std::mutex mutex;
+        static std::map<Key, plat::ImagePtr> looks;
+        std::lock_guard lock(mutex);
+        if (auto found = looks.find(key); found != looks.end()) return found->second;
+        if (looks.size() >= kMaxKept) looks.clear();
+        plat::GraphicsContext context(size, scale);
+        const plat::Rect rect{margin, margin, size.width - 2 * margin, size.height - 2 * margin};
+        if (shadowColor) {
+            plat::TextStyle shadow = s;
+            shadow.color = *shadowColor;
+            context.drawText(attributedText(), rect.offsetBy(shadowOffset.width, shadowOffset.height),
+                             shadow);
+        }
+        context.drawText(attributedText(), rect, s);
+        auto look = context.makeImage();
+        looks.emplace(std::move(key), look);
+        return look;
+    }
+
+    struct Fit {
+        plat::Font font;
+        plat::Rect textRect;
+    };
+
+    // Measured in bounds at the origin; callers move the rectangle to theirs.
+    Fit fit(plat::Size size, int numberOfLines) const {
+        if (!plainText())
+            return {fittedFontForWidth(size.width),
+                    Label::textRectForBounds({0, 0, size.width, size.height}, numberOfLines)};
+        using Key =
+            std::tuple<std::string, double, double, int, std::string, double, bool, bool, bool, double>;
+        static std::mutex mutex;
+        static std::map<Key, Fit> fits;
+        const plat::Font& f = font();
+        Key key{text(),
+                size.width,
+                size.height,
+                numberOfLines,
+                f.family,
+                f.pointSize,
+                f.bold,
+                f.italic,
+                adjustsFontSizeToFitWidth,
+                minimumScaleFactor};
+        std::lock_guard lock(mutex);
+        if (auto found = fits.find(key); found != fits.end()) return found->second;
+        if (fits.size() >= kMaxKept) fits.clear();
+        const Fit made{fittedFontForWidth(size.width),
+                       Label::textRectForBounds({0, 0, size.width, size.height}, numberOfLines)};
+        fits.emplace(std::move(key), made);
+        return made;
+    }
+};
+
+// The bubble's look, drawn once per size, colour and scale and then copied onto the map.
+plat::ImagePtr bubbleImage(plat::Size size, const plat::Color& fill, double scale) {
+    using Key = std::tuple<double, double, double, double, double, double, double>;
+    static std::mutex mutex;
+    static std::map<Key, plat::ImagePtr> images;
+    const Key key{size.width, size.height, fill.red, fill.green, fill.blue, fill.alpha, scale};
+    std::lock_guard lock(mutex);
+    if (auto found = images.find(key); found != images.end()) return found->second;
+    if (images.size() >= kMaxKept) images.clear();
+    plat::GraphicsContext context(size, scale);
+    const plat::Rect circle = plat::Rect{0, 0, size.width, size.height}.insetBy(4, 4);
+    context.setStrokeColor(plat::Color::rgba(0, 0, 0, 0.25));
+    context.setLineWidth(5);
+    context.strokeEllipse(circle);
+    context.setStrokeColor(plat::Color::whiteColor());
+    context.setLineWidth(4);
+    context.strokeEllipse(circle);
+    context.setFillColor(fill);
+    context.fillEllipse(circle);
+    auto image = context.makeImage();
+    images.emplace(key, image);
+    return image;
+}
+
+}  // namespace
 
 TBClusterAnnotationView::TBClusterAnnotationView(std::shared_ptr<plat::MapAnnotation> annotation,
                                                  std::string reuseIdentifier)
@@ -21,7 +179,7 @@ std::shared_ptr<TBClusterAnnotationView> TBClusterAnnotationView::make(
 }
 
 void TBClusterAnnotationView::setupLabel() {
-    countLabel_ = std::make_shared<plat::Label>(frame());
+    countLabel_ = std::make_shared<CountLabel>(frame());
     countLabel_->setBackgroundColor(plat::Color::clearColor());
     countLabel_->setTextColor(plat::Color::whiteColor());
     countLabel_->setTextAlignment(plat::TextAlignment::Center);
@@ -56,13 +214,7 @@ void TBClusterAnnotationView::setCount(std::uint64_t count) {
 
 void TBClusterAnnotationView::draw(plat::GraphicsContext& context, const plat::Rect& rect) {
     (void)rect;
-    const plat::Rect circle = bounds().insetBy(4, 4);
-    context.setStrokeColor(plat::Color::rgba(0, 0, 0, 0.25));
-    context.setLineWidth(5);
-    context.strokeEllipse(circle);
-    context.setStrokeColor(plat::Color::whiteColor());
-    context.setLineWidth(4);
-    context.strokeEllipse(circle);
-    context.setFillColor(paletteOrangeColor());
-    context.fillEllipse(circle);
+    const plat::Rect area = bounds();
+    if (area.isEmpty()) return;
+    drawLook(context, *bubbleImage(area.size, paletteOrangeColor(), lookScale(context.deviceScale())), area);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,33 @@ TEST_F(NamedImagesTest, BadEntriesDrawAsPlaceholdersAndAreLogged) {
     EXPECT_EQ(occurrences(log, "no glyph no-such-glyph"), 1u);
     EXPECT_EQ(occurrences(log, "the picture outside names no file inside the images folder"), 1u);
     EXPECT_EQ(occurrences(log, "the picture absolute names no file inside the images folder"), 1u);
+}
+
+// The glyph list as the font's package writes it, and the ways a line can differ from that.
+TEST(GlyphListTest, ReadsEachWellFormedEntryAndNothingElse) {
+    const std::string list = R"($font-name: "Kessmont Glyphs";
+$icons: (
+    "plain-entry": F2DC,
+    "packed":F00A
+    "lower-hex": f2dc,
+    "spread"   :   E0001 ,
+    "two-a": F001, "two-b": 10FFFD,
+    "short-hex": F2D,
+    "Upper-Case": F2DC,
+    "too-long": F2DC123,
+    "no-colon" F2DC,
+    "not-hex": G2DC,
+    "last": F5C4
+);)";
+    const auto glyphs = NamedImages::glyphCodepoints(list);
+    const std::map<std::string, char32_t> expected = {
+        {"plain-entry", 0xF2DC}, {"packed", 0xF00A},  {"lower-hex", 0xF2DC}, {"spread", 0xE0001},
+        {"two-a", 0xF001},       {"two-b", 0x10FFFD}, {"last", 0xF5C4},
+    };
+    EXPECT_EQ(glyphs, expected);
+    EXPECT_TRUE(NamedImages::glyphCodepoints("").empty());
+    EXPECT_TRUE(NamedImages::glyphCodepoints("\"unfinished").empty());
+    EXPECT_TRUE(NamedImages::glyphCodepoints("\"cut\": F2").empty());
 }
 
 TEST_F(NamedImagesTest, AMissingNameIsLoggedOnceAndDrawnAsTheLabelledPlaceholder) {

@@ -536,4 +536,40 @@ TEST_F(FinderTest, NewMarkersBounceAndBubblesGrowWithTheirCount) {
     }
 }
 
+// Every bubble keeps the fit of its count's label per text and size: what the label measures
+// follows each new count and font, bubble after bubble, as a plain label's would.
+TEST(ClusterBubbleTest, TheCountMeasuresAsAPlainLabelCountAfterCount) {
+    auto first = TBClusterAnnotationView::make(nullptr, VLMWifiMapViewController::kClusterReuseIdentifier);
+    auto second = TBClusterAnnotationView::make(nullptr, VLMWifiMapViewController::kClusterReuseIdentifier);
+    auto check = [](const plat::Label& label) {
+        plat::Label plain(label.frame());
+        plain.setFont(label.font());
+        plain.adjustsFontSizeToFitWidth = label.adjustsFontSizeToFitWidth;
+        plain.setNumberOfLines(label.numberOfLines());
+        plain.setTextAlignment(label.textAlignment());
+        plain.setAttributedText(label.attributedText());
+        EXPECT_EQ(label.textRectForBounds(label.bounds(), 1), plain.textRectForBounds(plain.bounds(), 1));
+        EXPECT_EQ(label.textRectForBounds({3, 4, 20, 9}, 1), plain.textRectForBounds({3, 4, 20, 9}, 1));
+        EXPECT_EQ(label.sizeThatFits({0, 0}), plain.sizeThatFits({0, 0}));
+        EXPECT_EQ(label.fittedFont(), plain.fittedFont());
+    };
+    for (std::uint64_t count : {1, 99, 5, 100, 1, 12345, 38}) {
+        for (const auto& bubble : {first, second}) {
+            SCOPED_TRACE(count);
+            bubble->setCount(count);
+            check(*bubble->countLabel());
+        }
+    }
+    // A larger font no longer fits the bubble: measured anew, shrunk to fit.
+    first->countLabel()->setFont(plat::Font::boldSystemFont(30));
+    check(*first->countLabel());
+    EXPECT_LT(first->countLabel()->fittedFont().pointSize, 30);
+    check(*second->countLabel());
+    // Text with a font of its own is measured with it, not with the fit kept for the plain text.
+    plat::TextAttributes large;
+    large.font = plat::Font::boldSystemFont(40);
+    second->countLabel()->setAttributedText(plat::AttributedString("38", large));
+    check(*second->countLabel());
+}
+
 }  // namespace
