@@ -1,11 +1,15 @@
 // Memory of the application after a walk through every screen, and after a second identical walk in
 // the same process: whatever the second walk adds is kept by something that should have let go. The
 // application runs in process against the simulator on a manual clock, with frames drawn as the window
-// would draw them. Prints resident memory (VmRSS, VmHWM), the heap in use (mallinfo2) and the image
-// loader's memory level after launch and after each walk, then every screen of the walk still alive,
-// then the caches of decoded images and pictures with their bounds.
+// would draw them. Prints resident memory (VmRSS, VmHWM), the heap in use (mallinfo2), the image
+// loader's and the URL cache's memory levels after launch and after each walk, the screens each walk
+// opened and those still alive after it (the exit status is 1 when one is), then resident memory once
+// the allocator has given back what it kept free (malloc_trim), and the bounds of the caches.
 //
-//   velmora_memory_walk [walks]      (two walks by default)
+//   velmora_memory_walk [walks] [--held]
+//
+// Two walks by default. --held ends the process right after the last reading, without tearing
+// anything down, so that what a heap profiler reports as never freed is what the process held then.
 #include <cxxabi.h>
 #include <malloc.h>
 
@@ -32,6 +36,7 @@
 #include "platform/graphics/NamedImages.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/net/NetworkStatus.h"
+#include "platform/net/UrlCache.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenFrames.h"
@@ -63,6 +68,7 @@ struct Reading {
     long hwmKb = 0;
     std::size_t heapBytes = 0;
     std::size_t imageLoaderBytes = 0;
+    std::size_t urlCacheBytes = 0;
 };
 
 long statusField(const char* name) {
@@ -81,6 +87,7 @@ Reading read() {
     const struct mallinfo2 info = mallinfo2();
     r.heapBytes = info.uordblks + info.hblkhd;
     r.imageLoaderBytes = plat::ImageLoader::shared().memoryBytes();
+    r.urlCacheBytes = plat::UrlCache::shared()->currentMemoryUsage();
     return r;
 }
 
@@ -92,12 +99,15 @@ std::string typeName(const plat::ViewController& screen) {
     return out;
 }
 
-double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
+double mb(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
 
 void print(const char* when, const Reading& r) {
-    std::printf("%-14s rss %7.1f MB  hwm %7.1f MB  heap in use %7.1f MB  image loader %5.1f MB\n", when,
-                r.rssKb / 1024.0, r.hwmKb / 1024.0, mb(static_cast<double>(r.heapBytes)),
-                mb(static_cast<double>(r.imageLoaderBytes)));
+    std::printf(
+        "%-14s rss %6.1f MB  hwm %6.1f MB  heap in use %5.1f MB  image loader %4.1f MB  url cache %4.1f MB\n",
+        when, r.rssKb / 1024.0, r.hwmKb / 1024.0, mb(static_cast<double>(r.heapBytes)),
+        mb(static_cast<double>(r.imageLoaderBytes)), mb(static_cast<double>(r.urlCacheBytes)));
 }
 
 class Walk {
@@ -129,7 +139,8 @@ public:
     // screen is up.
     bool launch() {
         plat::NetworkStatus::sharedInstance().setOverride({plat::kReachabilityCellular, std::nullopt, ""});
-        VLMAccountManager::sharedInstance().saveAccount(VLMAccount("13800000000", "pw-Secret9", std::nullopt, 1));
+        VLMAccountManager::sharedInstance().saveAccount(
+            VLMAccount("13800000000", "pw-Secret9", std::nullopt, 1));
         auto& app = plat::Application::sharedApplication();
         delegate_ = std::static_pointer_cast<VLMAppDelegate>(makeApplicationDelegate());
         app.setDelegate(delegate_);
@@ -236,7 +247,8 @@ private:
     }
     void dismissTop() {
         auto top = topPresented();
-        if (auto presenter = top ? top->presentingViewController() : nullptr) presenter->dismissViewController(true);
+        if (auto presenter = top ? top->presentingViewController() : nullptr)
+            presenter->dismissViewController(true);
         pump(1);
     }
 
@@ -264,7 +276,8 @@ private:
 
         // The dashboard: every tile opens its card under its row, then the weather detail and every
         // screen the cards open.
-        auto dashboard = std::dynamic_pointer_cast<VLMKessmontViewController>(pager->contentViewControllers[0]);
+        auto dashboard =
+            std::dynamic_pointer_cast<VLMKessmontViewController>(pager->contentViewControllers[0]);
         note("dashboard", dashboard);
         if (dashboard && dashboard->collectionView) {
             for (long type : {VLMKessmontViewController::TypePlate, VLMKessmontViewController::TypeStockIndex,
@@ -283,7 +296,8 @@ private:
                     }
             }
             presented("weather detail", [&] {
-                dashboard->didSelectItemAtIndexPath(*dashboard->collectionView, plat::IndexPath::forItem(0, 0));
+                dashboard->didSelectItemAtIndexPath(*dashboard->collectionView,
+                                                    plat::IndexPath::forItem(0, 0));
             });
         }
         for (auto [name, screen] : {std::pair{"plate trend", VLMCityScreen::PlateTrend},
@@ -318,8 +332,9 @@ private:
         pager->fmAction();
         pump(3);
         auto navigation = std::dynamic_pointer_cast<plat::NavigationController>(topPresented());
-        auto fm = navigation ? std::dynamic_pointer_cast<VLMFMRootViewController>(navigation->topViewController())
-                             : nullptr;
+        auto fm = navigation
+                      ? std::dynamic_pointer_cast<VLMFMRootViewController>(navigation->topViewController())
+                      : nullptr;
         note("radio home", fm);
         if (fm) {
             fm->showMoreHotRaido();
@@ -330,7 +345,8 @@ private:
             for (int section = 1; section < static_cast<int>(fm->items.size()); ++section)
                 if (!fm->items[static_cast<std::size_t>(section)].empty() && fm->collectionView)
                     presented("radio", [&] {
-                        fm->didSelectItemAtIndexPath(*fm->collectionView, plat::IndexPath::forItem(0, section));
+                        fm->didSelectItemAtIndexPath(*fm->collectionView,
+                                                     plat::IndexPath::forItem(0, section));
                     });
             presented("player", [&] { fm->tapPlayerTool(); });
         }
@@ -353,8 +369,10 @@ private:
         for (const auto& button : buttons) {
             list->onSubmenuButtonPressed(*button);
             pump(2);
-            if (auto content = container->portalContentViewController; content && !content->viewControllers().empty())
-                note("portal " + typeName(*content->viewControllers().front()), content->viewControllers().front());
+            if (auto content = container->portalContentViewController;
+                content && !content->viewControllers().empty())
+                note("portal " + typeName(*content->viewControllers().front()),
+                     content->viewControllers().front());
         }
         list->resetToMainMenu();
         pump(2);
@@ -383,9 +401,9 @@ private:
 
     void hotspots() {
         auto m = main();
-        auto network = m ? std::dynamic_pointer_cast<VLMNetworkViewController>(
-                               m->currentContentViewController.lock())
-                         : nullptr;
+        auto network =
+            m ? std::dynamic_pointer_cast<VLMNetworkViewController>(m->currentContentViewController.lock())
+              : nullptr;
         if (!network) return;
         auto finder = std::dynamic_pointer_cast<VLMWifiLocationViewController>(
             VLMNetworkViewController::hotspotFinderFactory()());
@@ -448,7 +466,14 @@ std::size_t catalogueBytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int walks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    int walks = 2;
+    bool held = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--held")
+            held = true;
+        else
+            walks = std::max(0, std::atoi(argv[i]));
+    }
     int status = 0;
     {
         Walk walk;
@@ -470,19 +495,26 @@ int main(int argc, char** argv) {
             const auto alive = walk.stillAlive();
             for (const auto& name : alive) std::printf(" [%s]", name.c_str());
             std::printf("%s\n", alive.empty() ? " none" : "");
+            if (!alive.empty()) status = 1;
             if (i > 1)
-                std::printf("  walk %d added rss %+.1f MB, heap %+.1f MB\n", i, (now.rssKb - previous.rssKb) / 1024.0,
+                std::printf("  walk %d added rss %+.1f MB, heap %+.1f MB\n", i,
+                            (now.rssKb - previous.rssKb) / 1024.0,
                             mb(static_cast<double>(now.heapBytes) - static_cast<double>(previous.heapBytes)));
             walk.forgetVisited();
             previous = now;
         }
+        if (held) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
         malloc_trim(0);
         const Reading trimmed = read();
         print("after trim", trimmed);
-        std::printf("bounds: image loader memory level %.0f MB (decoded pixels), catalogue of named images "
-                    "%.1f MB if every name were drawn\n",
-                    mb(static_cast<double>(plat::ImageLoader::kMemoryBytes)),
-                    mb(static_cast<double>(catalogueBytes())));
+        std::printf(
+            "bounds: image loader memory level %.0f MB of decoded pixels; named images %.1f MB with "
+            "every name of the catalogue drawn\n",
+            mb(static_cast<double>(plat::ImageLoader::kMemoryBytes)),
+            mb(static_cast<double>(catalogueBytes())));
     }
     return status;
 }
