@@ -131,6 +131,9 @@ public:
         simulator_->stop();
         plat::shutdown();
         plat::log::shutdown();
+        removeHome();
+    }
+    void removeHome() {
         std::error_code ec;
         fs::remove_all(home_, ec);
     }
@@ -504,6 +507,7 @@ int main(int argc, char** argv) {
             previous = now;
         }
         if (held) {
+            walk.removeHome();
             std::fflush(stdout);
             std::_Exit(0);
         }
