@@ -1,0 +1,524 @@
+// Memory of the application after a walk through every screen, and after a second identical walk in
+// the same process: whatever the second walk adds is kept by something that should have let go. The
+// application runs in process against the simulator on a manual clock, with frames drawn as the window
+// would draw them. Prints resident memory (VmRSS, VmHWM), the heap in use (mallinfo2), the image
+// loader's and the URL cache's memory levels after launch and after each walk, the screens each walk
+// opened and those still alive after it (the exit status is 1 when one is), then resident memory once
+// the allocator has given back what it kept free (malloc_trim), and the bounds of the caches.
+//
+//   velmora_memory_walk [walks] [--held]
+//
+// Two walks by default. --held ends the process right after the last reading, without tearing
+// anything down, so that what a heap profiler reports as never freed is what the process held then.
+#include <cxxabi.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/AppDelegateFactory.h"
+#include "app/VLMAppDelegate.h"
+#include "app/VLMRootViewController.h"
+#include "module/account/VLMAccountManager.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Shutdown.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/NamedImages.h"
+#include "platform/net/ImageLoader.h"
+#include "platform/net/NetworkStatus.h"
+#include "platform/net/UrlCache.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenFrames.h"
+#include "platform/ui/SegmentedControl.h"
+#include "tools/sim/Simulator.h"
+#include "ui/city/VLMCityViews.h"
+#include "ui/city/VLMKessmontViewController.h"
+#include "ui/finance/VLMFinanceListViewControllers.h"
+#include "ui/fm/VLMFMRootViewController.h"
+#include "ui/personal/VLMPersonalViewController.h"
+#include "ui/portal/VLMDVKCreativityListViewController.h"
+#include "ui/portal/VLMDrovankTourViewController.h"
+#include "ui/portal/VLMPortalContainerViewController.h"
+#include "ui/portal/VLMPortalContentViewController.h"
+#include "ui/portal/VLMPortalListViewController.h"
+#include "ui/shell/VLMActivityTempViewController.h"
+#include "ui/shell/VLMMainContentViewController.h"
+#include "ui/shell/VLMMainViewControllerV2.h"
+#include "ui/shell/VLMNavigationViewController.h"
+#include "ui/wifi/VLMNetworkViewController.h"
+#include "ui/wifi/VLMWifiLocationViewController.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Reading {
+    long rssKb = 0;
+    long hwmKb = 0;
+    std::size_t heapBytes = 0;
+    std::size_t imageLoaderBytes = 0;
+    std::size_t urlCacheBytes = 0;
+};
+
+long statusField(const char* name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(name) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, key.size(), key) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    return -1;
+}
+
+Reading read() {
+    Reading r;
+    r.rssKb = statusField("VmRSS");
+    r.hwmKb = statusField("VmHWM");
+    const struct mallinfo2 info = mallinfo2();
+    r.heapBytes = info.uordblks + info.hblkhd;
+    r.imageLoaderBytes = plat::ImageLoader::shared().memoryBytes();
+    r.urlCacheBytes = plat::UrlCache::shared()->currentMemoryUsage();
+    return r;
+}
+
+std::string typeName(const plat::ViewController& screen) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(screen).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : typeid(screen).name();
+    std::free(name);
+    return out;
+}
+
+double mb(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
+
+void print(const char* when, const Reading& r) {
+    std::printf(
+        "%-14s rss %6.1f MB  hwm %6.1f MB  heap in use %5.1f MB  image loader %4.1f MB  url cache %4.1f MB\n",
+        when, r.rssKb / 1024.0, r.hwmKb / 1024.0, mb(static_cast<double>(r.heapBytes)),
+        mb(static_cast<double>(r.imageLoaderBytes)), mb(static_cast<double>(r.urlCacheBytes)));
+}
+
+class Walk {
+public:
+    Walk() {
+        std::string pattern = (fs::temp_directory_path() / "velmora-memory-walk-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        home_ = pattern;
+        setenv("VELMORA_HOME", home_.c_str(), 1);
+        unsetenv("VELMORA_SETTINGS");
+        simulator_ = std::make_unique<sim::Simulator>();
+        const plat::Json settings = simulator_->settings();
+        for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
+        plat::log::configure();
+        loop().setClock(std::make_shared<plat::ManualClock>());
+    }
+    ~Walk() {
+        frames_.reset();
+        delegate_.reset();
+        plat::Application::sharedApplication().setDelegate(nullptr);
+        simulator_->stop();
+        plat::shutdown();
+        plat::log::shutdown();
+        removeHome();
+    }
+    void removeHome() {
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+
+    // A signed-in user on a mobile network, launched as the platform launches it, until the main
+    // screen is up.
+    bool launch() {
+        plat::NetworkStatus::sharedInstance().setOverride({plat::kReachabilityCellular, std::nullopt, ""});
+        VLMAccountManager::sharedInstance().saveAccount(
+            VLMAccount("13800000000", "pw-Secret9", std::nullopt, 1));
+        auto& app = plat::Application::sharedApplication();
+        delegate_ = std::static_pointer_cast<VLMAppDelegate>(makeApplicationDelegate());
+        app.setDelegate(delegate_);
+        app.finishLaunching(plat::Json::object());
+        app.transitionTo(plat::ApplicationCore::State::Active);
+        frames_ = std::make_unique<plat::ScreenFrames>(2);
+        // The launch flow runs on timers: manual time moves until the main screen is up.
+        for (int i = 0; i < 600 && !main(); ++i) {
+            loop().runFor(plat::Seconds(0.1));
+            loop().runUntilIdle(plat::Seconds(1));
+        }
+        if (!main()) return false;
+        pump(20);
+        return true;
+    }
+
+    // Every tab, and the screens each opens, pushed and popped; ends on the home tab.
+    void walkOnce() {
+        homeTab();
+        tab(1);
+        portal();
+        tab(2);
+        promotions();
+        tab(3);
+        hotspots();
+        tab(4);
+        personal();
+        tab(0);
+        pump(2);
+    }
+
+    std::vector<std::string> visited() const {
+        std::vector<std::string> names;
+        for (const auto& entry : screens_) names.push_back(entry.first);
+        return names;
+    }
+
+    // The screens opened by the walks that something still holds, the one on show excepted.
+    std::vector<std::string> stillAlive() {
+        std::vector<std::string> alive;
+        const auto shown = main() ? main()->currentContentViewController.lock() : nullptr;
+        for (const auto& [name, weak] : screens_) {
+            auto screen = weak.lock();
+            if (!screen || screen == shown) continue;
+            alive.push_back(name + " (" + typeName(*screen) + ")");
+        }
+        return alive;
+    }
+    void forgetVisited() { screens_.clear(); }
+
+private:
+    static plat::RunLoop& loop() { return plat::RunLoop::main(); }
+
+    std::shared_ptr<VLMMainViewControllerV2> main() {
+        auto root = delegate_ ? delegate_->rootViewController() : nullptr;
+        return root ? root->currentContentViewController.lock() : nullptr;
+    }
+    std::shared_ptr<VLMNavigationViewController> stack() {
+        auto m = main();
+        return m ? m->customNavigationController.lock() : nullptr;
+    }
+
+    // Manual time in steps with the answers let in between, a frame drawn whenever one is due, then
+    // everything started has finished.
+    void pump(double seconds = 1.0) {
+        const int steps = static_cast<int>(seconds / 0.05 + 0.5);
+        for (int i = 0; i < steps; ++i) {
+            loop().runFor(plat::Seconds(0.05));
+            loop().runUntilIdle(plat::Seconds(0.2));
+            if (auto due = frames_->timeUntilNextFrame(); due && due->count() <= 0.05) frames_->draw();
+        }
+        if (!loop().runUntilIdle(plat::Seconds(20))) std::fprintf(stderr, "the loop did not become idle\n");
+        frames_->draw();
+    }
+
+    void note(const std::string& name, const std::shared_ptr<plat::ViewController>& screen) {
+        if (screen) screens_.emplace_back(name, screen);
+    }
+
+    void tab(long index) {
+        auto m = main();
+        if (!m) return;
+        m->onBottomButtonSelected(index);
+        note("tab " + std::to_string(index), m->currentContentViewController.lock());
+        pump(2);
+    }
+
+    // Pushes a screen on the main stack, shows it for a while, then pops it.
+    void visit(const std::string& name, const std::shared_ptr<VLMViewController>& screen) {
+        auto s = stack();
+        if (!s || !screen) return;
+        note(name, screen);
+        s->pushViewController(screen, true);
+        pump(3);
+        s->popViewControllerAnimated(true);
+        pump(1);
+    }
+
+    // Presentations start from the window's root controller: the controller at the end of their chain.
+    std::shared_ptr<plat::ViewController> topPresented() {
+        std::shared_ptr<plat::ViewController> top = delegate_->window->rootViewController();
+        while (top && top->presentedViewController()) top = top->presentedViewController();
+        return top;
+    }
+    void dismissTop() {
+        auto top = topPresented();
+        if (auto presenter = top ? top->presentingViewController() : nullptr)
+            presenter->dismissViewController(true);
+        pump(1);
+    }
+
+    // Runs what presents a screen, shows it for a while and dismisses it.
+    void presented(const std::string& name, const std::function<void()>& open) {
+        const auto before = topPresented();
+        open();
+        pump(3);
+        const auto shown = topPresented();
+        if (shown == before) {
+            std::fprintf(stderr, "%s: nothing was presented\n", name.c_str());
+            return;
+        }
+        note(name, shown);
+        dismissTop();
+    }
+
+    void homeTab() {
+        tab(0);
+        auto m = main();
+        auto pager = m ? std::dynamic_pointer_cast<VLMMainContentViewController>(
+                             m->currentContentViewController.lock())
+                       : nullptr;
+        if (!pager || pager->contentViewControllers.size() < 3) return;
+
+        // The dashboard: every tile opens its card under its row, then the weather detail and every
+        // screen the cards open.
+        auto dashboard =
+            std::dynamic_pointer_cast<VLMKessmontViewController>(pager->contentViewControllers[0]);
+        note("dashboard", dashboard);
+        if (dashboard && dashboard->collectionView) {
+            for (long type : {VLMKessmontViewController::TypePlate, VLMKessmontViewController::TypeStockIndex,
+                              VLMKessmontViewController::TypeGas, VLMKessmontViewController::TypeTraffic,
+                              VLMKessmontViewController::TypeRivers, VLMKessmontViewController::TypeFood,
+                              VLMKessmontViewController::TypeRoad, VLMKessmontViewController::TypeSports,
+                              VLMKessmontViewController::TypeLottery}) {
+                if (dashboard->items.size() < 2) break;
+                const auto& tiles = dashboard->items[1];
+                for (std::size_t i = 0; i < tiles.size(); ++i)
+                    if (tiles[i] && tiles[i]->type == type) {
+                        dashboard->didSelectItemAtIndexPath(*dashboard->collectionView,
+                                                            plat::IndexPath::forItem(static_cast<int>(i), 1));
+                        pump(2);
+                        break;
+                    }
+            }
+            presented("weather detail", [&] {
+                dashboard->didSelectItemAtIndexPath(*dashboard->collectionView,
+                                                    plat::IndexPath::forItem(0, 0));
+            });
+        }
+        for (auto [name, screen] : {std::pair{"plate trend", VLMCityScreen::PlateTrend},
+                                    std::pair{"fuel trend", VLMCityScreen::GasTrend},
+                                    std::pair{"food prices", VLMCityScreen::PriceList},
+                                    std::pair{"lottery", VLMCityScreen::LotteryDetail},
+                                    std::pair{"road closures", VLMCityScreen::RoadClosureList},
+                                    std::pair{"rivers", VLMCityScreen::RiversLocation}})
+            visit(name, std::dynamic_pointer_cast<VLMViewController>(vlm_makeCityScreen(screen)));
+
+        // Finance and its lists.
+        pager->onTopButtonSelected(1);
+        pump(2);
+        note("finance", pager->contentViewControllers[1]);
+        visit("hot stocks", std::make_shared<VLMHotStocksViewController>());
+        visit("stock list", std::make_shared<VLMStockListViewController>());
+        visit("industries", std::make_shared<VLMIndustryViewController>());
+        visit("companies", std::make_shared<VLMCompanyListViewController>());
+        visit("stock search", std::make_shared<VLMStockSearchViewController>());
+        visit("finance news", std::make_shared<VLMFinanceNewsListViewController>());
+
+        // The districts page and the district's screens.
+        pager->onTopButtonSelected(2);
+        pump(2);
+        note("districts", pager->contentViewControllers[2]);
+        visit("tourism guide", std::make_shared<VLMDrovankTourViewController>());
+        visit("activities", std::make_shared<VLMDVKCreativityListViewController>());
+
+        // The radio: its home over the pager, the more-radios list, a radio, the player.
+        pager->onTopButtonSelected(0);
+        pump(1);
+        pager->fmAction();
+        pump(3);
+        auto navigation = std::dynamic_pointer_cast<plat::NavigationController>(topPresented());
+        auto fm = navigation
+                      ? std::dynamic_pointer_cast<VLMFMRootViewController>(navigation->topViewController())
+                      : nullptr;
+        note("radio home", fm);
+        if (fm) {
+            fm->showMoreHotRaido();
+            pump(3);
+            note("more radios", navigation->topViewController());
+            navigation->popViewControllerAnimated(true);
+            pump(1);
+            for (int section = 1; section < static_cast<int>(fm->items.size()); ++section)
+                if (!fm->items[static_cast<std::size_t>(section)].empty() && fm->collectionView)
+                    presented("radio", [&] {
+                        fm->didSelectItemAtIndexPath(*fm->collectionView,
+                                                     plat::IndexPath::forItem(0, section));
+                    });
+            presented("player", [&] { fm->tapPlayerTool(); });
+        }
+        dismissTop();
+    }
+
+    void portal() {
+        auto m = main();
+        auto container = m ? std::dynamic_pointer_cast<VLMPortalContainerViewController>(
+                                 m->currentContentViewController.lock())
+                           : nullptr;
+        if (!container || !container->portalListViewController) return;
+        auto list = container->portalListViewController;
+        pump(3);
+        // Every submenu of every menu, then the detail page of an address.
+        std::vector<std::shared_ptr<plat::Button>> buttons;
+        for (const auto& menu : list->menus)
+            if (menu)
+                for (const auto& button : menu->subMenuButtons) buttons.push_back(button);
+        for (const auto& button : buttons) {
+            list->onSubmenuButtonPressed(*button);
+            pump(2);
+            if (auto content = container->portalContentViewController;
+                content && !content->viewControllers().empty())
+                note("portal " + typeName(*content->viewControllers().front()),
+                     content->viewControllers().front());
+        }
+        list->resetToMainMenu();
+        pump(2);
+    }
+
+    void promotions() {
+        auto m = main();
+        auto page = m ? std::dynamic_pointer_cast<VLMActivityTempViewController>(
+                            m->currentContentViewController.lock())
+                      : nullptr;
+        auto s = stack();
+        if (!page || !page->tableView || !s) return;
+        pump(2);
+        // Every promotion opens its page in the web page screen.
+        for (int section = 0; section < page->numberOfSectionsInTableView(*page->tableView); ++section) {
+            const auto before = s->topViewController();
+            page->didSelectRowAtIndexPath(*page->tableView, plat::IndexPath::forRow(0, section));
+            pump(3);
+            if (s->topViewController() != before) {
+                note("promotion page", s->topViewController());
+                s->popViewControllerAnimated(true);
+                pump(1);
+            }
+        }
+    }
+
+    void hotspots() {
+        auto m = main();
+        auto network =
+            m ? std::dynamic_pointer_cast<VLMNetworkViewController>(m->currentContentViewController.lock())
+              : nullptr;
+        if (!network) return;
+        auto finder = std::dynamic_pointer_cast<VLMWifiLocationViewController>(
+            VLMNetworkViewController::hotspotFinderFactory()());
+        auto s = stack();
+        if (!finder || !s) return;
+        note("hotspot finder", finder);
+        s->pushViewController(finder, true);
+        pump(5);
+        // The list, then the map again.
+        for (int segment : {1, 0}) {
+            if (!finder->segmentControl) break;
+            finder->segmentControl->setSelectedSegmentIndex(segment);
+            finder->onSegValueChanged(*finder->segmentControl);
+            pump(3);
+        }
+        s->popViewControllerAnimated(true);
+        pump(1);
+    }
+
+    void personal() {
+        auto m = main();
+        auto hub =
+            m ? std::dynamic_pointer_cast<VLMPersonalViewController>(m->currentContentViewController.lock())
+              : nullptr;
+        if (!hub || !hub->tableView) return;
+        auto navigation = hub->navigationController();
+        if (!navigation) return;
+        auto& table = *hub->tableView;
+        const int sections = hub->numberOfSectionsInTableView(table);
+        for (int section = 0; section < sections; ++section)
+            for (int row = 0; row < hub->numberOfRowsInSection(table, section); ++row) {
+                const auto depth = navigation->viewControllers().size();
+                hub->didSelectRowAtIndexPath(table, plat::IndexPath::forRow(row, section));
+                pump(3);
+                if (navigation->viewControllers().size() > depth) {
+                    const auto top = navigation->topViewController();
+                    note(typeName(*top), top);
+                    navigation->popToRootViewControllerAnimated(true);
+                    pump(1);
+                }
+            }
+    }
+
+    std::string home_;
+    std::unique_ptr<sim::Simulator> simulator_;
+    std::shared_ptr<VLMAppDelegate> delegate_;
+    std::unique_ptr<plat::ScreenFrames> frames_;
+    std::vector<std::pair<std::string, std::weak_ptr<plat::ViewController>>> screens_;
+};
+
+// What the catalogue's images would take if every name were drawn at the screen's scale.
+std::size_t catalogueBytes() {
+    std::size_t bytes = 0;
+    for (const auto& name : plat::NamedImages::shared().names())
+        if (auto image = plat::NamedImages::shared().image(name))
+            bytes += static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 4;
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int walks = 2;
+    bool held = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--held")
+            held = true;
+        else
+            walks = std::max(0, std::atoi(argv[i]));
+    }
+    int status = 0;
+    {
+        Walk walk;
+        if (!walk.launch()) {
+            std::fprintf(stderr, "the main screen never came up\n");
+            return 1;
+        }
+        const Reading launched = read();
+        print("after launch", launched);
+        Reading previous = launched;
+        for (int i = 1; i <= walks; ++i) {
+            walk.walkOnce();
+            const Reading now = read();
+            print(("after walk " + std::to_string(i)).c_str(), now);
+            const auto visited = walk.visited();
+            std::printf("  screens opened %zu:", visited.size());
+            for (const auto& name : visited) std::printf(" [%s]", name.c_str());
+            std::printf("\n  still alive:");
+            const auto alive = walk.stillAlive();
+            for (const auto& name : alive) std::printf(" [%s]", name.c_str());
+            std::printf("%s\n", alive.empty() ? " none" : "");
+            if (!alive.empty()) status = 1;
+            if (i > 1)
+                std::printf("  walk %d added rss %+.1f MB, heap %+.1f MB\n", i,
+                            (now.rssKb - previous.rssKb) / 1024.0,
+                            mb(static_cast<double>(now.heapBytes) - static_cast<double>(previous.heapBytes)));
+            walk.forgetVisited();
+            previous = now;
+        }
+        if (held) {
+            walk.removeHome();
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        malloc_trim(0);
+        const Reading trimmed = read();
+        print("after trim", trimmed);
+        std::printf(
+            "bounds: image loader memory level %.0f MB of decoded pixels; named images %.1f MB with "
+            "every name of the catalogue drawn\n",
+            mb(static_cast<double>(plat::ImageLoader::kMemoryBytes)),
+            mb(static_cast<double>(catalogueBytes())));
+    }
+    return status;
+}
