@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -17,6 +18,12 @@
 // The decoder's internal checks abort the program on some corrupt files (release builds compile them
 // out); a bad picture must never end the program.
 #define STBI_ASSERT(x) ((void)0)
+// A JPEG may use tables it never defines, which the decoder then reads as its memory holds them: the
+// tables of the picture decoded before, so the same bytes decoded differently from one call to the
+// next. Zeroed memory makes such a table fail the same way every time.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG

@@ -301,4 +301,44 @@ TEST(ImageBytesTest, ACoverScalesDownByTheTighterSidesWholeFactor) {
     EXPECT_FALSE(decodeImage(vtest::encodePng(64, 64, 1, large.data()), 64 * 64 - 1, PixelSize{8, 8}));
 }
 
+// The JPEG with its first AC table defined under another number, so that its scan uses an AC table
+// the file never defines.
+std::string withUndefinedAcTable(std::string jpeg) {
+    for (std::size_t at = jpeg.find("\xFF\xC4"); at != std::string::npos;
+         at = jpeg.find("\xFF\xC4", at + 1)) {
+        const std::size_t end =
+            at + 2 +
+            (static_cast<unsigned char>(jpeg[at + 2]) << 8 | static_cast<unsigned char>(jpeg[at + 3]));
+        for (std::size_t table = at + 4; table + 17 <= end && table + 17 <= jpeg.size();) {
+            if (jpeg[table] == '\x10') {
+                jpeg[table] = '\x12';
+                return jpeg;
+            }
+            std::size_t codes = 0;
+            for (int i = 1; i <= 16; ++i) codes += static_cast<unsigned char>(jpeg[table + i]);
+            table += 17 + codes;
+        }
+    }
+    return {};
+}
+
+// A scan may use a table that no segment defined. What the decoder makes of such a file must not
+// depend on what it decoded before: it once read the tables a previous picture left in memory.
+TEST(ImageBytesTest, JpegUsingAnUndefinedTableDecodesTheSameWhateverCameBefore) {
+    const std::string good = sampleJpeg();
+    const std::string broken = withUndefinedAcTable(good);
+    ASSERT_FALSE(broken.empty());
+    const auto alone = decodeImage(broken);
+    for (const std::string& before : {good, samplePng()}) {
+        // Turns, as where the decoder's tables land settles after a few pictures.
+        for (int turn = 0; turn < 4; ++turn) {
+            SCOPED_TRACE(turn);
+            ASSERT_TRUE(decodeImage(before));
+            const auto decoded = decodeImage(broken);
+            ASSERT_EQ(decoded.has_value(), alone.has_value());
+            if (decoded) EXPECT_EQ(decoded->pixels, alone->pixels);
+        }
+    }
+}
+
 }  // namespace
