@@ -259,7 +259,9 @@ TEST_F(ImageLoaderTest, ViewsOfDifferentSizesShareALoadAndEachIsServedSharpEnoug
             EXPECT_GE(images[i]->pixelWidth(), std::max(256, static_cast<int>(sizes[i].width * 2)));
             EXPECT_GE(images[i]->pixelHeight(), std::max(256, static_cast<int>(sizes[i].height * 2)));
             EXPECT_EQ(images[i]->size(), (plat::Size{width, height}));
-            if (!onDisk) EXPECT_EQ(sources[i], plat::ImageSource::Network);
+            if (!onDisk) {
+                EXPECT_EQ(sources[i], plat::ImageSource::Network);
+            }
         }
         EXPECT_EQ(images[2]->pixelWidth(), width);
         EXPECT_EQ(hits("/banner.png"), 1u);

@@ -336,7 +336,9 @@ TEST(ImageBytesTest, JpegUsingAnUndefinedTableDecodesTheSameWhateverCameBefore) 
             ASSERT_TRUE(decodeImage(before));
             const auto decoded = decodeImage(broken);
             ASSERT_EQ(decoded.has_value(), alone.has_value());
-            if (decoded) EXPECT_EQ(decoded->pixels, alone->pixels);
+            if (decoded) {
+                EXPECT_EQ(decoded->pixels, alone->pixels);
+            }
         }
     }
 }
