@@ -1,11 +1,13 @@
 // Image bytes from a server or a file, through the bitmap of the drawing layer and the image answer of
-// the HTTP client: both must take the same bytes and find the same size.
+// the HTTP client: both must take the same bytes and find the same size. A picture kept scaled down
+// for a small view must still cover its whole size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageBytes.h"
 #include "platform/net/HttpClient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,5 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((image != nullptr) != decoded.has_value()) std::abort();
     if (image && (decoded->width != image->pixelWidth() || decoded->height != image->pixelHeight()))
         std::abort();
+    if (image) {
+        const auto kept = plat::decodeImage(bytes, std::nullopt, plat::PixelSize{3, 2});
+        if (!kept || kept->factor < 1 ||
+            kept->pixels.size() != static_cast<std::size_t>(kept->width) * kept->height)
+            std::abort();
+        const long w = image->pixelWidth(), h = image->pixelHeight(), f = kept->factor;
+        if (kept->width * f < w || kept->width * f >= w + f || kept->height * f < h ||
+            kept->height * f >= h + f)
+            std::abort();
+    }
     return 0;
 }

@@ -2,24 +2,30 @@
 // reads them. The first byte picks the reader ('a' the FM catalogue's radios, 'b' its programmes,
 // 'c' a device of the device list, 'd' the device list's JSON text, 'e' the user profile, 'f' the
 // user info text, 'g' the web-service login result, 'h' its JSON text, 'i' a walking route, 'j' the
-// achievements, 'k' a push payload; any other byte by its remainder); the rest is the body.
+// achievements, 'k' a push payload, 'l' the survey's last site and complaint reasons, 'm' the SMS
+// password request's failure, 'n' whether a safety message is set; any other byte by its remainder);
+// the rest is the body.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "app/VLMPushPayload.h"
 #include "fuzz/JsonAnswer.h"
 #include "module/devices/VLMDeviceObject.h"
+#include "module/devices/VLMSafeMessageManager.h"
 #include "module/devices/VLMUser.h"
 #include "module/devices/VLMUserInfoObject.h"
+#include "module/evaluation/VLMEvaluationDataGetter.h"
 #include "module/fm/VLMFmModels.h"
 #include "module/webservice/VLMLoginResultObject.h"
+#include "module/webservice/VLMWSPasswordGetter.h"
 #include "platform/net/MapSearch.h"
 #include "ui/personal/VLMAchievementDataGetter.h"
 
 namespace {
 
-constexpr unsigned kReaders = 11;
+constexpr unsigned kReaders = 14;
 
 // Readers of a JSON text rather than of a decoded answer.
 bool readText(unsigned reader, const std::string& text) {
@@ -39,6 +45,10 @@ bool readText(unsigned reader, const std::string& text) {
             plat::MapSearch::parseRouteAnswer(text, response, error);
             return true;
         }
+        case 13:
+            // An answer of another media type arrives as its bytes; the JSON reading follows.
+            vlm_readSafeMessageSet(plat::ResponseObject(std::in_place_type<plat::Data>, text));
+            return false;
         default:
             return false;
     }
@@ -76,6 +86,16 @@ void readAnswer(unsigned reader, const plat::Json& body) {
         }
         case 10:
             if (auto payload = VLMPushPayload::read(body)) payload->message();
+            break;
+        case 11:
+            vlm_readLastSite(body);
+            vlm_readComplainReasons(body);
+            break;
+        case 12:
+            vlm_readPasswordFailureMessage(plat::ResponseObject(std::in_place_type<plat::Json>, body));
+            break;
+        case 13:
+            vlm_readSafeMessageSet(plat::ResponseObject(std::in_place_type<plat::Json>, body));
             break;
         default:
             break;

@@ -17,18 +17,17 @@ std::optional<std::string> serverMessage(const plat::ResponseObject& errorBody) 
     return std::nullopt;
 }
 
-// A JSON boolean, a number or a text answers a boolean; objects, arrays and nothing do not.
-std::optional<bool> booleanAnswer(const plat::ResponseObject& object) {
-    if (const auto* json = std::get_if<plat::Json>(&object)) {
+}  // namespace
+
+std::optional<bool> vlm_readSafeMessageSet(const plat::ResponseObject& answer) {
+    if (const auto* json = std::get_if<plat::Json>(&answer)) {
         if (json->is_boolean() || json->is_number() || json->is_string()) return getBoolValue(*json, false);
         return std::nullopt;
     }
     // A bare answer of another media type arrives as bytes.
-    if (const auto* bytes = std::get_if<plat::Data>(&object)) return getBoolValue(plat::Json(*bytes), false);
+    if (const auto* bytes = std::get_if<plat::Data>(&answer)) return getBoolValue(plat::Json(*bytes), false);
     return std::nullopt;
 }
-
-}  // namespace
 
 VLMSafeMessageManager& VLMSafeMessageManager::sharedInstance() {
     return plat::sharedInstance<VLMSafeMessageManager>();
@@ -65,7 +64,7 @@ void VLMSafeMessageManager::checkSafeMessageSet(CheckSuccess success, Failure fa
         [weak, success = std::move(success), failure = std::move(answerFailure)](
             const TaskPtr&, const plat::ResponseObject& object) mutable {
             auto self = weak.lock();
-            auto flag = booleanAnswer(object);
+            auto flag = vlm_readSafeMessageSet(object);
             if (!flag) {
                 LOG_INFO("checkSafeMessageSet - the answer is no boolean");
                 if (self) self->safeMessageSet = 0;

@@ -6,8 +6,13 @@
 
 #include "platform/core/Callback.h"
 #include "platform/core/Json.h"
+#include "platform/net/HttpClient.h"
 
 inline constexpr const char* VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION = "VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION";
+
+// The answer to whether a safety message is set: a JSON boolean, number or text, or bare bytes of
+// another media type, read as a boolean; nothing for objects, arrays and no answer.
+std::optional<bool> vlm_readSafeMessageSet(const plat::ResponseObject& answer);
 
 // The user's personal safety message on the operator's account, and whether one is set:
 // 1 set, -1 not set, 0 unknown. The message itself never reaches the log. Main thread only.

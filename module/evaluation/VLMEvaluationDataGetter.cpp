@@ -62,6 +62,26 @@ void getJson(const char* path, plat::Json::value_t kind, const char* function, J
 
 }  // namespace
 
+std::optional<VLMLastSite> vlm_readLastSite(const plat::Json& site) {
+    if (!site.is_object()) return std::nullopt;
+    auto name = nonEmptyString(site, "name");
+    auto code = nonEmptyString(site, "code");
+    auto time = nonEmptyString(site, "lastLoginStr");
+    if (!name || !code || !time) return std::nullopt;
+    const plat::Json location = vlm_safeDictionaryForKey(site, "location").value_or(plat::Json::object());
+    return VLMLastSite{std::move(*name), std::move(*code), std::move(*time),
+                       vlm_safeDoubleForKey(location, "latitude"),
+                       vlm_safeDoubleForKey(location, "longitude")};
+}
+
+std::vector<std::string> vlm_readComplainReasons(const plat::Json& reasons) {
+    std::vector<std::string> list;
+    if (!reasons.is_array()) return list;
+    for (const auto& reason : reasons)
+        if (reason.is_string()) list.push_back(reason.get<std::string>());
+    return list;
+}
+
 VLMEvaluationDataGetter& VLMEvaluationDataGetter::sharedInstance() {
     return plat::sharedInstance<VLMEvaluationDataGetter>();
 }
@@ -87,31 +107,23 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
         querying_ = false;
         return;
     }
-    auto name = nonEmptyString(*site, "name");
-    auto code = nonEmptyString(*site, "code");
-    auto time = nonEmptyString(*site, "lastLoginStr");
-    if (!name || !code || !time) {
+    auto read = vlm_readLastSite(*site);
+    if (!read) {
         LOG_INFO("{} - incomplete last site answer, no survey", __func__);
         querying_ = false;
         return;
     }
-    siteName = name;
-    siteCode = code;
-    loginTime = time;
-    const plat::Json location = vlm_safeDictionaryForKey(*site, "location").value_or(plat::Json::object());
-    latitude = vlm_safeDoubleForKey(location, "latitude");
-    longitude = vlm_safeDoubleForKey(location, "longitude");
+    siteName = std::move(read->name);
+    siteCode = std::move(read->code);
+    loginTime = std::move(read->loginTime);
+    latitude = read->latitude;
+    longitude = read->longitude;
 
     getComplainList([weak = weak_from_this(),
                      block = std::move(block)](const std::optional<plat::Json>& reasons) mutable {
         auto self = weak.lock();
         if (!self) return;
-        std::vector<std::string> list;
-        if (reasons) {
-            for (const auto& reason : *reasons)
-                if (reason.is_string()) list.push_back(reason.get<std::string>());
-        }
-        self->reasonArray = std::move(list);
+        self->reasonArray = reasons ? vlm_readComplainReasons(*reasons) : std::vector<std::string>{};
         self->querying_ = false;
         if (block) std::move(block)();
         self->lastQueryTime_ = now();

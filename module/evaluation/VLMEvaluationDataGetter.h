@@ -9,6 +9,20 @@
 #include "platform/core/Json.h"
 #include "platform/core/Time.h"
 
+// The last site the user used, from the service's answer.
+struct VLMLastSite {
+    std::string name;
+    std::string code;
+    std::string loginTime;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+};
+
+// Nothing unless the answer holds a non-empty name, code and login time.
+std::optional<VLMLastSite> vlm_readLastSite(const plat::Json& site);
+// The texts among the service's complaint reasons, in order; nothing but an array holds any.
+std::vector<std::string> vlm_readComplainReasons(const plat::Json& reasons);
+
 // The client side of the hotspot survey: which site the user last used, the complaint reasons the
 // survey offers, the user's rating and the wish not to be asked for a while. Main thread only; every
 // block runs once, on the main loop.

@@ -4,6 +4,11 @@
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
 
+std::optional<std::string> vlm_readPasswordFailureMessage(const plat::ResponseObject& body) {
+    if (const auto* json = std::get_if<plat::Json>(&body)) return vlm_safeStringForKey(*json, "message");
+    return std::nullopt;
+}
+
 void VLMWSPasswordGetter::getPassword(const std::string& phoneNumber, Callback callback) {
     LOG_INFO("{} - requesting the web-service password", __func__);
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
@@ -16,9 +21,7 @@ void VLMWSPasswordGetter::getPassword(const std::string& phoneNumber, Callback c
         },
         [callback = std::move(onFailure)](const VLMWebserviceManagerV2::TaskPtr&,
                                           const plat::ResponseObject& body) mutable {
-            std::optional<std::string> message;
-            if (const auto* json = std::get_if<plat::Json>(&body))
-                message = vlm_safeStringForKey(*json, "message");
+            const auto message = vlm_readPasswordFailureMessage(body);
             // The body may echo the phone number, so only the reason is logged.
             LOG_INFO("getPassword - failure, reason : {}", message.value_or("(null)"));
             if (callback) std::move(callback)(false, message);

@@ -4,6 +4,10 @@
 #include <string>
 
 #include "platform/core/Callback.h"
+#include "platform/net/HttpClient.h"
+
+// The server's message in a failed request's answer, when it gave one.
+std::optional<std::string> vlm_readPasswordFailureMessage(const plat::ResponseObject& body);
 
 // Has the web service send the account password to the phone by SMS. Made for each use.
 class VLMWSPasswordGetter {

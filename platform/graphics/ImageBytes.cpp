@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -17,6 +18,12 @@
 // The decoder's internal checks abort the program on some corrupt files (release builds compile them
 // out); a bad picture must never end the program.
 #define STBI_ASSERT(x) ((void)0)
+// A JPEG may use tables it never defines, which the decoder then reads as its memory holds them: the
+// tables of the picture decoded before, so the same bytes decoded differently from one call to the
+// next. Zeroed memory makes such a table fail the same way every time.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -109,7 +116,8 @@ std::string_view withoutEmptyPngDataChunks(std::string_view bytes, std::string& 
     return storage;
 }
 
-std::optional<DecodedImage> decodeImage(std::string_view bytes, std::optional<std::size_t> maxPixels) {
+std::optional<DecodedImage> decodeImage(std::string_view bytes, std::optional<std::size_t> maxPixels,
+                                        std::optional<PixelSize> cover) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         !imageBytesAreSafeToDecode(bytes))
         return std::nullopt;
@@ -125,13 +133,38 @@ std::optional<DecodedImage> decodeImage(std::string_view bytes, std::optional<st
         return std::nullopt;
     stbi_uc* rgba = stbi_load_from_memory(data, length, &w, &h, &comp, 4);
     if (!rgba) return std::nullopt;
-    DecodedImage image{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-        const stbi_uc* p = rgba + i * 4;
-        const std::uint32_t a = p[3];
-        auto premultiplied = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-        image.pixels[i] =
-            (a << 24) | (premultiplied(p[0]) << 16) | (premultiplied(p[1]) << 8) | premultiplied(p[2]);
+    int factor = 1;
+    if (cover) factor = std::max(1, std::min(w / std::max(cover->width, 1), h / std::max(cover->height, 1)));
+    const int outWidth = (w + factor - 1) / factor;
+    const int outHeight = (h + factor - 1) / factor;
+    DecodedImage image{outWidth, outHeight,
+                       std::vector<std::uint32_t>(static_cast<std::size_t>(outWidth) * outHeight), factor};
+    // Premultiplied before the mean, so that transparent pixels lend no colour to their neighbours.
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(outWidth) * 4);
+    for (int oy = 0; oy < outHeight; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int rows = std::min(factor, h - oy * factor);
+        for (int y = oy * factor; y < oy * factor + rows; ++y) {
+            const stbi_uc* p = rgba + static_cast<std::size_t>(y) * w * 4;
+            for (int x = 0; x < w; ++x, p += 4) {
+                const std::uint32_t a = p[3];
+                std::uint64_t* sum = &sums[static_cast<std::size_t>(x / factor) * 4];
+                sum[0] += a;
+                sum[1] += (p[0] * a + 127) / 255;
+                sum[2] += (p[1] * a + 127) / 255;
+                sum[3] += (p[2] * a + 127) / 255;
+            }
+        }
+        for (int ox = 0; ox < outWidth; ++ox) {
+            const std::uint64_t count = static_cast<std::uint64_t>(rows) *
+                                        static_cast<std::uint64_t>(std::min(factor, w - ox * factor));
+            const std::uint64_t* sum = &sums[static_cast<std::size_t>(ox) * 4];
+            auto mean = [count](std::uint64_t total) {
+                return static_cast<std::uint32_t>((total + count / 2) / count);
+            };
+            image.pixels[static_cast<std::size_t>(oy) * outWidth + ox] =
+                (mean(sum[0]) << 24) | (mean(sum[1]) << 16) | (mean(sum[2]) << 8) | mean(sum[3]);
+        }
     }
     stbi_image_free(rgba);
     return image;

@@ -28,12 +28,22 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
+    // Each pixel stands for `factor` x `factor` pixels of the picture; 1 when it was kept whole.
+    int factor = 1;
+};
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
 };
 
 // The one image decoder, for files and for answers from servers alike: PNG, JPEG, GIF (its first
 // frame) or BMP of at most kMaxDecodedImageDimension pixels either way, and of at most `maxPixels`
-// pixels in all when given. Nullopt for anything else.
+// pixels in all when given. Nullopt for anything else. With `cover`, a picture at least twice that
+// size both ways is scaled down by the largest whole factor that still leaves it covering `cover`,
+// each pixel the mean of those it stands for, so that a thumbnail keeps no full-size bitmap.
 std::optional<DecodedImage> decodeImage(std::string_view bytes,
-                                        std::optional<std::size_t> maxPixels = std::nullopt);
+                                        std::optional<std::size_t> maxPixels = std::nullopt,
+                                        std::optional<PixelSize> cover = std::nullopt);
 
 }  // namespace plat

@@ -1,9 +1,12 @@
 #include "platform/net/ImageLoader.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/graphics/ImageBytes.h"
+#include "platform/graphics/Screen.h"
 #include "platform/net/HttpSession.h"
 #include "platform/storage/ImageCache.h"
 
@@ -19,10 +22,39 @@ std::size_t pixelBytes(const Image& image) {
     return static_cast<std::size_t>(image.pixelWidth()) * static_cast<std::size_t>(image.pixelHeight()) * 4;
 }
 
-ImagePtr decode(std::string_view bytes) {
-    auto decoded = decodeImage(bytes, ImageLoader::kMaxPixels);
+ImagePtr decode(std::string_view bytes, const std::optional<PixelSize>& cover) {
+    auto decoded = decodeImage(bytes, ImageLoader::kMaxPixels, cover);
     if (!decoded) return nullptr;
-    return std::make_shared<Image>(decoded->width, decoded->height, 1.0, std::move(decoded->pixels));
+    return std::make_shared<Image>(decoded->width, decoded->height, 1.0 / decoded->factor,
+                                   std::move(decoded->pixels));
+}
+
+// The pixels a view of `shownAt` points shows; nothing when its size is unknown.
+std::optional<PixelSize> coverFor(Size shownAt) {
+    if (!(shownAt.width > 0) || !(shownAt.height > 0)) return std::nullopt;
+    auto side = [](double points) {
+        return static_cast<int>(std::clamp(std::ceil(points * Screen::scale()),
+                                           double{ImageLoader::kMinShownPixels},
+                                           double{kMaxDecodedImageDimension}));
+    };
+    return PixelSize{side(shownAt.width), side(shownAt.height)};
+}
+
+bool sharpEnough(const Image& image, const std::optional<PixelSize>& cover) {
+    if (image.scale() >= 1.0) return true;  // kept whole
+    return cover && image.pixelWidth() >= cover->width && image.pixelHeight() >= cover->height;
+}
+
+// A cover that serves every waiter; nothing when one wants the whole picture.
+template <class Waiters>
+std::optional<PixelSize> widestCover(const Waiters& waiters) {
+    std::optional<PixelSize> widest;
+    for (const auto& waiter : waiters) {
+        if (!waiter.cover) return std::nullopt;
+        widest = PixelSize{std::max(widest ? widest->width : 0, waiter.cover->width),
+                           std::max(widest ? widest->height : 0, waiter.cover->height)};
+    }
+    return widest;
 }
 
 }  // namespace
@@ -66,49 +98,118 @@ void ImageLoader::clearMemory() {
     memory_->bytes = 0;
 }
 
-void ImageLoader::loadImage(const std::optional<Url>& url, unsigned options, Completion completion) {
+void ImageLoader::loadImage(const std::optional<Url>& url, unsigned options, Completion completion,
+                            Size shownAt) {
     ASSERT_MAIN_THREAD();
     if (!url || !url->isValid()) {
         if (completion) completion(nullptr, loaderError(1, "no address"), ImageSource::Network);
         return;
     }
-    const std::string key = url->absoluteString();
-    bool cached = false;
-    if (auto image = memory_->image(key)) {
-        cached = true;
-        if (completion) completion(image, std::nullopt, ImageSource::Memory);
-    } else if (auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat)) {
-        if (auto decoded = decode(stored->image)) {
-            cached = true;
-            memory_->remember(key, decoded);
-            if (completion) completion(decoded, std::nullopt, ImageSource::Disk);
-        }
+    Waiter waiter{std::move(completion), coverFor(shownAt), (options & kRefreshCached) != 0, false};
+    if (auto image = memory_->image(url->absoluteString()); image && sharpEnough(*image, waiter.cover)) {
+        if (waiter.completion) waiter.completion(image, std::nullopt, ImageSource::Memory);
+        if (!waiter.refresh) return;
+        waiter.cachedShown = true;
     }
-    if (cached && !(options & kRefreshCached)) return;
+    std::vector<Waiter> waiters;
+    waiters.push_back(std::move(waiter));
+    join(memory_, *url, std::move(waiters));
+}
 
-    if (auto waiting = memory_->loading.find(key); waiting != memory_->loading.end()) {
-        waiting->second->push_back(std::move(completion));
+void ImageLoader::join(const std::shared_ptr<Memory>& memory, const Url& url, std::vector<Waiter> waiters) {
+    if (waiters.empty()) return;
+    const std::string key = url.absoluteString();
+    if (auto load = memory->loading.find(key); load != memory->loading.end()) {
+        for (auto& waiter : waiters) load->second->waiters.push_back(std::move(waiter));
         return;
     }
-    auto waiters = std::make_shared<std::vector<Completion>>();
-    waiters->push_back(std::move(completion));
-    memory_->loading[key] = waiters;
+    auto load = std::make_shared<Load>();
+    // Only a refresh after the memory level answered goes straight to the network.
+    const bool cachedShown = waiters.front().cachedShown;
+    load->waiters = std::move(waiters);
+    memory->loading[key] = load;
+    if (cachedShown)
+        download(memory, url, std::move(load));
+    else
+        readDisk(memory, url, std::move(load));
+}
 
-    HttpRequest request(*url);
-    request.headers.set("Accept", "image/*");
-    auto deliver = [weakMemory = std::weak_ptr<Memory>(memory_), key, waiters](ImagePtr image,
-                                                                               std::optional<Error> failure) {
+void ImageLoader::readDisk(const std::shared_ptr<Memory>& memory, const Url& url,
+                           std::shared_ptr<Load> load) {
+    const std::string key = url.absoluteString();
+    auto arrived = [weakMemory = std::weak_ptr<Memory>(memory), url, key, load](ImagePtr image) {
+        auto memory = weakMemory.lock();
+        std::vector<Waiter> waiters = std::move(load->waiters);
+        load->waiters.clear();
+        if (!memory) {
+            for (const auto& waiter : waiters)
+                if (waiter.completion)
+                    waiter.completion(
+                        image,
+                        image ? std::nullopt : std::optional(loaderError(4, "the image loader is gone")),
+                        ImageSource::Disk);
+            return;
+        }
+        if (!image) {
+            load->waiters = std::move(waiters);
+            download(memory, url, load);
+            return;
+        }
+        memory->remember(key, image);
+        std::vector<Waiter> shown, again;
+        for (auto& waiter : waiters) {
+            if (waiter.cachedShown) {
+                load->waiters.push_back(std::move(waiter));
+            } else if (!sharpEnough(*image, waiter.cover)) {
+                again.push_back(std::move(waiter));  // asked meanwhile for a larger view
+            } else {
+                if (waiter.refresh) load->waiters.push_back({waiter.completion, waiter.cover, true, true});
+                shown.push_back(std::move(waiter));
+            }
+        }
+        if (load->waiters.empty())
+            memory->loading.erase(key);
+        else
+            download(memory, url, load);
+        for (const auto& waiter : shown)
+            if (waiter.completion) waiter.completion(image, std::nullopt, ImageSource::Disk);
+        join(memory, url, std::move(again));
+    };
+    // Reading and decoding a large picture takes long enough to stall the screen.
+    DispatchQueue::global()->async([key, cover = widestCover(load->waiters), arrived] {
+        ImagePtr image;
+        if (auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat))
+            image = decode(stored->image, cover);
+        dispatchMain([arrived, image] { arrived(image); });
+    });
+}
+
+void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url,
+                           std::shared_ptr<Load> load) {
+    const std::string key = url.absoluteString();
+    auto deliver = [weakMemory = std::weak_ptr<Memory>(memory), url, key, load](
+                       ImagePtr image, std::optional<Error> failure) {
         auto memory = weakMemory.lock();
         if (memory) memory->loading.erase(key);
         if (image && memory) memory->remember(key, image);
         // Taken out first: a completion may load this address again.
-        const auto completions = std::move(*waiters);
-        for (const auto& completion : completions)
-            if (completion) completion(image, failure, ImageSource::Network);
+        std::vector<Waiter> waiters = std::move(load->waiters);
+        load->waiters.clear();
+        std::vector<Waiter> again;
+        for (auto& waiter : waiters) {
+            if (image && memory && !sharpEnough(*image, waiter.cover))
+                again.push_back({std::move(waiter.completion), waiter.cover, false, false});
+            else if (waiter.completion)
+                waiter.completion(image, failure, ImageSource::Network);
+        }
+        // Views that asked during the decoding for a larger size read the copy just stored.
+        if (memory) join(memory, url, std::move(again));
     };
+    HttpRequest request(url);
+    request.headers.set("Accept", "image/*");
     auto task = HttpSession::shared()->dataTask(
-        request, [key, deliver](const Data& body, const std::optional<HttpResponse>& response,
-                                const std::optional<Error>& error) {
+        request, [key, load, deliver](const Data& body, const std::optional<HttpResponse>& response,
+                                      const std::optional<Error>& error) {
             std::optional<Error> failure = error;
             if (!failure && (!response || response->statusCode < 200 || response->statusCode > 299))
                 failure = loaderError(2, "status " + std::to_string(response ? response->statusCode : 0));
@@ -117,8 +218,8 @@ void ImageLoader::loadImage(const std::optional<Url>& url, unsigned options, Com
                 return;
             }
             // Decoding a large picture takes long enough to stall the screen.
-            DispatchQueue::global()->async([key, deliver, body] {
-                ImagePtr image = decode(body);
+            DispatchQueue::global()->async([key, cover = widestCover(load->waiters), deliver, body] {
+                ImagePtr image = decode(body, cover);
                 std::optional<Error> failure;
                 if (image)
                     ImageCache::sharedImageCache().setImage(body, key, kDiskFormat);

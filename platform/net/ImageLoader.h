@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageBytes.h"
 #include "platform/net/Url.h"
 
 namespace plat {
@@ -20,9 +22,10 @@ enum class ImageSource { Network, Disk, Memory };
 
 // Loads images by address for image views and buttons, through the shared HTTP session, with a
 // memory level (decoded images, bounded in bytes) and a disk level (the image cache's "remote"
-// format). Loads of an address already downloading wait for that download. Downloaded pictures are
-// decoded on a worker queue, and a picture of more than kMaxPixels pixels fails instead. Main loop
-// only; completions run on the main loop.
+// format). Loads of an address already being read or downloading wait for that load. Pictures from
+// the disk level and from the network are decoded on a worker queue, and a picture of more than
+// kMaxPixels pixels fails instead. Main loop only; completions run on the main loop, and only the
+// memory level completes within loadImage.
 class ImageLoader {
 public:
     static ImageLoader& shared();
@@ -36,7 +39,10 @@ public:
     using Completion =
         std::function<void(ImagePtr image, const std::optional<Error>& error, ImageSource source)>;
 
-    void loadImage(const std::optional<Url>& url, unsigned options, Completion completion);
+    // `shownAt` is the size in points the picture is shown at, when the caller knows it: a picture of
+    // at least twice as many pixels either way at the screen's scale is kept scaled down (its size in
+    // points unchanged; see decodeImage), and the memory level answers only with a copy that sharp.
+    void loadImage(const std::optional<Url>& url, unsigned options, Completion completion, Size shownAt = {});
 
     // Forgets the memory level (the disk level stays).
     void clearMemory();
@@ -45,6 +51,8 @@ public:
     static constexpr const char* kDiskFormat = "remote";
     // More pixels than any screen shows; a picture beyond fails rather than take hundreds of MB.
     static constexpr std::size_t kMaxPixels = std::size_t{4096} * 4096;
+    // The least pixels either way a picture shown at a known size keeps, however small the view.
+    static constexpr int kMinShownPixels = 256;
     // Bytes of decoded pixels the memory level keeps.
     static constexpr std::size_t kMemoryBytes = std::size_t{48} << 20;
 
@@ -54,6 +62,16 @@ public:
     ImageLoader();
 
 private:
+    struct Waiter {
+        Completion completion;
+        std::optional<PixelSize> cover;  // nothing: the whole picture
+        bool refresh = false;
+        bool cachedShown = false;  // a cached copy has completed already
+    };
+    // One reading of the disk level and, when it has nothing or a waiter refreshes, one download.
+    struct Load {
+        std::vector<Waiter> waiters;
+    };
     // Held apart so that an answer arriving after the loader is gone finds nothing to fill.
     struct Memory {
         ImagePtr image(const std::string& key);
@@ -61,9 +79,13 @@ private:
         std::map<std::string, std::pair<ImagePtr, std::list<std::string>::iterator>> images;
         std::list<std::string> recent;  // most recent first
         std::size_t bytes = 0;
-        // Completions waiting on a download in flight, by address: one download serves them all.
-        std::map<std::string, std::shared_ptr<std::vector<Completion>>> loading;
+        // Loads in flight, by address: one load serves every view that asks meanwhile.
+        std::map<std::string, std::shared_ptr<Load>> loading;
     };
+    // Adds the waiters to the address's load in flight, or starts one for them.
+    static void join(const std::shared_ptr<Memory>& memory, const Url& url, std::vector<Waiter> waiters);
+    static void readDisk(const std::shared_ptr<Memory>& memory, const Url& url, std::shared_ptr<Load> load);
+    static void download(const std::shared_ptr<Memory>& memory, const Url& url, std::shared_ptr<Load> load);
     std::shared_ptr<Memory> memory_ = std::make_shared<Memory>();
 };
 

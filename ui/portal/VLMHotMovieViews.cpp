@@ -64,7 +64,8 @@ void VLMHotMovieSingleView::drawUI(std::int32_t index) {
                 view->setAlpha(0);
                 view->setImage(image);
                 plat::View::animate(plat::Seconds(kFadeDuration), [view] { view->setAlpha(1); });
-            });
+            },
+            plat::Size{posterWidth, posterHeight});
     }
     addSubview(moviePost);
 

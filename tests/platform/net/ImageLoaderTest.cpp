@@ -2,10 +2,13 @@
 // of a cached picture, and answers that are no picture.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/net/ImageLoader.h"
+#include "platform/storage/ImageCache.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/TestImages.h"
 #include "tools/sim/AdvertisingEndpoints.h"
@@ -140,6 +143,157 @@ TEST_F(ImageLoaderTest, PicturesBeyondThePixelBudgetFail) {
         EXPECT_EQ(completions[0].error, !within);
         EXPECT_LE(plat::ImageLoader::shared().memoryBytes(), plat::ImageLoader::kMemoryBytes);
     }
+}
+
+// A picture from the disk level is read and decoded on a worker queue (its completion comes through
+// the main loop, never within loadImage), and kept at the size its view shows it at the screen's
+// scale, at least kMinShownPixels either way, its size in points unchanged. The memory level answers
+// at once only a view it is sharp enough for.
+TEST_F(ImageLoaderTest, DiskPicturesDecodeOnAWorkerAtTheSizeTheyAreShown) {
+    const int width = 1600, height = 1200;
+    const std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height, 90);
+    const std::string png = vtest::encodePng(width, height, 1, pixels.data());
+    sim().route("img.velmora.test", "GET", "/poster.png",
+                [png](const sim::Request&) { return sim::Response::text(png, "image/png"); });
+    const auto url = plat::Url::parse("https://img.velmora.test/poster.png");
+    struct Loaded {
+        plat::ImagePtr image;
+        plat::ImageSource source = plat::ImageSource::Network;
+        int completions = 0;
+    };
+    // `completedWithin`: whether it completed inside loadImage.
+    auto load = [&](plat::Size shownAt, bool& completedWithin) {
+        auto loaded = std::make_shared<Loaded>();
+        plat::ImageLoader::shared().loadImage(
+            url, plat::ImageLoader::kNone,
+            [loaded](plat::ImagePtr image, const auto&, plat::ImageSource source) {
+                loaded->image = std::move(image);
+                loaded->source = source;
+                ++loaded->completions;
+            },
+            shownAt);
+        completedWithin = loaded->completions > 0;
+        EXPECT_TRUE(loop().runUntil([&] { return loaded->completions > 0; }, 10s));
+        return loaded;
+    };
+    bool within = false;
+    ASSERT_TRUE(load({}, within)->image);  // fills the disk level
+    EXPECT_FALSE(within);
+
+    struct Case {
+        const char* name;
+        plat::Size shownAt;
+        int pixelWidth, pixelHeight;
+    };
+    for (const Case& c : {
+             Case{"unknown size keeps it whole", {}, 1600, 1200},
+             Case{"a small view gets the least kept", {40, 40}, 400, 300},  // covers 256 x 256
+             Case{"the tighter side decides", {300, 150}, 800, 600},        // covers 600 x 300
+             Case{"a view near its size keeps it whole", {500, 400}, 1600, 1200},
+             Case{"a size that is no number", {std::nan(""), 100}, 1600, 1200},
+         }) {
+        SCOPED_TRACE(c.name);
+        plat::ImageLoader::shared().clearMemory();
+        auto fromDisk = load(c.shownAt, within);
+        EXPECT_FALSE(within);
+        ASSERT_TRUE(fromDisk->image);
+        EXPECT_EQ(fromDisk->source, plat::ImageSource::Disk);
+        EXPECT_EQ(fromDisk->image->pixelWidth(), c.pixelWidth);
+        EXPECT_EQ(fromDisk->image->pixelHeight(), c.pixelHeight);
+        EXPECT_EQ(fromDisk->image->size(), (plat::Size{width, height}));
+        EXPECT_EQ(plat::ImageLoader::shared().memoryBytes(),
+                  static_cast<std::size_t>(c.pixelWidth) * c.pixelHeight * 4);
+
+        auto again = load(c.shownAt, within);
+        EXPECT_TRUE(within);
+        EXPECT_EQ(again->source, plat::ImageSource::Memory);
+        EXPECT_EQ(again->image, fromDisk->image);
+    }
+
+    // A kept-down copy does not serve a larger view: that one reads the disk level again.
+    plat::ImageLoader::shared().clearMemory();
+    load({40, 40}, within);
+    auto larger = load({300, 150}, within);
+    EXPECT_FALSE(within);
+    EXPECT_EQ(larger->source, plat::ImageSource::Disk);
+    EXPECT_EQ(larger->image->pixelWidth(), 800);
+    // ... whose copy then serves the smaller view at once.
+    auto smaller = load({40, 40}, within);
+    EXPECT_TRUE(within);
+    EXPECT_EQ(smaller->image, larger->image);
+    settle();
+    EXPECT_EQ(hits("/poster.png"), 1u);
+}
+
+// Views of different sizes asking while one load runs each get a copy sharp enough for them, from one
+// download; one that asked for the whole picture gets it whole.
+TEST_F(ImageLoaderTest, ViewsOfDifferentSizesShareALoadAndEachIsServedSharpEnough) {
+    const int width = 2048, height = 1024;
+    const std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height, 40);
+    const std::string png = vtest::encodePng(width, height, 1, pixels.data());
+    sim().route("img.velmora.test", "GET", "/banner.png",
+                [png](const sim::Request&) { return sim::Response::text(png, "image/png"); });
+    const auto url = plat::Url::parse("https://img.velmora.test/banner.png");
+    const plat::Size sizes[] = {{20, 20}, {400, 100}, {}};
+    for (const bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "disk" : "network");
+        plat::ImageLoader::shared().clearMemory();
+        std::vector<plat::ImagePtr> images(std::size(sizes));
+        std::vector<plat::ImageSource> sources(std::size(sizes));
+        int done = 0;
+        for (std::size_t i = 0; i < std::size(sizes); ++i)
+            plat::ImageLoader::shared().loadImage(
+                url, plat::ImageLoader::kNone,
+                [&, i](plat::ImagePtr image, const auto&, plat::ImageSource source) {
+                    images[i] = std::move(image);
+                    sources[i] = source;
+                    ++done;
+                },
+                sizes[i]);
+        ASSERT_TRUE(loop().runUntil([&] { return done == 3; }, 10s));
+        settle();
+        EXPECT_EQ(done, 3);
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            ASSERT_TRUE(images[i]);
+            // Never coarser than the view's pixels (the least kept counts for the small one).
+            EXPECT_GE(images[i]->pixelWidth(), std::max(256, static_cast<int>(sizes[i].width * 2)));
+            EXPECT_GE(images[i]->pixelHeight(), std::max(256, static_cast<int>(sizes[i].height * 2)));
+            EXPECT_EQ(images[i]->size(), (plat::Size{width, height}));
+            if (!onDisk) {
+                EXPECT_EQ(sources[i], plat::ImageSource::Network);
+            }
+        }
+        EXPECT_EQ(images[2]->pixelWidth(), width);
+        EXPECT_EQ(hits("/banner.png"), 1u);
+    }
+}
+
+// A picture on disk that is more than the loader decodes is not shown from there: the loader asks
+// the network, and the answer it gets decides.
+TEST_F(ImageLoaderTest, ADiskPictureBeyondTheBudgetFallsBackToTheNetwork) {
+    const int width = 4096, height = 4097;
+    const std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height, 0);
+    const std::string address = "https://img.velmora.test/ads/harbour.png";
+    plat::ImageLoader::shared().clearMemory();  // the loader registers its disk format
+    ASSERT_TRUE(plat::ImageCache::sharedImageCache().setImage(
+        vtest::encodePng(width, height, 1, pixels.data()), address, plat::ImageLoader::kDiskFormat));
+    bool completedWithin = true;
+    auto completions = std::make_shared<std::vector<Completion>>();
+    plat::ImageLoader::shared().loadImage(
+        plat::Url::parse(address), plat::ImageLoader::kNone,
+        [completions](plat::ImagePtr image, const std::optional<plat::Error>& error,
+                      plat::ImageSource source) {
+            completions->push_back({image != nullptr, error.has_value(), source});
+        },
+        plat::Size{100, 100});
+    completedWithin = !completions->empty();
+    EXPECT_FALSE(completedWithin);
+    ASSERT_TRUE(loop().runUntil([&] { return !completions->empty(); }, 10s));
+    settle();
+    ASSERT_EQ(completions->size(), 1u);
+    EXPECT_TRUE((*completions)[0].image);
+    EXPECT_EQ((*completions)[0].source, plat::ImageSource::Network);
+    EXPECT_EQ(hits("/ads/harbour.png"), 1u);
 }
 
 }  // namespace

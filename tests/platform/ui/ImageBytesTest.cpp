@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,122 @@ TEST(ImageBytesTest, CorruptJpegNeverEndsTheProgram) {
     }
     const auto decoded = ImageResponseSerializer::decode(kInconsistentJpeg);
     EXPECT_EQ(decoded.has_value(), image != nullptr);
+}
+
+// A picture much larger than the pixels it is wanted at is scaled down by a whole factor while it is
+// read: the factor of the tighter side, each pixel the mean of the premultiplied pixels it stands
+// for, a partial block at the edge the mean of what it holds.
+TEST(ImageBytesTest, ACoverScalesDownByTheTighterSidesWholeFactor) {
+    // Left: two opaque red pixels over two transparent ones; right: four opaque blue.
+    const unsigned char redAndClear[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255,
+                                         0,   0, 0, 0,   0,   0, 0, 0,   0, 0, 255, 255, 0, 0, 255, 255};
+    const unsigned char greys[] = {10, 20, 30, 50, 60, 70};
+    const unsigned char row[] = {200, 200, 100};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<PixelSize> cover;
+        int width, height, factor;
+        std::vector<std::uint32_t> pixels;
+    };
+    const Case cases[] = {
+        {"alpha counts in the mean",
+         vtest::encodePng(4, 2, 4, redAndClear),
+         PixelSize{2, 1},
+         2,
+         1,
+         2,
+         {0x80800000, 0xFF0000FF}},
+        {"partial block at the edge",
+         vtest::encodePng(3, 2, 1, greys),
+         PixelSize{1, 1},
+         2,
+         1,
+         2,
+         {0xFF232323, 0xFF323232}},
+        {"the short side decides",
+         vtest::encodePng(3, 1, 1, row),
+         PixelSize{1, 1},
+         3,
+         1,
+         1,
+         {0xFFC8C8C8, 0xFFC8C8C8, 0xFF646464}},
+        {"a cover of nothing counts as one pixel",
+         vtest::encodePng(3, 2, 1, greys),
+         PixelSize{0, -4},
+         2,
+         1,
+         2,
+         {0xFF232323, 0xFF323232}},
+        {"less than twice the cover stays whole",
+         vtest::encodePng(3, 2, 1, greys),
+         PixelSize{2, 1},
+         3,
+         2,
+         1,
+         {0xFF0A0A0A, 0xFF141414, 0xFF1E1E1E, 0xFF323232, 0xFF3C3C3C, 0xFF464646}},
+        {"no cover keeps it whole",
+         vtest::encodePng(3, 1, 1, row),
+         std::nullopt,
+         3,
+         1,
+         1,
+         {0xFFC8C8C8, 0xFFC8C8C8, 0xFF646464}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = decodeImage(c.bytes, std::nullopt, c.cover);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width, c.width);
+        EXPECT_EQ(decoded->height, c.height);
+        EXPECT_EQ(decoded->factor, c.factor);
+        EXPECT_EQ(decoded->pixels, c.pixels);
+    }
+    // The pixel budget is of the picture as it comes, not as it is kept.
+    const std::vector<unsigned char> large(64 * 64, 128);
+    EXPECT_FALSE(decodeImage(vtest::encodePng(64, 64, 1, large.data()), 64 * 64 - 1, PixelSize{8, 8}));
+}
+
+// The JPEG with its first AC table defined under another number, so that its scan uses an AC table
+// the file never defines.
+std::string withUndefinedAcTable(std::string jpeg) {
+    for (std::size_t at = jpeg.find("\xFF\xC4"); at != std::string::npos;
+         at = jpeg.find("\xFF\xC4", at + 1)) {
+        const std::size_t end =
+            at + 2 +
+            (static_cast<unsigned char>(jpeg[at + 2]) << 8 | static_cast<unsigned char>(jpeg[at + 3]));
+        for (std::size_t table = at + 4; table + 17 <= end && table + 17 <= jpeg.size();) {
+            if (jpeg[table] == '\x10') {
+                jpeg[table] = '\x12';
+                return jpeg;
+            }
+            std::size_t codes = 0;
+            for (int i = 1; i <= 16; ++i) codes += static_cast<unsigned char>(jpeg[table + i]);
+            table += 17 + codes;
+        }
+    }
+    return {};
+}
+
+// A scan may use a table that no segment defined. What the decoder makes of such a file must not
+// depend on what it decoded before: it once read the tables a previous picture left in memory.
+TEST(ImageBytesTest, JpegUsingAnUndefinedTableDecodesTheSameWhateverCameBefore) {
+    const std::string good = sampleJpeg();
+    const std::string broken = withUndefinedAcTable(good);
+    ASSERT_FALSE(broken.empty());
+    const auto alone = decodeImage(broken);
+    for (const std::string& before : {good, samplePng()}) {
+        // Turns, as where the decoder's tables land settles after a few pictures.
+        for (int turn = 0; turn < 4; ++turn) {
+            SCOPED_TRACE(turn);
+            ASSERT_TRUE(decodeImage(before));
+            const auto decoded = decodeImage(broken);
+            ASSERT_EQ(decoded.has_value(), alone.has_value());
+            if (decoded) {
+                EXPECT_EQ(decoded->pixels, alone->pixels);
+            }
+        }
+    }
 }
 
 }  // namespace
