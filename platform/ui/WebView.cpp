@@ -28,30 +28,6 @@ bool loadsInside(const Url& url) {
     return url.scheme() == "http" || url.scheme() == "https";
 }
 
-std::string escapeHtml(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 32);
-    for (char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // The charset a page declares in its first bytes (<meta charset> or http-equiv).
 std::optional<std::string> declaredCharset(std::string_view bytes) {
     std::string head = asciiLowercase(std::string(bytes.substr(0, 2048)));

@@ -6,6 +6,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Url.h"
+#include "platform/text/AsciiText.h"
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/Simulator.h"
 
@@ -145,41 +146,14 @@ void installWebPages(Simulator& simulator) {
 
 namespace {
 
-std::string escapedHtml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string simplePage(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escapedHtml(title) +
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + plat::escapeHtml(title) +
            "</title><style>body{margin:0;font-family:sans-serif;color:#333}"
            ".top{background:#1d8fe1;color:#fff;padding:12px;font-size:18px}"
            "p,li{margin:10px 12px;line-height:1.5}.road{padding:6px 12px;border-bottom:1px solid #ddd}"
            ".smooth{color:#2a9d3a}.slow{color:#d98b00}.jam{color:#c0392b}</style></head><body>"
            "<div class=\"top\">" +
-           escapedHtml(title) + "</div>" + body + "</body></html>";
+           plat::escapeHtml(title) + "</div>" + body + "</body></html>";
 }
 
 const char* const kTrafficBody =
@@ -204,7 +178,7 @@ void installLinkedPages(Simulator& simulator) {
     if (searchBase && !searchBase->host().empty()) {
         simulator.route(searchBase->host(), "GET", "/s", [html](const Request& request) {
             const std::string query = request.formValue("wd").value_or("");
-            const std::string shown = escapedHtml(query);
+            const std::string shown = plat::escapeHtml(query);
             std::string body = "<p>“" + shown + "”的搜索结果：</p><ul>";
             for (const char* source : {"凯斯蒙特资讯", "城市生活指南", "市民问答"})
                 body += "<li><a href=\"http://" + std::string(kWebPagesHost) + "/articles/first.html\">" +
@@ -218,11 +192,12 @@ void installLinkedPages(Simulator& simulator) {
         for (const auto& promotion : promotionList()) {
             if (!promotion.is_object() || promotion.value("id", "") != id) continue;
             const std::string name = promotion.value("name", "活动");
-            std::string body = "<p>" + escapedHtml(promotion.value("tips", "活动详情请见下文。")) + "</p>";
+            std::string body =
+                "<p>" + plat::escapeHtml(promotion.value("tips", "活动详情请见下文。")) + "</p>";
             const std::string begin = promotion.value("begin", ""), end = promotion.value("end", "");
             if (!begin.empty() && !end.empty())
-                body += "<p>活动时间：" + escapedHtml(begin.substr(0, 10)) + " 至 " +
-                        escapedHtml(end.substr(0, 10)) + "</p>";
+                body += "<p>活动时间：" + plat::escapeHtml(begin.substr(0, 10)) + " 至 " +
+                        plat::escapeHtml(end.substr(0, 10)) + "</p>";
             body += "<p>连接 Velmora 免费无线网络并登录即可参加。</p>";
             return Response::text(simplePage(name, body), html);
         }

@@ -29,4 +29,12 @@ TEST(AsciiTextTest, OnlyAsciiLettersChangeCase) {
     EXPECT_EQ(plat::findIgnoringCase("abc", "x"), std::string::npos);
 }
 
+// What a search word or a page's text carries never becomes markup or leaves a quoted attribute.
+TEST(AsciiTextTest, EscapedHtmlKeepsTextAsText) {
+    EXPECT_EQ(plat::escapeHtml(R"(<script>"a" & 'b'</script>)"),
+              "&lt;script&gt;&quot;a&quot; &amp; &#39;b&#39;&lt;/script&gt;");
+    EXPECT_EQ(plat::escapeHtml("凯斯蒙特 &amp;"), "凯斯蒙特 &amp;amp;");
+    EXPECT_EQ(plat::escapeHtml(""), "");
+}
+
 }  // namespace
