@@ -586,9 +586,9 @@ TEST_F(WindowEndToEndTest, PasswordsTypedIntoTheChangePasswordScreenChangeIt) {
     clickOpening(plat::Screen::kWidth / 2, 64 + 10 + 96 + 3 * 44 + 20 + 22,
                  "VLMModifyPasswordViewController");
 
-    // Under the bar, three blocks of 76 points from 84 down, each a 20-point caption, a 4-point gap
+    // Under the bar, three blocks of 76 points from 20 down, each a 20-point caption, a 4-point gap
     // and a 40-point field; the 44-point button 12 below the blocks.
-    const double x = plat::Screen::kWidth / 2, field = 64 + 84 + 20 + 4 + 20;
+    const double x = plat::Screen::kWidth / 2, field = 64 + 20 + 20 + 4 + 20;
     clickExpecting(x, field, "window: text input started");
     type("velmora-demo");
     click(x, field + 76);
@@ -596,7 +596,7 @@ TEST_F(WindowEndToEndTest, PasswordsTypedIntoTheChangePasswordScreenChangeIt) {
     click(x, field + 2 * 76);
     type("kessmont-2026");
     const std::size_t alerts = count(log(), "alert: shown");
-    click(x, 64 + 84 + 3 * 76 + 12 + 22);
+    click(x, 64 + 20 + 3 * 76 + 12 + 22);
 
     // The service took the current password as typed and the new one, typed twice alike.
     EXPECT_TRUE(logShows("change password: accepted, stored with the account", 15000ms)) << log();

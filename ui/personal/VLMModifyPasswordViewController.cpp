@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr double kTop = 84, kMargin = 20, kLabelHeight = 20, kFieldHeight = 40, kBlock = 76;
+// The screen starts below its opaque bar.
+constexpr double kTop = 20, kMargin = 20, kLabelHeight = 20, kFieldHeight = 40, kBlock = 76;
 
 std::shared_ptr<plat::TextField> makePasswordField(const plat::Rect& frame) {
     auto field = std::make_shared<plat::TextField>(frame);
