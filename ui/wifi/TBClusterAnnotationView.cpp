@@ -52,13 +52,7 @@ public:
         plat::TextStyle s = style();
         s.font = fit(bounds().size, numberOfLines()).font;
         if (!plainText()) {
-            if (shadowColor) {
-                plat::TextStyle shadow = s;
-                shadow.color = *shadowColor;
-                context.drawText(attributedText(), rect.offsetBy(shadowOffset.width, shadowOffset.height),
-                                 shadow);
-            }
-            context.drawText(attributedText(), rect, s);
+            drawWithShadow(context, rect, s);
             return;
         }
         // Room around the text for the shadow's offset.
@@ -69,6 +63,17 @@ public:
     }
 
 private:
+    void drawWithShadow(plat::GraphicsContext& context, const plat::Rect& rect,
+                        const plat::TextStyle& s) const {
+        if (shadowColor) {
+            plat::TextStyle shadow = s;
+            shadow.color = *shadowColor;
+            context.drawText(attributedText(), rect.offsetBy(shadowOffset.width, shadowOffset.height),
+                             shadow);
+        }
+        context.drawText(attributedText(), rect, s);
+    }
+
     // Text with attributes of its own is measured and drawn as it is (fits and looks are kept by the
     // plain text).
     bool plainText() const { return attributedText() == plat::AttributedString(text()); }
@@ -90,14 +95,7 @@ private:
         if (auto found = looks.find(key); found != looks.end()) return found->second;
         if (looks.size() >= kMaxKept) looks.clear();
         plat::GraphicsContext context(size, scale);
-        const plat::Rect rect{margin, margin, size.width - 2 * margin, size.height - 2 * margin};
-        if (shadowColor) {
-            plat::TextStyle shadow = s;
-            shadow.color = *shadowColor;
-            context.drawText(attributedText(), rect.offsetBy(shadowOffset.width, shadowOffset.height),
-                             shadow);
-        }
-        context.drawText(attributedText(), rect, s);
+        drawWithShadow(context, {margin, margin, size.width - 2 * margin, size.height - 2 * margin}, s);
         auto look = context.makeImage();
         looks.emplace(std::move(key), look);
         return look;
