@@ -3,7 +3,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 std::shared_ptr<plat::View> loadLaunchScreen(const plat::Rect& bounds) {
     auto screen = std::make_shared<plat::View>(bounds);

@@ -8,7 +8,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Window.h"
-#include "ui/shell/VLMLaunchState.h"
+#include "ui/common/VLMLaunchState.h"
 
 class VLMRootViewController;
 

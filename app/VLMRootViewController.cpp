@@ -16,11 +16,11 @@
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/AlertController.h"
-#include "ui/shell/NavigationBarStyle.h"
-#include "ui/shell/VLMAdvertisePresenter.h"
-#include "ui/shell/VLMLaunchState.h"
-#include "ui/shell/VLMMainViewControllerV2.h"
-#include "ui/shell/VLMNavigationViewController.h"
+#include "ui/common/NavigationBarStyle.h"
+#include "ui/common/VLMAdvertisePresenter.h"
+#include "ui/common/VLMLaunchState.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/main/VLMMainViewControllerV2.h"
 
 VLMRootViewController::~VLMRootViewController() = default;
 

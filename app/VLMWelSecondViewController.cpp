@@ -1,7 +1,7 @@
 #include "app/VLMWelSecondViewController.h"
 
 #include "module/common/NotificationHelpers.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 void VLMWelSecondViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();

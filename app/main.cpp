@@ -14,8 +14,8 @@
 #include "platform/core/BuildInfo.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Shutdown.h"
-#include "platform/storage/Paths.h"
 #include "platform/ui/ApplicationMain.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "platform/ui/View.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/Scenes.h"
-#include "ui/shell/NavigationBarStyle.h"
+#include "ui/common/NavigationBarStyle.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"
 #include "ui/wifi/VLMWifiMapViewController.h"
 

@@ -27,9 +27,9 @@
 
 #include "module/resources/VLMGeoJSONSerialization.h"
 #include "module/statistics/TLStatisticsInfo.h"
+#include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/graphics/NamedImages.h"
-#include "platform/storage/Files.h"
 #include "platform/storage/Zip.h"
 #include "tools/sim/ResourceEndpoints.h"
 

@@ -1,6 +1,6 @@
 #include "captive/VLMCaptiveAuthenticator.h"
 
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 
 #include <algorithm>
 

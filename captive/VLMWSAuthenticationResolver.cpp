@@ -1,6 +1,6 @@
 #include "captive/VLMWSAuthenticationResolver.h"
 
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 
 #include "platform/text/Localization.h"
 

@@ -12,11 +12,11 @@
 
 #include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/UrlCache.h"
-#include "platform/storage/Files.h"
 #include "platform/storage/KeychainBackend.h"
-#include "platform/storage/Paths.h"
 #include "platform/storage/UserDefaults.h"
 
 namespace {

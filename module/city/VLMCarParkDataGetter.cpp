@@ -1,6 +1,6 @@
 #include "module/city/VLMCarParkDataGetter.h"
 
-#include "module/webservice/VLMLoginManager.h"
+#include "module/webservice/VLMWebserviceErrors.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"

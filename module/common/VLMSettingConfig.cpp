@@ -1,6 +1,6 @@
 #include "module/common/VLMSettingConfig.h"
 
-#include "module/webservice/VLMVersion.h"
+#include "module/common/VLMVersion.h"
 #include "platform/core/Log.h"
 #include "platform/storage/UserDefaults.h"
 

@@ -1,7 +1,7 @@
 #include "module/evaluation/VLMEvaluationDataGetter.h"
 
 #include "module/common/SafeDictionary.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"

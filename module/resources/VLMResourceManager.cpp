@@ -8,14 +8,14 @@
 #include "module/resources/VLMGeoJSONSerialization.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/DispatchQueue.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/Url.h"
-#include "platform/storage/Files.h"
 #include "platform/storage/ImageCache.h"
-#include "platform/storage/Paths.h"
 #include "platform/storage/Zip.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 
 #include "module/account/VLMUUIDManager.h"
 #include "module/common/NetworkProbes.h"
-#include "module/webservice/VLMVersion.h"
+#include "module/common/VLMVersion.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "module/common/VLMSettingConfig.h"
 #include "module/statistics/TLDeviceInformation.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/Files.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 #include "platform/storage/Zip.h"
 #include "platform/system/Application.h"
 

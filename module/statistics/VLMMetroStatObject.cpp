@@ -2,8 +2,8 @@
 
 #include "module/account/VLMAccountManager.h"
 #include "module/common/DateFormatting.h"
+#include "module/common/VLMVersion.h"
 #include "module/statistics/TLDeviceInformation.h"
-#include "module/webservice/VLMVersion.h"
 
 VLMMetroStatObject::VLMMetroStatObject()
     : start(plat::Date::now()),

@@ -1,7 +1,7 @@
 #include "module/statistics/VLMStatisticObject.h"
 
 #include "module/account/VLMUUIDManager.h"
-#include "module/webservice/VLMVersion.h"
+#include "module/common/VLMVersion.h"
 #include "platform/core/Log.h"
 #include "platform/system/Device.h"
 

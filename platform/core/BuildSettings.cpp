@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "platform/core/BuildInfo.h"
+#include "platform/core/Files.h"
 #include "platform/core/JsonAccess.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
 
 namespace plat {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/core/BuildInfo.h"
 #include "platform/core/BuildSettings.h"
-#include "platform/storage/Paths.h"
+#include "platform/core/Paths.h"
 
 namespace plat {
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <mutex>
 
 #include "platform/core/BuildInfo.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 
 namespace plat::log {
 namespace {

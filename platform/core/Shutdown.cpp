@@ -1,14 +1,43 @@
 #include "platform/core/Shutdown.h"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/net/HttpEngine.h"
 
 namespace plat {
 
+namespace {
+struct Stage {
+    std::function<void()> stop;
+    std::function<void()> resume;
+};
+struct Stages {
+    std::mutex mutex;
+    std::vector<Stage> list;
+};
+// Function-local: stages register from other units' static initialisers.
+Stages& stages() {
+    static Stages instance;
+    return instance;
+}
+std::vector<Stage> registeredStages() {
+    std::lock_guard lock(stages().mutex);
+    return stages().list;
+}
+}  // namespace
+
+bool addShutdownStage(std::function<void()> stop, std::function<void()> resume) {
+    std::lock_guard lock(stages().mutex);
+    stages().list.push_back({std::move(stop), std::move(resume)});
+    return true;
+}
+
 void shutdown() {
-    // Network first: nothing arrives for the queues afterwards.
-    HttpEngine::close();
+    // Feeding threads first: nothing arrives for the queues afterwards.
+    for (const auto& stage : registeredStages()) stage.stop();
     DispatchQueue::joinAllWorkers();
     // No worker thread runs now: the singletons go with nothing else touching them.
     resetSharedInstances();
@@ -16,7 +45,7 @@ void shutdown() {
 }
 
 void resumeAfterShutdown() {
-    HttpEngine::open();
+    for (const auto& stage : registeredStages()) stage.resume();
 }
 
 }  // namespace plat

@@ -7,13 +7,13 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/graphics/Blur.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/NamedImages.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 
 namespace plat {
 namespace {

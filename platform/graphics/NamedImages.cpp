@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/CairoText.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Screen.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 
 namespace plat {
 namespace {

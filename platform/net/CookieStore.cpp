@@ -7,13 +7,13 @@
 #include <charconv>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonAccess.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 #include "platform/storage/StoredFile.h"
 
 namespace plat {

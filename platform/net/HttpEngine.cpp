@@ -7,9 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/Shutdown.h"
 #include "platform/net/HttpSession.h"
-#include "platform/storage/Files.h"
 
 namespace plat {
 namespace {
@@ -133,6 +134,11 @@ void HttpEngine::open() {
     std::lock_guard lock(slot().mutex);
     slot().closed = false;
 }
+
+namespace {
+// The network thread stops before the worker queues are joined at shutdown.
+[[maybe_unused]] const bool registeredForShutdown = addShutdownStage(&HttpEngine::close, &HttpEngine::open);
+}  // namespace
 
 HttpEngine::HttpEngine() {
     static std::once_flag once;

@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "platform/core/BuildSettings.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
 
 namespace plat {
 namespace fs = std::filesystem;

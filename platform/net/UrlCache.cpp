@@ -9,13 +9,13 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
+#include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonAccess.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 
 namespace plat {
 namespace fs = std::filesystem;

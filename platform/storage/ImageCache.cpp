@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 #include "platform/text/Crypto.h"
 
 namespace plat {

@@ -6,9 +6,9 @@
 #include "platform/core/BuildInfo.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/KeychainBackend.h"
-#include "platform/storage/Paths.h"
 
 namespace plat {
 namespace {

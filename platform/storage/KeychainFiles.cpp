@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonAccess.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Paths.h"
 #include "platform/storage/KeychainBackend.h"
-#include "platform/storage/Paths.h"
 #include "platform/storage/StoredFile.h"
 #include "platform/text/Crypto.h"
 

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Files.h"
 
 namespace plat::stored {
 namespace fs = std::filesystem;

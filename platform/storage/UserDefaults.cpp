@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/Files.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 #include "platform/storage/StoredFile.h"
 #include "platform/text/Crypto.h"
 #include "platform/text/TextValue.h"

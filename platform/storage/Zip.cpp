@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 
 namespace plat {
 namespace {

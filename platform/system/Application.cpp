@@ -12,9 +12,6 @@
 #include "platform/core/SharedInstance.h"
 #include "platform/text/AsciiText.h"
 #include "platform/text/Localization.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Toast.h"
-#include "platform/ui/Window.h"
 
 namespace plat {
 namespace {
@@ -28,9 +25,17 @@ std::string loggable(const std::string& url) {
     return url.substr(0, url.find_first_of("?#"));
 }
 
+struct WindowHooks {
+    ApplicationCore::NoticePresenter presenter;
+    ApplicationCore::RemoteControlReceiver receiver;
+};
+WindowHooks& windowHooks() {
+    static WindowHooks hooks;
+    return hooks;
+}
+
 void showCannotOpen() {
-    auto window = Application::sharedApplication().keyWindow();
-    if (window) Toast::show(localized("url_cannot_open"), window, Seconds(2));
+    ApplicationCore::showNotice(localized("url_cannot_open"));
 }
 
 // Starts `command` with `url` appended and does not wait for it: GLib reaps the child itself.
@@ -51,6 +56,20 @@ bool spawnOpener(const std::vector<std::string>& command, const std::string& url
 }
 
 }  // namespace
+
+bool ApplicationCore::setWindowHooks(NoticePresenter presenter, RemoteControlReceiver receiver) {
+    windowHooks() = {std::move(presenter), std::move(receiver)};
+    return true;
+}
+
+void ApplicationCore::showNotice(const std::string& message) {
+    if (windowHooks().presenter) windowHooks().presenter(message);
+}
+
+void ApplicationCore::receiveRemoteControl(const RemoteControlEvent& event) {
+    ASSERT_MAIN_THREAD();
+    if (windowHooks().receiver) windowHooks().receiver(event);
+}
 
 ApplicationCore& ApplicationCore::shared() {
     return sharedInstance<ApplicationCore>();

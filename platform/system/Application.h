@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,8 +23,25 @@ inline constexpr const char* kApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
+// A remote-control event of the audio session: type 2 is remote control, subtypes 100 play, 101 pause,
+// 102 stop, 103 toggle, 104 next track, 105 previous track.
+struct RemoteControlEvent {
+    int type = 0;
+    int subtype = 0;
+};
+
 class ApplicationCore {
 public:
+    // What the windowed application above does for the system side: show a short message in the key
+    // window, hand a remote-control event to the application's delegate. Set once, at its static
+    // initialisation; until then both do nothing (no window, no delegate).
+    using NoticePresenter = std::function<void(const std::string& message)>;
+    using RemoteControlReceiver = std::function<void(const RemoteControlEvent&)>;
+    static bool setWindowHooks(NoticePresenter presenter, RemoteControlReceiver receiver);
+    static void showNotice(const std::string& message);
+    // Main loop only.
+    static void receiveRemoteControl(const RemoteControlEvent& event);
+
     enum class State { Active, Inactive, Background };
 
     static ApplicationCore& shared();

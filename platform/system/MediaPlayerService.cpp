@@ -12,8 +12,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ApplicationDelegate.h"
+#include "platform/system/Application.h"
 
 namespace plat {
 namespace {
@@ -130,8 +129,7 @@ GVariant* metadataVariant(const std::optional<MediaMetadata>& metadata) {
 }
 
 void deliver(int subtype) {
-    if (auto delegate = Application::sharedApplication().delegate())
-        delegate->remoteControlReceivedWithEvent(RemoteControlEvent{kRemoteControl, subtype});
+    ApplicationCore::receiveRemoteControl(RemoteControlEvent{kRemoteControl, subtype});
 }
 
 }  // namespace

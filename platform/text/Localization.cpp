@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 
 namespace plat {
 namespace {

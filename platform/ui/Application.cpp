@@ -5,9 +5,23 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
+
+namespace {
+// The system side reaches the windows and the delegate through these.
+[[maybe_unused]] const bool hooked = ApplicationCore::setWindowHooks(
+    [](const std::string& message) {
+        if (auto window = Application::sharedApplication().keyWindow())
+            Toast::show(message, window, Seconds(2));
+    },
+    [](const RemoteControlEvent& event) {
+        if (auto delegate = Application::sharedApplication().delegate())
+            delegate->remoteControlReceivedWithEvent(event);
+    });
+}  // namespace
 
 Application& Application::sharedApplication() {
     return sharedInstance<Application>();

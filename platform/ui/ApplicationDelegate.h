@@ -5,17 +5,11 @@
 #include "platform/core/Data.h"
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
+#include "platform/system/Application.h"
 
 namespace plat {
 
 class Application;
-
-// A remote-control event of the audio session: type 2 is remote control, subtypes 100 play, 101 pause,
-// 102 stop, 103 toggle, 104 next track, 105 previous track.
-struct RemoteControlEvent {
-    int type = 0;
-    int subtype = 0;
-};
 
 // Launch options: an object whose member "remoteNotification" holds a push payload the application was
 // launched with.

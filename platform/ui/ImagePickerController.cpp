@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/core/Paths.h"
 #include "platform/core/WeakSelf.h"
-#include "platform/storage/Paths.h"
 #include "platform/text/AsciiText.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"

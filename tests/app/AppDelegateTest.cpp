@@ -8,13 +8,13 @@
 #include "app/VLMWelSecondViewController.h"
 #include "app/VLMWelcomeScreenViewController.h"
 #include "captive/VLMCaptiveAuthenticator.h"
+#include "module/common/VLMVersion.h"
 #include "module/fm/VLMFMPlayerManager.h"
 #include "module/fm/VLMFmDataGetter.h"
 #include "module/statistics/TLStatistics.h"
 #include "module/statistics/UsageReport.h"
 #include "module/webservice/PushService.h"
 #include "module/webservice/VLMDeviceTokenManager.h"
-#include "module/webservice/VLMVersion.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/ClockAudioPlayer.h"
 #include "platform/system/CaptiveNetwork.h"
@@ -22,12 +22,12 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/AppTestSupport.h"
+#include "ui/main/VLMMainContentViewController.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
 #include "ui/portal/VLMDistrictsViewController.h"
 #include "ui/portal/VLMPortalContainerViewController.h"
 #include "ui/portal/VLMPortalLinks.h"
-#include "ui/shell/VLMMainContentViewController.h"
 
 namespace {
 

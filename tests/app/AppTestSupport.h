@@ -22,8 +22,8 @@
 #include "tests/support/SimFixture.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/WebService.h"
-#include "ui/shell/VLMAdvertisePresenter.h"
-#include "ui/shell/VLMMainViewControllerV2.h"
+#include "ui/common/VLMAdvertisePresenter.h"
+#include "ui/main/VLMMainViewControllerV2.h"
 #include "ui/wifi/VLMAuthenticatingView.h"
 #include "ui/wifi/VLMConnectionViewController.h"
 

@@ -19,11 +19,11 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/AppTestSupport.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/main/VLMMainContentViewController.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMMainContentViewController.h"
-#include "ui/shell/VLMNavigationViewController.h"
 
 namespace {
 

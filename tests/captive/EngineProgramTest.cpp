@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/captive/CaptiveTestSupport.h"
 
 extern char** environ;

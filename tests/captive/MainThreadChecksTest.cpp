@@ -8,7 +8,7 @@
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMCaptiveAuthenticator.h"
 #include "captive/VLMEvaluationDetector.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace vtest {

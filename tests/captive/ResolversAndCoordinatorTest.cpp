@@ -10,7 +10,7 @@
 #include "captive/VLMPasswordResultResolver.h"
 #include "captive/VLMWSAuthenticationResolver.h"
 #include "module/account/VLMAuthResultInfo.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "platform/text/Localization.h"
 #include "tests/support/PlatformFixture.h"
 

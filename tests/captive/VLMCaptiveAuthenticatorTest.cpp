@@ -9,7 +9,7 @@
 #include "captive/VLMCaptiveAuthenticator.h"
 #include "captive/VLMCaptivePasswordGetter.h"
 #include "module/account/VLMAccountManager.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/NetworkStatus.h"

@@ -8,7 +8,7 @@
 
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMEvaluationDetector.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Screen.h"
-#include "platform/storage/Files.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/core/BuildSettings.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/sim/SimulatorFixture.h"
 #include "tests/support/FolderWatch.h"
 #include "tools/sim/WebService.h"

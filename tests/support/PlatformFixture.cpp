@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "platform/core/BuildSettings.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/core/Shutdown.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 #include "platform/system/Application.h"
 #include "platform/system/Location.h"
 #include "platform/ui/NavigationBar.h"

@@ -8,8 +8,8 @@
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
 
 namespace vtest {
 

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "platform/core/BuildSettings.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/CityFeedEndpoints.h"

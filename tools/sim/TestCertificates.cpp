@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 
 namespace sim {
 namespace {

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/EvaluationEndpoints.h"

@@ -3,7 +3,7 @@
 #include "platform/ui/NavigationController.h"
 #include "tools/sim/WebPages.h"
 #include "tools/snapshot/WebPageSnapshot.h"
-#include "ui/shell/VLMAdDetailViewController.h"
+#include "ui/common/VLMAdDetailViewController.h"
 
 bool writeAdDetailSnapshot(const std::string& path) {
     return writeSimulatorSnapshot(path, [](plat::Window& window) {

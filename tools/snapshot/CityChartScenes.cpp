@@ -10,8 +10,8 @@
 #include "tools/snapshot/LiveWorld.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/city/VLMWeatherDetailViewController.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
 
 namespace scenes {
 

@@ -11,8 +11,8 @@
 #include "ui/city/VLMCarparkOrderViewController.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/city/VLMTrafficViewController.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
 
 namespace scenes {
 

@@ -15,8 +15,8 @@
 #include "ui/city/VLMAQISiteView.h"
 #include "ui/city/VLMAQIView.h"
 #include "ui/city/VLMKessmontViewController.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
 
 namespace scenes {
 

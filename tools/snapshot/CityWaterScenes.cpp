@@ -11,8 +11,8 @@
 #include "ui/city/VLMRiversLocationViewController.h"
 #include "ui/city/VLMRiversMapViewController.h"
 #include "ui/city/VLMWaterListViewController.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
 
 namespace scenes {
 

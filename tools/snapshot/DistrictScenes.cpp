@@ -5,15 +5,15 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "tools/snapshot/LiveWorld.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
+#include "ui/main/VLMBottomBar.h"
+#include "ui/main/VLMMainContentViewController.h"
 #include "ui/portal/VLMDVKCreativityListViewController.h"
 #include "ui/portal/VLMDistrictsViewController.h"
 #include "ui/portal/VLMDrovankViewController.h"
 #include "ui/portal/VLMHotMovieViews.h"
 #include "ui/portal/VLMShenghuoViewController.h"
-#include "ui/shell/VLMBottomBar.h"
-#include "ui/shell/VLMMainContentViewController.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
 
 namespace scenes {
 

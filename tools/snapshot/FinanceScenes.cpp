@@ -7,11 +7,11 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 #include "tools/snapshot/LiveWorld.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
 #include "ui/finance/VLMFinanceListViewControllers.h"
 #include "ui/finance/VLMFinanceViewController.h"
-#include "ui/shell/VLMMainContentViewController.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/main/VLMMainContentViewController.h"
 
 namespace scenes {
 

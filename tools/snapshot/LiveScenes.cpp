@@ -5,11 +5,11 @@
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/WebService.h"
 #include "tools/snapshot/LiveWorld.h"
-#include "ui/shell/VLMActivityTempViewController.h"
-#include "ui/shell/VLMAdvertisePresenter.h"
-#include "ui/shell/VLMBottomBar.h"
-#include "ui/shell/VLMPromotionTableViewCellNew.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMActivityTempViewController.h"
+#include "ui/common/VLMAdvertisePresenter.h"
+#include "ui/common/VLMPromotionTableViewCellNew.h"
+#include "ui/common/VLMViewController.h"
+#include "ui/main/VLMBottomBar.h"
 
 namespace scenes {
 

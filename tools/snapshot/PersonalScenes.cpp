@@ -6,13 +6,15 @@
 #include "module/devices/VLMDeviceManager.h"
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/devices/VLMUserManager.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/WebService.h"
 #include "tools/snapshot/LiveWorld.h"
+#include "ui/common/VLMViewController.h"
+#include "ui/main/VLMBottomBar.h"
 #include "ui/personal/VLMAboutTableViewController.h"
 #include "ui/personal/VLMAchieveViewController.h"
 #include "ui/personal/VLMAvatarTableViewCell.h"
@@ -25,8 +27,6 @@
 #include "ui/personal/VLMProfileSettingViewControllers.h"
 #include "ui/personal/VLMRebootViewController.h"
 #include "ui/personal/VLMSettingViewController.h"
-#include "ui/shell/VLMBottomBar.h"
-#include "ui/shell/VLMViewController.h"
 
 namespace scenes {
 namespace {

@@ -9,14 +9,14 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "tools/snapshot/LiveWorld.h"
+#include "ui/common/VLMViewController.h"
+#include "ui/main/VLMBottomBar.h"
 #include "ui/portal/VLMDistrictsViewController.h"
 #include "ui/portal/VLMPortalContainerViewController.h"
 #include "ui/portal/VLMPortalContentViewController.h"
 #include "ui/portal/VLMPortalDetailViewController.h"
 #include "ui/portal/VLMPortalListViewController.h"
 #include "ui/portal/VLMPortalSubmenuViewController.h"
-#include "ui/shell/VLMBottomBar.h"
-#include "ui/shell/VLMViewController.h"
 
 namespace scenes {
 

@@ -3,10 +3,10 @@
 #include "module/portal/VLMTourDataGetter.h"
 #include "platform/ui/Renderer.h"
 #include "tools/snapshot/LiveWorld.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
 #include "ui/portal/VLMDrovankTourShowDetailViewController.h"
 #include "ui/portal/VLMDrovankTourViewController.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
 
 namespace scenes {
 

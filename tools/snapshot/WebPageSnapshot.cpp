@@ -10,8 +10,8 @@
 #include "platform/ui/Renderer.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebPages.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMWebContentViewController.h"
 
 bool writeSimulatorSnapshot(const std::string& path, const SimulatorScene& scene) {
     namespace fs = std::filesystem;

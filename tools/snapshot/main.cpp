@@ -40,7 +40,7 @@
 #include "tools/snapshot/Scenes.h"
 #include "tools/snapshot/TourismScenes.h"
 #include "tools/snapshot/WebPageSnapshot.h"
-#include "ui/shell/NavigationBarStyle.h"
+#include "ui/common/NavigationBarStyle.h"
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";

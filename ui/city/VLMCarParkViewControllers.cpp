@@ -6,8 +6,8 @@
 #include "platform/ui/Layer.h"
 #include "ui/city/VLMCarparkOrderViewController.h"
 #include "ui/city/VLMCityViews.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMBorderLines.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMBorderLines.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ private:
 std::shared_ptr<plat::View> makeTab(const std::string& title, const plat::Color& color) {
     auto tab = std::make_shared<plat::View>();
     tab->setBackgroundColor(paletteWhiteColor());
-    auto label = vlm_cityLabel(16, color, true, plat::TextAlignment::Center);
+    auto label = vlm_label(16, color, true, plat::TextAlignment::Center);
     label->setText(title);
     label->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
     tab->addSubview(label);
@@ -89,11 +89,11 @@ VLMCarParkInfoTableViewCell::VLMCarParkInfoTableViewCell(const std::string& reus
 std::shared_ptr<VLMCarParkInfoTableViewCell> VLMCarParkInfoTableViewCell::loadFromNib(
     const std::string& reuseIdentifier) {
     auto cell = std::make_shared<VLMCarParkInfoTableViewCell>(reuseIdentifier);
-    cell->nameLabel = vlm_cityLabel(15, paletteDarkTextColor());
+    cell->nameLabel = vlm_label(15, paletteDarkTextColor());
     cell->nameLabel->setText("望澜广场地下停车场");
-    cell->addressLabel = vlm_cityLabel(12, paletteLightTextColor());
+    cell->addressLabel = vlm_label(12, paletteLightTextColor());
     cell->addressLabel->setText("望澜路120号");
-    cell->numberLabel = vlm_cityLabel(14, paletteVioletColor(), true, plat::TextAlignment::Center);
+    cell->numberLabel = vlm_label(14, paletteVioletColor(), true, plat::TextAlignment::Center);
     cell->numberLabel->setText("48");
     cell->sizeConstraint = plat::LayoutConstraint::withConstant(36, "size");
     for (const auto& label : {cell->nameLabel, cell->addressLabel, cell->numberLabel})

@@ -9,8 +9,8 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
-#include "ui/shell/VLMBorderLines.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMBorderLines.h"
+#include "ui/common/VLMViewController.h"
 
 // The car-park screen: two tabs, the car-park list and the booking page, each made anew when its tab
 // is chosen.

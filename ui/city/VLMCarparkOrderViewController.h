@@ -11,7 +11,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
-#include "ui/shell/VLMKeyboardLift.h"
+#include "ui/common/VLMKeyboardLift.h"
 
 // The pieces of the car-park booking: the booking page, the plate-prefix picker it opens and the
 // success page. The booking has no data source: its figures are fixed and no order is sent.

@@ -4,7 +4,7 @@
 
 #include "module/city/VLMAQIDataGetter.h"
 #include "module/city/VLMTrafficDataGetter.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 plat::Color roadColor(const VLMTrafficInfo& info) {
     switch (info.level()) {

@@ -20,9 +20,9 @@
 #include "ui/city/VLMCityColors.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/city/VLMTileDataSources.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMViewController.h"
+#include "ui/common/VLMWebContentViewController.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ std::string issueLine(const VLMLotteryBase& draw) {
 
 // A frame caption over a card's value.
 LabelPtr caption(const std::string& text, plat::TextAlignment alignment = plat::TextAlignment::Left) {
-    auto label = vlm_cityLabel(12, paletteLightTextColor(), false, alignment);
+    auto label = vlm_label(12, paletteLightTextColor(), false, alignment);
     label->setText(text);
     return label;
 }
@@ -99,7 +99,7 @@ std::shared_ptr<plat::View> makeLogo(const std::string& icon, const std::string&
     auto image = std::make_shared<plat::ImageView>(plat::Image::named(icon));
     image->contentMode = plat::ContentMode::Center;
     image->tag = 1;
-    auto label = vlm_cityLabel(13, color, true, plat::TextAlignment::Center);
+    auto label = vlm_label(13, color, true, plat::TextAlignment::Center);
     label->setText(name);
     label->setNumberOfLines(2);
     label->tag = 2;
@@ -179,9 +179,9 @@ void VLMOilDetailCollectionViewCell::onLogoViewPressed() {
 void VLMStockDetailCollectionViewCell::buildInterface() {
     container = std::make_shared<plat::View>();
     container->setBackgroundColor(paletteWhiteColor());
-    titleLabel = vlm_cityLabel(15, paletteDarkTextColor(), true);
+    titleLabel = vlm_label(15, paletteDarkTextColor(), true);
     titleLabel->setText(plat::localized("kmx"));
-    changeLabel = vlm_cityLabel(18, paletteThemeRedColor(), true, plat::TextAlignment::Right);
+    changeLabel = vlm_label(18, paletteThemeRedColor(), true, plat::TextAlignment::Right);
     jinkaiLabel = countingLabel(17, paletteDarkTextColor());
     zuoshouLabel = countingLabel(17, paletteDarkTextColor());
     zuigaoLabel = countingLabel(17, paletteDarkTextColor());
@@ -254,15 +254,15 @@ void VLMTrafficDetailCollectionViewCell::buildInterface() {
     auto mapIcon = std::make_shared<plat::ImageView>(plat::Image::named("icon_traffic"));
     mapIcon->contentMode = plat::ContentMode::Center;
     mapIcon->tag = 1;
-    mapLabel = vlm_cityLabel(13, paletteGreenColor(), true, plat::TextAlignment::Center);
+    mapLabel = vlm_label(13, paletteGreenColor(), true, plat::TextAlignment::Center);
     mapLabel->setText("实时路况");
     mapLabel->tag = 2;
     mapView->addSubview(mapIcon);
     mapView->addSubview(mapLabel);
     for (auto* label : {&roadOneNameLabel, &roadTwoNameLabel, &roadThrNameLabel})
-        *label = vlm_cityLabel(15, paletteDarkTextColor());
+        *label = vlm_label(15, paletteDarkTextColor());
     for (auto* label : {&roadOneStatusLabel, &roadTwoStatusLabel, &roadThrStatusLabel})
-        *label = vlm_cityLabel(15, paletteGreenColor(), true, plat::TextAlignment::Right);
+        *label = vlm_label(15, paletteGreenColor(), true, plat::TextAlignment::Right);
     contentView()->addSubview(container);
     addAll(*container, {mapView, roadOneNameLabel, roadOneStatusLabel, roadTwoNameLabel, roadTwoStatusLabel,
                         roadThrNameLabel, roadThrStatusLabel});
@@ -351,18 +351,18 @@ void VLMRoadClosureDetailCollectionViewCell::buildInterface() {
     container->setBackgroundColor(paletteWhiteColor());
     headView = std::make_shared<plat::View>();
     headView->setBackgroundColor(paletteThemeRedColor().withAlpha(0.1));
-    headLabel = vlm_cityLabel(15, paletteThemeRedColor(), true);
+    headLabel = vlm_label(15, paletteThemeRedColor(), true);
     headLabel->setText("高架封路");
-    moreLabel = vlm_cityLabel(13, paletteGrayTextColor(), false, plat::TextAlignment::Right);
+    moreLabel = vlm_label(13, paletteGrayTextColor(), false, plat::TextAlignment::Right);
     moreLabel->setText(plat::localized("road_closure_more") + " >");
     headView->addSubview(headLabel);
     headView->addSubview(moreLabel);
     for (auto* label : {&firstRoadName, &secondRoadName, &thirdRoadName})
-        *label = vlm_cityLabel(14, paletteDarkTextColor(), true);
+        *label = vlm_label(14, paletteDarkTextColor(), true);
     for (auto* label : {&firstRoadSide, &secondRoadSide, &thirdRoadSide})
-        *label = vlm_cityLabel(13, paletteThemeRedColor());
+        *label = vlm_label(13, paletteThemeRedColor());
     for (auto* label : {&firstRoadPart, &secondRoadPart, &thirdRoadPart}) {
-        *label = vlm_cityLabel(12, paletteGrayTextColor());
+        *label = vlm_label(12, paletteGrayTextColor());
         (*label)->setNumberOfLines(3);
     }
     contentView()->addSubview(container);
@@ -422,9 +422,9 @@ void VLMPlateDetailCollectionViewCell::buildInterface() {
     logoView = makeLogo("icon_plate_prices", plat::localized("plate_price_alerts"), paletteBlueColor());
     container = std::make_shared<plat::View>();
     container->setBackgroundColor(paletteWhiteColor());
-    leftTitleLabel = vlm_cityLabel(13, paletteGrayTextColor());
-    rightTitleLabel = vlm_cityLabel(13, paletteGrayTextColor());
-    timeLabel = vlm_cityLabel(12, paletteLightTextColor());
+    leftTitleLabel = vlm_label(13, paletteGrayTextColor());
+    rightTitleLabel = vlm_label(13, paletteGrayTextColor());
+    timeLabel = vlm_label(12, paletteLightTextColor());
     minLabel = countingLabel(24, paletteDarkTextColor(), true);
     avgLabel = countingLabel(12, paletteGrayTextColor());
     onRateLabel = countingLabel(12, paletteGrayTextColor());
@@ -527,9 +527,9 @@ void VLMLifeDetailCollectionViewCell::buildInterface() {
     logoView->contentMode = plat::ContentMode::Center;
     logoView->setBackgroundColor(paletteVioletColor().withAlpha(0.12));
     for (auto* label : {&leftTopNameLabel, &rightTopNameLabel, &leftBotNameLabel, &rightBotNameLabel})
-        *label = vlm_cityLabel(15, paletteDarkTextColor(), true);
+        *label = vlm_label(15, paletteDarkTextColor(), true);
     for (auto* label : {&leftTopGradeLabel, &rightTopGradeLabel, &leftBotGradeLabel, &rightBotGradeLabel})
-        *label = vlm_cityLabel(12, paletteLightTextColor());
+        *label = vlm_label(12, paletteLightTextColor());
     for (auto* label : {&leftTopValueLabel, &rightTopValueLabel, &leftBotValueLabel, &rightBotValueLabel})
         *label = countingLabel(18, paletteDarkTextColor(), true, plat::TextAlignment::Right);
     contentView()->addSubview(containerView);
@@ -615,21 +615,21 @@ void VLMLotteryDetailCollectionViewCell::buildInterface() {
     container = std::make_shared<plat::View>();
     container->setBackgroundColor(paletteWhiteColor());
     seeMoreView = std::make_shared<plat::View>();
-    seeMoreLabel = vlm_cityLabel(13, paletteOrangeColor(), false, plat::TextAlignment::Right);
+    seeMoreLabel = vlm_label(13, paletteOrangeColor(), false, plat::TextAlignment::Right);
     seeMoreLabel->setText(plat::localized("lottery_see_more") + " >");
     seeMoreView->addSubview(seeMoreLabel);
-    ssqLabel = vlm_cityLabel(14, paletteDarkTextColor(), true);
+    ssqLabel = vlm_label(14, paletteDarkTextColor(), true);
     ssqLabel->setText("双色球");
-    qlcLabel = vlm_cityLabel(14, paletteDarkTextColor(), true);
+    qlcLabel = vlm_label(14, paletteDarkTextColor(), true);
     qlcLabel->setText("七乐彩");
-    fucaiLabel = vlm_cityLabel(14, paletteDarkTextColor(), true);
+    fucaiLabel = vlm_label(14, paletteDarkTextColor(), true);
     fucaiLabel->setText("福彩3D");
     for (auto* label : {&ssqIssueLabel, &qlcIssueLabel, &fucaiIssueLabel})
-        *label = vlm_cityLabel(12, paletteLightTextColor());
+        *label = vlm_label(12, paletteLightTextColor());
     for (auto* label : {&ssqALabel, &ssqBLabel, &ssqCLabel, &ssqDLabel, &ssqELabel, &ssqFLabel, &ssqBlueLabel,
                         &qlcALabel, &qlcBLabel, &qlcCLabel, &qlcDLabel, &qlcELabel, &qlcFLabel, &qlcGLabel,
                         &qlcBlueLabel, &fucaiALabel, &fucaiBLabel, &fucaiCLabel})
-        *label = vlm_cityLabel(12, paletteDarkTextColor(), false, plat::TextAlignment::Center);
+        *label = vlm_label(12, paletteDarkTextColor(), false, plat::TextAlignment::Center);
     contentView()->addSubview(container);
     addAll(*container, {seeMoreView, ssqLabel, qlcLabel, fucaiLabel, ssqIssueLabel, qlcIssueLabel,
                         fucaiIssueLabel, ssqBlueLabel, qlcBlueLabel});
@@ -739,15 +739,15 @@ VLMSportsDetailAltCollectionViewCell::comingRows() const {
 void VLMSportsDetailAltCollectionViewCell::buildInterface() {
     container = std::make_shared<plat::View>();
     container->setBackgroundColor(paletteWhiteColor());
-    leftTitleLabel = vlm_cityLabel(13, paletteIndigoColor(), true);
+    leftTitleLabel = vlm_label(13, paletteIndigoColor(), true);
     leftTitleLabel->setText("本轮赛果");
-    rightTitleLabel = vlm_cityLabel(13, paletteIndigoColor(), true);
+    rightTitleLabel = vlm_label(13, paletteIndigoColor(), true);
     rightTitleLabel->setText("下轮赛程");
     contentView()->addSubview(container);
     addAll(*container, {leftTitleLabel, rightTitleLabel});
     const auto add = [&](LabelPtr& label, double size, const plat::Color& color,
                          plat::TextAlignment alignment) {
-        label = vlm_cityLabel(size, color, false, alignment);
+        label = vlm_label(size, color, false, alignment);
         container->addSubview(label);
     };
     for (auto* row : {&leftFirstDateLabel, &leftSecDateLabel, &leftThirDateLabel, &rightFirstDateLabel,
@@ -827,13 +827,13 @@ void VLMSportsDetailAltCollectionViewCell::updateSports() {
 void VLMRiversDetailCollectionViewCell::buildInterface() {
     container = std::make_shared<plat::View>();
     container->setBackgroundColor(paletteWhiteColor());
-    titleLabel = vlm_cityLabel(14, paletteBlueColor(), true);
+    titleLabel = vlm_label(14, paletteBlueColor(), true);
     titleLabel->setText(plat::localized("water_quality"));
     for (auto* label : {&firstNameLabel, &secondNameLabel, &thirdNameLabel})
-        *label = vlm_cityLabel(13, paletteDarkTextColor(), false, plat::TextAlignment::Center);
+        *label = vlm_label(13, paletteDarkTextColor(), false, plat::TextAlignment::Center);
     for (auto* label : {&firstValueLabel, &secondValueLabel, &thirdValueLabel})
-        *label = vlm_cityLabel(22, paletteLightTextColor(), true, plat::TextAlignment::Center);
-    updateTimeLabel = vlm_cityLabel(12, paletteLightTextColor(), false, plat::TextAlignment::Right);
+        *label = vlm_label(22, paletteLightTextColor(), true, plat::TextAlignment::Center);
+    updateTimeLabel = vlm_label(12, paletteLightTextColor(), false, plat::TextAlignment::Right);
     contentView()->addSubview(container);
     addAll(*container, {titleLabel, firstNameLabel, secondNameLabel, thirdNameLabel, firstValueLabel,
                         secondValueLabel, thirdValueLabel, updateTimeLabel});
@@ -896,7 +896,7 @@ void VLMSportsDetailCollectionViewCell::buildInterface() {
           &rightFirstDateLabel, &rightFirstHomeLabel, &rightFirstAwayLabel, &rightSecDateLabel,
           &rightSecHomeLabel,   &rightSecAwayLabel,   &rightThirDateLabel,  &rightThirHomeLabel,
           &rightThirAwayLabel}) {
-        *label = vlm_cityLabel(12, paletteDarkTextColor());
+        *label = vlm_label(12, paletteDarkTextColor());
         container->addSubview(*label);
     }
 }

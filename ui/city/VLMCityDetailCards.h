@@ -6,8 +6,8 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "ui/shell/VLMCollectionViewCell.h"
-#include "ui/shell/VLMCountingLabel.h"
+#include "ui/common/VLMCollectionViewCell.h"
+#include "ui/common/VLMCountingLabel.h"
 
 class VLMViewController;
 

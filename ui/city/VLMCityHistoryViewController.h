@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/Callback.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMViewController.h"
 
 // A screen that charts a feed's history: drawn from the URL cache's answer when it loads and again
 // from the network each time it shows, and counted as a page view while visible.

@@ -7,7 +7,7 @@
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "ui/city/VLMCityTableCells.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/core/WeakSelf.h"
 #include "platform/ui/TableView.h"
 #include "ui/city/VLMCityListTable.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMViewController.h"
 
 // The full-screen lists the dashboard's lottery and road-closure cards push. Rows read the feed's
 // stored values when they are drawn; a feed answer that arrives while the list is shown reloads it.

@@ -4,13 +4,13 @@
 
 #include "module/city/VLMLotteryDataGetter.h"
 #include "ui/city/VLMCityViews.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 
 std::shared_ptr<plat::Label> addLabel(plat::TableViewCell& cell, double size, const plat::Color& color,
                                       plat::TextAlignment alignment = plat::TextAlignment::Left) {
-    auto label = vlm_cityLabel(size, color, false, alignment);
+    auto label = vlm_label(size, color, false, alignment);
     cell.contentView()->addSubview(label);
     return label;
 }

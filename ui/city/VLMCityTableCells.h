@@ -8,7 +8,7 @@
 #include "module/city/VLMFoodPriceDataGetter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
-#include "ui/shell/VLMCircleLabel.h"
+#include "ui/common/VLMCircleLabel.h"
 
 // Rows of the city list screens. Each fills every field it shows each time it is filled.
 

@@ -2,8 +2,8 @@
 
 #include "platform/text/Date.h"
 #include "ui/city/VLMWeatherParser.h"
-#include "ui/shell/BezierPathExtension.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/BezierPathExtension.h"
+#include "ui/common/Palette.h"
 
 std::string vlm_degreesText(double temperature) {
     return vlm_chartWholeNumber(temperature) + "°";

@@ -8,8 +8,8 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
 #include "ui/city/VLMCityViews.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMNavigationBar.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMNavigationBar.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void VLMGasTrendViewController::buildLayout() {
     for (const Grade& grade : grades) {
         auto chart = std::make_shared<VLMSingleChartView>();
         chart->setBackgroundColor(paletteWhiteColor());
-        auto caption = vlm_cityLabel(15, paletteWhiteColor(), true, plat::TextAlignment::Center);
+        auto caption = vlm_label(15, paletteWhiteColor(), true, plat::TextAlignment::Center);
         caption->setText(grade.caption);
         caption->setBackgroundColor(grade.colour);
         view()->addSubview(chart);
@@ -124,7 +124,7 @@ void VLMGasTrendViewController::onChartDrawedWithPositions(const std::vector<pla
         const plat::Date date = *timeLine[i];
         char text[16];
         std::snprintf(text, sizeof text, "%02d.%02d", month(date), day(date));
-        auto dateLabel = vlm_cityLabel(13, paletteDarkTextColor());
+        auto dateLabel = vlm_label(13, paletteDarkTextColor());
         dateLabel->setText(text);
         dateLabel->sizeToFit();
         const double height = dateLabel->frame().height();
@@ -132,7 +132,7 @@ void VLMGasTrendViewController::onChartDrawedWithPositions(const std::vector<pla
         strip->addSubview(dateLabel);
         if (lastYear != year(date)) {
             lastYear = year(date);
-            auto yearLabel = vlm_cityLabel(15, paletteGrayTextColor());
+            auto yearLabel = vlm_label(15, paletteGrayTextColor());
             yearLabel->setText(std::to_string(*lastYear));
             yearLabel->sizeToFit();
             const plat::Rect under = dateLabel->frame();

@@ -2,7 +2,7 @@
 
 #include "platform/ui/Layer.h"
 #include "ui/city/VLMCityViews.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 void VLMIndexTemplateCollectionViewCell::buildInterface() {
     setBackgroundColor(paletteWhiteColor());
@@ -11,12 +11,12 @@ void VLMIndexTemplateCollectionViewCell::buildInterface() {
     titleImageView->contentMode = plat::ContentMode::Center;
     titleImageView->layer()->cornerRadius = 4;
     titleImageView->setClipsToBounds(true);
-    titleLabel = vlm_cityLabel(14, paletteDarkTextColor());
-    valueLabel = vlm_cityLabel(22, paletteDarkTextColor(), true, plat::TextAlignment::Center);
+    titleLabel = vlm_label(14, paletteDarkTextColor());
+    valueLabel = vlm_label(22, paletteDarkTextColor(), true, plat::TextAlignment::Center);
     valueLabel->adjustsFontSizeToFitWidth = true;
     valueLabel->minimumScaleFactor = 0.6;
-    leftDetailLabel = vlm_cityLabel(12, paletteLightTextColor());
-    rightDetailLabel = vlm_cityLabel(12, paletteLightTextColor(), false, plat::TextAlignment::Right);
+    leftDetailLabel = vlm_label(12, paletteLightTextColor());
+    rightDetailLabel = vlm_label(12, paletteLightTextColor(), false, plat::TextAlignment::Right);
     rightImageView = std::make_shared<plat::ImageView>();
     rightImageView->contentMode = plat::ContentMode::Center;
     selectedIndicator = std::make_shared<plat::View>();

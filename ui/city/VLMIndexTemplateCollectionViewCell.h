@@ -5,7 +5,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "ui/city/VLMIndexTemplateDataSource.h"
-#include "ui/shell/VLMCollectionViewCell.h"
+#include "ui/common/VLMCollectionViewCell.h"
 
 // The dashboard's tile: a title with its icon, a value in the value colour, and a detail at either
 // side (an image in place of the right one when the source gives one). Every update writes every

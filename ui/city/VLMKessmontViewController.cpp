@@ -28,10 +28,10 @@
 #include "ui/city/VLMStockDataSource.h"
 #include "ui/city/VLMTileDataSources.h"
 #include "ui/city/VLMWeatherCollectionViewCell.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMCollectionViewHeader.h"
-#include "ui/shell/VLMInlineCards.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMCollectionViewHeader.h"
+#include "ui/common/VLMInlineCards.h"
+#include "ui/common/VLMViewController.h"
 
 namespace {
 

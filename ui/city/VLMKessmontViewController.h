@@ -10,9 +10,9 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
-#include "ui/shell/VLMCollectionItem.h"
-#include "ui/shell/VLMCustomFlowLayout.h"
-#include "ui/shell/VLMRefreshHeader.h"
+#include "ui/common/VLMCollectionItem.h"
+#include "ui/common/VLMCustomFlowLayout.h"
+#include "ui/common/VLMRefreshHeader.h"
 
 class VLMViewController;
 class VLMWifiDetector;

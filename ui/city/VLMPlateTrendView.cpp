@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "module/common/DateFormatting.h"
-#include "ui/shell/BezierPathExtension.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/BezierPathExtension.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "module/city/VLMPlateDataGetter.h"
 #include "platform/text/Localization.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

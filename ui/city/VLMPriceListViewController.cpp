@@ -5,8 +5,8 @@
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "ui/city/VLMCityTableCells.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMBackgroundedTableViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMBackgroundedTableViewController.h"
 
 void VLMPriceListViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();

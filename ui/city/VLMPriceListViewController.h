@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/ui/TableView.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMViewController.h"
 
 // The food prices the dashboard loaded last, one 50-point row each; loads nothing itself.
 class VLMPriceListViewController : public VLMViewController,

@@ -3,7 +3,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Layer.h"
 #include "ui/city/VLMCityViews.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 std::shared_ptr<VLMRiversCalloutView> VLMRiversCalloutView::initWithFrame(const plat::Rect& frame) {
     auto view = std::make_shared<VLMRiversCalloutView>(frame);
@@ -15,13 +15,13 @@ std::shared_ptr<VLMRiversCalloutView> VLMRiversCalloutView::initWithFrame(const 
 }
 
 void VLMRiversCalloutView::initSubViews() {
-    titleLabel = vlm_cityLabel(14, paletteDarkTextColor(), true);
+    titleLabel = vlm_label(14, paletteDarkTextColor(), true);
     titleLabel->setFrame({10, 5, 110, 20});
     titleLabel->setText("titletitletitletitle");
-    subtitleLabel = vlm_cityLabel(11, paletteGrayTextColor());
+    subtitleLabel = vlm_label(11, paletteGrayTextColor());
     subtitleLabel->setFrame({10, 25, 110, 20});
     subtitleLabel->setText("subtitleLabelsubtitle");
-    qualityLabel = vlm_cityLabel(11, paletteGrayTextColor());
+    qualityLabel = vlm_label(11, paletteGrayTextColor());
     qualityLabel->setFrame({10, 45, 110, 20});
     qualityLabel->setText("quality");
     addSubview(titleLabel);

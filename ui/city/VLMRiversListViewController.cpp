@@ -6,14 +6,14 @@
 #include "ui/city/VLMCityListTable.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/city/VLMRiversLocationViewController.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 // ---- row ------------------------------------------------------------------------------------------
 
 VLMRiversTableViewCell::VLMRiversTableViewCell(const std::string& reuseIdentifier)
     : plat::TableViewCell(plat::TableViewCellStyle::Default, reuseIdentifier) {
-    nameLabel = vlm_cityLabel(15, paletteDarkTextColor());
-    valueLabel = vlm_cityLabel(15, paletteLightTextColor(), true, plat::TextAlignment::Right);
+    nameLabel = vlm_label(15, paletteDarkTextColor());
+    valueLabel = vlm_label(15, paletteLightTextColor(), true, plat::TextAlignment::Right);
     contentView()->addSubview(nameLabel);
     contentView()->addSubview(valueLabel);
 }

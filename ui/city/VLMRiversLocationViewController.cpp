@@ -6,7 +6,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "ui/city/VLMRiversListViewController.h"
 #include "ui/city/VLMRiversMapViewController.h"
-#include "ui/shell/VLMMapListPages.h"
+#include "ui/common/VLMMapListPages.h"
 
 void VLMRiversLocationViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();

@@ -7,7 +7,7 @@
 #include "module/city/VLMRiversDataGetter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/MapView.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMViewController.h"
 
 namespace plat {
 class ActivityIndicatorView;

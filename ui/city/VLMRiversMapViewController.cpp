@@ -13,8 +13,7 @@
 #include "ui/city/VLMCityColors.h"
 #include "ui/city/VLMRiversCalloutView.h"
 #include "ui/city/VLMRiversLocationViewController.h"
-#include "ui/shell/VLMMapListPages.h"
-#include "ui/wifi/VLMWifiMapViewController.h"
+#include "ui/common/VLMMapListPages.h"
 
 namespace {
 
@@ -142,7 +141,7 @@ VLMRiversMapViewController::~VLMRiversMapViewController() {
 void VLMRiversMapViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     auto self = plat::sharedSelf(this);
-    mapView = vlm_makeUserMap(*view(), VLMWifiMapViewController::cityMapCenter(), std::nullopt,
+    mapView = vlm_makeUserMap(*view(), vlm_cityMapCenter(), std::nullopt,
                               std::weak_ptr<plat::MapViewDelegate>(self));
 
     std::weak_ptr<VLMRiversMapViewController> weak = self;
@@ -219,7 +218,7 @@ void VLMRiversMapViewController::showLocationOnMap(const VLMRiversQualityInfo& p
 }
 
 void VLMRiversMapViewController::addBounceAnnimationToView(plat::View& view) {
-    VLMWifiMapViewController::addBounceAnnimationToView(view);
+    vlm_addBounceAnimation(view);
 }
 
 void VLMRiversMapViewController::mapViewRegionDidChange(plat::MapView&, bool) {}

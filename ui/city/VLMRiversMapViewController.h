@@ -8,7 +8,7 @@
 
 #include "module/city/VLMRiversDataGetter.h"
 #include "platform/ui/MapView.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMViewController.h"
 
 namespace plat {
 class Button;

@@ -1,6 +1,6 @@
 #include "ui/city/VLMSingleChartView.h"
 
-#include "ui/shell/BezierPathExtension.h"
+#include "ui/common/BezierPathExtension.h"
 
 plat::Rect VLMSingleChartView::getInnerRectForRect(const plat::Rect& rect, const plat::EdgeInsets& padding) {
     return {padding.left, padding.top, rect.size.width - padding.left - padding.right,

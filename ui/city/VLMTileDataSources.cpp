@@ -20,7 +20,7 @@
 #include "module/city/VLMTrafficDataGetter.h"
 #include "platform/text/Localization.h"
 #include "ui/city/VLMCityColors.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

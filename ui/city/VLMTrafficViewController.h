@@ -7,9 +7,9 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
-#include "ui/shell/VLMCollectionItem.h"
-#include "ui/shell/VLMCollectionViewCell.h"
-#include "ui/shell/VLMCustomFlowLayout.h"
+#include "ui/common/VLMCollectionItem.h"
+#include "ui/common/VLMCollectionViewCell.h"
+#include "ui/common/VLMCustomFlowLayout.h"
 
 // The traffic page: a round map card over four link cards, on a header picture that follows the
 // scrolling. The cards have no tap action.

@@ -4,7 +4,7 @@
 
 #include "module/city/VLMWaterQualityDataGetter.h"
 #include "platform/text/Localization.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

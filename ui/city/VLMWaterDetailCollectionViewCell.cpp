@@ -7,8 +7,8 @@
 #include "ui/city/VLMCityViews.h"
 #include "ui/city/VLMTileDataSources.h"
 #include "ui/city/VLMWaterListViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMViewController.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void VLMWaterDetailCollectionViewCell::buildInterface() {
     waterImageView = std::make_shared<plat::ImageView>();
     waterImageView->contentMode = plat::ContentMode::ScaleAspectFit;
     for (auto* label : {&leftTopNameLabel, &leftBotNameLabel, &rightTopNameLabel, &rightBotNameLabel}) {
-        *label = vlm_cityLabel(13, paletteGrayTextColor(), false, plat::TextAlignment::Center);
+        *label = vlm_label(13, paletteGrayTextColor(), false, plat::TextAlignment::Center);
         (*label)->setText("--");
     }
     leftTopValueLabel = valueLabel();

@@ -6,7 +6,7 @@
 #include "platform/text/Localization.h"
 #include "ui/city/VLMCityListTable.h"
 #include "ui/city/VLMCityViews.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ void layoutColumns(const plat::Rect& b, plat::Label& name, plat::Label& limit, p
 
 VLMWaterInfoTableViewCell::VLMWaterInfoTableViewCell(const std::string& reuseIdentifier)
     : plat::TableViewCell(plat::TableViewCellStyle::Default, reuseIdentifier) {
-    nameLabel = vlm_cityLabel(15, paletteDarkTextColor());
-    limitLabel = vlm_cityLabel(14, paletteGrayTextColor(), false, plat::TextAlignment::Center);
-    averageLabel = vlm_cityLabel(15, paletteBlueColor(), true, plat::TextAlignment::Right);
+    nameLabel = vlm_label(15, paletteDarkTextColor());
+    limitLabel = vlm_label(14, paletteGrayTextColor(), false, plat::TextAlignment::Center);
+    averageLabel = vlm_label(15, paletteBlueColor(), true, plat::TextAlignment::Right);
     contentView()->addSubview(nameLabel);
     contentView()->addSubview(limitLabel);
     contentView()->addSubview(averageLabel);
@@ -42,11 +42,11 @@ void VLMWaterInfoTableViewCell::layoutSubviews() {
 std::shared_ptr<VLMWaterInfoHeaderView> VLMWaterInfoHeaderView::loadFromNib() {
     auto header = std::make_shared<VLMWaterInfoHeaderView>();
     header->setBackgroundColor(paletteBlueColor());
-    header->nameLabel = vlm_cityLabel(14, paletteWhiteColor(), true);
+    header->nameLabel = vlm_label(14, paletteWhiteColor(), true);
     header->nameLabel->setText("检测项目");
-    header->limitLabel = vlm_cityLabel(14, paletteWhiteColor(), true, plat::TextAlignment::Center);
+    header->limitLabel = vlm_label(14, paletteWhiteColor(), true, plat::TextAlignment::Center);
     header->limitLabel->setText("标准限值");
-    header->averageLabel = vlm_cityLabel(14, paletteWhiteColor(), true, plat::TextAlignment::Right);
+    header->averageLabel = vlm_label(14, paletteWhiteColor(), true, plat::TextAlignment::Right);
     header->averageLabel->setText("平均值");
     header->addSubview(header->nameLabel);
     header->addSubview(header->limitLabel);

@@ -7,7 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMViewController.h"
 
 // A drinking-water indicator's row: name, limit and average.
 class VLMWaterInfoTableViewCell : public plat::TableViewCell {

@@ -9,9 +9,9 @@
 #include "platform/ui/Layer.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/city/VLMWeatherParser.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMViewController.h"
+#include "ui/common/VLMWebContentViewController.h"
 
 namespace {
 
@@ -67,17 +67,17 @@ std::shared_ptr<VLMWeatherCollectionViewCell> VLMWeatherCollectionViewCell::load
 
 void VLMWeatherCollectionViewCell::buildInterface() {
     auto content = contentView();
-    currentTemLabel = vlm_cityLabel(56, paletteWhiteColor(), true);
+    currentTemLabel = vlm_label(56, paletteWhiteColor(), true);
     currentTemLabel->setText("--");
     weatherImageView = std::make_shared<plat::ImageView>(plat::Image::named("icon_weather_sunny"));
     weatherImageView->contentMode = plat::ContentMode::Center;
-    weatherLabel = vlm_cityLabel(16, paletteWhiteColor(), false, plat::TextAlignment::Right);
-    minMaxTemLabel = vlm_cityLabel(14, paletteWhiteColor(), false, plat::TextAlignment::Right);
+    weatherLabel = vlm_label(16, paletteWhiteColor(), false, plat::TextAlignment::Right);
+    minMaxTemLabel = vlm_label(14, paletteWhiteColor(), false, plat::TextAlignment::Right);
     aqiContainer = std::make_shared<plat::View>();
     aqiContainer->setBackgroundColor(paletteBlackColor().withAlpha(0.3));
     aqiImageView = std::make_shared<plat::ImageView>();
     aqiImageView->contentMode = plat::ContentMode::Center;
-    aqiLabel = vlm_cityLabel(13, paletteWhiteColor());
+    aqiLabel = vlm_label(13, paletteWhiteColor());
     aqiContainer->addSubview(aqiImageView);
     aqiContainer->addSubview(aqiLabel);
     searchView = std::make_shared<plat::View>();

@@ -7,7 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
-#include "ui/shell/VLMCustomTextField.h"
+#include "ui/common/VLMCustomTextField.h"
 
 class VLMViewController;
 

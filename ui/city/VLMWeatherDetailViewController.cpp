@@ -18,7 +18,7 @@
 
 std::shared_ptr<VLMAQIStationsView> VLMAQIStationsView::make() {
     auto list = std::make_shared<VLMAQIStationsView>();
-    auto header = vlm_cityLabel(15, plat::Color::white(1.0, 0.8), true);
+    auto header = vlm_label(15, plat::Color::white(1.0, 0.8), true);
     header->setText("监测站点");
     header->setFrame({16, 0, 200, kHeaderHeight});
     list->addSubview(header);
@@ -85,7 +85,7 @@ plat::Color faint() {
 std::shared_ptr<plat::Label> whiteLabel(double size,
                                         plat::TextAlignment alignment = plat::TextAlignment::Center,
                                         bool bold = false) {
-    return vlm_cityLabel(size, plat::Color::whiteColor(), bold, alignment);
+    return vlm_label(size, plat::Color::whiteColor(), bold, alignment);
 }
 
 // "%zd" of the value cut toward zero, held inside the 64-bit range.
@@ -155,7 +155,7 @@ void VLMWeatherDetailViewController::buildLayout() {
     detailData2 = add(whiteLabel(17));
     detailData3 = add(whiteLabel(17));
     for (const char* caption : {"湿度", "风力", "紫外线", "运动", "舒适度", "感冒", "防晒"}) {
-        auto label = add(vlm_cityLabel(12, faint(), false, plat::TextAlignment::Center));
+        auto label = add(vlm_label(12, faint(), false, plat::TextAlignment::Center));
         label->setText(caption);
         layout_->captions.push_back(label);
     }
@@ -163,12 +163,12 @@ void VLMWeatherDetailViewController::buildLayout() {
     auto hoursCaption = add(whiteLabel(15, plat::TextAlignment::Left, true));
     hoursCaption->setText("逐小时预报");
     layout_->hoursCaption = hoursCaption;
-    todayDate = add(vlm_cityLabel(13, faint(), false, plat::TextAlignment::Right));
+    todayDate = add(vlm_label(13, faint(), false, plat::TextAlignment::Right));
     auto hoursBackground = add(std::make_shared<plat::View>());
     hoursBackground->setBackgroundColor(plat::Color::white(1.0, 0.06));
     todayChartBackground = hoursBackground;
     for (auto* outlet : {&maxTemperature, &midTemperature, &minTemperature}) {
-        auto label = vlm_cityLabel(12, faint(), false, plat::TextAlignment::Center);
+        auto label = vlm_label(12, faint(), false, plat::TextAlignment::Center);
         label->setText("--°");
         hoursBackground->addSubview(label);
         *outlet = label;
@@ -194,7 +194,7 @@ void VLMWeatherDetailViewController::buildLayout() {
         week->setText("--");
         daysBackground->addSubview(week);
         *weeks[i] = week;
-        auto day = vlm_cityLabel(12, faint(), false, plat::TextAlignment::Center);
+        auto day = vlm_label(12, faint(), false, plat::TextAlignment::Center);
         day->setText("--");
         daysBackground->addSubview(day);
         *days[i] = day;

@@ -5,9 +5,9 @@
 #include "module/common/DateFormatting.h"
 #include "module/finance/VLMFinanceDataGetter.h"
 #include "platform/net/Url.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMWebContentViewController.h"
 
 std::string financeFigure(const char* format, double value) {
     char text[64];

@@ -5,9 +5,9 @@
 #include "platform/net/Url.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
+#include "ui/common/Palette.h"
 #include "ui/finance/FinanceFormat.h"
 #include "ui/finance/VLMFinanceViewController.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "ui/shell/VLMCollectionViewCell.h"
+#include "ui/common/VLMCollectionViewCell.h"
 
 class VLMViewController;
 class VLMFinanceViewController;

@@ -8,11 +8,11 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMNavigationBar.h"
+#include "ui/common/VLMWebContentViewController.h"
 #include "ui/finance/FinanceFormat.h"
 #include "ui/finance/VLMFinanceTableCells.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMNavigationBar.h"
-#include "ui/shell/VLMWebContentViewController.h"
 
 namespace {
 

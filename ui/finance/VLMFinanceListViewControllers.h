@@ -8,7 +8,7 @@
 #include "module/finance/VLMFinanceModels.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMViewController.h"
 
 // The screens the finance page pushes. Each is a table of one section under the navigation bar; a
 // tapped row opens a page of the finance service, or an industry's companies.

@@ -1,8 +1,8 @@
 #include "ui/finance/VLMFinanceTableCells.h"
 
 #include "module/finance/VLMFinanceDataGetter.h"
+#include "ui/common/Palette.h"
 #include "ui/finance/FinanceFormat.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "platform/graphics/Screen.h"
 #include "platform/net/Url.h"
 #include "platform/text/Localization.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMViewController.h"
+#include "ui/common/VLMWebContentViewController.h"
 #include "ui/finance/FinanceFormat.h"
 #include "ui/finance/VLMFinanceCollectionCells.h"
 #include "ui/finance/VLMFinanceListViewControllers.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
 
 VLMFinanceRefreshDate& VLMFinanceRefreshDate::sharedInstance() {
     return plat::sharedInstance<VLMFinanceRefreshDate>();

@@ -11,8 +11,8 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
-#include "ui/shell/VLMCustomFlowLayout.h"
-#include "ui/shell/VLMRefreshHeader.h"
+#include "ui/common/VLMCustomFlowLayout.h"
+#include "ui/common/VLMRefreshHeader.h"
 
 class VLMViewController;
 

@@ -3,7 +3,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/Window.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 TextFlowView::TextFlowView(const plat::Rect& frame, const std::string& text)
     : plat::View(frame), text_(text) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "module/fm/VLMFmModels.h"
-#include "ui/shell/VLMCollectionItem.h"
+#include "ui/common/VLMCollectionItem.h"
 
 // A tile of the FM grids: up to three radios (the dialect item shows three, the others one). Starts
 // with three empty radios, so a tile always has something to show.

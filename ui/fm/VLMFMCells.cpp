@@ -8,9 +8,9 @@
 #include "platform/graphics/Screen.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
+#include "ui/common/Palette.h"
 #include "ui/fm/VLMFMImages.h"
 #include "ui/fm/VLMFMRootViewController.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

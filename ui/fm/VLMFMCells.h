@@ -8,8 +8,8 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "ui/common/VLMCollectionViewCell.h"
 #include "ui/fm/VLMCollectionItemFM.h"
-#include "ui/shell/VLMCollectionViewCell.h"
 
 class VLMFMRootViewController;
 

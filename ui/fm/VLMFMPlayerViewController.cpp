@@ -17,8 +17,8 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
+#include "ui/common/Palette.h"
 #include "ui/fm/VLMFMImages.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Window.h"
+#include "ui/common/Palette.h"
 #include "ui/fm/VLMFMCells.h"
 #include "ui/fm/VLMFMImages.h"
 #include "ui/fm/VLMFMRootViewController.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

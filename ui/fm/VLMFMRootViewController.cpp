@@ -15,11 +15,11 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMRefreshHeader.h"
 #include "ui/fm/VLMFMCells.h"
 #include "ui/fm/VLMFMPlayerViewController.h"
 #include "ui/fm/VLMFMRadioViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMRefreshHeader.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/common/VLMCustomFlowLayout.h"
 #include "ui/fm/VLMCollectionItemFM.h"
 #include "ui/fm/VLMPlayerToolbar.h"
-#include "ui/shell/VLMCustomFlowLayout.h"
 
 class VLMRefreshHeader;
 

@@ -3,8 +3,8 @@
 #include "module/fm/VLMFMPlayerManager.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/graphics/Image.h"
+#include "ui/common/Palette.h"
 #include "ui/fm/VLMFMImages.h"
-#include "ui/shell/Palette.h"
 
 std::shared_ptr<VLMPlayerToolbar> VLMPlayerToolbar::make(const plat::Rect& frame) {
     auto bar = std::make_shared<VLMPlayerToolbar>(frame);

@@ -1,15 +1,15 @@
 #include "ui/personal/VLMAboutTableViewController.h"
 
+#include "module/common/VLMVersion.h"
 #include "module/statistics/TLStatistics.h"
-#include "module/webservice/VLMVersion.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/common/Palette.h"
 #include "ui/personal/VLMCompanyInfoView.h"
 #include "ui/personal/VLMProfileFields.h"
 #include "ui/personal/VLMSettingTableViewCell.h"
 #include "ui/personal/VLMTermsViewController.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/graphics/Screen.h"
 #include "platform/text/Localization.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
-#include "ui/shell/VLMCountingLabel.h"
+#include "ui/common/VLMCountingLabel.h"
 
 // The coloured band of a ring: an arc from 12 o'clock clockwise over `percent` of the circle, drawn
 // with a line as wide as the band. While `isAnimation` is set each drawing pass replays the stroke.

@@ -9,10 +9,10 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
+#include "ui/common/Palette.h"
 #include "ui/personal/VLMAvatarContainerView.h"
 #include "ui/personal/VLMPersonalViewController.h"
 #include "ui/personal/VLMProfileFields.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

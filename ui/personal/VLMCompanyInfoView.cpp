@@ -4,7 +4,7 @@
 #include "platform/system/Application.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 std::shared_ptr<VLMDeveloperView> VLMDeveloperView::make(const plat::Rect& frame) {
     auto view = std::make_shared<VLMDeveloperView>(frame);

@@ -2,7 +2,7 @@
 
 #include "platform/text/Localization.h"
 #include "platform/ui/Label.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 std::optional<VLMDeviceStatusLook> deviceStatusLook(long status) {
     switch (status) {

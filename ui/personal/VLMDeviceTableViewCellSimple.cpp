@@ -3,8 +3,8 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Screen.h"
 #include "platform/text/Localization.h"
+#include "ui/common/Palette.h"
 #include "ui/personal/VLMDeviceStatusText.h"
-#include "ui/shell/Palette.h"
 
 VLMDeviceTableViewCellSimple::VLMDeviceTableViewCellSimple()
     : plat::TableViewCell(plat::TableViewCellStyle::Default, kReuseIdentifier) {}

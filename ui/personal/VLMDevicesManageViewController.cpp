@@ -12,11 +12,11 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMBottomBarVisibility.h"
 #include "ui/personal/VLMDeviceDetailViewController.h"
 #include "ui/personal/VLMDeviceTableViewCellSimple.h"
 #include "ui/personal/VLMProfileFields.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMBottomBar.h"
 
 void VLMDevicesManageViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();

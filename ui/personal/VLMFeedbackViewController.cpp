@@ -12,8 +12,8 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toast.h"
+#include "ui/common/Palette.h"
 #include "ui/personal/VLMProfileFields.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/WeakSelf.h"
 #include "platform/ui/Layer.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 void VLMInstructionViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();

@@ -1,10 +1,10 @@
 #include "ui/personal/VLMLogOutTableViewCell.h"
 
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
+#include "ui/common/Palette.h"
 #include "ui/personal/VLMPersonalInfoViewController.h"
-#include "ui/shell/Palette.h"
 
 VLMLogOutTableViewCell::VLMLogOutTableViewCell() : plat::TableViewCell(plat::TableViewCellStyle::Default) {}
 

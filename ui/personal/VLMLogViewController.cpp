@@ -2,10 +2,10 @@
 
 #include <system_error>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/WeakSelf.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"

@@ -15,8 +15,8 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
+#include "ui/common/Palette.h"
 #include "ui/personal/VLMProfileFields.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "ui/common/VLMKeyboardLift.h"
 #include "ui/personal/VLMWaitingIndicator.h"
-#include "ui/shell/VLMKeyboardLift.h"
 
 // Changes the account's password on the web service, then stores the new one with the account. A
 // modal form; no password reaches the log. Main loop only.

@@ -7,10 +7,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/common/Palette.h"
 #include "ui/personal/VLMProfileFields.h"
 #include "ui/personal/VLMProfileSettingViewControllers.h"
 #include "ui/personal/VLMSettingTableViewCell.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

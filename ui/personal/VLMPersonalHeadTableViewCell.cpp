@@ -5,7 +5,7 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 VLMPersonalHeadTableViewCell::VLMPersonalHeadTableViewCell()
     : plat::TableViewCell(plat::TableViewCellStyle::Default) {}

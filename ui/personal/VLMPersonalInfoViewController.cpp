@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toast.h"
+#include "ui/common/Palette.h"
 #include "ui/personal/VLMLogOutTableViewCell.h"
 #include "ui/personal/VLMModifyPasswordViewController.h"
 #include "ui/personal/VLMPersonalDetailInfoViewController.h"
@@ -22,7 +23,6 @@
 #include "ui/personal/VLMProfileSettingViewControllers.h"
 #include "ui/personal/VLMSafeMessageViewController.h"
 #include "ui/personal/VLMSettingTableViewCell.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "module/common/NotificationHelpers.h"
 #include "module/devices/VLMDeviceManager.h"
 #include "module/devices/VLMSafeMessageManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "module/statistics/TLStatistics.h"
-#include "module/webservice/VLMLoginManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
@@ -19,6 +19,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMBottomBarVisibility.h"
 #include "ui/personal/VLMAboutTableViewController.h"
 #include "ui/personal/VLMAchieveViewController.h"
 #include "ui/personal/VLMAvatarTableViewCell.h"
@@ -29,8 +31,6 @@
 #include "ui/personal/VLMRequireMainDeviceViewController.h"
 #include "ui/personal/VLMSettingTableViewCell.h"
 #include "ui/personal/VLMSettingViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMBottomBar.h"
 
 namespace {
 

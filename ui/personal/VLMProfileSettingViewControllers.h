@@ -5,8 +5,8 @@
 #include <string>
 
 #include "module/devices/VLMUserInfoObject.h"
+#include "ui/common/VLMBackgroundedTableViewController.h"
 #include "ui/personal/VLMTextFieldTableViewCell.h"
-#include "ui/shell/VLMBackgroundedTableViewController.h"
 
 class VLMSettingTableViewCell;
 

@@ -8,8 +8,8 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationBar.h"
+#include "ui/common/Palette.h"
 #include "ui/personal/VLMCompanyInfoView.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 constexpr double kMargin = 20, kButtonHeight = 44, kGap = 14;

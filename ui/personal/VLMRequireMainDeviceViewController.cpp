@@ -7,7 +7,7 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toast.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 #include "ui/wifi/VLMAuthenticationChallengeViewController.h"
 
 namespace {

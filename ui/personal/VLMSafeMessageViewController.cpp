@@ -7,9 +7,9 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Toast.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMTextFieldAlertView.h"
 #include "ui/personal/VLMProfileFields.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMTextFieldAlertView.h"
 
 namespace {
 constexpr double kTop = 96, kMargin = 20;

@@ -4,7 +4,7 @@
 
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 std::shared_ptr<VLMSettingTableViewCell> VLMSettingTableViewCell::make(plat::TableViewCellStyle style,
                                                                        std::string reuseIdentifier) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/VLMBackgroundedTableViewController.h"
+#include "ui/common/VLMBackgroundedTableViewController.h"
 
 // The settings: the Wi-Fi warning, user-improvement and device-log-message switches, one section
 // each. A switch reads its flag when its cell is made; a change writes the flag at once.

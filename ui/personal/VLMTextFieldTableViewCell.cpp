@@ -1,6 +1,6 @@
 #include "ui/personal/VLMTextFieldTableViewCell.h"
 
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 VLMTextFieldTableViewCell::VLMTextFieldTableViewCell()
     : plat::TableViewCell(plat::TableViewCellStyle::Default) {

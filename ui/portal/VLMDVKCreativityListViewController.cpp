@@ -5,10 +5,10 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Screen.h"
 #include "platform/text/Localization.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMWebContentViewController.h"
 #include "ui/portal/VLMDistrictViews.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
 
 VLMDVKCreativityTableViewCell::VLMDVKCreativityTableViewCell(std::string reuseIdentifier)
     : plat::TableViewCell(plat::TableViewCellStyle::Default, std::move(reuseIdentifier)) {

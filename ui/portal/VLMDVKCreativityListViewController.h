@@ -8,8 +8,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "ui/common/VLMViewController.h"
 #include "ui/portal/VLMDistrictViews.h"
-#include "ui/shell/VLMViewController.h"
 
 // A row of the activities list: the activity's picture across the row, its title below.
 class VLMDVKCreativityTableViewCell : public plat::TableViewCell {

@@ -1,7 +1,7 @@
 #include "ui/portal/VLMDistrictViews.h"
 
 #include "platform/net/ImageLoader.h"
-#include "ui/shell/VLMWebContentViewController.h"
+#include "ui/common/VLMWebContentViewController.h"
 
 void vlm_loadPicture(plat::ImageView& view, const std::optional<plat::Url>& url,
                      const VLMPictureGeneration& generation) {

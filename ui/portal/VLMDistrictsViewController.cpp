@@ -7,9 +7,9 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMViewController.h"
 #include "ui/portal/VLMDrovankViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMViewController.h"
 
 std::shared_ptr<VLMDistrictsViewController> VLMDistrictsViewController::initWithContainerViewController(
     const std::shared_ptr<VLMViewController>& container) {

@@ -6,7 +6,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "ui/shell/VLMCollectionViewCell.h"
+#include "ui/common/VLMCollectionViewCell.h"
 
 // The cells and section views of the district home's grid; the tourism guide uses the section views
 // too. Each is made as its interface file makes it (loadFromNib) and registered under its class name.

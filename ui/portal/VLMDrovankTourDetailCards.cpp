@@ -7,9 +7,9 @@
 #include "platform/graphics/Font.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
-#include "ui/city/VLMCityViews.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMViewHelpers.h"
 #include "ui/portal/VLMDrovankTourViewController.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 
@@ -85,22 +85,22 @@ void Card::buildInterface() {
             lineArr.push_back(line);
         }
         if (row >= s.entryRows) {
-            moreLabel = vlm_cityLabel(14, paletteGrayTextColor(), false, plat::TextAlignment::Center);
+            moreLabel = vlm_label(14, paletteGrayTextColor(), false, plat::TextAlignment::Center);
             moreLabel->setText(plat::localized("drovanktour_more"));
             view->addSubview(moreLabel);
             continue;
         }
-        auto title = vlm_cityLabel(15, paletteDarkTextColor());
+        auto title = vlm_label(15, paletteDarkTextColor());
         view->addSubview(title);
         titleArr.push_back(title);
         if (s.address) {
-            auto address = vlm_cityLabel(12, paletteLightTextColor());
+            auto address = vlm_label(12, paletteLightTextColor());
             view->addSubview(address);
             addressArr.push_back(address);
         }
         if (s.agency) {
-            auto scope = vlm_cityLabel(12, paletteGrayTextColor());
-            auto license = vlm_cityLabel(12, paletteLightTextColor());
+            auto scope = vlm_label(12, paletteGrayTextColor());
+            auto license = vlm_label(12, paletteLightTextColor());
             view->addSubview(scope);
             view->addSubview(license);
             managermentArr.push_back(scope);

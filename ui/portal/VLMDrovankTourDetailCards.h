@@ -7,9 +7,9 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "ui/common/KPXRateView.h"
+#include "ui/common/VLMCollectionViewCell.h"
 #include "ui/portal/VLMDrovankTourViews.h"
-#include "ui/shell/VLMCollectionViewCell.h"
-#include "ui/wifi/KPXRateView.h"
 
 class VLMDrovankTourViewController;
 class VLMTourDataGetter;

@@ -15,12 +15,12 @@
 #include "platform/text/AsciiText.h"
 #include "platform/text/Date.h"
 #include "platform/text/Localization.h"
-#include "ui/city/VLMCityViews.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewHelpers.h"
+#include "ui/common/VLMWebContentViewController.h"
 #include "ui/portal/VLMDrovankTourDetailCards.h"
 #include "ui/portal/VLMDrovankTourTableViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
 
 namespace {
 
@@ -144,24 +144,24 @@ void VLMDrovankTourDefaultShowDetailViewController::buildInterface() {
     scrollView->setContentOffset({0, -kTopInset});
     root->insertSubview(scrollView, 0);
 
-    titleLabel = vlm_cityLabel(18, paletteDarkTextColor(), true);
-    timeLabel = vlm_cityLabel(12, paletteLightTextColor());
+    titleLabel = vlm_label(18, paletteDarkTextColor(), true);
+    timeLabel = vlm_label(12, paletteLightTextColor());
     imageView = std::make_shared<plat::ImageView>();
     imageView->contentMode = plat::ContentMode::ScaleAspectFill;
     imageView->setClipsToBounds(true);
     imageView->setBackgroundColor(paletteLightGrayColor());
     addressView = rowView();
-    addressLabel = vlm_cityLabel(14, paletteGrayTextColor());
+    addressLabel = vlm_label(14, paletteGrayTextColor());
     addressView->addSubview(addressLabel);
     telephoneView = rowView();
-    telephoneLabel = vlm_cityLabel(14, paletteBlueColor());
+    telephoneLabel = vlm_label(14, paletteBlueColor());
     telephoneView->addSubview(telephoneLabel);
     starView = rowView();
     rateView = KPXRateView::make({0, 0, 110, 18});
     rateView->userInteractionEnabled = false;
     starView->addSubview(rateView);
     priceView = rowView();
-    priceLabel = vlm_cityLabel(14, paletteOrangeColor());
+    priceLabel = vlm_label(14, paletteOrangeColor());
     priceView->addSubview(priceLabel);
     webView = descriptionView();
     webView->scrollView()->setScrollEnabled(false);

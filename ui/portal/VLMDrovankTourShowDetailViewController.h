@@ -12,8 +12,8 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
-#include "ui/shell/VLMViewController.h"
-#include "ui/wifi/KPXRateView.h"
+#include "ui/common/KPXRateView.h"
+#include "ui/common/VLMViewController.h"
 
 // How an item screen shows a tourism description, which comes over plain HTTP: as a document of no
 // origin (nothing relative resolves, nothing local loads, scripts never run), every link it holds

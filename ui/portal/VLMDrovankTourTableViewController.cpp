@@ -3,18 +3,18 @@
 #include "module/portal/VLMTourDataGetter.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
-#include "ui/city/VLMCityViews.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewHelpers.h"
 #include "ui/portal/VLMDrovankTourDetailCards.h"
 #include "ui/portal/VLMDrovankTourShowDetailViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMNavigationViewController.h"
 
 namespace {
 
 constexpr double kSideInset = 15;
 
 std::shared_ptr<plat::Label> addLabel(plat::TableViewCell& cell, double size, const plat::Color& color) {
-    auto label = vlm_cityLabel(size, color);
+    auto label = vlm_label(size, color);
     cell.contentView()->addSubview(label);
     return label;
 }

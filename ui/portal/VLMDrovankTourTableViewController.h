@@ -7,8 +7,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "ui/shell/VLMViewController.h"
-#include "ui/wifi/KPXRateView.h"
+#include "ui/common/KPXRateView.h"
+#include "ui/common/VLMViewController.h"
 
 // Rows of the tourism category lists. Each writes every field it shows at every fill: a row past the
 // end of the category (it changed between the count and the row) is blank, never a reused row's texts.

@@ -13,13 +13,13 @@
 #include "platform/graphics/Screen.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Label.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMInlineCards.h"
+#include "ui/common/VLMNavigationViewController.h"
 #include "ui/portal/VLMDrovankCells.h"
 #include "ui/portal/VLMDrovankTourDetailCards.h"
 #include "ui/portal/VLMDrovankTourShowDetailViewController.h"
 #include "ui/portal/VLMDrovankTourTableViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMInlineCards.h"
-#include "ui/shell/VLMNavigationViewController.h"
 
 namespace {
 

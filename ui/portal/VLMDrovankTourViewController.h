@@ -10,10 +10,10 @@
 #include "platform/core/RunLoop.h"
 #include "platform/text/Date.h"
 #include "platform/ui/CollectionView.h"
+#include "ui/common/VLMCollectionItem.h"
+#include "ui/common/VLMCustomFlowLayout.h"
+#include "ui/common/VLMViewController.h"
 #include "ui/portal/VLMDrovankTourViews.h"
-#include "ui/shell/VLMCollectionItem.h"
-#include "ui/shell/VLMCustomFlowLayout.h"
-#include "ui/shell/VLMViewController.h"
 
 // When a refresh of the tourism guide last began, for the process (every guide reads and sets it).
 struct VLMTourRefreshDate {

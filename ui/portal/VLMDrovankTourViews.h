@@ -11,7 +11,7 @@
 #include "platform/ui/Indicators.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
-#include "ui/shell/VLMCollectionViewCell.h"
+#include "ui/common/VLMCollectionViewCell.h"
 
 // The filled triangle that points an inline card up at its tile: bottom-left corner, middle of the top
 // edge, bottom-right corner. Nothing is filled until `color` is set; whoever changes it redraws it.

@@ -10,14 +10,14 @@
 #include "platform/graphics/Screen.h"
 #include "platform/system/Application.h"
 #include "platform/text/Localization.h"
-#include "ui/city/VLMCityViews.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMViewController.h"
+#include "ui/common/VLMViewHelpers.h"
+#include "ui/common/VLMWebContentViewController.h"
 #include "ui/portal/VLMDVKCreativityListViewController.h"
 #include "ui/portal/VLMDistrictViews.h"
 #include "ui/portal/VLMDrovankCells.h"
 #include "ui/portal/VLMDrovankTourViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
 
 namespace {
 

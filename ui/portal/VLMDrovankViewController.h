@@ -7,8 +7,8 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
-#include "ui/shell/VLMCollectionItem.h"
-#include "ui/shell/VLMCustomFlowLayout.h"
+#include "ui/common/VLMCollectionItem.h"
+#include "ui/common/VLMCustomFlowLayout.h"
 
 class VLMViewController;
 

@@ -11,7 +11,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
-#include "ui/shell/VLMCollectionViewCell.h"
+#include "ui/common/VLMCollectionViewCell.h"
 
 class VLMViewController;
 

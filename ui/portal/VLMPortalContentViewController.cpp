@@ -10,11 +10,11 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RevealViewController.h"
+#include "ui/common/VLMBottomBarVisibility.h"
+#include "ui/common/VLMViewController.h"
 #include "ui/portal/VLMDistrictsViewController.h"
 #include "ui/portal/VLMPortalDetailViewController.h"
 #include "ui/portal/VLMPortalSubmenuViewController.h"
-#include "ui/shell/VLMBottomBar.h"
-#include "ui/shell/VLMViewController.h"
 
 VLMPortalContentViewController::VLMPortalContentViewController() {
     cachedViewControllers.reserve(kCacheCapacity);

@@ -8,8 +8,8 @@
 #include "module/portal/VLMPortalList.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PageViewController.h"
+#include "ui/common/VLMMainContentTopBar.h"
 #include "ui/portal/VLMPortalControlDelegate.h"
-#include "ui/shell/VLMMainContentTopBar.h"
 
 class VLMViewController;
 

@@ -12,8 +12,8 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
+#include "ui/common/VLMBottomBarVisibility.h"
 #include "ui/portal/VLMPortalLinks.h"
-#include "ui/shell/VLMBottomBar.h"
 
 namespace {
 

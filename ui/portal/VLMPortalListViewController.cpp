@@ -5,7 +5,7 @@
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Font.h"
 #include "platform/net/ImageLoader.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

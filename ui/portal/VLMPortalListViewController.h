@@ -11,8 +11,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/common/VLMFailedReloadView.h"
 #include "ui/portal/VLMPortalControlDelegate.h"
-#include "ui/shell/VLMFailedReloadView.h"
 
 // The views of one menu of the rear menu (not a view itself).
 class VLMPortalMenuView {

@@ -8,8 +8,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
-#include "ui/shell/VLMFailedReloadView.h"
-#include "ui/shell/VLMRefreshHeader.h"
+#include "ui/common/VLMFailedReloadView.h"
+#include "ui/common/VLMRefreshHeader.h"
 
 class VLMPortalContentViewController;
 

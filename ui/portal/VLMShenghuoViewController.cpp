@@ -14,10 +14,10 @@
 #include "platform/graphics/Text.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
-#include "ui/city/VLMCityViews.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMViewHelpers.h"
+#include "ui/common/VLMWebContentViewController.h"
 #include "ui/portal/VLMHotMovieViews.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMWebContentViewController.h"
 
 namespace {
 

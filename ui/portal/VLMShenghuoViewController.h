@@ -12,9 +12,9 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "ui/common/VLMRefreshHeader.h"
+#include "ui/common/VLMViewController.h"
 #include "ui/portal/VLMDistrictViews.h"
-#include "ui/shell/VLMRefreshHeader.h"
-#include "ui/shell/VLMViewController.h"
 
 // The coloured tag behind an article's category: a band whose right edge curves inwards.
 class VLMCustomTagView : public plat::View {

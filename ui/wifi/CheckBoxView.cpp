@@ -4,7 +4,7 @@
 
 #include "platform/core/WeakSelf.h"
 #include "platform/ui/Touch.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

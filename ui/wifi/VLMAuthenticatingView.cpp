@@ -4,7 +4,7 @@
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/Layer.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 constexpr double kImageSize = 120, kButtonWidth = 100, kButtonHeight = 40, kButtonGap = 12;

@@ -12,7 +12,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Toast.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 constexpr double kMargin = 20, kTop = 84, kRowHeight = 44;

@@ -4,7 +4,7 @@
 
 #include "platform/graphics/Text.h"
 #include "platform/ui/Layer.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 std::shared_ptr<VLMConnectionIndicator> VLMConnectionIndicator::make() {
     auto pill = std::make_shared<VLMConnectionIndicator>();

@@ -9,8 +9,8 @@
 #include "module/account/VLMAccount.h"
 #include "module/account/VLMAccountManager.h"
 #include "module/common/VLMNetworkEnvironment.h"
+#include "module/login/VLMLoginManager.h"
 #include "module/statistics/VLMStatisticsManager.h"
-#include "module/webservice/VLMLoginManager.h"
 #include "module/webservice/VLMWSPasswordGetter.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
@@ -25,8 +25,8 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/Window.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMAdvertisePresenter.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMAdvertisePresenter.h"
 
 namespace {
 

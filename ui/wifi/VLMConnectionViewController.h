@@ -13,7 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
-#include "ui/shell/VLMKeyboardLift.h"
+#include "ui/common/VLMKeyboardLift.h"
 #include "ui/wifi/VLMTextMessageInfoView.h"
 
 class VLMAccount;

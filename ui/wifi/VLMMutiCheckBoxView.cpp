@@ -1,7 +1,7 @@
 #include "ui/wifi/VLMMutiCheckBoxView.h"
 
 #include "platform/core/WeakSelf.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 std::shared_ptr<VLMMutiCheckBoxView> VLMMutiCheckBoxView::make(const plat::Rect& frame,
                                                                const std::vector<std::string>& texts) {

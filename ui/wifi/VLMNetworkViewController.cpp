@@ -9,8 +9,8 @@
 #include "captive/VLMWifiDetector.h"
 #include "module/account/VLMAccountManager.h"
 #include "module/common/NetworkProbes.h"
+#include "module/login/VLMLoginManager.h"
 #include "module/statistics/TLStatistics.h"
-#include "module/webservice/VLMLoginManager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -19,9 +19,9 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
 
 namespace {
 constexpr double kTopHeight = 250, kButtonSize = 150, kMargin = 12;

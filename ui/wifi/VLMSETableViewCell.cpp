@@ -6,7 +6,7 @@
 #include "module/evaluation/VLMEvaluationDataGetter.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/Layer.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 constexpr double kTableInset = 64;

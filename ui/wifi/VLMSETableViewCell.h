@@ -7,8 +7,8 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
+#include "ui/common/KPXRateView.h"
 #include "ui/wifi/CheckBoxView.h"
-#include "ui/wifi/KPXRateView.h"
 #include "ui/wifi/VLMMutiCheckBoxView.h"
 
 // The rows of the hotspot survey. Each row knows the height it asks for once it has filled itself.

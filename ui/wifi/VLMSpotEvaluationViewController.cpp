@@ -19,7 +19,7 @@
 #include "platform/ui/MapView.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/Window.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 #include "ui/wifi/VLMWifiMapViewController.h"
 
 namespace {

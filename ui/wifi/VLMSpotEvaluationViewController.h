@@ -14,8 +14,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
-#include "ui/shell/VLMKeyboardLift.h"
-#include "ui/wifi/KPXRateView.h"
+#include "ui/common/KPXRateView.h"
+#include "ui/common/VLMKeyboardLift.h"
 #include "ui/wifi/VLMMutiCheckBoxView.h"
 #include "ui/wifi/VLMSETableViewCell.h"
 

@@ -1,7 +1,7 @@
 #include "ui/wifi/VLMTextMessageInfoView.h"
 
 #include "platform/ui/Layer.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 std::shared_ptr<VLMTextMessageInfoView> VLMTextMessageInfoView::loadFromNib() {
     auto view = std::make_shared<VLMTextMessageInfoView>();

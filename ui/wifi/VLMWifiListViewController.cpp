@@ -12,8 +12,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MapGeometry.h"
 #include "platform/ui/MapView.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMBackgroundedTableViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMBackgroundedTableViewController.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"
 #include "ui/wifi/VLMWifiTableViewCell.h"
 

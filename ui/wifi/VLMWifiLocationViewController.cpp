@@ -6,7 +6,7 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/Indicators.h"
 #include "platform/ui/SegmentedControl.h"
-#include "ui/shell/VLMMapListPages.h"
+#include "ui/common/VLMMapListPages.h"
 #include "ui/wifi/VLMWifiListViewController.h"
 #include "ui/wifi/VLMWifiMapViewController.h"
 

@@ -5,7 +5,7 @@
 #include "module/hotspots/VLMCoordinateQuadTree.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/MapView.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMViewController.h"
 
 namespace plat {
 class ActivityIndicatorView;

@@ -15,15 +15,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMMapListPages.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMMapListPages.h"
 #include "ui/wifi/TBClusterAnnotationView.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"
 
 namespace {
 
-// Kessmont's centre, when the settings give none.
-constexpr plat::LocationCoordinate kDefaultCityCenter{27.2304, 131.4737};
 constexpr double kOpeningZoomLevel = 13;
 // Room around a drawn route for the bars and the pin's head, as when showing annotations.
 constexpr plat::EdgeInsets kRoutePadding{100, 50, 60, 50};
@@ -49,11 +47,7 @@ VLMWifiMapViewController::~VLMWifiMapViewController() {
 }
 
 plat::LocationCoordinate VLMWifiMapViewController::cityMapCenter() {
-    const plat::Json& centre = plat::BuildSettings::shared().value("cityMapCenter");
-    if (!centre.is_array() || centre.size() != 2 || !centre[0].is_number() || !centre[1].is_number())
-        return kDefaultCityCenter;
-    const plat::LocationCoordinate c{centre[0].get<double>(), centre[1].get<double>()};
-    return plat::isValidCoordinate(c) ? c : kDefaultCityCenter;
+    return vlm_cityMapCenter();
 }
 
 void VLMWifiMapViewController::viewDidLoad() {
@@ -193,12 +187,7 @@ void VLMWifiMapViewController::onRouteSearchDone(const plat::WalkingRouteSearchR
 }
 
 void VLMWifiMapViewController::addBounceAnnimationToView(plat::View& view) {
-    auto bounce = plat::KeyframeAnimation::withKeyPath("transform.scale");
-    bounce->values = {0.05, 1.1, 0.9, 1.0};
-    bounce->duration = 0.6;
-    bounce->timingFunctions.assign(4, plat::TimingFunction::easeInEaseOut());
-    bounce->removedOnCompletion = false;
-    view.layer()->addAnimation(bounce, "bounce");
+    vlm_addBounceAnimation(view);
 }
 
 void VLMWifiMapViewController::updateMapViewAnnotationsWithAnnotations(const TBClusterAnnotationList& markers,

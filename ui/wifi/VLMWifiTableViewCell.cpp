@@ -1,7 +1,7 @@
 #include "ui/wifi/VLMWifiTableViewCell.h"
 
 #include "platform/ui/Label.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 VLMWifiTableViewCell::VLMWifiTableViewCell(const std::string& reuseIdentifier)
     : plat::TableViewCell(plat::TableViewCellStyle::Default, reuseIdentifier) {

@@ -4,10 +4,10 @@
 
 #include "module/account/VLMAccountManager.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/Files.h"
 #include "platform/core/Json.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 #include "tests/module/account/AccountTestSupport.h"
 #include "tests/support/PlatformFixture.h"
 

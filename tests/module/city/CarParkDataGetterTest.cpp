@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "module/city/VLMCarParkDataGetter.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "tests/support/SimFixture.h"
 
 namespace {

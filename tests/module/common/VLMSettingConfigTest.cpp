@@ -1,6 +1,6 @@
 #include "module/common/VLMSettingConfig.h"
 
-#include "module/webservice/VLMVersion.h"
+#include "module/common/VLMVersion.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/UserDefaults.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "module/evaluation/VLMEvaluationDataGetter.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "tests/support/CallbackWatch.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/EvaluationEndpoints.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/Files.h"
 #include "platform/core/JsonDepth.h"
-#include "platform/storage/Files.h"
 #include "platform/text/Localization.h"
 #include "tests/support/PlatformFixture.h"
 

@@ -4,9 +4,9 @@
 
 #include "module/account/VLMUUIDManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Image.h"
-#include "platform/storage/Files.h"
 #include "platform/storage/ImageCache.h"
 #include "platform/storage/Zip.h"
 #include "tests/support/SimFixture.h"

@@ -11,7 +11,7 @@
 #include "module/account/VLMAccount.h"
 #include "module/account/VLMAccountManager.h"
 #include "module/account/VLMUUIDManager.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "module/webservice/VLMPortalLogoff.h"
 #include "platform/core/NotificationCenter.h"
 #include "tests/support/SimFixture.h"

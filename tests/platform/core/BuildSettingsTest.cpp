@@ -6,7 +6,7 @@
 
 #include "platform/core/BuildInfo.h"
 #include "platform/core/BuildSettings.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/PlatformFixture.h"
 

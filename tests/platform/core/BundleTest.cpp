@@ -5,7 +5,7 @@
 #include "platform/core/BuildInfo.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Bundle.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {

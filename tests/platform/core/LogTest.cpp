@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
-#include "platform/storage/Paths.h"
+#include "platform/core/Paths.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace vtest {

@@ -1,9 +1,9 @@
 #include "platform/net/NetworkStatus.h"
 
 #include "platform/core/BuildSettings.h"
+#include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace vtest {

@@ -1,7 +1,7 @@
 #include "platform/net/UrlCache.h"
 
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace vtest {

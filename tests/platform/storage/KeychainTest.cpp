@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/core/BuildSettings.h"
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
 #include "platform/storage/Keychain.h"
-#include "platform/storage/Paths.h"
 #include "tests/platform/storage/PrivateSecretService.h"
 #include "tests/platform/storage/StorageTestSupport.h"
 #include "tests/support/EnvGuard.h"

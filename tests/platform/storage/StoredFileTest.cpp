@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Paths.h"
 #include "platform/storage/ImageCache.h"
 #include "platform/storage/Keychain.h"
-#include "platform/storage/Paths.h"
 #include "platform/storage/StoredFile.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/storage/Zip.h"

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Files.h"
 #include "platform/core/JsonDepth.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/platform/storage/StorageTestSupport.h"
 #include "tests/support/PlatformFixture.h"

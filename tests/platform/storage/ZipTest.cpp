@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/Zip.h"
 #include "tests/support/PlatformFixture.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/storage/Files.h"
 #include "platform/ui/Toast.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/PlatformFixture.h"

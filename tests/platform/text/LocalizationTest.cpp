@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/core/BuildInfo.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "platform/text/Localization.h"
 #include "tests/support/PlatformFixture.h"
 

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/Files.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Blur.h"
 #include "platform/graphics/CairoText.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
-#include "platform/storage/Files.h"
 #include "tests/support/PlatformFixture.h"
 #include "tests/support/TestImages.h"
 

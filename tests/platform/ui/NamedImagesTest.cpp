@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Files.h"
 #include "platform/graphics/Image.h"
-#include "platform/storage/Files.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
 #include "tests/platform/ui/UiFixture.h"

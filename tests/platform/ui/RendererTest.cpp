@@ -4,8 +4,8 @@
 #include <functional>
 #include <set>
 
+#include "platform/core/Files.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/storage/Files.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -14,8 +14,8 @@
 #include "tests/support/CaseName.h"
 #include "ui/city/VLMCarParkViewControllers.h"
 #include "ui/city/VLMCarparkOrderViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMNavigationViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMNavigationViewController.h"
 
 namespace {
 

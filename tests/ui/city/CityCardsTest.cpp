@@ -28,7 +28,7 @@
 #include "ui/city/VLMTileDataSources.h"
 #include "ui/city/VLMWeatherCollectionViewCell.h"
 #include "ui/city/VLMWeatherParser.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "ui/city/VLMForecastViews.h"
 #include "ui/city/VLMPlateTrendView.h"
 #include "ui/city/VLMSingleChartView.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "tools/sim/CityFeedEndpoints.h"
 #include "ui/city/VLMIndexTemplateCollectionViewCell.h"
 #include "ui/city/VLMKessmontViewController.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
 
 namespace vtest {
 

@@ -20,8 +20,8 @@
 #include "ui/city/VLMCityDetailCards.h"
 #include "ui/city/VLMWeatherCollectionViewCell.h"
 #include "ui/city/VLMWeatherDetailViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMWebContentViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMWebContentViewController.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "ui/city/VLMCityListViewControllers.h"
 #include "ui/city/VLMCityTableCells.h"
 #include "ui/city/VLMCityViews.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

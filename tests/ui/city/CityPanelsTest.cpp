@@ -16,7 +16,7 @@
 #include "ui/city/VLMAQIView.h"
 #include "ui/city/VLMCityColors.h"
 #include "ui/city/VLMStockDataSource.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

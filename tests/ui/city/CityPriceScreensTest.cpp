@@ -21,7 +21,7 @@
 #include "ui/city/VLMGasTrendViewController.h"
 #include "ui/city/VLMPlateTrendViewController.h"
 #include "ui/city/VLMPriceListViewController.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

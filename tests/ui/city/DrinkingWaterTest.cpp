@@ -16,7 +16,7 @@
 #include "ui/city/VLMWaterDataSource.h"
 #include "ui/city/VLMWaterDetailCollectionViewCell.h"
 #include "ui/city/VLMWaterListViewController.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

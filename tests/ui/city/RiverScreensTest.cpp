@@ -29,7 +29,7 @@
 #include "ui/city/VLMRiversListViewController.h"
 #include "ui/city/VLMRiversLocationViewController.h"
 #include "ui/city/VLMRiversMapViewController.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

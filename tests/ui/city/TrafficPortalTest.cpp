@@ -9,7 +9,7 @@
 #include "platform/ui/Layer.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "ui/city/VLMTrafficViewController.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "platform/ui/TextField.h"
 #include "tests/support/CaseName.h"
 #include "tests/ui/finance/FinanceScreenFixture.h"
+#include "ui/common/Palette.h"
 #include "ui/finance/VLMFinanceListViewControllers.h"
 #include "ui/finance/VLMFinanceTableCells.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

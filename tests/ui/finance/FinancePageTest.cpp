@@ -9,10 +9,10 @@
 #include "platform/text/Crypto.h"
 #include "tests/ui/HeldAnswers.h"
 #include "tests/ui/finance/FinanceScreenFixture.h"
+#include "ui/common/Palette.h"
 #include "ui/finance/VLMFinanceCollectionCells.h"
 #include "ui/finance/VLMFinanceListViewControllers.h"
 #include "ui/finance/VLMFinanceViewController.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "platform/ui/Window.h"
 #include "tests/ui/MainStackFixture.h"
 #include "tools/sim/FinanceEndpoints.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
+#include "ui/common/VLMWebContentViewController.h"
 
 namespace vtest {
 

@@ -16,13 +16,13 @@
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/WebService.h"
+#include "ui/common/VLMRefreshHeader.h"
 #include "ui/fm/TextFlowView.h"
 #include "ui/fm/VLMFMCells.h"
 #include "ui/fm/VLMFMImages.h"
 #include "ui/fm/VLMFMPlayerViewController.h"
 #include "ui/fm/VLMFMRadioViewController.h"
 #include "ui/fm/VLMFMRootViewController.h"
-#include "ui/shell/VLMRefreshHeader.h"
 
 namespace {
 

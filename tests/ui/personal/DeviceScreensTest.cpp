@@ -7,12 +7,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Toast.h"
 #include "tests/ui/personal/PersonalFixture.h"
+#include "ui/common/Palette.h"
 #include "ui/personal/VLMDeviceDetailViewController.h"
 #include "ui/personal/VLMDeviceTableViewCellSimple.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
 #include "ui/personal/VLMRequireMainDeviceViewController.h"
-#include "ui/shell/Palette.h"
 #include "ui/wifi/VLMAuthenticationChallengeViewController.h"
 
 namespace vtest {

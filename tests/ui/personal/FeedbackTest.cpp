@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "platform/storage/Zip.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/BarButtonItem.h"

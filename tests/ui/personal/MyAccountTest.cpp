@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Paths.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/CookieStore.h"
 #include "platform/storage/ImageCache.h"
-#include "platform/storage/Paths.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Device.h"
 #include "platform/text/Localization.h"

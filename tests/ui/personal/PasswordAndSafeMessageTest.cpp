@@ -5,9 +5,9 @@
 #include "platform/ui/NavigationBar.h"
 #include "tests/support/CaseName.h"
 #include "tests/ui/personal/PersonalFixture.h"
+#include "ui/common/VLMTextFieldAlertView.h"
 #include "ui/personal/VLMModifyPasswordViewController.h"
 #include "ui/personal/VLMSafeMessageViewController.h"
-#include "ui/shell/VLMTextFieldAlertView.h"
 
 namespace vtest {
 namespace {

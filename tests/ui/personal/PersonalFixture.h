@@ -12,7 +12,7 @@
 #include "module/devices/VLMDeviceManager.h"
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/devices/VLMUserManager.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -22,7 +22,7 @@
 #include "tests/support/ShownAlert.h"
 #include "tests/ui/wifi/WifiScreenFixture.h"
 #include "tools/sim/PersonalEndpoints.h"
-#include "ui/shell/NavigationBarStyle.h"
+#include "ui/common/NavigationBarStyle.h"
 
 namespace vtest {
 

@@ -8,6 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "tests/support/CaseName.h"
 #include "tests/ui/personal/PersonalFixture.h"
+#include "ui/main/VLMBottomBar.h"
 #include "ui/personal/VLMAboutTableViewController.h"
 #include "ui/personal/VLMAchieveViewController.h"
 #include "ui/personal/VLMAvatarTableViewCell.h"
@@ -18,7 +19,6 @@
 #include "ui/personal/VLMRequireMainDeviceViewController.h"
 #include "ui/personal/VLMSettingTableViewCell.h"
 #include "ui/personal/VLMSettingViewController.h"
-#include "ui/shell/VLMBottomBar.h"
 
 namespace vtest {
 namespace {

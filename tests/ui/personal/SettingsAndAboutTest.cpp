@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "module/common/VLMSettingConfig.h"
-#include "module/webservice/VLMVersion.h"
+#include "module/common/VLMVersion.h"
 #include "platform/system/Application.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/NavigationBar.h"

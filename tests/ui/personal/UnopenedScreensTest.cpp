@@ -3,9 +3,9 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/Paths.h"
+#include "platform/core/Paths.h"
 #include "platform/system/Application.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/BarButtonItem.h"

@@ -11,11 +11,11 @@
 #include "tests/ui/MainStackFixture.h"
 #include "tests/ui/portal/DistrictScreenSupport.h"
 #include "tools/sim/DistrictEndpoints.h"
+#include "ui/common/VLMWebContentViewController.h"
 #include "ui/portal/VLMDVKCreativityListViewController.h"
 #include "ui/portal/VLMDrovankCells.h"
 #include "ui/portal/VLMDrovankTourViewController.h"
 #include "ui/portal/VLMDrovankViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "tests/ui/portal/DistrictScreenSupport.h"
 #include "tools/sim/DistrictEndpoints.h"
 #include "tools/sim/WebService.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMWebContentViewController.h"
 #include "ui/portal/VLMHotMovieViews.h"
 #include "ui/portal/VLMShenghuoViewController.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMWebContentViewController.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "tests/support/CaseName.h"
 #include "tests/ui/portal/TourismFixture.h"
 #include "tools/sim/WebService.h"
+#include "ui/common/Palette.h"
 #include "ui/portal/VLMDrovankTourDetailCards.h"
 #include "ui/portal/VLMDrovankTourShowDetailViewController.h"
 #include "ui/portal/VLMDrovankTourTableViewController.h"
-#include "ui/shell/Palette.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "platform/system/Application.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ShownAlert.h"
+#include "tests/ui/common/web/WebLinks.h"
 #include "tests/ui/portal/TourismFixture.h"
-#include "tests/ui/shell/web/WebLinks.h"
+#include "ui/common/VLMWebContentViewController.h"
 #include "ui/portal/VLMDrovankTourShowDetailViewController.h"
 #include "ui/portal/VLMDrovankTourTableViewController.h"
-#include "ui/shell/VLMWebContentViewController.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "module/statistics/TLStatistics.h"
 #include "platform/ui/Layer.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "ui/common/VLMViewController.h"
 #include "ui/portal/VLMDrovankViewController.h"
-#include "ui/shell/VLMViewController.h"
 
 namespace {
 

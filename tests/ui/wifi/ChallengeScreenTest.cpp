@@ -7,7 +7,7 @@
 #include "module/account/VLMAccount.h"
 #include "module/account/VLMAccountManager.h"
 #include "module/devices/VLMDeviceManager.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/BarButtonItem.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/platform/ui/UiFixture.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 #include "ui/wifi/CheckBoxView.h"
 #include "ui/wifi/VLMMutiCheckBoxView.h"
 

@@ -11,18 +11,18 @@
 #include "module/account/VLMAccount.h"
 #include "module/account/VLMAccountManager.h"
 #include "module/account/VLMUUIDManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "module/statistics/VLMStatisticObject.h"
 #include "module/statistics/VLMStatisticsManager.h"
-#include "module/webservice/VLMLoginManager.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/storage/Paths.h"
+#include "platform/core/Paths.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Layer.h"
 #include "tests/platform/storage/StorageTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/ui/wifi/WifiScreenFixture.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 
 namespace vtest {
 namespace {

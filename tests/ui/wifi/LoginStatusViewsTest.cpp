@@ -9,7 +9,7 @@
 #include "platform/graphics/Text.h"
 #include "platform/ui/Layer.h"
 #include "tests/platform/ui/UiFixture.h"
-#include "ui/shell/Palette.h"
+#include "ui/common/Palette.h"
 #include "ui/wifi/LoginAlertView.h"
 #include "ui/wifi/VLMAuthenticatingView.h"
 #include "ui/wifi/VLMConnectionIndicator.h"

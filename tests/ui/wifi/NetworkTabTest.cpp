@@ -12,7 +12,7 @@
 #include "captive/VLMCaptiveAuthenticator.h"
 #include "module/account/VLMAccountManager.h"
 #include "module/common/PortalAddress.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "platform/core/PendingWork.h"
 #include "platform/net/NetworkStatus.h"
 #include "platform/ui/AlertView.h"
@@ -25,8 +25,8 @@
 #include "tests/support/ShownAlert.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/CaptiveWorld.h"
-#include "ui/shell/VLMNavigationViewController.h"
-#include "ui/shell/VLMViewController.h"
+#include "ui/common/VLMNavigationViewController.h"
+#include "ui/common/VLMViewController.h"
 #include "ui/wifi/VLMNetworkViewController.h"
 
 using vtest::pressAlertButton;

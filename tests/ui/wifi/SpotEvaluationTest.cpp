@@ -9,7 +9,7 @@
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMEvaluationDetector.h"
 #include "module/evaluation/VLMEvaluationDataGetter.h"
-#include "module/webservice/VLMLoginManager.h"
+#include "module/login/VLMLoginManager.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/NetworkStatus.h"
 #include "platform/system/Application.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "module/resources/VLMResourceManager.h"
+#include "platform/core/Files.h"
 #include "platform/graphics/Image.h"
-#include "platform/storage/Files.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -24,8 +24,8 @@
 #include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/RouteService.h"
 #include "tools/sim/WebService.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/VLMNavigationViewController.h"
+#include "ui/common/Palette.h"
+#include "ui/common/VLMNavigationViewController.h"
 #include "ui/wifi/TBClusterAnnotationView.h"
 #include "ui/wifi/VLMWifiListViewController.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Label.h"
+#include "tests/support/PlatformFixture.h"
+#include "ui/common/VLMRefreshHeader.h"
+
+namespace {
+
+using plat::RefreshState;
+
+std::vector<std::string> names(const std::vector<plat::ImagePtr>& images) {
+    std::vector<std::string> out;
+    for (const auto& image : images) out.push_back(image ? image->name() : "<null>");
+    return out;
+}
+
+std::vector<std::string> numbered(const std::string& prefix, int count) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= count; ++i) out.push_back(prefix + std::to_string(i));
+    return out;
+}
+
+class RefreshHeaderTest : public vtest::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        scroll = std::make_shared<plat::ScrollView>(plat::Rect{0, 0, 375, 667});
+        scroll->setContentSize({375, 2000});
+        header = VLMRefreshHeader::headerWithRefreshingBlock([this] { ++refreshes; }, 0);
+        scroll->setRefreshHeader(header);
+    }
+    std::shared_ptr<plat::ScrollView> scroll;
+    std::shared_ptr<VLMRefreshHeader> header;
+    int refreshes = 0;
+};
+
+TEST_F(RefreshHeaderTest, StyleChoosesTheFramesBeforePreparing) {
+    struct Case {
+        long style;
+        std::string animation, loading;
+    };
+    const std::vector<Case> cases = {
+        {1, "img_refresh_anim_gray_", "img_refresh_loading_gray_"},
+        {0, "img_refresh_anim_", "img_refresh_loading_"},
+        {2, "img_refresh_anim_", "img_refresh_loading_"},
+        {-1, "img_refresh_anim_", "img_refresh_loading_"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        bool called = false;
+        auto h = VLMRefreshHeader::headerWithRefreshingBlock([&] { called = true; }, c.style);
+        EXPECT_EQ(h->style, c.style);
+        EXPECT_EQ(names(h->stateImages[RefreshState::Idle]), numbered(c.animation, 15));
+        EXPECT_EQ(names(h->stateImages[RefreshState::Pulling]), numbered(c.loading, 12));
+        EXPECT_EQ(names(h->stateImages[RefreshState::Refreshing]), numbered(c.loading, 12));
+        EXPECT_DOUBLE_EQ(h->stateDurations[RefreshState::Idle], 1.5);
+        EXPECT_DOUBLE_EQ(h->stateDurations[RefreshState::Pulling], 1.2);
+        EXPECT_DOUBLE_EQ(h->stateDurations[RefreshState::Refreshing], 1.2);
+        EXPECT_EQ(h->frame().height(), 100);
+        EXPECT_TRUE(h->stateLabel()->isHidden());
+        EXPECT_TRUE(h->lastUpdatedTimeLabel()->isHidden());
+        ASSERT_TRUE(h->refreshingBlock);
+        h->refreshingBlock();
+        EXPECT_TRUE(called);
+    }
+    // The package's own factory gives the default style.
+    auto plain = plat::RefreshHeader::headerWithRefreshingBlock<VLMRefreshHeader>([] {});
+    EXPECT_EQ(plain->style, 0);
+    EXPECT_EQ(names(plain->stateImages[RefreshState::Idle]).front(), "img_refresh_anim_1");
+}
+
+TEST_F(RefreshHeaderTest, TheIdleFrameFollowsThePull) {
+    struct Case {
+        double percent;
+        std::string frame;
+    };
+    const std::vector<Case> cases = {
+        {0, "img_refresh_anim_1"},  {0.4, "img_refresh_anim_7"}, {0.99, "img_refresh_anim_15"},
+        {1, "img_refresh_anim_15"}, {3, "img_refresh_anim_15"},  {-0.5, "img_refresh_anim_1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.percent);
+        header->setPullingPercent(c.percent);
+        EXPECT_EQ(header->pullingPercent(), c.percent);
+        ASSERT_TRUE(header->gifView()->image());
+        EXPECT_EQ(header->gifView()->image()->name(), c.frame);
+        EXPECT_FALSE(header->gifView()->isAnimating());
+    }
+}
+
+TEST_F(RefreshHeaderTest, PullingAndRefreshingLoopTheirFrames) {
+    for (RefreshState state : {RefreshState::Pulling, RefreshState::Refreshing}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        header->setState(state);
+        auto gif = header->gifView();
+        EXPECT_TRUE(gif->isAnimating());
+        EXPECT_EQ(names(gif->animationImages), numbered("img_refresh_loading_", 12));
+        EXPECT_DOUBLE_EQ(gif->animationDuration, 1.2);
+        EXPECT_EQ(gif->animationRepeatCount, 0);
+        // The same state again restarts nothing.
+        gif->stopAnimating();
+        header->setState(state);
+        EXPECT_FALSE(gif->isAnimating());
+    }
+    // Refreshing runs the screen's block (the package calls it from the loop).
+    loop().runFor(std::chrono::seconds(1));
+    EXPECT_EQ(refreshes, 1);
+
+    // While pulling, the pull no longer picks frames.
+    header->gifView()->setImage(nullptr);
+    header->setPullingPercent(0.5);
+    EXPECT_FALSE(header->gifView()->image());
+}
+
+TEST_F(RefreshHeaderTest, OtherStatesLeaveTheLastImageStill) {
+    header->setPullingPercent(0.4);
+    header->setState(RefreshState::NoMoreData);
+    EXPECT_FALSE(header->gifView()->isAnimating());
+    EXPECT_EQ(header->gifView()->image()->name(), "img_refresh_anim_7");
+}
+
+TEST_F(RefreshHeaderTest, ASingleFrameShowsStillAndTallFramesGrowTheHeader) {
+    auto tall = plat::Image::withColor(plat::Color::redColor(), {20, 120});
+    header->setImages({}, RefreshState::Refreshing);
+    EXPECT_EQ(header->stateImages[RefreshState::Refreshing].size(), 12u);
+    header->setImages({tall}, RefreshState::Refreshing);
+    EXPECT_EQ(header->frame().height(), 120);
+    EXPECT_DOUBLE_EQ(header->stateDurations[RefreshState::Refreshing], 0.1);
+    header->setState(RefreshState::Refreshing);
+    EXPECT_FALSE(header->gifView()->isAnimating());
+    EXPECT_EQ(header->gifView()->image(), tall);
+}
+
+TEST_F(RefreshHeaderTest, StaysPinnedToTheTopOfTheVisibleArea) {
+    scroll->setContentInset({64, 0, 0, 0});
+    scroll->setContentOffset({0, -64});
+    header->setFrame({0, 0, 375, 100});
+    header->placeSubviews();
+    EXPECT_EQ(header->frame().y(), 0);
+    EXPECT_EQ(header->gifView()->frame(), (plat::Rect{0, 10, 375, 90}));
+    EXPECT_EQ(header->gifView()->contentMode, plat::ContentMode::Top);
+
+    scroll->setContentOffset({0, -130});
+    header->onScrolled();
+    EXPECT_EQ(header->frame().y(), 64 - 130);
+    scroll->setContentOffset({0, 200});
+    header->onScrolled();
+    EXPECT_EQ(header->frame().y(), 264);
+}
+
+}  // namespace

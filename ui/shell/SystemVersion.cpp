@@ -1,7 +1,0 @@
-#include "ui/shell/SystemVersion.h"
-
-#include "platform/system/Device.h"
-
-bool systemVersionAtLeast(const std::string& minimum) {
-    return plat::versionAtLeast(plat::Device::current().systemVersion(), minimum);
-}

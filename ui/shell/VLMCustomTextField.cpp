@@ -1,9 +1,0 @@
-#include "ui/shell/VLMCustomTextField.h"
-
-plat::Rect VLMCustomTextField::textRectForBounds(const plat::Rect& bounds) const {
-    return bounds.offsetBy(kTextInset, 0);
-}
-
-plat::Rect VLMCustomTextField::editingRectForBounds(const plat::Rect& bounds) const {
-    return bounds.offsetBy(kTextInset, 0);
-}
