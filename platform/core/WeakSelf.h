@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 namespace plat {
 
@@ -17,6 +18,29 @@ std::weak_ptr<T> weakSelf(T* self) {
     auto owner = self->weak_from_this().lock();
     if (!owner) return {};
     return std::shared_ptr<T>(std::move(owner), self);
+}
+
+// A callable that runs `method` on `self` with the arguments it is called with, while `self` is alive;
+// nothing once it is gone. Call it after `self` is held by a shared_ptr (not in a constructor).
+//   grid.addContentOffsetObserver(plat::bindWeak(this, &Page::offsetChanged));
+template <class T, class R, class... Args>
+auto bindWeak(T* self, R (T::*method)(Args...)) {
+    return [weak = weakSelf(self), method](Args... args) {
+        if (auto strong = weak.lock()) (strong.get()->*method)(std::forward<Args>(args)...);
+    };
+}
+template <class T, class R, class... Args>
+auto bindWeak(T* self, R (T::*method)(Args...) const) {
+    return [weak = weakSelf(self), method](Args... args) {
+        if (auto strong = weak.lock()) (strong.get()->*method)(std::forward<Args>(args)...);
+    };
+}
+// The same for an object already held: `weak` is kept, never locked longer than the call.
+template <class T, class R, class... Args>
+auto bindWeak(std::weak_ptr<T> weak, R (T::*method)(Args...)) {
+    return [weak = std::move(weak), method](Args... args) {
+        if (auto strong = weak.lock()) (strong.get()->*method)(std::forward<Args>(args)...);
+    };
 }
 
 }  // namespace plat

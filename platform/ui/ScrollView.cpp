@@ -173,19 +173,13 @@ void ScrollView::setScrollEnabled(bool enabled) {
 
 // ---------------------------------------------------------------- observers
 
-int ScrollView::addContentOffsetObserver(std::function<void(ScrollView&, Point)> observer,
-                                         std::weak_ptr<const void> owner) {
-    std::weak_ptr<const void> none;
-    bool hasOwner = owner.owner_before(none) || none.owner_before(owner);
-    int token = nextToken_++;
-    observers_.push_back({token, std::move(observer), std::move(owner), hasOwner});
-    return token;
-}
-
-void ScrollView::removeContentOffsetObserver(int token) {
-    observers_.erase(
-        std::remove_if(observers_.begin(), observers_.end(), [&](auto& o) { return o.token == token; }),
-        observers_.end());
+Subscription ScrollView::addContentOffsetObserver(std::function<void(ScrollView&, Point)> observer) {
+    const int token = nextToken_++;
+    observers_.push_back({token, std::move(observer)});
+    return Subscription([weak = std::weak_ptr<View>(weak_from_this()), this, token] {
+        if (!weak.lock()) return;
+        std::erase_if(observers_, [token](const Observer& o) { return o.token == token; });
+    });
 }
 
 void ScrollView::notifyScroll() {
@@ -193,12 +187,15 @@ void ScrollView::notifyScroll() {
     contentOffsetDidChange();
     updateIndicators();
     Point offset = contentOffset();
-    observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
-                                    [](auto& o) { return o.hasOwner && o.owner.expired(); }),
-                     observers_.end());
-    auto observers = observers_;
-    for (auto& o : observers)
-        if (o.fn) o.fn(*this, offset);
+    std::vector<int> tokens;
+    for (const auto& o : observers_) tokens.push_back(o.token);
+    for (int token : tokens) {
+        auto found = std::find_if(observers_.begin(), observers_.end(),
+                                  [token](const Observer& o) { return o.token == token; });
+        if (found == observers_.end() || !found->fn) continue;
+        auto fn = found->fn;  // the observer may end its subscription while it runs
+        fn(*this, offset);
+    }
     if (auto d = delegate_.lock()) d->scrollViewDidScroll(*this);
     if (header_) header_->scrollViewContentOffsetDidChange();
     if (footer_) footer_->scrollViewContentOffsetDidChange();

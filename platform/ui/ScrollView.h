@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Observation.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/View.h"
 
@@ -100,11 +101,9 @@ public:
     // Zooms so that `rect` (in the zooming view's coordinates) fills the bounds as far as the limits allow.
     void zoomToRect(const Rect& rect, bool animated);
 
-    // Observers hear every change of the content offset. With an owner, the observer is dropped
-    // once the owner is gone. Returns a token for removeContentOffsetObserver.
-    int addContentOffsetObserver(std::function<void(ScrollView&, Point)> observer,
-                                 std::weak_ptr<const void> owner = {});
-    void removeContentOffsetObserver(int token);
+    // The observer hears every change of the content offset until the subscription ends (one ended
+    // while observers are being told is not told afterwards).
+    Subscription addContentOffsetObserver(std::function<void(ScrollView&, Point)> observer);
 
     // Pull-to-refresh and load-more parts; the scroll view holds them and tells them of scrolling.
     std::shared_ptr<RefreshHeader> refreshHeader() const { return header_; }
@@ -161,8 +160,6 @@ private:
     struct Observer {
         int token;
         std::function<void(ScrollView&, Point)> fn;
-        std::weak_ptr<const void> owner;
-        bool hasOwner;
     };
     std::vector<Observer> observers_;
     int nextToken_ = 1;

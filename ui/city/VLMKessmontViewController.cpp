@@ -127,7 +127,6 @@ VLMKessmontViewController::~VLMKessmontViewController() {
     if (!collectionView) return;
     collectionView->setDelegate(std::weak_ptr<plat::CollectionViewDelegate>());
     collectionView->setDataSource(std::weak_ptr<plat::CollectionViewDataSource>());
-    if (offsetObserver_ >= 0) collectionView->removeContentOffsetObserver(offsetObserver_);
 }
 
 double VLMKessmontViewController::cardHeight() {
@@ -174,11 +173,9 @@ void VLMKessmontViewController::viewDidLoad() {
                                    [] { return std::make_shared<VLMCollectionViewHeader>(); });
 
     auto weak = plat::weakSelf(this);
-    offsetObserver_ = grid.addContentOffsetObserver(
-        [weak](plat::ScrollView&, plat::Point offset) {
-            if (auto page = weak.lock()) page->updateOffset(offset.y);
-        },
-        weak);
+    offsetObserver_ = grid.addContentOffsetObserver([weak](plat::ScrollView&, plat::Point offset) {
+        if (auto page = weak.lock()) page->updateOffset(offset.y);
+    });
     // The grid rests below the title strip before anything scrolls it.
     updateOffset(grid.contentOffset().y);
     LOG_INFO("city dashboard: the grid opens at offset {:g}", grid.contentOffset().y);

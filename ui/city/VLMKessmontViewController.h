@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/Observation.h"
 #include "platform/core/RunLoop.h"
 #include "platform/text/Date.h"
 #include "platform/ui/CollectionView.h"
@@ -115,6 +116,6 @@ private:
 
     std::shared_ptr<VLMCustomFlowLayout> layout_;
     std::shared_ptr<VLMWifiDetector> detector_;
-    int offsetObserver_ = -1;
+    plat::Subscription offsetObserver_;
     plat::TimerHandle delayedRefresh_;
 };

@@ -31,10 +31,6 @@ std::shared_ptr<VLMFinanceViewController> VLMFinanceViewController::initWithCont
     return page;
 }
 
-VLMFinanceViewController::~VLMFinanceViewController() {
-    if (collectionView && offsetObserver_ >= 0) collectionView->removeContentOffsetObserver(offsetObserver_);
-}
-
 double VLMFinanceViewController::topHeight() {
     return std::min(0.4 * plat::Screen::bounds().height(), 220.0);
 }
@@ -84,11 +80,9 @@ void VLMFinanceViewController::viewDidLoad() {
 
     root->addSubview(titleImageView);
     root->addSubview(collectionView);
-    offsetObserver_ = collectionView->addContentOffsetObserver(
-        [weak](plat::ScrollView&, plat::Point offset) {
-            if (auto page = weak.lock()) page->updateOffset(offset.y);
-        },
-        weak);
+    offsetObserver_ = collectionView->addContentOffsetObserver([weak](plat::ScrollView&, plat::Point offset) {
+        if (auto page = weak.lock()) page->updateOffset(offset.y);
+    });
     // The grid rests below the title strip before anything scrolls it.
     updateOffset(collectionView->contentOffset().y);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Observation.h"
 #include "platform/core/RunLoop.h"
 #include "platform/text/Date.h"
 #include "platform/ui/CollectionView.h"
@@ -43,7 +44,6 @@ public:
 
     static std::shared_ptr<VLMFinanceViewController> initWithContainerViewController(
         const std::shared_ptr<VLMViewController>& container);
-    ~VLMFinanceViewController() override;
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -85,6 +85,6 @@ public:
 private:
     void openSelfStocks();
     std::shared_ptr<VLMCustomFlowLayout> layout_;
-    int offsetObserver_ = -1;
+    plat::Subscription offsetObserver_;
     plat::TimerHandle delayedRefresh_;
 };

@@ -103,11 +103,9 @@ void VLMSpinnerRefreshControl::attachTo(const std::shared_ptr<plat::ScrollView>&
     restingTopInset_ = scrollView->contentInset().top;
     std::weak_ptr<VLMSpinnerRefreshControl> weak =
         std::static_pointer_cast<VLMSpinnerRefreshControl>(shared_from_this());
-    scrollView->addContentOffsetObserver(
-        [weak](plat::ScrollView&, plat::Point) {
-            if (auto control = weak.lock()) control->place();
-        },
-        weak);
+    offsetObserver_ = scrollView->addContentOffsetObserver([weak](plat::ScrollView&, plat::Point) {
+        if (auto control = weak.lock()) control->place();
+    });
     place();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/Observation.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
@@ -75,6 +76,7 @@ public:
 private:
     void place();
     std::weak_ptr<plat::ScrollView> scrollView_;
+    plat::Subscription offsetObserver_;
     std::shared_ptr<plat::ActivityIndicatorView> spinner_;
     bool refreshing_ = false;
     double restingTopInset_ = 0;

@@ -43,7 +43,6 @@ VLMDrovankViewController::~VLMDrovankViewController() {
     if (!collectionView) return;
     collectionView->setDelegate(std::weak_ptr<plat::CollectionViewDelegate>());
     collectionView->setDataSource(std::weak_ptr<plat::CollectionViewDataSource>());
-    if (offsetObserver_ >= 0) collectionView->removeContentOffsetObserver(offsetObserver_);
 }
 
 double VLMDrovankViewController::bannerHeight(double screenHeight) {
@@ -89,11 +88,9 @@ void VLMDrovankViewController::viewDidLoad() {
                                    [] { return VLMDrovankTourFootCollectionReusableView::loadFromNib(); });
 
     auto weak = plat::weakSelf(this);
-    offsetObserver_ = grid.addContentOffsetObserver(
-        [weak](plat::ScrollView&, plat::Point offset) {
-            if (auto home = weak.lock()) home->updateOffset(offset.y);
-        },
-        weak);
+    offsetObserver_ = grid.addContentOffsetObserver([weak](plat::ScrollView&, plat::Point offset) {
+        if (auto home = weak.lock()) home->updateOffset(offset.y);
+    });
 }
 
 void VLMDrovankViewController::loadData() {

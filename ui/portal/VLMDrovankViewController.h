@@ -4,6 +4,7 @@
 #include <string>
 
 #include "module/portal/VLMDrovankCreativityDataGetter.h"
+#include "platform/core/Observation.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
@@ -73,5 +74,5 @@ private:
     void selectActivity(int row);
 
     std::shared_ptr<VLMCustomFlowLayout> layout_;
-    int offsetObserver_ = -1;
+    plat::Subscription offsetObserver_;
 };

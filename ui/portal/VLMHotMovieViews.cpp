@@ -7,11 +7,11 @@
 #include "platform/graphics/Font.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/text/Localization.h"
-#include "ui/common/VLMViewHelpers.h"
-#include "ui/portal/VLMDistrictViews.h"
 #include "ui/common/Palette.h"
 #include "ui/common/VLMViewController.h"
+#include "ui/common/VLMViewHelpers.h"
 #include "ui/common/VLMWebContentViewController.h"
+#include "ui/portal/VLMDistrictViews.h"
 
 namespace {
 

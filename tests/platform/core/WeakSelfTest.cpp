@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/core/WeakSelf.h"
 
@@ -32,6 +34,35 @@ TEST(WeakSelfTest, GivesThisAsItsOwnTypeSharingTheOwnersCountAndNothingOnceItDie
     Screen unowned;
     EXPECT_TRUE(plat::weakSelf(&unowned).expired());
     EXPECT_THROW(plat::sharedSelf(&unowned), std::bad_weak_ptr);
+}
+
+struct Counter : Base {
+    std::vector<std::string> heard;
+    void hear(const std::string& text, int times) {
+        for (int i = 0; i < times; ++i) heard.push_back(text);
+    }
+    int size() const { return static_cast<int>(heard.size()); }
+};
+
+TEST(WeakSelfTest, ABoundMethodRunsWithItsArgumentsWhileTheObjectLivesAndNotAfter) {
+    auto counter = std::make_shared<Counter>();
+    auto hear = plat::bindWeak(counter.get(), &Counter::hear);
+    auto hearHeld = plat::bindWeak(std::weak_ptr<Counter>(counter), &Counter::hear);
+    auto size = plat::bindWeak(counter.get(), &Counter::size);
+    hear("a", 2);
+    hearHeld("b", 1);
+    size();
+    EXPECT_EQ(counter->heard, (std::vector<std::string>{"a", "a", "b"}));
+    EXPECT_EQ(counter.use_count(), 1) << "a bound method keeps no strong reference";
+
+    counter.reset();
+    hear("c", 1);  // nothing to call, nothing to crash
+    hearHeld("c", 1);
+
+    Counter unowned;
+    auto early = plat::bindWeak(&unowned, &Counter::hear);
+    early("d", 1);
+    EXPECT_TRUE(unowned.heard.empty()) << "bound before anything held it: never runs";
 }
 
 }  // namespace

@@ -48,9 +48,31 @@ protected:
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };
 
+TEST_F(ScrollViewTest, AnOffsetObserverHearsUntilItsSubscriptionEndsEvenFromInsideANotification) {
+    std::vector<std::string> heard;
+    plat::Subscription first, second;
+    first = scroll->addContentOffsetObserver([&](ScrollView&, Point) {
+        heard.push_back("first");
+        second.reset();  // ended while the observers are being told: not told this time
+    });
+    second = scroll->addContentOffsetObserver([&](ScrollView&, Point) { heard.push_back("second"); });
+    scroll->setContentOffset({0, 10});
+    EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
+
+    first.reset();
+    scroll->setContentOffset({0, 20});
+    EXPECT_EQ(heard.size(), 1u);
+
+    // A subscription that outlives its scroll view ends harmlessly.
+    auto late = scroll->addContentOffsetObserver([](ScrollView&, Point) {});
+    scroll->removeFromSuperview();
+    scroll.reset();
+    late.reset();
+}
+
 TEST_F(ScrollViewTest, DragMovesContentThenDeceleratesOnTheClock) {
     std::vector<double> seen;
-    scroll->addContentOffsetObserver([&](ScrollView&, Point p) { seen.push_back(p.y); });
+    auto observation = scroll->addContentOffsetObserver([&](ScrollView&, Point p) { seen.push_back(p.y); });
     touches->drag({187, 500}, {187, 300}, 0.2s, 10);
     double released = scroll->contentOffset().y;
     EXPECT_NEAR(released, 200, 0.5);
