@@ -24,6 +24,10 @@ ViewController::AppearanceHook& appearanceHook() {
     static ViewController::AppearanceHook hook;
     return hook;
 }
+ViewController::PageViewHook& pageViewHook() {
+    static ViewController::PageViewHook hook;
+    return hook;
+}
 }  // namespace
 
 AppearanceSuppressor::AppearanceSuppressor() {
@@ -116,9 +120,11 @@ void ViewController::endAppearanceTransition() {
         appearance_ = Appearance::Appeared;
         LOG_INFO("screen: {} on show", className());
         viewDidAppear(animatedTransition_);
+        if (auto& hook = pageViewHook(); hook && !pageName_.empty()) hook(pageName_, true);
         if (auto hook = appearanceHook()) hook(*this, true);
     } else if (appearance_ == Appearance::Disappearing) {
         appearance_ = Appearance::Disappeared;
+        if (auto& hook = pageViewHook(); hook && !pageName_.empty()) hook(pageName_, false);
         viewDidDisappear(animatedTransition_);
         if (auto hook = appearanceHook()) hook(*this, false);
     } else {
@@ -144,6 +150,10 @@ void ViewController::viewDidMoveToWindow(Window*, Window*) {
 
 void ViewController::setAppearanceHook(AppearanceHook hook) {
     appearanceHook() = std::move(hook);
+}
+
+void ViewController::setPageViewHook(PageViewHook hook) {
+    pageViewHook() = std::move(hook);
 }
 
 std::string ViewController::className() const {

@@ -54,6 +54,13 @@ public:
     // the application can report page views of every screen in one place.
     using AppearanceHook = std::function<void(ViewController& controller, bool appeared)>;
     static void setAppearanceHook(AppearanceHook hook);
+    // The name the usage statistics know the screen by; empty (the default): no page view is reported.
+    // A named screen's page view begins right after its viewDidAppear and ends right before its
+    // viewDidDisappear, through the page-view hook.
+    void setPageName(std::string name) { pageName_ = std::move(name); }
+    const std::string& pageName() const { return pageName_; }
+    using PageViewHook = std::function<void(const std::string& pageName, bool visible)>;
+    static void setPageViewHook(PageViewHook hook);
     // The controller's class name without its namespace ("NavigationController").
     std::string className() const;
 
@@ -95,6 +102,7 @@ public:
     std::shared_ptr<Window> window() const;
 
 private:
+    std::string pageName_;
     friend class View;
     friend class Window;
     // Called while the view enters or leaves a window.

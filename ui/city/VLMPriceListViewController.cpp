@@ -1,7 +1,6 @@
 #include "ui/city/VLMPriceListViewController.h"
 
 #include "module/city/VLMFoodPriceDataGetter.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "ui/city/VLMCityTableCells.h"
@@ -16,16 +15,6 @@ void VLMPriceListViewController::viewDidLoad() {
         return std::make_shared<VLMFoodPriceTableViewCell>(identifier);
     });
     view()->addSubview(tableview);
-}
-
-void VLMPriceListViewController::viewDidAppear(bool animated) {
-    VLMViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMPriceListViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 int VLMPriceListViewController::numberOfRowsInSection(plat::TableView&, int) {

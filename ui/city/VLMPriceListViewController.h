@@ -13,9 +13,8 @@ public:
     static constexpr const char* kPageName = "FoodPriceDetailView";
     static constexpr double kRowHeight = 50;
 
+    VLMPriceListViewController() { setPageName(kPageName); }
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     int numberOfRowsInSection(plat::TableView& tableView, int section) override;
     std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView& tableView,
                                                                const plat::IndexPath& indexPath) override;

@@ -1,7 +1,21 @@
 #include "ui/common/VLMViewController.h"
 
+#include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
 #include "ui/common/VLMNavigationViewController.h"
+
+namespace {
+// Every screen with a page name reports its page views to the usage statistics, from here alone.
+[[maybe_unused]] const bool pageViewsReported = [] {
+    plat::ViewController::setPageViewHook([](const std::string& pageName, bool visible) {
+        if (visible)
+            TLStatistics::beginLogPageView(pageName);
+        else
+            TLStatistics::endLogPageView(pageName);
+    });
+    return true;
+}();
+}  // namespace
 
 void VLMViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();

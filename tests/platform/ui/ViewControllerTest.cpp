@@ -85,6 +85,22 @@ TEST_F(ViewControllerTest, HiddenWindowMakesNothingAppearUntilShown) {
     EXPECT_EQ(calls(), (Log{"root.willDisappear", "root.didDisappear"}));
 }
 
+TEST_F(ViewControllerTest, ANamedScreensPageViewSpansItsVisibleTimeAndAnUnnamedOneReportsNone) {
+    ViewController::setPageViewHook([this](const std::string& page, bool visible) {
+        log.push_back(page + (visible ? ".begin" : ".end"));
+    });
+    auto named = make("named");
+    named->setPageName("NamedView");
+    auto unnamed = make("unnamed");
+    window->setRootViewController(named);
+    window->setRootViewController(unnamed);
+    ViewController::setPageViewHook({});
+    EXPECT_EQ(calls(),
+              (Log{"named.loadView", "named.viewDidLoad", "named.willAppear", "named.didAppear",
+                   "NamedView.begin", "named.willDisappear", "NamedView.end", "named.didDisappear",
+                   "unnamed.loadView", "unnamed.viewDidLoad", "unnamed.willAppear", "unnamed.didAppear"}));
+}
+
 TEST_F(ViewControllerTest, ContainmentForwardsAppearanceInThePlatformOrder) {
     auto parent = make("parent");
     window->setRootViewController(parent);
