@@ -309,7 +309,7 @@ bool reportFreshFrames(int runs) {
     std::printf(
         "first frame of a screen in a fresh process at scale %g (ms, min / median / max of %d;\n"
         "later: the median of the %d frames after it, median of the runs)\n",
-        plat::Screen::kScale, runs, kLaterFrames);
+        plat::Screen::kScale, runs, gSmoke ? 1 : kLaterFrames);
     std::printf("  %-17s %-26s %-8s %s\n", "screen", "first frame", "later", "built and first frame");
     for (std::size_t i = 0; i < std::size(kFreshScenes); ++i) {
         const Times& t = times[i];
