@@ -38,8 +38,9 @@ function seconds(start) {
   return Number(process.hrtime.bigint() - start) / 1e9;
 }
 
+// One load untimed first: every block of the benchmark starts a fresh Node, and its compiler warms up.
+let index = new MatchedSupercluster({radius: radii[0], extent: 256, maxZoom: 16}).load(points);
 const loads = [];
-let index = null;
 let heapPerPoint = 0;
 for (let r = 0; r < rounds; ++r) {
   index = null;
