@@ -399,6 +399,8 @@ bool compareReaders(std::size_t count, int rounds) {
     }
     met &= report("every first read in a fresh process has all entries", firstAnswered);
     met &= report("at least 5 x faster than node (wall clock)", nodeAnswered && nodeTime >= 5 * oursTime);
+    met &= report("first read at least 5 x faster than node's (medians)",
+                  !nodeFirstTimes.empty() && nodeFirstTime.median >= 5 * oursFirstTime.median);
     met &= report("peak heap of a read under 2.5 x the file", oursLater.heap < 2.5 * fileSize);
     return met;
 }
