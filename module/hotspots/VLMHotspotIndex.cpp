@@ -41,6 +41,14 @@ VLMWiFiInfoList nearestFirst(const VLMWiFiInfoList& entries, plat::LocationCoord
     return nearest;
 }
 
+plat::Unexpected failure(VLMHotspotIndexError code, const char* reason) {
+    return plat::unexpected({kVLMHotspotIndexErrorDomain, static_cast<long>(code), reason});
+}
+
+plat::Unexpected superseded() {
+    return failure(VLMHotspotIndexError::Superseded, "a newer request began before this one ended");
+}
+
 }  // namespace
 
 std::shared_ptr<VLMHotspotIndex> VLMHotspotIndex::create() {
@@ -52,7 +60,7 @@ void VLMHotspotIndex::loadStoredHotspots(LoadCallback done) {
     VLMResourceManager::sharedManager().retrieveWifiInfoFromLocalStorage(
         [weak = weak_from_this(), done = std::move(done)](std::optional<VLMWiFiInfoList> list) mutable {
             if (!list) {
-                std::move(done)(std::nullopt);
+                std::move(done)(failure(VLMHotspotIndexError::NoStoredList, "no readable hotspot file"));
                 return;
             }
             auto entries = std::make_shared<const VLMWiFiInfoList>(std::move(*list));
@@ -103,7 +111,7 @@ std::uint64_t VLMHotspotIndex::clusterWithinMapRect(const plat::MapRect& rect, d
         [weak, generation, done = std::move(done)](TBClusterAnnotationList markers) mutable {
             auto self = weak.lock();
             if (!self || !self->isCurrentPass(generation)) {
-                std::move(done)(std::nullopt);
+                std::move(done)(superseded());
                 return;
             }
             std::move(done)(VLMHotspotClusters{std::move(markers), generation});
@@ -123,7 +131,7 @@ void VLMHotspotIndex::nearestEntries(Entries entries, plat::LocationCoordinate u
             auto self = weak.lock();
             // A later query (a newer fix or list) wins.
             if (!self || query != self->queries_) {
-                std::move(done)(std::nullopt);
+                std::move(done)(superseded());
                 return;
             }
             std::move(done)(std::move(nearest));

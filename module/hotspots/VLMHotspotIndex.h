@@ -2,13 +2,19 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "module/hotspots/TBClusterAnnotation.h"
 #include "module/hotspots/VLMCoordinateQuadTree.h"
 #include "module/resources/VLMWiFiInfo.h"
 #include "platform/core/Callback.h"
+#include "platform/core/Expected.h"
 #include "platform/ui/MapGeometry.h"
+
+inline constexpr const char* kVLMHotspotIndexErrorDomain = "com.tarvelion.module.hotspots.index.domain";
+enum class VLMHotspotIndexError : long {
+    NoStoredList = 1,  // no hotspot file, or one that is not text
+    Superseded = 2,    // a newer request of the same kind began before this one ended
+};
 
 // The markers of one clustering pass, and the pass's number.
 struct VLMHotspotClusters {
@@ -19,19 +25,19 @@ struct VLMHotspotClusters {
 // The finder's hotspots in one place: the stored list, its quad tree, and the passes over them (the
 // map's clusters, the list's nearest hotspots). Main loop only. The file is read, the tree built and
 // every pass computed on worker queues; each request's completion runs once, on the main loop.
-//     index->clusterWithinMapRect(rect, scale, [](std::optional<VLMHotspotClusters> pass) { ... });
+//     index->clusterWithinMapRect(rect, scale, [](plat::Expected<VLMHotspotClusters> pass) { ... });
 class VLMHotspotIndex : public std::enable_shared_from_this<VLMHotspotIndex> {
 public:
     using Entries = std::shared_ptr<const VLMWiFiInfoList>;
-    // Nothing when no file is stored or it is not text (at once for no file); an empty list when it is
-    // not JSON. A list's tree is in place when this runs.
-    using LoadCallback = plat::OnceCallback<void(std::optional<Entries> entries)>;
+    // NoStoredList when no file is stored or it is not text (at once for no file); an empty list when it
+    // is not JSON. A list's tree is in place when this runs.
+    using LoadCallback = plat::OnceCallback<void(plat::Expected<Entries> entries)>;
     using BuildCallback = plat::OnceCallback<void()>;
-    // Nothing when a newer pass began before this one ended: its markers are stale.
-    using ClusterCallback = plat::OnceCallback<void(std::optional<VLMHotspotClusters> clusters)>;
-    // The entries within the distance, nearest first, each with its `distance`; nothing when a newer
+    // Superseded when a newer pass began before this one ended: its markers are stale.
+    using ClusterCallback = plat::OnceCallback<void(plat::Expected<VLMHotspotClusters> clusters)>;
+    // The entries within the distance, nearest first, each with its `distance`; Superseded when a newer
     // query began before this one ended.
-    using NearestCallback = plat::OnceCallback<void(std::optional<VLMWiFiInfoList> nearest)>;
+    using NearestCallback = plat::OnceCallback<void(plat::Expected<VLMWiFiInfoList> nearest)>;
 
     static std::shared_ptr<VLMHotspotIndex> create();
 

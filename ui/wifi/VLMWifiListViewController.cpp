@@ -52,7 +52,7 @@ void VLMWifiListViewController::updateData() {
                              plat::bindWeak(this, &VLMWifiListViewController::showNearest));
 }
 
-void VLMWifiListViewController::showNearest(std::optional<VLMWiFiInfoList> list) {
+void VLMWifiListViewController::showNearest(plat::Expected<VLMWiFiInfoList> list) {
     // Nothing when a later computation (a newer fix or list) has begun.
     if (!list) return;
     nearest = std::move(*list);

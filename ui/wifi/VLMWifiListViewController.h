@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "module/hotspots/VLMHotspotIndex.h"
@@ -46,5 +45,5 @@ public:
     std::shared_ptr<VLMHotspotIndex> hotspots;
 
 private:
-    void showNearest(std::optional<VLMWiFiInfoList> list);
+    void showNearest(plat::Expected<VLMWiFiInfoList> list);
 };

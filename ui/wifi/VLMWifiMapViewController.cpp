@@ -231,7 +231,8 @@ void VLMWifiMapViewController::mapViewRegionDidChange(plat::MapView& map, bool) 
                                    plat::bindWeak(this, &VLMWifiMapViewController::showClusters));
 }
 
-void VLMWifiMapViewController::showClusters(std::optional<VLMHotspotClusters> clusters) {
+void VLMWifiMapViewController::showClusters(plat::Expected<VLMHotspotClusters> clusters) {
+    // A stale pass never reaches the map.
     if (clusters) updateMapViewAnnotationsWithAnnotations(clusters->markers, clusters->generation);
 }
 

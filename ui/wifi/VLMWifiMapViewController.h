@@ -93,7 +93,7 @@ public:
 
 private:
     void recluster();
-    void showClusters(std::optional<VLMHotspotClusters> clusters);
+    void showClusters(plat::Expected<VLMHotspotClusters> clusters);
 
     std::shared_ptr<plat::TapGestureRecognizer> tapRecognizer_;
 };

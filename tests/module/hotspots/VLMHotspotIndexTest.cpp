@@ -18,6 +18,14 @@ namespace {
 
 using Entries = VLMHotspotIndex::Entries;
 
+const plat::Unexpected kNoAnswer = plat::unexpected({"test", 0, "no answer"});
+
+template <class T>
+bool failedWith(const plat::Expected<T>& result, VLMHotspotIndexError code) {
+    return !result && result.error().domain == kVLMHotspotIndexErrorDomain &&
+           result.error().code == static_cast<long>(code);
+}
+
 // Two hotspots 33 m apart and one 14 km away, all inside the city's area.
 const std::vector<sim::Hotspot> kHotspots = {
     {1, "甲", "甲路1号", 131.5000, 27.2000},
@@ -47,10 +55,10 @@ protected:
         ASSERT_TRUE(plat::writeFileAtomically(VLMResourceManager::wifiLastModifiedFile(), "stamp"));
     }
     // The load's one answer, once the loop is idle.
-    std::optional<Entries> load() {
+    plat::Expected<Entries> load() {
         int answers = 0;
-        std::optional<Entries> loaded;
-        index->loadStoredHotspots([&](std::optional<Entries> entries) {
+        plat::Expected<Entries> loaded = kNoAnswer;
+        index->loadStoredHotspots([&](plat::Expected<Entries> entries) {
             ++answers;
             loaded = std::move(entries);
         });
@@ -58,8 +66,8 @@ protected:
         EXPECT_EQ(answers, 1);
         return loaded;
     }
-    std::optional<VLMHotspotClusters> cluster(const Viewport& v) {
-        std::optional<VLMHotspotClusters> pass;
+    plat::Expected<VLMHotspotClusters> cluster(const Viewport& v) {
+        plat::Expected<VLMHotspotClusters> pass = kNoAnswer;
         index->clusterWithinMapRect(v.rect, v.scale, [&](auto clusters) { pass = std::move(clusters); });
         settle();
         return pass;
@@ -111,7 +119,7 @@ TEST_F(HotspotIndexTest, AStalePassIsDroppedAndTheNewestDelivered) {
     const auto loaded = load();
     ASSERT_TRUE(loaded && *loaded);
     auto other = std::make_shared<const VLMWiFiInfoList>(VLMWiFiInfoList(1));
-    std::vector<std::optional<VLMHotspotClusters>> passes(3);
+    std::vector<plat::Expected<VLMHotspotClusters>> passes(3, kNoAnswer);
     std::vector<int> answers(3, 0);
     for (int i = 0; i < 3; ++i) {
         index->clusterWithinMapRect(viewport(27.25, 131.55, 5).rect, viewport(27.25, 131.55, 5).scale,
@@ -124,8 +132,8 @@ TEST_F(HotspotIndexTest, AStalePassIsDroppedAndTheNewestDelivered) {
     }
     settle();
     EXPECT_EQ(answers, (std::vector<int>{1, 1, 1}));
-    EXPECT_FALSE(passes[0]);
-    EXPECT_FALSE(passes[1]);
+    EXPECT_TRUE(failedWith(passes[0], VLMHotspotIndexError::Superseded));
+    EXPECT_TRUE(failedWith(passes[1], VLMHotspotIndexError::Superseded));
     ASSERT_TRUE(passes[2]);
     EXPECT_TRUE(index->isCurrentPass(passes[2]->generation));
     ASSERT_EQ(passes[2]->markers.size(), 1u);
@@ -133,12 +141,12 @@ TEST_F(HotspotIndexTest, AStalePassIsDroppedAndTheNewestDelivered) {
     EXPECT_EQ(index->entries(), other);
 
     // The nearest list follows the same rule: a later query wins.
-    std::vector<std::optional<VLMWiFiInfoList>> nearest(2);
+    std::vector<plat::Expected<VLMWiFiInfoList>> nearest(2, kNoAnswer);
     for (int i = 0; i < 2; ++i)
         index->nearestEntries(*loaded, {27.2, 131.5}, 1500,
                               [&, i](auto list) { nearest[i] = std::move(list); });
     settle();
-    EXPECT_FALSE(nearest[0]);
+    EXPECT_TRUE(failedWith(nearest[0], VLMHotspotIndexError::Superseded));
     ASSERT_TRUE(nearest[1]);
     ASSERT_EQ(nearest[1]->size(), 2u);
     EXPECT_EQ(nearest[1]->at(0).name, "甲");
@@ -150,13 +158,13 @@ TEST_F(HotspotIndexTest, AMissingOrDamagedFileKeepsTheTreeBuiltBefore) {
     {
         SCOPED_TRACE("no file yet");
         bool answered = false;
-        std::optional<Entries> loaded;
+        plat::Expected<Entries> loaded = kNoAnswer;
         index->loadStoredHotspots([&](auto entries) {
             answered = true;
             loaded = std::move(entries);
         });
         EXPECT_TRUE(answered) << "at once";
-        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(failedWith(loaded, VLMHotspotIndexError::NoStoredList));
         EXPECT_FALSE(index->hasTree());
     }
     store(sim::hotspotGeoJSON(kHotspots));
@@ -166,7 +174,7 @@ TEST_F(HotspotIndexTest, AMissingOrDamagedFileKeepsTheTreeBuiltBefore) {
     struct Case {
         const char* name;
         std::optional<std::string> text;  // none: no file
-        bool list;                        // an (empty) list rather than nothing
+        bool list;                        // an (empty) list rather than NoStoredList
     };
     const std::vector<Case> cases = {
         {"not JSON", std::string("{\"features\": ["), true},
@@ -181,8 +189,12 @@ TEST_F(HotspotIndexTest, AMissingOrDamagedFileKeepsTheTreeBuiltBefore) {
             std::filesystem::remove(VLMResourceManager::wifiInfoFile());
         }
         const auto loaded = load();
-        ASSERT_EQ(loaded.has_value(), c.list);
-        if (loaded) EXPECT_TRUE((*loaded)->empty());
+        if (c.list) {
+            ASSERT_TRUE(loaded);
+            EXPECT_TRUE((*loaded)->empty());
+        } else {
+            EXPECT_TRUE(failedWith(loaded, VLMHotspotIndexError::NoStoredList));
+        }
         EXPECT_TRUE(index->hasTree());
         EXPECT_EQ(index->entries(), *good);
         const auto pass = cluster(viewport(27.25, 131.55, 5));
