@@ -130,17 +130,8 @@ void VLMSpotEvaluationViewController::initLeftBgView() {
     leftBgView->addSubview(tableView);
     initAllCells();
 
-    const plat::Rect table = tableView->frame();
-    leftCancelButton = plat::Button::make();
-    leftCancelButton->setFrame(
-        {table.maxX() - kCloseSize, table.minY() - kCloseSize, kCloseSize, kCloseSize});
-    leftCancelButton->setBackgroundColor(paletteClearColor());
-    leftCancelButton->setBackgroundImage(plat::Image::named("icon_pop_close"), plat::ControlStateNormal);
-    leftCancelButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->leftCancelAction();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    leftCancelButton =
+        makeCloseButton(tableView->frame(), &VLMSpotEvaluationViewController::leftCancelAction);
     leftBgView->addSubview(leftCancelButton);
     leftBgView->setAlpha(0);
 }
@@ -167,7 +158,6 @@ void VLMSpotEvaluationViewController::initAllCells() {
     allCellsArray.reserve(6);
     showCellsArray.reserve(6);
     auto take = [&](const char* identifier) { return tableView->dequeueReusableCell(identifier); };
-    auto weak = plat::weakSelf(this);
 
     auto title = std::dynamic_pointer_cast<VLMSETitleTableViewCell>(take("VLMSETitleTableViewCell"));
     title->loadData();
@@ -176,11 +166,7 @@ void VLMSpotEvaluationViewController::initAllCells() {
 
     auto message = std::dynamic_pointer_cast<VLMSEMessageTableViewCell>(take("VLMSEMessageTableViewCell"));
     message->loadData();
-    message->mapButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->showMapAction();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    onTouchUp(*message->mapButton, &VLMSpotEvaluationViewController::showMapAction);
     allCellsArray.push_back(message);
     showCellsArray.push_back(message);
 
@@ -201,11 +187,7 @@ void VLMSpotEvaluationViewController::initAllCells() {
 
     auto commit = std::dynamic_pointer_cast<VLMSEButtonTableViewCell>(take("VLMSEButtonTableViewCell"));
     commit->updateData();
-    commit->commitButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->commitButtonAction();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    onTouchUp(*commit->commitButton, &VLMSpotEvaluationViewController::commitButtonAction);
     allCellsArray.push_back(commit);
     showCellsArray.push_back(commit);
     tableView->reloadData();
@@ -550,19 +532,29 @@ void VLMSpotEvaluationViewController::initRightBgView() {
     mapView->setClipsToBounds(true);
     rightBgView->addSubview(mapView);
 
-    auto weak = plat::weakSelf(this);
-    rightCancelButton = plat::Button::make();
-    rightCancelButton->setFrame(
-        {frame.maxX() - kCloseSize, frame.minY() - kCloseSize, kCloseSize, kCloseSize});
-    rightCancelButton->setBackgroundColor(paletteClearColor());
-    rightCancelButton->setBackgroundImage(plat::Image::named("icon_pop_close"), plat::ControlStateNormal);
-    rightCancelButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->rightCancelAction();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    rightCancelButton = makeCloseButton(frame, &VLMSpotEvaluationViewController::rightCancelAction);
     rightBgView->addSubview(rightCancelButton);
     rightBgView->setAlpha(0);
+}
+
+void VLMSpotEvaluationViewController::onTouchUp(plat::Control& control, Action action) {
+    auto weak = plat::weakSelf(this);
+    control.addTarget(
+        [weak, action](plat::Control&) {
+            if (auto screen = weak.lock()) (screen.get()->*action)();
+        },
+        plat::ControlEventTouchUpInside, weak);
+}
+
+// The close button on the top-right corner of a panel.
+std::shared_ptr<plat::Button> VLMSpotEvaluationViewController::makeCloseButton(const plat::Rect& panel,
+                                                                               Action action) {
+    auto button = plat::Button::make();
+    button->setFrame({panel.maxX() - kCloseSize, panel.minY() - kCloseSize, kCloseSize, kCloseSize});
+    button->setBackgroundColor(paletteClearColor());
+    button->setBackgroundImage(plat::Image::named("icon_pop_close"), plat::ControlStateNormal);
+    onTouchUp(*button, action);
+    return button;
 }
 
 std::shared_ptr<plat::View> VLMSpotEvaluationViewController::makeSiteMap(const plat::Rect& frame,

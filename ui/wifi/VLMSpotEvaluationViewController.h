@@ -106,7 +106,11 @@ public:
     std::shared_ptr<VLMSEMessageTableViewCell> messageCell() const;
 
 private:
+    using Action = void (VLMSpotEvaluationViewController::*)();
     std::shared_ptr<VLMSpotEvaluationViewController> self();
+    // `action` on a touch up inside `control`, while the screen lives.
+    void onTouchUp(plat::Control& control, Action action);
+    std::shared_ptr<plat::Button> makeCloseButton(const plat::Rect& panel, Action action);
     void animateTableHeight(double height, double duration, double delay, double damping, double velocity);
     std::shared_ptr<plat::View> makeSiteMap(const plat::Rect& frame, double latitude, double longitude,
                                             const std::string& name);
