@@ -1,5 +1,7 @@
 #include "ui/common/VLMKeyboardLift.h"
 
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -25,4 +27,15 @@ void VLMKeyboardLift::restore(plat::View& view) {
     const double y = *restingY_;
     restingY_.reset();
     animateTo(view, y);
+}
+
+void VLMKeyboardLift::observeKeyboard(KeyboardHandler willShow, KeyboardHandler willHide) {
+    auto& center = plat::NotificationCenter::defaultCenter();
+    willShow_ = center.addObserver(plat::kKeyboardWillShowNotification, std::move(willShow));
+    willHide_ = center.addObserver(plat::kKeyboardWillHideNotification, std::move(willHide));
+}
+
+void VLMKeyboardLift::stopObservingKeyboard() {
+    willShow_.reset();
+    willHide_.reset();
 }
