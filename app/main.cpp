@@ -1,4 +1,5 @@
 // The application in a desktop window, its screenshot, or the Wi-Fi engine alone on the terminal.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -96,6 +97,11 @@ int runHeadless(const char* program, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every thread that allocates would get an arena of its own, each keeping what was freed in it:
+    // two keep the resident size near what is in use. Large blocks (pictures, bitmaps) go back to the
+    // system when freed instead of raising the threshold and staying in the heap.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::vector<std::string> args(argv + 1, argv + argc);
     int status = 0;
     bool headless = false;
