@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -16,6 +17,8 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Log.h"
 #include "platform/core/Shutdown.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/NamedImages.h"
 #include "platform/storage/Paths.h"
 #include "platform/ui/ApplicationMain.h"
 
@@ -121,7 +124,17 @@ int main(int argc, char** argv) {
             usage(argv[0]);
             return 2;
         }
+        // The bars' pictures, which the launch screen does not show, are made while the window opens
+        // instead of on the way to the first frame.
+        std::thread barPictures;
+        if (!options->screenshot)
+            barPictures = std::thread([scale = std::max(2, options->scale)] {
+                plat::NamedImages::shared().setScale(scale);  // as ApplicationMain sets it
+                plat::Image::named("btn_red_normal");
+                plat::Image::named("icon_nav_back");
+            });
         status = plat::ApplicationMain(*options, makeApplicationDelegate());
+        if (barPictures.joinable()) barPictures.join();
     }
     plat::shutdown();
     plat::log::flush();
