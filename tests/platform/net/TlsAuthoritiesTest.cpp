@@ -53,9 +53,10 @@ TEST_P(TlsAuthoritiesTest, TrustsTheExtraFilesThenTheSystemBundle) {
     const fs::path extra = home() / "extra.pem", bundle = home() / "bundle.pem", folder = home() / "certs";
     fs::create_directories(folder);
     ASSERT_TRUE(plat::writeFileAtomically(extra, c.inExtraFile ? server.caPem : stranger.caPem));
-    if (c.bundleExists)
+    if (c.bundleExists) {
         ASSERT_TRUE(plat::writeFileAtomically(
             bundle, stranger.caPem + "\n" + (c.inSystemBundle ? server.caPem : std::string())));
+    }
 
     auto store = plat::makeAuthorityStore({extra.string()}, bundle.string(), folder.string());
     ASSERT_TRUE(store);
