@@ -1,6 +1,7 @@
 // Launch of the application's window against the floor of an SDL2 program that opens the same
 // window and draws one Cairo frame, run alternately in one session; then the application left idle
-// in its window. Prints medians, their ratio, peak resident memory and the CPU time used while idle.
+// in its window. Prints min, median and max, the ratio of the medians, peak resident memory and the
+// CPU time used while idle.
 // Usage: velmora_launch_bench --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS]
 // (--idle 0 leaves the idle spell out.)
 // (on a display: bench/launch/launch_bench.sh starts Xvfb and the simulator around it).
