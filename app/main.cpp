@@ -1,7 +1,9 @@
 // The application in a desktop window, its screenshot, or the Wi-Fi engine alone on the terminal.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -16,6 +18,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Shutdown.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/NamedImages.h"
 #include "platform/ui/ApplicationMain.h"
 
 namespace {
@@ -96,6 +100,11 @@ int runHeadless(const char* program, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every thread that allocates would get an arena of its own, each keeping what was freed in it:
+    // two keep the resident size near what is in use. Large blocks (pictures, bitmaps) go back to the
+    // system when freed instead of raising the threshold and staying in the heap.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::vector<std::string> args(argv + 1, argv + argc);
     int status = 0;
     bool headless = false;
@@ -115,7 +124,17 @@ int main(int argc, char** argv) {
             usage(argv[0]);
             return 2;
         }
+        // The bars' pictures, which the launch screen does not show, are made while the window opens
+        // instead of on the way to the first frame.
+        std::thread barPictures;
+        if (!options->screenshot)
+            barPictures = std::thread([scale = std::max(2, options->scale)] {
+                plat::NamedImages::shared().setScale(scale);  // as ApplicationMain sets it
+                plat::Image::named("btn_red_normal");
+                plat::Image::named("icon_nav_back");
+            });
         status = plat::ApplicationMain(*options, makeApplicationDelegate());
+        if (barPictures.joinable()) barPictures.join();
     }
     plat::shutdown();
     plat::log::flush();

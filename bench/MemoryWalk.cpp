@@ -6,19 +6,24 @@
 // opened and those still alive after it (the exit status is 1 when one is), then resident memory once
 // the allocator has given back what it kept free (malloc_trim), and the bounds of the caches.
 //
-//   velmora_memory_walk [walks] [--held]
+//   velmora_memory_walk [walks] [--held] [--maps]
 //
 // Two walks by default. --held ends the process right after the last reading, without tearing
 // anything down, so that what a heap profiler reports as never freed is what the process held then.
+// --maps prints resident memory by mapping after the last walk.
 #include <cxxabi.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -457,6 +462,31 @@ private:
     std::vector<std::pair<std::string, std::weak_ptr<plat::ViewController>>> screens_;
 };
 
+// Resident memory by mapping (file, or the kind of anonymous memory), largest first.
+void printMappings(std::size_t top) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::map<std::string, long> kb;
+    std::string line, current;
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16) {
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode, path;
+            fields >> range >> perms >> offset >> device >> inode;
+            std::getline(fields, path);
+            path.erase(0, path.find_first_not_of(' '));
+            current = path.empty() ? "[anonymous " + perms + "]" : path;
+        } else if (line.rfind("Rss:", 0) == 0) {
+            kb[current] += std::strtol(line.c_str() + 4, nullptr, 10);
+        }
+    }
+    std::vector<std::pair<long, std::string>> sorted;
+    for (const auto& [name, size] : kb) sorted.emplace_back(size, name);
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::printf("resident memory by mapping:\n");
+    for (std::size_t i = 0; i < std::min(top, sorted.size()); ++i)
+        std::printf("  %7.1f MB  %s\n", sorted[i].first / 1024.0, sorted[i].second.c_str());
+}
+
 // What the catalogue's images would take if every name were drawn at the screen's scale.
 std::size_t catalogueBytes() {
     std::size_t bytes = 0;
@@ -469,11 +499,16 @@ std::size_t catalogueBytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The allocator as the application's main sets it.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     int walks = 2;
-    bool held = false;
+    bool held = false, maps = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--held")
             held = true;
+        else if (std::string(argv[i]) == "--maps")
+            maps = true;
         else
             walks = std::max(0, std::atoi(argv[i]));
     }
@@ -506,6 +541,7 @@ int main(int argc, char** argv) {
             walk.forgetVisited();
             previous = now;
         }
+        if (maps) printMappings(25);
         if (held) {
             walk.removeHome();
             std::fflush(stdout);

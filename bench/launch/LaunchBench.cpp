@@ -1,6 +1,7 @@
 // Launch of the application's window against the floor of an SDL2 program that opens the same
 // window and draws one Cairo frame, run alternately in one session; then the application left idle
-// in its window. Prints medians, their ratio, peak resident memory and the CPU time used while idle.
+// in its window. Prints min, median and max, the ratio of the medians, peak resident memory and the
+// CPU time used while idle.
 // Usage: velmora_launch_bench --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS]
 // (--idle 0 leaves the idle spell out.)
 // (on a display: bench/launch/launch_bench.sh starts Xvfb and the simulator around it).
@@ -122,12 +123,17 @@ int main(int argc, char** argv) {
     }
 
     const double ratio = median(programMs) / median(floorMs);
-    std::printf("launch to the first frame on the window, median of %d runs (start to exit):\n", runs);
-    std::printf("  floor (SDL2 window, one Cairo frame)  %7.1f ms   peak RSS %6.1f MB\n", median(floorMs),
-                median(floorMB));
-    std::printf("  velmora                               %7.1f ms   peak RSS %6.1f MB\n", median(programMs),
-                median(programMB));
-    std::printf("  ratio %.2f (target: at most 3)\n", ratio);
+    std::printf(
+        "launch to the first frame on the window, %d runs of each (start to exit), min / median / max:\n",
+        runs);
+    const auto row = [](const char* name, const std::vector<double>& ms, const std::vector<double>& mb) {
+        std::printf("  %-36s %6.1f / %6.1f / %6.1f ms   peak RSS %6.1f MB\n", name,
+                    *std::min_element(ms.begin(), ms.end()), median(ms),
+                    *std::max_element(ms.begin(), ms.end()), median(mb));
+    };
+    row("floor (SDL2 window, one Cairo frame)", floorMs, floorMB);
+    row("velmora", programMs, programMB);
+    std::printf("  ratio of the medians %.2f (target: at most 1.3)\n", ratio);
     if (idleSeconds <= 0) return 0;
 
     // Left alone after its launch, the window should use no CPU at all.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Times the launch of the application's window against the floor of an SDL2 program that opens the
 # same window and draws one Cairo frame, in one session on a virtual display (Xvfb) with the
-# simulator running, and prints medians, their ratio, peak memory and CPU use while idle.
+# simulator running, and prints min, median and max, the ratio of the medians, peak memory and CPU use
+# while idle.
 # Usage: bench/launch/launch_bench.sh [--smoke] <build folder> [runs]
 # --smoke: one run and no idle spell, to check that the benchmark still runs.
 set -eu

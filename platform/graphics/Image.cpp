@@ -55,6 +55,7 @@ ImagePtr Image::fromFile(const std::filesystem::path& path) {
 ImagePtr Image::namedIfPresent(const std::string& name) {
     if (name.empty()) return nullptr;
     if (auto image = NamedImages::shared().image(name)) return image;
+    static std::mutex cacheMutex;  // named from any thread, as the catalogue's images are
     static std::map<std::filesystem::path, ImagePtr> cache;
     auto dir = Paths::resourcesDir() / "images";
     std::filesystem::path given(name);
@@ -70,6 +71,7 @@ ImagePtr Image::namedIfPresent(const std::string& name) {
     for (const auto& path : candidates) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) continue;
+        std::lock_guard lock(cacheMutex);
         if (auto it = cache.find(path); it != cache.end()) return it->second;
         auto image = fromFile(path);
         if (!image) {

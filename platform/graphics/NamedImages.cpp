@@ -124,6 +124,9 @@ void NamedImages::setScale(double scale) {
     if (scale > 0 && scale != scale_) {
         scale_ = scale;
         made_.clear();
+        unmakeable_.clear();
+        kept_.clear();
+        keptBytes_ = 0;
     }
 }
 
@@ -226,7 +229,14 @@ ImagePtr NamedImages::image(const std::string& name) {
     const std::string key = catalogueKey(name);
     std::lock_guard lock(mutex_);
     loadLocked();
-    if (auto it = made_.find(name); it != made_.end()) return it->second;
+    if (auto it = made_.find(name); it != made_.end()) {
+        if (ImagePtr alive = it->second.lock()) {
+            keepLocked(alive);
+            return alive;
+        }
+        made_.erase(it);
+    }
+    if (unmakeable_.count(name)) return nullptr;
     std::shared_ptr<Image> made;
     if (auto icon = icons_.find(key); icon != icons_.end())
         made = makeIcon(key, *icon);
@@ -234,9 +244,34 @@ ImagePtr NamedImages::image(const std::string& name) {
         made = makePicture(key, *picture);
     else
         return nullptr;
-    if (made) made->name_ = name;
+    if (!made) {
+        unmakeable_.insert(name);  // tried and logged once
+        return nullptr;
+    }
+    made->name_ = name;
     made_[name] = made;
+    keepLocked(made);
     return made;
+}
+
+void NamedImages::keepLocked(const ImagePtr& image) {
+    const auto bytes = [](const ImagePtr& i) { return std::size_t(i->pixelWidth()) * i->pixelHeight() * 4; };
+    if (auto it = std::find(kept_.begin(), kept_.end(), image); it != kept_.end()) {
+        kept_.erase(it);
+        keptBytes_ -= bytes(image);
+    }
+    if (bytes(image) > kKeptBytes) return;
+    kept_.push_front(image);
+    keptBytes_ += bytes(image);
+    while (keptBytes_ > kKeptBytes) {
+        keptBytes_ -= bytes(kept_.back());
+        kept_.pop_back();
+    }
+    // Names whose images are gone, swept each time the list has doubled.
+    if (made_.size() >= sweepAt_) {
+        std::erase_if(made_, [](const auto& entry) { return entry.second.expired(); });
+        sweepAt_ = std::max<std::size_t>(128, 2 * made_.size());
+    }
 }
 
 std::shared_ptr<Image> NamedImages::makeIcon(const std::string& name, const Json& entry) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -42,6 +44,9 @@ public:
     // The icon font's glyph list, `"name": F123,` entries of a Sass map: code point by glyph name.
     static std::map<std::string, char32_t> glyphCodepoints(std::string_view text);
 
+    // Pixel bytes of the images kept after nobody holds them any more, most recently asked first.
+    static constexpr std::size_t kKeptBytes = 4u << 20;
+
 private:
     void loadLocked();
     std::shared_ptr<Image> makeIcon(const std::string& name, const Json& entry);
@@ -57,7 +62,14 @@ private:
     std::string fontFamily_;
     std::filesystem::path codepointsFile_;
     std::optional<std::map<std::string, char32_t>> codepoints_;
-    std::map<std::string, ImagePtr> made_;
+    void keepLocked(const ImagePtr& image);
+
+    // An image is made once while anybody holds it; the recent ones stay within kKeptBytes.
+    std::map<std::string, std::weak_ptr<const Image>> made_;
+    std::deque<ImagePtr> kept_;
+    std::size_t keptBytes_ = 0;
+    std::size_t sweepAt_ = 128;
+    std::set<std::string> unmakeable_;
     std::set<std::string> missing_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/net/HttpEngine.h"
 
+#include <openssl/ssl.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Shutdown.h"
 #include "platform/net/HttpSession.h"
+#include "platform/net/TlsAuthorities.h"
 
 namespace plat {
 namespace {
@@ -63,6 +65,15 @@ Error errorForCurlCode(CURLcode code, const std::string& detail) {
         default:
             return makeUrlError(kUrlErrorUnknown, reason);
     }
+}
+
+// Whether libcurl hands its TLS setup an OpenSSL context, whose authorities can then be shared.
+bool curlUsesOpenSsl() {
+    static const bool openssl = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        return info && info->ssl_version && std::string_view(info->ssl_version).starts_with("OpenSSL/");
+    }();
+    return openssl;
 }
 
 struct SlistDeleter {
@@ -198,6 +209,38 @@ std::size_t HttpEngine::onBody(char* data, std::size_t size, std::size_t count, 
     return n;
 }
 
+void HttpEngine::trustAuthorities(const std::vector<std::string>& caFiles, CURL* easy) {
+    if (X509_STORE* store = curlUsesOpenSsl() ? caStore(caFiles, easy) : nullptr) {
+        // Nothing for curl to load per connection: the context gets the shared store instead.
+        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpEngine::onSslContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, store);
+    } else if (const std::string* bundle = caBundle(caFiles, easy)) {
+        curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
+}
+
+X509_STORE* HttpEngine::caStore(const std::vector<std::string>& caFiles, CURL* easy) {
+    auto it = caStores_.find(caFiles);
+    if (it != caStores_.end()) return it->second.get();
+    char* systemBundle = nullptr;
+    char* systemFolder = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemBundle);
+    curl_easy_getinfo(easy, CURLINFO_CAPATH, &systemFolder);
+    AuthorityStore store =
+        makeAuthorityStore(caFiles, systemBundle ? systemBundle : "/etc/ssl/certs/ca-certificates.crt",
+                           systemFolder ? systemFolder : "");
+    if (!store) return nullptr;
+    return caStores_.emplace(caFiles, std::move(store)).first->second.get();
+}
+
+CURLcode HttpEngine::onSslContext(CURL*, void* sslContext, void* store) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
+}
+
 const std::string* HttpEngine::caBundle(const std::vector<std::string>& caFiles, CURL* easy) {
     if (caFiles.empty()) return nullptr;
     auto it = caBundles_.find(caFiles);
@@ -277,10 +320,7 @@ void HttpEngine::begin(Command command) {
 #if LIBCURL_VERSION_NUM >= 0x075700
     curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
 #endif
-    if (const std::string* bundle = caBundle(t->task->caFiles_, e)) {
-        curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
-        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    if (!insecure && r.url.isTls()) trustAuthorities(t->task->caFiles_, e);
     for (const auto& entry : t->task->connectTo_) append(t->connectTo, entry);
     if (t->connectTo) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t->connectTo.get());
 

@@ -3,6 +3,7 @@
 // Used by HttpSession only.
 
 #include <curl/curl.h>
+#include <openssl/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/net/HttpRequest.h"
+#include "platform/net/TlsAuthorities.h"
 
 namespace plat {
 
@@ -54,7 +56,10 @@ private:
     void run();
     void begin(Command command);
     void end(std::uint64_t id);
+    void trustAuthorities(const std::vector<std::string>& caFiles, CURL* easy);
+    X509_STORE* caStore(const std::vector<std::string>& caFiles, CURL* easy);
     const std::string* caBundle(const std::vector<std::string>& caFiles, CURL* easy);
+    static CURLcode onSslContext(CURL* easy, void* sslContext, void* store);
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
 
@@ -64,7 +69,10 @@ private:
     bool quit_ = false;
     // Network thread only.
     std::map<std::uint64_t, std::unique_ptr<Transfer>> active_;
-    std::map<std::vector<std::string>, std::string> caBundles_;
+    // The authorities of TLS transfers per set of extra files, made at the first transfer that needs
+    // them and shared by every later one instead of read again at each handshake.
+    std::map<std::vector<std::string>, AuthorityStore> caStores_;
+    std::map<std::vector<std::string>, std::string> caBundles_;  // TLS libraries other than OpenSSL
     std::thread thread_;
 };
 

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/NamedImages.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -24,6 +26,8 @@ constexpr std::size_t kReusePoolLimit = 64;
 const Color kGroundColor = Color::rgb(242, 239, 233);
 const Color kGridColor = Color::rgb(222, 216, 204);
 const Color kGridTextColor = Color::rgb(170, 162, 150);
+const Font kGridFont = Font::systemFont(9);
+const Font kScaleBarFont = Font::systemFont(11);
 
 // The blue dot of the user's position.
 class UserLocationView : public AnnotationView {
@@ -192,6 +196,18 @@ MapView::MapView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
     setBackgroundColor(kGroundColor);
     multipleTouchEnabled = false;
+    prepareFonts();
+}
+
+void MapView::prepareFonts() {
+    // The grid's and the scale bar's fonts load with their first text: here, once per density, rather
+    // than in the map's first frame.
+    static std::set<double> prepared;
+    const double scale = NamedImages::shared().scale();
+    if (!prepared.insert(scale).second) return;
+    GraphicsContext context({1, 1}, scale);
+    context.drawText(degreesText(0, true), {0, 0}, kGridFont, kGridTextColor);
+    context.drawText("1 km", {0, 0}, kScaleBarFont, kGridTextColor);
 }
 
 MapView::~MapView() {
@@ -578,7 +594,7 @@ void MapView::drawGrid(GraphicsContext& context) const {
     context.save();
     context.setStrokeColor(kGridColor);
     context.setLineWidth(1);
-    const Font font = Font::systemFont(9);
+    const Font& font = kGridFont;
     for (double lon = std::ceil(nw.longitude / spacing) * spacing; lon <= se.longitude; lon += spacing) {
         const double x = std::round(pointForMapPoint(mapPointForCoordinate({center_.latitude, lon})).x) + 0.5;
         context.strokeLine({x, 0}, {x, b.height()});
@@ -606,8 +622,7 @@ void MapView::drawScaleBar(GraphicsContext& context) const {
     context.strokeLine(origin, {origin.x + length, origin.y});
     context.strokeLine(origin, {origin.x, origin.y - 5});
     context.strokeLine({origin.x + length, origin.y}, {origin.x + length, origin.y - 5});
-    context.drawText(scaleBarText(), {origin.x + 2, origin.y - 18}, Font::systemFont(11),
-                     Color::rgb(60, 60, 60));
+    context.drawText(scaleBarText(), {origin.x + 2, origin.y - 18}, kScaleBarFont, Color::rgb(60, 60, 60));
     context.restore();
 }
 

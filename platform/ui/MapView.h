@@ -234,6 +234,7 @@ private:
     void showCallout(AnnotationView& view);
     void hideCallout();
     void updateUserLocationView();
+    static void prepareFonts();
     void drawGrid(GraphicsContext& context) const;
     void drawScaleBar(GraphicsContext& context) const;
     void drawCompass(GraphicsContext& context) const;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/NamedImages.h"
 #include "platform/ui/Label.h"
 #include "ui/common/Palette.h"
 
@@ -21,6 +23,17 @@ constexpr std::size_t kMaxKept = 256;
 // frame; rounding errors of a whole scale are no step up.
 double lookScale(double deviceScale) {
     return std::max(1.0, std::ceil(deviceScale - 1e-6));
+}
+
+// The look scale the map was last drawn at; 0 before its first frame.
+double drawnLookScale = 0;
+
+// A one-pixel context per look scale: drawing a marker into it makes and keeps its looks.
+plat::GraphicsContext& lookContext(double scale) {
+    static std::map<double, std::unique_ptr<plat::GraphicsContext>> contexts;
+    auto& context = contexts[scale];
+    if (!context) context = std::make_unique<plat::GraphicsContext>(plat::Size{1, 1}, scale);
+    return *context;
 }
 
 // A kept look copied into `rect`; moved by less than half a device pixel onto whole pixels when the
@@ -208,11 +221,24 @@ void TBClusterAnnotationView::setCount(std::uint64_t count) {
         countLabel_->setText(count < 100 ? std::to_string(count) : "99+");
     }
     setNeedsDisplay();
+    prepareLooks();
+}
+
+void TBClusterAnnotationView::prepareLooks() {
+    // At the window's density until the map has drawn a frame.
+    const double scale = drawnLookScale > 0 ? drawnLookScale : lookScale(plat::NamedImages::shared().scale());
+    plat::GraphicsContext& context = lookContext(scale);
+    context.save();
+    draw(context, bounds());
+    if (countLabel_) countLabel_->draw(context, countLabel_->bounds());
+    context.restore();
 }
 
 void TBClusterAnnotationView::draw(plat::GraphicsContext& context, const plat::Rect& rect) {
     (void)rect;
     const plat::Rect area = bounds();
     if (area.isEmpty()) return;
-    drawLook(context, *bubbleImage(area.size, paletteOrangeColor(), lookScale(context.deviceScale())), area);
+    const double scale = lookScale(context.deviceScale());
+    if (transform().isIdentity()) drawnLookScale = scale;  // not while bouncing in
+    drawLook(context, *bubbleImage(area.size, paletteOrangeColor(), scale), area);
 }

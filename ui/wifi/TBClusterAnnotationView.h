@@ -19,6 +19,8 @@ public:
                                                          std::string reuseIdentifier);
 
     void setupLabel();
+    // Also makes the bubble's and the count's looks for the next frame, so that the frame only copies
+    // them.
     void setCount(std::uint64_t count);
     void draw(plat::GraphicsContext& context, const plat::Rect& rect) override;
 
@@ -29,6 +31,8 @@ public:
     static int diameterForCount(std::uint64_t count);
 
 private:
+    void prepareLooks();
+
     std::uint64_t count_ = 0;
     std::shared_ptr<plat::Label> countLabel_;
 };

@@ -1,5 +1,6 @@
 #include "platform/net/HttpSession.h"
 
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -95,6 +96,31 @@ TEST_F(HttpSessionTest, TlsValidatesAgainstTheSystemAndTheConfiguredAuthority) {
             EXPECT_EQ(outcome->response->statusCode, 200);
             EXPECT_EQ(outcome->body, "hi");
         }
+    }
+}
+
+// The authorities are read at the first TLS transfer, not before, and kept for every later connection.
+TEST_F(HttpSessionTest, AuthoritiesReadAtTheFirstTlsTransferAndKept) {
+    sim->route("*", "GET", "/hello", [](const sim::Request&) { return sim::Response::text("hi"); });
+    const auto authority = home() / "authority.pem";
+    plat::BuildSettings::shared().set("caFiles", plat::Json::array({authority.string()}));
+    auto session = HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration());
+
+    auto plain = run(session, HttpRequest(url("http://ws.velmora.test/hello")));
+    ASSERT_FALSE(plain->error) << plain->error->localizedFailureReason;
+
+    std::filesystem::copy_file(sim->caFile(), authority);
+    auto first = run(session, HttpRequest(url("https://ws.velmora.test/hello")));
+    ASSERT_FALSE(first->error) << first->error->localizedFailureReason;
+    EXPECT_EQ(first->body, "hi");
+
+    std::filesystem::remove(authority);
+    for (const char* address : {"https://other.velmora.test/hello", "https://ws.velmora.test/hello"}) {
+        SCOPED_TRACE(address);
+        auto later = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()),
+                         HttpRequest(url(address)));
+        ASSERT_FALSE(later->error) << later->error->localizedFailureReason;
+        EXPECT_EQ(later->body, "hi");
     }
 }
 

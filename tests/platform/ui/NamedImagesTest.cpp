@@ -132,6 +132,38 @@ TEST_F(NamedImagesTest, BadEntriesDrawAsPlaceholdersAndAreLogged) {
     EXPECT_EQ(occurrences(log, "the picture absolute names no file inside the images folder"), 1u);
 }
 
+// An image is made once while anybody holds it; one nobody holds stays only while the recent ones
+// fit their budget.
+TEST_F(NamedImagesTest, ImagesAreSharedWhileHeldAndLetGoBeyondTheBudget) {
+    const std::string svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
+        "<rect width='8' height='8' fill='#DC5461'/></svg>";
+    ASSERT_TRUE(plat::writeFileAtomically(home() / "resources" / "images" / "square.svg", svg));
+    // 600 x 600 points at scale 2: 5.5 MB of pixels each, more than the budget alone.
+    useCatalogue(R"("icons": {"small": {"glyph": "home", "size": 20, "color": "#DC5461"}},
+      "pictures": {
+        "big1": {"file": "square.svg", "size": [600, 600]},
+        "big2": {"file": "square.svg", "size": [600, 600]},
+        "medium1": {"file": "square.svg", "size": [300, 300]},
+        "medium2": {"file": "square.svg", "size": [300, 300]},
+        "medium3": {"file": "square.svg", "size": [300, 300]}
+      })");
+    auto held = Image::named("big1");
+    ASSERT_FALSE(held->isPlaceholder());
+    EXPECT_EQ(Image::named("big1"), held);
+
+    std::weak_ptr<const Image> small = Image::named("small");
+    std::weak_ptr<const Image> medium = Image::named("medium1");
+    EXPECT_FALSE(small.expired()) << "a small image nobody holds is kept for the next ask";
+    EXPECT_FALSE(medium.expired());
+    Image::named("big2");
+    Image::named("medium2");
+    Image::named("medium3");
+    EXPECT_TRUE(medium.expired()) << "the least recent beyond the budget is let go";
+    EXPECT_EQ(Image::named("big1"), held) << "still held, so still the same image";
+    EXPECT_FALSE(Image::named("medium1")->isPlaceholder()) << "made again when asked again";
+}
+
 // The glyph list as the font's package writes it, and the ways a line can differ from that.
 TEST(GlyphListTest, ReadsEachWellFormedEntryAndNothingElse) {
     const std::string list = R"($font-name: "Kessmont Glyphs";
