@@ -4,6 +4,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 
@@ -27,18 +28,6 @@ bool ResponderSwitch::active() {
 }
 void hideKeyboardUnlessSwitching() {
     if (!ResponderSwitch::active()) Keyboard::shared().hide();
-}
-
-// Characters <-> bytes of UTF-8 text.
-std::size_t byteIndex(const std::string& s, std::size_t chars) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (count == chars) return i;
-            ++count;
-        }
-    }
-    return s.size();
 }
 }  // namespace detail
 
@@ -84,8 +73,8 @@ bool TextField::replaceCharacters(TextRange range, const std::string& replacemen
     range.length = std::min(range.length, length - range.location);
     if (auto d = delegate.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement))
         return false;
-    std::size_t b0 = detail::byteIndex(text_, range.location),
-                b1 = detail::byteIndex(text_, range.location + range.length);
+    std::size_t b0 = utf8ByteOffset(text_, range.location),
+                b1 = utf8ByteOffset(text_, range.location + range.length);
     text_.replace(b0, b1 - b0, replacement);
     setNeedsDisplay();
     updateClearButton();
