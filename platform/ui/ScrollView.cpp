@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/RefreshControl.h"
@@ -92,9 +93,9 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
     Rect b = bounds();
     b.origin = offset;
     View::animate(Seconds(kScrollAnimationDuration), Seconds(0), AnimationOptionNone, [&] { setBounds(b); });
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = weakSelf(this);
     scrollAnimationEnd_ = RunLoop::main().dispatchAfter(Seconds(kScrollAnimationDuration), [weak] {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         self->scrollAnimating_ = false;
         if (auto d = self->delegate_.lock()) d->scrollViewDidEndScrollingAnimation(*self);
@@ -176,7 +177,7 @@ void ScrollView::setScrollEnabled(bool enabled) {
 Subscription ScrollView::addContentOffsetObserver(std::function<void(ScrollView&, Point)> observer) {
     const int token = nextToken_++;
     observers_.push_back({token, std::move(observer)});
-    return Subscription([weak = std::weak_ptr<View>(weak_from_this()), this, token] {
+    return Subscription([weak = weakSelf(this), this, token] {
         if (!weak.lock()) return;
         std::erase_if(observers_, [token](const Observer& o) { return o.token == token; });
     });
@@ -299,9 +300,9 @@ void ScrollView::animateOffset(Point target, double duration, bool decelerating)
     animStart_ = currentMediaTime();
     animDuration_ = std::max(duration, kFrameInterval);
     decelerating_ = decelerating;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = weakSelf(this);
     stepTimer_ = RunLoop::main().scheduleRepeating(Seconds(kFrameInterval), [weak] {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         double u = std::clamp((currentMediaTime() - self->animStart_) / self->animDuration_, 0.0, 1.0);
         double e = 1 - std::pow(1 - u, 3);
@@ -373,9 +374,9 @@ void ScrollView::flashScrollIndicators() {
 void ScrollView::hideIndicatorsLater() {
     indicatorsVisible_ = true;
     indicatorTimer_.cancel();
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = weakSelf(this);
     indicatorTimer_ = RunLoop::main().dispatchAfter(Seconds(kIndicatorFadeDelay), [weak] {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         self->indicatorsVisible_ = false;
         self->updateIndicators();
@@ -410,8 +411,8 @@ void ScrollView::setZoomScale(double scale, bool animated) {
     auto d = delegate_.lock();
     if (d) d->scrollViewWillBeginZooming(*this, view.get());
     zooming_ = true;
-    auto finish = [weak = std::weak_ptr<View>(weak_from_this()), view, scale] {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+    auto finish = [weak = weakSelf(this), view, scale] {
+        auto self = weak.lock();
         if (!self) return;
         self->zooming_ = false;
         self->setContentOffset(self->clampedOffset(self->contentOffset()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -189,10 +190,10 @@ void TextField::updateClearButton() {
     if (!clearButton_) {
         clearButton_ = std::make_shared<ClearButton>();
         clearButton_->setBackgroundColor(std::nullopt);
-        std::weak_ptr<View> weak = weak_from_this();
+        auto weak = weakSelf(this);
         clearButton_->addTarget(
             [weak](Control&) {
-                if (auto self = std::static_pointer_cast<TextField>(weak.lock())) self->clearTapped();
+                if (auto self = weak.lock()) self->clearTapped();
             },
             ControlEventTouchUpInside);
         addSubview(clearButton_);
@@ -220,9 +221,9 @@ void TextField::restartCaret() {
     caretOn_ = true;
     setNeedsDisplay();
     caretTimer_.cancel();
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = weakSelf(this);
     caretTimer_ = RunLoop::main().scheduleRepeating(Seconds(kCaretBlinkInterval), [weak] {
-        auto self = std::static_pointer_cast<TextField>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         self->caretOn_ = !self->caretOn_;
         self->setNeedsDisplay();
