@@ -332,6 +332,20 @@ void ScrollView::stopScrolling() {
 
 // ---------------------------------------------------------------- indicators
 
+namespace {
+// An indicator along one axis: as long as the visible share of the content (never shorter than the
+// minimum), and as far along `areaLength` as the content is scrolled.
+struct IndicatorSpan {
+    double start, length;
+};
+IndicatorSpan indicatorSpan(double areaLength, double visible, double content, double offset) {
+    const double length = std::max(kIndicatorMinLength, areaLength * visible / content);
+    const double travel = std::max(0.0, areaLength - length);
+    const double range = std::max(1.0, content - visible);
+    return {travel * std::clamp(offset / range, 0.0, 1.0), length};
+}
+}  // namespace
+
 void ScrollView::updateIndicators() {
     if (!hIndicator_) return;
     bool active = dragging_ || decelerating_ || indicatorsVisible_;
@@ -344,24 +358,18 @@ void ScrollView::updateIndicators() {
     bool showV = active && showsVerticalScrollIndicator && contentH > b.height() + 0.5;
     vIndicator_->hidden = !showV;
     if (showV) {
-        double length = std::max(kIndicatorMinLength, area.height() * b.height() / contentH);
-        double travel = std::max(0.0, area.height() - length);
-        double range = std::max(1.0, contentH - b.height());
-        double pos = std::clamp((b.y() + contentInset_.top) / range, 0.0, 1.0);
+        const auto span = indicatorSpan(area.height(), b.height(), contentH, b.y() + contentInset_.top);
         vIndicator_->backgroundColor = c;
-        vIndicator_->setFrame(
-            {area.maxX() - kIndicatorThickness - 1, area.minY() + travel * pos, kIndicatorThickness, length});
+        vIndicator_->setFrame({area.maxX() - kIndicatorThickness - 1, area.minY() + span.start,
+                               kIndicatorThickness, span.length});
     }
     bool showH = active && showsHorizontalScrollIndicator && contentW > b.width() + 0.5;
     hIndicator_->hidden = !showH;
     if (showH) {
-        double length = std::max(kIndicatorMinLength, area.width() * b.width() / contentW);
-        double travel = std::max(0.0, area.width() - length);
-        double range = std::max(1.0, contentW - b.width());
-        double pos = std::clamp((b.x() + contentInset_.left) / range, 0.0, 1.0);
+        const auto span = indicatorSpan(area.width(), b.width(), contentW, b.x() + contentInset_.left);
         hIndicator_->backgroundColor = c;
-        hIndicator_->setFrame(
-            {area.minX() + travel * pos, area.maxY() - kIndicatorThickness - 1, length, kIndicatorThickness});
+        hIndicator_->setFrame({area.minX() + span.start, area.maxY() - kIndicatorThickness - 1, span.length,
+                               kIndicatorThickness});
     }
 }
 

@@ -30,6 +30,19 @@ bool ResponderSwitch::active() {
 void hideKeyboardUnlessSwitching() {
     if (!ResponderSwitch::active()) Keyboard::shared().hide();
 }
+
+TextRange clampedRange(std::string_view text, TextRange range) {
+    const std::size_t length = utf8Length(text);
+    range.location = std::min(range.location, length);
+    range.length = std::min(range.length, length - range.location);
+    return range;
+}
+
+void replaceRange(std::string& text, TextRange range, const std::string& replacement) {
+    const std::size_t from = utf8ByteOffset(text, range.location);
+    const std::size_t to = utf8ByteOffset(text, range.location + range.length);
+    text.replace(from, to - from, replacement);
+}
 }  // namespace detail
 
 namespace {
@@ -69,14 +82,10 @@ void TextField::setText(const std::string& text) {
 }
 
 bool TextField::replaceCharacters(TextRange range, const std::string& replacement) {
-    std::size_t length = utf8Length(text_);
-    if (range.location > length) range.location = length;
-    range.length = std::min(range.length, length - range.location);
+    range = detail::clampedRange(text_, range);
     if (auto d = delegate.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement))
         return false;
-    std::size_t b0 = utf8ByteOffset(text_, range.location),
-                b1 = utf8ByteOffset(text_, range.location + range.length);
-    text_.replace(b0, b1 - b0, replacement);
+    detail::replaceRange(text_, range, replacement);
     setNeedsDisplay();
     updateClearButton();
     if (editing_) restartCaret();
