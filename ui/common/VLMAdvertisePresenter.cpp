@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -90,9 +91,8 @@ bool VLMAdvertisePresenter::showAdUI() {
 
     timer_.cancel();
     currentTick_ = 0;
-    timer_ = plat::RunLoop::main().scheduleRepeating(plat::Seconds(kTick), [weak] {
-        if (auto self = weak.lock()) self->updateProgress();
-    });
+    timer_ = plat::RunLoop::main().scheduleRepeating(
+        plat::Seconds(kTick), plat::bindWeak(weak, &VLMAdvertisePresenter::updateProgress));
     LOG_INFO("-[VLMAdvertisePresenter showAdUI] - advertisement shown");
     return true;
 }

@@ -87,10 +87,7 @@ void VLMPortalDetailViewController::viewDidLoad() {
     adjustLeftButtons();
 
     root->addGestureRecognizer(plat::ScreenEdgePanGestureRecognizer::make(
-        plat::RectEdgeLeft,
-        [weak](plat::GestureRecognizer& recognizer) {
-            if (auto page = weak.lock()) page->onSwipeGestureRecognized(recognizer);
-        },
+        plat::RectEdgeLeft, plat::bindWeak(weak, &VLMPortalDetailViewController::onSwipeGestureRecognized),
         weak));
 }
 
