@@ -200,11 +200,8 @@ void TextField::updateClearButton() {
         clearButton_ = std::make_shared<ClearButton>();
         clearButton_->setBackgroundColor(std::nullopt);
         auto weak = weakSelf(this);
-        clearButton_->addTarget(
-            [weak](Control&) {
-                if (auto self = weak.lock()) self->clearTapped();
-            },
-            ControlEventTouchUpInside);
+        clearButton_->addTarget(bindWeakIgnoringArguments(weak, &TextField::clearTapped),
+                                ControlEventTouchUpInside);
         addSubview(clearButton_);
     }
     const Rect b = bounds();

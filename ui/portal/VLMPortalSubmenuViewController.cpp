@@ -127,9 +127,7 @@ void VLMPortalSubmenuViewController::showReloadView() {
     reloadView->setCenter(view()->bounds().center());
     std::weak_ptr<VLMPortalSubmenuViewController> weak = plat::weakSelf(this);
     reloadView->reloadButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->onReloadButtonPressed();
-        },
+        plat::bindWeakIgnoringArguments(weak, &VLMPortalSubmenuViewController::onReloadButtonPressed),
         plat::ControlEventTouchUpInside, weak);
 }
 
