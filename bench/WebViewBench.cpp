@@ -17,6 +17,7 @@
 
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/WebDocument.h"
 #include "platform/ui/WebView.h"
@@ -125,10 +126,7 @@ public:
     }
     void delete_font(litehtml::uint_ptr) override {}
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override {
-        int chars = 0;
-        for (const char* p = text; *p; ++p)
-            if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++chars;
-        return chars * static_cast<int>(font) / 2;
+        return static_cast<int>(plat::utf8Length(text)) * static_cast<int>(font) / 2;
     }
     void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
                    const litehtml::position&) override {}

@@ -2,17 +2,7 @@
 
 #include "module/account/VLMAuthResultInfo.h"
 #include "platform/text/Localization.h"
-
-namespace {
-
-// Characters, not bytes: a one-character Chinese message is still too short to show.
-std::size_t characterCount(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-    return count;
-}
-
-}  // namespace
+#include "platform/text/Utf8.h"
 
 std::optional<std::string> captiveErrorMessageForCode(long code) {
     switch (code) {
@@ -36,8 +26,9 @@ std::optional<std::string> captiveErrorMessageForCode(long code) {
 std::string VLMCaptiveAuthenticationResolver::resolveAuthenticationError(
     const std::optional<plat::Error>& error) const {
     if (!error || error->domain != kVLMCaptiveErrorDomain) return plat::localized("signin_vLM_failure");
-    if (characterCount(error->localizedFailureReason) >= 2) return error->localizedFailureReason;
+    // Characters, not bytes: a one-character Chinese message is still too short to show.
+    if (plat::utf8Length(error->localizedFailureReason) >= 2) return error->localizedFailureReason;
     auto text = captiveErrorMessageForCode(error->code);
-    if (text && characterCount(*text) >= 2) return *text;
+    if (text && plat::utf8Length(*text) >= 2) return *text;
     return plat::localized("signin_vLM_failure");
 }

@@ -13,6 +13,7 @@
 #include "platform/storage/Keychain.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Application.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ char32_t codePointAt(const std::string& text, std::size_t i, std::size_t& next) 
     char32_t value = lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
         const auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80) {
+        if (!plat::isUtf8Continuation(c)) {
             next = i + 1;
             return lead;
         }

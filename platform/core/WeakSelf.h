@@ -43,4 +43,18 @@ auto bindWeak(std::weak_ptr<T> weak, R (T::*method)(Args...)) {
     };
 }
 
+// A method that takes nothing, for a callback whose arguments it does not need (a button's sender, a
+// gesture recogniser):
+//   reloadButton->addTarget(plat::bindWeakIgnoringArguments(this, &Page::reload), ControlEventTouchUpInside);
+template <class T, class R>
+auto bindWeakIgnoringArguments(std::weak_ptr<T> weak, R (T::*method)()) {
+    return [weak = std::move(weak), method](auto&&...) {
+        if (auto strong = weak.lock()) (strong.get()->*method)();
+    };
+}
+template <class T, class R>
+auto bindWeakIgnoringArguments(T* self, R (T::*method)()) {
+    return bindWeakIgnoringArguments(weakSelf(self), method);
+}
+
 }  // namespace plat

@@ -4,12 +4,6 @@
 
 namespace plat {
 
-std::size_t utf8Length(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 AttributedString::AttributedString(std::string text, TextAttributes attributes) : text_(std::move(text)) {
     if (!(attributes == TextAttributes{})) runs_.push_back({0, length(), attributes});
 }
@@ -19,14 +13,7 @@ std::size_t AttributedString::length() const {
 }
 
 std::size_t AttributedString::byteOffset(std::size_t characterIndex) const {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-        if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) {
-            if (chars == characterIndex) return i;
-            ++chars;
-        }
-    }
-    return text_.size();
+    return utf8ByteOffset(text_, characterIndex);
 }
 
 void AttributedString::addAttributes(const TextAttributes& attributes, std::size_t location,

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/text/Utf8.h"  // locations and lengths count code points
 
 namespace plat {
 
@@ -53,7 +54,5 @@ private:
     std::string text_;
     std::vector<Run> runs_;
 };
-
-std::size_t utf8Length(const std::string& text);
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/WeakSelf.h"
 
 namespace plat {
 
@@ -287,9 +288,7 @@ void deleteTick(gpointer data) {
 
 gboolean onWatch(GstClock*, GstClockTime, GstClockID, gpointer data) {
     std::weak_ptr<GstAudioPlayer::Impl> weak = *static_cast<std::weak_ptr<GstAudioPlayer::Impl>*>(data);
-    dispatchMain([weak] {
-        if (auto impl = weak.lock()) impl->checkProgress();
-    });
+    dispatchMain(bindWeak(std::move(weak), &GstAudioPlayer::Impl::checkProgress));
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include "platform/core/Log.h"
+#include "platform/text/Utf8.h"
 
 namespace plat {
 namespace {
@@ -127,8 +128,7 @@ std::vector<Regex::Match> Regex::matches(std::string_view text) const {
                 offset += 2;
             else {
                 ++offset;
-                while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
-                    ++offset;
+                while (offset < text.size() && isUtf8Continuation(text[offset])) ++offset;
             }
             continue;
         }

@@ -124,11 +124,11 @@ void AlertController::build() {
         b->titleLabel()->setFont(bold ? Font::boldSystemFont(style_ == AlertControllerStyle::Alert ? 17 : 20)
                                       : Font::systemFont(style_ == AlertControllerStyle::Alert ? 17 : 20));
         b->setEnabled(action->enabled);
-        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto weak = weakSelf(this);
         std::weak_ptr<AlertAction> weakAction = action;
         b->addTarget(
             [weak, weakAction](Control&) {
-                auto self = std::static_pointer_cast<AlertController>(weak.lock());
+                auto self = weak.lock();
                 if (auto a = weakAction.lock(); self && a) self->pressAction(a);
             },
             ControlEventTouchUpInside);

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Button.h"
@@ -80,11 +81,7 @@ std::shared_ptr<View> BarButtonItem::view(const Color& barTint) {
     if (!button_) {
         button_ = Button::make();
         std::weak_ptr<BarButtonItem> weak = weak_from_this();
-        button_->addTarget(
-            [weak](Control&) {
-                if (auto self = weak.lock()) self->press();
-            },
-            ControlEventTouchUpInside);
+        button_->addTarget(bindWeakIgnoringArguments(weak, &BarButtonItem::press), ControlEventTouchUpInside);
     }
     Color tint = tintColor.value_or(barTint);
     button_->setTitle(title.empty() ? std::nullopt : std::optional<std::string>(title), ControlStateNormal);

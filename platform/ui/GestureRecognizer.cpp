@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -113,7 +114,7 @@ void TapGestureRecognizer::touchesEnded(const TouchList& touches) {
             setState(shouldBegin() ? GestureState::Ended : GestureState::Failed);
         } else {
             maxTouches_ = 0;
-            std::weak_ptr<GestureRecognizer> weak = weak_from_this();
+            auto weak = weakSelf(this);
             timeout_ = RunLoop::main().dispatchAfter(Seconds(kMaxTapInterval), [weak] {
                 if (auto self = weak.lock();
                     self && self->state() == GestureState::Possible && self->numberOfTouches() == 0) {
@@ -326,9 +327,9 @@ void LongPressGestureRecognizer::touchesBegan(const TouchList& touches) {
     GestureRecognizer::touchesBegan(touches);
     if (!first || state() != GestureState::Possible) return;
     start_ = centroid();
-    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
+    auto weak = weakSelf(this);
     timer_ = RunLoop::main().dispatchAfter(Seconds(minimumPressDuration), [weak] {
-        auto self = std::static_pointer_cast<LongPressGestureRecognizer>(weak.lock());
+        auto self = weak.lock();
         if (!self || self->state() != GestureState::Possible || self->numberOfTouches() == 0) return;
         self->setState(self->shouldBegin() ? GestureState::Began : GestureState::Failed);
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Animation.h"
 
@@ -40,10 +41,10 @@ void ImageView::startAnimating() {
     animationStart_ = currentMediaTime();
     animationEnd_.cancel();
     if (animationRepeatCount > 0) {
-        std::weak_ptr<View> weak = weak_from_this();
+        auto weak = weakSelf(this);
         animationEnd_ =
             RunLoop::main().dispatchAfter(Seconds(cycleDuration() * animationRepeatCount), [weak] {
-                if (auto self = std::static_pointer_cast<ImageView>(weak.lock())) self->animating_ = false;
+                if (auto self = weak.lock()) self->animating_ = false;
             });
     }
 }

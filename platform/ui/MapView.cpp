@@ -300,9 +300,9 @@ void MapView::moveTo(LocationCoordinate center, double zoom, bool animated) {
 void MapView::reportRegionChange(bool animated) {
     const unsigned generation = ++regionGeneration_;
     regionReport_.cancel();
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = weakSelf(this);
     auto report = [weak, generation, animated] {
-        auto self = std::static_pointer_cast<MapView>(weak.lock());
+        auto self = weak.lock();
         if (!self || generation != self->regionGeneration_) return;
         if (auto d = self->lockedDelegate()) d->mapViewRegionDidChange(*self, animated);
     };

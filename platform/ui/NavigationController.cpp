@@ -43,10 +43,9 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
     if (!bar_) {
         bar_ = std::make_shared<NavigationBar>(Rect{0, 0, Screen::bounds().width(), NavigationBar::kHeight});
         bar_->autoresizingMask = FlexibleWidth;
-        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto weak = weakSelf(this);
         bar_->onBack = [weak] {
-            if (auto self = std::static_pointer_cast<NavigationController>(weak.lock()))
-                self->popViewControllerAnimated(true);
+            if (auto self = weak.lock()) self->popViewControllerAnimated(true);
         };
     }
     return bar_;
@@ -103,10 +102,9 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
                                               bool animated) {
     if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end()) return;
     if (transitioning_) {
-        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto weak = weakSelf(this);
         queued_.push_back([weak, controller, animated] {
-            if (auto self = std::static_pointer_cast<NavigationController>(weak.lock()))
-                self->pushViewController(controller, animated);
+            if (auto self = weak.lock()) self->pushViewController(controller, animated);
         });
         return;
     }
@@ -138,10 +136,9 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     auto it = std::find(stack_.begin(), stack_.end(), controller);
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
     if (transitioning_) {
-        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto weak = weakSelf(this);
         queued_.push_back([weak, controller, animated] {
-            if (auto self = std::static_pointer_cast<NavigationController>(weak.lock()))
-                self->popToViewController(controller, animated);
+            if (auto self = weak.lock()) self->popToViewController(controller, animated);
         });
         return {};
     }

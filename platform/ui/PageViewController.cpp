@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -139,14 +140,14 @@ void PageViewController::setViewControllers(std::vector<std::shared_ptr<ViewCont
     show(next, slot(forward ? 2 : 0));
     Size s = scroll_->bounds().size;
     scroll_->setContentInset({});
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = weakSelf(this);
     View::animate(
         Seconds(kTransitionDuration),
         [&] {
             scroll_->setContentOffset({forward ? 2 * s.width : 0, 0});
         },
         [weak, old, completion](bool finished) {
-            auto self = std::static_pointer_cast<PageViewController>(weak.lock());
+            auto self = weak.lock();
             if (!self) return;
             self->animating_ = false;
             if (old && (self->pages_.empty() || old != self->pages_.front())) self->hide(old);

@@ -63,10 +63,10 @@ void RefreshComponent::endRefreshing() {
 }
 
 void RefreshComponent::executeRefreshingCallback() {
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = weakSelf(this);
     callbackTimer_.cancel();
     callbackTimer_ = RunLoop::main().dispatchAfter(Seconds(kFastAnimationDuration), [weak] {
-        auto self = std::static_pointer_cast<RefreshComponent>(weak.lock());
+        auto self = weak.lock();
         if (self && self->isRefreshing() && self->refreshingBlock) self->refreshingBlock();
     });
 }
@@ -137,9 +137,9 @@ void RefreshHeader::setState(RefreshState state) {
         if (offset.y < -inset.top) scroll->setContentOffset({offset.x, -inset.top}, true);
         pullingPercent_ = 0;
         if (endRefreshingCompletionBlock) {
-            std::weak_ptr<View> weak = weak_from_this();
+            auto weak = weakSelf(this);
             RunLoop::main().dispatchAfter(Seconds(kSlowAnimationDuration), [weak] {
-                auto self = std::static_pointer_cast<RefreshComponent>(weak.lock());
+                auto self = weak.lock();
                 if (self && self->endRefreshingCompletionBlock) self->endRefreshingCompletionBlock();
             });
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
@@ -118,9 +119,9 @@ void RevealViewController::moveFront(double x, bool animated, FrontViewPosition 
     position_ = position;
     int generation = ++moveGeneration_;
     Rect f = frontContainer_->frame();
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = weakSelf(this);
     auto done = [weak, position, generation] {
-        auto self = std::static_pointer_cast<RevealViewController>(weak.lock());
+        auto self = weak.lock();
         if (!self || generation != self->moveGeneration_) return;
         self->animating_ = false;
         if (position == FrontViewPosition::Left) self->hideRear();
@@ -145,10 +146,8 @@ std::shared_ptr<PanGestureRecognizer> RevealViewController::panGestureRecognizer
         view();
         pan_ = PanGestureRecognizer::make();
         pan_->delegate = gate_;
-        std::weak_ptr<ViewController> weak = weak_from_this();
-        pan_->addTarget([weak](GestureRecognizer&) {
-            if (auto self = std::static_pointer_cast<RevealViewController>(weak.lock())) self->handlePan();
-        });
+        auto weak = weakSelf(this);
+        pan_->addTarget(bindWeakIgnoringArguments(weak, &RevealViewController::handlePan));
         frontContainer_->addGestureRecognizer(pan_);
     }
     return pan_;
@@ -159,9 +158,9 @@ std::shared_ptr<TapGestureRecognizer> RevealViewController::tapGestureRecognizer
         view();
         tap_ = TapGestureRecognizer::make();
         tap_->delegate = gate_;
-        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto weak = weakSelf(this);
         tap_->addTarget([weak](GestureRecognizer& r) {
-            auto self = std::static_pointer_cast<RevealViewController>(weak.lock());
+            auto self = weak.lock();
             if (self && r.state() == GestureState::Ended)
                 self->setFrontViewPosition(FrontViewPosition::Left, true);
         });

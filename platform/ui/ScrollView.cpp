@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/RefreshControl.h"
@@ -92,9 +93,9 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
     Rect b = bounds();
     b.origin = offset;
     View::animate(Seconds(kScrollAnimationDuration), Seconds(0), AnimationOptionNone, [&] { setBounds(b); });
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = weakSelf(this);
     scrollAnimationEnd_ = RunLoop::main().dispatchAfter(Seconds(kScrollAnimationDuration), [weak] {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         self->scrollAnimating_ = false;
         if (auto d = self->delegate_.lock()) d->scrollViewDidEndScrollingAnimation(*self);
@@ -176,7 +177,7 @@ void ScrollView::setScrollEnabled(bool enabled) {
 Subscription ScrollView::addContentOffsetObserver(std::function<void(ScrollView&, Point)> observer) {
     const int token = nextToken_++;
     observers_.push_back({token, std::move(observer)});
-    return Subscription([weak = std::weak_ptr<View>(weak_from_this()), this, token] {
+    return Subscription([weak = weakSelf(this), this, token] {
         if (!weak.lock()) return;
         std::erase_if(observers_, [token](const Observer& o) { return o.token == token; });
     });
@@ -299,9 +300,9 @@ void ScrollView::animateOffset(Point target, double duration, bool decelerating)
     animStart_ = currentMediaTime();
     animDuration_ = std::max(duration, kFrameInterval);
     decelerating_ = decelerating;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = weakSelf(this);
     stepTimer_ = RunLoop::main().scheduleRepeating(Seconds(kFrameInterval), [weak] {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         double u = std::clamp((currentMediaTime() - self->animStart_) / self->animDuration_, 0.0, 1.0);
         double e = 1 - std::pow(1 - u, 3);
@@ -331,6 +332,20 @@ void ScrollView::stopScrolling() {
 
 // ---------------------------------------------------------------- indicators
 
+namespace {
+// An indicator along one axis: as long as the visible share of the content (never shorter than the
+// minimum), and as far along `areaLength` as the content is scrolled.
+struct IndicatorSpan {
+    double start, length;
+};
+IndicatorSpan indicatorSpan(double areaLength, double visible, double content, double offset) {
+    const double length = std::max(kIndicatorMinLength, areaLength * visible / content);
+    const double travel = std::max(0.0, areaLength - length);
+    const double range = std::max(1.0, content - visible);
+    return {travel * std::clamp(offset / range, 0.0, 1.0), length};
+}
+}  // namespace
+
 void ScrollView::updateIndicators() {
     if (!hIndicator_) return;
     bool active = dragging_ || decelerating_ || indicatorsVisible_;
@@ -343,24 +358,18 @@ void ScrollView::updateIndicators() {
     bool showV = active && showsVerticalScrollIndicator && contentH > b.height() + 0.5;
     vIndicator_->hidden = !showV;
     if (showV) {
-        double length = std::max(kIndicatorMinLength, area.height() * b.height() / contentH);
-        double travel = std::max(0.0, area.height() - length);
-        double range = std::max(1.0, contentH - b.height());
-        double pos = std::clamp((b.y() + contentInset_.top) / range, 0.0, 1.0);
+        const auto span = indicatorSpan(area.height(), b.height(), contentH, b.y() + contentInset_.top);
         vIndicator_->backgroundColor = c;
-        vIndicator_->setFrame(
-            {area.maxX() - kIndicatorThickness - 1, area.minY() + travel * pos, kIndicatorThickness, length});
+        vIndicator_->setFrame({area.maxX() - kIndicatorThickness - 1, area.minY() + span.start,
+                               kIndicatorThickness, span.length});
     }
     bool showH = active && showsHorizontalScrollIndicator && contentW > b.width() + 0.5;
     hIndicator_->hidden = !showH;
     if (showH) {
-        double length = std::max(kIndicatorMinLength, area.width() * b.width() / contentW);
-        double travel = std::max(0.0, area.width() - length);
-        double range = std::max(1.0, contentW - b.width());
-        double pos = std::clamp((b.x() + contentInset_.left) / range, 0.0, 1.0);
+        const auto span = indicatorSpan(area.width(), b.width(), contentW, b.x() + contentInset_.left);
         hIndicator_->backgroundColor = c;
-        hIndicator_->setFrame(
-            {area.minX() + travel * pos, area.maxY() - kIndicatorThickness - 1, length, kIndicatorThickness});
+        hIndicator_->setFrame({area.minX() + span.start, area.maxY() - kIndicatorThickness - 1, span.length,
+                               kIndicatorThickness});
     }
 }
 
@@ -373,9 +382,9 @@ void ScrollView::flashScrollIndicators() {
 void ScrollView::hideIndicatorsLater() {
     indicatorsVisible_ = true;
     indicatorTimer_.cancel();
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = weakSelf(this);
     indicatorTimer_ = RunLoop::main().dispatchAfter(Seconds(kIndicatorFadeDelay), [weak] {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         self->indicatorsVisible_ = false;
         self->updateIndicators();
@@ -410,8 +419,8 @@ void ScrollView::setZoomScale(double scale, bool animated) {
     auto d = delegate_.lock();
     if (d) d->scrollViewWillBeginZooming(*this, view.get());
     zooming_ = true;
-    auto finish = [weak = std::weak_ptr<View>(weak_from_this()), view, scale] {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+    auto finish = [weak = weakSelf(this), view, scale] {
+        auto self = weak.lock();
         if (!self) return;
         self->zooming_ = false;
         self->setContentOffset(self->clampedOffset(self->contentOffset()));

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 
@@ -29,16 +31,17 @@ void hideKeyboardUnlessSwitching() {
     if (!ResponderSwitch::active()) Keyboard::shared().hide();
 }
 
-// Characters <-> bytes of UTF-8 text.
-std::size_t byteIndex(const std::string& s, std::size_t chars) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (count == chars) return i;
-            ++count;
-        }
-    }
-    return s.size();
+TextRange clampedRange(std::string_view text, TextRange range) {
+    const std::size_t length = utf8Length(text);
+    range.location = std::min(range.location, length);
+    range.length = std::min(range.length, length - range.location);
+    return range;
+}
+
+void replaceRange(std::string& text, TextRange range, const std::string& replacement) {
+    const std::size_t from = utf8ByteOffset(text, range.location);
+    const std::size_t to = utf8ByteOffset(text, range.location + range.length);
+    text.replace(from, to - from, replacement);
 }
 }  // namespace detail
 
@@ -79,14 +82,10 @@ void TextField::setText(const std::string& text) {
 }
 
 bool TextField::replaceCharacters(TextRange range, const std::string& replacement) {
-    std::size_t length = utf8Length(text_);
-    if (range.location > length) range.location = length;
-    range.length = std::min(range.length, length - range.location);
+    range = detail::clampedRange(text_, range);
     if (auto d = delegate.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement))
         return false;
-    std::size_t b0 = detail::byteIndex(text_, range.location),
-                b1 = detail::byteIndex(text_, range.location + range.length);
-    text_.replace(b0, b1 - b0, replacement);
+    detail::replaceRange(text_, range, replacement);
     setNeedsDisplay();
     updateClearButton();
     if (editing_) restartCaret();
@@ -200,12 +199,9 @@ void TextField::updateClearButton() {
     if (!clearButton_) {
         clearButton_ = std::make_shared<ClearButton>();
         clearButton_->setBackgroundColor(std::nullopt);
-        std::weak_ptr<View> weak = weak_from_this();
-        clearButton_->addTarget(
-            [weak](Control&) {
-                if (auto self = std::static_pointer_cast<TextField>(weak.lock())) self->clearTapped();
-            },
-            ControlEventTouchUpInside);
+        auto weak = weakSelf(this);
+        clearButton_->addTarget(bindWeakIgnoringArguments(weak, &TextField::clearTapped),
+                                ControlEventTouchUpInside);
         addSubview(clearButton_);
     }
     const Rect b = bounds();
@@ -231,9 +227,9 @@ void TextField::restartCaret() {
     caretOn_ = true;
     setNeedsDisplay();
     caretTimer_.cancel();
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = weakSelf(this);
     caretTimer_ = RunLoop::main().scheduleRepeating(Seconds(kCaretBlinkInterval), [weak] {
-        auto self = std::static_pointer_cast<TextField>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         self->caretOn_ = !self->caretOn_;
         self->setNeedsDisplay();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/AttributedString.h"
@@ -137,6 +138,10 @@ struct ResponderSwitch {
     static bool active();
 };
 void hideKeyboardUnlessSwitching();
+// `range` cut down to the code points `text` holds.
+TextRange clampedRange(std::string_view text, TextRange range);
+// Replaces the code points of `range` (already clamped) in `text`.
+void replaceRange(std::string& text, TextRange range, const std::string& replacement);
 }  // namespace detail
 
 }  // namespace plat

@@ -3,13 +3,10 @@
 #include <algorithm>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Keyboard.h"
 
 namespace plat {
-
-namespace detail {
-std::size_t byteIndex(const std::string& s, std::size_t chars);
-}
 
 TextView::TextView() : TextView(Rect{}) {}
 
@@ -23,14 +20,10 @@ void TextView::setText(const std::string& text) {
 }
 
 bool TextView::replaceCharacters(TextRange range, const std::string& replacement) {
-    std::size_t length = utf8Length(text_);
-    if (range.location > length) range.location = length;
-    range.length = std::min(range.length, length - range.location);
+    range = detail::clampedRange(text_, range);
     auto self = shared_from_this();
     if (auto d = delegate.lock(); d && !d->textViewShouldChangeText(*this, range, replacement)) return false;
-    std::size_t b0 = detail::byteIndex(text_, range.location),
-                b1 = detail::byteIndex(text_, range.location + range.length);
-    text_.replace(b0, b1 - b0, replacement);
+    detail::replaceRange(text_, range, replacement);
     setNeedsDisplay();
     if (auto d = delegate.lock()) d->textViewDidChange(*this);
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/SharedInstance.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -71,16 +72,14 @@ std::shared_ptr<Toast> Toast::show(const std::string& message, const std::shared
     inView->addSubview(toast);
     View::animate(Seconds(kFadeDuration), [&] { toast->setAlpha(1); });
     registry().shown.push_back(toast);
-    std::weak_ptr<View> weak = toast;
+    std::weak_ptr<Toast> weak = toast;
     double total = std::max(0.0, duration.count());
     double fadeAt = std::max(0.0, total - kFadeDuration);
     toast->fadeTimer_ = RunLoop::main().dispatchAfter(Seconds(fadeAt), [weak, total, fadeAt] {
         if (auto t = weak.lock())
             View::animate(Seconds(std::min(kFadeDuration, total - fadeAt)), [&] { t->setAlpha(0); });
     });
-    toast->endTimer_ = RunLoop::main().dispatchAfter(Seconds(total), [weak] {
-        if (auto t = std::static_pointer_cast<Toast>(weak.lock())) t->dismiss();
-    });
+    toast->endTimer_ = RunLoop::main().dispatchAfter(Seconds(total), bindWeak(weak, &Toast::dismiss));
     return toast;
 }
 

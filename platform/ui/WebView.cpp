@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/net/HttpSession.h"
 #include "platform/text/AsciiText.h"
@@ -306,10 +307,8 @@ public:
                     finish();
                 } else if (!relayoutSoon_.isActive()) {
                     // A layout of a long page takes a while; pictures arriving together share one.
-                    auto weak = weak_from_this();
-                    relayoutSoon_ = RunLoop::main().dispatchAfter(kImageRelayoutDelay, [weak] {
-                        if (auto self = weak.lock()) self->relayout();
-                    });
+                    relayoutSoon_ = RunLoop::main().dispatchAfter(
+                        kImageRelayoutDelay, bindWeak(weak_from_this(), &Impl::relayout));
                 }
             });
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Layer.h"
@@ -182,6 +183,6 @@ std::shared_ptr<plat::Animation> KPXRateView::beginScale(float duration) {
     scale->cumulative = false;
     scale->fillMode = plat::FillMode::Forwards;
     // Not yet owned while the row is being made.
-    if (auto self = weak_from_this().lock()) scale->delegate = std::static_pointer_cast<KPXRateView>(self);
+    scale->delegate = plat::weakSelf(this);
     return scale;
 }

@@ -1,7 +1,6 @@
 #include "ui/common/VLMActivityTempViewController.h"
 
 #include "module/promotions/VLMPromotionDataGetter.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Url.h"
@@ -12,6 +11,7 @@
 #include "ui/common/VLMNavigationViewController.h"
 #include "ui/common/VLMPromotionTableViewCellNew.h"
 #include "ui/common/VLMViewController.h"
+#include "ui/common/VLMViewHelpers.h"
 #include "ui/common/VLMWebContentViewController.h"
 
 namespace {
@@ -76,16 +76,6 @@ void VLMActivityTempViewController::viewDidLoad() {
         page->tableView->setHidden(!any);
         page->noContentView->setHidden(any);
     });
-}
-
-void VLMActivityTempViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMActivityTempViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMActivityTempViewController::viewDidLayoutSubviews() {
@@ -154,11 +144,8 @@ std::shared_ptr<plat::View> VLMActivityTempViewController::viewForFooterInSectio
 void VLMActivityTempViewController::openPromotion(const VLMPromotionModel& promotion) {
     if (!promotion.href || promotion.href->empty()) return;
     auto url = plat::Url::parse(*promotion.href);
-    auto container = containerViewController.lock();
-    if (!url || !container) return;
-    auto stack = container->customNavigationController.lock();
-    if (!stack) return;
+    if (!url) return;
     auto web = VLMWebContentViewController::init();
     web->openURL(*url);
-    stack->pushViewController(web, true);
+    vlm_pushOnContainer(containerViewController.lock(), web);
 }

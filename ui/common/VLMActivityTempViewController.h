@@ -17,10 +17,9 @@ class VLMActivityTempViewController : public plat::ViewController,
 public:
     static constexpr double kSectionGap = 4.0;
     static constexpr const char* kPageName = "ActivityView";
+    VLMActivityTempViewController() { setPageName(kPageName); }
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     int numberOfSectionsInTableView(plat::TableView&) override;

@@ -40,18 +40,15 @@ void VLMAdDetailViewController::viewDidLoad() {
         LOG_WARN("-[VLMAdDetailViewController viewDidLoad] - no page: the address does not parse");
     }
 
-    navigationItem()->setRightBarButtonItem(
-        plat::BarButtonItem::withSystemItem(plat::BarButtonSystemItem::Refresh, [weak](plat::BarButtonItem&) {
-            if (auto self = weak.lock()) self->onRefreshButtonPressed();
-        }));
+    navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withSystemItem(
+        plat::BarButtonSystemItem::Refresh,
+        plat::bindWeakIgnoringArguments(weak, &VLMAdDetailViewController::onRefreshButtonPressed)));
     backButton = plat::BarButtonItem::withImage(
-        plat::Image::named("icon_navi_blue"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto self = weak.lock()) self->onBackPressed();
-        });
-    closeButton =
-        plat::BarButtonItem::withTitle("关闭", plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto self = weak.lock()) self->onCloseButtonPressed();
-        });
+        plat::Image::named("icon_navi_blue"), plat::BarButtonItemStyle::Plain,
+        plat::bindWeakIgnoringArguments(weak, &VLMAdDetailViewController::onBackPressed));
+    closeButton = plat::BarButtonItem::withTitle(
+        "关闭", plat::BarButtonItemStyle::Plain,
+        plat::bindWeakIgnoringArguments(weak, &VLMAdDetailViewController::onCloseButtonPressed));
     adjustLeftButtons();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -78,9 +79,8 @@ bool VLMAdvertisePresenter::showAdUI() {
     std::weak_ptr<VLMAdvertisePresenter> weak = weak_from_this();
     if (auto image = view->imageView.lock()) {
         image->userInteractionEnabled = true;
-        image->addGestureRecognizer(plat::TapGestureRecognizer::make([weak](plat::GestureRecognizer&) {
-            if (auto self = weak.lock()) self->onAdPressed();
-        }));
+        image->addGestureRecognizer(plat::TapGestureRecognizer::make(
+            plat::bindWeakIgnoringArguments(weak, &VLMAdvertisePresenter::onAdPressed)));
         image->setImage(adEntity_->image);
     }
     const plat::Rect bounds = window->bounds();
@@ -90,9 +90,8 @@ bool VLMAdvertisePresenter::showAdUI() {
 
     timer_.cancel();
     currentTick_ = 0;
-    timer_ = plat::RunLoop::main().scheduleRepeating(plat::Seconds(kTick), [weak] {
-        if (auto self = weak.lock()) self->updateProgress();
-    });
+    timer_ = plat::RunLoop::main().scheduleRepeating(
+        plat::Seconds(kTick), plat::bindWeak(weak, &VLMAdvertisePresenter::updateProgress));
     LOG_INFO("-[VLMAdvertisePresenter showAdUI] - advertisement shown");
     return true;
 }

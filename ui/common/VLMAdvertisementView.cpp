@@ -71,10 +71,8 @@ void VLMAdvertisementView::awakeFromNib() {
     auto skip = skipView.lock();
     if (!skip) return;
     skip->userInteractionEnabled = true;
-    auto weak = std::weak_ptr<VLMAdvertisementView>(plat::sharedSelf(this));
-    skip->addGestureRecognizer(plat::TapGestureRecognizer::make([weak](plat::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->onSkipViewPressed();
-    }));
+    skip->addGestureRecognizer(plat::TapGestureRecognizer::make(
+        plat::bindWeakIgnoringArguments(this, &VLMAdvertisementView::onSkipViewPressed)));
     skip->setHidden(true);
 }
 

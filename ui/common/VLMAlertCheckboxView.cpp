@@ -1,12 +1,7 @@
 #include "ui/common/VLMAlertCheckboxView.h"
 
 #include "platform/text/Localization.h"
-
-namespace {
-std::vector<std::string> firstOnly(const std::vector<std::string>& titles) {
-    return titles.empty() ? std::vector<std::string>{} : std::vector<std::string>{titles.front()};
-}
-}  // namespace
+#include "ui/common/VLMViewHelpers.h"
 
 VLMAlertCheckboxView::VLMAlertCheckboxView(std::weak_ptr<plat::AlertViewDelegate> delegate,
                                            std::optional<std::string> title,
@@ -14,7 +9,7 @@ VLMAlertCheckboxView::VLMAlertCheckboxView(std::weak_ptr<plat::AlertViewDelegate
                                            std::optional<std::string> cancelButtonTitle,
                                            const std::vector<std::string>& otherButtonTitles)
     : plat::AlertView(std::move(title), std::move(message), std::move(delegate), std::move(cancelButtonTitle),
-                      firstOnly(otherButtonTitles)) {
+                      vlm_firstButtonTitleOnly(otherButtonTitles)) {
     checkBox_ = VLMCheckBox::make(plat::localized("no_show"));
     checkBox_->translatesAutoresizingMaskIntoConstraints = false;
     // Centred in the content view both ways, whatever room the alert gives it.

@@ -30,11 +30,8 @@ void VLMCheckBox::setUp(const std::string& title) {
     checkBox->setFrame({label.width + kGap, (height - kBoxSize) / 2, kBoxSize, kBoxSize});
 
     auto weak = plat::weakSelf(this);
-    checkBox->addTarget(
-        [weak](plat::Control& sender) {
-            if (auto self = weak.lock()) self->onCheckBoxPressed(sender);
-        },
-        plat::ControlEventTouchUpInside, weak);
+    checkBox->addTarget(plat::bindWeak(weak, &VLMCheckBox::onCheckBoxPressed),
+                        plat::ControlEventTouchUpInside, weak);
 }
 
 void VLMCheckBox::onCheckBoxPressed(plat::Control&) {

@@ -218,9 +218,8 @@ void VLMCountingLabel::countFrom(float startValue, float endValue, double durati
     }
     if (counter) counter->rate = kRate;
     std::weak_ptr<VLMCountingLabel> weak = plat::weakSelf(this);
-    timer = plat::RunLoop::main().scheduleRepeating(plat::Seconds(kTickInterval), [weak] {
-        if (auto self = weak.lock()) self->updateValue();
-    });
+    timer = plat::RunLoop::main().scheduleRepeating(plat::Seconds(kTickInterval),
+                                                    plat::bindWeak(weak, &VLMCountingLabel::updateValue));
 }
 
 VLMCountingLabel::~VLMCountingLabel() {

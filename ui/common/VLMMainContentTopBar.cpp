@@ -38,11 +38,8 @@ void VLMMainContentTopBar::setItems(const std::vector<std::string>& items, long 
         button->titleLabel()->setFont(plat::Font::boldSystemFont(17));
         button->setTitleColor(paletteWhiteColor(), plat::ControlStateNormal);
         button->setImage(plat::Image::named("btn_bottom_selected"), plat::ControlStateSelected);
-        button->addTarget(
-            [weak](plat::Control& sender) {
-                if (auto self = weak.lock()) self->onButtonPressed(sender);
-            },
-            plat::ControlEventTouchUpInside, weak);
+        button->addTarget(plat::bindWeak(weak, &VLMMainContentTopBar::onButtonPressed),
+                          plat::ControlEventTouchUpInside, weak);
         if (items.size() == 1) {
             button->setEnabled(false);
             addSubview(button);

@@ -103,11 +103,7 @@ void VLMNavigationViewController::popViewControllerAnimated(bool animated) {
 void VLMNavigationViewController::addPanRecognizer() {
     std::weak_ptr<VLMNavigationViewController> weak = plat::sharedSelf(this);
     auto recognizer = plat::ScreenEdgePanGestureRecognizer::make(
-        plat::RectEdgeLeft,
-        [weak](plat::GestureRecognizer& r) {
-            if (auto self = weak.lock()) self->didPanToPop(r);
-        },
-        weak);
+        plat::RectEdgeLeft, plat::bindWeak(weak, &VLMNavigationViewController::didPanToPop), weak);
     view()->addGestureRecognizer(recognizer);
 }
 

@@ -49,9 +49,7 @@ void VLMPromotionTableViewCellNew::awakeFromNib() {
     detailButton->setClipsToBounds(true);
     auto weak = plat::weakSelf(this);
     detailButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->onDetailButtonPressed();
-        },
+        plat::bindWeakIgnoringArguments(weak, &VLMPromotionTableViewCellNew::onDetailButtonPressed),
         plat::ControlEventTouchUpInside);
     contentView()->addSubview(detailButton);
 }

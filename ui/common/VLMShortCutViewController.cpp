@@ -1,6 +1,5 @@
 #include "ui/common/VLMShortCutViewController.h"
 
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/net/Url.h"
@@ -12,6 +11,7 @@
 #include "ui/common/VLMShortCutCollectionViewCell.h"
 #include "ui/common/VLMShortCutHeadCollectionReusableView.h"
 #include "ui/common/VLMViewController.h"
+#include "ui/common/VLMViewHelpers.h"
 #include "ui/common/VLMWebContentViewController.h"
 
 namespace {
@@ -67,7 +67,9 @@ std::string text(const plat::Json& object, const char* key) {
 }  // namespace
 
 VLMShortCutViewController::VLMShortCutViewController(const std::shared_ptr<VLMViewController>& container)
-    : containerViewController_(container) {}
+    : containerViewController_(container) {
+    setPageName(kPageName);
+}
 
 void VLMShortCutViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
@@ -94,16 +96,6 @@ void VLMShortCutViewController::viewDidLoad() {
     collectionView->setDataSource(self);
     collectionView->setDelegate(self);
     root->addSubview(collectionView);
-}
-
-void VLMShortCutViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMShortCutViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMShortCutViewController::loadData() {
@@ -178,14 +170,11 @@ void VLMShortCutViewController::openApp(const std::optional<std::string>& appURL
     }
     if (!webURL || webURL->empty()) return;
     auto url = plat::Url::parse(*webURL);
-    auto container = containerViewController_.lock();
-    if (!url || !container) return;
-    auto stack = container->customNavigationController.lock();
-    if (!stack) return;
+    if (!url) return;
     auto web = VLMWebContentViewController::init();
     web->openURL(*url);
     web->setTitle(appName.value_or(""));
-    stack->pushViewController(web, true);
+    vlm_pushOnContainer(containerViewController_.lock(), web);
 }
 
 std::shared_ptr<VLMCollectionItem> VLMShortCutViewController::collectionItemAtIndexPath(

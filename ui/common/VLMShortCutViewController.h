@@ -25,8 +25,6 @@ public:
     explicit VLMShortCutViewController(const std::shared_ptr<VLMViewController>& container);
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void loadData();
 
     int numberOfSectionsInCollectionView(plat::CollectionView&) override;

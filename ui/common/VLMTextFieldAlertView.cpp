@@ -2,12 +2,7 @@
 
 #include "platform/ui/Layer.h"
 #include "ui/common/Palette.h"
-
-namespace {
-std::vector<std::string> firstOnly(const std::vector<std::string>& titles) {
-    return titles.empty() ? std::vector<std::string>{} : std::vector<std::string>{titles.front()};
-}
-}  // namespace
+#include "ui/common/VLMViewHelpers.h"
 
 VLMTextFieldAlertView::VLMTextFieldAlertView(std::optional<std::string> title,
                                              std::optional<std::string> message,
@@ -15,7 +10,7 @@ VLMTextFieldAlertView::VLMTextFieldAlertView(std::optional<std::string> title,
                                              std::optional<std::string> cancelButtonTitle,
                                              const std::vector<std::string>& otherButtonTitles)
     : plat::AlertView(std::move(title), std::move(message), std::move(delegate), std::move(cancelButtonTitle),
-                      firstOnly(otherButtonTitles)) {
+                      vlm_firstButtonTitleOnly(otherButtonTitles)) {
     inputTextField = std::make_shared<plat::TextField>(plat::Rect{0, 0, 160, kFieldHeight});
     inputTextField->setBackgroundColor(paletteWhiteColor());
     inputTextField->layer()->cornerRadius = 3.0;

@@ -23,11 +23,8 @@ void VLMViewController::viewDidLoad() {
     customNavigationBar_ = VLMNavigationBar::make();
     view()->addSubview(customNavigationBar_);
     std::weak_ptr<VLMViewController> weak = plat::sharedSelf(this);
-    customNavigationBar_->leftButton->addTarget(
-        [weak](plat::Control& sender) {
-            if (auto self = weak.lock()) self->onBackButtonPressed(sender);
-        },
-        plat::ControlEventTouchUpInside, weak);
+    customNavigationBar_->leftButton->addTarget(plat::bindWeak(weak, &VLMViewController::onBackButtonPressed),
+                                                plat::ControlEventTouchUpInside, weak);
     customNavigationBar_->setTitle(title());
 }
 

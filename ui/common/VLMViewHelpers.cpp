@@ -19,6 +19,10 @@ void vlm_frameCardContainer(plat::View& container, const plat::Color& color) {
     container.layer()->cornerRadius = 3.0;
 }
 
+std::vector<std::string> vlm_firstButtonTitleOnly(const std::vector<std::string>& titles) {
+    return titles.empty() ? std::vector<std::string>{} : std::vector<std::string>{titles.front()};
+}
+
 void vlm_pushOnContainer(const std::shared_ptr<VLMViewController>& container,
                          const std::shared_ptr<VLMViewController>& screen) {
     if (!container || !screen) return;

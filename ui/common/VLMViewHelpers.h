@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/graphics/Color.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -30,3 +32,5 @@ void vlm_onTap(const std::shared_ptr<plat::View>& view, const std::shared_ptr<Ta
 // Pushes `screen`, animated, on the stack of `container`; nothing when either is gone.
 void vlm_pushOnContainer(const std::shared_ptr<VLMViewController>& container,
                          const std::shared_ptr<VLMViewController>& screen);
+// An alert carrying a view of its own has room for one button beside the cancel button: the first.
+std::vector<std::string> vlm_firstButtonTitleOnly(const std::vector<std::string>& titles);

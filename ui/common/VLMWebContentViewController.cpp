@@ -1,6 +1,5 @@
 #include "ui/common/VLMWebContentViewController.h"
 
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Image.h"
@@ -19,6 +18,11 @@ std::shared_ptr<VLMWebContentViewController> VLMWebContentViewController::init()
     return std::make_shared<VLMWebContentViewController>();
 }
 
+void VLMWebContentViewController::setPageViewType(const std::string& pageViewType) {
+    pageViewType_ = pageViewType;
+    setPageName(reportsPageView(pageViewType) ? pageViewType : std::string());
+}
+
 void VLMWebContentViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     buildViews();
@@ -34,11 +38,7 @@ void VLMWebContentViewController::viewDidLoad() {
                          : plat::EdgeInsets{kTopInset, current.left, kBottomInset, current.right});
     std::weak_ptr<VLMWebContentViewController> weak = plat::sharedSelf(this);
     webView->addGestureRecognizer(plat::SwipeGestureRecognizer::make(
-        plat::SwipeRight,
-        [weak](plat::GestureRecognizer& recognizer) {
-            if (auto self = weak.lock()) self->handleSwipeGesture(recognizer);
-        },
-        weak));
+        plat::SwipeRight, plat::bindWeak(weak, &VLMWebContentViewController::handleSwipeGesture), weak));
 }
 
 // The page fills the screen under the navigation bar and the toolbar; the page's insets keep its
@@ -96,16 +96,6 @@ void VLMWebContentViewController::viewDidLayoutSubviews() {
         {bounds.width() / 2, inset.top + (bounds.height() - inset.top - inset.bottom) / 2});
     if (activityIndicator) activityIndicator->setCenter({bounds.width() / 2, bounds.height() / 2});
     VLMViewController::viewDidLayoutSubviews();
-}
-
-void VLMWebContentViewController::viewDidAppear(bool animated) {
-    VLMViewController::viewDidAppear(animated);
-    if (reportsPageView(pageViewType_)) TLStatistics::beginLogPageView(pageViewType_);
-}
-
-void VLMWebContentViewController::viewDidDisappear(bool animated) {
-    if (reportsPageView(pageViewType_)) TLStatistics::endLogPageView(pageViewType_);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 void VLMWebContentViewController::updateButtons() {

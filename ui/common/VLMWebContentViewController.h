@@ -26,8 +26,6 @@ public:
     VLMWebContentViewController() = default;
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void updateButtons();
 
@@ -42,7 +40,8 @@ public:
     // Read once, when the view loads.
     void openURL(const plat::Url& url);
     void setCustomInsets(const plat::EdgeInsets& insets);
-    void setPageViewType(const std::string& pageViewType) { pageViewType_ = pageViewType; }
+    // Reported as a page view only for the page types this screen reports.
+    void setPageViewType(const std::string& pageViewType);
     const std::string& pageViewType() const { return pageViewType_; }
     const plat::EdgeInsets& customInsets() const { return customInsets_; }
     bool hasCustomInsets() const { return hasCustomInsets_; }

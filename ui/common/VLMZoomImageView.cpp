@@ -42,11 +42,8 @@ void VLMZoomImageView::setUp(plat::ImagePtr image, const plat::Rect& rect) {
     imageView->contentMode = plat::ContentMode::ScaleAspectFill;
     imageView->setClipsToBounds(true);
     std::weak_ptr<VLMZoomImageView> weak = self;
-    addGestureRecognizer(plat::TapGestureRecognizer::make(
-        [weak](plat::GestureRecognizer& r) {
-            if (auto viewer = weak.lock()) viewer->handleTapGesture(r);
-        },
-        weak));
+    addGestureRecognizer(
+        plat::TapGestureRecognizer::make(plat::bindWeak(weak, &VLMZoomImageView::handleTapGesture), weak));
 }
 
 void VLMZoomImageView::present() {

@@ -1,6 +1,5 @@
 #include "ui/portal/VLMDVKCreativityListViewController.h"
 
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Screen.h"
@@ -85,16 +84,6 @@ void VLMDVKCreativityListViewController::viewDidLoad() {
     dataGetter->updateFromCache(false, [weak](auto) {
         if (auto list = weak.lock()) list->tableView->reloadData();
     });
-}
-
-void VLMDVKCreativityListViewController::viewDidAppear(bool animated) {
-    VLMViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMDVKCreativityListViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 int VLMDVKCreativityListViewController::numberOfRowsInSection(plat::TableView&, int) {

@@ -46,11 +46,10 @@ class VLMDVKCreativityListViewController : public VLMViewController,
                                            public plat::TableViewDelegate {
 public:
     static constexpr const char* kPageName = "DrovankCreativeView";
+    VLMDVKCreativityListViewController() { setPageName(kPageName); }
     static constexpr double kTopInset = 64;
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     int numberOfRowsInSection(plat::TableView&, int section) override;
     std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,

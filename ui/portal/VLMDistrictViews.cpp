@@ -1,5 +1,6 @@
 #include "ui/portal/VLMDistrictViews.h"
 
+#include "platform/core/WeakSelf.h"
 #include "platform/net/ImageLoader.h"
 #include "ui/common/VLMWebContentViewController.h"
 
@@ -8,12 +9,12 @@ void vlm_loadPicture(plat::ImageView& view, const std::optional<plat::Url>& url,
     const unsigned wanted = ++*generation;
     view.setImage(nullptr);
     if (!url) return;
-    std::weak_ptr<plat::View> weakView = view.shared_from_this();
+    auto weakView = plat::weakSelf(&view);
     std::weak_ptr<unsigned> weakGeneration = generation;
     plat::ImageLoader::shared().loadImage(
         *url, plat::ImageLoader::kNone,
         [weakView, weakGeneration, wanted](plat::ImagePtr image, const auto&, auto) {
-            auto shown = std::static_pointer_cast<plat::ImageView>(weakView.lock());
+            auto shown = weakView.lock();
             auto current = weakGeneration.lock();
             if (!shown || !current || !image || *current != wanted) return;
             shown->setImage(image);

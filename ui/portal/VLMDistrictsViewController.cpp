@@ -1,6 +1,5 @@
 #include "ui/portal/VLMDistrictsViewController.h"
 
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
@@ -85,11 +84,8 @@ void VLMDistrictsViewController::viewDidLoad() {
     setFoldedPosition();
 
     std::weak_ptr<VLMDistrictsViewController> weak = plat::weakSelf(this);
-    drovankButton->addTarget(
-        [weak](plat::Control& sender) {
-            if (auto self = weak.lock()) self->onDrovankButtonPressed(sender);
-        },
-        plat::ControlEventTouchUpInside, weak);
+    drovankButton->addTarget(plat::bindWeak(weak, &VLMDistrictsViewController::onDrovankButtonPressed),
+                             plat::ControlEventTouchUpInside, weak);
     selectLabel->userInteractionEnabled = true;
     selectLabel->addGestureRecognizer(plat::TapGestureRecognizer::make(
         [weak](plat::GestureRecognizer& tap) {
@@ -105,16 +101,6 @@ void VLMDistrictsViewController::viewDidLayoutSubviews() {
     } else {
         setFoldedPosition();
     }
-}
-
-void VLMDistrictsViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMDistrictsViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    plat::ViewController::viewDidDisappear(animated);
 }
 
 void VLMDistrictsViewController::onToggleButtonPressed(plat::Control*) {

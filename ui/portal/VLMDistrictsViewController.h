@@ -18,14 +18,13 @@ public:
     static constexpr double kStripHeight = 40;
     static constexpr double kFoldDuration = 0.3;
     static constexpr const char* kPageName = "DistrictDrovankView";
+    VLMDistrictsViewController() { setPageName(kPageName); }
 
     static std::shared_ptr<VLMDistrictsViewController> initWithContainerViewController(
         const std::shared_ptr<VLMViewController>& container);
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     void onToggleButtonPressed(plat::Control* sender);
     void onDrovankButtonPressed(plat::Control& sender);

@@ -120,8 +120,7 @@ void Card::awakeFromNib() {
     setBackgroundColor(paletteBackgroundGrayColor());
     container->setClipsToBounds(true);
     vlm_frameCardContainer(*container, shape().firstBorderColor);
-    auto self = std::static_pointer_cast<Card>(shared_from_this());
-    std::weak_ptr<Card> weak = self;
+    auto weak = plat::weakSelf(this);
     for (std::size_t row = 0; row < viewArr.size(); ++row) {
         auto& view = viewArr[row];
         view->tag = kRowTagBase + static_cast<int>(row);

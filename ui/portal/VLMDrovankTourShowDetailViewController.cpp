@@ -226,10 +226,7 @@ void VLMDrovankTourDefaultShowDetailViewController::initNavigationBarTitle() {
 void VLMDrovankTourDefaultShowDetailViewController::addTapGesture() {
     std::weak_ptr<VLMDrovankTourDefaultShowDetailViewController> weak = plat::weakSelf(this);
     addressLabel->addGestureRecognizer(plat::TapGestureRecognizer::make(
-        [weak](plat::GestureRecognizer& r) {
-            if (auto self = weak.lock()) self->addressTapGesture(r);
-        },
-        weak));
+        plat::bindWeak(weak, &VLMDrovankTourDefaultShowDetailViewController::addressTapGesture), weak));
     telephoneLabel->addGestureRecognizer(plat::TapGestureRecognizer::make(
         [weak](plat::GestureRecognizer& r) {
             if (r.state() != plat::GestureState::Ended) return;

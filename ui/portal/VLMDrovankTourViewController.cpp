@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "module/portal/VLMTourDataGetter.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/core/WeakSelf.h"
@@ -131,30 +130,20 @@ void VLMDrovankTourViewController::viewDidLoad() {
     refreshControl = std::make_shared<VLMSpinnerRefreshControl>();
     refreshControl->setTintColor(plat::Color::darkGrayColor());
     std::weak_ptr<Guide> weak = plat::weakSelf(this);
-    refreshControl->addTarget(
-        [weak](plat::Control& sender) {
-            if (auto guide = weak.lock()) guide->handleRefreshControlEvent(sender);
-        },
-        plat::ControlEventValueChanged, weak);
+    refreshControl->addTarget(plat::bindWeak(weak, &Guide::handleRefreshControlEvent),
+                              plat::ControlEventValueChanged, weak);
     refreshControl->attachTo(collectionView);
 }
 
 void VLMDrovankTourViewController::viewDidAppear(bool animated) {
     VLMViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
     const auto& last = VLMTourRefreshDate::sharedInstance().lastRefreshStart;
     if (last && plat::Date::now().timeIntervalSince1970() - last->timeIntervalSince1970() < kRefreshInterval)
         return;
     if (refreshControl && refreshControl->isRefreshing()) return;
     std::weak_ptr<Guide> weak = plat::weakSelf(this);
-    delayedRefresh_ = plat::dispatchAfter(plat::Seconds(kRefreshDelay), [weak] {
-        if (auto guide = weak.lock()) guide->startRefreshControl();
-    });
-}
-
-void VLMDrovankTourViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
+    delayedRefresh_ =
+        plat::dispatchAfter(plat::Seconds(kRefreshDelay), plat::bindWeak(weak, &Guide::startRefreshControl));
 }
 
 void VLMDrovankTourViewController::startRefreshControl() {

@@ -30,6 +30,7 @@ class VLMDrovankTourViewController : public VLMViewController,
                                      public VLMCustomFlowlayoutDelegate {
 public:
     static constexpr const char* kPageName = "DrovankTravelView";
+    VLMDrovankTourViewController() { setPageName(kPageName); }
     static constexpr double kRefreshInterval = 300.0;
     static constexpr double kRefreshDelay = 0.5;
     static constexpr double kTopInset = 64;
@@ -59,7 +60,6 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     void startRefreshControl();
     void loadData();

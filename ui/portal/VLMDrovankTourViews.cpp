@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -101,11 +102,10 @@ void VLMSpinnerRefreshControl::attachTo(const std::shared_ptr<plat::ScrollView>&
     if (!spinner_->superview()) addSubview(spinner_);
     scrollView->addSubview(shared_from_this());
     restingTopInset_ = scrollView->contentInset().top;
-    std::weak_ptr<VLMSpinnerRefreshControl> weak =
-        std::static_pointer_cast<VLMSpinnerRefreshControl>(shared_from_this());
-    offsetObserver_ = scrollView->addContentOffsetObserver([weak](plat::ScrollView&, plat::Point) {
-        if (auto control = weak.lock()) control->place();
-    });
+    offsetObserver_ =
+        scrollView->addContentOffsetObserver([weak = plat::weakSelf(this)](plat::ScrollView&, plat::Point) {
+            if (auto control = weak.lock()) control->place();
+        });
     place();
 }
 

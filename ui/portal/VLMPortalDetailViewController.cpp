@@ -67,30 +67,23 @@ void VLMPortalDetailViewController::viewDidLoad() {
     }
 
     std::weak_ptr<VLMPortalDetailViewController> weak = self;
-    auto action = [weak](void (VLMPortalDetailViewController::*method)()) {
-        return [weak, method](plat::BarButtonItem&) {
-            if (auto page = weak.lock()) ((*page).*method)();
-        };
-    };
     refreshButton = plat::BarButtonItem::withSystemItem(
-        plat::BarButtonSystemItem::Refresh, action(&VLMPortalDetailViewController::onRefreshButtonPressed));
+        plat::BarButtonSystemItem::Refresh,
+        plat::bindWeakIgnoringArguments(weak, &VLMPortalDetailViewController::onRefreshButtonPressed));
     navigationItem()->setRightBarButtonItem(refreshButton);
     const plat::Color tint =
         navigation ? navigation->navigationBar()->barItemTint()
                    : plat::NavigationBar::appearance().tintColor.value_or(plat::Color::whiteColor());
-    backButton = plat::BarButtonItem::withImage(tintedPicture(plat::Image::named("icon_navi_blue"), tint),
-                                                plat::BarButtonItemStyle::Plain,
-                                                action(&VLMPortalDetailViewController::onBackPressed));
-    closeButton =
-        plat::BarButtonItem::withTitle("关闭", plat::BarButtonItemStyle::Plain,
-                                       action(&VLMPortalDetailViewController::onCloseButtonPressed));
+    backButton = plat::BarButtonItem::withImage(
+        tintedPicture(plat::Image::named("icon_navi_blue"), tint), plat::BarButtonItemStyle::Plain,
+        plat::bindWeakIgnoringArguments(weak, &VLMPortalDetailViewController::onBackPressed));
+    closeButton = plat::BarButtonItem::withTitle(
+        "关闭", plat::BarButtonItemStyle::Plain,
+        plat::bindWeakIgnoringArguments(weak, &VLMPortalDetailViewController::onCloseButtonPressed));
     adjustLeftButtons();
 
     root->addGestureRecognizer(plat::ScreenEdgePanGestureRecognizer::make(
-        plat::RectEdgeLeft,
-        [weak](plat::GestureRecognizer& recognizer) {
-            if (auto page = weak.lock()) page->onSwipeGestureRecognized(recognizer);
-        },
+        plat::RectEdgeLeft, plat::bindWeak(weak, &VLMPortalDetailViewController::onSwipeGestureRecognized),
         weak));
 }
 

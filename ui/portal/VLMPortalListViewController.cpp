@@ -112,11 +112,8 @@ void VLMPortalListViewController::constructMain() {
     contentView->addSubview(homeButton);
     homeButton->sizeToFit();
     std::weak_ptr<VLMPortalListViewController> weak = plat::weakSelf(this);
-    homeButton->addTarget(
-        [weak](plat::Control& sender) {
-            if (auto self = weak.lock()) self->onMainButtonPressed(sender);
-        },
-        plat::ControlEventTouchUpInside, weak);
+    homeButton->addTarget(plat::bindWeak(weak, &VLMPortalListViewController::onMainButtonPressed),
+                          plat::ControlEventTouchUpInside, weak);
     sep = std::make_shared<plat::View>();
     sep->setBackgroundColor(plat::Color::rgb(204, 204, 204));
     contentView->addSubview(sep);
@@ -164,11 +161,8 @@ void VLMPortalListViewController::constructMenu(const std::shared_ptr<VLMPortalM
                           : -1;
         menuView->subMenuButtons.push_back(button);
         contentView->addSubview(button);
-        button->addTarget(
-            [weak](plat::Control& sender) {
-                if (auto self = weak.lock()) self->onSubmenuButtonPressed(sender);
-            },
-            plat::ControlEventTouchUpInside, weak);
+        button->addTarget(plat::bindWeak(weak, &VLMPortalListViewController::onSubmenuButtonPressed),
+                          plat::ControlEventTouchUpInside, weak);
     }
 }
 
@@ -358,9 +352,7 @@ void VLMPortalListViewController::showError() {
     reloadView->setCenter({bounds.width() / 2 - 25, bounds.height() / 2});
     std::weak_ptr<VLMPortalListViewController> weak = plat::weakSelf(this);
     reloadView->reloadButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->onRefreshButtonPressed();
-        },
+        plat::bindWeakIgnoringArguments(weak, &VLMPortalListViewController::onRefreshButtonPressed),
         plat::ControlEventTouchUpInside, weak);
 }
 

@@ -24,10 +24,7 @@ void VLMPortalSubmenuViewController::viewDidLoad() {
 
     std::weak_ptr<VLMPortalSubmenuViewController> weak = plat::weakSelf(this);
     header_ = VLMRefreshHeader::headerWithRefreshingBlock(
-        [weak] {
-            if (auto self = weak.lock()) self->load();
-        },
-        1);
+        plat::bindWeak(weak, &VLMPortalSubmenuViewController::load), 1);
     header_->userInteractionEnabled = false;
     webView->scrollView()->setRefreshHeader(header_);
     // Pinned to the top of the visible area, it shows only where the page is pulled away from it.
@@ -130,9 +127,7 @@ void VLMPortalSubmenuViewController::showReloadView() {
     reloadView->setCenter(view()->bounds().center());
     std::weak_ptr<VLMPortalSubmenuViewController> weak = plat::weakSelf(this);
     reloadView->reloadButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->onReloadButtonPressed();
-        },
+        plat::bindWeakIgnoringArguments(weak, &VLMPortalSubmenuViewController::onReloadButtonPressed),
         plat::ControlEventTouchUpInside, weak);
 }
 

@@ -253,7 +253,6 @@ void VLMShenghuoViewController::viewDidLoad() {
 
 void VLMShenghuoViewController::viewDidAppear(bool animated) {
     VLMViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
     const auto& last = VLMLifeRefreshDate::sharedInstance().lastRefreshDate;
     if (last && plat::Date::now().timeIntervalSinceDate(*last) < kRefreshInterval) return;
     if (refreshHeader && refreshHeader->isRefreshing()) return;
@@ -261,11 +260,6 @@ void VLMShenghuoViewController::viewDidAppear(bool animated) {
     delayedRefresh_ = plat::dispatchAfter(plat::Seconds(kRefreshDelay), [weak] {
         if (auto page = weak.lock(); page && page->refreshHeader) page->refreshHeader->beginRefreshing();
     });
-}
-
-void VLMShenghuoViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 void VLMShenghuoViewController::updateValue(plat::OnceCallback<void()> completion) {

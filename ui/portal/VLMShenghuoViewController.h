@@ -84,6 +84,7 @@ class VLMShenghuoViewController : public VLMViewController,
                                   public plat::TableViewDelegate {
 public:
     static constexpr const char* kPageName = "LifeView";
+    VLMShenghuoViewController() { setPageName(kPageName); }
     static constexpr double kRefreshInterval = 300;
     static constexpr double kRefreshDelay = 0.5;
     static constexpr double kTopInset = 64, kBottomInset = 49;
@@ -95,7 +96,6 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     // Both feeds at once, the table reloading after each; `completion` runs on the main loop after both.
     void updateValue(plat::OnceCallback<void()> completion);

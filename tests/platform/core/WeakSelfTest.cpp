@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ struct Counter : Base {
         for (int i = 0; i < times; ++i) heard.push_back(text);
     }
     int size() const { return static_cast<int>(heard.size()); }
+    void tick() { heard.push_back("tick"); }
 };
 
 TEST(WeakSelfTest, ABoundMethodRunsWithItsArgumentsWhileTheObjectLivesAndNotAfter) {
@@ -49,15 +51,19 @@ TEST(WeakSelfTest, ABoundMethodRunsWithItsArgumentsWhileTheObjectLivesAndNotAfte
     auto hear = plat::bindWeak(counter.get(), &Counter::hear);
     auto hearHeld = plat::bindWeak(std::weak_ptr<Counter>(counter), &Counter::hear);
     auto size = plat::bindWeak(counter.get(), &Counter::size);
+    std::function<void(Counter&)> pressed = plat::bindWeakIgnoringArguments(counter.get(), &Counter::tick);
     hear("a", 2);
     hearHeld("b", 1);
     size();
-    EXPECT_EQ(counter->heard, (std::vector<std::string>{"a", "a", "b"}));
+    pressed(*counter);
+    EXPECT_EQ(counter->heard, (std::vector<std::string>{"a", "a", "b", "tick"}));
     EXPECT_EQ(counter.use_count(), 1) << "a bound method keeps no strong reference";
 
     counter.reset();
     hear("c", 1);  // nothing to call, nothing to crash
     hearHeld("c", 1);
+    Counter other;
+    pressed(other);
 
     Counter unowned;
     auto early = plat::bindWeak(&unowned, &Counter::hear);

@@ -101,9 +101,15 @@ TEST_F(DistrictsPageTest, EachAppearanceOpensAPageViewAndEachDisappearanceCloses
     TLStatistics::startWithAppkey(std::string("Velmora"));
     auto kit = TLStatistics::existingInstance();
     ASSERT_TRUE(kit);
-    page->viewDidAppear(false);
+    // Shown with the window already: hidden first, so that the page view starts under the kit.
+    auto transition = [&](bool appearing) {
+        page->beginAppearanceTransition(appearing, false);
+        page->endAppearanceTransition();
+    };
+    transition(false);
+    transition(true);
     EXPECT_TRUE(kit->viewAccessTimeDic.contains("DistrictDrovankView"));
-    page->viewDidDisappear(false);
+    transition(false);
     EXPECT_FALSE(kit->viewAccessTimeDic.contains("DistrictDrovankView"));
     ASSERT_EQ(kit->info.pageView.size(), 1u);
     EXPECT_EQ(kit->info.pageView[0].event_name, "DistrictDrovankView");
