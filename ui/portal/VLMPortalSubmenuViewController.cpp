@@ -27,7 +27,7 @@ void VLMPortalSubmenuViewController::viewDidLoad() {
         [weak] {
             if (auto self = weak.lock()) self->load();
         },
-        1);
+        VLMRefreshHeader::Style::Gray);
     header_->userInteractionEnabled = false;
     webView->scrollView()->setRefreshHeader(header_);
     // Pinned to the top of the visible area, it shows only where the page is pulled away from it.
