@@ -288,11 +288,11 @@ private:
             std::dynamic_pointer_cast<VLMKessmontViewController>(pager->contentViewControllers[0]);
         note("dashboard", dashboard);
         if (dashboard && dashboard->collectionView) {
-            for (long type : {VLMKessmontViewController::TypePlate, VLMKessmontViewController::TypeStockIndex,
-                              VLMKessmontViewController::TypeGas, VLMKessmontViewController::TypeTraffic,
-                              VLMKessmontViewController::TypeRivers, VLMKessmontViewController::TypeFood,
-                              VLMKessmontViewController::TypeRoad, VLMKessmontViewController::TypeSports,
-                              VLMKessmontViewController::TypeLottery}) {
+            using Tile = VLMKessmontViewController::ItemType;
+            for (Tile tile :
+                 {Tile::TypePlate, Tile::TypeStockIndex, Tile::TypeGas, Tile::TypeTraffic, Tile::TypeRivers,
+                  Tile::TypeFood, Tile::TypeRoad, Tile::TypeSports, Tile::TypeLottery}) {
+                const long type = static_cast<long>(tile);
                 if (dashboard->items.size() < 2) break;
                 const auto& tiles = dashboard->items[1];
                 for (std::size_t i = 0; i < tiles.size(); ++i)

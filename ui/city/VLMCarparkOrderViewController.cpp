@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/text/Date.h"
@@ -43,8 +42,7 @@ void VLMPlatePrefixSelectionView::initialize() {
     contentView = std::make_shared<plat::View>();
     contentView->setBackgroundColor(paletteWhiteColor());
     addSubview(contentView);
-    std::weak_ptr<VLMPlatePrefixSelectionView> weak =
-        std::static_pointer_cast<VLMPlatePrefixSelectionView>(shared_from_this());
+    auto weak = plat::weakSelf(this);
     for (std::size_t i = 0; i < provinces.size(); ++i) {
         auto button = plat::Button::make(plat::ButtonType::System);
         button->setTitle(provinces[i], plat::ControlStateNormal);
@@ -53,11 +51,8 @@ void VLMPlatePrefixSelectionView::initialize() {
         button->layer()->cornerRadius = 2;
         button->setClipsToBounds(true);
         button->tag = static_cast<int>(i);
-        button->addTarget(
-            [weak](plat::Control& sender) {
-                if (auto self = weak.lock()) self->onButtonPressed(sender);
-            },
-            plat::ControlEventTouchUpInside, weak);
+        button->addTarget(plat::bindWeak(weak, &VLMPlatePrefixSelectionView::onButtonPressed),
+                          plat::ControlEventTouchUpInside, weak);
         buttons.push_back(button);
         contentView->addSubview(button);
     }
@@ -111,7 +106,7 @@ void VLMPlatePrefixSelectionView::dismiss() {
     const plat::Rect sheet = contentView->frame();
     const plat::Rect hidden{0, bounds().height(), sheet.width(), sheet.height()};
     auto content = contentView;
-    auto self = std::static_pointer_cast<VLMPlatePrefixSelectionView>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     plat::View::animate(
         plat::Seconds(kSlideDuration), [content, hidden] { content->setFrame(hidden); },
         [self](bool) { self->removeFromSuperview(); });
@@ -199,16 +194,8 @@ void VLMCarparkOrderViewController::viewDidLayoutSubviews() {
 void VLMCarparkOrderViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
     // A new registration replaces the last one, so each notification is handled once.
-    auto weak = plat::weakSelf(this);
-    auto& center = plat::NotificationCenter::defaultCenter();
-    keyboardShow_ =
-        center.addObserver(plat::kKeyboardWillShowNotification, [weak](const plat::Notification& n) {
-            if (auto self = weak.lock()) self->keyboardWillShow(n.userInfo);
-        });
-    keyboardHide_ =
-        center.addObserver(plat::kKeyboardWillHideNotification, [weak](const plat::Notification& n) {
-            if (auto self = weak.lock()) self->keyboardWillHide(n.userInfo);
-        });
+    keyboard_ = vlm_observeKeyboard(plat::bindWeak(this, &VLMCarparkOrderViewController::keyboardWillShow),
+                                    plat::bindWeak(this, &VLMCarparkOrderViewController::keyboardWillHide));
 }
 
 void VLMCarparkOrderViewController::update() {

@@ -83,7 +83,7 @@ private:
     void buildInterface();
 
     std::shared_ptr<plat::Label> noteLabel_;
-    plat::Subscription keyboardShow_, keyboardHide_;
+    plat::Subscription keyboard_;
     VLMKeyboardLift lift_;
 };
 

@@ -12,6 +12,7 @@
 #include "module/city/VLMSportsDataGetter.h"
 #include "module/city/VLMTrafficDataGetter.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Url.h"
 #include "platform/system/Application.h"
@@ -143,8 +144,7 @@ void VLMOilDetailCollectionViewCell::awakeFromNib() {
     setBackgroundColor(paletteClearColor());
     const auto format = [](float value) { return vlm_groupedDecimal(value, 2); };
     for (const auto& label : {gas89Label, gas92Label, gas95Label, dieselLabel}) label->formatBlock = format;
-    vlm_onTap(logoView, std::static_pointer_cast<VLMOilDetailCollectionViewCell>(shared_from_this()),
-              &VLMOilDetailCollectionViewCell::onLogoViewPressed);
+    vlm_onTap(logoView, plat::sharedSelf(this), &VLMOilDetailCollectionViewCell::onLogoViewPressed);
 }
 
 void VLMOilDetailCollectionViewCell::layoutSubviews() {
@@ -271,8 +271,7 @@ void VLMTrafficDetailCollectionViewCell::buildInterface() {
 void VLMTrafficDetailCollectionViewCell::awakeFromNib() {
     VLMCollectionViewCell::awakeFromNib();
     vlm_frameCardContainer(*container, paletteGreenColor());
-    vlm_onTap(mapView, std::static_pointer_cast<VLMTrafficDetailCollectionViewCell>(shared_from_this()),
-              &VLMTrafficDetailCollectionViewCell::onMapViewTapped);
+    vlm_onTap(mapView, plat::sharedSelf(this), &VLMTrafficDetailCollectionViewCell::onMapViewTapped);
     updateTraffic();
 }
 
@@ -373,8 +372,7 @@ void VLMRoadClosureDetailCollectionViewCell::buildInterface() {
 void VLMRoadClosureDetailCollectionViewCell::awakeFromNib() {
     VLMCollectionViewCell::awakeFromNib();
     vlm_frameCardContainer(*container, paletteThemeRedColor());
-    vlm_onTap(headView, std::static_pointer_cast<VLMRoadClosureDetailCollectionViewCell>(shared_from_this()),
-              &VLMRoadClosureDetailCollectionViewCell::onViewPressed);
+    vlm_onTap(headView, plat::sharedSelf(this), &VLMRoadClosureDetailCollectionViewCell::onViewPressed);
     updateRoadClosure();
 }
 
@@ -451,8 +449,7 @@ void VLMPlateDetailCollectionViewCell::awakeFromNib() {
     warningLabel->formatBlock = whole;
     limitLabel->formatBlock = whole;
     limitLabel->prefix = plat::localized("plate_amount_of_personal");
-    vlm_onTap(logoView, std::static_pointer_cast<VLMPlateDetailCollectionViewCell>(shared_from_this()),
-              &VLMPlateDetailCollectionViewCell::onLogoViewPressed);
+    vlm_onTap(logoView, plat::sharedSelf(this), &VLMPlateDetailCollectionViewCell::onLogoViewPressed);
     showPlaceholders();
 }
 
@@ -547,8 +544,7 @@ void VLMLifeDetailCollectionViewCell::awakeFromNib() {
         label->setTextColor(paletteVioletColor());
         label->formatBlock = format;
     }
-    vlm_onTap(logoView, std::static_pointer_cast<VLMLifeDetailCollectionViewCell>(shared_from_this()),
-              &VLMLifeDetailCollectionViewCell::onLogoViewPressed);
+    vlm_onTap(logoView, plat::sharedSelf(this), &VLMLifeDetailCollectionViewCell::onLogoViewPressed);
     startAnimation();
 }
 
@@ -661,8 +657,7 @@ void VLMLotteryDetailCollectionViewCell::awakeFromNib() {
     for (const auto& label : qlcReds()) configureRed(*label);
     configureBlue(*qlcBlueLabel);
     for (const auto& label : fucaiReds()) configureRed(*label);
-    vlm_onTap(seeMoreView, std::static_pointer_cast<VLMLotteryDetailCollectionViewCell>(shared_from_this()),
-              &VLMLotteryDetailCollectionViewCell::onViewPressed);
+    vlm_onTap(seeMoreView, plat::sharedSelf(this), &VLMLotteryDetailCollectionViewCell::onViewPressed);
     updateLottery();
 }
 
@@ -842,8 +837,7 @@ void VLMRiversDetailCollectionViewCell::buildInterface() {
 void VLMRiversDetailCollectionViewCell::awakeFromNib() {
     VLMCollectionViewCell::awakeFromNib();
     vlm_frameCardContainer(*container, paletteBlueColor());
-    vlm_onTap(container, std::static_pointer_cast<VLMRiversDetailCollectionViewCell>(shared_from_this()),
-              &VLMRiversDetailCollectionViewCell::onContainerTapped);
+    vlm_onTap(container, plat::sharedSelf(this), &VLMRiversDetailCollectionViewCell::onContainerTapped);
     updateData();
 }
 
@@ -931,7 +925,7 @@ void VLMSportsDetailCollectionViewCell::layoutSubviews() {
 
 void VLMSportsDetailCollectionViewCell::updateSports() {
     // The cell stays until its answer arrives.
-    auto self = std::static_pointer_cast<VLMSportsDetailCollectionViewCell>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     VLMSportsDataGetter::sharedInstance().updateFromCache(false, [self] { self->fillFromFeed(); });
 }
 

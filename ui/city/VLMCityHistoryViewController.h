@@ -13,12 +13,11 @@ public:
     // Fetches the history (from the URL cache only, or a normal load) and calls back once.
     using HistoryLoad = std::function<void(bool fromCache, plat::OnceCallback<void()> done)>;
 
-    VLMCityHistoryViewController(std::string pageName, HistoryLoad load)
-        : pageName_(std::move(pageName)), load_(std::move(load)) {}
+    VLMCityHistoryViewController(std::string pageName, HistoryLoad load) : load_(std::move(load)) {
+        setPageName(std::move(pageName));
+    }
 
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     // Shows what the feed holds now.
     virtual void updateView() = 0;
 
@@ -27,6 +26,5 @@ protected:
     void loadHistory(bool fromCache);
 
 private:
-    std::string pageName_;
     HistoryLoad load_;
 };

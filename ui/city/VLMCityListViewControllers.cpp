@@ -2,12 +2,12 @@
 
 #include "module/city/VLMLotteryDataGetter.h"
 #include "module/city/VLMRoadDataGetter.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "ui/city/VLMCityTableCells.h"
 #include "ui/common/Palette.h"
+#include "ui/common/VLMBackgroundedTableViewController.h"
 
 namespace {
 
@@ -37,18 +37,8 @@ void VLMLotteryDetailViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     view()->setBackgroundColor(paletteWhiteColor());
     setTitle(plat::localized("lottery_board"));
-    tableview = vlm_makeCityListTable<VLMLotteryTableViewCell>(*this, kTopInset);
+    tableview = addPlainListTable<VLMLotteryTableViewCell>(*this, kTopInset);
     feedChanged_ = reloadOn(kVLMLotteryDrawsDidChangeNotification, *this);
-}
-
-void VLMLotteryDetailViewController::viewDidAppear(bool animated) {
-    VLMViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMLotteryDetailViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 int VLMLotteryDetailViewController::numberOfRowsInSection(plat::TableView&, int) {
@@ -87,7 +77,7 @@ std::shared_ptr<plat::TableViewCell> VLMLotteryDetailViewController::cellForRowA
 void VLMRoadClosureDetailViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     setTitle(plat::localized("road_closure_plan"));
-    tableview = vlm_makeCityListTable<VLMRoadClosureTableViewCell>(*this, kTopInset);
+    tableview = addPlainListTable<VLMRoadClosureTableViewCell>(*this, kTopInset);
     feedChanged_ = reloadOn(kVLMRoadClosuresDidChangeNotification, *this);
 }
 

@@ -4,23 +4,11 @@
 #include <string>
 
 #include "platform/core/Observation.h"
-#include "platform/core/WeakSelf.h"
 #include "platform/ui/TableView.h"
-#include "ui/city/VLMCityListTable.h"
 #include "ui/common/VLMViewController.h"
 
 // The full-screen lists the dashboard's lottery and road-closure cards push. Rows read the feed's
 // stored values when they are drawn; a feed answer that arrives while the list is shown reloads it.
-
-// The city list table (vlm_cityListTable) fed by `owner`, with `Cell` registered under its own name.
-template <class Cell, class Owner>
-std::shared_ptr<plat::TableView> vlm_makeCityListTable(Owner& owner, double topInset = 64) {
-    auto self = plat::sharedSelf(&owner);
-    auto table = vlm_cityListTable(*owner.view(), self, self, topInset);
-    table->registerCell(Cell::kReuseIdentifier,
-                        [](const std::string& id) { return std::make_shared<Cell>(id); });
-    return table;
-}
 
 // The latest draw of the seven lottery games, one row each, whatever the feed holds.
 class VLMLotteryDetailViewController : public VLMViewController,
@@ -32,9 +20,8 @@ public:
     static constexpr double kRowHeight = 70;
     static constexpr int kRowCount = 7;
 
+    VLMLotteryDetailViewController() { setPageName(kPageName); }
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     int numberOfRowsInSection(plat::TableView&, int section) override;
     std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
                                                                const plat::IndexPath& indexPath) override;

@@ -15,6 +15,7 @@
 #include "module/city/VLMWeatherInfoGetter.h"
 #include "module/statistics/TLStatistics.h"
 #include "module/statistics/UsageReport.h"
+#include "platform/core/Callback.h"
 #include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/core/WeakSelf.h"
@@ -36,68 +37,12 @@
 namespace {
 
 using Dashboard = VLMKessmontViewController;
+using ItemType = Dashboard::ItemType;
+using ContainerPtr = std::shared_ptr<VLMViewController>;
+using FeedDone = plat::OnceCallback<void()>;
 
-// The card a tile opens: its type, height in grid units, where it goes after the tile (after the
-// tile's row, in the fixed tile order) and the event of its opening.
-struct CardOfTile {
-    long card;
-    double height;
-    int offset;
-    const char* event;
-};
-
-std::optional<CardOfTile> cardOfTile(long tileType) {
-    switch (tileType) {
-        case Dashboard::TypePlate:
-            return CardOfTile{Dashboard::CardPlate, 1.2, 3, "vlm_click_main_plate_cell"};
-        case Dashboard::TypeStockIndex:
-            return CardOfTile{Dashboard::CardStockIndex, 1.5, 2, "vlm_click_main_stock_index_cell"};
-        case Dashboard::TypeGas:
-            return CardOfTile{Dashboard::CardGas, 1.5, 1, "vlm_click_main_gas_cell"};
-        case Dashboard::TypeTraffic:
-            return CardOfTile{Dashboard::CardTraffic, 1.5, 3, "vlm_click_main_traffic_cell"};
-        case Dashboard::TypeRivers:
-            return CardOfTile{Dashboard::CardRivers, 1.5, 2, "vlm_click_main_water_cell"};
-        case Dashboard::TypeFood:
-            return CardOfTile{Dashboard::CardFood, 1.5, 1, "vlm_click_main_food_cell"};
-        case Dashboard::TypeLottery:
-            return CardOfTile{Dashboard::CardLottery, 1.8, 3, "vlm_click_main_lottery_cell"};
-        case Dashboard::TypeSports:
-            return CardOfTile{Dashboard::CardSports, 1.8, 2, "vlm_click_main_sports_cell"};
-        case Dashboard::TypeRoad:
-            return CardOfTile{Dashboard::CardRoad, 1.8, 1, "vlm_click_main_closure_cell"};
-        default:
-            return std::nullopt;
-    }
-}
-
-std::shared_ptr<VLMIndexTemplateDataSource> dataSourceOfTile(long tileType) {
-    switch (tileType) {
-        case Dashboard::TypePlate:
-            return std::make_shared<VLMPlateDataSource>();
-        case Dashboard::TypeStockIndex:
-            return std::make_shared<VLMStockDataSource>();
-        case Dashboard::TypeGas:
-            return std::make_shared<VLMOilDataSource>();
-        case Dashboard::TypeTraffic:
-            return std::make_shared<VLMTrafficDataSource>();
-        case Dashboard::TypeRivers:
-            return std::make_shared<VLMRiversDataSource>();
-        case Dashboard::TypeFood:
-            return std::make_shared<VLMLifeDataSource>();
-        case Dashboard::TypeRoad:
-            return std::make_shared<VLMRoadDataSource>();
-        case Dashboard::TypeSports:
-            return std::make_shared<VLMSportsDataSource>();
-        case Dashboard::TypeLottery:
-            return std::make_shared<VLMLotteryDataSource>();
-        default:
-            return nullptr;
-    }
-}
-
-bool isCard(long type) {
-    return type >= Dashboard::CardGas;
+ItemType typeOf(const VLMCollectionItem& item) {
+    return static_cast<ItemType>(item.type);
 }
 
 template <class Cell>
@@ -108,6 +53,102 @@ std::shared_ptr<Cell> dequeue(plat::CollectionView& view, const plat::IndexPath&
 template <class Cell>
 void registerCard(plat::CollectionView& view) {
     view.registerCell(Cell::kReuseIdentifier, [] { return Cell::loadFromNib(); });
+}
+
+// A detail card under its tile's row, filled by `fill` from its feed.
+template <class Cell, void (Cell::*fill)()>
+std::shared_ptr<plat::CollectionViewCell> makeCard(plat::CollectionView& view,
+                                                   const plat::IndexPath& indexPath,
+                                                   const ContainerPtr& container) {
+    auto cell = dequeue<Cell>(view, indexPath);
+    if constexpr (requires { cell->containerViewController; }) cell->containerViewController = container;
+    cell->setBorder(VLMCollectionViewCell::BorderBottom);
+    (cell.get()->*fill)();
+    return cell;
+}
+
+// Starts the feed's update; `done` runs once it has answered, whatever the answer.
+template <class Getter>
+void refreshFeed(bool fromCache, FeedDone done) {
+    Getter::sharedInstance().updateFromCache(
+        fromCache, [done = std::move(done)](const auto&...) mutable { std::move(done)(); });
+}
+
+template <class Source>
+std::shared_ptr<VLMIndexTemplateDataSource> makeSource() {
+    return std::make_shared<Source>();
+}
+
+// One tile of the dashboard and the card it opens: the card's height in grid units, where it goes
+// after the tile (after the tile's row, in the fixed tile order), the event of its opening, the tile's
+// content, its feed and the card's cell.
+struct Tile {
+    ItemType tile;
+    ItemType card;
+    double height;
+    int offset;
+    const char* event;
+    std::shared_ptr<VLMIndexTemplateDataSource> (*source)();
+    void (*refresh)(bool fromCache, FeedDone done);
+    void (*registerCard)(plat::CollectionView&);
+    std::shared_ptr<plat::CollectionViewCell> (*makeCard)(plat::CollectionView&, const plat::IndexPath&,
+                                                          const ContainerPtr&);
+};
+
+// In grid order, which is also the order the feeds start in.
+constexpr Tile kTiles[] = {
+    {ItemType::TypePlate, ItemType::CardPlate, 1.2, 3, "vlm_click_main_plate_cell",
+     makeSource<VLMPlateDataSource>, refreshFeed<VLMPlateDataGetter>,
+     registerCard<VLMPlateDetailCollectionViewCell>,
+     makeCard<VLMPlateDetailCollectionViewCell, &VLMPlateDetailCollectionViewCell::startAnimation>},
+    {ItemType::TypeStockIndex, ItemType::CardStockIndex, 1.5, 2, "vlm_click_main_stock_index_cell",
+     makeSource<VLMStockDataSource>, refreshFeed<VLMMarketIndexDataGetter>,
+     registerCard<VLMStockDetailCollectionViewCell>,
+     makeCard<VLMStockDetailCollectionViewCell, &VLMStockDetailCollectionViewCell::startAnimation>},
+    {ItemType::TypeGas, ItemType::CardGas, 1.5, 1, "vlm_click_main_gas_cell", makeSource<VLMOilDataSource>,
+     refreshFeed<VLMGasDataGetter>, registerCard<VLMOilDetailCollectionViewCell>,
+     makeCard<VLMOilDetailCollectionViewCell, &VLMOilDetailCollectionViewCell::startAnimation>},
+    {ItemType::TypeTraffic, ItemType::CardTraffic, 1.5, 3, "vlm_click_main_traffic_cell",
+     makeSource<VLMTrafficDataSource>, refreshFeed<VLMTrafficDataGetter>,
+     registerCard<VLMTrafficDetailCollectionViewCell>,
+     makeCard<VLMTrafficDetailCollectionViewCell, &VLMTrafficDetailCollectionViewCell::updateTraffic>},
+    {ItemType::TypeRivers, ItemType::CardRivers, 1.5, 2, "vlm_click_main_water_cell",
+     makeSource<VLMRiversDataSource>, refreshFeed<VLMRiversDataGetter>,
+     registerCard<VLMRiversDetailCollectionViewCell>,
+     makeCard<VLMRiversDetailCollectionViewCell, &VLMRiversDetailCollectionViewCell::updateData>},
+    {ItemType::TypeFood, ItemType::CardFood, 1.5, 1, "vlm_click_main_food_cell",
+     makeSource<VLMLifeDataSource>, refreshFeed<VLMFoodPriceDataGetter>,
+     registerCard<VLMLifeDetailCollectionViewCell>,
+     makeCard<VLMLifeDetailCollectionViewCell, &VLMLifeDetailCollectionViewCell::startAnimation>},
+    {ItemType::TypeLottery, ItemType::CardLottery, 1.8, 3, "vlm_click_main_lottery_cell",
+     makeSource<VLMLotteryDataSource>, refreshFeed<VLMLotteryDataGetter>,
+     registerCard<VLMLotteryDetailCollectionViewCell>,
+     makeCard<VLMLotteryDetailCollectionViewCell, &VLMLotteryDetailCollectionViewCell::updateLottery>},
+    {ItemType::TypeSports, ItemType::CardSports, 1.8, 2, "vlm_click_main_sports_cell",
+     makeSource<VLMSportsDataSource>, refreshFeed<VLMSportsDataGetter>,
+     registerCard<VLMSportsDetailAltCollectionViewCell>,
+     makeCard<VLMSportsDetailAltCollectionViewCell, &VLMSportsDetailAltCollectionViewCell::updateSports>},
+    {ItemType::TypeRoad, ItemType::CardRoad, 1.8, 1, "vlm_click_main_closure_cell",
+     makeSource<VLMRoadDataSource>, refreshFeed<VLMRoadDataGetter>,
+     registerCard<VLMRoadClosureDetailCollectionViewCell>,
+     makeCard<VLMRoadClosureDetailCollectionViewCell,
+              &VLMRoadClosureDetailCollectionViewCell::updateRoadClosure>},
+};
+
+const Tile* tileOfType(ItemType type) {
+    for (const auto& tile : kTiles)
+        if (tile.tile == type) return &tile;
+    return nullptr;
+}
+
+const Tile* tileOfCard(ItemType type) {
+    for (const auto& tile : kTiles)
+        if (tile.card == type) return &tile;
+    return nullptr;
+}
+
+bool isCard(const VLMCollectionItem& item) {
+    return tileOfCard(typeOf(item)) != nullptr;
 }
 
 }  // namespace
@@ -123,14 +164,8 @@ std::shared_ptr<VLMKessmontViewController> VLMKessmontViewController::initWithCo
     return page;
 }
 
-VLMKessmontViewController::~VLMKessmontViewController() {
-    if (!collectionView) return;
-    collectionView->setDelegate(std::weak_ptr<plat::CollectionViewDelegate>());
-    collectionView->setDataSource(std::weak_ptr<plat::CollectionViewDataSource>());
-}
-
 double VLMKessmontViewController::cardHeight() {
-    return std::min(0.4 * plat::Screen::bounds().height(), 220.0);
+    return vlm_cardGridBannerHeight();
 }
 
 void VLMKessmontViewController::viewDidLoad() {
@@ -146,9 +181,7 @@ void VLMKessmontViewController::viewDidLoad() {
     coverView->setBackgroundColor(paletteBackgroundGrayColor());
     updateOffset(0);
 
-    auto self = plat::sharedSelf(this);
-    layout_ = std::make_shared<VLMCustomFlowLayout>();
-    collectionView = makePageCardGrid(root->bounds(), layout_, self, self, self);
+    makeCardGrid(root->bounds());
     // At rest the first card starts below the title strip, where a pull-to-refresh also returns it.
     collectionView->setContentOffset({0, -kTopInset});
 
@@ -159,26 +192,16 @@ void VLMKessmontViewController::viewDidLoad() {
     auto& grid = *collectionView;
     registerCard<VLMWeatherCollectionViewCell>(grid);
     registerCard<VLMIndexTemplateCollectionViewCell>(grid);
-    registerCard<VLMOilDetailCollectionViewCell>(grid);
-    registerCard<VLMRiversDetailCollectionViewCell>(grid);
-    registerCard<VLMPlateDetailCollectionViewCell>(grid);
-    registerCard<VLMStockDetailCollectionViewCell>(grid);
-    registerCard<VLMTrafficDetailCollectionViewCell>(grid);
-    registerCard<VLMLifeDetailCollectionViewCell>(grid);
-    registerCard<VLMLotteryDetailCollectionViewCell>(grid);
-    registerCard<VLMSportsDetailAltCollectionViewCell>(grid);
-    registerCard<VLMRoadClosureDetailCollectionViewCell>(grid);
+    for (const auto& tile : kTiles) tile.registerCard(grid);
     grid.registerSupplementaryView(plat::kCollectionElementKindSectionHeader,
                                    VLMCollectionViewHeader::kReuseIdentifier,
                                    [] { return std::make_shared<VLMCollectionViewHeader>(); });
 
-    auto weak = plat::weakSelf(this);
-    offsetObserver_ = grid.addContentOffsetObserver([weak](plat::ScrollView&, plat::Point offset) {
-        if (auto page = weak.lock()) page->updateOffset(offset.y);
-    });
     // The grid rests below the title strip before anything scrolls it.
     updateOffset(grid.contentOffset().y);
     LOG_INFO("city dashboard: the grid opens at offset {:g}", grid.contentOffset().y);
+
+    auto weak = plat::weakSelf(this);
 
     refreshHeader = VLMRefreshHeader::headerWithRefreshingBlock(
         [weak] {
@@ -194,7 +217,7 @@ void VLMKessmontViewController::viewDidLoad() {
                 }
             });
         },
-        0);
+        VLMRefreshHeader::Style::Red);
     refreshHeader->userInteractionEnabled = false;
     grid.setRefreshHeader(refreshHeader);
 
@@ -206,16 +229,6 @@ void VLMKessmontViewController::viewDidLoad() {
             if (state != VLMWifiStateOnline) return;
             if (auto page = weak.lock()) page->updateValueFromCache(false, [] {});
         });
-}
-
-void VLMKessmontViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMKessmontViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    plat::ViewController::viewDidDisappear(animated);
 }
 
 void VLMKessmontViewController::updateWithIndicator() {
@@ -233,8 +246,8 @@ void VLMKessmontViewController::updateWithIndicator() {
 void VLMKessmontViewController::updateValueFromCache(bool fromCache, std::function<void()> callback) {
     auto weak = plat::weakSelf(this);
     // One counter per run, so that runs that overlap each end on their own.
-    auto remaining = std::make_shared<int>(10);
-    auto leave = [weak, remaining, callback](std::optional<long> tile) {
+    auto remaining = std::make_shared<std::size_t>(1 + std::size(kTiles));
+    auto leave = [weak, remaining, callback](std::optional<std::size_t> tile) {
         if (auto page = weak.lock(); page && page->collectionView) {
             if (tile)
                 page->reloadTile(*tile);
@@ -244,29 +257,21 @@ void VLMKessmontViewController::updateValueFromCache(bool fromCache, std::functi
         if (--*remaining == 0 && callback) plat::dispatchMain(callback);
     };
     VLMWeatherInfoGetter::sharedInstance().update([leave](auto) { leave(std::nullopt); });
-    VLMPlateDataGetter::sharedInstance().updateFromCache(fromCache, [leave](auto) { leave(0); });
-    VLMMarketIndexDataGetter::sharedInstance().updateFromCache(fromCache, [leave](auto) { leave(1); });
-    VLMGasDataGetter::sharedInstance().updateFromCache(fromCache, [leave](auto) { leave(2); });
-    VLMTrafficDataGetter::sharedInstance().updateFromCache(fromCache,
-                                                           [leave](auto, auto, auto) { leave(3); });
-    VLMRiversDataGetter::sharedInstance().updateFromCache(fromCache, [leave](auto) { leave(4); });
-    VLMFoodPriceDataGetter::sharedInstance().updateFromCache(fromCache, [leave](auto) { leave(5); });
-    VLMLotteryDataGetter::sharedInstance().updateFromCache(fromCache, [leave] { leave(6); });
-    VLMSportsDataGetter::sharedInstance().updateFromCache(fromCache, [leave] { leave(7); });
-    VLMRoadDataGetter::sharedInstance().updateFromCache(fromCache, [leave] { leave(8); });
+    for (std::size_t position = 0; position < std::size(kTiles); ++position)
+        kTiles[position].refresh(fromCache, [leave, position] { leave(position); });
 }
 
-void VLMKessmontViewController::reloadTile(long position) {
+void VLMKessmontViewController::reloadTile(std::size_t position) {
     if (items.size() < 2) return;
     const auto& tiles = items[1];
-    long index = position;
+    std::size_t index = position;
     const auto card =
-        std::find_if(tiles.begin(), tiles.end(), [](const auto& item) { return isCard(item->type); });
-    if (card != tiles.end() && card - tiles.begin() <= position) ++index;
-    if (index >= static_cast<long>(tiles.size())) return;
+        std::find_if(tiles.begin(), tiles.end(), [](const auto& item) { return isCard(*item); });
+    if (card != tiles.end() && static_cast<std::size_t>(card - tiles.begin()) <= position) ++index;
+    if (index >= tiles.size()) return;
     std::vector<plat::IndexPath> paths = {plat::IndexPath::forItem(static_cast<int>(index), 1)};
     // The open card shows the same feed: it shows the fresh data too.
-    if (!updating && insertedItem && selectedItem && selectedItem->item() == index)
+    if (!updating && insertedItem && selectedItem && selectedItem->item() == static_cast<int>(index))
         paths.push_back(*insertedItem);
     collectionView->reloadItemsAtIndexPaths(paths);
 }
@@ -275,13 +280,12 @@ void VLMKessmontViewController::loadData() {
     items.clear();
     auto weather = std::make_shared<VLMCollectionItem>(3, 0);
     weather->customHeight = cardHeight();
-    weather->type = TypeWeather;
+    weather->type = static_cast<long>(ItemType::TypeWeather);
     items.push_back({weather});
     std::vector<std::shared_ptr<VLMCollectionItem>> tiles;
-    for (long type : {TypePlate, TypeStockIndex, TypeGas, TypeTraffic, TypeRivers, TypeFood, TypeLottery,
-                      TypeSports, TypeRoad}) {
+    for (const auto& kind : kTiles) {
         auto tile = std::make_shared<VLMCollectionItem>(1, 1);
-        tile->type = type;
+        tile->type = static_cast<long>(kind.tile);
         tiles.push_back(tile);
     }
     items.push_back(tiles);
@@ -300,98 +304,25 @@ void VLMKessmontViewController::updateOffset(double y) {
     coverView->setFrame({0, cardHeight() - y, bounds.width(), bounds.height()});
 }
 
-int VLMKessmontViewController::numberOfSectionsInCollectionView(plat::CollectionView&) {
-    return static_cast<int>(items.size());
-}
-
-int VLMKessmontViewController::numberOfItemsInSection(plat::CollectionView&, int section) {
-    if (section < 0 || section >= static_cast<int>(items.size())) return 0;
-    return static_cast<int>(items[static_cast<std::size_t>(section)].size());
-}
-
 std::shared_ptr<plat::CollectionViewCell> VLMKessmontViewController::cellForItemAtIndexPath(
     plat::CollectionView& view, const plat::IndexPath& indexPath) {
     auto item = collectionItemAtIndexPath(indexPath);
-    const long type = item ? item->type : TypeWeather;
+    const ItemType type = item ? typeOf(*item) : ItemType::TypeWeather;
     auto container = containerViewController.lock();
-    constexpr long kBottom = VLMCollectionViewCell::BorderBottom;
-    switch (type) {
-        case TypeWeather: {
-            auto cell = dequeue<VLMWeatherCollectionViewCell>(view, indexPath);
-            cell->containerViewController = container;
-            cell->updateWeather();
-            return cell;
-        }
-        case CardGas: {
-            auto cell = dequeue<VLMOilDetailCollectionViewCell>(view, indexPath);
-            cell->containerViewController = container;
-            cell->setBorder(kBottom);
-            cell->startAnimation();
-            return cell;
-        }
-        case CardRivers: {
-            auto cell = dequeue<VLMRiversDetailCollectionViewCell>(view, indexPath);
-            cell->containerViewController = container;
-            cell->setBorder(kBottom);
-            cell->updateData();
-            return cell;
-        }
-        case CardPlate: {
-            auto cell = dequeue<VLMPlateDetailCollectionViewCell>(view, indexPath);
-            cell->containerViewController = container;
-            cell->setBorder(kBottom);
-            cell->startAnimation();
-            return cell;
-        }
-        case CardStockIndex: {
-            auto cell = dequeue<VLMStockDetailCollectionViewCell>(view, indexPath);
-            cell->setBorder(kBottom);
-            cell->startAnimation();
-            return cell;
-        }
-        case CardTraffic: {
-            auto cell = dequeue<VLMTrafficDetailCollectionViewCell>(view, indexPath);
-            cell->setBorder(kBottom);
-            cell->containerViewController = container;
-            cell->updateTraffic();
-            return cell;
-        }
-        case CardFood: {
-            auto cell = dequeue<VLMLifeDetailCollectionViewCell>(view, indexPath);
-            cell->setBorder(kBottom);
-            cell->containerViewController = container;
-            cell->startAnimation();
-            return cell;
-        }
-        case CardLottery: {
-            auto cell = dequeue<VLMLotteryDetailCollectionViewCell>(view, indexPath);
-            cell->setBorder(kBottom);
-            cell->containerViewController = container;
-            cell->updateLottery();
-            return cell;
-        }
-        case CardSports: {
-            auto cell = dequeue<VLMSportsDetailAltCollectionViewCell>(view, indexPath);
-            cell->setBorder(kBottom);
-            cell->updateSports();
-            return cell;
-        }
-        case CardRoad: {
-            auto cell = dequeue<VLMRoadClosureDetailCollectionViewCell>(view, indexPath);
-            cell->setBorder(kBottom);
-            cell->containerViewController = container;
-            cell->updateRoadClosure();
-            return cell;
-        }
-        default: {
-            auto cell = dequeue<VLMIndexTemplateCollectionViewCell>(view, indexPath);
-            cell->setBorder(VLMCollectionViewCell::BorderRight | VLMCollectionViewCell::BorderBottom);
-            cell->datasource = dataSourceOfTile(type);
-            cell->updateUI();
-            cell->setIndicatorVisible(selectedItem == indexPath);
-            return cell;
-        }
+    if (type == ItemType::TypeWeather) {
+        auto cell = dequeue<VLMWeatherCollectionViewCell>(view, indexPath);
+        cell->containerViewController = container;
+        cell->updateWeather();
+        return cell;
     }
+    if (const auto* opened = tileOfCard(type)) return opened->makeCard(view, indexPath, container);
+    const auto* tile = tileOfType(type);
+    auto cell = dequeue<VLMIndexTemplateCollectionViewCell>(view, indexPath);
+    cell->setBorder(VLMCollectionViewCell::BorderRight | VLMCollectionViewCell::BorderBottom);
+    cell->datasource = tile ? tile->source() : nullptr;
+    cell->updateUI();
+    cell->setIndicatorVisible(selectedItem == indexPath);
+    return cell;
 }
 
 std::shared_ptr<plat::CollectionReusableView> VLMKessmontViewController::viewForSupplementaryElementOfKind(
@@ -409,14 +340,14 @@ void VLMKessmontViewController::setIndicatorVisible(const plat::IndexPath& index
 
 void VLMKessmontViewController::collectionViewSelectedIndexPath(plat::CollectionView& view,
                                                                 const plat::IndexPath& indexPath) {
-    auto tile = collectionItemAtIndexPath(indexPath);
-    const auto opening = tile ? cardOfTile(tile->type) : std::nullopt;
+    auto item = collectionItemAtIndexPath(indexPath);
+    const auto* opening = item ? tileOfType(typeOf(*item)) : nullptr;
     if (!opening) return;
     setIndicatorVisible(indexPath, true);
     auto card = std::make_shared<VLMCollectionItem>(3, opening->height);
-    card->type = opening->card;
+    card->type = static_cast<long>(opening->card);
     const int at = vlm_insertCard(*this, view, indexPath, card, opening->offset).item();
-    LOG_INFO("city dashboard: card {} opened at item {}", opening->card, at);
+    LOG_INFO("city dashboard: card {} opened at item {}", card->type, at);
     UsageReport::sharedInstance().event(opening->event);
     TLStatistics::event(opening->event);
 }
@@ -451,18 +382,6 @@ void VLMKessmontViewController::scrollViewDidScroll(plat::ScrollView&) {
     if (refreshHeader) refreshHeader->onScrolled();
 }
 
-std::shared_ptr<VLMCollectionItem> VLMKessmontViewController::collectionItemAtIndexPath(
-    const plat::IndexPath& indexPath) {
-    if (indexPath.section < 0 || indexPath.section >= static_cast<int>(items.size())) return nullptr;
-    const auto& section = items[static_cast<std::size_t>(indexPath.section)];
-    if (indexPath.item() < 0 || indexPath.item() >= static_cast<int>(section.size())) return nullptr;
-    return section[static_cast<std::size_t>(indexPath.item())];
-}
-
 double VLMKessmontViewController::headerHeightForSection(long section) {
     return section < 2 ? 0 : 3;
-}
-
-double VLMKessmontViewController::footerHeightForSection(long) {
-    return 0;
 }

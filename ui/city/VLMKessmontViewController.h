@@ -5,14 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/Observation.h"
 #include "platform/core/RunLoop.h"
 #include "platform/text/Date.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/ViewController.h"
-#include "ui/common/VLMCollectionItem.h"
-#include "ui/common/VLMCustomFlowLayout.h"
+#include "ui/common/VLMCardGridPage.h"
 #include "ui/common/VLMRefreshHeader.h"
 
 class VLMViewController;
@@ -28,18 +25,15 @@ struct VLMDashboardRefreshDate {
 // feeds on one card grid, under a parallax title picture. A tapped tile opens its detail card after
 // the tile's row; the same tile closes it, another moves it. The dashboard keeps no data: its cells
 // read the feeds' getters whenever they are filled.
-class VLMKessmontViewController : public plat::ViewController,
-                                  public plat::CollectionViewDataSource,
-                                  public plat::CollectionViewDelegate,
-                                  public VLMCustomFlowlayoutDelegate {
+class VLMKessmontViewController : public VLMCardGridPage<> {
 public:
     static constexpr const char* kPageName = "KessmontView";
     static constexpr double kRefreshInterval = 300.0;
     static constexpr double kRefreshDelay = 0.5;
-    static constexpr double kTopInset = 64, kBottomInset = 49;
     static constexpr double kTitleShrink = 1.2;
     static constexpr double kWeatherTransitionDuration = 0.3;
-    enum ItemType : long {
+    // The kinds of the grid's items, kept in their `type`.
+    enum class ItemType : long {
         TypeWeather = 0,
         TypePlate = 2,
         TypeStockIndex = 3,
@@ -63,11 +57,9 @@ public:
 
     static std::shared_ptr<VLMKessmontViewController> initWithContainerViewController(
         const std::shared_ptr<VLMViewController>& container);
-    ~VLMKessmontViewController() override;
+    VLMKessmontViewController() { setPageName(kPageName); }
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     // The automatic refresh: through the header half a second later, unless a refresh through it
     // completed less than 300 s ago or one is running.
@@ -76,14 +68,12 @@ public:
     // last feed has answered.
     void updateValueFromCache(bool fromCache, std::function<void()> callback);
     void loadData();
-    void updateOffset(double y);
+    void updateOffset(double y) override;
     // Opens the card of the tile at `indexPath`.
     void collectionViewSelectedIndexPath(plat::CollectionView& view, const plat::IndexPath& indexPath);
     // The weather card's height: 0.4 of the screen's height, at most 220 points.
     static double cardHeight();
 
-    int numberOfSectionsInCollectionView(plat::CollectionView&) override;
-    int numberOfItemsInSection(plat::CollectionView&, int section) override;
     std::shared_ptr<plat::CollectionViewCell> cellForItemAtIndexPath(
         plat::CollectionView&, const plat::IndexPath& indexPath) override;
     std::shared_ptr<plat::CollectionReusableView> viewForSupplementaryElementOfKind(
@@ -91,16 +81,12 @@ public:
     void didSelectItemAtIndexPath(plat::CollectionView&, const plat::IndexPath& indexPath) override;
     void scrollViewDidScroll(plat::ScrollView&) override;
 
-    std::shared_ptr<VLMCollectionItem> collectionItemAtIndexPath(const plat::IndexPath& indexPath) override;
     double headerHeightForSection(long section) override;
-    double footerHeightForSection(long section) override;
 
     std::weak_ptr<VLMViewController> containerViewController;
-    std::vector<std::vector<std::shared_ptr<VLMCollectionItem>>> items;
     plat::ImagePtr titleImage;
     std::shared_ptr<plat::ImageView> titleImageView;
     std::shared_ptr<plat::View> coverView;
-    std::shared_ptr<plat::CollectionView> collectionView;
     std::shared_ptr<VLMRefreshHeader> refreshHeader;
     std::optional<plat::IndexPath> insertedItem;
     std::optional<plat::IndexPath> selectedItem;
@@ -111,11 +97,9 @@ public:
 private:
     void setIndicatorVisible(const plat::IndexPath& indexPath, bool visible);
     // Reloads the tile at grid position `position`, and its card when that is open.
-    void reloadTile(long position);
+    void reloadTile(std::size_t position);
     void showWeatherDetail();
 
-    std::shared_ptr<VLMCustomFlowLayout> layout_;
     std::shared_ptr<VLMWifiDetector> detector_;
-    plat::Subscription offsetObserver_;
     plat::TimerHandle delayedRefresh_;
 };

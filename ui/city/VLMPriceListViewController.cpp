@@ -10,11 +10,7 @@
 void VLMPriceListViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     setTitle(plat::localized("price_detail"));
-    tableview = makePlainListTable(view()->bounds(), plat::sharedSelf(this));
-    tableview->registerCell(VLMFoodPriceTableViewCell::kReuseIdentifier, [](const std::string& identifier) {
-        return std::make_shared<VLMFoodPriceTableViewCell>(identifier);
-    });
-    view()->addSubview(tableview);
+    tableview = addPlainListTable<VLMFoodPriceTableViewCell>(*this);
 }
 
 int VLMPriceListViewController::numberOfRowsInSection(plat::TableView&, int) {

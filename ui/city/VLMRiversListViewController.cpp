@@ -1,12 +1,11 @@
 #include "ui/city/VLMRiversListViewController.h"
 
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
 #include "ui/city/VLMCityColors.h"
-#include "ui/city/VLMCityListTable.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/city/VLMRiversLocationViewController.h"
 #include "ui/common/Palette.h"
+#include "ui/common/VLMBackgroundedTableViewController.h"
 
 // ---- row ------------------------------------------------------------------------------------------
 
@@ -36,28 +35,18 @@ void VLMRiversTableViewCell::updateData(const VLMRiversQualityInfo& point) {
 VLMRiversListViewController::VLMRiversListViewController() {
     // A page inside the river screen, whose bar serves both pages.
     isRoot = true;
+    setPageName(kPageName);
 }
 
 void VLMRiversListViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     nearest.clear();
-    auto self = plat::sharedSelf(this);
-    tableview = vlm_cityListTable(*view(), std::weak_ptr<plat::TableViewDataSource>(self),
-                                  std::weak_ptr<plat::TableViewDelegate>(self));
-    tableview->registerCell(VLMRiversTableViewCell::kReuseIdentifier, [](const std::string& identifier) {
-        return std::make_shared<VLMRiversTableViewCell>(identifier);
-    });
+    tableview = addPlainListTable<VLMRiversTableViewCell>(*this);
 }
 
 void VLMRiversListViewController::viewDidAppear(bool animated) {
     VLMViewController::viewDidAppear(animated);
     updateData();
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMRiversListViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 void VLMRiversListViewController::updateData() {

@@ -37,7 +37,6 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void setEntities(std::vector<VLMRiversQualityInfo> points) { entities = std::move(points); }
     void updateData();
     int numberOfRowsInSection(plat::TableView& tableView, int section) override;

@@ -11,14 +11,9 @@
 void VLMRiversLocationViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     auto self = plat::sharedSelf(this);
-    std::weak_ptr<VLMRiversLocationViewController> weak = self;
-
     segmentControl = vlm_makeSegmentTitleView(
         *this, plat::localized("分布"), plat::localized("列表"),
-        [weak](plat::Control& sender) {
-            if (auto s = weak.lock()) s->onSegValueChanged(sender);
-        },
-        self);
+        plat::bindWeak(this, &VLMRiversLocationViewController::onSegValueChanged), self);
 
     mapViewController = std::make_shared<VLMRiversMapViewController>();
     listViewController = std::make_shared<VLMRiversListViewController>();

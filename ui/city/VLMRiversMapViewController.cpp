@@ -3,7 +3,6 @@
 #include <cmath>
 #include <functional>
 
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
@@ -132,10 +131,7 @@ void VLMRiversAnnotationView::raiseAboveOtherBadges() {
 VLMRiversMapViewController::VLMRiversMapViewController() {
     // A page inside the river screen, whose bar serves both pages.
     isRoot = true;
-}
-
-VLMRiversMapViewController::~VLMRiversMapViewController() {
-    if (mapView) mapView->delegate.reset();
+    setPageName(kPageName);
 }
 
 void VLMRiversMapViewController::viewDidLoad() {
@@ -144,31 +140,12 @@ void VLMRiversMapViewController::viewDidLoad() {
     mapView = vlm_makeUserMap(*view(), vlm_cityMapCenter(), std::nullopt,
                               std::weak_ptr<plat::MapViewDelegate>(self));
 
-    std::weak_ptr<VLMRiversMapViewController> weak = self;
     tapRecognizer_ = vlm_addMapTapRecognizer(
-        *mapView,
-        [weak](plat::GestureRecognizer& recognizer) {
-            if (auto s = weak.lock()) s->onTapGesture(recognizer);
-        },
-        self);
+        *mapView, plat::bindWeak(this, &VLMRiversMapViewController::onTapGesture), self);
     locationButton = vlm_addLocateButton(
-        *mapView,
-        [weak](plat::Control& sender) {
-            if (auto s = weak.lock()) s->onLocateButtonPressed(sender);
-        },
-        self);
+        *mapView, plat::bindWeak(this, &VLMRiversMapViewController::onLocateButtonPressed), self);
 
     showAllLocationOnMap();
-}
-
-void VLMRiversMapViewController::viewDidAppear(bool animated) {
-    VLMViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMRiversMapViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 void VLMRiversMapViewController::onTapGesture(plat::GestureRecognizer&) {}

@@ -87,11 +87,8 @@ public:
     static constexpr const char* kPageName = "RiverQualityMapView";
 
     VLMRiversMapViewController();
-    ~VLMRiversMapViewController() override;
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void onTapGesture(plat::GestureRecognizer& recognizer);
     // The page reads its points from the feed when its view loads; what is given here is not used.
     void setEntities(const std::vector<VLMRiversQualityInfo>& entities);

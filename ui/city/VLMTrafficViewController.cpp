@@ -113,25 +113,8 @@ void VLMTrafficViewController::viewDidLoad() {
                                  [] { return VLMTrafficGeneralCollectionViewCell::loadFromNib(); });
 }
 
-std::shared_ptr<VLMCollectionItem> VLMTrafficViewController::collectionItemAtIndexPath(
-    const plat::IndexPath& indexPath) {
-    return vlm_itemAt(items, indexPath);
-}
-
 double VLMTrafficViewController::headerHeightForSection(long) {
     return 0;
-}
-
-double VLMTrafficViewController::footerHeightForSection(long) {
-    return 0;
-}
-
-int VLMTrafficViewController::numberOfSectionsInCollectionView(plat::CollectionView&) {
-    return static_cast<int>(items.size());
-}
-
-int VLMTrafficViewController::numberOfItemsInSection(plat::CollectionView&, int section) {
-    return vlm_itemCount(items, section);
 }
 
 std::shared_ptr<plat::CollectionViewCell> VLMTrafficViewController::cellForItemAtIndexPath(

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "ui/common/VLMCardGridPage.h"
 #include "ui/common/VLMCollectionItem.h"
 #include "ui/common/VLMCollectionViewCell.h"
 #include "ui/common/VLMCustomFlowLayout.h"
@@ -43,37 +44,24 @@ public:
     std::shared_ptr<plat::Label> label;
 };
 
-class VLMTrafficViewController : public plat::ViewController,
-                                 public plat::CollectionViewDataSource,
-                                 public plat::CollectionViewDelegate,
-                                 public VLMCustomFlowlayoutDelegate {
+class VLMTrafficViewController : public VLMCardGridPage<> {
 public:
     enum ItemType : long { MapCard = 20, TrafficInfo = 21, Violations = 22, Vehicles = 23, Weibo = 24 };
     // The header picture's width as a share of the view's, and the pull that doubles its scale.
     static constexpr double kHeaderWidthRatio = 1.38;
     static constexpr double kHeaderScaleDistance = 240;
-    static constexpr double kBottomInset = 49;
 
     void loadData();
     void viewDidLoad() override;
-    std::shared_ptr<VLMCollectionItem> collectionItemAtIndexPath(const plat::IndexPath& indexPath) override;
     double headerHeightForSection(long section) override;
-    double footerHeightForSection(long section) override;
     std::shared_ptr<plat::CollectionViewCell> cellForItemAtIndexPath(
         plat::CollectionView&, const plat::IndexPath& indexPath) override;
-    int numberOfItemsInSection(plat::CollectionView&, int section) override;
-    int numberOfSectionsInCollectionView(plat::CollectionView&) override;
-    void updateOffset(double offset);
+    void updateOffset(double offset) override;
     void scrollViewDidScroll(plat::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(plat::ScrollView& scrollView) override;
 
     // The header's transform for a vertical content offset.
     static plat::AffineTransform headerTransformForOffset(double offset);
 
-    VLMItemSections<VLMCollectionItem> items;
     std::shared_ptr<plat::ImageView> titleImageView;
-    std::shared_ptr<plat::CollectionView> collectionView;
-
-private:
-    std::shared_ptr<VLMCustomFlowLayout> layout_;
 };

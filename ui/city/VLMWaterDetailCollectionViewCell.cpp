@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "module/city/VLMWaterQualityDataGetter.h"
+#include "platform/core/WeakSelf.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/city/VLMTileDataSources.h"
 #include "ui/city/VLMWaterListViewController.h"
@@ -56,8 +57,7 @@ void VLMWaterDetailCollectionViewCell::awakeFromNib() {
     waterImageView->animationRepeatCount = 1;
     // After a run the glass stays full.
     waterImageView->setImage(waterImageView->animationImages.back());
-    vlm_onTap(waterImageView, std::static_pointer_cast<VLMWaterDetailCollectionViewCell>(shared_from_this()),
-              &VLMWaterDetailCollectionViewCell::onLogoViewPressed);
+    vlm_onTap(waterImageView, plat::sharedSelf(this), &VLMWaterDetailCollectionViewCell::onLogoViewPressed);
     const auto format = [](float value) { return vlm_groupedDecimal(value, 2); };
     for (const auto& label : {leftTopValueLabel, rightTopValueLabel, leftBotValueLabel, rightBotValueLabel})
         label->formatBlock = format;

@@ -4,9 +4,9 @@
 
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
-#include "ui/city/VLMCityListTable.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/common/Palette.h"
+#include "ui/common/VLMBackgroundedTableViewController.h"
 
 namespace {
 
@@ -64,12 +64,7 @@ void VLMWaterInfoHeaderView::layoutSubviews() {
 void VLMWaterListViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     setTitle(plat::localized("water_detail"));
-    auto self = plat::sharedSelf(this);
-    tableview = vlm_cityListTable(*view(), std::weak_ptr<plat::TableViewDataSource>(self),
-                                  std::weak_ptr<plat::TableViewDelegate>(self));
-    tableview->registerCell(VLMWaterInfoTableViewCell::kReuseIdentifier, [](const std::string& identifier) {
-        return std::make_shared<VLMWaterInfoTableViewCell>(identifier);
-    });
+    tableview = addPlainListTable<VLMWaterInfoTableViewCell>(*this);
 }
 
 int VLMWaterListViewController::numberOfSectionsInTableView(plat::TableView&) {

@@ -4,6 +4,7 @@
 
 #include "module/city/VLMWeatherInfoGetter.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/net/Url.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Layer.h"
@@ -98,8 +99,7 @@ void VLMWeatherCollectionViewCell::awakeFromNib() {
     baiduBtn->setBackgroundColor(paletteThemeRedColor());
     searchView->layer()->cornerRadius = 4;
     searchView->setClipsToBounds(true);
-    wireSearch(std::static_pointer_cast<VLMWeatherCollectionViewCell>(shared_from_this()), *baiduBtn,
-               *inputTextField);
+    wireSearch(plat::sharedSelf(this), *baiduBtn, *inputTextField);
 }
 
 void VLMWeatherCollectionViewCell::layoutSubviews() {
@@ -166,8 +166,7 @@ void VLMBaiduCollectionViewCell::buildInterface() {
 void VLMBaiduCollectionViewCell::awakeFromNib() {
     for (const auto& view : {topView, botView}) view->setBackgroundColor(paletteBlueColor());
     baiduButton->setBackgroundColor(paletteBlueColor());
-    wireSearch(std::static_pointer_cast<VLMBaiduCollectionViewCell>(shared_from_this()), *baiduButton,
-               *inputTextField);
+    wireSearch(plat::sharedSelf(this), *baiduButton, *inputTextField);
 }
 
 void VLMBaiduCollectionViewCell::layoutSubviews() {

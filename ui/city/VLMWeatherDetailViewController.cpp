@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/ui/Animation.h"
@@ -340,16 +339,6 @@ void VLMWeatherDetailViewController::viewDidLoad() {
     initUI();
     initUIAction();
     updateUI();
-}
-
-void VLMWeatherDetailViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMWeatherDetailViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    plat::ViewController::viewDidDisappear(animated);
 }
 
 void VLMWeatherDetailViewController::initUI() {

@@ -49,10 +49,9 @@ public:
     static constexpr double kHairline = 0.5;
     static constexpr std::size_t kDays = 5;
 
+    VLMWeatherDetailViewController() { setPageName(kPageName); }
     void loadView() override;
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void initUI();
     void initUIAction();

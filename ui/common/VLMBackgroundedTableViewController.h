@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -27,19 +28,28 @@ public:
     plat::TableViewStyle style;
 };
 
-// The list screens' table: plain, filling `bounds` and resizing with it, its first row 64 points down
-// (under the screen's own bar), no separator lines, no filler rows; `owner` is its data source and
-// delegate.
+// The list screens' table: plain, filling `bounds` and resizing with it, its first row `topInset` points
+// down (under the screen's own bar), no separator lines, no filler rows.
+std::shared_ptr<plat::TableView> makePlainListTable(const plat::Rect& bounds,
+                                                    std::weak_ptr<plat::TableViewDataSource> dataSource,
+                                                    std::weak_ptr<plat::TableViewDelegate> delegate,
+                                                    double topInset = 64);
+// The same with `owner` as its data source and delegate.
 template <class Owner>
 std::shared_ptr<plat::TableView> makePlainListTable(const plat::Rect& bounds,
-                                                    const std::shared_ptr<Owner>& owner) {
-    auto table = std::make_shared<plat::TableView>(bounds, plat::TableViewStyle::Plain);
-    table->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
-    table->setContentInset({64, 0, 0, 0});
-    table->setContentOffset({0, -64}, false);
-    table->setSeparatorStyle(plat::TableViewCellSeparatorStyle::None);
-    table->setTableFooterView(std::make_shared<plat::View>());
-    table->setDataSource(std::weak_ptr<plat::TableViewDataSource>(owner));
-    table->setDelegate(std::weak_ptr<plat::TableViewDelegate>(owner));
+                                                    const std::shared_ptr<Owner>& owner,
+                                                    double topInset = 64) {
+    return makePlainListTable(bounds, std::weak_ptr<plat::TableViewDataSource>(owner),
+                              std::weak_ptr<plat::TableViewDelegate>(owner), topInset);
+}
+// The same over the whole view of `owner`, which feeds it rows of `Cell` (made for its own reuse
+// identifier). Not in a constructor.
+//   tableview = addPlainListTable<VLMLotteryTableViewCell>(*this, kTopInset);
+template <class Cell, class Owner>
+std::shared_ptr<plat::TableView> addPlainListTable(Owner& owner, double topInset = 64) {
+    auto table = makePlainListTable(owner.view()->bounds(), plat::sharedSelf(&owner), topInset);
+    table->registerCell(Cell::kReuseIdentifier,
+                        [](const std::string& id) { return std::make_shared<Cell>(id); });
+    owner.view()->addSubview(table);
     return table;
 }

@@ -164,7 +164,6 @@ std::shared_ptr<plat::CollectionView> makePageCardGrid(
     const std::shared_ptr<VLMCustomFlowlayoutDelegate>& owner,
     const std::shared_ptr<plat::CollectionViewDelegate>& delegate,
     const std::shared_ptr<plat::CollectionViewDataSource>& dataSource) {
-    constexpr double kTitleStripHeight = 64, kBottomBarHeight = 49;
     layout->delegate = owner;
     auto grid = std::make_shared<plat::CollectionView>(frame, layout);
     grid->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
@@ -173,7 +172,7 @@ std::shared_ptr<plat::CollectionView> makePageCardGrid(
     grid->setBackgroundColor(plat::Color::clearColor());
     grid->setDelegate(delegate);
     grid->setDataSource(dataSource);
-    grid->setContentInset({kTitleStripHeight, 0, kBottomBarHeight, 0});
+    grid->setContentInset({kCardGridTopInset, 0, kCardGridBottomInset, 0});
     grid->keyboardDismissMode = plat::ScrollViewKeyboardDismissMode::OnDrag;
     return grid;
 }

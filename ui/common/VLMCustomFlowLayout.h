@@ -70,6 +70,9 @@ class CollectionViewDelegate;
 class CollectionViewDataSource;
 }  // namespace plat
 
+// The title strip above a home-pager page's card grid and the bottom bar below it.
+inline constexpr double kCardGridTopInset = 64, kCardGridBottomInset = 49;
+
 // The card grid of a home-pager page on `layout`: filling `frame` as the page resizes, scrolling
 // vertically (always bouncing, no indicator) on a clear background, inset by the title strip above
 // and the bottom bar below, the keyboard going away on a drag. `owner` lays out, feeds and hears it.

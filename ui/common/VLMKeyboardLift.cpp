@@ -1,5 +1,8 @@
 #include "ui/common/VLMKeyboardLift.h"
 
+#include <memory>
+#include <utility>
+
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/View.h"
@@ -38,4 +41,20 @@ void VLMKeyboardLift::observeKeyboard(KeyboardHandler willShow, KeyboardHandler 
 void VLMKeyboardLift::stopObservingKeyboard() {
     willShow_.reset();
     willHide_.reset();
+}
+
+plat::Subscription vlm_observeKeyboard(std::function<void(const plat::Json&)> willShow,
+                                       std::function<void(const plat::Json&)> willHide) {
+    auto& center = plat::NotificationCenter::defaultCenter();
+    auto both = std::make_shared<std::pair<plat::Subscription, plat::Subscription>>(
+        center.addObserver(
+            plat::kKeyboardWillShowNotification,
+            [willShow = std::move(willShow)](const plat::Notification& n) { willShow(n.userInfo); }),
+        center.addObserver(
+            plat::kKeyboardWillHideNotification,
+            [willHide = std::move(willHide)](const plat::Notification& n) { willHide(n.userInfo); }));
+    return plat::Subscription([both] {
+        both->first.reset();
+        both->second.reset();
+    });
 }

@@ -3,12 +3,20 @@
 #include <functional>
 #include <optional>
 
+#include "platform/core/Json.h"
 #include "platform/core/Observation.h"
 
 namespace plat {
 class View;
 struct Notification;
 }  // namespace plat
+
+// Hands the keyboard's will-show and will-hide notifications (their user info) to `willShow` and
+// `willHide` for as long as the returned subscription lives.
+//   keyboard_ = vlm_observeKeyboard(plat::bindWeak(this, &Screen::keyboardWillShow),
+//                                   plat::bindWeak(this, &Screen::keyboardWillHide));
+plat::Subscription vlm_observeKeyboard(std::function<void(const plat::Json& userInfo)> willShow,
+                                       std::function<void(const plat::Json& userInfo)> willHide);
 
 // Lifts a screen's view out of the keyboard's way and puts it back where it rested, which is below
 // the navigation bar when the bar is opaque. While lifted, a second lift does nothing.

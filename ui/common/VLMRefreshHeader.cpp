@@ -22,7 +22,7 @@ void setHeight(plat::View& view, double height) {
 }  // namespace
 
 std::shared_ptr<VLMRefreshHeader> VLMRefreshHeader::headerWithRefreshingBlock(RefreshingBlock block,
-                                                                              long style) {
+                                                                              Style style) {
     auto header = std::make_shared<VLMRefreshHeader>(style);
     header->refreshingBlock = std::move(block);
     header->prepareIfNeeded();
@@ -57,7 +57,7 @@ void VLMRefreshHeader::prepare() {
     setHeight(*this, kHeaderHeight);
     if (auto label = lastUpdatedTimeLabel()) label->setHidden(true);
     if (auto label = stateLabel()) label->setHidden(true);
-    const bool gray = style == 1;
+    const bool gray = style == Style::Gray;
     const std::string animation = gray ? "img_refresh_anim_gray_" : "img_refresh_anim_";
     const std::string loading = gray ? "img_refresh_loading_gray_" : "img_refresh_loading_";
     setImages(framesNamed(animation, kIdleFrameCount), plat::RefreshState::Idle);

@@ -11,9 +11,10 @@
 
 // The pull-to-refresh header of the scrolling screens: a frame animation that follows the pull, loops
 // while refreshing and stays pinned to the top of the visible area (screens call onScrolled from
-// their did-scroll callback). Style 1 draws grey frames, any other style the default ones.
+// their did-scroll callback). The grey style draws grey frames, any other style the default ones.
 class VLMRefreshHeader : public plat::RefreshStateHeader, public plat::ScrollViewDelegate {
 public:
+    enum class Style : long { Red = 0, Gray = 1 };
     static constexpr double kHeaderHeight = 100;
     static constexpr double kImageTopInset = 10;
     static constexpr double kFrameDuration = 0.1;
@@ -22,8 +23,8 @@ public:
 
     VLMRefreshHeader() = default;
     // initWithHeaderStyle: the style is kept before the header prepares itself.
-    explicit VLMRefreshHeader(long style) : style(style) {}
-    static std::shared_ptr<VLMRefreshHeader> headerWithRefreshingBlock(RefreshingBlock block, long style);
+    explicit VLMRefreshHeader(Style style) : style(style) {}
+    static std::shared_ptr<VLMRefreshHeader> headerWithRefreshingBlock(RefreshingBlock block, Style style);
 
     // Made on first use.
     std::shared_ptr<plat::ImageView> gifView();
@@ -40,7 +41,7 @@ public:
     void scrollViewDidScroll(plat::ScrollView&) override {}
     void onScrolled() { placeSelfView(); }
 
-    long style = 0;
+    Style style = Style::Red;
     std::map<plat::RefreshState, std::vector<plat::ImagePtr>> stateImages;
     std::map<plat::RefreshState, double> stateDurations;
 

@@ -1,6 +1,7 @@
 #include "ui/finance/VLMFinanceCollectionCells.h"
 
 #include "module/finance/VLMFinanceDataGetter.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Url.h"
 #include "platform/text/Localization.h"
@@ -83,8 +84,7 @@ void VLMFinanceTopCollectionViewCell::buildInterface() {
 void VLMFinanceTopCollectionViewCell::awakeFromNib() {
     styleButtonWithKind(*stockButton, 4);
     styleButtonWithKind(*predictButton, 4);
-    std::weak_ptr<VLMFinanceTopCollectionViewCell> weak =
-        std::static_pointer_cast<VLMFinanceTopCollectionViewCell>(shared_from_this());
+    auto weak = plat::weakSelf(this);
     stockButton->addTarget(
         [weak](plat::Control&) {
             if (auto cell = weak.lock()) cell->onStockButtonPressed();
@@ -153,21 +153,20 @@ void VLMFinanceGeneralCollectionViewCell::layoutSubviews() {
 }
 
 void VLMFinanceGeneralCollectionViewCell::update() {
-    switch (dataType) {
-        case CompanyUp:
+    if (!dataType) return;
+    switch (*dataType) {
+        case DataType::CompanyUp:
             return updateCompanyUp();
-        case CompanyDown:
+        case DataType::CompanyDown:
             return updateCompanyDown();
-        case IndustryUp:
+        case DataType::IndustryUp:
             return updateIndustryUp();
-        case IndustryDown:
+        case DataType::IndustryDown:
             return updateIndustryDown();
-        case HotStock:
+        case DataType::HotStock:
             return updateHotStock();
-        case SelfStock:
+        case DataType::SelfStock:
             return updateSelfStock();
-        default:
-            return;
     }
 }
 
@@ -307,7 +306,7 @@ void VLMFinanceNewsCollectionViewCell::awakeFromNib() {
     firstLineHeight = secondLineHeight = threeLineHeight = noDataViewLineHeight = 0.5;
     noDataView->setHidden(false);
     newsArray.clear();
-    auto self = std::static_pointer_cast<VLMFinanceNewsCollectionViewCell>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     onTap(headView, self, &VLMFinanceNewsCollectionViewCell::headViewPressed);
     onTap(firstNewsView, self, &VLMFinanceNewsCollectionViewCell::firstNewsPressed);
     onTap(secondNewsView, self, &VLMFinanceNewsCollectionViewCell::secondNewsPressed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "module/finance/VLMFinanceModels.h"
@@ -41,7 +42,7 @@ public:
 class VLMFinanceGeneralCollectionViewCell : public VLMCollectionViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "VLMFinanceGeneralCollectionViewCell";
-    enum DataType : long {
+    enum class DataType : long {
         CompanyUp = 0,
         CompanyDown = 1,
         IndustryUp = 2,
@@ -55,7 +56,7 @@ public:
 
     void buildInterface() override;
     void layoutSubviews() override;
-    // Fills the tile of `dataType` from the getter; any other type does nothing.
+    // Fills the tile of `dataType` from the getter; nothing without one.
     void update();
     void updateCompanyUp();
     void updateCompanyDown();
@@ -66,7 +67,7 @@ public:
     // Red above 0, else green.
     void configureLabel(plat::Label& label, double number);
 
-    long dataType = -1;
+    std::optional<DataType> dataType;
     std::shared_ptr<plat::Label> groupLabel, nameLabel, changeLabel;
     std::shared_ptr<plat::ImageView> imageView;
 

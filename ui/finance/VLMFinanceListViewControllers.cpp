@@ -1,7 +1,6 @@
 #include "ui/finance/VLMFinanceListViewControllers.h"
 
 #include "module/finance/VLMFinanceDataGetter.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/net/Url.h"
 #include "platform/text/AsciiText.h"
@@ -102,12 +101,8 @@ void VLMFinanceRankingListViewController::viewDidLayoutSubviews() {
 
 void VLMFinanceRankingListViewController::viewDidAppear(bool animated) {
     VLMViewController::viewDidAppear(animated);
-    if (const std::string page = pageName(); !page.empty()) TLStatistics::beginLogPageView(page);
-}
-
-void VLMFinanceRankingListViewController::viewDidDisappear(bool animated) {
-    if (const std::string page = pageName(); !page.empty()) TLStatistics::endLogPageView(page);
-    VLMViewController::viewDidDisappear(animated);
+    // The title is given after the screen is made; the base reports the name right after this.
+    setPageName(titledPageName());
 }
 
 void VLMFinanceRankingListViewController::paintRow(plat::TableViewCell& cell, int row) {
@@ -149,7 +144,7 @@ void VLMHotStocksViewController::didSelectRowAtIndexPath(plat::TableView& table,
     table.deselectRowAtIndexPath(indexPath, true);
 }
 
-std::string VLMStockListViewController::pageName() const {
+std::string VLMStockListViewController::titledPageName() const {
     return pageFor(title(), "up_stock", "RisingStockView", "down_stock", "FallingStockView");
 }
 
@@ -179,7 +174,7 @@ void VLMStockListViewController::didSelectRowAtIndexPath(plat::TableView& table,
     table.deselectRowAtIndexPath(indexPath, true);
 }
 
-std::string VLMIndustryViewController::pageName() const {
+std::string VLMIndustryViewController::titledPageName() const {
     return pageFor(title(), "up_concept_stock", "RisingIndustryView", "down_concept_stock",
                    "FallingIndustryView");
 }
@@ -288,13 +283,7 @@ void VLMStockSearchViewController::viewDidLayoutSubviews() {
 
 void VLMStockSearchViewController::viewDidAppear(bool animated) {
     VLMViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
     searchBar->becomeFirstResponder();
-}
-
-void VLMStockSearchViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 void VLMStockSearchViewController::textDidChange(plat::SearchBar&, const std::string& searchText) {
@@ -371,16 +360,6 @@ void VLMFinanceNewsListViewController::viewDidLoad() {
     // The answer reloads the table even when the screen was left meanwhile.
     VLMFinanceDataGetter::sharedInstance().updateNewsWithStart(
         0, kCount, [self](std::optional<std::vector<VLMFinanceNewsInfo>>) { self->tableview->reloadData(); });
-}
-
-void VLMFinanceNewsListViewController::viewDidAppear(bool animated) {
-    VLMViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMFinanceNewsListViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    VLMViewController::viewDidDisappear(animated);
 }
 
 int VLMFinanceNewsListViewController::numberOfRowsInSection(plat::TableView&, int) {

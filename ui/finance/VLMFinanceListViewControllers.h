@@ -24,11 +24,10 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     double heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override { return kRowHeight; }
-    // The page name reported while the screen shows; none when empty.
-    virtual std::string pageName() const = 0;
+    // The page name to report while the screen shows, by its title; none when empty.
+    virtual std::string titledPageName() const = 0;
 
     std::shared_ptr<plat::TableView> tableView;
     std::weak_ptr<VLMViewController> containerViewController;
@@ -46,7 +45,7 @@ protected:
 
 class VLMHotStocksViewController : public VLMFinanceRankingListViewController {
 public:
-    std::string pageName() const override { return "HotStockView"; }
+    std::string titledPageName() const override { return "HotStockView"; }
     int numberOfRowsInSection(plat::TableView&, int section) override;
     std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
                                                                const plat::IndexPath&) override;
@@ -62,7 +61,7 @@ protected:
 // The rising or falling stocks, by the title it is given.
 class VLMStockListViewController : public VLMFinanceRankingListViewController {
 public:
-    std::string pageName() const override;
+    std::string titledPageName() const override;
     int numberOfRowsInSection(plat::TableView&, int section) override;
     std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
                                                                const plat::IndexPath&) override;
@@ -78,7 +77,7 @@ protected:
 // The rising or falling industries; a row opens its companies.
 class VLMIndustryViewController : public VLMFinanceRankingListViewController {
 public:
-    std::string pageName() const override;
+    std::string titledPageName() const override;
     int numberOfRowsInSection(plat::TableView&, int section) override;
     std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
                                                                const plat::IndexPath&) override;
@@ -95,7 +94,7 @@ protected:
 class VLMCompanyListViewController : public VLMFinanceRankingListViewController {
 public:
     void viewDidLoad() override;
-    std::string pageName() const override { return ""; }
+    std::string titledPageName() const override { return ""; }
     int numberOfRowsInSection(plat::TableView&, int section) override;
     std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,
                                                                const plat::IndexPath&) override;
@@ -120,9 +119,9 @@ public:
     static constexpr double kTopInset = 64;
     static constexpr double kSearchBarHeight = 30;
 
+    VLMStockSearchViewController() { setPageName(kPageName); }
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void textDidChange(plat::SearchBar& bar, const std::string& searchText) override;
     void searchBarSearchButtonClicked(plat::SearchBar&) override {}
@@ -151,9 +150,8 @@ public:
     static constexpr double kRowHeight = 60;
     static constexpr long kCount = 20;
 
+    VLMFinanceNewsListViewController() { setPageName(kPageName); }
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     int numberOfRowsInSection(plat::TableView&, int section) override;
     std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView&,

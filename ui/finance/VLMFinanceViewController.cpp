@@ -6,7 +6,6 @@
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "module/account/VLMAccountManager.h"
 #include "module/finance/VLMFinanceDataGetter.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Image.h"
@@ -32,7 +31,7 @@ std::shared_ptr<VLMFinanceViewController> VLMFinanceViewController::initWithCont
 }
 
 double VLMFinanceViewController::topHeight() {
-    return std::min(0.4 * plat::Screen::bounds().height(), 220.0);
+    return vlm_cardGridBannerHeight();
 }
 
 void VLMFinanceViewController::viewDidLoad() {
@@ -45,9 +44,7 @@ void VLMFinanceViewController::viewDidLoad() {
     updateOffset(0);
     loadData();
 
-    auto self = plat::sharedSelf(this);
-    layout_ = std::make_shared<VLMCustomFlowLayout>();
-    collectionView = makePageCardGrid(root->bounds(), layout_, self, self, self);
+    makeCardGrid(root->bounds());
     // At rest the first card starts below the title strip, where a pull-to-refresh also returns it.
     collectionView->setContentOffset({0, -kTopInset});
 
@@ -74,22 +71,18 @@ void VLMFinanceViewController::viewDidLoad() {
                 if (auto page = weak.lock()) page->refreshHeader->endRefreshing();
             });
         },
-        0);
+        VLMRefreshHeader::Style::Red);
     collectionView->setRefreshHeader(refreshHeader);
     refreshHeader->setHidden(true);
 
     root->addSubview(titleImageView);
     root->addSubview(collectionView);
-    offsetObserver_ = collectionView->addContentOffsetObserver([weak](plat::ScrollView&, plat::Point offset) {
-        if (auto page = weak.lock()) page->updateOffset(offset.y);
-    });
     // The grid rests below the title strip before anything scrolls it.
     updateOffset(collectionView->contentOffset().y);
 }
 
 void VLMFinanceViewController::viewDidAppear(bool animated) {
     plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
     const auto& last = VLMFinanceRefreshDate::sharedInstance().date;
     if (last && plat::Date::now().timeIntervalSince1970() - last->timeIntervalSince1970() < kRefreshInterval)
         return;
@@ -98,11 +91,6 @@ void VLMFinanceViewController::viewDidAppear(bool animated) {
     delayedRefresh_ = plat::dispatchAfter(plat::Seconds(kRefreshDelay), [weak] {
         if (auto page = weak.lock()) page->refreshHeader->beginRefreshing();
     });
-}
-
-void VLMFinanceViewController::viewDidDisappear(bool animated) {
-    TLStatistics::endLogPageView(kPageName);
-    plat::ViewController::viewDidDisappear(animated);
 }
 
 void VLMFinanceViewController::updateValue(std::function<void()> completion) {
@@ -129,18 +117,18 @@ void VLMFinanceViewController::loadData() {
     items.clear();
     auto top = std::make_shared<VLMCollectionItem>(3, 0);
     top->customHeight = topHeight();
-    top->type = TypeTop;
+    top->type = static_cast<long>(ItemType::TypeTop);
     items.push_back({top});
     std::vector<std::shared_ptr<VLMCollectionItem>> tiles;
     for (int i = 0; i < 6; ++i) {
         auto tile = std::make_shared<VLMCollectionItem>(1, 1);
-        tile->type = TypeRanking;
+        tile->type = static_cast<long>(ItemType::TypeRanking);
         tiles.push_back(tile);
     }
     items.push_back(tiles);
     auto news = std::make_shared<VLMCollectionItem>(3, 0);
     news->customHeight = kNewsCardHeight;
-    news->type = TypeNews;
+    news->type = static_cast<long>(ItemType::TypeNews);
     items.push_back({news});
 }
 
@@ -179,20 +167,12 @@ void VLMFinanceViewController::showNewsListViewController() {
     pushOnStackOf(containerViewController.lock(), std::make_shared<VLMFinanceNewsListViewController>());
 }
 
-int VLMFinanceViewController::numberOfSectionsInCollectionView(plat::CollectionView&) {
-    return static_cast<int>(items.size());
-}
-
-int VLMFinanceViewController::numberOfItemsInSection(plat::CollectionView&, int section) {
-    return vlm_itemCount(items, section);
-}
-
 std::shared_ptr<plat::CollectionViewCell> VLMFinanceViewController::cellForItemAtIndexPath(
     plat::CollectionView& view, const plat::IndexPath& indexPath) {
     auto item = collectionItemAtIndexPath(indexPath);
-    const long type = item ? item->type : 0;
+    const auto type = static_cast<ItemType>(item ? item->type : 0);
     auto self = plat::sharedSelf(this);
-    if (type == TypeTop) {
+    if (type == ItemType::TypeTop) {
         auto cell = std::dynamic_pointer_cast<VLMFinanceTopCollectionViewCell>(
             view.dequeueReusableCell(VLMFinanceTopCollectionViewCell::kReuseIdentifier, indexPath));
         cell->setBackgroundColor(paletteClearColor());
@@ -201,19 +181,16 @@ std::shared_ptr<plat::CollectionViewCell> VLMFinanceViewController::cellForItemA
         cell->update();
         return cell;
     }
-    if (type == TypeRanking) {
+    if (type == ItemType::TypeRanking) {
         // Hot, own, rising and falling industries, rising and falling stocks, in grid order.
-        static constexpr long kTileTypes[] = {VLMFinanceGeneralCollectionViewCell::HotStock,
-                                              VLMFinanceGeneralCollectionViewCell::SelfStock,
-                                              VLMFinanceGeneralCollectionViewCell::IndustryUp,
-                                              VLMFinanceGeneralCollectionViewCell::IndustryDown,
-                                              VLMFinanceGeneralCollectionViewCell::CompanyUp,
-                                              VLMFinanceGeneralCollectionViewCell::CompanyDown};
+        using Tile = VLMFinanceGeneralCollectionViewCell::DataType;
+        static constexpr Tile kTileTypes[] = {Tile::HotStock,     Tile::SelfStock, Tile::IndustryUp,
+                                              Tile::IndustryDown, Tile::CompanyUp, Tile::CompanyDown};
         auto cell = std::dynamic_pointer_cast<VLMFinanceGeneralCollectionViewCell>(
             view.dequeueReusableCell(VLMFinanceGeneralCollectionViewCell::kReuseIdentifier, indexPath));
         cell->setBorder(VLMCollectionViewCell::BorderRight | VLMCollectionViewCell::BorderBottom);
         const int index = indexPath.item();
-        cell->dataType = index >= 0 && index < 6 ? kTileTypes[index] : -1;
+        cell->dataType = index >= 0 && index < 6 ? std::optional<Tile>(kTileTypes[index]) : std::nullopt;
         cell->update();
         return cell;
     }
@@ -301,15 +278,6 @@ void VLMFinanceViewController::scrollViewDidScroll(plat::ScrollView& scrollView)
     refreshHeader->setHidden(!refreshHeader->isRefreshing() && pulled <= 0);
 }
 
-std::shared_ptr<VLMCollectionItem> VLMFinanceViewController::collectionItemAtIndexPath(
-    const plat::IndexPath& indexPath) {
-    return vlm_itemAt(items, indexPath);
-}
-
 double VLMFinanceViewController::headerHeightForSection(long section) {
     return section == 2 ? kNewsSectionHeader : 0;
-}
-
-double VLMFinanceViewController::footerHeightForSection(long) {
-    return 0;
 }

@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Observation.h"
 #include "platform/core/RunLoop.h"
 #include "platform/text/Date.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/ViewController.h"
-#include "ui/common/VLMCustomFlowLayout.h"
+#include "ui/common/VLMCardGridPage.h"
 #include "ui/common/VLMRefreshHeader.h"
 
 class VLMViewController;
@@ -26,10 +24,7 @@ struct VLMFinanceRefreshDate {
 // The finance page of the home pager: index quotes, six ranking tiles and the newest strategy news
 // on a card grid under a parallax title picture. It keeps no data: its cells read the finance getter
 // whenever they are filled. Screens it opens go on the container's stack.
-class VLMFinanceViewController : public plat::ViewController,
-                                 public plat::CollectionViewDataSource,
-                                 public plat::CollectionViewDelegate,
-                                 public VLMCustomFlowlayoutDelegate {
+class VLMFinanceViewController : public VLMCardGridPage<> {
 public:
     static constexpr const char* kPageName = "FinanceView";
     static constexpr const char* kSectionHeaderIdentifier = "VLMFinanceSectionHeader";
@@ -38,23 +33,23 @@ public:
     static constexpr double kTitleScale = 1.38;
     static constexpr double kNewsCardHeight = 220;
     static constexpr double kNewsSectionHeader = 8;
-    static constexpr double kTopInset = 64, kBottomInset = 49;
     static constexpr int kLoadCount = 8;
-    enum ItemType : long { TypeTop = 31, TypeRanking = 32, TypeNews = 33 };
+    // The kinds of the grid's items, kept in their `type`.
+    enum class ItemType : long { TypeTop = 31, TypeRanking = 32, TypeNews = 33 };
 
     static std::shared_ptr<VLMFinanceViewController> initWithContainerViewController(
         const std::shared_ptr<VLMViewController>& container);
 
+    VLMFinanceViewController() { setPageName(kPageName); }
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     // One refresh: the eight loads at once, each reloading its item; `completion` runs on the main
     // loop after the last has called back.
     void updateValue(std::function<void()> completion);
     void loadData();
     // Places the title picture for the grid's vertical content offset.
-    void updateOffset(double offset);
+    void updateOffset(double offset) override;
     // The top cell's height: 0.4 of the screen's height, at most 220 points.
     static double topHeight();
 
@@ -63,8 +58,6 @@ public:
     void showNewsViewController(const std::string& address);
     void showNewsListViewController();
 
-    int numberOfSectionsInCollectionView(plat::CollectionView&) override;
-    int numberOfItemsInSection(plat::CollectionView&, int section) override;
     std::shared_ptr<plat::CollectionViewCell> cellForItemAtIndexPath(
         plat::CollectionView&, const plat::IndexPath& indexPath) override;
     std::shared_ptr<plat::CollectionReusableView> viewForSupplementaryElementOfKind(
@@ -72,19 +65,13 @@ public:
     void didSelectItemAtIndexPath(plat::CollectionView&, const plat::IndexPath& indexPath) override;
     void scrollViewDidScroll(plat::ScrollView&) override;
 
-    std::shared_ptr<VLMCollectionItem> collectionItemAtIndexPath(const plat::IndexPath& indexPath) override;
     double headerHeightForSection(long section) override;
-    double footerHeightForSection(long section) override;
 
     std::weak_ptr<VLMViewController> containerViewController;
-    std::vector<std::vector<std::shared_ptr<VLMCollectionItem>>> items;
     std::shared_ptr<plat::ImageView> titleImageView;
-    std::shared_ptr<plat::CollectionView> collectionView;
     std::shared_ptr<VLMRefreshHeader> refreshHeader;
 
 private:
     void openSelfStocks();
-    std::shared_ptr<VLMCustomFlowLayout> layout_;
-    plat::Subscription offsetObserver_;
     plat::TimerHandle delayedRefresh_;
 };

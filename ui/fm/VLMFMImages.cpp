@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/net/Url.h"
@@ -34,9 +35,9 @@ void vlm_fmLoadImage(plat::ImageView& view, const std::optional<std::string>& ad
     const auto url = address ? plat::Url::parse(*address) : std::nullopt;
     if (!url) return;
     plat::ImageLoader::shared().loadImage(
-        *url, plat::ImageLoader::kNone, [key, wanted](plat::ImagePtr image, const auto&, auto) {
-            auto view = std::const_pointer_cast<plat::ImageView>(
-                std::static_pointer_cast<const plat::ImageView>(key.lock()));
+        *url, plat::ImageLoader::kNone,
+        [key, wanted, weak = plat::weakSelf(&view)](plat::ImagePtr image, const auto&, auto) {
+            auto view = weak.lock();
             if (!view || !image) return;
             auto it = requested().find(key);
             if (it == requested().end() || it->second != wanted) return;

@@ -2,7 +2,6 @@
 
 #include "module/fm/VLMFMPlayerManager.h"
 #include "module/fm/VLMFmDataGetter.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Image.h"
@@ -161,7 +160,7 @@ void VLMFMRootViewController::viewDidLoad() {
                 if (auto self = weak.lock()) self->refreshHeader->endRefreshing();
             });
         },
-        1);
+        VLMRefreshHeader::Style::Gray);
     collectionView->setRefreshHeader(refreshHeader);
 
     const double overlayHeight =
@@ -186,7 +185,6 @@ void VLMFMRootViewController::viewWillAppear(bool animated) {
 
 void VLMFMRootViewController::viewDidAppear(bool animated) {
     plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
     if (bgView_imageView && bgView) bgView_imageView->startAnimating();
     if (!refreshHeader->isRefreshing()) {
         auto weak = plat::weakSelf(this);
@@ -195,11 +193,6 @@ void VLMFMRootViewController::viewDidAppear(bool animated) {
         });
     }
     playerToolbar->updatePlayerToolbar();
-}
-
-void VLMFMRootViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMFMRootViewController::loadData() {
@@ -301,17 +294,9 @@ void VLMFMRootViewController::tapPlayerTool() {
     vlm_fmOpenPlayer(*this, VLMFMPlayerManager::sharedInstance().currentItem());
 }
 
-int VLMFMRootViewController::numberOfSectionsInCollectionView(plat::CollectionView&) {
-    return static_cast<int>(items.size());
-}
-
-int VLMFMRootViewController::numberOfItemsInSection(plat::CollectionView&, int section) {
-    return vlm_itemCount(items, section);
-}
-
 std::shared_ptr<plat::CollectionViewCell> VLMFMRootViewController::cellForItemAtIndexPath(
     plat::CollectionView& grid, const plat::IndexPath& indexPath) {
-    auto item = std::static_pointer_cast<VLMCollectionItemFM>(collectionItemAtIndexPath(indexPath));
+    auto item = vlm_itemAt(items, indexPath);
     if (indexPath.section == 0)
         return grid.dequeueReusableCell(VLMReZezBannerCollectionViewCell::kReuseIdentifier, indexPath);
     if (indexPath.section == 1) {
@@ -351,17 +336,12 @@ std::shared_ptr<plat::CollectionReusableView> VLMFMRootViewController::viewForSu
 void VLMFMRootViewController::didSelectItemAtIndexPath(plat::CollectionView&,
                                                        const plat::IndexPath& indexPath) {
     if (indexPath.section < 1) return;
-    auto item = std::static_pointer_cast<VLMCollectionItemFM>(collectionItemAtIndexPath(indexPath));
+    auto item = vlm_itemAt(items, indexPath);
     if (item) vlm_fmOpenRadio(*this, item->radioInfo);
 }
 
 void VLMFMRootViewController::scrollViewDidScroll(plat::ScrollView&) {
     if (refreshHeader) refreshHeader->onScrolled();
-}
-
-std::shared_ptr<VLMCollectionItem> VLMFMRootViewController::collectionItemAtIndexPath(
-    const plat::IndexPath& indexPath) {
-    return vlm_itemAt(items, indexPath);
 }
 
 double VLMFMRootViewController::headerHeightForSection(long section) {

@@ -9,6 +9,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/common/VLMCardGridPage.h"
 #include "ui/common/VLMCustomFlowLayout.h"
 #include "ui/fm/VLMCollectionItemFM.h"
 #include "ui/fm/VLMPlayerToolbar.h"
@@ -26,19 +27,16 @@ std::shared_ptr<plat::CollectionView> vlm_fmMakeGrid(const std::shared_ptr<VLMCu
 
 // The FM home: a banner, the top three dialect radios, four hot and four selected radios, refreshed at
 // every appearance under a loading overlay until the first refresh ends, and the mini player bar.
-class VLMFMRootViewController : public plat::ViewController,
-                                public plat::CollectionViewDataSource,
-                                public plat::CollectionViewDelegate,
-                                public VLMCustomFlowlayoutDelegate {
+class VLMFMRootViewController : public VLMCardGridPage<VLMCollectionItemFM> {
 public:
     static constexpr const char* kPageName = "RezezFMView";
 
     static std::shared_ptr<VLMFMRootViewController> initWithNibName(const std::string& nibName);
 
+    VLMFMRootViewController() { setPageName(kPageName); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     void loadData();
     void touchViewTag(long tag);
@@ -49,8 +47,6 @@ public:
     void updateValue(std::function<void()> done);
     void backAction();
 
-    int numberOfSectionsInCollectionView(plat::CollectionView&) override;
-    int numberOfItemsInSection(plat::CollectionView&, int section) override;
     std::shared_ptr<plat::CollectionViewCell> cellForItemAtIndexPath(
         plat::CollectionView&, const plat::IndexPath& indexPath) override;
     std::shared_ptr<plat::CollectionReusableView> viewForSupplementaryElementOfKind(
@@ -58,12 +54,9 @@ public:
     void didSelectItemAtIndexPath(plat::CollectionView&, const plat::IndexPath& indexPath) override;
     void scrollViewDidScroll(plat::ScrollView&) override;
 
-    std::shared_ptr<VLMCollectionItem> collectionItemAtIndexPath(const plat::IndexPath& indexPath) override;
     double headerHeightForSection(long section) override;
     double footerHeightForSection(long section) override;
 
-    std::vector<std::vector<std::shared_ptr<VLMCollectionItemFM>>> items;
-    std::shared_ptr<plat::CollectionView> collectionView;
     std::shared_ptr<VLMPlayerToolbar> playerToolbar;
     std::shared_ptr<plat::View> bgView;  // the loading overlay; null once removed
     std::shared_ptr<plat::ImageView> bgView_imageView;
@@ -72,7 +65,6 @@ public:
 private:
     void removeLoadingOverlay();
 
-    std::shared_ptr<VLMCustomFlowLayout> layout_;
     plat::Subscription currentTimeChanged_;
 };
 

@@ -39,15 +39,8 @@ std::shared_ptr<VLMDrovankViewController> VLMDrovankViewController::initWithCont
     return home;
 }
 
-VLMDrovankViewController::~VLMDrovankViewController() {
-    if (!collectionView) return;
-    collectionView->setDelegate(std::weak_ptr<plat::CollectionViewDelegate>());
-    collectionView->setDataSource(std::weak_ptr<plat::CollectionViewDataSource>());
-}
-
 double VLMDrovankViewController::bannerHeight(double screenHeight) {
-    const double scaled = kBannerScreenFactor * screenHeight;
-    return scaled > kBannerMaxHeight ? kBannerMaxHeight : scaled;
+    return vlm_cardGridBannerHeight(screenHeight, kBannerScreenFactor);
 }
 
 double VLMDrovankViewController::bannerHeight() {
@@ -65,9 +58,7 @@ void VLMDrovankViewController::viewDidLoad() {
 
     loadData();
 
-    auto self = plat::sharedSelf(this);
-    layout_ = std::make_shared<VLMCustomFlowLayout>();
-    collectionView = makePageCardGrid(root->bounds(), layout_, self, self, self);
+    makeCardGrid(root->bounds());
     collectionView->setContentInset({0, 0, kBottomInset, 0});
 
     root->addSubview(titleImageView);
@@ -86,11 +77,6 @@ void VLMDrovankViewController::viewDidLoad() {
     grid.registerSupplementaryView(plat::kCollectionElementKindSectionFooter,
                                    VLMDrovankTourFootCollectionReusableView::kReuseIdentifier,
                                    [] { return VLMDrovankTourFootCollectionReusableView::loadFromNib(); });
-
-    auto weak = plat::weakSelf(this);
-    offsetObserver_ = grid.addContentOffsetObserver([weak](plat::ScrollView&, plat::Point offset) {
-        if (auto home = weak.lock()) home->updateOffset(offset.y);
-    });
 }
 
 void VLMDrovankViewController::loadData() {
@@ -144,14 +130,6 @@ void VLMDrovankViewController::openApp(const std::string& scheme, const std::str
         return;
     }
     if (!webURL.empty()) application.openURL(webURL);
-}
-
-int VLMDrovankViewController::numberOfSectionsInCollectionView(plat::CollectionView&) {
-    return static_cast<int>(items.size());
-}
-
-int VLMDrovankViewController::numberOfItemsInSection(plat::CollectionView&, int section) {
-    return vlm_itemCount(items, section);
 }
 
 std::shared_ptr<plat::CollectionViewCell> VLMDrovankViewController::cellForItemAtIndexPath(
@@ -238,11 +216,6 @@ void VLMDrovankViewController::selectActivity(int row) {
     const auto& activity = (*hot)[static_cast<std::size_t>(row)];
     vlm_pushOnContainer(containerViewController.lock(),
                         vlm_districtWebPage(activity.title.value_or(""), activity.href));
-}
-
-std::shared_ptr<VLMCollectionItem> VLMDrovankViewController::collectionItemAtIndexPath(
-    const plat::IndexPath& indexPath) {
-    return vlm_itemAt(items, indexPath);
 }
 
 double VLMDrovankViewController::headerHeightForSection(long section) {

@@ -24,7 +24,7 @@ void VLMPortalSubmenuViewController::viewDidLoad() {
 
     std::weak_ptr<VLMPortalSubmenuViewController> weak = plat::weakSelf(this);
     header_ = VLMRefreshHeader::headerWithRefreshingBlock(
-        plat::bindWeak(weak, &VLMPortalSubmenuViewController::load), 1);
+        plat::bindWeak(weak, &VLMPortalSubmenuViewController::load), VLMRefreshHeader::Style::Gray);
     header_->userInteractionEnabled = false;
     webView->scrollView()->setRefreshHeader(header_);
     // Pinned to the top of the visible area, it shows only where the page is pulled away from it.

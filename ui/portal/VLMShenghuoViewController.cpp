@@ -246,7 +246,7 @@ void VLMShenghuoViewController::viewDidLoad() {
                 if (auto page = weak.lock()) page->refreshHeader->endRefreshing();
             });
         },
-        1);
+        VLMRefreshHeader::Style::Gray);
     refreshHeader->userInteractionEnabled = false;
     tableview->setRefreshHeader(refreshHeader);
 }

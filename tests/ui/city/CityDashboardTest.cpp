@@ -56,9 +56,10 @@ protected:
         }
         return texts;
     }
-    std::vector<long> section1Types() {
-        std::vector<long> types;
-        for (const auto& item : dashboard->items[1]) types.push_back(item->type);
+    std::vector<VLMKessmontViewController::ItemType> section1Types() {
+        std::vector<VLMKessmontViewController::ItemType> types;
+        for (const auto& item : dashboard->items[1])
+            types.push_back(static_cast<VLMKessmontViewController::ItemType>(item->type));
         return types;
     }
     bool refreshDone() {
@@ -223,7 +224,7 @@ TEST_F(CityDashboardTest, AutomaticRefreshWhileTheHeaderRefreshesStartsNothing) 
 TEST_F(CityDashboardTest, ARefreshWithACardOpenReloadsTheTilesAroundItAndTheCard) {
     openLoaded();
     tapItem(0);  // the plate card after the first row
-    ASSERT_EQ(section1Types()[3], VLMKessmontViewController::CardPlate);
+    ASSERT_EQ(section1Types()[3], VLMKessmontViewController::ItemType::CardPlate);
     // Each feed answers differently now; every tile must follow, the moved ones included.
     sim::serveCityFeedAnswer(
         sim(), CityFeed::RoadClosures,
@@ -340,7 +341,7 @@ TEST_F(CityDashboardTest, ATileOpensItsCardAfterItsRowAndASecondTapClosesIt) {
     openLoaded();
     tapItem(0);
     EXPECT_EQ(section1Types().size(), 10u);
-    EXPECT_EQ(section1Types()[3], VLMKessmontViewController::CardPlate);
+    EXPECT_EQ(section1Types()[3], VLMKessmontViewController::ItemType::CardPlate);
     EXPECT_EQ(dashboard->insertedItem, plat::IndexPath::forItem(3, 1));
     EXPECT_EQ(dashboard->selectedItem, plat::IndexPath::forItem(0, 1));
     EXPECT_TRUE(cellAt<VLMPlateDetailCollectionViewCell>(3));
@@ -364,7 +365,7 @@ struct MoveCase {
     std::string name;
     int first;   // tapped with no card open
     int second;  // tapped with that card open (its index then)
-    long card;
+    VLMKessmontViewController::ItemType card;
     int cardAt;
 };
 
@@ -386,10 +387,10 @@ TEST_P(DashboardCardMoveTest, AnotherTileMovesTheCard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, DashboardCardMoveTest,
-    testing::Values(MoveCase{"PlateThenTraffic", 0, 4, VLMKessmontViewController::CardTraffic, 6},
-                    MoveCase{"FoodThenPlate", 5, 0, VLMKessmontViewController::CardPlate, 3},
-                    MoveCase{"RoadThenLottery", 8, 6, VLMKessmontViewController::CardLottery, 9},
-                    MoveCase{"IndexThenFuel", 1, 2, VLMKessmontViewController::CardGas, 3}),
+    testing::Values(MoveCase{"PlateThenTraffic", 0, 4, VLMKessmontViewController::ItemType::CardTraffic, 6},
+                    MoveCase{"FoodThenPlate", 5, 0, VLMKessmontViewController::ItemType::CardPlate, 3},
+                    MoveCase{"RoadThenLottery", 8, 6, VLMKessmontViewController::ItemType::CardLottery, 9},
+                    MoveCase{"IndexThenFuel", 1, 2, VLMKessmontViewController::ItemType::CardGas, 3}),
     CaseName());
 
 TEST_F(CityDashboardTest, TheRoadTileOpensItsCardAtTheEndAndTapsDuringAnAnimationAreDropped) {
@@ -399,7 +400,7 @@ TEST_F(CityDashboardTest, TheRoadTileOpensItsCardAtTheEndAndTapsDuringAnAnimatio
     dashboard->didSelectItemAtIndexPath(*dashboard->collectionView, plat::IndexPath::forItem(0, 1));
     loop().runFor(1s);
     EXPECT_EQ(section1Types().size(), 10u);
-    EXPECT_EQ(section1Types()[9], VLMKessmontViewController::CardRoad);
+    EXPECT_EQ(section1Types()[9], VLMKessmontViewController::ItemType::CardRoad);
     EXPECT_EQ(dashboard->selectedItem, plat::IndexPath::forItem(8, 1));
 }
 
@@ -500,11 +501,11 @@ TEST_F(CityDashboardTest, TheTitlePictureGrowsWhenPulledAndShrinksOnlySoFar) {
 
 TEST_F(CityDashboardTest, ThePageViewIsCountedWhileTheDashboardShows) {
     open();
-    dashboard->viewDidAppear(false);
     auto kit = TLStatistics::existingInstance();
     ASSERT_TRUE(kit);
     EXPECT_TRUE(kit->viewAccessTimeDic.contains("KessmontView"));
-    dashboard->viewDidDisappear(false);
+    dashboard->beginAppearanceTransition(false, false);
+    dashboard->endAppearanceTransition();
     EXPECT_FALSE(kit->viewAccessTimeDic.contains("KessmontView"));
 }
 

@@ -197,7 +197,7 @@ TEST_F(GalleryTest, RefreshHeaderWhilePulling) {
     auto scroll = std::make_shared<plat::ScrollView>(Rect{0, 0, 375, 300});
     scroll->setBackgroundColor(paletteBackgroundGrayColor());
     scroll->setContentSize({375, 1000});
-    auto header = VLMRefreshHeader::headerWithRefreshingBlock([] {}, 0);
+    auto header = VLMRefreshHeader::headerWithRefreshingBlock([] {}, VLMRefreshHeader::Style::Red);
     scroll->setRefreshHeader(header);
     auto content = std::make_shared<plat::View>(Rect{0, 0, 375, 1000});
     content->setBackgroundColor(paletteWhiteColor());

@@ -30,7 +30,8 @@ protected:
         PlatformFixture::SetUp();
         scroll = std::make_shared<plat::ScrollView>(plat::Rect{0, 0, 375, 667});
         scroll->setContentSize({375, 2000});
-        header = VLMRefreshHeader::headerWithRefreshingBlock([this] { ++refreshes; }, 0);
+        header = VLMRefreshHeader::headerWithRefreshingBlock([this] { ++refreshes; },
+                                                             VLMRefreshHeader::Style::Red);
         scroll->setRefreshHeader(header);
     }
     std::shared_ptr<plat::ScrollView> scroll;
@@ -40,17 +41,18 @@ protected:
 
 TEST_F(RefreshHeaderTest, StyleChoosesTheFramesBeforePreparing) {
     struct Case {
-        long style;
+        VLMRefreshHeader::Style style;
         std::string animation, loading;
     };
+    using Style = VLMRefreshHeader::Style;
     const std::vector<Case> cases = {
-        {1, "img_refresh_anim_gray_", "img_refresh_loading_gray_"},
-        {0, "img_refresh_anim_", "img_refresh_loading_"},
-        {2, "img_refresh_anim_", "img_refresh_loading_"},
-        {-1, "img_refresh_anim_", "img_refresh_loading_"},
+        {Style::Gray, "img_refresh_anim_gray_", "img_refresh_loading_gray_"},
+        {Style::Red, "img_refresh_anim_", "img_refresh_loading_"},
+        {static_cast<Style>(2), "img_refresh_anim_", "img_refresh_loading_"},
+        {static_cast<Style>(-1), "img_refresh_anim_", "img_refresh_loading_"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.style);
+        SCOPED_TRACE(static_cast<long>(c.style));
         bool called = false;
         auto h = VLMRefreshHeader::headerWithRefreshingBlock([&] { called = true; }, c.style);
         EXPECT_EQ(h->style, c.style);
@@ -69,7 +71,7 @@ TEST_F(RefreshHeaderTest, StyleChoosesTheFramesBeforePreparing) {
     }
     // The package's own factory gives the default style.
     auto plain = plat::RefreshHeader::headerWithRefreshingBlock<VLMRefreshHeader>([] {});
-    EXPECT_EQ(plain->style, 0);
+    EXPECT_EQ(plain->style, VLMRefreshHeader::Style::Red);
     EXPECT_EQ(names(plain->stateImages[RefreshState::Idle]).front(), "img_refresh_anim_1");
 }
 

@@ -114,7 +114,8 @@ TEST_F(FinancePageTest, TheFirstAppearanceRefreshesHalfASecondLaterThenOnlyAfter
               "start=0&limit=3");
 
     // Within 300 s an appearance starts nothing; after them it refreshes again.
-    page->viewDidDisappear(false);
+    page->beginAppearanceTransition(false, false);
+    page->endAppearanceTransition();
     EXPECT_FALSE(pageOpen("FinanceView"));
     loop().runFor(299s);
     appear();
