@@ -44,12 +44,11 @@ std::string reachabilityText(int code) {
 // Keeps the quick-login token a portal hands out with the stored account, as the root screen does.
 class TokenKeeper : public CaptiveNetworkAuthenticationObserver {
 public:
-    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential&, int result, const plat::Error&,
-                                                  const std::optional<VLMAuthResultInfo>& info) override {
-        if (result != 0 || !info || !info->authenticatedCredential ||
-            !info->authenticatedCredential->qcredential)
+    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential&,
+                                                  const plat::Expected<VLMAuthResultInfo>& result) override {
+        if (!result || !result->authenticatedCredential || !result->authenticatedCredential->qcredential)
             return;
-        const auto& accepted = *info->authenticatedCredential;
+        const auto& accepted = *result->authenticatedCredential;
         VLMAccountManager::sharedInstance().saveAccount(VLMAccount(accepted.username, accepted.password,
                                                                    accepted.qcredential->authToken,
                                                                    VLMNetworkEnvironment::current()));
@@ -94,7 +93,7 @@ public:
         say("no stored account: the login screen would open now");
         demo_.finish(1);
     }
-    void updateReachabilityStatus(long status) override {
+    void updateReachabilityStatus(plat::NetworkReachability status) override {
         if (status != plat::kReachabilityWifi ||
             VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork()) {
             unsupported_.reset();
@@ -111,7 +110,7 @@ public:
     void willCheckCaptiveStatus() override {
         say(loggingIn_ ? "probe: checking the network after the login" : "probe: checking the network");
     }
-    void updateCaptiveStatus(long state) override {
+    void updateCaptiveStatus(VLMWifiState state) override {
         // The probe after a login is told with the login's outcome.
         if (loggingIn_) {
             stateAfterLogin_ = state;
@@ -136,10 +135,10 @@ public:
         stateAfterLogin_.reset();
         say("login: signing in with the stored account");
     }
-    void doCaptiveAuthenticationCompleted(long result, const plat::Error& error) override {
+    void doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) override {
         loggingIn_ = false;
-        if (result != 0) {
-            say(failureText(error, stateAfterLogin_ == VLMWifiStateCaptive));
+        if (!result) {
+            say(failureText(result.error(), stateAfterLogin_ == VLMWifiStateCaptive));
             demo_.finish(1);
             return;
         }
@@ -157,7 +156,7 @@ public:
 private:
     EngineDemo& demo_;
     bool loggingIn_ = false;
-    std::optional<long> stateAfterLogin_;
+    std::optional<VLMWifiState> stateAfterLogin_;
     std::optional<std::optional<std::string>> unsupported_;
 };
 
@@ -272,7 +271,7 @@ int EngineDemo::run(const Options& options) {
     plat::dispatchAfter(plat::Seconds(0.05), [this] { listening_ = true; });
 
     auto& monitor = VLMAppMonitor::sharedInstance();
-    monitor.addObserver(printer_);
+    monitorObservation_ = monitor.addObserver(printer_);
     // Joined before the launch ends, so the check at becoming active already sees that network.
     monitor.startMonitoring([this, &app] {
         if (options_.joinSSID)

@@ -42,6 +42,7 @@ private:
     Options options_;
     int status_ = 1;
     bool listening_ = false;
+    plat::Subscription monitorObservation_;
     plat::Subscription networkChanged_;
     plat::Subscription becameActive_;
 };

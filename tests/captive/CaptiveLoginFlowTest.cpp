@@ -17,12 +17,11 @@ using namespace vtest;
 // Stands in for the root view controller: keeps the token a login hands out with the account.
 class TokenKeeper : public CaptiveNetworkAuthenticationObserver {
 public:
-    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential&, int result, const plat::Error&,
-                                                  const std::optional<VLMAuthResultInfo>& info) override {
-        if (result != 0 || !info || !info->authenticatedCredential ||
-            !info->authenticatedCredential->qcredential)
+    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential&,
+                                                  const plat::Expected<VLMAuthResultInfo>& result) override {
+        if (!result || !result->authenticatedCredential || !result->authenticatedCredential->qcredential)
             return;
-        const auto& accepted = *info->authenticatedCredential;
+        const auto& accepted = *result->authenticatedCredential;
         VLMAccountManager::sharedInstance().saveAccount(
             VLMAccount(accepted.username, accepted.password, accepted.qcredential->authToken, 1));
     }
@@ -55,7 +54,7 @@ TEST_F(CaptiveLoginFlowTest, QuickLoginWithTheStoredTokenThenOnline) {
     ASSERT_TRUE(credential.has_value());
     int result = -1;
     ASSERT_TRUE(VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
-        *credential, *portal, [&](int r, const plat::Error&, const auto&) { result = r; }));
+        *credential, *portal, [&](const plat::Expected<VLMAuthResultInfo>& r) { result = r ? 0 : 1; }));
     ASSERT_TRUE(loop().runUntil([&] { return result != -1; }, 10s));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(sim().journal().last("POST").body, std::string("UserName=") + kPhone +

@@ -96,7 +96,9 @@ TEST_F(ResolversTest, PasswordTexts) {
         {9, localized("get_password_failure")},
     };
     for (const auto& c : captive)
-        EXPECT_EQ(resolver.resolveCaptiveResult(c.result, "ignored"), c.text) << c.result;
+        EXPECT_EQ(resolver.resolveCaptiveResult(static_cast<VLMCaptivePasswordResult>(c.result), "ignored"),
+                  c.text)
+            << c.result;
     EXPECT_EQ(resolver.resolveWSResult(true, "x"), localized("get_password_success_message"));
     EXPECT_EQ(resolver.resolveWSResult(false, "号码未注册"), "号码未注册");
     EXPECT_EQ(resolver.resolveWSResult(false, ""), localized("get_password_failure"));

@@ -57,10 +57,8 @@ std::shared_ptr<VLMMainViewControllerV2> VLMMainViewControllerV2::self() {
 }
 
 void VLMMainViewControllerV2::cleanUp() {
-    auto& monitor = VLMAppMonitor::sharedInstance();
-    // While the screen is being destroyed its entry has already expired, and expired entries go too.
-    monitor.removeObserver(plat::weakSelf(this).lock());
-    monitor.stopMonitoring();
+    monitorObservation_.reset();
+    VLMAppMonitor::sharedInstance().stopMonitoring();
     safeMessageChanged_.reset();
     bottomBarChanged_.reset();
     VLMEvaluationDetector::sharedInstance().stopMonitoring();
@@ -92,20 +90,18 @@ void VLMMainViewControllerV2::viewDidLoad() {
     onBottomButtonSelected(0);
 
     auto& monitor = VLMAppMonitor::sharedInstance();
-    monitor.addObserver(self());
+    monitorObservation_ = monitor.addObserver(self());
     monitor.startMonitoring();
     VLMEvaluationDetector::sharedInstance().startMonitoring();
 
     auto& center = plat::NotificationCenter::defaultCenter();
     std::weak_ptr<VLMMainViewControllerV2> weak = self();
-    safeMessageChanged_ =
-        center.addObserver(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
-            if (auto screen = weak.lock()) screen->receiveSafeMessageChangedNotification(note);
-        });
+    safeMessageChanged_ = center.addObserver(
+        VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION,
+        plat::bindWeak(weak, &VLMMainViewControllerV2::receiveSafeMessageChangedNotification));
     bottomBarChanged_ =
-        center.addObserver(VLM_BOTTOM_BAR_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
-            if (auto screen = weak.lock()) screen->bottomBarChangedNotification(note);
-        });
+        center.addObserver(VLM_BOTTOM_BAR_CHANGED_NOTIFICATION,
+                           plat::bindWeak(weak, &VLMMainViewControllerV2::bottomBarChangedNotification));
 
     LOG_DEBUG("-[VLMMainViewControllerV2 viewDidLoad] - current reachability status {}, wifi ssid {}",
               currentNetworkReachability(), currentWifiSSID().value_or("(null)"));
@@ -198,7 +194,7 @@ void VLMMainViewControllerV2::onBottomButtonSelected(long index) {
             page = promotions;
             break;
         }
-        case 3: {
+        case plat::kReachabilityWifi: {
             auto network = std::make_shared<VLMNetworkViewController>();
             network->setMainViewController(main);
             page = network;
@@ -220,7 +216,7 @@ void VLMMainViewControllerV2::requireAccountInput() {
     coordinator.showConnectionViewControllerForPasswordChange(false, true, self());
 }
 
-void VLMMainViewControllerV2::updateReachabilityStatus(long status) {
+void VLMMainViewControllerV2::updateReachabilityStatus(plat::NetworkReachability status) {
     updateUIWithReachability(status);
 }
 
@@ -228,7 +224,7 @@ void VLMMainViewControllerV2::willCheckCaptiveStatus() {
     updateUIWithProcess();
 }
 
-void VLMMainViewControllerV2::updateCaptiveStatus(long state) {
+void VLMMainViewControllerV2::updateCaptiveStatus(VLMWifiState state) {
     updateUIWithWifiState(state);
 }
 
@@ -237,22 +233,22 @@ void VLMMainViewControllerV2::willDoCaptiveAuthentication() {
     beginShowLogginIn();
 }
 
-void VLMMainViewControllerV2::updateUIWithReachability(long status) {
+void VLMMainViewControllerV2::updateUIWithReachability(plat::NetworkReachability status) {
     if (auto network =
             std::dynamic_pointer_cast<VLMNetworkViewController>(currentContentViewController.lock()))
         network->updateWithReachability(status);
     auto bar = bottomBar();
     switch (status) {
-        case 3:
+        case plat::kReachabilityWifi:
             // On a supported captive network the check that follows decides.
             if (!VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork())
                 bar->dehighlightNetworkButton();
             break;
-        case 2:
+        case plat::kReachabilityCellular:
             bar->dehighlightNetworkButton();
             break;
-        case 0:
-        case 1:
+        case plat::kReachabilityUnreadable:
+        case plat::kReachabilityNotReachable:
             bar->highlightNetworkButton();
             break;
         default:
@@ -260,7 +256,7 @@ void VLMMainViewControllerV2::updateUIWithReachability(long status) {
     }
 }
 
-void VLMMainViewControllerV2::updateUIWithWifiState(long state) {
+void VLMMainViewControllerV2::updateUIWithWifiState(VLMWifiState state) {
     if (auto network =
             std::dynamic_pointer_cast<VLMNetworkViewController>(currentContentViewController.lock()))
         network->updateWithWifiState(state);
@@ -297,12 +293,13 @@ void VLMMainViewControllerV2::beginShowLogginIn() {
     window->layoutIfNeeded();
 }
 
-void VLMMainViewControllerV2::doCaptiveAuthenticationCompleted(long result, const plat::Error& error) {
-    if (result != 0) {
+void VLMMainViewControllerV2::doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) {
+    if (!result) {
         if (connectionIndicator) connectionIndicator->removeFromSuperview();
         connectionIndicator.reset();
         updateUIWithWifiState(VLMWifiStateNoAccess);
-        const std::string message = VLMCaptiveAuthenticationResolver().resolveAuthenticationError(error);
+        const std::string message =
+            VLMCaptiveAuthenticationResolver().resolveAuthenticationError(result.error());
         VLMAuthenticationCoordinator::sharedInstance().showLoginFailedAlertView("登录失败", message, true,
                                                                                 self());
         return;

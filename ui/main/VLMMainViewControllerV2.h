@@ -49,11 +49,11 @@ public:
 
     // The Wi-Fi monitor's observer calls.
     void requireAccountInput() override;
-    void updateReachabilityStatus(long status) override;
+    void updateReachabilityStatus(plat::NetworkReachability status) override;
     void willCheckCaptiveStatus() override;
-    void updateCaptiveStatus(long state) override;
+    void updateCaptiveStatus(VLMWifiState state) override;
     void willDoCaptiveAuthentication() override;
-    void doCaptiveAuthenticationCompleted(long result, const plat::Error& error) override;
+    void doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) override;
 
     void beginShowLogginIn();
     void doWSLogin();
@@ -63,8 +63,8 @@ public:
     void showAlertView(long kind, const std::optional<std::string>& message);
     void didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) override;
     void showLoginSuccessMessage(double delay);
-    void updateUIWithReachability(long status);
-    void updateUIWithWifiState(long state);
+    void updateUIWithReachability(plat::NetworkReachability status);
+    void updateUIWithWifiState(VLMWifiState state);
     void updateUIWithProcess();
     void updateWithIndicator();
     void updateSafeMessageUI();
@@ -93,6 +93,7 @@ private:
 
     std::shared_ptr<VLMBottomBar> bottomBar_;
     std::shared_ptr<plat::View> containerView_;
+    plat::Subscription monitorObservation_;
     plat::Subscription safeMessageChanged_;
     plat::Subscription bottomBarChanged_;
 };
