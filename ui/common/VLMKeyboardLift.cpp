@@ -1,5 +1,10 @@
 #include "ui/common/VLMKeyboardLift.h"
 
+#include <memory>
+#include <utility>
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -25,4 +30,20 @@ void VLMKeyboardLift::restore(plat::View& view) {
     const double y = *restingY_;
     restingY_.reset();
     animateTo(view, y);
+}
+
+plat::Subscription VLMKeyboardLift::observeKeyboard(std::function<void(const plat::Json&)> willShow,
+                                                    std::function<void(const plat::Json&)> willHide) {
+    auto& center = plat::NotificationCenter::defaultCenter();
+    auto both = std::make_shared<std::pair<plat::Subscription, plat::Subscription>>(
+        center.addObserver(
+            plat::kKeyboardWillShowNotification,
+            [willShow = std::move(willShow)](const plat::Notification& n) { willShow(n.userInfo); }),
+        center.addObserver(
+            plat::kKeyboardWillHideNotification,
+            [willHide = std::move(willHide)](const plat::Notification& n) { willHide(n.userInfo); }));
+    return plat::Subscription([both] {
+        both->first.reset();
+        both->second.reset();
+    });
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+
+#include "platform/core/Json.h"
+#include "platform/core/Observation.h"
 
 namespace plat {
 class View;
@@ -15,6 +19,11 @@ public:
     // Moves the view by `dy` points (negative is up), with a spring without bounce.
     void move(plat::View& view, double dy);
     void restore(plat::View& view);
+
+    // Hears the keyboard's will-show and will-hide notifications (their user info) until the
+    // subscription is dropped.
+    static plat::Subscription observeKeyboard(std::function<void(const plat::Json& userInfo)> willShow,
+                                              std::function<void(const plat::Json& userInfo)> willHide);
 
 private:
     std::optional<double> restingY_;
