@@ -5,6 +5,7 @@
 #include <string>
 
 #include "captive/VLMAuthenticationCoordinator.h"
+#include "captive/VLMLoginFlow.h"
 #include "platform/core/Json.h"
 #include "platform/core/Observation.h"
 #include "platform/core/RunLoop.h"
@@ -90,10 +91,15 @@ private:
     void configureUI();
     void configureData();
     void setNormalGetPasswordTitle();
+    // Runs `action` on a tap while the screen lives.
+    void wire(plat::Button& button, void (VLMConnectionViewController::*action)());
     void stopCountdown();
+    // Made on first use; the logins it runs end with the screen.
+    std::shared_ptr<VLMLoginFlow> loginFlow();
+    void loginEnded(const VLMLoginResult& result);
     void loginEndedWithError(const std::string& text, bool tellDelegate);
-    void storeAccount(const VLMAccount& account);
 
-    plat::Subscription keyboardShow_, keyboardHide_;
+    std::shared_ptr<VLMLoginFlow> loginFlow_;
+    plat::Subscription keyboard_;
     VLMKeyboardLift lift_;
 };
