@@ -117,11 +117,11 @@ public:
             return;
         }
         switch (state) {
-            case VLMWifiStateOnline:
+            case VLMWifiState::Online:
                 say("online");
                 demo_.finish(0);
                 break;
-            case VLMWifiStateCaptive:
+            case VLMWifiState::Captive:
                 say("captive portal: a login is needed");
                 break;
             default:
@@ -138,12 +138,12 @@ public:
     void doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) override {
         loggingIn_ = false;
         if (!result) {
-            say(failureText(result.error(), stateAfterLogin_ == VLMWifiStateCaptive));
+            say(failureText(result.error(), stateAfterLogin_ == VLMWifiState::Captive));
             demo_.finish(1);
             return;
         }
         say("login succeeded");
-        if (stateAfterLogin_ == VLMWifiStateOnline) {
+        if (stateAfterLogin_ == VLMWifiState::Online) {
             say("online");
             demo_.finish(0);
         } else {

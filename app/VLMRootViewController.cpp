@@ -78,7 +78,7 @@ void VLMRootViewController::checkCaptiveNetwork() {
             auto root = weak.lock();
             // Once the main screen is there (the user gave up meanwhile) the launch flow is over.
             if (!root || root->currentContentViewController.lock()) return;
-            if (state == VLMWifiStateCaptive) {
+            if (state == VLMWifiState::Captive) {
                 root->networkNeedsAuthenticationWithRedirectionURL(redirectionURL.value_or(""));
                 return;
             }

@@ -193,7 +193,7 @@ void VLMAppMonitor::probeAnswered(const Cycle& cycle, const std::optional<std::s
     }
     LOG_INFO("-[VLMAppMonitor notifyUpdateCaptiveStatus:observers:] - ");
     notifyObservers([state](VLMAppMonitorDelegate& o) { o.updateCaptiveStatus(state); });
-    if (state != VLMWifiStateCaptive) {
+    if (state != VLMWifiState::Captive) {
         endCycle(cycle);
         return;
     }
@@ -273,7 +273,7 @@ void VLMAppMonitor::loginChecked(const Cycle& cycle, VLMWifiState state) {
         LOG_INFO("-[VLMAppMonitor notifyUpdateCaptiveStatus:observers:] - ");
         notifyObservers([state](VLMAppMonitorDelegate& o) { o.updateCaptiveStatus(state); });
     }
-    if (state != VLMWifiStateCaptive) {
+    if (state != VLMWifiState::Captive) {
         loginEnded(cycle, {});
         return;
     }

@@ -56,8 +56,8 @@ void VLMLoginFlow::loginThroughPortal(const VLMAccount& account, Completion done
             const std::optional<std::string>&) mutable {
             auto self = weak.lock();
             if (!self) return;
-            if (state == VLMWifiStateOnline) return self->loginToWebService(account, std::move(done));
-            if (state != VLMWifiStateCaptive) return std::move(done)(failed(VLMLoginOutcome::NoNetwork));
+            if (state == VLMWifiState::Online) return self->loginToWebService(account, std::move(done));
+            if (state != VLMWifiState::Captive) return std::move(done)(failed(VLMLoginOutcome::NoNetwork));
             const auto credential = account.makeCredential();
             auto [answer, refused] = plat::splitOnce(std::move(done));
             const bool started =
@@ -118,7 +118,7 @@ void VLMLoginFlow::requestPassword(const std::string& phone,
         [askWebService, phone, done = std::move(done)](const std::optional<std::string>& redirection,
                                                        VLMWifiState state,
                                                        const std::optional<std::string>&) mutable {
-            if (state != VLMWifiStateCaptive || !redirection) return askWebService(std::move(done));
+            if (state != VLMWifiState::Captive || !redirection) return askWebService(std::move(done));
             VLMCaptivePasswordGetter().getPasswordForPhone(
                 phone, *redirection,
                 [done = std::move(done)](VLMCaptivePasswordResult result,

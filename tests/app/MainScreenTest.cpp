@@ -122,12 +122,12 @@ TEST_F(MainScreenTest, MonitorCallsOnTheNetworkButtonTheNetworkTabAndThePill) {
          std::nullopt, std::nullopt},
         {"a check begins", "Velmora", true, [](auto& m) { m.willCheckCaptiveStatus(); }, true, "正在检测网络",
          Display::Checking, std::nullopt},
-        {"online", "Velmora", true, [](auto& m) { m.updateCaptiveStatus(VLMWifiStateOnline); }, false,
+        {"online", "Velmora", true, [](auto& m) { m.updateCaptiveStatus(VLMWifiState::Online); }, false,
          "当前网络:Velmora", Display::Connected, std::nullopt},
         {"captive, no login running", "Velmora", true,
-         [](auto& m) { m.updateCaptiveStatus(VLMWifiStateCaptive); }, false, "当前网络:Velmora",
+         [](auto& m) { m.updateCaptiveStatus(VLMWifiState::Captive); }, false, "当前网络:Velmora",
          Display::Disconnected, std::nullopt},
-        {"no access", "Velmora", false, [](auto& m) { m.updateCaptiveStatus(VLMWifiStateNoAccess); }, true,
+        {"no access", "Velmora", false, [](auto& m) { m.updateCaptiveStatus(VLMWifiState::NoAccess); }, true,
          "网络连接已断开", Display::Disconnected, std::nullopt},
         {"a login begins", "Velmora", false, [](auto& m) { m.willDoCaptiveAuthentication(); }, false,
          "正在检测网络", Display::Checking, "登录中"},
@@ -430,7 +430,7 @@ TEST_F(MainScreenTest, WhatTheAlertButtonsDo) {
     // While another alert is on screen a new one is dropped.
     alert = loginAndAlert();
     ASSERT_TRUE(alert);
-    screen().showAlertView(0, "不会显示");
+    screen().showAlertView(VLMMainViewControllerV2::AlertKind::ServerMessage, "不会显示");
     EXPECT_EQ(alertOf(root()), alert);
 
     // "no more warning" stores NO for this version: the next successful login says nothing.
@@ -440,7 +440,7 @@ TEST_F(MainScreenTest, WhatTheAlertButtonsDo) {
     EXPECT_FALSE(loginAndAlert());
 
     // "change password" opens the login screen in password-change mode, for general use.
-    screen().showAlertView(0, "密码错误");
+    screen().showAlertView(VLMMainViewControllerV2::AlertKind::ServerMessage, "密码错误");
     press(alertOf(root()), "修改密码");
     auto login = loginScreen();
     ASSERT_TRUE(login);

@@ -35,7 +35,7 @@ protected:
             [&](const std::optional<std::string>& url, VLMWifiState state,
                 const std::optional<std::string>&) { outcome.emplace(url, state); });
         EXPECT_TRUE(loop().runUntil([&] { return outcome.has_value(); }, 10s));
-        return outcome.value_or(std::pair{std::nullopt, VLMWifiStateNoAccess});
+        return outcome.value_or(std::pair{std::nullopt, VLMWifiState::NoAccess});
     }
 };
 
@@ -47,7 +47,7 @@ TEST_F(CaptiveLoginFlowTest, QuickLoginWithTheStoredTokenThenOnline) {
     VLMCaptiveAuthenticator::sharedInstance().observer = keeper;
 
     auto [portal, state] = probe();
-    ASSERT_EQ(state, VLMWifiStateCaptive);
+    ASSERT_EQ(state, VLMWifiState::Captive);
     ASSERT_EQ(portal, world().ownRedirectionURL());
 
     auto credential = VLMAccountManager::sharedInstance().getAccountInEnviron(1)->makeCredential();
@@ -66,7 +66,7 @@ TEST_F(CaptiveLoginFlowTest, QuickLoginWithTheStoredTokenThenOnline) {
     EXPECT_NE(*issued, kToken);
     EXPECT_EQ(VLMAccountManager::sharedInstance().getAccountInEnviron(1)->authToken(), issued);
 
-    EXPECT_EQ(probe().second, VLMWifiStateOnline);
+    EXPECT_EQ(probe().second, VLMWifiState::Online);
     expectNoSecretsLogged();
     EXPECT_EQ(allLogText().find(*issued), std::string::npos);
 }
@@ -80,13 +80,13 @@ TEST_F(CaptiveLoginFlowTest, ProbeFindsEveryKindOfHeldNetwork) {
         std::string url;
     };
     const std::vector<Case> cases = {
-        {"open", sim::Network::Open, false, VLMWifiStateOnline, ""},
-        {"own portal", sim::Network::OwnPortal, false, VLMWifiStateCaptive, world().ownRedirectionURL()},
-        {"carrier by script page", sim::Network::CarrierPortal, false, VLMWifiStateCaptive,
+        {"open", sim::Network::Open, false, VLMWifiState::Online, ""},
+        {"own portal", sim::Network::OwnPortal, false, VLMWifiState::Captive, world().ownRedirectionURL()},
+        {"carrier by script page", sim::Network::CarrierPortal, false, VLMWifiState::Captive,
          world().carrierRedirectionURL()},
-        {"carrier by meta refresh", sim::Network::CarrierPortal, true, VLMWifiStateCaptive,
+        {"carrier by meta refresh", sim::Network::CarrierPortal, true, VLMWifiState::Captive,
          world().carrierRedirectionURL()},
-        {"no access", sim::Network::NoAccess, false, VLMWifiStateNoAccess, ""},
+        {"no access", sim::Network::NoAccess, false, VLMWifiState::NoAccess, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

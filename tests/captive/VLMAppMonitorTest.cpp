@@ -36,7 +36,7 @@ public:
     }
     void willCheckCaptiveStatus() override { events.push_back("willCheck"); }
     void updateCaptiveStatus(VLMWifiState state) override {
-        events.push_back("captive " + std::to_string(state));
+        events.push_back("captive " + std::to_string(static_cast<int>(state)));
     }
     void willDoCaptiveAuthentication() override { events.push_back("willLogin"); }
     void doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) override {

@@ -113,7 +113,7 @@ void VLMMainViewControllerV2::viewDidLoad() {
         VLMWifiDetector::create()->detectWifiConnection(
             [weak](const std::optional<std::string>&, VLMWifiState state, const std::optional<std::string>&) {
                 auto screen = weak.lock();
-                if (screen && state == VLMWifiStateOnline) screen->doWSLogin();
+                if (screen && state == VLMWifiState::Online) screen->doWSLogin();
             });
     }
 
@@ -260,9 +260,9 @@ void VLMMainViewControllerV2::updateUIWithWifiState(VLMWifiState state) {
     if (auto network =
             std::dynamic_pointer_cast<VLMNetworkViewController>(currentContentViewController.lock()))
         network->updateWithWifiState(state);
-    if (state == VLMWifiStateNoAccess)
+    if (state == VLMWifiState::NoAccess)
         bottomBar()->highlightNetworkButton();
-    else if (state == VLMWifiStateOnline || state == VLMWifiStateCaptive)
+    else if (state == VLMWifiState::Online || state == VLMWifiState::Captive)
         bottomBar()->dehighlightNetworkButton();
 }
 
@@ -297,7 +297,7 @@ void VLMMainViewControllerV2::doCaptiveAuthenticationCompleted(const plat::Expec
     if (!result) {
         if (connectionIndicator) connectionIndicator->removeFromSuperview();
         connectionIndicator.reset();
-        updateUIWithWifiState(VLMWifiStateNoAccess);
+        updateUIWithWifiState(VLMWifiState::NoAccess);
         const std::string message =
             VLMCaptiveAuthenticationResolver().resolveAuthenticationError(result.error());
         VLMAuthenticationCoordinator::sharedInstance().showLoginFailedAlertView("登录失败", message, true,
@@ -316,7 +316,7 @@ void VLMMainViewControllerV2::doCaptiveAuthenticationCompleted(const plat::Expec
         shown->removeFromSuperview();
         screen->connectionIndicator.reset();
     });
-    updateUIWithWifiState(VLMWifiStateOnline);
+    updateUIWithWifiState(VLMWifiState::Online);
     updateWithIndicator();
     VLMStatisticsManager::sharedManager().pushEvents();
     VLMUserManager::sharedManager().retriveUserInfomationWithSuccess({}, {});
@@ -331,7 +331,7 @@ void VLMMainViewControllerV2::doCaptiveAuthenticationCompleted(const plat::Expec
 }
 
 void VLMMainViewControllerV2::onLoginSucceeded() {
-    updateUIWithWifiState(VLMWifiStateOnline);
+    updateUIWithWifiState(VLMWifiState::Online);
 }
 
 // ---- the web-service login at start
@@ -355,19 +355,19 @@ void VLMMainViewControllerV2::doWSLogin() {
                 screen->updateSafeMessageUI();
                 if (resolver.lowVersion && VLMSettingConfig::getBoolValueForSettingKey(
                                                VLMSettingConfig::VERSIONBASED_KEY_UPDATE_APP(), true))
-                    screen->showAlertView(AlertOptionalUpdate, std::nullopt);
+                    screen->showAlertView(AlertKind::OptionalUpdate, std::nullopt);
                 return;
             }
             if (resolver.lowVersion) {
-                screen->showAlertView(AlertRequiredUpdate, std::nullopt);
+                screen->showAlertView(AlertKind::RequiredUpdate, std::nullopt);
             } else if (plat::ApplicationCore::shared().applicationState() ==
                        plat::ApplicationCore::State::Active) {
-                screen->showAlertView(AlertServerMessage, resolver.message);
+                screen->showAlertView(AlertKind::ServerMessage, resolver.message);
             }
         });
 }
 
-void VLMMainViewControllerV2::showAlertView(long kind, const std::optional<std::string>& message) {
+void VLMMainViewControllerV2::showAlertView(AlertKind kind, const std::optional<std::string>& message) {
     // Presentations are made by the outermost container: look there too.
     for (std::shared_ptr<plat::ViewController> holder = self(); holder;
          holder = holder->parentViewController())
@@ -380,7 +380,7 @@ void VLMMainViewControllerV2::showAlertView(long kind, const std::optional<std::
         if (auto screen = weak.lock()) screen->openAppDownloadPage();
     };
     switch (kind) {
-        case AlertServerMessage:
+        case AlertKind::ServerMessage:
             alert = plat::AlertController::make(std::nullopt, message, plat::AlertControllerStyle::Alert);
             alert->addAction(AlertAction::make(plat::localized("know"), AlertActionStyle::Cancel));
             alert->addAction(AlertAction::make(
@@ -389,7 +389,7 @@ void VLMMainViewControllerV2::showAlertView(long kind, const std::optional<std::
                         .showConnectionViewControllerForPasswordChange(true, false, nullptr);
                 }));
             break;
-        case AlertOptionalUpdate:
+        case AlertKind::OptionalUpdate:
             alert =
                 plat::AlertController::make(std::nullopt, plat::localized("current_ver_too_low_message_1"),
                                             plat::AlertControllerStyle::Alert);
@@ -401,7 +401,7 @@ void VLMMainViewControllerV2::showAlertView(long kind, const std::optional<std::
                     VLMSettingConfig::setValue(false, VLMSettingConfig::VERSIONBASED_KEY_UPDATE_APP());
                 }));
             break;
-        case AlertRequiredUpdate:
+        case AlertKind::RequiredUpdate:
             alert =
                 plat::AlertController::make(std::nullopt, plat::localized("current_ver_too_low_message_2"),
                                             plat::AlertControllerStyle::Alert);
@@ -431,12 +431,13 @@ void VLMMainViewControllerV2::didDismissWithButtonIndex(plat::AlertView& alertVi
     // No alert of the application has this screen as its delegate; kept for the older alert form.
     const int firstOther = alertView.firstOtherButtonIndex();
     if (firstOther < 0) return;
-    if (alertView.tag == AlertOptionalUpdate || alertView.tag == AlertRequiredUpdate) {
+    const auto tagged = [&](AlertKind kind) { return alertView.tag == static_cast<long>(kind); };
+    if (tagged(AlertKind::OptionalUpdate) || tagged(AlertKind::RequiredUpdate)) {
         if (buttonIndex == firstOther)
             openAppDownloadPage();
         else if (buttonIndex == firstOther + 1)
             VLMSettingConfig::setValue(false, VLMSettingConfig::VERSIONBASED_KEY_UPDATE_APP());
-    } else if (alertView.tag == AlertServerMessage && buttonIndex == firstOther) {
+    } else if (tagged(AlertKind::ServerMessage) && buttonIndex == firstOther) {
         VLMAuthenticationCoordinator::sharedInstance().showConnectionViewControllerForPasswordChange(
             true, false, nullptr);
     }

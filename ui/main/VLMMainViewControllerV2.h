@@ -34,7 +34,8 @@ public:
     static constexpr double kPushRegistrationDelay = 15.0;
     static constexpr double kAdDelayAfterLogin = 2.0;
     static constexpr double kPillBottomMargin = 10;
-    enum AlertKind : long { AlertServerMessage = 0, AlertOptionalUpdate = 1, AlertRequiredUpdate = 2 };
+    // Also the tag of the older alert form.
+    enum class AlertKind : long { ServerMessage = 0, OptionalUpdate = 1, RequiredUpdate = 2 };
 
     VLMMainViewControllerV2() = default;
     ~VLMMainViewControllerV2() override;
@@ -60,7 +61,7 @@ public:
     void onLoginSucceeded() override;
     void onLoginFailed() override {}
     void onLoginGiveup() override {}
-    void showAlertView(long kind, const std::optional<std::string>& message);
+    void showAlertView(AlertKind kind, const std::optional<std::string>& message);
     void didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) override;
     void showLoginSuccessMessage(double delay);
     void updateUIWithReachability(plat::NetworkReachability status);

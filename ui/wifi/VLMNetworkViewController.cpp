@@ -167,9 +167,9 @@ void VLMNetworkViewController::updateWithReachability(plat::NetworkReachability 
 
 void VLMNetworkViewController::updateWithWifiState(VLMWifiState state) {
     statusLabel->setText(currentNetworkText());
-    if (state == VLMWifiStateOnline) {
+    if (state == VLMWifiState::Online) {
         showConnected();
-    } else if (state == VLMWifiStateCaptive) {
+    } else if (state == VLMWifiState::Captive) {
         if (VLMAppMonitor::sharedInstance().isAuthenticating())
             showChecking();
         else
