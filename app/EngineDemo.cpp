@@ -91,7 +91,7 @@ public:
     Printer(EngineDemo& demo) : demo_(demo) {}
     void requireAccountInput() override {
         say("no stored account: the login screen would open now");
-        demo_.finish(1);
+        demo_.finish(Outcome::NotOnline);
     }
     void updateReachabilityStatus(plat::NetworkReachability status) override {
         if (status != plat::kReachabilityWifi ||
@@ -105,7 +105,7 @@ public:
         unsupported_ = ssid;
         say(reachabilityText(status) +
             " is not one of the supported networks (Velmora, portal-test, Corvane)");
-        demo_.finish(1);
+        demo_.finish(Outcome::NotOnline);
     }
     void willCheckCaptiveStatus() override {
         say(loggingIn_ ? "probe: checking the network after the login" : "probe: checking the network");
@@ -119,14 +119,14 @@ public:
         switch (state) {
             case VLMWifiState::Online:
                 say("online");
-                demo_.finish(0);
+                demo_.finish(Outcome::Online);
                 break;
             case VLMWifiState::Captive:
                 say("captive portal: a login is needed");
                 break;
             default:
                 say("no access: the network is unusable");
-                demo_.finish(1);
+                demo_.finish(Outcome::NotOnline);
                 break;
         }
     }
@@ -139,16 +139,16 @@ public:
         loggingIn_ = false;
         if (!result) {
             say(failureText(result.error(), stateAfterLogin_ == VLMWifiState::Captive));
-            demo_.finish(1);
+            demo_.finish(Outcome::NotOnline);
             return;
         }
         say("login succeeded");
         if (stateAfterLogin_ == VLMWifiState::Online) {
             say("online");
-            demo_.finish(0);
+            demo_.finish(Outcome::Online);
         } else {
             say("no access after the login: the network is unusable");
-            demo_.finish(1);
+            demo_.finish(Outcome::NotOnline);
         }
     }
     void say(const std::string& line) { demo_.out_ << "  " << line << std::endl; }
@@ -168,8 +168,8 @@ void EngineDemo::requestStop() {
     plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
 }
 
-void EngineDemo::finish(int status) {
-    status_ = status;
+void EngineDemo::finish(Outcome outcome) {
+    outcome_ = outcome;
     if (!options_.keepRunning) plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
 }
 
@@ -250,7 +250,7 @@ void EngineDemo::startServices() {
 
 int EngineDemo::run(const Options& options) {
     options_ = options;
-    status_ = 1;
+    outcome_ = Outcome::NotOnline;
     auto& app = plat::ApplicationCore::shared();
     // Launching: not active until the launch has finished.
     app.setApplicationState(plat::ApplicationCore::State::Inactive);
@@ -283,10 +283,10 @@ int EngineDemo::run(const Options& options) {
     if (!options.keepRunning) {
         plat::dispatchAfter(plat::Seconds(options.timeout), [this] {
             printer_->say("no outcome in time");
-            finish(1);
+            finish(Outcome::NotOnline);
         });
     }
     plat::RunLoop::main().run();
     monitor.stopMonitoring();
-    return status_;
+    return static_cast<int>(outcome_);
 }

@@ -76,7 +76,7 @@ TEST_F(ResolversTest, WebServiceLoginOutcomes) {
         SCOPED_TRACE(c.name);
         VLMWSAuthenticationResolver resolver;
         resolver.resolveAuthenticationResult(c.success, c.error);
-        EXPECT_EQ(resolver.result, c.result);
+        EXPECT_EQ(static_cast<int>(resolver.result), c.result);
         EXPECT_EQ(resolver.lowVersion, c.lowVersion);
         EXPECT_EQ(resolver.message, c.message);
     }

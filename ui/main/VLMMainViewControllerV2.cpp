@@ -351,7 +351,7 @@ void VLMMainViewControllerV2::doWSLogin() {
             if (!screen) return;
             VLMWSAuthenticationResolver resolver;
             resolver.resolveAuthenticationResult(success, error);
-            if (resolver.result == 0) {
+            if (resolver.result == VLMWSAuthenticationResult::Success) {
                 screen->updateSafeMessageUI();
                 if (resolver.lowVersion && VLMSettingConfig::getBoolValueForSettingKey(
                                                VLMSettingConfig::VERSIONBASED_KEY_UPDATE_APP(), true))
