@@ -151,6 +151,30 @@ TEST_F(VLMLoginFlowTest, ASecondWebServiceLoginWhileOneRunsDoesNotStart) {
     EXPECT_EQ(count("POST", "/api/account/login"), 1u);
 }
 
+// Behind a portal whose login is already taken by another caller, the flow ends at once and sends nothing.
+TEST_F(VLMLoginFlowTest, APortalLoginThatCannotStartEndsTheFlow) {
+    on(Net::CityPortal);
+    world().addAccount(kPhone, kPassword);
+    sim().route("*", "POST", "/wispr/login", [this](const sim::Request&) {
+        sim().waitUnlessStopped(std::chrono::hours(1));
+        return sim::Response::text("", "text/plain", 503);
+    });
+    ASSERT_TRUE(VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
+        *kOldAccount.makeCredential(), world().ownRedirectionURL(),
+        [](const plat::Expected<VLMAuthResultInfo>&) {}));
+    auto flow = VLMLoginFlow::create();
+    std::vector<VLMLoginOutcome> heard;
+    flow->loginThroughPortal(typed(), [&](const VLMLoginResult& r) { heard.push_back(r.outcome); });
+    ASSERT_TRUE(loop().runUntil([&] { return !heard.empty(); }, 10s));
+    EXPECT_EQ(heard, std::vector<VLMLoginOutcome>{VLMLoginOutcome::PortalNotStarted});
+    ASSERT_TRUE(loop().runUntil([&] { return count("POST", "/wispr/login") == 1; }, 10s));
+    sim().releaseWaits();
+    settle();
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(count("POST", "/api/account/login"), 0u);
+    EXPECT_EQ(stored(), kOldAccount);
+}
+
 // The owner's going ends the flow: what still answers is neither told nor stored.
 TEST_F(VLMLoginFlowTest, AFlowDroppedMidwayTellsAndStoresNothing) {
     sim().webService().serveSlow("POST", "api/account/login");
