@@ -1,9 +1,13 @@
 // The hotspot clustering core against supercluster (Node), on the same generated hotspots in one run:
 // building the index, and one phone-sized viewport pass at zoom levels 10, 13 and 16 in the city's
-// centre. Prints medians, the ratios ours / supercluster, memory per hotspot, and whether each
-// target (ours no slower) is met.
+// centre. supercluster's radius at each zoom is our grid cell's side there, so that both make markers
+// of about the same size; both marker counts are printed. The two sides take turns in three blocks.
+// Prints medians, the ratios ours / supercluster, memory per hotspot, and whether each target (ours no
+// slower) is met.
 // Usage: velmora_clustering_bench --supercluster=<folder with node_modules> [--counts=10000,100000,1000000]
+//        [--radius=F]   supercluster's radius F times our cell's side (1 by default)
 //        velmora_clustering_bench --smoke [--counts=N,...]   ours alone, once, nothing judged
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +53,63 @@ bool report(const char* what, bool met) {
     return met;
 }
 
+struct Pass {
+    int level;
+    std::vector<double> times;  // the median of each block
+    std::size_t markers = 0;
+};
+
+struct Theirs {
+    std::vector<double> loads;
+    std::vector<Pass> queries;
+    double heapPerPoint = 0;
+    bool answered = false;
+    std::string failure;
+};
+
+// supercluster's radius in our cells' sides (--radius=F).
+double gRadiusInCells = 1;
+
+double radiusAt(int zoom) {
+    return gRadiusInCells * static_cast<double>(clusterCellSize(std::ldexp(1.0, zoom - 20)));
+}
+
+// supercluster's radius at zooms 0 to 16.
+plat::Json radiusPerZoom() {
+    plat::Json radii = plat::Json::array();
+    for (int zoom = 0; zoom <= 16; ++zoom) radii.push_back(radiusAt(zoom));
+    return radii;
+}
+
+void runTheirs(const std::string& superclusterDir, const fs::path& pointsFile, int rounds,
+               const plat::Json& viewports, Theirs& theirs) {
+    const std::string command = "node --expose-gc '" VELMORA_SUPERCLUSTER_SCRIPT "' '" + superclusterDir +
+                                "' '" + pointsFile.string() + "' " + std::to_string(rounds) + " '" +
+                                viewports.dump() + "' '" + radiusPerZoom().dump() + "'";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        pclose(pipe);
+    }
+    const plat::Json node = plat::Json::parse(output, nullptr, false);
+    if (!node.is_object() || !node.contains("loads") || !node.contains("queries") ||
+        node["queries"].size() != std::size(kLevels)) {
+        theirs.answered = false;
+        theirs.failure = output;
+        return;
+    }
+    for (const auto& load : node["loads"]) theirs.loads.push_back(load.get<double>());
+    theirs.queries.resize(std::size(kLevels));
+    for (std::size_t i = 0; i < theirs.queries.size(); ++i) {
+        theirs.queries[i].level = kLevels[i];
+        theirs.queries[i].times.push_back(node["queries"][i].value("median", 0.0));
+        theirs.queries[i].markers = static_cast<std::size_t>(node["queries"][i].value("clusters", 0LL));
+    }
+    theirs.heapPerPoint = node.value("heapPerPoint", 0.0);
+    theirs.answered = true;
+}
+
 // An empty `superclusterDir` times ours alone, once, and judges nothing (a smoke run).
 bool compare(std::size_t count, const std::string& superclusterDir) {
     const bool smoke = superclusterDir.empty();
@@ -75,94 +136,98 @@ bool compare(std::size_t count, const std::string& superclusterDir) {
                   static_cast<std::streamsize>(coordinates.size() * sizeof(double)));
     }
     const TBBoundingBox area = VLMCoordinateQuadTree::cityHotspotArea();
-    const int rounds = smoke ? 1 : count >= 1000000 ? 5 : 9;
-
-    std::vector<double> builds;
-    std::unique_ptr<VLMCoordinateQuadTree::Tree> tree;
-    for (int r = 0; r < rounds; ++r) {
-        tree.reset();
-        const double start = now();
-        tree = std::make_unique<VLMCoordinateQuadTree::Tree>(entries, area);
-        builds.push_back(now() - start);
-    }
-    const double buildTime = median(builds);
-    const double treeBytes = static_cast<double>(tree->bytes()) / count;
-
-    struct Pass {
-        int level;
-        double time;
-        std::size_t markers;
-    };
-    std::vector<Pass> passes;
     plat::Json viewports = plat::Json::array();
     for (int level : kLevels) {
         const plat::MapRect rect = viewport(level);
-        const double scale = std::ldexp(1.0, level - 20);
-        std::vector<double> times;
-        std::size_t markers = VLMCoordinateQuadTree::clusteredAnnotations(tree.get(), rect, scale).size();
-        const double until = now() + (smoke ? 0 : 0.2);
-        while (times.size() < (smoke ? 1u : 15u) || now() < until) {
-            const double start = now();
-            markers = VLMCoordinateQuadTree::clusteredAnnotations(tree.get(), rect, scale).size();
-            times.push_back(now() - start);
-            if (times.size() >= 5000) break;
-        }
-        passes.push_back({level, median(times), markers});
         const plat::LocationCoordinate nw = plat::coordinateForMapPoint(rect.origin);
         const plat::LocationCoordinate se = plat::coordinateForMapPoint({rect.maxX(), rect.maxY()});
         viewports.push_back(
             {{"zoom", level}, {"bbox", {nw.longitude, se.latitude, se.longitude, nw.latitude}}});
     }
 
-    const std::string command = "node --expose-gc '" VELMORA_SUPERCLUSTER_SCRIPT "' '" + superclusterDir +
-                                "' '" + pointsFile.string() + "' " + std::to_string(rounds) + " '" +
-                                viewports.dump() + "'";
-    std::string output;
-    if (FILE* pipe = smoke ? nullptr : popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        pclose(pipe);
+    // Both sides in turn, three blocks, the side that goes first changing from block to block.
+    const int blocks = smoke ? 1 : 3;
+    const int rounds = smoke ? 1 : count >= 1000000 ? 2 : 3;
+    std::vector<double> builds;
+    std::vector<Pass> passes(std::size(kLevels));
+    std::unique_ptr<VLMCoordinateQuadTree::Tree> tree;
+    const auto runOurs = [&] {
+        for (int r = 0; r < rounds; ++r) {
+            tree.reset();
+            const double start = now();
+            tree = std::make_unique<VLMCoordinateQuadTree::Tree>(entries, area);
+            builds.push_back(now() - start);
+        }
+        for (std::size_t i = 0; i < passes.size(); ++i) {
+            const int level = kLevels[i];
+            const plat::MapRect rect = viewport(level);
+            const double scale = std::ldexp(1.0, level - 20);
+            std::vector<double> times;
+            std::size_t markers = VLMCoordinateQuadTree::clusteredAnnotations(tree.get(), rect, scale).size();
+            const double until = now() + (smoke ? 0 : 0.2);
+            while (times.size() < (smoke ? 1u : 15u) || now() < until) {
+                const double start = now();
+                markers = VLMCoordinateQuadTree::clusteredAnnotations(tree.get(), rect, scale).size();
+                times.push_back(now() - start);
+                if (times.size() >= 5000) break;
+            }
+            passes[i].level = level;
+            passes[i].times.push_back(median(times));
+            passes[i].markers = markers;
+        }
+    };
+    Theirs theirs;
+    theirs.answered = !smoke;
+    for (int b = 0; b < blocks; ++b) {
+        if (b % 2 == 0) runOurs();
+        if (!smoke && theirs.answered) runTheirs(superclusterDir, pointsFile, rounds, viewports, theirs);
+        if (b % 2 == 1) runOurs();
     }
     fs::remove(pointsFile);
-    const plat::Json node = plat::Json::parse(output, nullptr, false);
-    const bool answered = node.is_object() && node.contains("load") && node.contains("queries");
+    const double buildTime = median(builds);
+    const double treeBytes = static_cast<double>(tree->bytes()) / count;
 
-    std::printf("\n%zu hotspots\n", count);
+    std::printf(
+        "\n%zu hotspots (%d blocks in turn; build: median of %zu loads each side, viewport: median "
+        "of the blocks' medians)\n",
+        count, blocks, builds.size());
     std::printf("  build      ours %9.3f ms", buildTime * 1e3);
-    if (answered) {
-        const double load = node["load"].get<double>();
+    double load = 0;
+    if (theirs.answered) {
+        load = median(theirs.loads);
         std::printf("   supercluster load %9.3f ms   ratio %.3f", load * 1e3, buildTime / load);
     }
     std::printf("\n");
     std::printf("  memory     ours %6.1f bytes per hotspot (tree and grids), %6.1f with the entries",
                 treeBytes, treeBytes + static_cast<double>(sizeof(VLMWiFiInfo)));
-    if (answered)
-        std::printf("   supercluster %6.1f bytes per point (heap kept by the index)",
-                    node.value("heapPerPoint", 0.0));
+    if (theirs.answered)
+        std::printf("   supercluster %6.1f bytes per point (heap kept by the index)", theirs.heapPerPoint);
     std::printf("\n");
     bool met = true;
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const Pass& p = passes[i];
-        std::printf("  zoom %2d    ours %9.4f ms (%zu markers)", p.level, p.time * 1e3, p.markers);
-        if (answered && i < node["queries"].size()) {
-            const plat::Json& q = node["queries"][i];
-            const double theirs = q.value("median", 0.0);
-            std::printf("   getClusters %9.4f ms (%lld clusters)   ratio %.3f", theirs * 1e3,
-                        q.value("clusters", 0LL), p.time / theirs);
-            std::printf("\n");
+        const double ours = median(p.times);
+        const float cell = clusterCellSize(std::ldexp(1.0, p.level - 20));
+        std::printf("  zoom %2d    ours %9.4f ms (%4zu markers, cell %2.0f pt)", p.level, ours * 1e3,
+                    p.markers, static_cast<double>(cell));
+        if (theirs.answered) {
+            const Pass& q = theirs.queries[i];
+            const double time = median(q.times);
+            std::printf("   getClusters %9.4f ms (%4zu clusters, radius %2.0f pt)   ratio %.3f\n", time * 1e3,
+                        q.markers, radiusAt(p.level), ours / time);
             met &= report(
                 ("viewport pass at zoom " + std::to_string(p.level) + " no slower than getClusters").c_str(),
-                p.time <= theirs);
+                ours <= time);
         } else {
             std::printf("\n");
         }
     }
     if (smoke) return true;
-    if (!answered) {
-        std::printf("  supercluster did not answer: %s\n", output.c_str());
+    if (!theirs.answered) {
+        std::printf("  supercluster did not answer: %s\n", theirs.failure.c_str());
         return false;
     }
-    met &= report("building no slower than load", buildTime <= node["load"].get<double>());
+    met &= report("building no slower than load", buildTime <= load);
     return met;
 }
 
@@ -177,6 +242,7 @@ int main(int argc, char** argv) {
         if (arg.rfind("--supercluster=", 0) == 0) dir = arg.substr(15);
         if (arg.rfind("--counts=", 0) == 0) counts = arg.substr(9);
         if (arg == "--smoke") smoke = true;
+        if (arg.rfind("--radius=", 0) == 0) gRadiusInCells = std::atof(arg.c_str() + 9);
     }
     if (dir.empty() == !smoke) {
         std::fprintf(stderr, "usage: %s --supercluster=<folder> | --smoke [--counts=N,N,...]\n", argv[0]);

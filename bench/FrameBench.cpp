@@ -1,9 +1,13 @@
-// Frames of whole screens at scale 2: the first frame of a freshly built screen, and one frame after
-// the first (what every further frame of a still screen costs); and frame after frame of the hotspot
-// map with its cluster markers, far and near, with the spread of the frame times and the target
-// (every frame under 5 ms, the 90th percentile included), and the frames while new markers bounce in.
-// Usage: velmora_frame_bench [--smoke] [benchmark flags]   (--smoke: a frame or two of each, nothing
-// judged)
+// Frames of whole screens at scale 2. First, each screen's very first frame in a fresh process (no
+// picture, text or shadow of it made before; the UI kit's screens also with their building, which
+// decodes their pictures) beside its later frames, for the UI kit's screens and the application's: the
+// hotspot map far and near, the FM player, the city dashboard and a portal page. Then, in this process:
+// the first frame of a screen built again after one like it was drawn, one frame after the first (what
+// every further frame of a still screen costs), frame after frame of the hotspot map with its cluster
+// markers with the spread of the frame times and the target (every frame under 5 ms, the 90th
+// percentile included), and the frames while new markers bounce in.
+// Usage: velmora_frame_bench [--smoke] [--first-frame-runs=N] [benchmark flags]   (--smoke: a frame or
+// two of each, nothing judged)
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -25,7 +30,10 @@
 #include "platform/graphics/Text.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
+#include "tools/snapshot/CityScenes.h"
+#include "tools/snapshot/FmScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
+#include "tools/snapshot/PortalScenes.h"
 #include "tools/snapshot/Scenes.h"
 #include "ui/common/NavigationBarStyle.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"
@@ -191,6 +199,127 @@ void BM_MapBounceFrames(benchmark::State& state) {
     gMapFrames.push_back(frames);
 }
 
+// --- A screen's very first frame, a fresh process each ---------------------------------------------
+
+const char* const kFreshScenes[] = {"table",          "collection",      "gallery",          "shell-cards",
+                                    "shell-widgets",  "hotspot-map-far", "hotspot-map-near", "fm-player",
+                                    "city-dashboard", "portal-page"};
+constexpr int kLaterFrames = 30;
+
+struct FreshFrames {
+    double builtAndFirstMs = -1;  // the UI kit's screens: built (pictures decoded) and drawn
+    double firstMs = -1;
+    double laterMs = -1;  // the median of the frames after the first
+};
+
+// A blank view of the same size is drawn first: a window that has drawn before has its surface made
+// and the drawing library awake, and neither belongs to the screen.
+FreshFrames drawFresh(plat::View& view) {
+    view.layoutIfNeeded();
+    plat::Renderer renderer(plat::Screen::kScale);
+    plat::View blank(view.bounds());
+    renderer.render(blank);
+    FreshFrames frames;
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(renderer.render(view).pixelBytes());
+    frames.firstMs = millisecondsSince(start);
+    std::vector<double> later;
+    for (int i = 0; i < (gSmoke ? 1 : kLaterFrames); ++i) {
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(renderer.render(view).pixelBytes());
+        later.push_back(millisecondsSince(start));
+    }
+    frames.laterMs = spreadOf(later).median;
+    return frames;
+}
+
+FreshFrames gWriterFrames;
+
+bool isWrittenScene(const std::string& name) {
+    return scenes::isFmScene(name) || scenes::isCityScene(name) || scenes::isPortalScene(name);
+}
+
+// In the fresh process: builds the screen, draws it and prints its frame times as one JSON line.
+int firstFrameChild(const std::string& name) {
+    FreshFrames frames;
+    if (isWrittenScene(name)) {
+        vlm_styleNavigationBars();
+        const bool written = scenes::isFmScene(name)     ? scenes::writeFmScene(name, "unused.png")
+                             : scenes::isCityScene(name) ? scenes::writeCityScene(name, "unused.png")
+                                                         : scenes::writePortalScene(name, "unused.png");
+        if (!written || gWriterFrames.firstMs < 0) return 1;
+        frames = gWriterFrames;
+    } else if (name.rfind("hotspot-", 0) == 0) {
+        prepareFrameEnvironment();
+        vlm_styleNavigationBars();
+        auto scene = makeHotspotScene(name);
+        if (!scene.root) return 1;
+        frames = drawFresh(*scene.root);
+    } else {
+        prepareFrameEnvironment();
+        const auto start = std::chrono::steady_clock::now();
+        auto scene = scenes::makeScene(name);
+        const double builtMs = millisecondsSince(start);
+        if (!scene.root) return 1;
+        frames = drawFresh(*scene.root);
+        frames.builtAndFirstMs = builtMs + frames.firstMs;
+    }
+    std::printf("{\"first\": %.4f, \"later\": %.4f, \"builtAndFirst\": %.4f}\n", frames.firstMs,
+                frames.laterMs, frames.builtAndFirstMs);
+    return 0;
+}
+
+std::string triple(const std::vector<double>& values) {
+    if (values.empty()) return "-";
+    const Spread s = spreadOf(values);
+    char text[64];
+    std::snprintf(text, sizeof text, "%6.1f / %6.1f / %6.1f", s.min, s.median, s.max);
+    return text;
+}
+
+// Every screen `runs` times, a fresh process each, the screens in turn. False when one did not draw.
+bool reportFreshFrames(int runs) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    struct Times {
+        std::vector<double> first, later, builtAndFirst;
+    };
+    std::vector<Times> times(std::size(kFreshScenes));
+    bool drawn = true;
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t i = 0; i < std::size(kFreshScenes); ++i) {
+            const std::string command = "'" + self + "' --first-frame=" + kFreshScenes[i] + " 2>/dev/null";
+            std::string output;
+            if (FILE* pipe = popen(command.c_str(), "r")) {
+                char buffer[512];
+                while (std::fgets(buffer, sizeof buffer, pipe)) output = buffer;  // the last line
+                if (pclose(pipe) != 0) output.clear();
+            }
+            const plat::Json answer = plat::Json::parse(output, nullptr, false);
+            if (!answer.is_object() || !answer.contains("first")) {
+                std::printf("  %s: no frame drawn\n", kFreshScenes[i]);
+                drawn = false;
+                continue;
+            }
+            times[i].first.push_back(answer["first"].get<double>());
+            times[i].later.push_back(answer["later"].get<double>());
+            if (answer.value("builtAndFirst", -1.0) >= 0)
+                times[i].builtAndFirst.push_back(answer["builtAndFirst"].get<double>());
+        }
+    }
+    std::printf(
+        "first frame of a screen in a fresh process at scale %g (ms, min / median / max of %d;\n"
+        "later: the median of the %d frames after it, median of the runs)\n",
+        plat::Screen::kScale, runs, gSmoke ? 1 : kLaterFrames);
+    std::printf("  %-17s %-26s %-8s %s\n", "screen", "first frame", "later", "built and first frame");
+    for (std::size_t i = 0; i < std::size(kFreshScenes); ++i) {
+        const Times& t = times[i];
+        std::printf("  %-17s %-26s %6.2f   %s\n", kFreshScenes[i], triple(t.first).c_str(),
+                    t.later.empty() ? 0.0 : spreadOf(t.later).median, triple(t.builtAndFirst).c_str());
+    }
+    std::fflush(stdout);
+    return drawn;
+}
+
 void registerBenchmarks() {
     // Medians of five runs; a first frame needs a fresh screen each time, so fewer of them.
     const int repetitions = gSmoke ? 1 : 5;
@@ -240,19 +369,33 @@ bool reportMapFrames() {
 
 }  // namespace
 
+// The snapshot tool's writers draw the application's screens fed by the simulator into a PNG at the
+// end: the link sends that call here (bench/CMakeLists.txt), which times the frames instead.
+extern "C" bool VELMORA_WRAPPED_WRITE_SNAPSHOT(plat::View& view, const std::filesystem::path&, double) {
+    gWriterFrames = drawFresh(view);
+    return true;
+}
+
 int main(int argc, char** argv) {
+    const std::string firstFrame = "--first-frame=", runsFlag = "--first-frame-runs=";
+    if (argc == 2 && std::string(argv[1]).rfind(firstFrame, 0) == 0)
+        return firstFrameChild(std::string(argv[1]).substr(firstFrame.size()));
+    int freshRuns = 5;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0)
             gSmoke = true;
+        else if (std::string(argv[i]).rfind(runsFlag, 0) == 0)
+            freshRuns = std::max(1, std::atoi(argv[i] + runsFlag.size()));
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const bool drawn = reportFreshFrames(gSmoke ? 1 : freshRuns);
     registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return reportMapFrames() ? 0 : 1;
+    return reportMapFrames() && drawn ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 // walk (10,000, 100,000 and 500,000 hotspots), the usage-statistics archive and the first named image
 // (catalogue, glyph list, one icon). Every run opens with the hotspot comparison: both readers and
 // Node's JSON.parse plus a walk, timed in the same run, with their ratios, peak heap and peak resident
-// memory (--compare=N[,N...] runs it alone). --smoke compares once without Node and judges nothing (a
-// check that the benchmark still runs).
+// memory (--compare=N[,N...] runs it alone). Both sides run as the application does (the allocator's
+// defaults), and the first read is timed apart: a fresh process each, ours and Node's in turn. --smoke
+// compares once without Node and judges nothing (a check that the benchmark still runs).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -33,28 +33,32 @@
 #include "platform/storage/Zip.h"
 #include "tools/sim/ResourceEndpoints.h"
 
-// --- Heap accounting: live and peak bytes of every allocation of the process -----------------------
+// --- Heap accounting: live and peak bytes of the allocations made while a read is measured --------
+// Off outside those reads, so that timed reads allocate as the application does.
 
 namespace {
+std::atomic<bool> gCounting{false};
 std::atomic<long long> gLive{0};
 std::atomic<long long> gPeak{0};
 
 void* allocate(std::size_t size) {
-    void* p = std::malloc(size + 16);
+    void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
-    *static_cast<std::size_t*>(p) = size;
-    const long long live = gLive.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
-    long long peak = gPeak.load();
-    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
+    if (gCounting.load(std::memory_order_relaxed)) {
+        const auto bytes = static_cast<long long>(malloc_usable_size(p));
+        const long long live = gLive.fetch_add(bytes) + bytes;
+        long long peak = gPeak.load();
+        while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
+        }
     }
-    return static_cast<char*>(p) + 16;
+    return p;
 }
 
 void release(void* p) noexcept {
     if (!p) return;
-    char* base = static_cast<char*>(p) - 16;
-    gLive.fetch_sub(static_cast<long long>(*reinterpret_cast<std::size_t*>(base)));
-    std::free(base);
+    if (gCounting.load(std::memory_order_relaxed))
+        gLive.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+    std::free(p);
 }
 }  // namespace
 
@@ -211,7 +215,9 @@ Peaks peaksOf(const std::function<std::size_t()>& read) {
     const long long residentBefore = statusKilobytes("VmRSS:");
     const long long base = gLive.load();
     gPeak.store(base);
+    gCounting = true;
     benchmark::DoNotOptimize(read());
+    gCounting = false;
     Peaks p;
     p.heap = static_cast<double>(gPeak.load() - base);
     p.resident = static_cast<double>(statusKilobytes("VmHWM:") - residentBefore) * 1024;
@@ -242,6 +248,36 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The first read of a process, the one the application pays at launch: `--first-read=<file>` makes
+// this program read the file once and print its times.
+int firstRead(const fs::path& path) {
+    std::size_t entries = 0;
+    const Times t = timeOf([&] { return entries = readEntries(path); });
+    std::printf("{\"median\": %.9f, \"cpuMedian\": %.9f, \"entries\": %zu}\n", t.wall, t.cpu, entries);
+    return entries ? 0 : 1;
+}
+
+// The JSON line a command prints (ours with --first-read, Node's walk), discarded when it fails.
+plat::Json runJsonCommand(const std::string& command) {
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) output += buffer;
+    plat::Json json = plat::Json::parse(output, nullptr, false);
+    if (json.is_discarded() || !json.contains("median")) return plat::Json();
+    return json;
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spreadOf(const std::vector<double>& values) {
+    if (values.empty()) return {};
+    return {*std::min_element(values.begin(), values.end()), median(values),
+            *std::max_element(values.begin(), values.end())};
 }
 
 bool report(const char* what, bool met) {
@@ -287,22 +323,17 @@ bool compareReaders(std::size_t count, int rounds) {
     const double oursCpuTime = median(oursCpu);
     const double walkCpuTime = median(walkCpu);
 
-    const std::string command =
-        "node '" VELMORA_NODE_WALK_SCRIPT "' '" + path.string() + "' " + std::to_string(rounds);
-    std::string output;
-    if (!gSmoke) {
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-        char buffer[256];
-        while (pipe && fgets(buffer, sizeof buffer, pipe.get())) output += buffer;
-    }
-    const plat::Json node = plat::Json::parse(output, nullptr, false);
-    const bool nodeAnswered = !node.is_discarded() && node.contains("median");
+    const std::string nodeCommand = "node '" VELMORA_NODE_WALK_SCRIPT "' '" + path.string() + "' ";
+    const plat::Json node = gSmoke ? plat::Json() : runJsonCommand(nodeCommand + std::to_string(rounds));
+    const bool nodeAnswered = node.is_object();
     const double nodeTime = nodeAnswered ? node["median"].get<double>() : 0;
     const double nodeCpuTime = nodeAnswered ? node.value("cpuMedian", 0.0) : 0;
 
     const double mb = 1e6;
-    std::printf("hotspot file: %zu hotspots, %.1f MB (medians of %d runs; wall clock, then CPU time)\n",
-                count, fileSize / mb, rounds);
+    std::printf(
+        "hotspot file: %zu hotspots, %.1f MB\n  reads after the first (medians of %d in turn; wall clock, "
+        "then CPU time):\n",
+        count, fileSize / mb, rounds);
     std::printf("  program reader         : %8.2f ms %8.2f ms %6.0f MB/s\n", oursTime * 1e3,
                 oursCpuTime * 1e3, fileSize / oursTime / mb);
     std::printf("  simdjson On-Demand walk: %8.2f ms %8.2f ms %6.0f MB/s\n", walkTime * 1e3,
@@ -311,11 +342,37 @@ bool compareReaders(std::size_t count, int rounds) {
         std::printf("  node JSON.parse + walk : %8.2f ms %8.2f ms %6.0f MB/s (CPU time of all its threads)\n",
                     nodeTime * 1e3, nodeCpuTime * 1e3, fileSize / nodeTime / mb);
     else if (!gSmoke)
-        std::printf("  node did not answer: %s\n", output.c_str());
+        std::printf("  node did not answer\n");
     std::printf(
         "  program / walk: %.2f wall clock, %.2f CPU time; node / program: %.2f wall clock, %.2f CPU time\n",
         oursTime / walkTime, oursCpuTime / walkCpuTime, nodeAnswered ? nodeTime / oursTime : 0.0,
         nodeAnswered ? nodeCpuTime / oursCpuTime : 0.0);
+    // First reads: a fresh process each, ours and Node's in turn.
+    const std::string oursCommand =
+        "'" + fs::read_symlink("/proc/self/exe").string() + "' --first-read='" + path.string() + "'";
+    std::vector<double> oursFirstTimes, nodeFirstTimes;
+    const int firstRounds = gSmoke ? 1 : 7;
+    bool firstAnswered = true;
+    for (int i = 0; i < firstRounds; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const bool oursNow = (side == 0) == (i % 2 == 0);
+            if (!oursNow && gSmoke) continue;
+            const plat::Json first = runJsonCommand(oursNow ? oursCommand : nodeCommand + "1");
+            firstAnswered &=
+                first.is_object() && first.value("entries", -1LL) == static_cast<long long>(count);
+            if (first.is_object())
+                (oursNow ? oursFirstTimes : nodeFirstTimes).push_back(first["median"].get<double>());
+        }
+    }
+    const Spread oursFirstTime = spreadOf(oursFirstTimes);
+    const Spread nodeFirstTime = spreadOf(nodeFirstTimes);
+    std::printf("  first read, a fresh process each (min / median / max of %d):\n", firstRounds);
+    std::printf("    program reader       : %8.2f / %8.2f / %8.2f ms\n", oursFirstTime.min * 1e3,
+                oursFirstTime.median * 1e3, oursFirstTime.max * 1e3);
+    if (!gSmoke)
+        std::printf("    node JSON.parse + walk: %8.2f / %8.2f / %8.2f ms   node / program %.2f (medians)\n",
+                    nodeFirstTime.min * 1e3, nodeFirstTime.median * 1e3, nodeFirstTime.max * 1e3,
+                    oursFirstTime.median > 0 ? nodeFirstTime.median / oursFirstTime.median : 0.0);
     // The parsers grow with the largest file read so far and keep their buffers.
     static double oursKept = 0;
     static double walkKept = 0;
@@ -340,7 +397,10 @@ bool compareReaders(std::size_t count, int rounds) {
         met &= report("at most 1.3 x the simdjson walk (wall clock)", oursTime <= 1.3 * walkTime);
         met &= report("at most 1.3 x the simdjson walk (CPU time)", oursCpuTime <= 1.3 * walkCpuTime);
     }
+    met &= report("every first read in a fresh process has all entries", firstAnswered);
     met &= report("at least 5 x faster than node (wall clock)", nodeAnswered && nodeTime >= 5 * oursTime);
+    met &= report("first read at least 5 x faster than node's (medians)",
+                  !nodeFirstTimes.empty() && nodeFirstTime.median >= 5 * oursFirstTime.median);
     met &= report("peak heap of a read under 2.5 x the file", oursLater.heap < 2.5 * fileSize);
     return met;
 }
@@ -357,11 +417,9 @@ int compareAll(const std::vector<std::size_t>& counts) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Memory freed by one read serves the next, as in a long-running program, instead of going back
-    // to the system and faulting in again: on a virtual machine a page fault costs as much as parsing
-    // the page, which would make every figure a measure of the host.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    const std::string firstReadFlag = "--first-read=";
+    if (argc == 2 && std::string(argv[1]).rfind(firstReadFlag, 0) == 0)
+        return firstRead(std::string(argv[1]).substr(firstReadFlag.size()));
     benchFolder();
     const std::string flag = "--compare=";
     bool compare = true;

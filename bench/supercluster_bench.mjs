@@ -1,15 +1,28 @@
 // Times supercluster on the points the clustering benchmark wrote: load() once per round and
-// getClusters() for each viewport, in the same process. Prints one JSON line: medians in seconds and
-// the memory (heap and array buffers) the index keeps per point.
-// Usage: node --expose-gc supercluster_bench.mjs <supercluster folder> <points file> <rounds> <viewports JSON>
+// getClusters() for each viewport, in the same process. Its cluster radius follows our grid: at every
+// zoom it is the side of our grid cell there, in screen points (extent 256 makes the radius a screen
+// point of a 256-point tile, as on our map). Prints one JSON line: every load time and each viewport's
+// median in seconds, the clusters of each viewport and the memory (heap and array buffers) the index
+// keeps per point.
+// Usage: node --expose-gc supercluster_bench.mjs <supercluster folder> <points file> <rounds>
+//        <viewports JSON> <radius per zoom JSON>
 import fs from 'fs';
 import path from 'path';
 import {pathToFileURL} from 'url';
 
-const [dir, pointsFile, roundsText, viewportsText] = process.argv.slice(2);
+const [dir, pointsFile, roundsText, viewportsText, radiiText] = process.argv.slice(2);
 const {default: Supercluster} = await import(pathToFileURL(path.join(dir, 'node_modules', 'supercluster', 'index.js')));
 const rounds = Number(roundsText || 5);
 const viewports = JSON.parse(viewportsText);
+const radii = JSON.parse(radiiText);
+
+// supercluster takes one radius for all zooms and reads it afresh for each zoom it clusters.
+class MatchedSupercluster extends Supercluster {
+  _cluster(data, numItems, zoom, out) {
+    this.options.radius = radii[Math.min(zoom, radii.length - 1)];
+    return super._cluster(data, numItems, zoom, out);
+  }
+}
 
 const bytes = fs.readFileSync(pointsFile);
 const coords = new Float64Array(bytes.buffer, bytes.byteOffset, bytes.length / 8);
@@ -25,8 +38,9 @@ function seconds(start) {
   return Number(process.hrtime.bigint() - start) / 1e9;
 }
 
+// One load untimed first: every block of the benchmark starts a fresh Node, and its compiler warms up.
+let index = new MatchedSupercluster({radius: radii[0], extent: 256, maxZoom: 16}).load(points);
 const loads = [];
-let index = null;
 let heapPerPoint = 0;
 for (let r = 0; r < rounds; ++r) {
   index = null;
@@ -34,7 +48,7 @@ for (let r = 0; r < rounds; ++r) {
   const usage = () => { const m = process.memoryUsage(); return m.heapUsed + m.external; };
   const before = usage();
   const start = process.hrtime.bigint();
-  index = new Supercluster({radius: 40, maxZoom: 16}).load(points);
+  index = new MatchedSupercluster({radius: radii[0], extent: 256, maxZoom: 16}).load(points);
   loads.push(seconds(start));
   global.gc && global.gc();
   heapPerPoint = (usage() - before) / points.length;
@@ -55,4 +69,4 @@ for (const v of viewports) {
   }
   queries.push({zoom: v.zoom, median: median(times), clusters});
 }
-console.log(JSON.stringify({load: median(loads), heapPerPoint, queries, points: points.length}));
+console.log(JSON.stringify({loads, heapPerPoint, queries, points: points.length}));

@@ -1,9 +1,11 @@
 // One frame of the main screen at scale 2, as the window draws it: the application launched with its
 // delegate against the simulator (in process) on a manual clock until the launch flow is over, then
-// every visible window laid out and drawn into the kept bitmap; and the check, made on every turn of
-// the window's loop, whether a frame is due.
+// every visible window laid out and drawn into the kept bitmap; the first of those frames (the main
+// screen never drawn before, its bitmap made) is reported as first_frame_ms. And the check, made on
+// every turn of the window's loop, whether a frame is due.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,6 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+double gFirstFrameMs = 0;
 
 plat::ScreenFrames& mainScreen() {
     static plat::ScreenFrames* frames = [] {
@@ -43,8 +47,11 @@ plat::ScreenFrames& mainScreen() {
             loop.runFor(plat::Seconds(0.1));
             loop.runUntilIdle(plat::Seconds(10));
         }
+        const auto start = std::chrono::steady_clock::now();
         auto* made = new plat::ScreenFrames(2);
         made->draw();
+        gFirstFrameMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         return made;
     }();
     return *frames;
@@ -53,6 +60,7 @@ plat::ScreenFrames& mainScreen() {
 void DrawOneFrameOfTheMainScreen(benchmark::State& state) {
     auto& frames = mainScreen();
     for (auto _ : state) frames.draw();
+    state.counters["first_frame_ms"] = gFirstFrameMs;
 }
 BENCHMARK(DrawOneFrameOfTheMainScreen)->Unit(benchmark::kMillisecond);
 

@@ -77,19 +77,19 @@ TBBoundingBox VLMCoordinateQuadTree::cityHotspotArea() {
 void VLMCoordinateQuadTree::buildTreeWithEntities(std::shared_ptr<const VLMWiFiInfoList> entities) {
     if (!entities || entities->empty()) return;
     freeTree();
-    auto tree = std::make_shared<const Tree>(std::move(entities), cityHotspotArea());
-    std::lock_guard lock(mutex_);
-    tree_ = std::move(tree);
+    setTree(std::make_shared<const Tree>(std::move(entities), cityHotspotArea()));
+}
+
+void VLMCoordinateQuadTree::setTree(std::shared_ptr<const Tree> tree) {
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(tree_, tree);
+    }
+    // The old tree goes here, outside the lock, unless a pass still holds it: then when that pass ends.
 }
 
 void VLMCoordinateQuadTree::freeTree() {
-    std::shared_ptr<const Tree> dropped;
-    {
-        std::lock_guard lock(mutex_);
-        dropped = std::move(tree_);
-        tree_.reset();
-    }
-    // A pass that still holds the tree releases it when it ends.
+    setTree(nullptr);
 }
 
 const quadTreeNode* VLMCoordinateQuadTree::root() const {

@@ -10,8 +10,6 @@
 #include "module/resources/VLMWiFiInfo.h"
 #include "platform/ui/MapGeometry.h"
 
-using VLMWiFiInfoList = std::vector<VLMWiFiInfo>;
-
 // One quad tree of hotspots over the city's hotspot area, and the grid clustering of a visible
 // rectangle. Rebuilt and freed on the main thread while clustering passes read it on others: a pass
 // holds the tree it started with (nodes and entries), and a tree is released when its last holder
@@ -52,6 +50,8 @@ public:
 
     // An empty list keeps the current tree.
     void buildTreeWithEntities(std::shared_ptr<const VLMWiFiInfoList> entities);
+    // Puts a tree built elsewhere in place of the current one (null frees it), under the same hand-over.
+    void setTree(std::shared_ptr<const Tree> tree);
     void freeTree();
     TBClusterAnnotationList clusteredAnnotationsWithinMapRect(const plat::MapRect& rect,
                                                               double zoomScale) const;

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/WeakSelf.h"
 
 VLMHotspotLocationManager& VLMHotspotLocationManager::sharedManager() {
     return plat::sharedInstance<VLMHotspotLocationManager>();
@@ -11,10 +12,7 @@ VLMHotspotLocationManager& VLMHotspotLocationManager::sharedManager() {
 void VLMHotspotLocationManager::startUpdateLocationWithDelegate(
     const std::weak_ptr<VLMHotspotLocationManagerDelegate>& newDelegate) {
     ASSERT_MAIN_THREAD();
-    if (!fix_->start([weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->fixDidEnd();
-        }))
-        return;
+    if (!fix_->start(plat::bindWeak(this, &VLMHotspotLocationManager::fixDidEnd))) return;
     delegate = newDelegate;
 }
 

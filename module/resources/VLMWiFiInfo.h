@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Json.h"
 
@@ -17,3 +18,5 @@ struct VLMWiFiInfo {
 
     bool operator==(const VLMWiFiInfo&) const = default;
 };
+
+using VLMWiFiInfoList = std::vector<VLMWiFiInfo>;

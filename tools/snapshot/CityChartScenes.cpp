@@ -53,7 +53,7 @@ bool trend(LiveWorld& live, const std::string& path, VLMCityScreen which,
     vlm_pushCityScreen(container, which);
     if (!live.waitFor(loaded)) return false;
     live.run(plat::Seconds(1));
-    live.waitFor([] { return false; });
+    live.settle();
     live.window->layoutIfNeeded();
     plat::renderView(*live.window);  // the charts' first pass places the labels under them
     return plat::writeSnapshotPNG(*live.window, path);

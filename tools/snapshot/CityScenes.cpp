@@ -81,7 +81,7 @@ bool dashboard(LiveWorld& live, const std::string& path, int tile) {
     });
     if (!loaded) return false;
     live.run(plat::Seconds(1));
-    live.waitFor([] { return false; });
+    live.settle();
     if (tile >= 0) {
         page->didSelectItemAtIndexPath(*page->collectionView, plat::IndexPath::forItem(tile, 1));
         live.run(plat::Seconds(2));

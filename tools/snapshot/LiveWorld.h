@@ -44,6 +44,8 @@ struct LiveWorld {
     bool waitFor(const std::function<bool()>& predicate) {
         return plat::RunLoop::main().runUntil(predicate, std::chrono::seconds(10));
     }
+    // Until every transfer and worker task started has delivered and nothing is due on the clock.
+    bool settle() { return plat::RunLoop::main().runUntilIdle(std::chrono::seconds(10)); }
     void run(plat::Seconds duration) { plat::RunLoop::main().runFor(duration); }
 
     std::string home;

@@ -194,7 +194,7 @@ bool logViewer(LiveWorld& live, const std::string& path) {
     tab.hub->presentViewController(
         std::make_shared<plat::NavigationController>(std::make_shared<VLMLogViewController>()), false);
     live.window->layoutIfNeeded();
-    live.waitFor([] { return false; });
+    live.settle();
     live.window->layoutIfNeeded();
     return write(live, path);
 }

@@ -35,7 +35,7 @@ std::shared_ptr<VLMDrovankTourViewController> openGuide(LiveWorld& live,
                !getter.historyArray.empty();
     });
     if (!loaded) return nullptr;
-    live.waitFor([] { return false; });
+    live.settle();
     live.run(plat::Seconds(2));
     live.window->layoutIfNeeded();
     return guide;
@@ -62,10 +62,10 @@ bool hotelItem(LiveWorld& live, const std::string& path) {
     live.run(plat::Seconds(1));
     live.window->layoutIfNeeded();
     // The description and its picture.
-    live.waitFor([] { return false; });
+    live.settle();
     live.run(plat::Seconds(1));
     live.window->layoutIfNeeded();
-    live.waitFor([] { return false; });
+    live.settle();
     live.window->layoutIfNeeded();
     return plat::writeSnapshotPNG(*live.window, path);
 }

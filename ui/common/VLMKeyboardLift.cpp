@@ -1,8 +1,5 @@
 #include "ui/common/VLMKeyboardLift.h"
 
-#include <memory>
-#include <utility>
-
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/View.h"
@@ -32,18 +29,13 @@ void VLMKeyboardLift::restore(plat::View& view) {
     animateTo(view, y);
 }
 
-plat::Subscription VLMKeyboardLift::observeKeyboard(std::function<void(const plat::Json&)> willShow,
-                                                    std::function<void(const plat::Json&)> willHide) {
+void VLMKeyboardLift::observeKeyboard(KeyboardHandler willShow, KeyboardHandler willHide) {
     auto& center = plat::NotificationCenter::defaultCenter();
-    auto both = std::make_shared<std::pair<plat::Subscription, plat::Subscription>>(
-        center.addObserver(
-            plat::kKeyboardWillShowNotification,
-            [willShow = std::move(willShow)](const plat::Notification& n) { willShow(n.userInfo); }),
-        center.addObserver(
-            plat::kKeyboardWillHideNotification,
-            [willHide = std::move(willHide)](const plat::Notification& n) { willHide(n.userInfo); }));
-    return plat::Subscription([both] {
-        both->first.reset();
-        both->second.reset();
-    });
+    willShow_ = center.addObserver(plat::kKeyboardWillShowNotification, std::move(willShow));
+    willHide_ = center.addObserver(plat::kKeyboardWillHideNotification, std::move(willHide));
+}
+
+void VLMKeyboardLift::stopObservingKeyboard() {
+    willShow_.reset();
+    willHide_.reset();
 }

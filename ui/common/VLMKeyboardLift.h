@@ -3,12 +3,12 @@
 #include <functional>
 #include <optional>
 
-#include "platform/core/Json.h"
 #include "platform/core/Observation.h"
 
 namespace plat {
 class View;
-}
+struct Notification;
+}  // namespace plat
 
 // Lifts a screen's view out of the keyboard's way and puts it back where it rested, which is below
 // the navigation bar when the bar is opaque. While lifted, a second lift does nothing.
@@ -20,11 +20,15 @@ public:
     void move(plat::View& view, double dy);
     void restore(plat::View& view);
 
-    // Hears the keyboard's will-show and will-hide notifications (their user info) until the
-    // subscription is dropped.
-    static plat::Subscription observeKeyboard(std::function<void(const plat::Json& userInfo)> willShow,
-                                              std::function<void(const plat::Json& userInfo)> willHide);
+    // Hands the keyboard's will-show and will-hide notifications to the screen until
+    // stopObservingKeyboard() or the lift's end.
+    //     lift_.observeKeyboard(plat::bindWeak(this, &Screen::keyboardWillShow),
+    //                           plat::bindWeak(this, &Screen::keyboardWillHide));
+    using KeyboardHandler = std::function<void(const plat::Notification&)>;
+    void observeKeyboard(KeyboardHandler willShow, KeyboardHandler willHide);
+    void stopObservingKeyboard();
 
 private:
     std::optional<double> restingY_;
+    plat::Subscription willShow_, willHide_;
 };

@@ -165,9 +165,8 @@ void VLMConnectionViewController::configureData() {
 
 void VLMConnectionViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
-    keyboard_ = VLMKeyboardLift::observeKeyboard(
-        plat::bindWeak(this, &VLMConnectionViewController::keyboardWillShow),
-        plat::bindWeak(this, &VLMConnectionViewController::keyboardWillHide));
+    lift_.observeKeyboard(plat::bindWeak(this, &VLMConnectionViewController::keyboardWillShow),
+                          plat::bindWeak(this, &VLMConnectionViewController::keyboardWillHide));
 }
 
 void VLMConnectionViewController::viewDidAppear(bool animated) {
@@ -178,7 +177,7 @@ void VLMConnectionViewController::viewDidAppear(bool animated) {
 
 void VLMConnectionViewController::viewWillDisappear(bool animated) {
     plat::ViewController::viewWillDisappear(animated);
-    keyboard_.reset();
+    lift_.stopObservingKeyboard();
     stopCountdown();
 }
 
@@ -193,7 +192,8 @@ void VLMConnectionViewController::dismissKeyboard() {
 
 // ---- keyboard avoidance
 
-void VLMConnectionViewController::keyboardWillShow(const plat::Json& userInfo) {
+void VLMConnectionViewController::keyboardWillShow(const plat::Notification& notification) {
+    const plat::Json& userInfo = notification.userInfo;
     auto window = view()->window();
     const auto end = userInfo.is_object() && userInfo.contains(plat::kKeyboardFrameEndUserInfoKey)
                          ? plat::rectFromJson(userInfo[plat::kKeyboardFrameEndUserInfoKey])
@@ -207,7 +207,7 @@ void VLMConnectionViewController::keyboardWillShow(const plat::Json& userInfo) {
     if (bottom > height - keyboard) moveViewUp(keyboard + bottom - height);
 }
 
-void VLMConnectionViewController::keyboardWillHide(const plat::Json&) {
+void VLMConnectionViewController::keyboardWillHide(const plat::Notification&) {
     restoreView();
 }
 

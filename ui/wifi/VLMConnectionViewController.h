@@ -6,8 +6,7 @@
 
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMLoginFlow.h"
-#include "platform/core/Json.h"
-#include "platform/core/Observation.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Indicators.h"
@@ -40,8 +39,8 @@ public:
     bool textFieldShouldReturn(plat::TextField& textField) override;
     void dismissKeyboard();
 
-    void keyboardWillShow(const plat::Json& userInfo);
-    void keyboardWillHide(const plat::Json& userInfo);
+    void keyboardWillShow(const plat::Notification& notification);
+    void keyboardWillHide(const plat::Notification& notification);
     void moveViewUp(double distance);
     void restoreView();
 
@@ -100,6 +99,5 @@ private:
     void loginEndedWithError(const std::string& text, bool tellDelegate);
 
     std::shared_ptr<VLMLoginFlow> loginFlow_;
-    plat::Subscription keyboard_;
     VLMKeyboardLift lift_;
 };

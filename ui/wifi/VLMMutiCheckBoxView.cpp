@@ -26,9 +26,8 @@ void VLMMutiCheckBoxView::build(const std::vector<std::string>& texts) {
         box->setTextColor(paletteDarkTextColor());
         addSubview(box);
         checkboxes.push_back(box);
-        box->addStateChangedTarget(weak, [weak](CheckBoxView& changed) {
-            if (auto self = weak.lock()) self->checkBoxViewChangedState(changed);
-        });
+        box->addStateChangedTarget(weak,
+                                   plat::bindWeak(weak, &VLMMutiCheckBoxView::checkBoxViewChangedState));
         if (i % 2 == 0) {
             x = half;
         } else {

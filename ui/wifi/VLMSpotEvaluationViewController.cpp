@@ -42,6 +42,13 @@ plat::Rect withX(const plat::Rect& r, double x) {
     return {x, r.y(), r.width(), r.height()};
 }
 
+// The cell made for `index`, as its own type; null before the cells are made.
+template <class Cell>
+std::shared_ptr<Cell> cellAt(const std::vector<std::shared_ptr<VLMSETableViewCell>>& cells,
+                             std::size_t index) {
+    return index < cells.size() ? std::dynamic_pointer_cast<Cell>(cells[index]) : nullptr;
+}
+
 // The body as it may go to the log: the person's own words stay out of it.
 plat::Json loggable(const plat::Json& body) {
     plat::Json copy = body;
@@ -62,22 +69,13 @@ void VLMSpotEvaluationViewController::viewDidLoad() {
 
 void VLMSpotEvaluationViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
-    auto& center = plat::NotificationCenter::defaultCenter();
-    auto weak = plat::weakSelf(this);
-    keyboardShow_ =
-        center.addObserver(plat::kKeyboardWillShowNotification, [weak](const plat::Notification& n) {
-            if (auto screen = weak.lock()) screen->keyboardWillShow(n);
-        });
-    keyboardHide_ =
-        center.addObserver(plat::kKeyboardWillHideNotification, [weak](const plat::Notification& n) {
-            if (auto screen = weak.lock()) screen->keyboardWillHide(n);
-        });
+    lift_.observeKeyboard(plat::bindWeak(this, &VLMSpotEvaluationViewController::keyboardWillShow),
+                          plat::bindWeak(this, &VLMSpotEvaluationViewController::keyboardWillHide));
 }
 
 void VLMSpotEvaluationViewController::viewWillDisappear(bool animated) {
     plat::ViewController::viewWillDisappear(animated);
-    keyboardShow_.reset();
-    keyboardHide_.reset();
+    lift_.stopObservingKeyboard();
 }
 
 void VLMSpotEvaluationViewController::viewDidAppear(bool animated) {
@@ -132,17 +130,8 @@ void VLMSpotEvaluationViewController::initLeftBgView() {
     leftBgView->addSubview(tableView);
     initAllCells();
 
-    const plat::Rect table = tableView->frame();
-    leftCancelButton = plat::Button::make();
-    leftCancelButton->setFrame(
-        {table.maxX() - kCloseSize, table.minY() - kCloseSize, kCloseSize, kCloseSize});
-    leftCancelButton->setBackgroundColor(paletteClearColor());
-    leftCancelButton->setBackgroundImage(plat::Image::named("icon_pop_close"), plat::ControlStateNormal);
-    leftCancelButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->leftCancelAction();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    leftCancelButton =
+        makeCloseButton(tableView->frame(), &VLMSpotEvaluationViewController::leftCancelAction);
     leftBgView->addSubview(leftCancelButton);
     leftBgView->setAlpha(0);
 }
@@ -169,7 +158,6 @@ void VLMSpotEvaluationViewController::initAllCells() {
     allCellsArray.reserve(6);
     showCellsArray.reserve(6);
     auto take = [&](const char* identifier) { return tableView->dequeueReusableCell(identifier); };
-    auto weak = plat::weakSelf(this);
 
     auto title = std::dynamic_pointer_cast<VLMSETitleTableViewCell>(take("VLMSETitleTableViewCell"));
     title->loadData();
@@ -178,11 +166,7 @@ void VLMSpotEvaluationViewController::initAllCells() {
 
     auto message = std::dynamic_pointer_cast<VLMSEMessageTableViewCell>(take("VLMSEMessageTableViewCell"));
     message->loadData();
-    message->mapButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->showMapAction();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    onTouchUp(*message->mapButton, &VLMSpotEvaluationViewController::showMapAction);
     allCellsArray.push_back(message);
     showCellsArray.push_back(message);
 
@@ -203,44 +187,30 @@ void VLMSpotEvaluationViewController::initAllCells() {
 
     auto commit = std::dynamic_pointer_cast<VLMSEButtonTableViewCell>(take("VLMSEButtonTableViewCell"));
     commit->updateData();
-    commit->commitButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->commitButtonAction();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    onTouchUp(*commit->commitButton, &VLMSpotEvaluationViewController::commitButtonAction);
     allCellsArray.push_back(commit);
     showCellsArray.push_back(commit);
     tableView->reloadData();
 }
 
 std::shared_ptr<VLMSEStarsTableViewCell> VLMSpotEvaluationViewController::starsCell() const {
-    return allCellsArray.size() > CellStars
-               ? std::dynamic_pointer_cast<VLMSEStarsTableViewCell>(allCellsArray[CellStars])
-               : nullptr;
+    return cellAt<VLMSEStarsTableViewCell>(allCellsArray, CellStars);
 }
 
 std::shared_ptr<VLMSECheckBoxTableViewCell> VLMSpotEvaluationViewController::reasonsCell() const {
-    return allCellsArray.size() > CellReasons
-               ? std::dynamic_pointer_cast<VLMSECheckBoxTableViewCell>(allCellsArray[CellReasons])
-               : nullptr;
+    return cellAt<VLMSECheckBoxTableViewCell>(allCellsArray, CellReasons);
 }
 
 std::shared_ptr<VLMSECommentTableViewCell> VLMSpotEvaluationViewController::commentCell() const {
-    return allCellsArray.size() > CellComment
-               ? std::dynamic_pointer_cast<VLMSECommentTableViewCell>(allCellsArray[CellComment])
-               : nullptr;
+    return cellAt<VLMSECommentTableViewCell>(allCellsArray, CellComment);
 }
 
 std::shared_ptr<VLMSEButtonTableViewCell> VLMSpotEvaluationViewController::commitCell() const {
-    return allCellsArray.size() > CellCommit
-               ? std::dynamic_pointer_cast<VLMSEButtonTableViewCell>(allCellsArray[CellCommit])
-               : nullptr;
+    return cellAt<VLMSEButtonTableViewCell>(allCellsArray, CellCommit);
 }
 
 std::shared_ptr<VLMSEMessageTableViewCell> VLMSpotEvaluationViewController::messageCell() const {
-    return allCellsArray.size() > CellMessage
-               ? std::dynamic_pointer_cast<VLMSEMessageTableViewCell>(allCellsArray[CellMessage])
-               : nullptr;
+    return cellAt<VLMSEMessageTableViewCell>(allCellsArray, CellMessage);
 }
 
 // ---- rows
@@ -251,22 +221,22 @@ double VLMSpotEvaluationViewController::getTableViewHeight() const {
     return height;
 }
 
-double VLMSpotEvaluationViewController::insertRows(std::int64_t kind) {
+double VLMSpotEvaluationViewController::insertRows(RowKind kind) {
     using plat::IndexPath;
     using plat::TableViewRowAnimation;
     auto at = [&](std::size_t row, std::size_t cell) {
         showCellsArray.insert(showCellsArray.begin() + static_cast<std::ptrdiff_t>(row), allCellsArray[cell]);
     };
     switch (kind) {
-        case RowsReasons:
+        case RowKind::Reasons:
             at(3, CellReasons);
             tableView->insertRowsAtIndexPaths({IndexPath::forRow(3, 0)}, TableViewRowAnimation::Top);
             break;
-        case RowsComment:
+        case RowKind::Comment:
             at(4, CellComment);
             tableView->insertRowsAtIndexPaths({IndexPath::forRow(4, 0)}, TableViewRowAnimation::Bottom);
             break;
-        case RowsBoth:
+        case RowKind::Both:
             at(3, CellReasons);
             at(4, CellComment);
             tableView->insertRowsAtIndexPaths({IndexPath::forRow(3, 0), IndexPath::forRow(4, 0)},
@@ -278,7 +248,7 @@ double VLMSpotEvaluationViewController::insertRows(std::int64_t kind) {
     return getTableViewHeight();
 }
 
-double VLMSpotEvaluationViewController::deleteRows(std::int64_t kind) {
+double VLMSpotEvaluationViewController::deleteRows(RowKind kind) {
     using plat::IndexPath;
     using plat::TableViewRowAnimation;
     auto erase = [&](std::size_t row, std::size_t count) {
@@ -288,15 +258,15 @@ double VLMSpotEvaluationViewController::deleteRows(std::int64_t kind) {
         return true;
     };
     switch (kind) {
-        case RowsReasons:
+        case RowKind::Reasons:
             if (erase(3, 1))
                 tableView->deleteRowsAtIndexPaths({IndexPath::forRow(3, 0)}, TableViewRowAnimation::Top);
             break;
-        case RowsComment:
+        case RowKind::Comment:
             if (erase(4, 1))
                 tableView->deleteRowsAtIndexPaths({IndexPath::forRow(4, 0)}, TableViewRowAnimation::Bottom);
             break;
-        case RowsBoth:
+        case RowKind::Both:
             if (erase(3, 2))
                 tableView->deleteRowsAtIndexPaths({IndexPath::forRow(3, 0), IndexPath::forRow(4, 0)},
                                                   TableViewRowAnimation::Top);
@@ -337,11 +307,11 @@ std::shared_ptr<plat::TableViewCell> VLMSpotEvaluationViewController::cellForRow
 void VLMSpotEvaluationViewController::didChangedRate(double rate) {
     if (rate <= 3.0 && style == 0) {
         style = 1;
-        const double height = insertRows(showComplain ? RowsBoth : RowsReasons);
+        const double height = insertRows(showComplain ? RowKind::Both : RowKind::Reasons);
         animateTableHeight(height, 0.3, 0.1, 1.0, 1.0);
     } else if (rate > 3.0 && style == 1) {
         style = 0;
-        const double height = deleteRows(showComplain ? RowsBoth : RowsReasons);
+        const double height = deleteRows(showComplain ? RowKind::Both : RowKind::Reasons);
         animateTableHeight(height, 0.3, 0, 0.8, 0.8);
     }
 }
@@ -353,7 +323,7 @@ void VLMSpotEvaluationViewController::didChangedOtherStatus(bool checked) {
         // A second "其他" from the service reports too; the comment row shows once.
         if (showComplain) return;
         showComplain = true;
-        const double height = insertRows(RowsComment);
+        const double height = insertRows(RowKind::Comment);
         comment->commentView->userInteractionEnabled = true;
         animateTableHeight(height, 0.6, 0, 0.8, 0.8);
     } else {
@@ -361,7 +331,7 @@ void VLMSpotEvaluationViewController::didChangedOtherStatus(bool checked) {
         view()->endEditing(true);
         comment->commentView->userInteractionEnabled = false;
         showComplain = false;
-        const double height = deleteRows(RowsComment);
+        const double height = deleteRows(RowKind::Comment);
         animateTableHeight(height, 0.3, 0, 0.8, 0.8);
     }
 }
@@ -562,19 +532,29 @@ void VLMSpotEvaluationViewController::initRightBgView() {
     mapView->setClipsToBounds(true);
     rightBgView->addSubview(mapView);
 
-    auto weak = plat::weakSelf(this);
-    rightCancelButton = plat::Button::make();
-    rightCancelButton->setFrame(
-        {frame.maxX() - kCloseSize, frame.minY() - kCloseSize, kCloseSize, kCloseSize});
-    rightCancelButton->setBackgroundColor(paletteClearColor());
-    rightCancelButton->setBackgroundImage(plat::Image::named("icon_pop_close"), plat::ControlStateNormal);
-    rightCancelButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->rightCancelAction();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    rightCancelButton = makeCloseButton(frame, &VLMSpotEvaluationViewController::rightCancelAction);
     rightBgView->addSubview(rightCancelButton);
     rightBgView->setAlpha(0);
+}
+
+void VLMSpotEvaluationViewController::onTouchUp(plat::Control& control, Action action) {
+    auto weak = plat::weakSelf(this);
+    control.addTarget(
+        [weak, action](plat::Control&) {
+            if (auto screen = weak.lock()) (screen.get()->*action)();
+        },
+        plat::ControlEventTouchUpInside, weak);
+}
+
+// The close button on the top-right corner of a panel.
+std::shared_ptr<plat::Button> VLMSpotEvaluationViewController::makeCloseButton(const plat::Rect& panel,
+                                                                               Action action) {
+    auto button = plat::Button::make();
+    button->setFrame({panel.maxX() - kCloseSize, panel.minY() - kCloseSize, kCloseSize, kCloseSize});
+    button->setBackgroundColor(paletteClearColor());
+    button->setBackgroundImage(plat::Image::named("icon_pop_close"), plat::ControlStateNormal);
+    onTouchUp(*button, action);
+    return button;
 }
 
 std::shared_ptr<plat::View> VLMSpotEvaluationViewController::makeSiteMap(const plat::Rect& frame,

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/core/Json.h"
-#include "platform/core/Observation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/MapView.h"
@@ -44,7 +43,7 @@ public:
     static constexpr double kKeyboardClearance = 60;
     static constexpr const char* kTooLongMessage = "您已输入140个字,超过字数上限";
     // Row kinds of insertRows and deleteRows.
-    enum RowKind : std::int64_t { RowsReasons = 0, RowsComment = 1, RowsBoth = 2 };
+    enum class RowKind : std::int64_t { Reasons = 0, Comment = 1, Both = 2 };
     // Cell indexes in allCellsArray.
     enum CellIndex : std::size_t { CellTitle, CellMessage, CellStars, CellReasons, CellComment, CellCommit };
 
@@ -64,8 +63,8 @@ public:
     void commitData(const plat::Json& body, bool notBotherMe);
     void commitSuccess();
     void commitFailure();
-    double insertRows(std::int64_t kind);
-    double deleteRows(std::int64_t kind);
+    double insertRows(RowKind kind);
+    double deleteRows(RowKind kind);
     double getTableViewHeight() const;
 
     double heightForRowAtIndexPath(plat::TableView& tableView, const plat::IndexPath& indexPath) override;
@@ -107,11 +106,14 @@ public:
     std::shared_ptr<VLMSEMessageTableViewCell> messageCell() const;
 
 private:
+    using Action = void (VLMSpotEvaluationViewController::*)();
     std::shared_ptr<VLMSpotEvaluationViewController> self();
+    // `action` on a touch up inside `control`, while the screen lives.
+    void onTouchUp(plat::Control& control, Action action);
+    std::shared_ptr<plat::Button> makeCloseButton(const plat::Rect& panel, Action action);
     void animateTableHeight(double height, double duration, double delay, double damping, double velocity);
     std::shared_ptr<plat::View> makeSiteMap(const plat::Rect& frame, double latitude, double longitude,
                                             const std::string& name);
 
-    plat::Subscription keyboardShow_, keyboardHide_;
     VLMKeyboardLift lift_;
 };

@@ -1,16 +1,12 @@
 #include "ui/wifi/VLMWifiListViewController.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "module/statistics/TLStatistics.h"
-#include "platform/core/DispatchQueue.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/system/Application.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/MapGeometry.h"
 #include "platform/ui/MapView.h"
 #include "ui/common/Palette.h"
 #include "ui/common/VLMBackgroundedTableViewController.h"
@@ -39,13 +35,7 @@ void VLMWifiListViewController::viewDidLoad() {
 
 void VLMWifiListViewController::viewDidAppear(bool animated) {
     plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
     updateData();
-}
-
-void VLMWifiListViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMWifiListViewController::updateData() {
@@ -57,34 +47,16 @@ void VLMWifiListViewController::updateData() {
     }
     if (noLocationLabel) noLocationLabel->setHidden(true);
     const plat::LocationCoordinate user = container->userLocation->coordinate();
-    auto snapshot = entities;
-    if (!snapshot) return;
-    const std::uint64_t computation = ++computation_;
-    std::weak_ptr<VLMWifiListViewController> weak = plat::weakSelf(this);
-    plat::DispatchQueue::global()->async([weak, user, snapshot, computation] {
-        const plat::MapPoint here = plat::mapPointForCoordinate(user);
-        std::vector<std::pair<std::size_t, double>> kept;
-        for (std::size_t i = 0; i < snapshot->size(); ++i) {
-            const VLMWiFiInfo& entry = (*snapshot)[i];
-            const double meters = plat::metersBetweenMapPoints(
-                here, plat::mapPointForCoordinate({entry.latitude, entry.longitude}));
-            if (meters <= kNearbyDistance) kept.emplace_back(i, meters);
-        }
-        std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-        plat::dispatchMain([weak, snapshot, kept = std::move(kept), computation] {
-            auto self = weak.lock();
-            // A later computation (a newer fix or list) wins.
-            if (!self || computation != self->computation_) return;
-            std::vector<VLMWiFiInfo> list;
-            list.reserve(kept.size());
-            for (const auto& [index, meters] : kept) {
-                list.push_back((*snapshot)[index]);
-                list.back().distance = meters;
-            }
-            self->nearest = std::move(list);
-            if (self->tableview) self->tableview->reloadData();
-        });
-    });
+    if (!entities || !hotspots) return;
+    hotspots->nearestEntries(entities, user, kNearbyDistance,
+                             plat::bindWeak(this, &VLMWifiListViewController::showNearest));
+}
+
+void VLMWifiListViewController::showNearest(plat::Expected<VLMWiFiInfoList> list) {
+    // Nothing when a later computation (a newer fix or list) has begun.
+    if (!list) return;
+    nearest = std::move(*list);
+    if (tableview) tableview->reloadData();
 }
 
 int VLMWifiListViewController::numberOfRowsInSection(plat::TableView&, int) {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "module/hotspots/VLMCoordinateQuadTree.h"
+#include "module/hotspots/VLMHotspotIndex.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -21,9 +20,10 @@ public:
     static constexpr double kNearbyDistance = 1500.0;
     static constexpr const char* kPageName = "NearestHotspotView";
 
+    VLMWifiListViewController() { setPageName(kPageName); }
+
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void updateData();
     int numberOfRowsInSection(plat::TableView& tableView, int section) override;
     std::shared_ptr<plat::TableViewCell> cellForRowAtIndexPath(plat::TableView& tableView,
@@ -41,7 +41,9 @@ public:
     std::shared_ptr<const VLMWiFiInfoList> entities;
     std::vector<VLMWiFiInfo> nearest;
     std::weak_ptr<VLMWifiLocationViewController> wifiViewController;
+    // The finder's hotspot index, which measures the distances.
+    std::shared_ptr<VLMHotspotIndex> hotspots;
 
 private:
-    std::uint64_t computation_ = 0;
+    void showNearest(plat::Expected<VLMWiFiInfoList> list);
 };

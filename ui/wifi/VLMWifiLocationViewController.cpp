@@ -13,22 +13,18 @@
 void VLMWifiLocationViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     auto self = plat::sharedSelf(this);
-    std::weak_ptr<VLMWifiLocationViewController> weak = self;
-
     segmentControl = vlm_makeSegmentTitleView(
         *this, plat::localized("hot_map"), plat::localized("nearby_hot"),
-        [weak](plat::Control& sender) {
-            if (auto s = weak.lock()) s->onSegValueChanged(sender);
-        },
-        self);
+        plat::bindWeak(this, &VLMWifiLocationViewController::onSegValueChanged), self);
 
     mapViewController = std::make_shared<VLMWifiMapViewController>();
     listViewController = std::make_shared<VLMWifiListViewController>();
     mapViewController->wifiViewController = self;
     listViewController->wifiViewController = self;
+    listViewController->hotspots = mapViewController->quadTree;
     vlm_showChildPage(*this, mapViewController);
 
-    VLMResourceManager::sharedManager().retrieveWifiInfoFromLocalStorage([weak](auto list) {
+    mapViewController->quadTree->loadStoredHotspots([weak = plat::weakSelf(this)](auto list) {
         auto s = weak.lock();
         if (!s) return;
         if (!list) {
@@ -36,17 +32,18 @@ void VLMWifiLocationViewController::viewDidLoad() {
             return;
         }
         s->giveEntities(std::move(*list));
-        VLMResourceManager::sharedManager().checkWifiUpdate([weak](bool needsUpdate) {
-            auto s = weak.lock();
-            if (s && needsUpdate) s->offerDownload("hot_data_can_update", "update_hot_data_message");
-        });
+        VLMResourceManager::sharedManager().checkWifiUpdate(
+            plat::bindWeak(weak, &VLMWifiLocationViewController::offerUpdate));
     });
 }
 
-void VLMWifiLocationViewController::giveEntities(std::vector<VLMWiFiInfo> list) {
-    auto shared = std::make_shared<const VLMWiFiInfoList>(std::move(list));
-    mapViewController->setEntities(shared);
-    listViewController->entities = shared;
+void VLMWifiLocationViewController::giveEntities(std::shared_ptr<const VLMWiFiInfoList> list) {
+    mapViewController->setEntities(list);
+    listViewController->entities = std::move(list);
+}
+
+void VLMWifiLocationViewController::offerUpdate(bool needsUpdate) {
+    if (needsUpdate) offerDownload("hot_data_can_update", "update_hot_data_message");
 }
 
 void VLMWifiLocationViewController::offerDownload(const char* title, const char* message) {
@@ -76,18 +73,17 @@ void VLMWifiLocationViewController::showMapView() {
 void VLMWifiLocationViewController::clickedButtonAtIndex(plat::AlertView& alertView, int buttonIndex) {
     if (buttonIndex != alertView.firstOtherButtonIndex()) return;
     startIndicator();
-    std::weak_ptr<VLMWifiLocationViewController> weak = plat::weakSelf(this);
-    VLMResourceManager::sharedManager().downloadWifiInfo([weak](bool success, bool, bool) {
-        auto s = weak.lock();
-        if (!s) return;
-        s->stopIndicator();
-        if (success) s->updateData();
-    });
+    VLMResourceManager::sharedManager().downloadWifiInfo(
+        plat::bindWeak(this, &VLMWifiLocationViewController::downloadDidEnd));
+}
+
+void VLMWifiLocationViewController::downloadDidEnd(bool success, bool, bool) {
+    stopIndicator();
+    if (success) updateData();
 }
 
 void VLMWifiLocationViewController::updateData() {
-    std::weak_ptr<VLMWifiLocationViewController> weak = plat::weakSelf(this);
-    VLMResourceManager::sharedManager().retrieveWifiInfoFromLocalStorage([weak](auto list) {
+    mapViewController->quadTree->loadStoredHotspots([weak = plat::weakSelf(this)](auto list) {
         auto s = weak.lock();
         if (s && list) s->giveEntities(std::move(*list));
     });
@@ -103,8 +99,7 @@ void VLMWifiLocationViewController::stopIndicator() {
 
 void VLMWifiLocationViewController::showLocationOnMap(const VLMWiFiInfo& entry) {
     showMapView();
-    std::weak_ptr<VLMWifiLocationViewController> weak = plat::weakSelf(this);
-    plat::dispatchAfter(plat::Seconds(kShowOnMapDelay), [weak, entry] {
+    plat::dispatchAfter(plat::Seconds(kShowOnMapDelay), [weak = plat::weakSelf(this), entry] {
         if (auto s = weak.lock()) s->mapViewController->showLocationOnMap(entry);
     });
 }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "module/hotspots/VLMCoordinateQuadTree.h"
+#include "module/resources/VLMWiFiInfo.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/MapView.h"
 #include "ui/common/VLMViewController.h"
@@ -41,6 +41,8 @@ public:
     std::shared_ptr<plat::UserLocation> userLocation;
 
 private:
-    void giveEntities(std::vector<VLMWiFiInfo> list);
+    void giveEntities(std::shared_ptr<const VLMWiFiInfoList> list);
     void offerDownload(const char* title, const char* message);
+    void offerUpdate(bool needsUpdate);
+    void downloadDidEnd(bool success, bool updated, bool saved);
 };

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/BuildSettings.h"
-#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Image.h"
@@ -38,7 +36,9 @@ std::optional<double> numberOf(const std::string& part) {
 
 }  // namespace
 
-VLMWifiMapViewController::VLMWifiMapViewController() : quadTree(std::make_shared<VLMCoordinateQuadTree>()) {}
+VLMWifiMapViewController::VLMWifiMapViewController() : quadTree(VLMHotspotIndex::create()) {
+    setPageName(kPageName);
+}
 
 VLMWifiMapViewController::~VLMWifiMapViewController() {
     if (mapView) mapView->delegate.reset();
@@ -55,39 +55,23 @@ void VLMWifiMapViewController::viewDidLoad() {
     auto self = plat::sharedSelf(this);
     mapView = vlm_makeUserMap(*view(), cityMapCenter(), kOpeningZoomLevel,
                               std::weak_ptr<plat::MapViewDelegate>(self));
-
-    std::weak_ptr<VLMWifiMapViewController> weak = self;
     tapRecognizer_ = vlm_addMapTapRecognizer(
-        *mapView,
-        [weak](plat::GestureRecognizer& recognizer) {
-            if (auto s = weak.lock()) s->onTapGesture(recognizer);
-        },
-        self);
+        *mapView, plat::bindWeak(this, &VLMWifiMapViewController::onTapGesture), self);
     locationButton = vlm_addLocateButton(
-        *mapView,
-        [weak](plat::Control& sender) {
-            if (auto s = weak.lock()) s->onLocateButtonPressed(sender);
-        },
-        self);
+        *mapView, plat::bindWeak(this, &VLMWifiMapViewController::onLocateButtonPressed), self);
 
     initSearch();
-}
-
-void VLMWifiMapViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMWifiMapViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMWifiMapViewController::onTapGesture(plat::GestureRecognizer&) {}
 
 void VLMWifiMapViewController::setEntities(std::shared_ptr<const VLMWiFiInfoList> list) {
     entities = list;
-    quadTree->buildTreeWithEntities(std::move(list));
+    // Re-clustered once the tree is in place.
+    quadTree->setEntries(std::move(list), plat::bindWeak(this, &VLMWifiMapViewController::recluster));
+}
+
+void VLMWifiMapViewController::recluster() {
     if (mapView) mapViewRegionDidChange(*mapView, false);
 }
 
@@ -193,8 +177,8 @@ void VLMWifiMapViewController::addBounceAnnimationToView(plat::View& view) {
 void VLMWifiMapViewController::updateMapViewAnnotationsWithAnnotations(const TBClusterAnnotationList& markers,
                                                                        std::uint64_t generation) {
     if (!mapView) return;
-    if (generation != clusterGeneration_) {
-        LOG_DEBUG("clustering pass {} dropped: pass {} began since", generation, clusterGeneration_);
+    if (!quadTree->isCurrentPass(generation)) {
+        LOG_DEBUG("clustering pass {} dropped: pass {} began since", generation, clusterGeneration());
         return;
     }
     TBClusterAnnotationList before;
@@ -239,24 +223,17 @@ std::shared_ptr<plat::OverlayRenderer> VLMWifiMapViewController::mapViewRenderer
 }
 
 void VLMWifiMapViewController::mapViewRegionDidChange(plat::MapView& map, bool) {
-    if (!mapView || !quadTree->root()) return;
+    if (!mapView || !quadTree->hasTree()) return;
     const plat::MapRect rect = map.visibleMapRect();
     if (!(rect.size.width > 0)) return;
     const double zoomScale = map.bounds().width() / rect.size.width;
-    const std::uint64_t generation = ++clusterGeneration_;
-    // The pass holds this tree until it ends, whatever the main thread does to the quad tree meanwhile.
-    auto tree = quadTree->tree();
-    std::weak_ptr<VLMWifiMapViewController> weak = plat::weakSelf(this);
-    plat::DispatchQueue::global()->async(
-        [weak, tree = std::move(tree), rect, zoomScale, generation]() mutable {
-            if (weak.expired()) return;
-            auto markers = VLMCoordinateQuadTree::clusteredAnnotations(tree.get(), rect, zoomScale);
-            tree.reset();
-            plat::dispatchMain([weak, markers = std::move(markers), generation] {
-                if (auto self = weak.lock())
-                    self->updateMapViewAnnotationsWithAnnotations(markers, generation);
-            });
-        });
+    quadTree->clusterWithinMapRect(rect, zoomScale,
+                                   plat::bindWeak(this, &VLMWifiMapViewController::showClusters));
+}
+
+void VLMWifiMapViewController::showClusters(plat::Expected<VLMHotspotClusters> clusters) {
+    // A stale pass never reaches the map.
+    if (clusters) updateMapViewAnnotationsWithAnnotations(clusters->markers, clusters->generation);
 }
 
 std::shared_ptr<plat::AnnotationView> VLMWifiMapViewController::mapViewViewForAnnotation(

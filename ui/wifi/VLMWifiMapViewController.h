@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "module/hotspots/VLMCoordinateQuadTree.h"
+#include "module/hotspots/VLMHotspotIndex.h"
 #include "platform/net/MapSearch.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/ViewController.h"
@@ -36,8 +36,6 @@ public:
     ~VLMWifiMapViewController() override;
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void onTapGesture(plat::GestureRecognizer& recognizer);
     void setEntities(std::shared_ptr<const VLMWiFiInfoList> entities);
     void initSearch();
@@ -79,10 +77,11 @@ public:
     // The city's map centre from the build settings ("cityMapCenter": [lat, lon]).
     static plat::LocationCoordinate cityMapCenter();
     // The number of the newest clustering pass begun.
-    std::uint64_t clusterGeneration() const { return clusterGeneration_; }
+    std::uint64_t clusterGeneration() const { return quadTree->clusterGeneration(); }
 
     std::shared_ptr<plat::MapView> mapView;
-    std::shared_ptr<VLMCoordinateQuadTree> quadTree;
+    // The hotspots' index: their tree and the clustering passes over it.
+    std::shared_ptr<VLMHotspotIndex> quadTree;
     std::shared_ptr<const VLMWiFiInfoList> entities;
     std::shared_ptr<plat::Button> locationButton;
     std::shared_ptr<plat::MapSearch> mapSearch;
@@ -93,6 +92,8 @@ public:
     std::weak_ptr<VLMWifiLocationViewController> wifiViewController;
 
 private:
+    void recluster();
+    void showClusters(plat::Expected<VLMHotspotClusters> clusters);
+
     std::shared_ptr<plat::TapGestureRecognizer> tapRecognizer_;
-    std::uint64_t clusterGeneration_ = 0;
 };
