@@ -44,12 +44,11 @@ std::string reachabilityText(int code) {
 // Keeps the quick-login token a portal hands out with the stored account, as the root screen does.
 class TokenKeeper : public CaptiveNetworkAuthenticationObserver {
 public:
-    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential&, int result, const plat::Error&,
-                                                  const std::optional<VLMAuthResultInfo>& info) override {
-        if (result != 0 || !info || !info->authenticatedCredential ||
-            !info->authenticatedCredential->qcredential)
+    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential&,
+                                                  const plat::Expected<VLMAuthResultInfo>& result) override {
+        if (!result || !result->authenticatedCredential || !result->authenticatedCredential->qcredential)
             return;
-        const auto& accepted = *info->authenticatedCredential;
+        const auto& accepted = *result->authenticatedCredential;
         VLMAccountManager::sharedInstance().saveAccount(VLMAccount(accepted.username, accepted.password,
                                                                    accepted.qcredential->authToken,
                                                                    VLMNetworkEnvironment::current()));
@@ -92,9 +91,9 @@ public:
     Printer(EngineDemo& demo) : demo_(demo) {}
     void requireAccountInput() override {
         say("no stored account: the login screen would open now");
-        demo_.finish(1);
+        demo_.finish(Outcome::NotOnline);
     }
-    void updateReachabilityStatus(long status) override {
+    void updateReachabilityStatus(plat::NetworkReachability status) override {
         if (status != plat::kReachabilityWifi ||
             VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork()) {
             unsupported_.reset();
@@ -106,28 +105,28 @@ public:
         unsupported_ = ssid;
         say(reachabilityText(status) +
             " is not one of the supported networks (Velmora, portal-test, Corvane)");
-        demo_.finish(1);
+        demo_.finish(Outcome::NotOnline);
     }
     void willCheckCaptiveStatus() override {
         say(loggingIn_ ? "probe: checking the network after the login" : "probe: checking the network");
     }
-    void updateCaptiveStatus(long state) override {
+    void updateCaptiveStatus(VLMWifiState state) override {
         // The probe after a login is told with the login's outcome.
         if (loggingIn_) {
             stateAfterLogin_ = state;
             return;
         }
         switch (state) {
-            case VLMWifiStateOnline:
+            case VLMWifiState::Online:
                 say("online");
-                demo_.finish(0);
+                demo_.finish(Outcome::Online);
                 break;
-            case VLMWifiStateCaptive:
+            case VLMWifiState::Captive:
                 say("captive portal: a login is needed");
                 break;
             default:
                 say("no access: the network is unusable");
-                demo_.finish(1);
+                demo_.finish(Outcome::NotOnline);
                 break;
         }
     }
@@ -136,20 +135,20 @@ public:
         stateAfterLogin_.reset();
         say("login: signing in with the stored account");
     }
-    void doCaptiveAuthenticationCompleted(long result, const plat::Error& error) override {
+    void doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) override {
         loggingIn_ = false;
-        if (result != 0) {
-            say(failureText(error, stateAfterLogin_ == VLMWifiStateCaptive));
-            demo_.finish(1);
+        if (!result) {
+            say(failureText(result.error(), stateAfterLogin_ == VLMWifiState::Captive));
+            demo_.finish(Outcome::NotOnline);
             return;
         }
         say("login succeeded");
-        if (stateAfterLogin_ == VLMWifiStateOnline) {
+        if (stateAfterLogin_ == VLMWifiState::Online) {
             say("online");
-            demo_.finish(0);
+            demo_.finish(Outcome::Online);
         } else {
             say("no access after the login: the network is unusable");
-            demo_.finish(1);
+            demo_.finish(Outcome::NotOnline);
         }
     }
     void say(const std::string& line) { demo_.out_ << "  " << line << std::endl; }
@@ -157,7 +156,7 @@ public:
 private:
     EngineDemo& demo_;
     bool loggingIn_ = false;
-    std::optional<long> stateAfterLogin_;
+    std::optional<VLMWifiState> stateAfterLogin_;
     std::optional<std::optional<std::string>> unsupported_;
 };
 
@@ -169,8 +168,8 @@ void EngineDemo::requestStop() {
     plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
 }
 
-void EngineDemo::finish(int status) {
-    status_ = status;
+void EngineDemo::finish(Outcome outcome) {
+    outcome_ = outcome;
     if (!options_.keepRunning) plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
 }
 
@@ -251,7 +250,7 @@ void EngineDemo::startServices() {
 
 int EngineDemo::run(const Options& options) {
     options_ = options;
-    status_ = 1;
+    outcome_ = Outcome::NotOnline;
     auto& app = plat::ApplicationCore::shared();
     // Launching: not active until the launch has finished.
     app.setApplicationState(plat::ApplicationCore::State::Inactive);
@@ -272,7 +271,7 @@ int EngineDemo::run(const Options& options) {
     plat::dispatchAfter(plat::Seconds(0.05), [this] { listening_ = true; });
 
     auto& monitor = VLMAppMonitor::sharedInstance();
-    monitor.addObserver(printer_);
+    monitorObservation_ = monitor.addObserver(printer_);
     // Joined before the launch ends, so the check at becoming active already sees that network.
     monitor.startMonitoring([this, &app] {
         if (options_.joinSSID)
@@ -284,10 +283,10 @@ int EngineDemo::run(const Options& options) {
     if (!options.keepRunning) {
         plat::dispatchAfter(plat::Seconds(options.timeout), [this] {
             printer_->say("no outcome in time");
-            finish(1);
+            finish(Outcome::NotOnline);
         });
     }
     plat::RunLoop::main().run();
     monitor.stopMonitoring();
-    return status_;
+    return static_cast<int>(outcome_);
 }

@@ -35,13 +35,16 @@ private:
     void startServices();
     // Asks on the terminal (the password without echo); nothing when the user gives none.
     std::optional<VLMAccount> askForAccount();
-    void finish(int status);
+    // The program's exit status: 0 once online, 1 otherwise.
+    enum class Outcome : int { Online = 0, NotOnline = 1 };
+    void finish(Outcome outcome);
 
     std::ostream& out_;
     std::shared_ptr<Printer> printer_;
     Options options_;
-    int status_ = 1;
+    Outcome outcome_ = Outcome::NotOnline;
     bool listening_ = false;
+    plat::Subscription monitorObservation_;
     plat::Subscription networkChanged_;
     plat::Subscription becameActive_;
 };

@@ -7,6 +7,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/net/Url.h"
 #include "platform/system/MediaPlayerService.h"
 #include "platform/text/AsciiText.h"
@@ -44,9 +45,7 @@ void VLMNowPlayingPublisher::scheduleRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
     std::weak_ptr<VLMNowPlayingPublisher> weak = plat::sharedInstancePtr<VLMNowPlayingPublisher>();
-    plat::dispatchMain([weak] {
-        if (auto self = weak.lock()) self->refresh();
-    });
+    plat::dispatchMain(plat::bindWeak(weak, &VLMNowPlayingPublisher::refresh));
 }
 
 void VLMNowPlayingPublisher::refresh() {

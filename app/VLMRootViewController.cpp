@@ -78,7 +78,7 @@ void VLMRootViewController::checkCaptiveNetwork() {
             auto root = weak.lock();
             // Once the main screen is there (the user gave up meanwhile) the launch flow is over.
             if (!root || root->currentContentViewController.lock()) return;
-            if (state == VLMWifiStateCaptive) {
+            if (state == VLMWifiState::Captive) {
                 root->networkNeedsAuthenticationWithRedirectionURL(redirectionURL.value_or(""));
                 return;
             }
@@ -103,14 +103,14 @@ void VLMRootViewController::networkNeedsAuthenticationWithRedirectionURL(const s
     std::weak_ptr<VLMRootViewController> weak = self();
     const bool started = VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
         credential.value_or(VLMAuthCredential{}), redirectionURL,
-        [weak](int result, const plat::Error& error, const std::optional<VLMAuthResultInfo>&) {
+        [weak](const plat::Expected<VLMAuthResultInfo>& result) {
             auto root = weak.lock();
             if (!root || root->currentContentViewController.lock()) return;
-            if (result == 0)
+            if (result)
                 root->showAuthenticatingViewAsSuccess();
             else
                 root->showAuthenticatingViewAsFailedWithMessage(
-                    VLMCaptiveAuthenticationResolver().resolveAuthenticationError(error));
+                    VLMCaptiveAuthenticationResolver().resolveAuthenticationError(result.error()));
         });
     if (!started) showAuthenticatingViewAsFailedWithMessage("系统状态错误");
 }
@@ -237,10 +237,9 @@ void VLMRootViewController::showDeviceManagementViewWithAlert(const std::optiona
 }
 
 void VLMRootViewController::onAuthenticationCompletedUsingCredential(
-    const VLMAuthCredential& credential, int result, const plat::Error&,
-    const std::optional<VLMAuthResultInfo>& extraInfo) {
-    if (result != 0 || !extraInfo || !extraInfo->authenticatedCredential) return;
-    const VLMAuthCredential& accepted = *extraInfo->authenticatedCredential;
+    const VLMAuthCredential& credential, const plat::Expected<VLMAuthResultInfo>& result) {
+    if (!result || !result->authenticatedCredential) return;
+    const VLMAuthCredential& accepted = *result->authenticatedCredential;
     if (!accepted.qcredential || accepted.qcredential->authToken.empty()) return;
     const std::string& token = accepted.qcredential->authToken;
     if (credential.qcredential && credential.qcredential->authToken == token) return;

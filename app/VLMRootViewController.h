@@ -56,9 +56,8 @@ public:
     // The first child, or null.
     std::shared_ptr<plat::ViewController> currentViewController() const;
     void showDeviceManagementViewWithAlert(const std::optional<std::string>& message);
-    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential& credential, int result,
-                                                  const plat::Error& error,
-                                                  const std::optional<VLMAuthResultInfo>& extraInfo) override;
+    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential& credential,
+                                                  const plat::Expected<VLMAuthResultInfo>& result) override;
 
     // The main screen once it exists.
     std::weak_ptr<VLMMainViewControllerV2> currentContentViewController;

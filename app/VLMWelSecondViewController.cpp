@@ -1,5 +1,7 @@
 #include "app/VLMWelSecondViewController.h"
 
+#include "platform/core/WeakSelf.h"
+
 #include "module/common/NotificationHelpers.h"
 #include "ui/common/Palette.h"
 
@@ -11,13 +13,8 @@ void VLMWelSecondViewController::viewDidLoad() {
     button->setFrame({40, bounds.height() - 110, bounds.width() - 80, 44});
     button->setTitle("进入", plat::ControlStateNormal);
     styleButtonWithKind(*button, VLMButtonKindRed);
-    std::weak_ptr<plat::ViewController> weak = weak_from_this();
-    button->addTarget(
-        [weak](plat::Control& sender) {
-            if (auto self = std::static_pointer_cast<VLMWelSecondViewController>(weak.lock()))
-                self->onEnterButtonPressed(sender);
-        },
-        plat::ControlEventTouchUpInside, weak);
+    button->addTarget(plat::bindWeak(this, &VLMWelSecondViewController::onEnterButtonPressed),
+                      plat::ControlEventTouchUpInside, plat::weakSelf(this));
     view()->addSubview(button);
 }
 

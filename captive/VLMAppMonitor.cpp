@@ -12,6 +12,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/net/NetworkStatus.h"
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
@@ -92,11 +93,21 @@ void VLMAppMonitor::stopMonitoring() {
     monitoring = false;
 }
 
-void VLMAppMonitor::addObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer) {
+plat::Subscription VLMAppMonitor::addObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer) {
     ASSERT_MAIN_THREAD();
-    if (!observer) return;
+    if (!observer) return {};
     if (!observerList) observerList.emplace();
+    // Already there: the first subscription alone ends it.
+    if (observerList->contains(observer)) return {};
     observerList->add(observer);
+    // The monitor is the process's and outlives its observers; the weak observer lets the removal find
+    // its entry even while the observer is being destroyed.
+    return plat::Subscription([weakMonitor = weak_from_this(), weakObserver = std::weak_ptr(observer)] {
+        auto self = weakMonitor.lock();
+        if (!self || !self->observerList) return;
+        // A destroyed observer's entry has expired; removing null also forgets expired entries.
+        self->observerList->remove(weakObserver.lock());
+    });
 }
 
 void VLMAppMonitor::removeObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer) {
@@ -134,7 +145,7 @@ bool VLMAppMonitor::checkOnCaptiveNetwork() const {
 
 void VLMAppMonitor::beginWork() {
     ASSERT_MAIN_THREAD();
-    const long reachability = currentNetworkReachability();
+    const auto reachability = static_cast<plat::NetworkReachability>(currentNetworkReachability());
     notifyObservers([reachability](VLMAppMonitorDelegate& o) { o.updateReachabilityStatus(reachability); });
     if (status != 0) return;
     if (!checkUIValid()) {
@@ -174,7 +185,7 @@ void VLMAppMonitor::beginWork() {
 }
 
 void VLMAppMonitor::probeAnswered(const Cycle& cycle, const std::optional<std::string>& redirectionURL,
-                                  int state) {
+                                  VLMWifiState state) {
     if (cycle.id != currentCycle_) {
         // A newer cycle has probed since: its answer is the one that counts.
         LOG_INFO("-[VLMAppMonitor beginWork] - answer of an earlier check dropped.");
@@ -182,7 +193,7 @@ void VLMAppMonitor::probeAnswered(const Cycle& cycle, const std::optional<std::s
     }
     LOG_INFO("-[VLMAppMonitor notifyUpdateCaptiveStatus:observers:] - ");
     notifyObservers([state](VLMAppMonitorDelegate& o) { o.updateCaptiveStatus(state); });
-    if (state != VLMWifiStateCaptive) {
+    if (state != VLMWifiState::Captive) {
         endCycle(cycle);
         return;
     }
@@ -226,9 +237,8 @@ void VLMAppMonitor::startAuthenticationWithRedirectionURL(const Cycle& cycle,
     const bool loginWasRunning = authenticator.status() == 1;
     const bool started = authenticator.doCaptiveAuthenticationWithCredential(
         credential.value_or(VLMAuthCredential{}), redirectionURL,
-        [weak = weak_from_this(), cycle](int result, const plat::Error& error,
-                                         const std::optional<VLMAuthResultInfo>&) {
-            if (auto self = weak.lock()) self->loginCompleted(cycle, result, error);
+        [weak = weak_from_this(), cycle](const plat::Expected<VLMAuthResultInfo>& result) {
+            if (auto self = weak.lock()) self->loginCompleted(cycle, result);
         });
     if (started) return;
 
@@ -242,9 +252,9 @@ void VLMAppMonitor::startAuthenticationWithRedirectionURL(const Cycle& cycle,
     endCycle(cycle);
 }
 
-void VLMAppMonitor::loginCompleted(const Cycle& cycle, int result, const plat::Error& error) {
-    if (result != 0) {
-        loginEnded(cycle, result, error);
+void VLMAppMonitor::loginCompleted(const Cycle& cycle, const plat::Expected<VLMAuthResultInfo>& result) {
+    if (!result) {
+        loginEnded(cycle, plat::unexpected(result.error()));
         return;
     }
     // A portal can report success and still hold the network; the next trigger would then log in again
@@ -252,34 +262,34 @@ void VLMAppMonitor::loginCompleted(const Cycle& cycle, int result, const plat::E
     LOG_INFO("-[VLMAppMonitor beginWork] - login reported successful, checking network.");
     if (isCurrent(cycle)) notifyObservers([](VLMAppMonitorDelegate& o) { o.willCheckCaptiveStatus(); });
     VLMWifiDetector::create()->detectWifiConnection(
-        [weak = weak_from_this(), cycle, error](const std::optional<std::string>&, VLMWifiState state,
-                                                const std::optional<std::string>&) {
-            if (auto self = weak.lock()) self->loginChecked(cycle, state, error);
+        [weak = weak_from_this(), cycle](const std::optional<std::string>&, VLMWifiState state,
+                                         const std::optional<std::string>&) {
+            if (auto self = weak.lock()) self->loginChecked(cycle, state);
         });
 }
 
-void VLMAppMonitor::loginChecked(const Cycle& cycle, int state, const plat::Error& error) {
+void VLMAppMonitor::loginChecked(const Cycle& cycle, VLMWifiState state) {
     if (isCurrent(cycle)) {
         LOG_INFO("-[VLMAppMonitor notifyUpdateCaptiveStatus:observers:] - ");
         notifyObservers([state](VLMAppMonitorDelegate& o) { o.updateCaptiveStatus(state); });
     }
-    if (state != VLMWifiStateCaptive) {
-        loginEnded(cycle, 0, error);
+    if (state != VLMWifiState::Captive) {
+        loginEnded(cycle, {});
         return;
     }
     LOG_WARN(
         "-[VLMAppMonitor beginWork] - the portal still holds the network after a login it reported "
         "successful; the login failed.");
-    loginEnded(cycle, 1, plat::Error{kVLMCaptiveErrorDomain, VLMCaptiveErrorNetwork, {}});
+    loginEnded(cycle, plat::unexpected(plat::Error{kVLMCaptiveErrorDomain, VLMCaptiveErrorNetwork, {}}));
 }
 
-void VLMAppMonitor::loginEnded(const Cycle& cycle, int result, const plat::Error& error) {
+void VLMAppMonitor::loginEnded(const Cycle& cycle, const plat::Expected<void>& result) {
     if (isCurrent(cycle)) status = 0;
     LOG_INFO("-[VLMAppMonitor notifyDoCaptiveAuthenticationCompleted:error:observers:] - ");
-    notifyObservers([&](VLMAppMonitorDelegate& o) { o.doCaptiveAuthenticationCompleted(result, error); });
+    notifyObservers([&](VLMAppMonitorDelegate& o) { o.doCaptiveAuthenticationCompleted(result); });
     plat::NotificationCenter::defaultCenter().post(VLM_DO_CAPTIVE_AUTH_COMPLETE_NOTIFICATION);
     if (inBackground())
-        presentLocalNotification(result == 0 ? kLoginSucceededText : kLoginFailedText, cycle.ssid, false);
+        presentLocalNotification(result ? kLoginSucceededText : kLoginFailedText, cycle.ssid, false);
     endCycle(cycle);
 }
 
@@ -322,9 +332,7 @@ void VLMAppMonitor::startNetworkHelper() {
     ASSERT_MAIN_THREAD();
     const plat::Json options = {{plat::kHotspotHelperOptionDisplayName, kVLMHotspotHelperDisplayName}};
     const bool registered = plat::HotspotHelper::shared().registerWithOptions(
-        options, [weak = weak_from_this()](const plat::HotspotHelperCommandPtr& command) {
-            if (auto self = weak.lock()) self->handleCommand(command);
-        });
+        options, plat::bindWeak(weak_from_this(), &VLMAppMonitor::handleCommand));
     LOG_INFO("-[VLMAppMonitor startNetworkHelper] - register result {}", registered ? 1 : 0);
 }
 

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "captive/VLMWifiDetector.h"
+#include "module/account/VLMAuthResultInfo.h"
 #include "platform/core/Error.h"
+#include "platform/core/Expected.h"
 #include "platform/core/Observation.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/NetworkStatus.h"
 #include "platform/system/BackgroundTask.h"
 #include "platform/system/HotspotHelper.h"
 
@@ -32,13 +36,12 @@ public:
     // A captive network needs a login and no account is stored.
     virtual void requireAccountInput() {}
     // At the start of every cycle request, also one that goes no further.
-    virtual void updateReachabilityStatus(long /*status*/) {}
+    virtual void updateReachabilityStatus(plat::NetworkReachability /*status*/) {}
     virtual void willCheckCaptiveStatus() {}
-    // The probe's VLMWifiState.
-    virtual void updateCaptiveStatus(long /*state*/) {}
+    virtual void updateCaptiveStatus(VLMWifiState /*state*/) {}
     virtual void willDoCaptiveAuthentication() {}
-    // `result` 0 success, 1 failure, with the authenticator's error.
-    virtual void doCaptiveAuthenticationCompleted(long /*result*/, const plat::Error& /*error*/) {}
+    // Success, or the authenticator's error.
+    virtual void doCaptiveAuthenticationCompleted(const plat::Expected<void>& /*result*/) {}
 };
 
 // The supervisor of the public Wi-Fi while the application runs: on becoming active, a reachability
@@ -66,7 +69,9 @@ public:
     // `listening`, when given, runs once the notifications are observed (0.1 s later).
     void startMonitoring(std::function<void()> listening = {});
     void stopMonitoring();
-    void addObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer);
+    // The observer hears the monitor until the subscription is dropped (or monitoring stops); adding
+    // one already there gives an empty subscription.
+    [[nodiscard]] plat::Subscription addObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer);
     void removeObserver(const std::shared_ptr<VLMAppMonitorDelegate>& observer);
     bool isAuthenticating() const { return status == 1; }
     void manualWork();
@@ -102,14 +107,15 @@ private:
         plat::BackgroundTaskIdentifier task = plat::kInvalidBackgroundTask;
     };
 
-    void probeAnswered(const Cycle& cycle, const std::optional<std::string>& redirectionURL, int state);
+    void probeAnswered(const Cycle& cycle, const std::optional<std::string>& redirectionURL,
+                       VLMWifiState state);
     void needAuthenticationWithRedirectionURL(const Cycle& cycle, const std::string& redirectionURL);
     void startAuthenticationWithRedirectionURL(const Cycle& cycle, const std::string& redirectionURL);
     void noAccountOnSSID(const Cycle& cycle);
-    void loginCompleted(const Cycle& cycle, int result, const plat::Error& error);
+    void loginCompleted(const Cycle& cycle, const plat::Expected<VLMAuthResultInfo>& result);
     // The probe after a login the portal reported successful.
-    void loginChecked(const Cycle& cycle, int state, const plat::Error& error);
-    void loginEnded(const Cycle& cycle, int result, const plat::Error& error);
+    void loginChecked(const Cycle& cycle, VLMWifiState state);
+    void loginEnded(const Cycle& cycle, const plat::Expected<void>& result);
     bool isCurrent(const Cycle& cycle) const { return cycle.id == currentCycle_; }
     // Ends the cycle when it is still the current one: idle again, its own task ended.
     void endCycle(const Cycle& cycle);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "captive/VLMCNETWisprMessages.h"
+#include "module/account/VLMAuthResultInfo.h"
 #include "module/common/PortalAddress.h"
 #include "platform/core/Callback.h"
 
@@ -23,7 +24,7 @@ public:
         plat::OnceCallback<void(bool success, int code, const std::optional<std::string>& message,
                                 const std::optional<std::string>& logoffURL)>;
     using GetPasswordCallback =
-        plat::OnceCallback<void(int result, const std::optional<std::string>& message)>;
+        plat::OnceCallback<void(VLMCaptivePasswordResult result, const std::optional<std::string>& message)>;
     // Of a get-password post's success and failure one runs.
     using GetPasswordSuccess = plat::OnceCallback<void(const VLMCNETWisprGetPasswordObject&)>;
     using GetPasswordFailure = plat::OnceCallback<void()>;

@@ -21,8 +21,8 @@
 
 #include "module/common/NotificationHelpers.h"
 
-void postCaptiveAuthResult(const std::string& name, int result, const std::optional<plat::Error>& error) {
-    postResultNotification(name, result, error);
+void postCaptiveAuthResult(const std::string& name, bool success, const std::optional<plat::Error>& error) {
+    postResultNotification(name, success ? 1 : 0, error);
 }
 
 VLMCaptiveAuthenticator& VLMCaptiveAuthenticator::sharedInstance() {
@@ -88,11 +88,12 @@ void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, Port
                                                                        *info->refusedToken))
             LOG_INFO("complete - the portal refused the stored quick-login token; it is removed");
     }
-    const int result = success ? 0 : 1;
-    if (auto current = observer.lock())
-        current->onAuthenticationCompletedUsingCredential(credential, result, error, info);
-    postCaptiveAuthResult(VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, success ? 1 : 0, error);
-    if (callback) std::move(callback)(result, error, info);
+    const plat::Expected<VLMAuthResultInfo> result =
+        success ? plat::Expected<VLMAuthResultInfo>(info.value_or(VLMAuthResultInfo{}))
+                : plat::unexpected(error);
+    if (auto current = observer.lock()) current->onAuthenticationCompletedUsingCredential(credential, result);
+    postCaptiveAuthResult(VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, success, error);
+    if (callback) std::move(callback)(result);
     if (success) {
         // Kept so that the web-service logout can log off this portal; written after the caller has
         // heard, so that what it starts next (the check after a login) does not wait for the disk.

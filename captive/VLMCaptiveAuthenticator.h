@@ -11,6 +11,7 @@
 #include "module/webservice/VLMPortalLogoff.h"
 #include "platform/core/Callback.h"
 #include "platform/core/Error.h"
+#include "platform/core/Expected.h"
 
 // Posted after every captive login: "result" 1 success / 0 failure, "error" the login's error.
 inline constexpr const char* VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION = "VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION";
@@ -19,24 +20,22 @@ inline constexpr const char* VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION = "VLM_CAPTIVE
 class CaptiveNetworkAuthenticationObserver {
 public:
     virtual ~CaptiveNetworkAuthenticationObserver() = default;
-    // `result` 0 success, 1 failure.
+    // The login's record, or its error.
     virtual void onAuthenticationCompletedUsingCredential(
-        const VLMAuthCredential& credential, int result, const plat::Error& error,
-        const std::optional<VLMAuthResultInfo>& extraInfo) = 0;
+        const VLMAuthCredential& credential, const plat::Expected<VLMAuthResultInfo>& result) = 0;
 };
 
-// Posts `name` with {"result": result, "error": {"domain", "code", "localizedFailureReason" when there
-// is one}}.
-void postCaptiveAuthResult(const std::string& name, int result, const std::optional<plat::Error>& error);
+// Posts `name` with {"result": 1 success / 0 failure, "error": {"domain", "code", "localizedFailureReason"
+// when there is one}}.
+void postCaptiveAuthResult(const std::string& name, bool success, const std::optional<plat::Error>& error);
 
 // The one entry to the captive portals: logs in on the portal the probe found, in the dialect of the
 // portal's family, one login at a time. Main loop only; every result reaches the main loop.
 class VLMCaptiveAuthenticator : public VLMPortalLogoff,
                                 public std::enable_shared_from_this<VLMCaptiveAuthenticator> {
 public:
-    // `result` 0 success, 1 failure; the error carries the login's code (0 after a success).
-    using Callback = plat::OnceCallback<void(int result, const plat::Error& error,
-                                             const std::optional<VLMAuthResultInfo>& info)>;
+    // The login's record, or an error carrying the login's code and the portal's message.
+    using Callback = plat::OnceCallback<void(const plat::Expected<VLMAuthResultInfo>& result)>;
     using InnerCallback =
         plat::OnceCallback<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "module/account/VLMAuthResultInfo.h"
 #include "platform/core/Callback.h"
 
 // Asks the portal, in the dialect of its family, to send the user a password by SMS. The result (a
@@ -10,7 +11,8 @@
 // call returns. Make one for each request.
 class VLMCaptivePasswordGetter {
 public:
-    using Callback = plat::OnceCallback<void(int result, const std::optional<std::string>& message)>;
+    using Callback =
+        plat::OnceCallback<void(VLMCaptivePasswordResult result, const std::optional<std::string>& message)>;
 
     void getPasswordForPhone(const std::string& phone, const std::string& destination, Callback callback);
 };

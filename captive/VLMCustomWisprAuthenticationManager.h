@@ -26,7 +26,7 @@ public:
     using LoginCallback =
         plat::OnceCallback<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
     using GetPasswordCallback =
-        plat::OnceCallback<void(int result, const std::optional<std::string>& message)>;
+        plat::OnceCallback<void(VLMCaptivePasswordResult result, const std::optional<std::string>& message)>;
     // Of a get-password post's success and failure one runs.
     using GetPasswordSuccess = plat::OnceCallback<void(const VLMCustomWisprGetPasswordObject&)>;
     using GetPasswordFailure = plat::OnceCallback<void()>;

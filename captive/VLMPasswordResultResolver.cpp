@@ -3,7 +3,7 @@
 #include "module/account/VLMAuthResultInfo.h"
 #include "platform/text/Localization.h"
 
-std::string VLMPasswordResultResolver::resolveCaptiveResult(int result,
+std::string VLMPasswordResultResolver::resolveCaptiveResult(VLMCaptivePasswordResult result,
                                                             const std::optional<std::string>&) const {
     std::string text;
     switch (result) {

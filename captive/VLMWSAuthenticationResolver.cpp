@@ -8,14 +8,14 @@ void VLMWSAuthenticationResolver::resolveAuthenticationResult(bool success,
                                                               const std::optional<plat::Error>& error) {
     if (error && error->domain == kVLMWebserviceAuthErrorDomain && error->code == 0) lowVersion = true;
     if (success) {
-        result = 0;
+        result = VLMWSAuthenticationResult::Success;
         return;
     }
     if (error && error->domain == kVLMWebserviceOtherErrorDomain) {
-        result = 2;
+        result = VLMWSAuthenticationResult::Failed;
         return;
     }
-    result = 1;
+    result = VLMWSAuthenticationResult::Refused;
     message = error && !error->localizedFailureReason.empty() ? error->localizedFailureReason
                                                               : plat::localized("signin_vLM_failure");
 }

@@ -95,7 +95,7 @@ public:
         LOG_DEBUG("didCompleteWithError");
         if (error) {
             LOG_ERROR("didCompleteWithError - error: {}", error->localizedFailureReason);
-            performCallbackOnMainThreadWithRedirectionURL(std::nullopt, VLMWifiStateNoAccess, std::nullopt);
+            performCallbackOnMainThreadWithRedirectionURL(std::nullopt, VLMWifiState::NoAccess, std::nullopt);
         } else {
             auto response = task.response();
             complete(response ? response->statusCode : 0);
@@ -117,26 +117,26 @@ private:
         if (family == PortalFamily::Carrier) {
             auto url = getScriptRedirectionFromHTML(html);
             performCallbackOnMainThreadWithRedirectionURL(
-                url, url ? VLMWifiStateCaptive : VLMWifiStateNoAccess, std::nullopt);
+                url, url ? VLMWifiState::Captive : VLMWifiState::NoAccess, std::nullopt);
             return;
         }
         if (isOwnPortalFamily(family)) {
-            performCallbackOnMainThreadWithRedirectionURL(lastRedirectionUrl_, VLMWifiStateCaptive,
+            performCallbackOnMainThreadWithRedirectionURL(lastRedirectionUrl_, VLMWifiState::Captive,
                                                           std::nullopt);
             return;
         }
         if (statusCode == 204) {
-            performCallbackOnMainThreadWithRedirectionURL(std::nullopt, VLMWifiStateOnline, std::nullopt);
+            performCallbackOnMainThreadWithRedirectionURL(std::nullopt, VLMWifiState::Online, std::nullopt);
             return;
         }
         if (!html) {
             LOG_DEBUG("complete - html is nil");
-            performCallbackOnMainThreadWithRedirectionURL(std::nullopt, VLMWifiStateNoAccess, std::nullopt);
+            performCallbackOnMainThreadWithRedirectionURL(std::nullopt, VLMWifiState::NoAccess, std::nullopt);
             return;
         }
         auto url = getRefreshRedirectionFromHTML(html);
-        performCallbackOnMainThreadWithRedirectionURL(url, url ? VLMWifiStateCaptive : VLMWifiStateNoAccess,
-                                                      std::nullopt);
+        performCallbackOnMainThreadWithRedirectionURL(
+            url, url ? VLMWifiState::Captive : VLMWifiState::NoAccess, std::nullopt);
     }
 
     // The result leaves this queue as a copy; nothing of the probe is touched on the main loop.
@@ -174,7 +174,7 @@ void VLMWifiDetector::detectWifiConnection(DetectCallback callback) {
         LOG_ERROR("detectWifiConnection - the probe address setting is not a URL");
         if (callback)
             plat::dispatchMain(
-                plat::bindOnce(std::move(callback), std::nullopt, VLMWifiStateNoAccess, std::nullopt));
+                plat::bindOnce(std::move(callback), std::nullopt, VLMWifiState::NoAccess, std::nullopt));
         return;
     }
     session_ =

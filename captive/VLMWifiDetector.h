@@ -13,10 +13,10 @@ class HttpSession;
 }  // namespace plat
 
 // The probe's verdict.
-enum VLMWifiState : int {
-    VLMWifiStateOnline = 0,
-    VLMWifiStateCaptive = 1,   // with the address at which the portal's login starts
-    VLMWifiStateNoAccess = 2,  // also: transport error, time-out, an unrecognised page
+enum class VLMWifiState : int {
+    Online = 0,
+    Captive = 1,   // with the address at which the portal's login starts
+    NoAccess = 2,  // also: transport error, time-out, an unrecognised page
 };
 
 // One probe of the network the phone is on: open, held by a captive portal, or unusable. Make a new

@@ -17,8 +17,8 @@ public:
     // `code` a VLMCaptiveErrorCode; the record is none when the login failed before a reply was read.
     using LoginCallback =
         plat::OnceCallback<void(bool success, int code, const std::optional<VLMAuthResultInfo>& info)>;
-    // `result` a VLMCaptivePasswordResult.
-    using PasswordCallback = plat::OnceCallback<void(int result, const std::optional<std::string>& message)>;
+    using PasswordCallback =
+        plat::OnceCallback<void(VLMCaptivePasswordResult result, const std::optional<std::string>& message)>;
 
     virtual ~WisprDialect() = default;
 

@@ -23,6 +23,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/net/CookieStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Application.h"
@@ -145,9 +146,7 @@ bool VLMLoginManager::doWebserviceLoginWithCredential(const VLMAuthCredential& c
             if (auto self = weak.lock()) self->loginFailed(login, jsonOf(errorBody));
         });
 
-    plat::dispatchAfter(kLocationFixDelay, [weak] {
-        if (auto self = weak.lock()) self->collectLocationData();
-    });
+    plat::dispatchAfter(kLocationFixDelay, plat::bindWeak(weak, &VLMLoginManager::collectLocationData));
     return true;
 }
 

@@ -43,7 +43,8 @@ TEST_F(MainScreenGallery, LaunchAndMainScreen) {
     main()->bottomBar()->highlightNetworkButton();
     advance(0.5);
     write("main-home-login-pill.png");
-    main()->doCaptiveAuthenticationCompleted(1, plat::Error{kVLMCaptiveErrorDomain, 4, "账号或密码错误"});
+    main()->doCaptiveAuthenticationCompleted(
+        plat::unexpected(plat::Error{kVLMCaptiveErrorDomain, 4, "账号或密码错误"}));
     advance(0.5);
     write("main-login-failed.png");
 }

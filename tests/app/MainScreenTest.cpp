@@ -100,30 +100,35 @@ TEST_F(MainScreenTest, MonitorCallsOnTheNetworkButtonTheNetworkTabAndThePill) {
     const auto login = [](long result) {
         return [result](VLMMainViewControllerV2& m) {
             m.willDoCaptiveAuthentication();
-            m.doCaptiveAuthenticationCompleted(
-                result, result == 0 ? plat::Error{kVLMCaptiveErrorDomain, 0, ""} : rejected());
+            m.doCaptiveAuthenticationCompleted(result == 0 ? plat::Expected<void>()
+                                                           : plat::unexpected(rejected()));
         };
     };
     const std::vector<Case> cases = {
         {"Wi-Fi on a supported network keeps the highlight", "Velmora", true,
-         [](auto& m) { m.updateReachabilityStatus(3); }, true, "当前网络:Velmora", std::nullopt,
-         std::nullopt},
-        {"Wi-Fi elsewhere clears it", "HomeWifi", true, [](auto& m) { m.updateReachabilityStatus(3); }, false,
-         "当前网络:HomeWifi", std::nullopt, std::nullopt},
-        {"cellular clears it", std::nullopt, true, [](auto& m) { m.updateReachabilityStatus(2); }, false,
-         "已连接3G/4G网络", std::nullopt, std::nullopt},
-        {"not reachable highlights", "Velmora", false, [](auto& m) { m.updateReachabilityStatus(1); }, true,
-         "网络连接已断开", std::nullopt, std::nullopt},
-        {"unreadable highlights", "Velmora", false, [](auto& m) { m.updateReachabilityStatus(0); }, true,
-         "网络连接已断开", std::nullopt, std::nullopt},
+         [](auto& m) { m.updateReachabilityStatus(plat::kReachabilityWifi); }, true, "当前网络:Velmora",
+         std::nullopt, std::nullopt},
+        {"Wi-Fi elsewhere clears it", "HomeWifi", true,
+         [](auto& m) { m.updateReachabilityStatus(plat::kReachabilityWifi); }, false, "当前网络:HomeWifi",
+         std::nullopt, std::nullopt},
+        {"cellular clears it", std::nullopt, true,
+         [](auto& m) { m.updateReachabilityStatus(plat::kReachabilityCellular); }, false, "已连接3G/4G网络",
+         std::nullopt, std::nullopt},
+        {"not reachable highlights", "Velmora", false,
+         [](auto& m) { m.updateReachabilityStatus(plat::kReachabilityNotReachable); }, true, "网络连接已断开",
+         std::nullopt, std::nullopt},
+        {"unreadable highlights", "Velmora", false,
+         [](auto& m) { m.updateReachabilityStatus(plat::kReachabilityUnreadable); }, true, "网络连接已断开",
+         std::nullopt, std::nullopt},
         {"a check begins", "Velmora", true, [](auto& m) { m.willCheckCaptiveStatus(); }, true, "正在检测网络",
          Display::Checking, std::nullopt},
-        {"online", "Velmora", true, [](auto& m) { m.updateCaptiveStatus(0); }, false, "当前网络:Velmora",
-         Display::Connected, std::nullopt},
-        {"captive, no login running", "Velmora", true, [](auto& m) { m.updateCaptiveStatus(1); }, false,
-         "当前网络:Velmora", Display::Disconnected, std::nullopt},
-        {"no access", "Velmora", false, [](auto& m) { m.updateCaptiveStatus(2); }, true, "网络连接已断开",
+        {"online", "Velmora", true, [](auto& m) { m.updateCaptiveStatus(VLMWifiState::Online); }, false,
+         "当前网络:Velmora", Display::Connected, std::nullopt},
+        {"captive, no login running", "Velmora", true,
+         [](auto& m) { m.updateCaptiveStatus(VLMWifiState::Captive); }, false, "当前网络:Velmora",
          Display::Disconnected, std::nullopt},
+        {"no access", "Velmora", false, [](auto& m) { m.updateCaptiveStatus(VLMWifiState::NoAccess); }, true,
+         "网络连接已断开", Display::Disconnected, std::nullopt},
         {"a login begins", "Velmora", false, [](auto& m) { m.willDoCaptiveAuthentication(); }, false,
          "正在检测网络", Display::Checking, "登录中"},
         {"the login failed", "Velmora", false, login(1), true, "网络连接已断开", Display::Disconnected,
@@ -173,7 +178,7 @@ TEST_F(MainScreenTest, TheLoginPillSitsOverTheWindowBottomUntilTheAdvertisementI
     screen().willDoCaptiveAuthentication();
     EXPECT_EQ(screen().connectionIndicator, indicator);
 
-    screen().doCaptiveAuthenticationCompleted(0, plat::Error{kVLMCaptiveErrorDomain, 0, ""});
+    screen().doCaptiveAuthenticationCompleted({});
     EXPECT_EQ(indicator->infoLabel->text(), "登录成功");
     EXPECT_FALSE(indicator->indicatorView->isAnimating());
     ASSERT_TRUE(waitForAdAnswers());
@@ -190,7 +195,7 @@ TEST_F(MainScreenTest, ASuccessfulAutomaticLoginRefreshesWhatDependsOnTheNetwork
         std::dynamic_pointer_cast<VLMMainContentViewController>(screen().currentContentViewController.lock());
     ASSERT_TRUE(pager);
     auto dashboard = std::dynamic_pointer_cast<VLMKessmontViewController>(pager->contentViewControllers[0]);
-    screen().doCaptiveAuthenticationCompleted(0, plat::Error{kVLMCaptiveErrorDomain, 0, ""});
+    screen().doCaptiveAuthenticationCompleted({});
     EXPECT_EQ(dashboard->updateRequests, 1);
     // The profile is fetched again.
     EXPECT_TRUE(waitFor([&] { return !sim().journal().matching("GET", "/api/account").empty(); }));
@@ -204,7 +209,7 @@ TEST_F(MainScreenTest, ASuccessfulAutomaticLoginRefreshesWhatDependsOnTheNetwork
     ASSERT_TRUE(waitFor([&] { return !menu->menus.empty() && !menu->menus[0]->subMenuButtons.empty(); }));
     menu->menus[0]->subMenuButtons[0]->sendActionsForControlEvents(plat::ControlEventTouchUpInside);
     EXPECT_TRUE(portal->portalContentViewController->currentMenu);
-    screen().doCaptiveAuthenticationCompleted(0, plat::Error{kVLMCaptiveErrorDomain, 0, ""});
+    screen().doCaptiveAuthenticationCompleted({});
     EXPECT_FALSE(portal->portalContentViewController->currentMenu);
     EXPECT_EQ(menu->currentButton, menu->homeButton);
     EXPECT_EQ(dashboard->updateRequests, 1);
@@ -213,7 +218,7 @@ TEST_F(MainScreenTest, ASuccessfulAutomaticLoginRefreshesWhatDependsOnTheNetwork
 TEST_F(MainScreenTest, AFailedAutomaticLoginShowsTheAlertThatOpensTheLoginScreen) {
     start();
     screen().willDoCaptiveAuthentication();
-    screen().doCaptiveAuthenticationCompleted(1, rejected());
+    screen().doCaptiveAuthenticationCompleted(plat::unexpected(rejected()));
     auto alert = loginAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->titleLabel->text(), "登录失败");
@@ -425,7 +430,7 @@ TEST_F(MainScreenTest, WhatTheAlertButtonsDo) {
     // While another alert is on screen a new one is dropped.
     alert = loginAndAlert();
     ASSERT_TRUE(alert);
-    screen().showAlertView(0, "不会显示");
+    screen().showAlertView(VLMMainViewControllerV2::AlertKind::ServerMessage, "不会显示");
     EXPECT_EQ(alertOf(root()), alert);
 
     // "no more warning" stores NO for this version: the next successful login says nothing.
@@ -435,7 +440,7 @@ TEST_F(MainScreenTest, WhatTheAlertButtonsDo) {
     EXPECT_FALSE(loginAndAlert());
 
     // "change password" opens the login screen in password-change mode, for general use.
-    screen().showAlertView(0, "密码错误");
+    screen().showAlertView(VLMMainViewControllerV2::AlertKind::ServerMessage, "密码错误");
     press(alertOf(root()), "修改密码");
     auto login = loginScreen();
     ASSERT_TRUE(login);

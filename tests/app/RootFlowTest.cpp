@@ -452,7 +452,7 @@ TEST_F(RootFlowTest, ALoginAlreadyRunningShowsTheSystemStateError) {
     HeldRoute login(sim(), "*", "POST", "/wispr/login", sim::Response::text("", "text/plain", 503));
     VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
         {kAppPhone, kAppPassword, std::nullopt}, world().ownRedirectionURL(),
-        [](int, const plat::Error&, const auto&) {});
+        [](const plat::Expected<VLMAuthResultInfo>&) {});
     launch(false);
     ASSERT_TRUE(waitFor([&] { return topmost() == "overlay failed"; }));
     EXPECT_EQ(overlay()->infoLabel->text(), "系统状态错误");
@@ -535,7 +535,8 @@ TEST_F(RootFlowTest, QuickLoginTokens) {
         if (c.newToken) accepted.qcredential = VLMQuickCredential{"device", *c.newToken};
         VLMAuthResultInfo info;
         info.authenticatedCredential = accepted;
-        root()->onAuthenticationCompletedUsingCredential(used, c.result, plat::Error{}, info);
+        root()->onAuthenticationCompletedUsingCredential(
+            used, c.result == 0 ? plat::Expected<VLMAuthResultInfo>(info) : plat::unexpected(plat::Error{}));
 
         const auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
         ASSERT_TRUE(account);

@@ -17,12 +17,11 @@ using namespace vtest;
 // Stands in for the root view controller: keeps the token a login hands out with the account.
 class TokenKeeper : public CaptiveNetworkAuthenticationObserver {
 public:
-    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential&, int result, const plat::Error&,
-                                                  const std::optional<VLMAuthResultInfo>& info) override {
-        if (result != 0 || !info || !info->authenticatedCredential ||
-            !info->authenticatedCredential->qcredential)
+    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential&,
+                                                  const plat::Expected<VLMAuthResultInfo>& result) override {
+        if (!result || !result->authenticatedCredential || !result->authenticatedCredential->qcredential)
             return;
-        const auto& accepted = *info->authenticatedCredential;
+        const auto& accepted = *result->authenticatedCredential;
         VLMAccountManager::sharedInstance().saveAccount(
             VLMAccount(accepted.username, accepted.password, accepted.qcredential->authToken, 1));
     }
@@ -36,7 +35,7 @@ protected:
             [&](const std::optional<std::string>& url, VLMWifiState state,
                 const std::optional<std::string>&) { outcome.emplace(url, state); });
         EXPECT_TRUE(loop().runUntil([&] { return outcome.has_value(); }, 10s));
-        return outcome.value_or(std::pair{std::nullopt, VLMWifiStateNoAccess});
+        return outcome.value_or(std::pair{std::nullopt, VLMWifiState::NoAccess});
     }
 };
 
@@ -48,14 +47,14 @@ TEST_F(CaptiveLoginFlowTest, QuickLoginWithTheStoredTokenThenOnline) {
     VLMCaptiveAuthenticator::sharedInstance().observer = keeper;
 
     auto [portal, state] = probe();
-    ASSERT_EQ(state, VLMWifiStateCaptive);
+    ASSERT_EQ(state, VLMWifiState::Captive);
     ASSERT_EQ(portal, world().ownRedirectionURL());
 
     auto credential = VLMAccountManager::sharedInstance().getAccountInEnviron(1)->makeCredential();
     ASSERT_TRUE(credential.has_value());
     int result = -1;
     ASSERT_TRUE(VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
-        *credential, *portal, [&](int r, const plat::Error&, const auto&) { result = r; }));
+        *credential, *portal, [&](const plat::Expected<VLMAuthResultInfo>& r) { result = r ? 0 : 1; }));
     ASSERT_TRUE(loop().runUntil([&] { return result != -1; }, 10s));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(sim().journal().last("POST").body, std::string("UserName=") + kPhone +
@@ -67,7 +66,7 @@ TEST_F(CaptiveLoginFlowTest, QuickLoginWithTheStoredTokenThenOnline) {
     EXPECT_NE(*issued, kToken);
     EXPECT_EQ(VLMAccountManager::sharedInstance().getAccountInEnviron(1)->authToken(), issued);
 
-    EXPECT_EQ(probe().second, VLMWifiStateOnline);
+    EXPECT_EQ(probe().second, VLMWifiState::Online);
     expectNoSecretsLogged();
     EXPECT_EQ(allLogText().find(*issued), std::string::npos);
 }
@@ -81,13 +80,13 @@ TEST_F(CaptiveLoginFlowTest, ProbeFindsEveryKindOfHeldNetwork) {
         std::string url;
     };
     const std::vector<Case> cases = {
-        {"open", sim::Network::Open, false, VLMWifiStateOnline, ""},
-        {"own portal", sim::Network::OwnPortal, false, VLMWifiStateCaptive, world().ownRedirectionURL()},
-        {"carrier by script page", sim::Network::CarrierPortal, false, VLMWifiStateCaptive,
+        {"open", sim::Network::Open, false, VLMWifiState::Online, ""},
+        {"own portal", sim::Network::OwnPortal, false, VLMWifiState::Captive, world().ownRedirectionURL()},
+        {"carrier by script page", sim::Network::CarrierPortal, false, VLMWifiState::Captive,
          world().carrierRedirectionURL()},
-        {"carrier by meta refresh", sim::Network::CarrierPortal, true, VLMWifiStateCaptive,
+        {"carrier by meta refresh", sim::Network::CarrierPortal, true, VLMWifiState::Captive,
          world().carrierRedirectionURL()},
-        {"no access", sim::Network::NoAccess, false, VLMWifiStateNoAccess, ""},
+        {"no access", sim::Network::NoAccess, false, VLMWifiState::NoAccess, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

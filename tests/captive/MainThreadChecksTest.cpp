@@ -39,7 +39,7 @@ TEST_F(MainThreadChecksDeathTest, MainLoopOnlyEntriesStopWhenCalledFromAnotherTh
     };
     const std::vector<Case> cases = {
         {"monitor cycle", [&] { monitor.beginWork(); }},
-        {"monitor observers", [&] { monitor.addObserver(nullptr); }},
+        {"monitor observers", [&] { auto ignored = monitor.addObserver(nullptr); }},
         {"portal logoff", [&] { authenticator.doLogoff(PortalFamily::None, std::nullopt); }},
         {"captive network check", [&] { authenticator.isOnCaptiveNetwork(); }},
         {"login screen", [&] { coordinator.isShowingConnectionViewController(); }},

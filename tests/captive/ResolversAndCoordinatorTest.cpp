@@ -76,7 +76,7 @@ TEST_F(ResolversTest, WebServiceLoginOutcomes) {
         SCOPED_TRACE(c.name);
         VLMWSAuthenticationResolver resolver;
         resolver.resolveAuthenticationResult(c.success, c.error);
-        EXPECT_EQ(resolver.result, c.result);
+        EXPECT_EQ(static_cast<int>(resolver.result), c.result);
         EXPECT_EQ(resolver.lowVersion, c.lowVersion);
         EXPECT_EQ(resolver.message, c.message);
     }
@@ -96,7 +96,9 @@ TEST_F(ResolversTest, PasswordTexts) {
         {9, localized("get_password_failure")},
     };
     for (const auto& c : captive)
-        EXPECT_EQ(resolver.resolveCaptiveResult(c.result, "ignored"), c.text) << c.result;
+        EXPECT_EQ(resolver.resolveCaptiveResult(static_cast<VLMCaptivePasswordResult>(c.result), "ignored"),
+                  c.text)
+            << c.result;
     EXPECT_EQ(resolver.resolveWSResult(true, "x"), localized("get_password_success_message"));
     EXPECT_EQ(resolver.resolveWSResult(false, "号码未注册"), "号码未注册");
     EXPECT_EQ(resolver.resolveWSResult(false, ""), localized("get_password_failure"));

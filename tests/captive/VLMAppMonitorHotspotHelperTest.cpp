@@ -206,7 +206,7 @@ TEST_F(VLMAppMonitorHotspotHelperTest, CommandsAndResponses) {
         TearDown();
         SetUp();
         auto watcher = std::make_shared<ProbeWatcher>();
-        monitor().addObserver(watcher);
+        auto watching = monitor().addObserver(watcher);
         monitor().startHotspotHelper();
         if (c.monitoring) monitor().startMonitoring();
         screen->showing = c.connectionScreen;

@@ -31,14 +31,16 @@ class Recorder : public VLMAppMonitorDelegate {
 public:
     std::vector<std::string> events;
     void requireAccountInput() override { events.push_back("requireAccount"); }
-    void updateReachabilityStatus(long status) override {
+    void updateReachabilityStatus(plat::NetworkReachability status) override {
         events.push_back("reachability " + std::to_string(status));
     }
     void willCheckCaptiveStatus() override { events.push_back("willCheck"); }
-    void updateCaptiveStatus(long state) override { events.push_back("captive " + std::to_string(state)); }
+    void updateCaptiveStatus(VLMWifiState state) override {
+        events.push_back("captive " + std::to_string(static_cast<int>(state)));
+    }
     void willDoCaptiveAuthentication() override { events.push_back("willLogin"); }
-    void doCaptiveAuthenticationCompleted(long result, const plat::Error&) override {
-        events.push_back("completed " + std::to_string(result));
+    void doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) override {
+        events.push_back(result ? "completed 0" : "completed 1");
     }
 };
 
@@ -93,13 +95,15 @@ protected:
         joinWifi("Velmora");
         loop().runPending();
         shownAtPost = 99;
-        monitor().addObserver(recorder);
+        observing.reset();
+        observing = monitor().addObserver(recorder);
     }
     void TearDown() override {
         posted.reset();
         CaptiveFixture::TearDown();
     }
     plat::Subscription posted;
+    plat::Subscription observing;
 
     VLMAppMonitor& monitor() { return VLMAppMonitor::sharedInstance(); }
     void joinWifi(const std::string& ssid) {
@@ -193,7 +197,7 @@ TEST_P(VLMAppMonitorCycleTest, CycleTriggersAndSituations) {
     if (c.login == Login::AuthenticatorBusy) {
         ASSERT_TRUE(VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
             {kPhone, kPassword, std::nullopt}, world().ownRedirectionURL(),
-            [](int, const auto&, const auto&) {}));
+            [](const plat::Expected<VLMAuthResultInfo>&) {}));
     }
     switch (c.trigger) {
         case Trigger::BecomeActive:
@@ -432,7 +436,7 @@ TEST_F(VLMAppMonitorTest, LoginCompletingInTheBackgroundIsNotified) {
         portal.holdsNetworkAfterLogin = c.holdsNetwork;
         world().setOwnPortal(portal);
         world().setNetwork(sim::Network::OwnPortal);
-        monitor().addObserver(recorder);
+        auto again = monitor().addObserver(recorder);
         bool loginStarted = false;
         monitor().manualWork();
         // Leaves the foreground as soon as the login starts.
@@ -564,15 +568,22 @@ TEST_F(VLMAppMonitorTest, ExpiredTaskReturnsToIdleAndALateAnswerLeavesANewerCycl
 
 TEST_F(VLMAppMonitorTest, ObserversAreKeptUntilStopMonitoring) {
     auto second = std::make_shared<Recorder>();
-    monitor().addObserver(second);
-    monitor().addObserver(recorder);  // already there: not twice
+    auto secondObservation = monitor().addObserver(second);
+    auto again = monitor().addObserver(recorder);  // already there: not twice
+    EXPECT_FALSE(again.active());
     monitor().startMonitoring();
     monitor().manualWork();
     settle();
     EXPECT_EQ(recorder->events.size(), second->events.size());
     EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "willCheck"), 1);
 
-    monitor().removeObserver(second);
+    // Dropping the subscription ends the observation.
+    secondObservation.reset();
+    second->events.clear();
+    monitor().manualWork();
+    settle();
+    EXPECT_TRUE(second->events.empty());
+    EXPECT_FALSE(recorder->events.empty());
     monitor().stopMonitoring();
     EXPECT_FALSE(monitor().observerList.has_value());
     EXPECT_FALSE(monitor().monitoring);

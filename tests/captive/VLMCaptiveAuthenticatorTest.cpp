@@ -37,11 +37,10 @@ struct Heard {
 class RecordingObserver : public CaptiveNetworkAuthenticationObserver {
 public:
     explicit RecordingObserver(Heard& heard) : heard_(heard) {}
-    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential& credential, int result,
-                                                  const plat::Error&,
-                                                  const std::optional<VLMAuthResultInfo>&) override {
+    void onAuthenticationCompletedUsingCredential(const VLMAuthCredential& credential,
+                                                  const plat::Expected<VLMAuthResultInfo>& result) override {
         heard_.order.push_back("observer");
-        heard_.observerResult = result;
+        heard_.observerResult = result ? 0 : 1;
         heard_.allOnMain &= plat::isMainThread();
         username = credential.username;
     }
@@ -68,11 +67,13 @@ protected:
             });
     }
     VLMCaptiveAuthenticator::Callback recorder(Heard& heard) {
-        return [&heard](int result, const plat::Error& error, const std::optional<VLMAuthResultInfo>& info) {
+        return [&heard](const plat::Expected<VLMAuthResultInfo>& result) {
             heard.order.push_back("callback");
-            heard.callbackResult = result;
-            heard.callbackError = error;
-            heard.info = info;
+            heard.callbackResult = result ? 0 : 1;
+            if (result)
+                heard.info = *result;
+            else
+                heard.callbackError = result.error();
             heard.allOnMain &= plat::isMainThread();
         };
     }
@@ -194,16 +195,18 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
         EXPECT_EQ(heard.observerResult, c.result);
         EXPECT_EQ(heard.callbackResult, c.result);
         EXPECT_EQ(heard.notificationResult, c.result == 0 ? 1 : 0);
-        EXPECT_EQ(heard.callbackError.domain, kVLMCaptiveErrorDomain);
-        EXPECT_EQ(heard.callbackError.code, c.code);
-        EXPECT_EQ(heard.callbackError.localizedFailureReason, c.failureReason);
         EXPECT_EQ(heard.notificationError["code"], c.code);
         EXPECT_EQ(heard.notificationError.contains("localizedFailureReason"), !c.failureReason.empty());
-        if (!c.carrier) {
-            EXPECT_FALSE(heard.info.has_value());
-        } else {
+        if (c.result == 0) {
+            // A success carries the record, with the portal's message.
             ASSERT_TRUE(heard.info.has_value());
             EXPECT_EQ(heard.info->carrier, *c.carrier);
+            EXPECT_EQ(heard.info->message.value_or(""), c.failureReason);
+        } else {
+            EXPECT_FALSE(heard.info.has_value());
+            EXPECT_EQ(heard.callbackError.domain, kVLMCaptiveErrorDomain);
+            EXPECT_EQ(heard.callbackError.code, c.code);
+            EXPECT_EQ(heard.callbackError.localizedFailureReason, c.failureReason);
         }
         EXPECT_EQ(authenticator().status(), 0);
     }
@@ -236,8 +239,8 @@ TEST_P(VLMCaptiveAuthenticatorTokenTest, RefusedTokenLeavesTheStore) {
     bool done = false;
     ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(
         *accounts.getAccountInEnviron(1)->makeCredential(), world().ownRedirectionURL(),
-        [&](int, const plat::Error& e, const auto&) {
-            error = e;
+        [&](const plat::Expected<VLMAuthResultInfo>& result) {
+            if (!result) error = result.error();
             done = true;
         }));
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
@@ -285,7 +288,7 @@ TEST_F(VLMCaptiveAuthenticatorTest, OneLoginAtATimeAndNoObserverNeeded) {
     int notifications = 0;
     listening = plat::NotificationCenter::defaultCenter().addObserver(
         VLM_CAPTIVE_AUTH_RESULT_NOTIFICATION, [&](const plat::Notification&) { ++notifications; });
-    auto count = [&](int, const plat::Error&, const std::optional<VLMAuthResultInfo>&) { ++calls; };
+    auto count = [&](const plat::Expected<VLMAuthResultInfo>&) { ++calls; };
     ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(credential(),
                                                                       world().ownRedirectionURL(), count));
     EXPECT_FALSE(authenticator().doCaptiveAuthenticationWithCredential(credential(),
@@ -307,7 +310,7 @@ TEST_F(VLMCaptiveAuthenticatorTest, SuccessKeepsThePortalForTheWebServiceLogout)
     bool done = false;
     ASSERT_TRUE(authenticator().doCaptiveAuthenticationWithCredential(
         credential(), world().ownRedirectionURL(),
-        [&](int, const plat::Error&, const auto&) { done = true; }));
+        [&](const plat::Expected<VLMAuthResultInfo>&) { done = true; }));
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     auto& defaults = plat::UserDefaults::standard();
     EXPECT_EQ(defaults.integerForKey(kVLMSettingKeyCarrierCompany), 1);
@@ -434,7 +437,9 @@ TEST_F(TestPortalCertificateTest, SwitchDecidesWhetherTheTestPortalsCertificateP
         int code = -1;
         ASSERT_TRUE(VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
             {vtest::kPhone, vtest::kPassword, std::nullopt}, redirect,
-            [&](int, const plat::Error& error, const auto&) { code = static_cast<int>(error.code); }));
+            [&](const plat::Expected<VLMAuthResultInfo>& result) {
+                code = result ? 0 : static_cast<int>(result.error().code);
+            }));
         ASSERT_TRUE(loop().runUntil([&] { return code != -1; }, 10s));
         EXPECT_EQ(code, c.code);
     }

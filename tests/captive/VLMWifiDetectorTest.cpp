@@ -20,7 +20,7 @@ class VLMWifiDetectorTest : public vtest::SimFixture {
 public:
     struct Result {
         std::optional<std::string> url;
-        VLMWifiState state = VLMWifiStateNoAccess;
+        VLMWifiState state = VLMWifiState::NoAccess;
         int calls = 0;
     };
 
@@ -65,47 +65,47 @@ TEST_F(VLMWifiDetectorTest, ProbeOutcomes) {
     const std::vector<Case> cases = {
         {"open network",
          [](auto& t) { t.servePing([](auto&) { return Response::text("", "text/plain", 204); }); },
-         std::nullopt, VLMWifiStateOnline},
+         std::nullopt, VLMWifiState::Online},
         {"ordinary page without redirect",
          [](auto& t) { t.servePing([](auto&) { return page("<html>hello</html>"); }); }, std::nullopt,
-         VLMWifiStateNoAccess},
+         VLMWifiState::NoAccess},
         {"own portal answering 404",
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("http://wlan.vlmportal.test/login?ap=7"); });
              t.serve("wlan.vlmportal.test", "/login", Response::text("missing", "text/plain", 404));
          },
-         "http://wlan.vlmportal.test/login?ap=7", VLMWifiStateCaptive},
+         "http://wlan.vlmportal.test/login?ap=7", VLMWifiState::Captive},
         {"fourth family ahead of the main portal row",
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("http://a.xvlmportal.test/x"); });
              t.serve("a.xvlmportal.test", "/x", page("portal"));
          },
-         "http://a.xvlmportal.test/x", VLMWifiStateCaptive},
+         "http://a.xvlmportal.test/x", VLMWifiState::Captive},
         {"host in capitals",
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("http://WLAN.VLMPORTAL.TEST/login"); });
              t.serve("wlan.vlmportal.test", "/login", page("portal"));
          },
-         "http://WLAN.VLMPORTAL.TEST/login", VLMWifiStateCaptive},
+         "http://WLAN.VLMPORTAL.TEST/login", VLMWifiState::Captive},
         {"unknown host answering 204",
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("http://other.test/ok"); });
              t.serve("other.test", "/ok", Response::text("", "text/plain", 204));
          },
-         std::nullopt, VLMWifiStateOnline},
+         std::nullopt, VLMWifiState::Online},
         {"unknown host with a meta refresh to the carrier",
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("http://other.test/hold"); });
              t.serve("other.test", "/hold", page(kMetaRefresh));
          },
-         "http://wlan.carrier-portal.test/portal?ip=1", VLMWifiStateCaptive},
+         "http://wlan.carrier-portal.test/portal?ip=1", VLMWifiState::Captive},
         {"meta refresh elsewhere than the carrier",
          [](auto& t) {
              t.servePing([](auto&) {
                  return page("<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0;URL=http://elsewhere.test/\">");
              });
          },
-         std::nullopt, VLMWifiStateNoAccess},
+         std::nullopt, VLMWifiState::NoAccess},
         {"carrier page with the script line",
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("http://wlan.carrier-portal.test/start"); });
@@ -113,26 +113,26 @@ TEST_F(VLMWifiDetectorTest, ProbeOutcomes) {
                      page("<script>window . location.href = "
                           "\"http://wlan.carrier-portal.test/tportal/login\"</script>"));
          },
-         "http://wlan.carrier-portal.test/tportal/login", VLMWifiStateCaptive},
+         "http://wlan.carrier-portal.test/tportal/login", VLMWifiState::Captive},
         {"carrier page without the script line",
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("http://wlan.carrier-portal.test/start"); });
              t.serve("wlan.carrier-portal.test", "/start", page("<html>nothing</html>"));
          },
-         std::nullopt, VLMWifiStateNoAccess},
+         std::nullopt, VLMWifiState::NoAccess},
         {"two redirects: the second is classified",
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("http://other.test/hop"); });
              t.serve("other.test", "/hop", Response::redirect("http://tarvportal.test/login"));
              t.serve("tarvportal.test", "/login", page("portal"));
          },
-         "http://tarvportal.test/login", VLMWifiStateCaptive},
+         "http://tarvportal.test/login", VLMWifiState::Captive},
         {"relative Location",
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("/held"); });
              t.serve("ws.velmora.test", "/held", page("<html>held</html>"));
          },
-         std::nullopt, VLMWifiStateNoAccess},
+         std::nullopt, VLMWifiState::NoAccess},
         {"GB 18030 page with a meta refresh",
          [](auto& t) {
              std::string html = "<html><title>\xe6\xac\xa2\xe8\xbf\x8e</title>" + kMetaRefresh;
@@ -141,13 +141,13 @@ TEST_F(VLMWifiDetectorTest, ProbeOutcomes) {
              ASSERT_FALSE(plat::isValidUTF8(*gb));
              t.servePing([gb = *gb](auto&) { return page(gb); });
          },
-         "http://wlan.carrier-portal.test/portal?ip=1", VLMWifiStateCaptive},
+         "http://wlan.carrier-portal.test/portal?ip=1", VLMWifiState::Captive},
         {"look-alike host that only contains a portal name",
          [](auto& t) {
              t.servePing([](auto&) { return Response::redirect("http://vlmportal.test.evil.test/login"); });
              t.serve("vlmportal.test.evil.test", "/login", page("<html>phish</html>"));
          },
-         std::nullopt, VLMWifiStateNoAccess},
+         std::nullopt, VLMWifiState::NoAccess},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +173,7 @@ TEST_F(VLMWifiDetectorTest, ProbeSendsOnePlainGetWithTheApplicationsUserAgent) {
 TEST_F(VLMWifiDetectorTest, TimeOutAfterThirtySecondsCallsBackOnce) {
     sim().setResponseDelay(1h);
     int calls = 0;
-    VLMWifiState state = VLMWifiStateOnline;
+    VLMWifiState state = VLMWifiState::Online;
     VLMWifiDetector::create()->detectWifiConnection([&](auto&, VLMWifiState s, auto&) {
         state = s;
         ++calls;
@@ -185,7 +185,7 @@ TEST_F(VLMWifiDetectorTest, TimeOutAfterThirtySecondsCallsBackOnce) {
     ASSERT_TRUE(loop().runUntil([&] { return calls > 0; }, 10s));
     loop().runFor(60s);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(state, VLMWifiStateNoAccess);
+    EXPECT_EQ(state, VLMWifiState::NoAccess);
     sim().setResponseDelay(0s);
 }
 
@@ -212,7 +212,7 @@ TEST_F(VLMWifiDetectorTest, PortalWithUntrustedCertificateIsNoAccess) {
     servePing([](auto&) { return Response::redirect("https://wlan.vlmportal.test/login"); });
     serve("wlan.vlmportal.test", "/login", page("portal"));
     Result result = probe();
-    EXPECT_EQ(result.state, VLMWifiStateNoAccess);
+    EXPECT_EQ(result.state, VLMWifiState::NoAccess);
     EXPECT_EQ(result.url, std::nullopt);
 }
 

@@ -511,7 +511,7 @@ Scene networkTab(bool connected) {
     root->addSubview(bar);
     network.setOverride({kReachabilityWifi, std::string("Velmora"), "10.1.2.3"});
     if (connected)
-        tab->updateWithWifiState(0);
+        tab->updateWithWifiState(VLMWifiState::Online);
     else
         tab->updateWithChecking();
     root->layoutIfNeeded();

@@ -226,7 +226,7 @@ void VLMKessmontViewController::viewDidLoad() {
     detector_ = VLMWifiDetector::create();
     detector_->detectWifiConnection(
         [weak](const std::optional<std::string>&, VLMWifiState state, const std::optional<std::string>&) {
-            if (state != VLMWifiStateOnline) return;
+            if (state != VLMWifiState::Online) return;
             if (auto page = weak.lock()) page->updateValueFromCache(false, [] {});
         });
 }

@@ -44,11 +44,8 @@ void VLMBottomBar::build() {
     auto weak = plat::weakSelf(this);
     for (auto& button : buttons) {
         addSubview(button);
-        button->addTarget(
-            [weak](plat::Control& sender) {
-                if (auto self = weak.lock()) self->onButtonPressed(sender);
-            },
-            plat::ControlEventTouchUpInside, weak);
+        button->addTarget(plat::bindWeak(weak, &VLMBottomBar::onButtonPressed),
+                          plat::ControlEventTouchUpInside, weak);
     }
     selectedIndex_ = -1;
     // As if tapped: nobody is told, since no delegate is set yet.

@@ -57,10 +57,8 @@ std::shared_ptr<VLMMainViewControllerV2> VLMMainViewControllerV2::self() {
 }
 
 void VLMMainViewControllerV2::cleanUp() {
-    auto& monitor = VLMAppMonitor::sharedInstance();
-    // While the screen is being destroyed its entry has already expired, and expired entries go too.
-    monitor.removeObserver(plat::weakSelf(this).lock());
-    monitor.stopMonitoring();
+    monitorObservation_.reset();
+    VLMAppMonitor::sharedInstance().stopMonitoring();
     safeMessageChanged_.reset();
     bottomBarChanged_.reset();
     VLMEvaluationDetector::sharedInstance().stopMonitoring();
@@ -92,20 +90,18 @@ void VLMMainViewControllerV2::viewDidLoad() {
     onBottomButtonSelected(0);
 
     auto& monitor = VLMAppMonitor::sharedInstance();
-    monitor.addObserver(self());
+    monitorObservation_ = monitor.addObserver(self());
     monitor.startMonitoring();
     VLMEvaluationDetector::sharedInstance().startMonitoring();
 
     auto& center = plat::NotificationCenter::defaultCenter();
     std::weak_ptr<VLMMainViewControllerV2> weak = self();
-    safeMessageChanged_ =
-        center.addObserver(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
-            if (auto screen = weak.lock()) screen->receiveSafeMessageChangedNotification(note);
-        });
+    safeMessageChanged_ = center.addObserver(
+        VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION,
+        plat::bindWeak(weak, &VLMMainViewControllerV2::receiveSafeMessageChangedNotification));
     bottomBarChanged_ =
-        center.addObserver(VLM_BOTTOM_BAR_CHANGED_NOTIFICATION, [weak](const plat::Notification& note) {
-            if (auto screen = weak.lock()) screen->bottomBarChangedNotification(note);
-        });
+        center.addObserver(VLM_BOTTOM_BAR_CHANGED_NOTIFICATION,
+                           plat::bindWeak(weak, &VLMMainViewControllerV2::bottomBarChangedNotification));
 
     LOG_DEBUG("-[VLMMainViewControllerV2 viewDidLoad] - current reachability status {}, wifi ssid {}",
               currentNetworkReachability(), currentWifiSSID().value_or("(null)"));
@@ -117,7 +113,7 @@ void VLMMainViewControllerV2::viewDidLoad() {
         VLMWifiDetector::create()->detectWifiConnection(
             [weak](const std::optional<std::string>&, VLMWifiState state, const std::optional<std::string>&) {
                 auto screen = weak.lock();
-                if (screen && state == VLMWifiStateOnline) screen->doWSLogin();
+                if (screen && state == VLMWifiState::Online) screen->doWSLogin();
             });
     }
 
@@ -198,7 +194,7 @@ void VLMMainViewControllerV2::onBottomButtonSelected(long index) {
             page = promotions;
             break;
         }
-        case 3: {
+        case plat::kReachabilityWifi: {
             auto network = std::make_shared<VLMNetworkViewController>();
             network->setMainViewController(main);
             page = network;
@@ -220,7 +216,7 @@ void VLMMainViewControllerV2::requireAccountInput() {
     coordinator.showConnectionViewControllerForPasswordChange(false, true, self());
 }
 
-void VLMMainViewControllerV2::updateReachabilityStatus(long status) {
+void VLMMainViewControllerV2::updateReachabilityStatus(plat::NetworkReachability status) {
     updateUIWithReachability(status);
 }
 
@@ -228,7 +224,7 @@ void VLMMainViewControllerV2::willCheckCaptiveStatus() {
     updateUIWithProcess();
 }
 
-void VLMMainViewControllerV2::updateCaptiveStatus(long state) {
+void VLMMainViewControllerV2::updateCaptiveStatus(VLMWifiState state) {
     updateUIWithWifiState(state);
 }
 
@@ -237,22 +233,22 @@ void VLMMainViewControllerV2::willDoCaptiveAuthentication() {
     beginShowLogginIn();
 }
 
-void VLMMainViewControllerV2::updateUIWithReachability(long status) {
+void VLMMainViewControllerV2::updateUIWithReachability(plat::NetworkReachability status) {
     if (auto network =
             std::dynamic_pointer_cast<VLMNetworkViewController>(currentContentViewController.lock()))
         network->updateWithReachability(status);
     auto bar = bottomBar();
     switch (status) {
-        case 3:
+        case plat::kReachabilityWifi:
             // On a supported captive network the check that follows decides.
             if (!VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork())
                 bar->dehighlightNetworkButton();
             break;
-        case 2:
+        case plat::kReachabilityCellular:
             bar->dehighlightNetworkButton();
             break;
-        case 0:
-        case 1:
+        case plat::kReachabilityUnreadable:
+        case plat::kReachabilityNotReachable:
             bar->highlightNetworkButton();
             break;
         default:
@@ -260,13 +256,13 @@ void VLMMainViewControllerV2::updateUIWithReachability(long status) {
     }
 }
 
-void VLMMainViewControllerV2::updateUIWithWifiState(long state) {
+void VLMMainViewControllerV2::updateUIWithWifiState(VLMWifiState state) {
     if (auto network =
             std::dynamic_pointer_cast<VLMNetworkViewController>(currentContentViewController.lock()))
         network->updateWithWifiState(state);
-    if (state == VLMWifiStateNoAccess)
+    if (state == VLMWifiState::NoAccess)
         bottomBar()->highlightNetworkButton();
-    else if (state == VLMWifiStateOnline || state == VLMWifiStateCaptive)
+    else if (state == VLMWifiState::Online || state == VLMWifiState::Captive)
         bottomBar()->dehighlightNetworkButton();
 }
 
@@ -297,12 +293,13 @@ void VLMMainViewControllerV2::beginShowLogginIn() {
     window->layoutIfNeeded();
 }
 
-void VLMMainViewControllerV2::doCaptiveAuthenticationCompleted(long result, const plat::Error& error) {
-    if (result != 0) {
+void VLMMainViewControllerV2::doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) {
+    if (!result) {
         if (connectionIndicator) connectionIndicator->removeFromSuperview();
         connectionIndicator.reset();
-        updateUIWithWifiState(VLMWifiStateNoAccess);
-        const std::string message = VLMCaptiveAuthenticationResolver().resolveAuthenticationError(error);
+        updateUIWithWifiState(VLMWifiState::NoAccess);
+        const std::string message =
+            VLMCaptiveAuthenticationResolver().resolveAuthenticationError(result.error());
         VLMAuthenticationCoordinator::sharedInstance().showLoginFailedAlertView("登录失败", message, true,
                                                                                 self());
         return;
@@ -319,7 +316,7 @@ void VLMMainViewControllerV2::doCaptiveAuthenticationCompleted(long result, cons
         shown->removeFromSuperview();
         screen->connectionIndicator.reset();
     });
-    updateUIWithWifiState(VLMWifiStateOnline);
+    updateUIWithWifiState(VLMWifiState::Online);
     updateWithIndicator();
     VLMStatisticsManager::sharedManager().pushEvents();
     VLMUserManager::sharedManager().retriveUserInfomationWithSuccess({}, {});
@@ -334,7 +331,7 @@ void VLMMainViewControllerV2::doCaptiveAuthenticationCompleted(long result, cons
 }
 
 void VLMMainViewControllerV2::onLoginSucceeded() {
-    updateUIWithWifiState(VLMWifiStateOnline);
+    updateUIWithWifiState(VLMWifiState::Online);
 }
 
 // ---- the web-service login at start
@@ -354,23 +351,23 @@ void VLMMainViewControllerV2::doWSLogin() {
             if (!screen) return;
             VLMWSAuthenticationResolver resolver;
             resolver.resolveAuthenticationResult(success, error);
-            if (resolver.result == 0) {
+            if (resolver.result == VLMWSAuthenticationResult::Success) {
                 screen->updateSafeMessageUI();
                 if (resolver.lowVersion && VLMSettingConfig::getBoolValueForSettingKey(
                                                VLMSettingConfig::VERSIONBASED_KEY_UPDATE_APP(), true))
-                    screen->showAlertView(AlertOptionalUpdate, std::nullopt);
+                    screen->showAlertView(AlertKind::OptionalUpdate, std::nullopt);
                 return;
             }
             if (resolver.lowVersion) {
-                screen->showAlertView(AlertRequiredUpdate, std::nullopt);
+                screen->showAlertView(AlertKind::RequiredUpdate, std::nullopt);
             } else if (plat::ApplicationCore::shared().applicationState() ==
                        plat::ApplicationCore::State::Active) {
-                screen->showAlertView(AlertServerMessage, resolver.message);
+                screen->showAlertView(AlertKind::ServerMessage, resolver.message);
             }
         });
 }
 
-void VLMMainViewControllerV2::showAlertView(long kind, const std::optional<std::string>& message) {
+void VLMMainViewControllerV2::showAlertView(AlertKind kind, const std::optional<std::string>& message) {
     // Presentations are made by the outermost container: look there too.
     for (std::shared_ptr<plat::ViewController> holder = self(); holder;
          holder = holder->parentViewController())
@@ -383,7 +380,7 @@ void VLMMainViewControllerV2::showAlertView(long kind, const std::optional<std::
         if (auto screen = weak.lock()) screen->openAppDownloadPage();
     };
     switch (kind) {
-        case AlertServerMessage:
+        case AlertKind::ServerMessage:
             alert = plat::AlertController::make(std::nullopt, message, plat::AlertControllerStyle::Alert);
             alert->addAction(AlertAction::make(plat::localized("know"), AlertActionStyle::Cancel));
             alert->addAction(AlertAction::make(
@@ -392,7 +389,7 @@ void VLMMainViewControllerV2::showAlertView(long kind, const std::optional<std::
                         .showConnectionViewControllerForPasswordChange(true, false, nullptr);
                 }));
             break;
-        case AlertOptionalUpdate:
+        case AlertKind::OptionalUpdate:
             alert =
                 plat::AlertController::make(std::nullopt, plat::localized("current_ver_too_low_message_1"),
                                             plat::AlertControllerStyle::Alert);
@@ -404,7 +401,7 @@ void VLMMainViewControllerV2::showAlertView(long kind, const std::optional<std::
                     VLMSettingConfig::setValue(false, VLMSettingConfig::VERSIONBASED_KEY_UPDATE_APP());
                 }));
             break;
-        case AlertRequiredUpdate:
+        case AlertKind::RequiredUpdate:
             alert =
                 plat::AlertController::make(std::nullopt, plat::localized("current_ver_too_low_message_2"),
                                             plat::AlertControllerStyle::Alert);
@@ -434,12 +431,13 @@ void VLMMainViewControllerV2::didDismissWithButtonIndex(plat::AlertView& alertVi
     // No alert of the application has this screen as its delegate; kept for the older alert form.
     const int firstOther = alertView.firstOtherButtonIndex();
     if (firstOther < 0) return;
-    if (alertView.tag == AlertOptionalUpdate || alertView.tag == AlertRequiredUpdate) {
+    const auto tagged = [&](AlertKind kind) { return alertView.tag == static_cast<long>(kind); };
+    if (tagged(AlertKind::OptionalUpdate) || tagged(AlertKind::RequiredUpdate)) {
         if (buttonIndex == firstOther)
             openAppDownloadPage();
         else if (buttonIndex == firstOther + 1)
             VLMSettingConfig::setValue(false, VLMSettingConfig::VERSIONBASED_KEY_UPDATE_APP());
-    } else if (alertView.tag == AlertServerMessage && buttonIndex == firstOther) {
+    } else if (tagged(AlertKind::ServerMessage) && buttonIndex == firstOther) {
         VLMAuthenticationCoordinator::sharedInstance().showConnectionViewControllerForPasswordChange(
             true, false, nullptr);
     }

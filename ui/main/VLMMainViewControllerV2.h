@@ -34,7 +34,8 @@ public:
     static constexpr double kPushRegistrationDelay = 15.0;
     static constexpr double kAdDelayAfterLogin = 2.0;
     static constexpr double kPillBottomMargin = 10;
-    enum AlertKind : long { AlertServerMessage = 0, AlertOptionalUpdate = 1, AlertRequiredUpdate = 2 };
+    // Also the tag of the older alert form.
+    enum class AlertKind : long { ServerMessage = 0, OptionalUpdate = 1, RequiredUpdate = 2 };
 
     VLMMainViewControllerV2() = default;
     ~VLMMainViewControllerV2() override;
@@ -49,22 +50,22 @@ public:
 
     // The Wi-Fi monitor's observer calls.
     void requireAccountInput() override;
-    void updateReachabilityStatus(long status) override;
+    void updateReachabilityStatus(plat::NetworkReachability status) override;
     void willCheckCaptiveStatus() override;
-    void updateCaptiveStatus(long state) override;
+    void updateCaptiveStatus(VLMWifiState state) override;
     void willDoCaptiveAuthentication() override;
-    void doCaptiveAuthenticationCompleted(long result, const plat::Error& error) override;
+    void doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) override;
 
     void beginShowLogginIn();
     void doWSLogin();
     void onLoginSucceeded() override;
     void onLoginFailed() override {}
     void onLoginGiveup() override {}
-    void showAlertView(long kind, const std::optional<std::string>& message);
+    void showAlertView(AlertKind kind, const std::optional<std::string>& message);
     void didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) override;
     void showLoginSuccessMessage(double delay);
-    void updateUIWithReachability(long status);
-    void updateUIWithWifiState(long state);
+    void updateUIWithReachability(plat::NetworkReachability status);
+    void updateUIWithWifiState(VLMWifiState state);
     void updateUIWithProcess();
     void updateWithIndicator();
     void updateSafeMessageUI();
@@ -93,6 +94,7 @@ private:
 
     std::shared_ptr<VLMBottomBar> bottomBar_;
     std::shared_ptr<plat::View> containerView_;
+    plat::Subscription monitorObservation_;
     plat::Subscription safeMessageChanged_;
     plat::Subscription bottomBarChanged_;
 };

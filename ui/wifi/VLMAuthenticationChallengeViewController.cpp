@@ -187,11 +187,10 @@ void VLMAuthenticationChallengeViewController::showActivityView() {
     activityView->setCenter({b.width() / 2, b.height() / 2});
     view()->addSubview(activityView);
     activityView->startAnimating();
-    auto weak = plat::weakSelf(this);
     spinnerLimit_.cancel();
-    spinnerLimit_ = plat::RunLoop::main().dispatchAfter(plat::Seconds(kSpinnerLimit), [weak] {
-        if (auto self = weak.lock()) self->stopActivityView();
-    });
+    spinnerLimit_ = plat::RunLoop::main().dispatchAfter(
+        plat::Seconds(kSpinnerLimit),
+        plat::bindWeak(this, &VLMAuthenticationChallengeViewController::stopActivityView));
 }
 
 void VLMAuthenticationChallengeViewController::stopActivityView() {

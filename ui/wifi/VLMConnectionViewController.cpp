@@ -1,20 +1,12 @@
 #include "ui/wifi/VLMConnectionViewController.h"
 
 #include "captive/VLMCaptiveAuthenticationResolver.h"
-#include "captive/VLMCaptiveAuthenticator.h"
-#include "captive/VLMCaptivePasswordGetter.h"
-#include "captive/VLMPasswordResultResolver.h"
 #include "captive/VLMWSAuthenticationResolver.h"
-#include "captive/VLMWifiDetector.h"
 #include "module/account/VLMAccount.h"
 #include "module/account/VLMAccountManager.h"
 #include "module/common/VLMNetworkEnvironment.h"
-#include "module/login/VLMLoginManager.h"
 #include "module/statistics/VLMStatisticsManager.h"
-#include "module/webservice/VLMWSPasswordGetter.h"
-#include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Date.h"
 #include "platform/text/Localization.h"
@@ -122,7 +114,7 @@ void VLMConnectionViewController::buildViews() {
 void VLMConnectionViewController::configureUI() {
     styleFrame(*phoneNumberTextField);
     phoneNumberTextField->setPlaceholder(plat::localized("phonenumber"));
-    auto self = std::static_pointer_cast<plat::TextFieldDelegate>(plat::sharedSelf(this));
+    std::shared_ptr<plat::TextFieldDelegate> self = plat::sharedSelf(this);
     phoneNumberTextField->delegate = self;
 
     passwordTextField->layer()->cornerRadius = 3;
@@ -142,6 +134,15 @@ void VLMConnectionViewController::configureUI() {
     setNormalGetPasswordTitle();
 }
 
+void VLMConnectionViewController::wire(plat::Button& button, void (VLMConnectionViewController::*action)()) {
+    auto weak = plat::weakSelf(this);
+    button.addTarget(
+        [weak, action](plat::Control&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        },
+        plat::ControlEventTouchUpInside, weak);
+}
+
 void VLMConnectionViewController::setNormalGetPasswordTitle() {
     plat::AttributedString title(plat::localized("get_password"));
     plat::TextAttributes underline;
@@ -156,33 +157,16 @@ void VLMConnectionViewController::configureData() {
         plat::localized(forAuthen ? "login_info_for_wifi_authen" : "login_info_for_general_use"));
     descriptionLabel->setText(
         plat::localized(forAuthen ? "login_desc_for_wifi_authen" : "login_desc_for_general_use"));
-    auto weak = plat::weakSelf(this);
-    auto wire = [&](plat::Button& button, void (VLMConnectionViewController::*action)()) {
-        button.addTarget(
-            [weak, action](plat::Control&) {
-                if (auto self = weak.lock()) ((*self).*action)();
-            },
-            plat::ControlEventTouchUpInside, weak);
-    };
     wire(*getPasswordButton, &VLMConnectionViewController::getPasswordButtonPressed);
     wire(*connectButton, &VLMConnectionViewController::connectButtonPressed);
     wire(*cancelButton, &VLMConnectionViewController::cancelButtonAction);
-    if (auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount())
-        phoneNumberTextField->setText(account->username());
+    if (auto username = VLMLoginFlow::storedUsername()) phoneNumberTextField->setText(*username);
 }
 
 void VLMConnectionViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
-    auto weak = plat::weakSelf(this);
-    auto& center = plat::NotificationCenter::defaultCenter();
-    keyboardShow_ =
-        center.addObserver(plat::kKeyboardWillShowNotification, [weak](const plat::Notification& n) {
-            if (auto self = weak.lock()) self->keyboardWillShow(n.userInfo);
-        });
-    keyboardHide_ =
-        center.addObserver(plat::kKeyboardWillHideNotification, [weak](const plat::Notification& n) {
-            if (auto self = weak.lock()) self->keyboardWillHide(n.userInfo);
-        });
+    lift_.observeKeyboard(plat::bindWeak(this, &VLMConnectionViewController::keyboardWillShow),
+                          plat::bindWeak(this, &VLMConnectionViewController::keyboardWillHide));
 }
 
 void VLMConnectionViewController::viewDidAppear(bool animated) {
@@ -193,8 +177,7 @@ void VLMConnectionViewController::viewDidAppear(bool animated) {
 
 void VLMConnectionViewController::viewWillDisappear(bool animated) {
     plat::ViewController::viewWillDisappear(animated);
-    keyboardShow_ = {};
-    keyboardHide_ = {};
+    lift_.stopObservingKeyboard();
     stopCountdown();
 }
 
@@ -209,7 +192,8 @@ void VLMConnectionViewController::dismissKeyboard() {
 
 // ---- keyboard avoidance
 
-void VLMConnectionViewController::keyboardWillShow(const plat::Json& userInfo) {
+void VLMConnectionViewController::keyboardWillShow(const plat::Notification& notification) {
+    const plat::Json& userInfo = notification.userInfo;
     auto window = view()->window();
     const auto end = userInfo.is_object() && userInfo.contains(plat::kKeyboardFrameEndUserInfoKey)
                          ? plat::rectFromJson(userInfo[plat::kKeyboardFrameEndUserInfoKey])
@@ -223,7 +207,7 @@ void VLMConnectionViewController::keyboardWillShow(const plat::Json& userInfo) {
     if (bottom > height - keyboard) moveViewUp(keyboard + bottom - height);
 }
 
-void VLMConnectionViewController::keyboardWillHide(const plat::Json&) {
+void VLMConnectionViewController::keyboardWillHide(const plat::Notification&) {
     restoreView();
 }
 
@@ -276,15 +260,11 @@ void VLMConnectionViewController::presentWarningViewForGetPassword(bool) {
             overlay->setBackgroundColor(plat::Color::blackColor().withAlpha(0.8));
         },
         [weak, overlay](bool) {
-            auto wire = [&](plat::Button& button, void (VLMConnectionViewController::*action)()) {
-                button.addTarget(
-                    [weak, action](plat::Control&) {
-                        if (auto self = weak.lock()) ((*self).*action)();
-                    },
-                    plat::ControlEventTouchUpInside, weak);
-            };
-            wire(*overlay->returnButton, &VLMConnectionViewController::cancelButtonPressed);
-            wire(*overlay->confirmButton, &VLMConnectionViewController::confirmGetPasswordButtonPressed);
+            auto self = weak.lock();
+            if (!self) return;
+            self->wire(*overlay->returnButton, &VLMConnectionViewController::cancelButtonPressed);
+            self->wire(*overlay->confirmButton,
+                       &VLMConnectionViewController::confirmGetPasswordButtonPressed);
         });
 }
 
@@ -323,43 +303,21 @@ void VLMConnectionViewController::confirmGetPasswordButtonPressed() {
 
     // The answers keep the screen: the event is recorded even when the screen has gone.
     auto self = plat::sharedSelf(this);
-    auto show = [self, event](const std::string& text, bool successful) {
-        event->successful = successful;
-        auto window = self->view()->window();
-        plat::Toast::show(text, window ? std::static_pointer_cast<plat::View>(window) : self->view(),
-                          plat::Seconds(kMessageDuration));
+    const bool captive = VLMLoginFlow::isOnCaptiveNetwork();
+    VLMLoginFlow::requestPassword(number, [self, event](const VLMPasswordRequestResult& result) {
+        event->successful = result.sent;
+        std::shared_ptr<plat::View> window = self->view()->window();
+        plat::Toast::show(result.text, window ? window : self->view(), plat::Seconds(kMessageDuration));
         VLMStatisticsManager::sharedManager().addEvent(event);
-    };
-    auto askWebService = [show, number] {
-        VLMWSPasswordGetter().getPassword(
-            number, [show](bool success, const std::optional<std::string>& message) {
-                show(VLMPasswordResultResolver().resolveWSResult(success, message), success);
-            });
-    };
-    if (!VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork()) {
-        askWebService();
-        return;
-    }
-    VLMWifiDetector::create()->detectWifiConnection(
-        [show, askWebService, number](const std::optional<std::string>& redirection, VLMWifiState state,
-                                      const std::optional<std::string>&) {
-            if (state == VLMWifiStateCaptive && redirection) {
-                VLMCaptivePasswordGetter().getPasswordForPhone(
-                    number, *redirection, [show](int result, const std::optional<std::string>& message) {
-                        show(VLMPasswordResultResolver().resolveCaptiveResult(result, message), result == 0);
-                    });
-            } else {
-                askWebService();
-            }
-        });
+    });
+    // Off the city networks the request is answered without a countdown.
+    if (!captive) return;
     stopCountdown();
     currentCount = kCountdownStart;
     getPasswordButton->setEnabled(false);
     getPasswordButton->setAttributedTitle(std::nullopt, plat::ControlStateNormal);
-    auto weak = plat::weakSelf(this);
-    countdownTimer = plat::RunLoop::main().scheduleRepeating(plat::Seconds(1.0), [weak] {
-        if (auto screen = weak.lock()) screen->countdown();
-    });
+    countdownTimer = plat::RunLoop::main().scheduleRepeating(
+        plat::Seconds(1.0), plat::bindWeak(this, &VLMConnectionViewController::countdown));
     countdown();
 }
 
@@ -406,10 +364,20 @@ void VLMConnectionViewController::connectButtonPressed() {
     }
     view()->endEditing(true);
     const VLMAccount account(phone, password, std::nullopt, VLMNetworkEnvironment::current());
-    if (VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork())
+    if (VLMLoginFlow::isOnCaptiveNetwork())
         doGeneralAuthenticationWithAccount(account);
     else
         doActualWSAuthenticationWithAccount(account);
+}
+
+std::shared_ptr<VLMLoginFlow> VLMConnectionViewController::loginFlow() {
+    if (!loginFlow_) {
+        loginFlow_ = VLMLoginFlow::create();
+        loginFlow_->portalPassed = [] {
+            VLMAdvertisePresenter::sharedInstance().presentAdWithDelay(0, [](bool) {});
+        };
+    }
+    return loginFlow_;
 }
 
 void VLMConnectionViewController::loginEndedWithError(const std::string& text, bool tellDelegate) {
@@ -423,91 +391,42 @@ void VLMConnectionViewController::loginEndedWithError(const std::string& text, b
 void VLMConnectionViewController::doGeneralAuthenticationWithAccount(const VLMAccount& account) {
     connectButton->setHidden(true);
     showAcitivityView();
-    auto weak = plat::weakSelf(this);
-    VLMWifiDetector::create()->detectWifiConnection(
-        [weak, account](const std::optional<std::string>& redirection, VLMWifiState state,
-                        const std::optional<std::string>&) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (state == VLMWifiStateOnline) {
-                self->doActualWSAuthenticationWithAccount(account);
-                return;
-            }
-            if (state != VLMWifiStateCaptive) {
-                self->loginEndedWithError("无法连接网络", true);
-                return;
-            }
-            const auto credential = account.makeCredential();
-            const bool started =
-                credential &&
-                VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
-                    *credential, redirection.value_or(""),
-                    [weak, account](int result, const plat::Error& error,
-                                    const std::optional<VLMAuthResultInfo>& info) {
-                        auto screen = weak.lock();
-                        if (!screen) return;
-                        if (result != 0) {
-                            screen->loginEndedWithError(
-                                VLMCaptiveAuthenticationResolver().resolveAuthenticationError(error), true);
-                            return;
-                        }
-                        std::optional<std::string> token;
-                        if (info && info->authenticatedCredential &&
-                            info->authenticatedCredential->qcredential)
-                            token = info->authenticatedCredential->qcredential->authToken;
-                        screen->doActualWSAuthenticationWithAccount(
-                            VLMAccount(account.username(), account.password(), token, account.environ()));
-                        VLMAdvertisePresenter::sharedInstance().presentAdWithDelay(0, [](bool) {});
-                    });
-            if (!started) self->loginEndedWithError(kBusyText, true);
-        });
+    loginFlow()->loginThroughPortal(account, plat::bindWeak(this, &VLMConnectionViewController::loginEnded));
 }
 
 void VLMConnectionViewController::doActualWSAuthenticationWithAccount(const VLMAccount& account) {
-    const auto credential = account.makeCredential();
-    auto weak = plat::weakSelf(this);
-    const bool started =
-        credential &&
-        VLMLoginManager::sharedInstance().doWebserviceLoginWithCredential(
-            *credential, [weak, account](bool result, const std::optional<plat::Error>& error) {
-                auto self = weak.lock();
-                if (!self) return;
-                self->connectButton->setHidden(false);
-                self->dismissActivityView();
-                VLMWSAuthenticationResolver resolver;
-                resolver.resolveAuthenticationResult(result, error);
-                if (resolver.result != 0) {
-                    self->loginEndedWithError(
-                        resolver.message.value_or(plat::localized("signin_vLM_failure")), true);
-                    return;
-                }
-                self->storeAccount(account);
-                self->connectButton->setEnabled(false);
-                self->connectButton->setAlpha(0.8);
-                self->setInfoLabelWithInfo("登录成功~");
-                plat::RunLoop::main().dispatchAfter(plat::Seconds(kSuccessDelay), [self] {
-                    if (auto owner = self->delegate.lock()) owner->onLoginSucceeded();
-                    VLMAuthenticationCoordinator::sharedInstance().dismissConnectionViewController();
-                });
-            });
-    if (!started) loginEndedWithError(kBusyText, false);
+    loginFlow()->loginToWebService(account, plat::bindWeak(this, &VLMConnectionViewController::loginEnded));
 }
 
-// The new account first; only once it is stored does the token of an earlier login go, so a keychain
-// that refuses the write leaves the earlier account whole.
-void VLMConnectionViewController::storeAccount(const VLMAccount& account) {
-    auto& manager = VLMAccountManager::sharedInstance();
-    if (!manager.saveAccount(account)) {
-        LOG_WARN(
-            "VLMConnectionViewController::storeAccount - the account could not be stored, the earlier one is "
-            "kept");
-        return;
+void VLMConnectionViewController::loginEnded(const VLMLoginResult& result) {
+    switch (result.outcome) {
+        case VLMLoginOutcome::LoggedIn:
+            break;
+        case VLMLoginOutcome::NoNetwork:
+            return loginEndedWithError("无法连接网络", true);
+        case VLMLoginOutcome::PortalNotStarted:
+            return loginEndedWithError(kBusyText, true);
+        case VLMLoginOutcome::PortalRefused:
+            return loginEndedWithError(
+                VLMCaptiveAuthenticationResolver().resolveAuthenticationError(result.error), true);
+        case VLMLoginOutcome::WebServiceNotStarted:
+            return loginEndedWithError(kBusyText, false);
+        case VLMLoginOutcome::WebServiceRefused: {
+            VLMWSAuthenticationResolver resolver;
+            resolver.resolveAuthenticationResult(false, result.error);
+            return loginEndedWithError(resolver.message.value_or(plat::localized("signin_vLM_failure")),
+                                       true);
+        }
     }
-    if (account.authToken() && !account.authToken()->empty()) return;
-    // Without a token of its own the new account would otherwise be sent with the earlier login's.
-    const auto stored = manager.getAccountInEnviron(account.environ());
-    if (stored && stored->authToken())
-        manager.deleteRefusedAuthToken(account.environ(), *stored->authToken());
+    connectButton->setHidden(false);
+    dismissActivityView();
+    connectButton->setEnabled(false);
+    connectButton->setAlpha(0.8);
+    setInfoLabelWithInfo("登录成功~");
+    plat::RunLoop::main().dispatchAfter(plat::Seconds(kSuccessDelay), [self = plat::sharedSelf(this)] {
+        if (auto owner = self->delegate.lock()) owner->onLoginSucceeded();
+        VLMAuthenticationCoordinator::sharedInstance().dismissConnectionViewController();
+    });
 }
 
 // ---- giving up

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "captive/VLMAuthenticationCoordinator.h"
-#include "platform/core/Json.h"
-#include "platform/core/Observation.h"
+#include "captive/VLMLoginFlow.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Indicators.h"
@@ -39,8 +39,8 @@ public:
     bool textFieldShouldReturn(plat::TextField& textField) override;
     void dismissKeyboard();
 
-    void keyboardWillShow(const plat::Json& userInfo);
-    void keyboardWillHide(const plat::Json& userInfo);
+    void keyboardWillShow(const plat::Notification& notification);
+    void keyboardWillHide(const plat::Notification& notification);
     void moveViewUp(double distance);
     void restoreView();
 
@@ -90,10 +90,14 @@ private:
     void configureUI();
     void configureData();
     void setNormalGetPasswordTitle();
+    // Runs `action` on a tap while the screen lives.
+    void wire(plat::Button& button, void (VLMConnectionViewController::*action)());
     void stopCountdown();
+    // Made on first use; the logins it runs end with the screen.
+    std::shared_ptr<VLMLoginFlow> loginFlow();
+    void loginEnded(const VLMLoginResult& result);
     void loginEndedWithError(const std::string& text, bool tellDelegate);
-    void storeAccount(const VLMAccount& account);
 
-    plat::Subscription keyboardShow_, keyboardHide_;
+    std::shared_ptr<VLMLoginFlow> loginFlow_;
     VLMKeyboardLift lift_;
 };

@@ -10,7 +10,6 @@
 #include "module/account/VLMAccountManager.h"
 #include "module/common/NetworkProbes.h"
 #include "module/login/VLMLoginManager.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -119,24 +118,14 @@ void VLMNetworkViewController::buildViews() {
     scrollView->setContentSize({width, outButton->frame().maxY() + 24});
 }
 
-void VLMNetworkViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMNetworkViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
-}
-
 void VLMNetworkViewController::viewDidLayoutSubviews() {
     plat::ViewController::viewDidLayoutSubviews();
 }
 
 void VLMNetworkViewController::checkNetwork() {
-    const int reachability = currentNetworkReachability();
+    const auto reachability = static_cast<plat::NetworkReachability>(currentNetworkReachability());
     updateWithReachability(reachability);
-    if (reachability != 3) return;
+    if (reachability != plat::kReachabilityWifi) return;
     updateWithChecking();
     const auto start = plat::currentClock().steadyNow();
     auto weak = plat::weakSelf(this);
@@ -145,13 +134,12 @@ void VLMNetworkViewController::checkNetwork() {
                                                                   const std::optional<std::string>&) {
         if (!weak.lock()) return;
         const double spent = std::chrono::duration<double>(plat::currentClock().steadyNow() - start).count();
-        const long verdict = static_cast<long>(state);
         if (spent < kMinimumCheckTime) {
-            plat::dispatchAfter(plat::Seconds(kMinimumCheckTime), [weak, verdict] {
-                if (auto self = weak.lock()) self->updateWithWifiState(verdict);
+            plat::dispatchAfter(plat::Seconds(kMinimumCheckTime), [weak, state] {
+                if (auto self = weak.lock()) self->updateWithWifiState(state);
             });
         } else if (auto self = weak.lock()) {
-            self->updateWithWifiState(verdict);
+            self->updateWithWifiState(state);
         }
     });
 }
@@ -165,10 +153,10 @@ void VLMNetworkViewController::updateWithChecking() {
     showChecking();
 }
 
-void VLMNetworkViewController::updateWithReachability(long status) {
-    if (status == 3) {
+void VLMNetworkViewController::updateWithReachability(plat::NetworkReachability status) {
+    if (status == plat::kReachabilityWifi) {
         statusLabel->setText(currentNetworkText());
-    } else if (status == 2) {
+    } else if (status == plat::kReachabilityCellular) {
         statusLabel->setText(plat::localized("3G/4G_connected"));
         showConnected();
     } else {
@@ -177,11 +165,11 @@ void VLMNetworkViewController::updateWithReachability(long status) {
     }
 }
 
-void VLMNetworkViewController::updateWithWifiState(long state) {
+void VLMNetworkViewController::updateWithWifiState(VLMWifiState state) {
     statusLabel->setText(currentNetworkText());
-    if (state == 0) {
+    if (state == VLMWifiState::Online) {
         showConnected();
-    } else if (state == 1) {
+    } else if (state == VLMWifiState::Captive) {
         if (VLMAppMonitor::sharedInstance().isAuthenticating())
             showChecking();
         else
@@ -275,8 +263,7 @@ void VLMNetworkViewController::signOut() {
     // The account stays stored: the next connect logs in again. A check that raced the logoff could
     // still find the portal open, so it starts once the logoff is over.
     updateWithChecking();
-    auto weak = plat::weakSelf(this);
-    VLMCaptiveAuthenticator::sharedInstance().doLogoff(login.carrierCompany(), login.logoffURL, [weak] {
-        if (auto self = weak.lock()) self->checkNetwork();
-    });
+    VLMCaptiveAuthenticator::sharedInstance().doLogoff(
+        login.carrierCompany(), login.logoffURL,
+        plat::bindWeak(this, &VLMNetworkViewController::checkNetwork));
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "captive/VLMWifiDetector.h"
+#include "platform/net/NetworkStatus.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -33,9 +35,9 @@ public:
     // The hotspot finder the pictures push; set by the application. Nothing opens without it.
     static std::function<std::shared_ptr<VLMViewController>()>& hotspotFinderFactory();
 
+    VLMNetworkViewController() { setPageName(kPageName); }
+
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void setMainViewController(const std::shared_ptr<VLMViewController>& main) { mainViewController = main; }
 
@@ -45,9 +47,9 @@ public:
     void onTapGestureRecognized();
     void updateWithChecking();
     // A reachability code: 3 Wi-Fi, 2 cellular, anything else no network.
-    void updateWithReachability(long status);
+    void updateWithReachability(plat::NetworkReachability status);
     // A probe verdict: 0 online, 1 captive, anything else no access.
-    void updateWithWifiState(long state);
+    void updateWithWifiState(VLMWifiState state);
     void showChecking();
     void showDisconnected();
     void showConnected();

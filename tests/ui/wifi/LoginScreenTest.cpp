@@ -418,8 +418,7 @@ TEST_F(LoginScreenTest, CaptiveLoginRefusedWhileAnotherRuns) {
     });
     auto credential = kOldAccount.makeCredential();
     ASSERT_TRUE(VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
-        *credential, world().ownRedirectionURL(),
-        [](int, const plat::Error&, const std::optional<VLMAuthResultInfo>&) {}));
+        *credential, world().ownRedirectionURL(), [](const plat::Expected<VLMAuthResultInfo>&) {}));
     auto screen = openLoginScreen(true);
     logIn(screen, kPhone, kPassword);
     ASSERT_TRUE(waitForAnswer(screen));

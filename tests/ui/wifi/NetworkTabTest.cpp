@@ -137,10 +137,14 @@ TEST_F(NetworkTabTest, StatusLineAndButtonFollowTheMonitorsSteps) {
     const auto fromChecking = [](VLMNetworkViewController& t) { t.showChecking(); };
     const auto fromConnected = [](VLMNetworkViewController& t) { t.showConnected(); };
     const auto fromDisconnected = [](VLMNetworkViewController& t) { t.showDisconnected(); };
-    const auto reach = [](long code) {
-        return [code](VLMNetworkViewController& t) { t.updateWithReachability(code); };
+    const auto reach = [](int code) {
+        return [code](VLMNetworkViewController& t) {
+            t.updateWithReachability(static_cast<plat::NetworkReachability>(code));
+        };
     };
-    const auto state = [](long s) { return [s](VLMNetworkViewController& t) { t.updateWithWifiState(s); }; };
+    const auto state = [](int s) {
+        return [s](VLMNetworkViewController& t) { t.updateWithWifiState(static_cast<VLMWifiState>(s)); };
+    };
     const auto check = [](VLMNetworkViewController& t) { t.updateWithChecking(); };
     const std::vector<Case> cases = {
         {"Wi-Fi keeps a disconnected look", fromDisconnected, "Velmora", reach(3), false, "当前网络:Velmora",
