@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "module/common/NotificationHelpers.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
@@ -58,16 +57,6 @@ void VLMDevicesManageViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
     ++rowsVersion_;
     tableView->reloadData();
-}
-
-void VLMDevicesManageViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMDevicesManageViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMDevicesManageViewController::willMoveToParentViewController(plat::ViewController* parent) {

@@ -2,7 +2,6 @@
 
 #include "module/common/SafeDictionary.h"
 #include "module/resources/VLMResourceManager.h"
-#include "module/statistics/TLStatistics.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
@@ -81,6 +80,7 @@ void styleFeedbackTextView(plat::TextView& textView) {
 }
 
 VLMFeedbackViewController::VLMFeedbackViewController() {
+    setPageName(kPageName);
     setTitle(plat::localized("user_feedback"));
 }
 
@@ -123,16 +123,6 @@ void VLMFeedbackViewController::viewDidLoad() {
             if (auto screen = weak.lock()) screen->onSendPRTButtonPressed();
         },
         plat::ControlEventTouchUpInside, weak);
-}
-
-void VLMFeedbackViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMFeedbackViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMFeedbackViewController::onSubmitButtonPressed() {
