@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,14 @@ TEST(WeakSelfTest, ABoundMethodRunsWithItsArgumentsWhileTheObjectLivesAndNotAfte
     hear("a", 2);
     hearHeld("b", 1);
     size();
-    EXPECT_EQ(counter->heard, (std::vector<std::string>{"a", "a", "b"}));
+    hear("e", 1, "the sender", 4.5);  // what the method does not take is dropped
+    std::function<void(const std::string&, int, const Counter&)> observer = hearHeld;
+    observer("f", 1, *counter);
+    EXPECT_EQ(counter->heard, (std::vector<std::string>{"a", "a", "b", "e", "f"}));
+    struct Louder : Counter {};
+    auto louder = std::make_shared<Louder>();
+    plat::bindWeak(std::weak_ptr<Louder>(louder), &Counter::hear)("g", 1);  // a method of its base
+    EXPECT_EQ(louder->heard, std::vector<std::string>{"g"});
     EXPECT_EQ(counter.use_count(), 1) << "a bound method keeps no strong reference";
 
     counter.reset();
