@@ -1,5 +1,7 @@
 #include "ui/common/VLMKeyboardLift.h"
 
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -25,4 +27,23 @@ void VLMKeyboardLift::restore(plat::View& view) {
     const double y = *restingY_;
     restingY_.reset();
     animateTo(view, y);
+}
+
+void VLMKeyboardLift::observeKeyboard(std::function<void(std::optional<plat::Rect> endFrame)> willShow,
+                                      std::function<void()> willHide) {
+    auto& center = plat::NotificationCenter::defaultCenter();
+    keyboardShow_ =
+        center.addObserver(plat::kKeyboardWillShowNotification,
+                           [willShow = std::move(willShow)](const plat::Notification& note) {
+                               const auto end = note.userInfo.find(plat::kKeyboardFrameEndUserInfoKey);
+                               willShow(end != note.userInfo.end() ? plat::rectFromJson(*end) : std::nullopt);
+                           });
+    keyboardHide_ =
+        center.addObserver(plat::kKeyboardWillHideNotification,
+                           [willHide = std::move(willHide)](const plat::Notification&) { willHide(); });
+}
+
+void VLMKeyboardLift::stopObserving() {
+    keyboardShow_.reset();
+    keyboardHide_.reset();
 }

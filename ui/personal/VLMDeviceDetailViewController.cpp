@@ -144,11 +144,7 @@ void VLMDeviceDetailViewController::viewDidLoad() {
     deleteButton->setTitleColor(paletteWhiteColor(), plat::ControlStateNormal);
 
     auto wire = [&](plat::Button& button, void (VLMDeviceDetailViewController::*action)()) {
-        button.addTarget(
-            [weak, action](plat::Control&) {
-                if (auto self = weak.lock()) ((*self).*action)();
-            },
-            plat::ControlEventTouchUpInside, weak);
+        button.addTarget(plat::bindWeak(weak, action), plat::ControlEventTouchUpInside, weak);
     };
     wire(*editNameButton, &VLMDeviceDetailViewController::onEditNameButtonPressed);
     wire(*confirmEditButton, &VLMDeviceDetailViewController::onConfirmButtonPressed);

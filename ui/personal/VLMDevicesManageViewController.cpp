@@ -39,16 +39,12 @@ void VLMDevicesManageViewController::viewDidLoad() {
     view()->addSubview(tableView);
 
     auto weak = plat::weakSelf(this);
-    segmentControl->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->onSegmentControlChanged();
-        },
-        plat::ControlEventValueChanged, weak);
+    segmentControl->addTarget(plat::bindWeak(weak, &VLMDevicesManageViewController::onSegmentControlChanged),
+                              plat::ControlEventValueChanged, weak);
     segmentControl->setSelectedSegmentIndex(0);
     observations_.push_back(plat::NotificationCenter::defaultCenter().addObserver(
-        VLM_DEVICES_CHANGED_NOTIFICATION, [weak](const plat::Notification&) {
-            if (auto screen = weak.lock()) screen->receiveDevicesChangedNotification();
-        }));
+        VLM_DEVICES_CHANGED_NOTIFICATION,
+        plat::bindWeak(weak, &VLMDevicesManageViewController::receiveDevicesChangedNotification)));
     // The manager's notification shows the answer.
     VLMDeviceManager::sharedInstance().updateDeviceList(nullptr);
 }

@@ -113,16 +113,10 @@ void VLMFeedbackViewController::viewDidLoad() {
     scrollView->setContentSize({root->bounds().width(), y + kButtonHeight + kGap});
 
     auto weak = plat::weakSelf(this);
-    submitButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->onSubmitButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
-    sendPRTButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->onSendPRTButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    submitButton->addTarget(plat::bindWeak(weak, &VLMFeedbackViewController::onSubmitButtonPressed),
+                            plat::ControlEventTouchUpInside, weak);
+    sendPRTButton->addTarget(plat::bindWeak(weak, &VLMFeedbackViewController::onSendPRTButtonPressed),
+                             plat::ControlEventTouchUpInside, weak);
 }
 
 void VLMFeedbackViewController::onSubmitButtonPressed() {
@@ -195,15 +189,11 @@ void VLMSendPRTViewController::viewDidLoad() {
     sendPRTButton->setFrame({kMargin, inputTextView->frame().maxY() + kGap, width, kButtonHeight});
 
     auto weak = plat::weakSelf(this);
-    sendPRTButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->onSendPRTButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    sendPRTButton->addTarget(plat::bindWeak(weak, &VLMSendPRTViewController::onSendPRTButtonPressed),
+                             plat::ControlEventTouchUpInside, weak);
     navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("close"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto screen = weak.lock()) screen->onCloseButtonPressed();
-        }));
+        plat::localized("close"), plat::BarButtonItemStyle::Plain,
+        plat::bindWeak(weak, &VLMSendPRTViewController::onCloseButtonPressed)));
 }
 
 void VLMSendPRTViewController::viewDidLayoutSubviews() {

@@ -88,17 +88,13 @@ void VLMPersonalViewController::viewDidLoad() {
     auto weak = plat::weakSelf(this);
     auto& center = plat::NotificationCenter::defaultCenter();
     observations_.push_back(
-        center.addObserver(VLM_DEVICES_CHANGED_NOTIFICATION, [weak](const plat::Notification&) {
-            if (auto hub = weak.lock()) hub->updateBadgeValue();
-        }));
+        center.addObserver(VLM_DEVICES_CHANGED_NOTIFICATION,
+                           plat::bindWeak(weak, &VLMPersonalViewController::updateBadgeValue)));
+    observations_.push_back(center.addObserver(VLM_WS_AUTH_RESULT_NOTIFICATION,
+                                               plat::bindWeak(weak, &VLMPersonalViewController::updateView)));
     observations_.push_back(
-        center.addObserver(VLM_WS_AUTH_RESULT_NOTIFICATION, [weak](const plat::Notification&) {
-            if (auto hub = weak.lock()) hub->updateView();
-        }));
-    observations_.push_back(
-        center.addObserver(VLM_BECOME_MAINDEVICE_NOTIFICATION, [weak](const plat::Notification&) {
-            if (auto hub = weak.lock()) hub->showDeviceManagementView();
-        }));
+        center.addObserver(VLM_BECOME_MAINDEVICE_NOTIFICATION,
+                           plat::bindWeak(weak, &VLMPersonalViewController::showDeviceManagementView)));
 }
 
 void VLMPersonalViewController::viewWillAppear(bool animated) {

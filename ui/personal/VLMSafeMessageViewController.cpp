@@ -85,10 +85,9 @@ void VLMSafeMessageViewController::didDismissWithButtonIndex(plat::AlertView& al
     if (activityView.isAnimating()) return;
     showActivityView();
     auto self = plat::sharedSelf(this);
-    VLMSafeMessageManager::sharedInstance().setSafeMessage(message, [self](bool result,
-                                                                           const std::optional<plat::Json>&) {
+    VLMSafeMessageManager::sharedInstance().setSafeMessage(message, [self](const auto& answer) {
         self->stopActivityView();
-        showMessageOnKeyWindow(plat::localized(result ? "setup_success" : "setup_failure"), kShortMessage);
+        showMessageOnKeyWindow(plat::localized(answer ? "setup_success" : "setup_failure"), kShortMessage);
         self->dismissViewController(true);
     });
 }

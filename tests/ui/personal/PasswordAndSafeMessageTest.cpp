@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "tests/support/CaseName.h"
 #include "tests/ui/personal/PersonalFixture.h"
