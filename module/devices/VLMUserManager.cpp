@@ -196,8 +196,9 @@ void VLMUserManager::loadAvatarImage(AvatarLoaded loaded) {
         }
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(loaded));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::GET, "api/account/avatar", plat::Json(), VLMRequestType::Form,
-        VLMResponseType::Image, VLMHttpType::TLS,
+        {.URLString = "api/account/avatar",
+         .responseType = VLMResponseType::Image,
+         .httpType = VLMHttpType::TLS},
         [phoneNumber = *phoneNumber, loaded = std::move(onAnswer)](
             const TaskPtr&, const plat::ResponseObject& object) mutable {
             plat::ImagePtr image;

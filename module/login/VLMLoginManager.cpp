@@ -136,8 +136,10 @@ bool VLMLoginManager::doWebserviceLoginWithCredential(const VLMAuthCredential& c
     client.create();
     std::weak_ptr<VLMLoginManager> weak = weak_from_this();
     client.requestWithMethod(
-        VLMRequestMethod::POST, "api/account/login", fields, VLMRequestType::Form, VLMResponseType::JSON,
-        VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
+        {.method = VLMRequestMethod::POST,
+         .URLString = "api/account/login",
+         .parameters = fields,
+         .httpType = VLMHttpType::TLS},
         [weak, login](const TaskPtr&, const plat::ResponseObject& object) {
             if (auto self = weak.lock()) self->loginAnswered(login, jsonOf(object));
         },

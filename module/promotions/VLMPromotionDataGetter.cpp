@@ -11,8 +11,7 @@ namespace {
 VLMWebserviceManagerV2::TaskPtr get(const std::string& path, VLMWebserviceManagerV2::Success success,
                                     VLMWebserviceManagerV2::Failure failure) {
     return VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::GET, path, plat::Json(), VLMRequestType::Form, VLMResponseType::JSON,
-        VLMHttpType::TLS, std::move(success), std::move(failure));
+        {.URLString = path, .httpType = VLMHttpType::TLS}, std::move(success), std::move(failure));
 }
 
 }  // namespace

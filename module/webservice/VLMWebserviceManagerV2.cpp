@@ -243,24 +243,14 @@ plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure
 
 // --- Requests --------------------------------------------------------------------------------------
 
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
-    VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters,
-    VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, CachePolicy cachePolicy,
-    Success success, Failure failure) {
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(const VLMWebserviceRequest& request,
+                                                                          Success success, Failure failure) {
     ASSERT_MAIN_THREAD();
-    auto manager = getHttpSessionManager(httpType, requestType, responseType, cachePolicy);
-    return manager->dataTask(stringForHttpMethod(method), URLString, parameters,
+    auto manager = getHttpSessionManager(request.httpType, request.requestType, request.responseType,
+                                         request.cachePolicy);
+    return manager->dataTask(stringForHttpMethod(request.method), request.URLString, request.parameters,
                              successHandler(std::move(success), __func__),
                              failureHandler(std::move(failure), __func__));
-}
-
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
-    VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters,
-    VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, Success success,
-    Failure failure) {
-    ASSERT_MAIN_THREAD();
-    return requestWithMethod(method, URLString, parameters, requestType, responseType, httpType,
-                             CachePolicy::UseProtocolCachePolicy, std::move(success), std::move(failure));
 }
 
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString,
@@ -275,9 +265,8 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& U
                                                             VLMHttpType httpType, CachePolicy cachePolicy,
                                                             Success success, Failure failure) {
     ASSERT_MAIN_THREAD();
-    return requestWithMethod(VLMRequestMethod::GET, URLString, plat::Json(), VLMRequestType::Form,
-                             VLMResponseType::JSON, httpType, cachePolicy, std::move(success),
-                             std::move(failure));
+    return requestWithMethod({.URLString = URLString, .httpType = httpType, .cachePolicy = cachePolicy},
+                             std::move(success), std::move(failure));
 }
 
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(

@@ -28,6 +28,21 @@ enum class VLMHttpType {
     TLS = 1,
 };
 
+// One request of the web service, by field:
+//   client.requestWithMethod({.method = VLMRequestMethod::PUT, .URLString = "api/account",
+//                             .parameters = fields, .httpType = VLMHttpType::TLS}, success, failure);
+struct VLMWebserviceRequest {
+    VLMRequestMethod method = VLMRequestMethod::GET;
+    // Relative to the base URL of `httpType`.
+    std::string URLString;
+    // An object, or null for none.
+    plat::Json parameters;
+    VLMRequestType requestType = VLMRequestType::Form;
+    VLMResponseType responseType = VLMResponseType::JSON;
+    VLMHttpType httpType = VLMHttpType::TLS;
+    plat::CachePolicy cachePolicy = plat::CachePolicy::UseProtocolCachePolicy;
+};
+
 // The one client of the operator's web service: base URLs, media type, language, time-out, cookies,
 // serializers and cache policy of every request, and the decoding of answers and error bodies.
 // Main thread only; every callback runs on the main loop. A failure hands over the decoded error
@@ -49,15 +64,7 @@ public:
 
     static VLMWebserviceManagerV2& sharedInstance();
 
-    // `path` relative to the base URL of `httpType`; `parameters` an object, or null for none.
-    TaskPtr requestWithMethod(VLMRequestMethod method, const std::string& URLString,
-                              const plat::Json& parameters, VLMRequestType requestType,
-                              VLMResponseType responseType, VLMHttpType httpType, CachePolicy cachePolicy,
-                              Success success, Failure failure);
-    TaskPtr requestWithMethod(VLMRequestMethod method, const std::string& URLString,
-                              const plat::Json& parameters, VLMRequestType requestType,
-                              VLMResponseType responseType, VLMHttpType httpType, Success success,
-                              Failure failure);
+    TaskPtr requestWithMethod(const VLMWebserviceRequest& request, Success success, Failure failure);
     TaskPtr GET(const std::string& URLString, VLMHttpType httpType, Success success, Failure failure);
     TaskPtr GET(const std::string& URLString, VLMHttpType httpType, CachePolicy cachePolicy, Success success,
                 Failure failure);
