@@ -262,13 +262,12 @@ void VLMLoginManager::endWebserviceSession(bool forgetCookies) {
     // The logout itself still carries the cookies; they go once the service has answered.
     auto forget = [session] { forgetSessionCookies(session); };
     client.requestWithMethod(
-        VLMRequestMethod::GET, "api/account/logout", plat::Json(), VLMRequestType::Form,
-        VLMResponseType::JSON, VLMHttpType::TLS,
+        {.URLString = "api/account/logout", .httpType = VLMHttpType::TLS},
         [forget](const TaskPtr&, const plat::ResponseObject&) { forget(); },
         [forget](const TaskPtr&, const plat::ResponseObject&) { forget(); });
     client.destroy();
     VLMUserManager::sharedManager().logout();
     VLMDeviceManager::sharedInstance().isMainDevice = false;
-    VLMSafeMessageManager::sharedInstance().safeMessageSet = 0;
+    VLMSafeMessageManager::sharedInstance().safeMessageSet = VLMSafeMessageState::Unknown;
     wsAuthenticated = false;
 }

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "module/common/SafeDictionary.h"
 #include "module/common/VLMNetworkEnvironment.h"
+#include "module/webservice/VLMWebserviceErrors.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
@@ -208,6 +210,23 @@ std::string VLMWebserviceManagerV2::descriptionForResponseObject(const plat::Res
     if (const auto* data = std::get_if<plat::Data>(&responseObject))
         return fmt::format("<{} bytes>", data->size());
     return "(null)";
+}
+
+std::optional<std::string> VLMWebserviceManagerV2::serverMessage(const plat::ResponseObject& errorBody) {
+    if (const auto* json = std::get_if<plat::Json>(&errorBody)) return vlm_safeStringForKey(*json, "message");
+    return std::nullopt;
+}
+
+int VLMWebserviceManagerV2::statusCodeOf(const TaskPtr& task) {
+    if (!task) return 0;
+    auto response = task->response();
+    return response ? response->statusCode : 0;
+}
+
+plat::Error VLMWebserviceManagerV2::errorForFailure(const TaskPtr& task,
+                                                    const plat::ResponseObject& errorBody) {
+    return plat::Error{kVLMWebserviceOtherErrorDomain, statusCodeOf(task),
+                       serverMessage(errorBody).value_or("")};
 }
 
 plat::ResponseObject VLMWebserviceManagerV2::decodeErrorBody(const plat::HttpResponseSerializer& serializer,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Callback.h"
+#include "platform/core/Error.h"
 #include "platform/core/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
@@ -109,6 +110,13 @@ public:
     static std::string baseURLForEnvironment(long environment, VLMHttpType httpType);
     // "GET", "POST", "PUT", "HEAD", "DELETE".
     static std::string stringForHttpMethod(VLMRequestMethod method);
+    // The server's "message" in a failed request's error body, when it gave one.
+    static std::optional<std::string> serverMessage(const plat::ResponseObject& errorBody);
+    // The status code of a request's answer; 0 when no answer came.
+    static int statusCodeOf(const TaskPtr& task);
+    // A failed request as an error of the other domain: the status code (0 when no answer came) and
+    // the server's "message" when its error body gave one.
+    static plat::Error errorForFailure(const TaskPtr& task, const plat::ResponseObject& errorBody);
     // A short description of an answer for the log.
     static std::string descriptionForResponseObject(const plat::ResponseObject& responseObject);
 

@@ -1,6 +1,5 @@
 #include "ui/personal/VLMFeedbackViewController.h"
 
-#include "module/common/SafeDictionary.h"
 #include "module/resources/VLMResourceManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
@@ -157,15 +156,16 @@ void VLMFeedbackViewController::submitUserFeedback(const std::string& text, std:
     // A suggestion may hold anything a person types: only its length is logged.
     LOG_INFO("{} - feedback : {} characters", __func__, utf16Length(text));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::POST, kFeedbackPath, plat::Json{{"content", text}}, VLMRequestType::JSON,
-        VLMResponseType::JSON, VLMHttpType::TLS,
+        {.method = VLMRequestMethod::POST,
+         .URLString = kFeedbackPath,
+         .parameters = plat::Json{{"content", text}},
+         .requestType = VLMRequestType::JSON,
+         .httpType = VLMHttpType::TLS},
         [success](const auto&, const auto&) {
             if (success) success();
         },
         [failure](const auto&, const plat::ResponseObject& errorBody) {
-            if (!failure) return;
-            const plat::Json* body = std::get_if<plat::Json>(&errorBody);
-            failure(body ? vlm_safeStringForKey(*body, "message").value_or("") : "");
+            if (failure) failure(VLMWebserviceManagerV2::serverMessage(errorBody).value_or(""));
         });
 }
 

@@ -70,7 +70,8 @@ void VLMPersonalInfoViewController::viewDidLoad() {
     signatureCell->detailTextLabel()->setText(plat::localized("setup_unfinish"));
     detailInfoCell->detailTextLabel()->setText(plat::localized("setup_detail_info"));
     // Decided once: a safety message set from here shows the next time the screen opens.
-    safeMessageCell->setShowBadge(VLMSafeMessageManager::sharedInstance().safeMessageSet == -1);
+    safeMessageCell->setShowBadge(VLMSafeMessageManager::sharedInstance().safeMessageSet ==
+                                  VLMSafeMessageState::NotSet);
     logoutCell = VLMLogOutTableViewCell::make(width);
     logoutCell->selectionStyle = plat::TableViewCellSelectionStyle::None;
     logoutCell->personalInfoViewController = self;

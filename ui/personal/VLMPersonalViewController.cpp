@@ -116,7 +116,8 @@ void VLMPersonalViewController::updateView() {
     if (account) {
         deviceManageCell->detailTextLabel()->setText(plat::localized(
             VLMDeviceManager::sharedInstance().isMainDevice ? "look_and_management" : "no_right"));
-        accountCell->setShowBadge(VLMSafeMessageManager::sharedInstance().safeMessageSet == -1);
+        accountCell->setShowBadge(VLMSafeMessageManager::sharedInstance().safeMessageSet ==
+                                  VLMSafeMessageState::NotSet);
     } else {
         deviceManageCell->detailTextLabel()->setText(plat::localized("require_login_short"));
     }

@@ -331,10 +331,11 @@ void VLMConnectionViewController::confirmGetPasswordButtonPressed() {
         VLMStatisticsManager::sharedManager().addEvent(event);
     };
     auto askWebService = [show, number] {
-        VLMWSPasswordGetter().getPassword(
-            number, [show](bool success, const std::optional<std::string>& message) {
-                show(VLMPasswordResultResolver().resolveWSResult(success, message), success);
-            });
+        VLMWSPasswordGetter().getPassword(number, [show](const plat::Expected<void>& result) {
+            const auto message = result ? std::nullopt : std::optional(result.error().localizedFailureReason);
+            show(VLMPasswordResultResolver().resolveWSResult(result.has_value(), message),
+                 result.has_value());
+        });
     };
     if (!VLMCaptiveAuthenticator::sharedInstance().isOnCaptiveNetwork()) {
         askWebService();
