@@ -97,10 +97,10 @@ void VLMDeviceManager::removeDevice(const std::string& deviceID) {
     bool wasPending = false;
     if (found != devices.end()) {
         const DevicePtr device = *found;
-        wasPending = device->deviceStatus() == VLMDeviceStatusPending;
-        auto& split = wasPending                                          ? pendingDevices
-                      : device->deviceStatus() == VLMDeviceStatusApproved ? approvedDevices
-                                                                          : deniedDevices;
+        wasPending = device->deviceStatus() == VLMDeviceStatus::Pending;
+        auto& split = wasPending                                            ? pendingDevices
+                      : device->deviceStatus() == VLMDeviceStatus::Approved ? approvedDevices
+                                                                            : deniedDevices;
         split.erase(std::remove(split.begin(), split.end(), device), split.end());
         devices.erase(found);
     }
@@ -223,10 +223,10 @@ void VLMDeviceManager::refreshDevices() {
     deniedDevices.clear();
     for (const auto& device : devices) {
         switch (device->deviceStatus()) {
-            case VLMDeviceStatusApproved:
+            case VLMDeviceStatus::Approved:
                 approvedDevices.push_back(device);
                 break;
-            case VLMDeviceStatusDenied:
+            case VLMDeviceStatus::Denied:
                 deniedDevices.push_back(device);
                 break;
             default:

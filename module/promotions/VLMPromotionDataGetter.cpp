@@ -30,7 +30,8 @@ void VLMPromotionDataGetter::update(std::function<void()> callback) {
                 if (auto data = vlm_safeArrayForKey(*answer, "data")) {
                     for (const auto& element : *data) {
                         auto model = VLMPromotionModel::fromJson(element);
-                        if (model.currentStatus() == 1) promotions.push_back(std::move(model));
+                        if (model.currentStatus() == VLMPromotionStatus::Active)
+                            promotions.push_back(std::move(model));
                     }
                 }
             }

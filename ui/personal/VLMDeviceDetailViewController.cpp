@@ -197,25 +197,25 @@ void VLMDeviceDetailViewController::viewDidLayoutSubviews() {
 }
 
 void VLMDeviceDetailViewController::updateStatus() {
-    const long status = deviceObject ? deviceObject->deviceStatus() : VLMDeviceStatusPending;
+    const VLMDeviceStatus status = deviceObject ? deviceObject->deviceStatus() : VLMDeviceStatus::Pending;
     showDeviceStatus(*statusLabel, status);
     setButtonStatus(status);
 }
 
-void VLMDeviceDetailViewController::setButtonStatus(long status) {
+void VLMDeviceDetailViewController::setButtonStatus(VLMDeviceStatus status) {
     struct Shape {
         bool approve, decline, lower;
         float trailing, leading, gap, equalWidth;
     };
     Shape shape;
     switch (status) {
-        case VLMDeviceStatusPending:
+        case VLMDeviceStatus::Pending:
             shape = {true, true, true, kOutOfForce, kOutOfForce, kInForce, kInForce};
             break;
-        case VLMDeviceStatusDenied:
+        case VLMDeviceStatus::Denied:
             shape = {true, false, false, kInForce, kOutOfForce, kOutOfForce, kOutOfForce};
             break;
-        case VLMDeviceStatusApproved:
+        case VLMDeviceStatus::Approved:
             shape = {false, true, false, kOutOfForce, kInForce, kOutOfForce, kOutOfForce};
             break;
         default:
