@@ -17,7 +17,9 @@ struct Unexpected {
     Error error;
 };
 
-inline Unexpected unexpected(Error error) { return Unexpected{std::move(error)}; }
+inline Unexpected unexpected(Error error) {
+    return Unexpected{std::move(error)};
+}
 
 namespace detail {
 [[noreturn]] inline void badExpectedAccess(const char* what) {
@@ -32,14 +34,15 @@ namespace detail {
 // test `has_value()` (or the Expected itself) first.
 template <class T>
 class Expected {
-    static_assert(!std::is_same_v<std::remove_cv_t<T>, Error>, "an Expected<Error> cannot tell value from error");
+    static_assert(!std::is_same_v<std::remove_cv_t<T>, Error>,
+                  "an Expected<Error> cannot tell value from error");
     static_assert(!std::is_reference_v<T>, "an Expected holds its value");
 
 public:
     using value_type = T;
 
     template <class U = T>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Expected> &&
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, Expected> &&
              !std::is_same_v<std::remove_cvref_t<U>, Unexpected>) Expected(U&& value)
         : state_(std::in_place_index<0>, std::forward<U>(value)) {}
     Expected(Unexpected failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
