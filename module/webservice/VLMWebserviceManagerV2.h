@@ -35,9 +35,9 @@ enum class VLMHttpType {
 struct VLMWebserviceRequest {
     VLMRequestMethod method = VLMRequestMethod::GET;
     // Relative to the base URL of `httpType`.
-    std::string URLString;
+    std::string URLString = {};
     // An object, or null for none.
-    plat::Json parameters;
+    plat::Json parameters = nullptr;
     VLMRequestType requestType = VLMRequestType::Form;
     VLMResponseType responseType = VLMResponseType::JSON;
     VLMHttpType httpType = VLMHttpType::TLS;
