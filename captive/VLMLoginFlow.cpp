@@ -109,8 +109,11 @@ void VLMLoginFlow::requestPassword(const std::string& phone,
     ASSERT_MAIN_THREAD();
     auto askWebService = [phone](plat::OnceCallback<void(const VLMPasswordRequestResult&)> told) {
         VLMWSPasswordGetter().getPassword(
-            phone, [told = std::move(told)](bool success, const std::optional<std::string>& message) mutable {
-                std::move(told)({success, VLMPasswordResultResolver().resolveWSResult(success, message)});
+            phone, [told = std::move(told)](const plat::Expected<void>& result) mutable {
+                const auto message =
+                    result ? std::nullopt : std::optional(result.error().localizedFailureReason);
+                std::move(told)({result.has_value(),
+                                 VLMPasswordResultResolver().resolveWSResult(result.has_value(), message)});
             });
     };
     if (!isOnCaptiveNetwork()) return askWebService(std::move(done));

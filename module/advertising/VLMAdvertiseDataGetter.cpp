@@ -43,8 +43,7 @@ void VLMAdvertiseDataGetter::getAdvertiseData(Callback callback) {
 
     auto done = std::make_shared<Callback>(std::move(callback));
     service.requestWithMethod(
-        VLMRequestMethod::GET, path, plat::Json(), VLMRequestType::Form, VLMResponseType::JSON,
-        VLMHttpType::TLS,
+        {.URLString = path, .httpType = VLMHttpType::TLS},
         [done, spot, listURL](const auto& task, const plat::ResponseObject& object) {
             const auto* list = std::get_if<plat::Json>(&object);
             if (!list || !list->is_array()) {

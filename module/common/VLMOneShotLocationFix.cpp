@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/WeakSelf.h"
 
 std::shared_ptr<VLMOneShotLocationFix> VLMOneShotLocationFix::create() {
     return std::shared_ptr<VLMOneShotLocationFix>(new VLMOneShotLocationFix());
@@ -35,9 +36,7 @@ void VLMOneShotLocationFix::startUpdates() {
     if (!locationManager_ || locationManager_->isUpdating()) return;
     locationManager_->startUpdatingLocation();
     stopTimer_.cancel();
-    stopTimer_ = plat::dispatchAfter(kMaximumDuration, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->stop();
-    });
+    stopTimer_ = plat::dispatchAfter(kMaximumDuration, plat::bindWeak(this, &VLMOneShotLocationFix::stop));
 }
 
 void VLMOneShotLocationFix::locationManagerDidChangeAuthorizationStatus(plat::LocationManager& manager,

@@ -20,22 +20,11 @@ constexpr plat::Seconds kRemovalNotificationDelay{1.5};
 
 using TaskPtr = VLMWebserviceManagerV2::TaskPtr;
 
-std::optional<std::string> serverMessage(const plat::ResponseObject& errorBody) {
-    if (const auto* json = std::get_if<plat::Json>(&errorBody)) return vlm_safeStringForKey(*json, "message");
-    return std::nullopt;
-}
-
-int statusCodeOf(const TaskPtr& task) {
-    if (!task) return 0;
-    auto response = task->response();
-    return response ? response->statusCode : 0;
-}
-
 void request(VLMRequestMethod method, const std::string& path, const plat::Json& parameters,
              VLMWebserviceManagerV2::Success success, VLMWebserviceManagerV2::Failure failure) {
-    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(method, path, parameters, VLMRequestType::Form,
-                                                               VLMResponseType::JSON, VLMHttpType::TLS,
-                                                               std::move(success), std::move(failure));
+    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
+        {.method = method, .URLString = path, .parameters = parameters, .httpType = VLMHttpType::TLS},
+        std::move(success), std::move(failure));
 }
 
 }  // namespace
@@ -78,7 +67,7 @@ void VLMDeviceManager::updateDeviceList(Callback callback) {
             if (callback) std::move(callback)(true);
         },
         [weak, callback = std::move(onFailure)](const TaskPtr& task, const plat::ResponseObject&) mutable {
-            const int status = statusCodeOf(task);
+            const int status = VLMWebserviceManagerV2::statusCodeOf(task);
             LOG_INFO("updateDeviceList - failure, status {}", status);
             if (auto self = weak.lock(); self && status == 403) self->isMainDevice = false;
             if (callback) std::move(callback)(false);
@@ -96,7 +85,8 @@ void VLMDeviceManager::deleteDevice(const std::string& deviceID, Success success
             if (success) std::move(success)();
         },
         [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
-            LOG_INFO("deleteDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
+            LOG_INFO("deleteDevice - failure, reason {}",
+                     VLMWebserviceManagerV2::serverMessage(body).value_or("(null)"));
             if (failure) std::move(failure)();
         });
 }
@@ -107,10 +97,10 @@ void VLMDeviceManager::removeDevice(const std::string& deviceID) {
     bool wasPending = false;
     if (found != devices.end()) {
         const DevicePtr device = *found;
-        wasPending = device->deviceStatus() == VLMDeviceStatusPending;
-        auto& split = wasPending                                          ? pendingDevices
-                      : device->deviceStatus() == VLMDeviceStatusApproved ? approvedDevices
-                                                                          : deniedDevices;
+        wasPending = device->deviceStatus() == VLMDeviceStatus::Pending;
+        auto& split = wasPending                                            ? pendingDevices
+                      : device->deviceStatus() == VLMDeviceStatus::Approved ? approvedDevices
+                                                                            : deniedDevices;
         split.erase(std::remove(split.begin(), split.end(), device), split.end());
         devices.erase(found);
     }
@@ -139,7 +129,8 @@ void VLMDeviceManager::updateDevice(const std::string& deviceID, const std::opti
             postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
         },
         [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
-            LOG_INFO("updateDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
+            LOG_INFO("updateDevice - failure, reason {}",
+                     VLMWebserviceManagerV2::serverMessage(body).value_or("(null)"));
             if (failure) std::move(failure)();
         });
 }
@@ -163,7 +154,8 @@ void VLMDeviceManager::setDevice(const std::string& deviceID, const std::optiona
             postNotificationNamed(VLM_DEVICES_CHANGED_NOTIFICATION);
         },
         [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
-            LOG_INFO("setDevice - failure, reason {}", serverMessage(body).value_or("(null)"));
+            LOG_INFO("setDevice - failure, reason {}",
+                     VLMWebserviceManagerV2::serverMessage(body).value_or("(null)"));
             if (failure) std::move(failure)();
         });
 }
@@ -186,7 +178,7 @@ void VLMDeviceManager::requestMainDeviceWithSuccess(Success success, MessageFail
             if (success) std::move(success)();
         },
         [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
-            auto message = serverMessage(body);
+            auto message = VLMWebserviceManagerV2::serverMessage(body);
             LOG_INFO("requestMainDeviceWithSuccess - failure, reason {}", message.value_or("(null)"));
             if (failure) std::move(failure)(message);
         });
@@ -210,7 +202,7 @@ void VLMDeviceManager::changeMainDevice(const std::optional<std::string>& challe
             if (success) std::move(success)();
         },
         [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
-            auto message = serverMessage(body);
+            auto message = VLMWebserviceManagerV2::serverMessage(body);
             LOG_INFO("changeMainDevice - failure, reason {}", message.value_or("(null)"));
             if (failure) std::move(failure)(message);
         });
@@ -231,10 +223,10 @@ void VLMDeviceManager::refreshDevices() {
     deniedDevices.clear();
     for (const auto& device : devices) {
         switch (device->deviceStatus()) {
-            case VLMDeviceStatusApproved:
+            case VLMDeviceStatus::Approved:
                 approvedDevices.push_back(device);
                 break;
-            case VLMDeviceStatusDenied:
+            case VLMDeviceStatus::Denied:
                 deniedDevices.push_back(device);
                 break;
             default:

@@ -26,11 +26,11 @@ void VLMDeviceObject::fromDictionary(const plat::Json& dictionary) {
     lastLoginLocation = vlm_safeStringForKey(dictionary, "lastLoginLocation");
 }
 
-long VLMDeviceObject::deviceStatus() const {
-    if (!status) return VLMDeviceStatusPending;
-    if (plat::equalsIgnoringCase(*status, "approved")) return VLMDeviceStatusApproved;
-    if (plat::equalsIgnoringCase(*status, "denied")) return VLMDeviceStatusDenied;
-    return VLMDeviceStatusPending;
+VLMDeviceStatus VLMDeviceObject::deviceStatus() const {
+    if (!status) return VLMDeviceStatus::Pending;
+    if (plat::equalsIgnoringCase(*status, "approved")) return VLMDeviceStatus::Approved;
+    if (plat::equalsIgnoringCase(*status, "denied")) return VLMDeviceStatus::Denied;
+    return VLMDeviceStatus::Pending;
 }
 
 void VLMDeviceObject::setLastLoginTime(const std::optional<std::string>& text) {

@@ -7,10 +7,10 @@
 #include "platform/text/Date.h"
 
 // Status of a device of the account, as deviceStatus() derives it; also the order of the list.
-enum VLMDeviceStatus : long {
-    VLMDeviceStatusPending = 0,
-    VLMDeviceStatusDenied = 1,
-    VLMDeviceStatusApproved = 2,
+enum class VLMDeviceStatus : long {
+    Pending = 0,
+    Denied = 1,
+    Approved = 2,
 };
 
 // One device of the account's device list, as the web service describes it.
@@ -23,7 +23,7 @@ struct VLMDeviceObject {
     // Reads every field tolerantly; a non-object leaves the record as it is.
     void fromDictionary(const plat::Json& dictionary);
     // "pending", "approved" and "denied" without regard to case; anything else counts as pending.
-    long deviceStatus() const;
+    VLMDeviceStatus deviceStatus() const;
 
     const std::optional<std::string>& lastLoginTime() const { return lastLoginTime_; }
     // Also parses lastLoginDate when the text is new; nothing keeps the date as it was.

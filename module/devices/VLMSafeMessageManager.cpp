@@ -12,11 +12,6 @@ namespace {
 
 using TaskPtr = VLMWebserviceManagerV2::TaskPtr;
 
-std::optional<std::string> serverMessage(const plat::ResponseObject& errorBody) {
-    if (const auto* json = std::get_if<plat::Json>(&errorBody)) return vlm_safeStringForKey(*json, "message");
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<bool> vlm_readSafeMessageSet(const plat::ResponseObject& answer) {
@@ -39,18 +34,22 @@ void VLMSafeMessageManager::setSafeMessage(const std::optional<std::string>& mes
     std::weak_ptr<VLMSafeMessageManager> weak = weak_from_this();
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::PUT, "api/account/personal_message", plat::Json{{"message", message.value_or("")}},
-        VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
+        {.method = VLMRequestMethod::PUT,
+         .URLString = "api/account/personal_message",
+         .parameters = plat::Json{{"message", message.value_or("")}},
+         .httpType = VLMHttpType::TLS},
         [weak, callback = std::move(onAnswer)](const TaskPtr&, const plat::ResponseObject& object) mutable {
             std::optional<plat::Json> answer;
             if (const auto* json = std::get_if<plat::Json>(&object)) answer = *json;
-            if (callback) std::move(callback)(true, answer);
-            if (auto self = weak.lock()) self->safeMessageSet = 1;
+            if (callback) std::move(callback)(std::move(answer));
+            if (auto self = weak.lock()) self->safeMessageSet = VLMSafeMessageState::Set;
             postNotificationNamed(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION);
         },
-        [callback = std::move(onFailure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
-            LOG_INFO("setSafeMessage - failure, reason {}", serverMessage(body).value_or("(null)"));
-            if (callback) std::move(callback)(false, std::nullopt);
+        [callback = std::move(onFailure)](const TaskPtr& task, const plat::ResponseObject& body) mutable {
+            LOG_INFO("setSafeMessage - failure, reason {}",
+                     VLMWebserviceManagerV2::serverMessage(body).value_or("(null)"));
+            if (callback)
+                std::move(callback)(plat::unexpected(VLMWebserviceManagerV2::errorForFailure(task, body)));
         });
 }
 
@@ -67,18 +66,19 @@ void VLMSafeMessageManager::checkSafeMessageSet(CheckSuccess success, Failure fa
             auto flag = vlm_readSafeMessageSet(object);
             if (!flag) {
                 LOG_INFO("checkSafeMessageSet - the answer is no boolean");
-                if (self) self->safeMessageSet = 0;
+                if (self) self->safeMessageSet = VLMSafeMessageState::Unknown;
                 if (failure) std::move(failure)();
                 return;
             }
-            if (self) self->safeMessageSet = *flag ? 1 : -1;
+            if (self) self->safeMessageSet = *flag ? VLMSafeMessageState::Set : VLMSafeMessageState::NotSet;
             if (success) std::move(success)(*flag);
             postNotificationNamed(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION);
         },
         [weak, failure = std::move(requestFailure)](const TaskPtr&,
                                                     const plat::ResponseObject& body) mutable {
-            LOG_INFO("checkSafeMessageSet - failure, reason {}", serverMessage(body).value_or("(null)"));
-            if (auto self = weak.lock()) self->safeMessageSet = 0;
+            LOG_INFO("checkSafeMessageSet - failure, reason {}",
+                     VLMWebserviceManagerV2::serverMessage(body).value_or("(null)"));
+            if (auto self = weak.lock()) self->safeMessageSet = VLMSafeMessageState::Unknown;
             if (failure) std::move(failure)();
         });
 }

@@ -15,11 +15,6 @@ namespace {
 
 using TaskPtr = VLMWebserviceManagerV2::TaskPtr;
 
-std::optional<std::string> serverMessage(const plat::ResponseObject& errorBody) {
-    if (const auto* json = std::get_if<plat::Json>(&errorBody)) return vlm_safeStringForKey(*json, "message");
-    return std::nullopt;
-}
-
 plat::Json jsonOf(const plat::ResponseObject& object) {
     const auto* json = std::get_if<plat::Json>(&object);
     return json ? *json : plat::Json();
@@ -118,7 +113,7 @@ void VLMUserManager::retriveUserInfomationWithSuccess(Success success, Failure f
         },
         [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
             LOG_INFO("retriveUserInfomationWithSuccess - failure, reason {}",
-                     serverMessage(body).value_or("(null)"));
+                     VLMWebserviceManagerV2::serverMessage(body).value_or("(null)"));
             if (failure) std::move(failure)();
         });
 }
@@ -127,14 +122,18 @@ void VLMUserManager::updateUserInformation(const VLMUserInfoObject& info, Succes
     ASSERT_MAIN_THREAD();
     std::weak_ptr<VLMUserManager> weak = weak_from_this();
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::PUT, "api/account", info.toDictionary(), VLMRequestType::JSON,
-        VLMResponseType::JSON, VLMHttpType::TLS,
+        {.method = VLMRequestMethod::PUT,
+         .URLString = "api/account",
+         .parameters = info.toDictionary(),
+         .requestType = VLMRequestType::JSON,
+         .httpType = VLMHttpType::TLS},
         [weak, success = std::move(success)](const TaskPtr&, const plat::ResponseObject& object) mutable {
             if (auto self = weak.lock()) self->takeProfileAnswer(jsonOf(object));
             if (success) std::move(success)();
         },
         [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
-            LOG_INFO("updateUserInformation - failure, reason {}", serverMessage(body).value_or("(null)"));
+            LOG_INFO("updateUserInformation - failure, reason {}",
+                     VLMWebserviceManagerV2::serverMessage(body).value_or("(null)"));
             if (failure) std::move(failure)();
         });
 }
@@ -144,14 +143,15 @@ void VLMUserManager::updatePassword(const std::string& oldPassword, const std::s
     ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::POST, "api/account/password/change",
-        plat::Json{{"oldpassword", oldPassword}, {"password", newPassword}}, VLMRequestType::Form,
-        VLMResponseType::JSON, VLMHttpType::TLS,
+        {.method = VLMRequestMethod::POST,
+         .URLString = "api/account/password/change",
+         .parameters = plat::Json{{"oldpassword", oldPassword}, {"password", newPassword}},
+         .httpType = VLMHttpType::TLS},
         [success = std::move(success)](const TaskPtr&, const plat::ResponseObject&) mutable {
             if (success) std::move(success)();
         },
         [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
-            auto message = serverMessage(body);
+            auto message = VLMWebserviceManagerV2::serverMessage(body);
             LOG_INFO("updatePassword - failure, reason {}", message.value_or("(null)"));
             if (failure) std::move(failure)(message);
         });
@@ -176,7 +176,7 @@ void VLMUserManager::updateAvatarImage(const std::shared_ptr<const plat::Image>&
             if (success) std::move(success)(lastModified);
         },
         [failure = std::move(failure)](const TaskPtr&, const plat::ResponseObject& body) mutable {
-            auto message = serverMessage(body);
+            auto message = VLMWebserviceManagerV2::serverMessage(body);
             LOG_INFO("updateAvatarImage - failure, reason {}", message.value_or("(null)"));
             if (failure) std::move(failure)(message);
         });
@@ -196,8 +196,9 @@ void VLMUserManager::loadAvatarImage(AvatarLoaded loaded) {
         }
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(loaded));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::GET, "api/account/avatar", plat::Json(), VLMRequestType::Form,
-        VLMResponseType::Image, VLMHttpType::TLS,
+        {.URLString = "api/account/avatar",
+         .responseType = VLMResponseType::Image,
+         .httpType = VLMHttpType::TLS},
         [phoneNumber = *phoneNumber, loaded = std::move(onAnswer)](
             const TaskPtr&, const plat::ResponseObject& object) mutable {
             plat::ImagePtr image;
@@ -210,8 +211,7 @@ void VLMUserManager::loadAvatarImage(AvatarLoaded loaded) {
             if (loaded) std::move(loaded)(image);
         },
         [loaded = std::move(onFailure)](const TaskPtr& task, const plat::ResponseObject&) mutable {
-            LOG_INFO("loadAvatarImage - failure, status {}",
-                     task && task->response() ? task->response()->statusCode : 0);
+            LOG_INFO("loadAvatarImage - failure, status {}", VLMWebserviceManagerV2::statusCodeOf(task));
             if (loaded) std::move(loaded)(nullptr);
         });
 }

@@ -134,8 +134,9 @@ void VLMEvaluationDataGetter::doNotBotherMe(plat::OnceCallback<void(bool)> callb
     ASSERT_MAIN_THREAD();
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::POST, "/api/ranking/do_not_bother_me", plat::Json(), VLMRequestType::Form,
-        VLMResponseType::JSON, VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
+        {.method = VLMRequestMethod::POST,
+         .URLString = "/api/ranking/do_not_bother_me",
+         .httpType = VLMHttpType::TLS},
         answered(std::move(onAnswer)), logFailure(__func__, plat::bindOnce(std::move(onFailure), false)));
 }
 
@@ -150,9 +151,12 @@ void VLMEvaluationDataGetter::commitMyEvaluation(const plat::Json& body,
     ASSERT_MAIN_THREAD();
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::POST, "/api/ranking/site/rank", body, VLMRequestType::JSON, VLMResponseType::JSON,
-        VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy, answered(std::move(onAnswer)),
-        logFailure(__func__, plat::bindOnce(std::move(onFailure), false)));
+        {.method = VLMRequestMethod::POST,
+         .URLString = "/api/ranking/site/rank",
+         .parameters = body,
+         .requestType = VLMRequestType::JSON,
+         .httpType = VLMHttpType::TLS},
+        answered(std::move(onAnswer)), logFailure(__func__, plat::bindOnce(std::move(onFailure), false)));
 }
 
 void VLMEvaluationDataGetter::getComplainList(

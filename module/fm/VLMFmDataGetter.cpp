@@ -24,8 +24,8 @@ std::optional<std::vector<Model>> modelsOf(const plat::ResponseObject& object) {
 // One GET of the catalogue over the plain base URL; `done` runs once either way.
 void fetch(const std::string& path, std::function<void(const plat::ResponseObject*)> done) {
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::GET, path, plat::Json(), VLMRequestType::JSON, VLMResponseType::JSON,
-        VLMHttpType::Plain, [done](const auto&, const plat::ResponseObject& object) { done(&object); },
+        {.URLString = path, .requestType = VLMRequestType::JSON, .httpType = VLMHttpType::Plain},
+        [done](const auto&, const plat::ResponseObject& object) { done(&object); },
         [done](const auto&, const auto&) { done(nullptr); });
 }
 

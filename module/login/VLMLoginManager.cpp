@@ -137,8 +137,10 @@ bool VLMLoginManager::doWebserviceLoginWithCredential(const VLMAuthCredential& c
     client.create();
     std::weak_ptr<VLMLoginManager> weak = weak_from_this();
     client.requestWithMethod(
-        VLMRequestMethod::POST, "api/account/login", fields, VLMRequestType::Form, VLMResponseType::JSON,
-        VLMHttpType::TLS, plat::CachePolicy::UseProtocolCachePolicy,
+        {.method = VLMRequestMethod::POST,
+         .URLString = "api/account/login",
+         .parameters = fields,
+         .httpType = VLMHttpType::TLS},
         [weak, login](const TaskPtr&, const plat::ResponseObject& object) {
             if (auto self = weak.lock()) self->loginAnswered(login, jsonOf(object));
         },
@@ -259,13 +261,12 @@ void VLMLoginManager::endWebserviceSession(bool forgetCookies) {
     // The logout itself still carries the cookies; they go once the service has answered.
     auto forget = [session] { forgetSessionCookies(session); };
     client.requestWithMethod(
-        VLMRequestMethod::GET, "api/account/logout", plat::Json(), VLMRequestType::Form,
-        VLMResponseType::JSON, VLMHttpType::TLS,
+        {.URLString = "api/account/logout", .httpType = VLMHttpType::TLS},
         [forget](const TaskPtr&, const plat::ResponseObject&) { forget(); },
         [forget](const TaskPtr&, const plat::ResponseObject&) { forget(); });
     client.destroy();
     VLMUserManager::sharedManager().logout();
     VLMDeviceManager::sharedInstance().isMainDevice = false;
-    VLMSafeMessageManager::sharedInstance().safeMessageSet = 0;
+    VLMSafeMessageManager::sharedInstance().safeMessageSet = VLMSafeMessageState::Unknown;
     wsAuthenticated = false;
 }

@@ -11,8 +11,7 @@ namespace {
 VLMWebserviceManagerV2::TaskPtr get(const std::string& path, VLMWebserviceManagerV2::Success success,
                                     VLMWebserviceManagerV2::Failure failure) {
     return VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::GET, path, plat::Json(), VLMRequestType::Form, VLMResponseType::JSON,
-        VLMHttpType::TLS, std::move(success), std::move(failure));
+        {.URLString = path, .httpType = VLMHttpType::TLS}, std::move(success), std::move(failure));
 }
 
 }  // namespace
@@ -31,7 +30,8 @@ void VLMPromotionDataGetter::update(std::function<void()> callback) {
                 if (auto data = vlm_safeArrayForKey(*answer, "data")) {
                     for (const auto& element : *data) {
                         auto model = VLMPromotionModel::fromJson(element);
-                        if (model.currentStatus() == 1) promotions.push_back(std::move(model));
+                        if (model.currentStatus() == VLMPromotionStatus::Active)
+                            promotions.push_back(std::move(model));
                     }
                 }
             }

@@ -5,12 +5,12 @@
 #include "module/common/ValueConversion.h"
 #include "platform/text/AsciiText.h"
 
-long VLMPromotionModel::currentStatus() const {
-    if (!status || !status->is_string()) return 0;
+VLMPromotionStatus VLMPromotionModel::currentStatus() const {
+    if (!status || !status->is_string()) return VLMPromotionStatus::Initial;
     const std::string text = plat::asciiLowercase(status->get<std::string>());
-    if (text == "active") return 1;
-    if (text == "completed") return 2;
-    return 0;
+    if (text == "active") return VLMPromotionStatus::Active;
+    if (text == "completed") return VLMPromotionStatus::Completed;
+    return VLMPromotionStatus::Initial;
 }
 
 std::optional<std::string> VLMPromotionModel::pidText() const {

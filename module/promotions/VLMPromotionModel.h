@@ -8,6 +8,9 @@
 #include "platform/core/Json.h"
 #include "platform/text/Date.h"
 
+// Where a promotion stands, read from its "status" text.
+enum class VLMPromotionStatus : long { Initial = 0, Active = 1, Completed = 2 };
+
 // One of the operator's promotions, as the list answer gives it.
 struct VLMPromotionModel {
     std::optional<plat::Json> pid;  // "id" as sent (not converted)
@@ -17,8 +20,8 @@ struct VLMPromotionModel {
     std::optional<plat::Date> begin, end;
     std::optional<std::string> background, tips, content, category, href;
 
-    // 0 initial, 1 active, 2 completed (any letter case); 0 for anything else.
-    long currentStatus() const;
+    // "initial", "active", "completed" (any letter case); initial for anything else.
+    VLMPromotionStatus currentStatus() const;
     // The id as text, for the paths that carry it.
     std::optional<std::string> pidText() const;
     // An element that is no object gives an empty promotion.

@@ -2,6 +2,7 @@
 
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/WeakSelf.h"
 
 TLDeviceLocationManager& TLDeviceLocationManager::sharedInstance() {
     return plat::sharedInstance<TLDeviceLocationManager>();
@@ -10,10 +11,7 @@ TLDeviceLocationManager& TLDeviceLocationManager::sharedInstance() {
 void TLDeviceLocationManager::startUpdatingDeviceLocationWithDelegate(
     std::weak_ptr<TLDeviceLocationManagerDelegate> newDelegate) {
     ASSERT_MAIN_THREAD();
-    if (!fix_->start([weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->fixDidEnd();
-        }))
-        return;
+    if (!fix_->start(plat::bindWeak(this, &TLDeviceLocationManager::fixDidEnd))) return;
     delegate = std::move(newDelegate);
 }
 

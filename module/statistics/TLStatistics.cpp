@@ -1,6 +1,8 @@
 #include "module/statistics/TLStatistics.h"
 
 #include <filesystem>
+#include <map>
+#include <string>
 #include <system_error>
 
 #include "module/common/VLMSettingConfig.h"
@@ -22,6 +24,25 @@ constexpr const char* kArchiveName = "statistics.zip";
 constexpr const char* kEntryName = "statistics.json";
 constexpr const char* kUploadPath = "api/feedback/operations";
 constexpr const char* kDefaultChannel = "App Store";
+
+// Page views and timed events: one open entry a name, started now, replacing one still open.
+template <class Entry>
+void openTimed(std::map<std::string, Entry>& open, const std::string& name) {
+    Entry entry;
+    entry.event_name = name;
+    entry.event_start = plat::Date::now();
+    open[name] = std::move(entry);
+}
+
+// Ends the open entry of `name`, if any, now and hands it to `done`.
+template <class Entry, class Done>
+void closeTimed(std::map<std::string, Entry>& open, const std::string& name, Done done) {
+    auto it = open.find(name);
+    if (it == open.end()) return;
+    it->second.event_end = plat::Date::now();
+    done(std::move(it->second));
+    open.erase(it);
+}
 
 }  // namespace
 
@@ -96,23 +117,15 @@ void TLStatistics::setUser(const std::string& user) {
 
 void TLStatistics::beginLogPageView(const std::string& pageName) {
     ASSERT_MAIN_THREAD();
-    auto self = existingInstance();
-    if (!self) return;
-    TLViewAccessTime view;
-    view.event_name = pageName;
-    view.event_start = plat::Date::now();
-    self->viewAccessTimeDic[pageName] = std::move(view);
+    if (auto self = existingInstance()) openTimed(self->viewAccessTimeDic, pageName);
 }
 
 void TLStatistics::endLogPageView(const std::string& pageName) {
     ASSERT_MAIN_THREAD();
     auto self = existingInstance();
     if (!self) return;
-    auto it = self->viewAccessTimeDic.find(pageName);
-    if (it == self->viewAccessTimeDic.end()) return;
-    it->second.event_end = plat::Date::now();
-    self->info.pageView.push_back(std::move(it->second));
-    self->viewAccessTimeDic.erase(it);
+    closeTimed(self->viewAccessTimeDic, pageName,
+               [&](TLViewAccessTime view) { self->info.pageView.push_back(std::move(view)); });
 }
 
 void TLStatistics::record(TLEventInfo event) {
@@ -142,23 +155,14 @@ void TLStatistics::event(const std::string& name, const std::optional<plat::Json
 
 void TLStatistics::beginEvent(const std::string& name) {
     ASSERT_MAIN_THREAD();
-    auto self = existingInstance();
-    if (!self) return;
-    TLEventInfo entry;
-    entry.event_name = name;
-    entry.event_start = plat::Date::now();
-    self->eventDic[name] = std::move(entry);
+    if (auto self = existingInstance()) openTimed(self->eventDic, name);
 }
 
 void TLStatistics::endEvent(const std::string& name) {
     ASSERT_MAIN_THREAD();
     auto self = existingInstance();
     if (!self) return;
-    auto it = self->eventDic.find(name);
-    if (it == self->eventDic.end()) return;
-    it->second.event_end = plat::Date::now();
-    self->record(std::move(it->second));
-    self->eventDic.erase(it);
+    closeTimed(self->eventDic, name, [&](TLEventInfo entry) { self->record(std::move(entry)); });
 }
 
 void TLStatistics::event(const std::string&, double) {}

@@ -129,9 +129,12 @@ void VLMStatisticsManager::pushEvents() {
         if (batch.is_object())
             if (auto identity = VLMUUIDManager::sharedInstance().getUUIDString())
                 batch["identity"] = *identity;
-        VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-            VLMRequestMethod::POST, kEventsPath, batch, VLMRequestType::JSON, VLMResponseType::JSON,
-            VLMHttpType::TLS, nullptr, nullptr);
+        VLMWebserviceManagerV2::sharedInstance().requestWithMethod({.method = VLMRequestMethod::POST,
+                                                                    .URLString = kEventsPath,
+                                                                    .parameters = batch,
+                                                                    .requestType = VLMRequestType::JSON,
+                                                                    .httpType = VLMHttpType::TLS},
+                                                                   nullptr, nullptr);
     }
 }
 

@@ -13,8 +13,11 @@ constexpr std::size_t kTokenBytes = 32;
 
 void upload(const char* path, plat::Json parameters) {
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::POST, path, parameters, VLMRequestType::Form, VLMResponseType::JSON,
-        VLMHttpType::TLS, [](const auto&, const auto&) {}, [](const auto&, const auto&) {});
+        {.method = VLMRequestMethod::POST,
+         .URLString = path,
+         .parameters = parameters,
+         .httpType = VLMHttpType::TLS},
+        [](const auto&, const auto&) {}, [](const auto&, const auto&) {});
 }
 
 }  // namespace

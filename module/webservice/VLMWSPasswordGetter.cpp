@@ -5,25 +5,27 @@
 #include "platform/core/Log.h"
 
 std::optional<std::string> vlm_readPasswordFailureMessage(const plat::ResponseObject& body) {
-    if (const auto* json = std::get_if<plat::Json>(&body)) return vlm_safeStringForKey(*json, "message");
-    return std::nullopt;
+    return VLMWebserviceManagerV2::serverMessage(body);
 }
 
 void VLMWSPasswordGetter::getPassword(const std::string& phoneNumber, Callback callback) {
     LOG_INFO("{} - requesting the web-service password", __func__);
     auto [onAnswer, onFailure] = plat::splitOnce(std::move(callback));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::POST, "api/account/getPassword", plat::Json{{"userName", phoneNumber}},
-        VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
+        {.method = VLMRequestMethod::POST,
+         .URLString = "api/account/getPassword",
+         .parameters = plat::Json{{"userName", phoneNumber}},
+         .httpType = VLMHttpType::TLS},
         [callback = std::move(onAnswer)](const VLMWebserviceManagerV2::TaskPtr&,
                                          const plat::ResponseObject&) mutable {
-            if (callback) std::move(callback)(true, std::nullopt);
+            if (callback) std::move(callback)({});
         },
-        [callback = std::move(onFailure)](const VLMWebserviceManagerV2::TaskPtr&,
+        [callback = std::move(onFailure)](const VLMWebserviceManagerV2::TaskPtr& task,
                                           const plat::ResponseObject& body) mutable {
-            const auto message = vlm_readPasswordFailureMessage(body);
             // The body may echo the phone number, so only the reason is logged.
-            LOG_INFO("getPassword - failure, reason : {}", message.value_or("(null)"));
-            if (callback) std::move(callback)(false, message);
+            LOG_INFO("getPassword - failure, reason : {}",
+                     vlm_readPasswordFailureMessage(body).value_or("(null)"));
+            if (callback)
+                std::move(callback)(plat::unexpected(VLMWebserviceManagerV2::errorForFailure(task, body)));
         });
 }

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "module/common/SafeDictionary.h"
 #include "module/common/VLMNetworkEnvironment.h"
+#include "module/webservice/VLMWebserviceErrors.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
@@ -210,6 +212,23 @@ std::string VLMWebserviceManagerV2::descriptionForResponseObject(const plat::Res
     return "(null)";
 }
 
+std::optional<std::string> VLMWebserviceManagerV2::serverMessage(const plat::ResponseObject& errorBody) {
+    if (const auto* json = std::get_if<plat::Json>(&errorBody)) return vlm_safeStringForKey(*json, "message");
+    return std::nullopt;
+}
+
+int VLMWebserviceManagerV2::statusCodeOf(const TaskPtr& task) {
+    if (!task) return 0;
+    auto response = task->response();
+    return response ? response->statusCode : 0;
+}
+
+plat::Error VLMWebserviceManagerV2::errorForFailure(const TaskPtr& task,
+                                                    const plat::ResponseObject& errorBody) {
+    return plat::Error{kVLMWebserviceOtherErrorDomain, statusCodeOf(task),
+                       serverMessage(errorBody).value_or("")};
+}
+
 plat::ResponseObject VLMWebserviceManagerV2::decodeErrorBody(const plat::HttpResponseSerializer& serializer,
                                                              const TaskPtr& task, const plat::Data& body) {
     if (!task) return {};
@@ -243,24 +262,14 @@ plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure
 
 // --- Requests --------------------------------------------------------------------------------------
 
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
-    VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters,
-    VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, CachePolicy cachePolicy,
-    Success success, Failure failure) {
+VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(const VLMWebserviceRequest& request,
+                                                                          Success success, Failure failure) {
     ASSERT_MAIN_THREAD();
-    auto manager = getHttpSessionManager(httpType, requestType, responseType, cachePolicy);
-    return manager->dataTask(stringForHttpMethod(method), URLString, parameters,
+    auto manager = getHttpSessionManager(request.httpType, request.requestType, request.responseType,
+                                         request.cachePolicy);
+    return manager->dataTask(stringForHttpMethod(request.method), request.URLString, request.parameters,
                              successHandler(std::move(success), __func__),
                              failureHandler(std::move(failure), __func__));
-}
-
-VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(
-    VLMRequestMethod method, const std::string& URLString, const plat::Json& parameters,
-    VLMRequestType requestType, VLMResponseType responseType, VLMHttpType httpType, Success success,
-    Failure failure) {
-    ASSERT_MAIN_THREAD();
-    return requestWithMethod(method, URLString, parameters, requestType, responseType, httpType,
-                             CachePolicy::UseProtocolCachePolicy, std::move(success), std::move(failure));
 }
 
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& URLString,
@@ -275,9 +284,8 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(const std::string& U
                                                             VLMHttpType httpType, CachePolicy cachePolicy,
                                                             Success success, Failure failure) {
     ASSERT_MAIN_THREAD();
-    return requestWithMethod(VLMRequestMethod::GET, URLString, plat::Json(), VLMRequestType::Form,
-                             VLMResponseType::JSON, httpType, cachePolicy, std::move(success),
-                             std::move(failure));
+    return requestWithMethod({.URLString = URLString, .httpType = httpType, .cachePolicy = cachePolicy},
+                             std::move(success), std::move(failure));
 }
 
 VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(

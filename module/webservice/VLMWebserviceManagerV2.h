@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Callback.h"
+#include "platform/core/Error.h"
 #include "platform/core/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
@@ -26,6 +27,21 @@ enum class VLMResponseType {
 enum class VLMHttpType {
     Plain = 0,
     TLS = 1,
+};
+
+// One request of the web service, by field:
+//   client.requestWithMethod({.method = VLMRequestMethod::PUT, .URLString = "api/account",
+//                             .parameters = fields, .httpType = VLMHttpType::TLS}, success, failure);
+struct VLMWebserviceRequest {
+    VLMRequestMethod method = VLMRequestMethod::GET;
+    // Relative to the base URL of `httpType`.
+    std::string URLString = {};
+    // An object, or null for none.
+    plat::Json parameters = nullptr;
+    VLMRequestType requestType = VLMRequestType::Form;
+    VLMResponseType responseType = VLMResponseType::JSON;
+    VLMHttpType httpType = VLMHttpType::TLS;
+    plat::CachePolicy cachePolicy = plat::CachePolicy::UseProtocolCachePolicy;
 };
 
 // The one client of the operator's web service: base URLs, media type, language, time-out, cookies,
@@ -49,15 +65,7 @@ public:
 
     static VLMWebserviceManagerV2& sharedInstance();
 
-    // `path` relative to the base URL of `httpType`; `parameters` an object, or null for none.
-    TaskPtr requestWithMethod(VLMRequestMethod method, const std::string& URLString,
-                              const plat::Json& parameters, VLMRequestType requestType,
-                              VLMResponseType responseType, VLMHttpType httpType, CachePolicy cachePolicy,
-                              Success success, Failure failure);
-    TaskPtr requestWithMethod(VLMRequestMethod method, const std::string& URLString,
-                              const plat::Json& parameters, VLMRequestType requestType,
-                              VLMResponseType responseType, VLMHttpType httpType, Success success,
-                              Failure failure);
+    TaskPtr requestWithMethod(const VLMWebserviceRequest& request, Success success, Failure failure);
     TaskPtr GET(const std::string& URLString, VLMHttpType httpType, Success success, Failure failure);
     TaskPtr GET(const std::string& URLString, VLMHttpType httpType, CachePolicy cachePolicy, Success success,
                 Failure failure);
@@ -102,6 +110,13 @@ public:
     static std::string baseURLForEnvironment(long environment, VLMHttpType httpType);
     // "GET", "POST", "PUT", "HEAD", "DELETE".
     static std::string stringForHttpMethod(VLMRequestMethod method);
+    // The server's "message" in a failed request's error body, when it gave one.
+    static std::optional<std::string> serverMessage(const plat::ResponseObject& errorBody);
+    // The status code of a request's answer; 0 when no answer came.
+    static int statusCodeOf(const TaskPtr& task);
+    // A failed request as an error of the other domain: the status code (0 when no answer came) and
+    // the server's "message" when its error body gave one.
+    static plat::Error errorForFailure(const TaskPtr& task, const plat::ResponseObject& errorBody);
     // A short description of an answer for the log.
     static std::string descriptionForResponseObject(const plat::ResponseObject& responseObject);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace plat {
@@ -21,40 +22,32 @@ std::weak_ptr<T> weakSelf(T* self) {
 }
 
 // A callable that runs `method` on `self` with the arguments it is called with, while `self` is alive;
-// nothing once it is gone. Call it after `self` is held by a shared_ptr (not in a constructor).
+// nothing once it is gone. The method may be one of a base class. Arguments beyond the method's own are
+// dropped, so a method without parameters serves a target or an observer that passes its sender. Call it
+// after `self` is held by a shared_ptr (not in a constructor).
 //   grid.addContentOffsetObserver(plat::bindWeak(this, &Page::offsetChanged));
-template <class T, class R, class... Args>
-auto bindWeak(T* self, R (T::*method)(Args...)) {
-    return [weak = weakSelf(self), method](Args... args) {
+//   button->addTarget(plat::bindWeak(this, &Screen::confirm), plat::ControlEventTouchUpInside, weak);
+template <class T, class C, class R, class... Args>
+requires std::is_base_of_v<C, T>
+auto bindWeak(T* self, R (C::*method)(Args...)) {
+    return [weak = weakSelf(self), method](Args... args, auto&&...) {
         if (auto strong = weak.lock()) (strong.get()->*method)(std::forward<Args>(args)...);
     };
 }
-template <class T, class R, class... Args>
-auto bindWeak(T* self, R (T::*method)(Args...) const) {
-    return [weak = weakSelf(self), method](Args... args) {
+template <class T, class C, class R, class... Args>
+requires std::is_base_of_v<C, T>
+auto bindWeak(T* self, R (C::*method)(Args...) const) {
+    return [weak = weakSelf(self), method](Args... args, auto&&...) {
         if (auto strong = weak.lock()) (strong.get()->*method)(std::forward<Args>(args)...);
     };
 }
 // The same for an object already held: `weak` is kept, never locked longer than the call.
-template <class T, class R, class... Args>
-auto bindWeak(std::weak_ptr<T> weak, R (T::*method)(Args...)) {
-    return [weak = std::move(weak), method](Args... args) {
+template <class T, class C, class R, class... Args>
+requires std::is_base_of_v<C, T>
+auto bindWeak(std::weak_ptr<T> weak, R (C::*method)(Args...)) {
+    return [weak = std::move(weak), method](Args... args, auto&&...) {
         if (auto strong = weak.lock()) (strong.get()->*method)(std::forward<Args>(args)...);
     };
-}
-
-// A method that takes nothing, for a callback whose arguments it does not need (a button's sender, a
-// gesture recogniser):
-//   reloadButton->addTarget(plat::bindWeakIgnoringArguments(this, &Page::reload), ControlEventTouchUpInside);
-template <class T, class R>
-auto bindWeakIgnoringArguments(std::weak_ptr<T> weak, R (T::*method)()) {
-    return [weak = std::move(weak), method](auto&&...) {
-        if (auto strong = weak.lock()) (strong.get()->*method)();
-    };
-}
-template <class T, class R>
-auto bindWeakIgnoringArguments(T* self, R (T::*method)()) {
-    return bindWeakIgnoringArguments(weakSelf(self), method);
 }
 
 }  // namespace plat

@@ -81,7 +81,7 @@ std::shared_ptr<View> BarButtonItem::view(const Color& barTint) {
     if (!button_) {
         button_ = Button::make();
         std::weak_ptr<BarButtonItem> weak = weak_from_this();
-        button_->addTarget(bindWeakIgnoringArguments(weak, &BarButtonItem::press), ControlEventTouchUpInside);
+        button_->addTarget(bindWeak(weak, &BarButtonItem::press), ControlEventTouchUpInside);
     }
     Color tint = tintColor.value_or(barTint);
     button_->setTitle(title.empty() ? std::nullopt : std::optional<std::string>(title), ControlStateNormal);

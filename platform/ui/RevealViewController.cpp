@@ -147,7 +147,7 @@ std::shared_ptr<PanGestureRecognizer> RevealViewController::panGestureRecognizer
         pan_ = PanGestureRecognizer::make();
         pan_->delegate = gate_;
         auto weak = weakSelf(this);
-        pan_->addTarget(bindWeakIgnoringArguments(weak, &RevealViewController::handlePan));
+        pan_->addTarget(bindWeak(weak, &RevealViewController::handlePan));
         frontContainer_->addGestureRecognizer(pan_);
     }
     return pan_;

@@ -200,8 +200,7 @@ void TextField::updateClearButton() {
         clearButton_ = std::make_shared<ClearButton>();
         clearButton_->setBackgroundColor(std::nullopt);
         auto weak = weakSelf(this);
-        clearButton_->addTarget(bindWeakIgnoringArguments(weak, &TextField::clearTapped),
-                                ControlEventTouchUpInside);
+        clearButton_->addTarget(bindWeak(weak, &TextField::clearTapped), ControlEventTouchUpInside);
         addSubview(clearButton_);
     }
     const Rect b = bounds();

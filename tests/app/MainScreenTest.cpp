@@ -455,17 +455,17 @@ TEST_F(MainScreenTest, SafetyMessageDot) {
         const char* name;
         std::function<void(sim::WebService&)> serve;
         // What the manager knows once the answer has been handled.
-        long known;
+        VLMSafeMessageState known;
         bool dot;
     };
     const std::vector<Case> cases = {
-        {"no safety message", [](auto& s) { s.serveJson("api/account/has_personal_message", false); }, -1,
-         true},
-        {"a safety message", [](auto& s) { s.serveJson("api/account/has_personal_message", true); }, 1,
-         false},
+        {"no safety message", [](auto& s) { s.serveJson("api/account/has_personal_message", false); },
+         VLMSafeMessageState::NotSet, true},
+        {"a safety message", [](auto& s) { s.serveJson("api/account/has_personal_message", true); },
+         VLMSafeMessageState::Set, false},
         {"the check fails",
-         [](auto& s) { s.serveError("GET", "api/account/has_personal_message", "服务不可用", 500); }, 0,
-         false},
+         [](auto& s) { s.serveError("GET", "api/account/has_personal_message", "服务不可用", 500); },
+         VLMSafeMessageState::Unknown, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,10 +476,12 @@ TEST_F(MainScreenTest, SafetyMessageDot) {
         c.serve(service());
         screen().updateSafeMessageUI();
         auto& manager = VLMSafeMessageManager::sharedInstance();
-        manager.safeMessageSet = 5;
+        manager.safeMessageSet = static_cast<VLMSafeMessageState>(5);
         // The failure leaves nothing known and takes the dot away; an answer is known at once.
-        ASSERT_TRUE(waitFor(
-            [&] { return c.known == 0 ? !bar().myButton->showBadge() : manager.safeMessageSet == c.known; }));
+        ASSERT_TRUE(waitFor([&] {
+            return c.known == VLMSafeMessageState::Unknown ? !bar().myButton->showBadge()
+                                                           : manager.safeMessageSet == c.known;
+        }));
         loop().runPending();
         EXPECT_EQ(bar().myButton->showBadge(), c.dot);
         EXPECT_EQ(static_cast<bool>(bar().myButton->badgeView()), c.dot);

@@ -227,11 +227,9 @@ void VLMCarparkOrderViewController::updateParkLabel(long number) {
     parkLotLabel->setAttributedText(figureText("剩余车位", number, kFigureFontSize));
 }
 
-void VLMCarparkOrderViewController::keyboardWillShow(const plat::Json& userInfo) {
+void VLMCarparkOrderViewController::keyboardWillShow(const plat::Notification& notification) {
     auto window = view()->window();
-    const auto end = userInfo.is_object() && userInfo.contains(plat::kKeyboardFrameEndUserInfoKey)
-                         ? plat::rectFromJson(userInfo[plat::kKeyboardFrameEndUserInfoKey])
-                         : std::nullopt;
+    const auto end = vlm_keyboardEndFrame(notification);
     if (!window || !end || !orderButton->superview()) return;
     const double keyboard = end->height();
     const plat::Rect button = orderButton->superview()->convertRectToView(orderButton->frame(), window.get());
@@ -240,7 +238,7 @@ void VLMCarparkOrderViewController::keyboardWillShow(const plat::Json& userInfo)
     if (bottom + kKeyboardClearance > visible) moveViewUp(visible - bottom - kKeyboardClearance);
 }
 
-void VLMCarparkOrderViewController::keyboardWillHide(const plat::Json&) {
+void VLMCarparkOrderViewController::keyboardWillHide(const plat::Notification&) {
     restoreView();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Json.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Observation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -66,8 +67,8 @@ public:
     void update();
     void updateOrderLabel(long number);
     void updateParkLabel(long number);
-    void keyboardWillShow(const plat::Json& userInfo);
-    void keyboardWillHide(const plat::Json& userInfo);
+    void keyboardWillShow(const plat::Notification& notification);
+    void keyboardWillHide(const plat::Notification& notification);
     void moveViewUp(double distance);
     void restoreView();
     void showPrefixSelectionView();

@@ -42,13 +42,13 @@ void VLMAdDetailViewController::viewDidLoad() {
 
     navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withSystemItem(
         plat::BarButtonSystemItem::Refresh,
-        plat::bindWeakIgnoringArguments(weak, &VLMAdDetailViewController::onRefreshButtonPressed)));
-    backButton = plat::BarButtonItem::withImage(
-        plat::Image::named("icon_navi_blue"), plat::BarButtonItemStyle::Plain,
-        plat::bindWeakIgnoringArguments(weak, &VLMAdDetailViewController::onBackPressed));
+        plat::bindWeak(weak, &VLMAdDetailViewController::onRefreshButtonPressed)));
+    backButton =
+        plat::BarButtonItem::withImage(plat::Image::named("icon_navi_blue"), plat::BarButtonItemStyle::Plain,
+                                       plat::bindWeak(weak, &VLMAdDetailViewController::onBackPressed));
     closeButton = plat::BarButtonItem::withTitle(
         "关闭", plat::BarButtonItemStyle::Plain,
-        plat::bindWeakIgnoringArguments(weak, &VLMAdDetailViewController::onCloseButtonPressed));
+        plat::bindWeak(weak, &VLMAdDetailViewController::onCloseButtonPressed));
     adjustLeftButtons();
 }
 

@@ -79,8 +79,8 @@ bool VLMAdvertisePresenter::showAdUI() {
     std::weak_ptr<VLMAdvertisePresenter> weak = weak_from_this();
     if (auto image = view->imageView.lock()) {
         image->userInteractionEnabled = true;
-        image->addGestureRecognizer(plat::TapGestureRecognizer::make(
-            plat::bindWeakIgnoringArguments(weak, &VLMAdvertisePresenter::onAdPressed)));
+        image->addGestureRecognizer(
+            plat::TapGestureRecognizer::make(plat::bindWeak(weak, &VLMAdvertisePresenter::onAdPressed)));
         image->setImage(adEntity_->image);
     }
     const plat::Rect bounds = window->bounds();

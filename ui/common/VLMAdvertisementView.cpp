@@ -71,8 +71,8 @@ void VLMAdvertisementView::awakeFromNib() {
     auto skip = skipView.lock();
     if (!skip) return;
     skip->userInteractionEnabled = true;
-    skip->addGestureRecognizer(plat::TapGestureRecognizer::make(
-        plat::bindWeakIgnoringArguments(this, &VLMAdvertisementView::onSkipViewPressed)));
+    skip->addGestureRecognizer(
+        plat::TapGestureRecognizer::make(plat::bindWeak(this, &VLMAdvertisementView::onSkipViewPressed)));
     skip->setHidden(true);
 }
 

@@ -32,29 +32,19 @@ void VLMKeyboardLift::restore(plat::View& view) {
     animateTo(view, y);
 }
 
-void VLMKeyboardLift::observeKeyboard(KeyboardHandler willShow, KeyboardHandler willHide) {
-    auto& center = plat::NotificationCenter::defaultCenter();
-    willShow_ = center.addObserver(plat::kKeyboardWillShowNotification, std::move(willShow));
-    willHide_ = center.addObserver(plat::kKeyboardWillHideNotification, std::move(willHide));
-}
-
-void VLMKeyboardLift::stopObservingKeyboard() {
-    willShow_.reset();
-    willHide_.reset();
-}
-
-plat::Subscription vlm_observeKeyboard(std::function<void(const plat::Json&)> willShow,
-                                       std::function<void(const plat::Json&)> willHide) {
+plat::Subscription vlm_observeKeyboard(std::function<void(const plat::Notification&)> willShow,
+                                       std::function<void(const plat::Notification&)> willHide) {
     auto& center = plat::NotificationCenter::defaultCenter();
     auto both = std::make_shared<std::pair<plat::Subscription, plat::Subscription>>(
-        center.addObserver(
-            plat::kKeyboardWillShowNotification,
-            [willShow = std::move(willShow)](const plat::Notification& n) { willShow(n.userInfo); }),
-        center.addObserver(
-            plat::kKeyboardWillHideNotification,
-            [willHide = std::move(willHide)](const plat::Notification& n) { willHide(n.userInfo); }));
+        center.addObserver(plat::kKeyboardWillShowNotification, std::move(willShow)),
+        center.addObserver(plat::kKeyboardWillHideNotification, std::move(willHide)));
     return plat::Subscription([both] {
         both->first.reset();
         both->second.reset();
     });
+}
+
+std::optional<plat::Rect> vlm_keyboardEndFrame(const plat::Notification& notification) {
+    const auto end = notification.userInfo.find(plat::kKeyboardFrameEndUserInfoKey);
+    return end != notification.userInfo.end() ? plat::rectFromJson(*end) : std::nullopt;
 }

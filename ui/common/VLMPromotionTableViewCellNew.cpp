@@ -48,9 +48,8 @@ void VLMPromotionTableViewCellNew::awakeFromNib() {
     detailButton->layer()->cornerRadius = 30.0;
     detailButton->setClipsToBounds(true);
     auto weak = plat::weakSelf(this);
-    detailButton->addTarget(
-        plat::bindWeakIgnoringArguments(weak, &VLMPromotionTableViewCellNew::onDetailButtonPressed),
-        plat::ControlEventTouchUpInside);
+    detailButton->addTarget(plat::bindWeak(weak, &VLMPromotionTableViewCellNew::onDetailButtonPressed),
+                            plat::ControlEventTouchUpInside);
     contentView()->addSubview(detailButton);
 }
 

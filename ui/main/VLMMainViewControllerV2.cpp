@@ -463,7 +463,8 @@ void VLMMainViewControllerV2::updateSafeMessageUI() {
 
 void VLMMainViewControllerV2::receiveSafeMessageChangedNotification(const plat::Notification&) {
     LOG_INFO("-[VLMMainViewControllerV2 receiveSafeMessageChangedNotification:]");
-    bottomBar()->setBadgeOnPersonal(VLMSafeMessageManager::sharedInstance().safeMessageSet == -1);
+    bottomBar()->setBadgeOnPersonal(VLMSafeMessageManager::sharedInstance().safeMessageSet ==
+                                    VLMSafeMessageState::NotSet);
 }
 
 void VLMMainViewControllerV2::showDeviceManagementView() {

@@ -1,7 +1,6 @@
 #include "ui/personal/VLMAboutTableViewController.h"
 
 #include "module/common/VLMVersion.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -58,16 +57,6 @@ void VLMAboutTableViewController::viewDidLayoutSubviews() {
     plat::ViewController::viewDidLayoutSubviews();
     const plat::Rect bounds = view()->bounds();
     companyInfoView->setFrame({0, bounds.height() - kCompanyInfoHeight, bounds.width(), kCompanyInfoHeight});
-}
-
-void VLMAboutTableViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMAboutTableViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 std::shared_ptr<plat::TableViewCell> VLMAboutTableViewController::cellForRowAtIndexPath(

@@ -17,10 +17,9 @@ class VLMAboutTableViewController : public plat::ViewController,
 public:
     static constexpr double kHeaderHeight = 180, kCompanyInfoHeight = 40;
     static constexpr const char* kPageName = "AboutView";
+    VLMAboutTableViewController() { setPageName(kPageName); }
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     int numberOfRowsInSection(plat::TableView&, int) override { return 1; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
 #include "platform/text/Localization.h"
 #include "ui/common/Palette.h"
@@ -50,8 +51,7 @@ void VLMGoalBarPercentLayer::drawLineAnimation(double) {
     animation->toValue = plat::AnimValue(1.0);
     // The arc's end turns at one full circle per 1.5 s whatever its length.
     animation->duration = kFullTurnDuration * std::min(percent, 1.0);
-    animation->delegate = std::weak_ptr<plat::AnimationDelegate>(
-        std::static_pointer_cast<VLMGoalBarPercentLayer>(shared_from_this()));
+    animation->delegate = std::weak_ptr<plat::AnimationDelegate>(plat::sharedSelf(this));
     addAnimation(animation, kAnimationKey);
 }
 
@@ -113,10 +113,9 @@ void VLMGoalBar::layoutSubviews() {
         return;
     }
     percentLabel->setHidden(false);
-    std::weak_ptr<plat::View> weak = weak_from_this();
     auto text = [](double v) { return " " + std::to_string(static_cast<long long>(std::lround(v))) + "%"; };
-    percentLabel->attributedFormatBlock = [weak, text](float v) {
-        auto self = std::static_pointer_cast<VLMGoalBar>(weak.lock());
+    percentLabel->attributedFormatBlock = [weak = plat::weakSelf(this), text](float v) {
+        auto self = weak.lock();
         return self ? self->convert(text(v)) : plat::AttributedString(text(v));
     };
     percentLabel->setAttributedText(convert(text(myPercent)));

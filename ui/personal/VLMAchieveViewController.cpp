@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/Screen.h"
@@ -240,16 +239,6 @@ void VLMAchieveViewController::viewWillDisappear(bool animated) {
     stopDoIt = true;
     // The neighbouring pages would show during the transition.
     labelScrollView->setClipsToBounds(true);
-}
-
-void VLMAchieveViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMAchieveViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMAchieveViewController::scrollViewDidScroll(plat::ScrollView& scrollView) {

@@ -51,12 +51,11 @@ public:
     static constexpr int kChartTag = 110;
     static constexpr double kLabelPageShare = 5.0 / 12.0;
     static constexpr const char* kPageName = "AchievementView";
+    VLMAchieveViewController() { setPageName(kPageName); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     void updateChartScrollViewHeight();
     void addAchieveChartView();

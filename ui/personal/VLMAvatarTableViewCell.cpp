@@ -90,15 +90,9 @@ void VLMAvatarTableViewCell::awakeFromNib() {
     auto weak = plat::weakSelf(this);
     // The layout's own connection of the avatar to handleAvatarPressed.
     avatarView->addGestureRecognizer(plat::TapGestureRecognizer::make(
-        [weak](plat::GestureRecognizer&) {
-            if (auto self = weak.lock()) self->handleAvatarPressed();
-        },
-        weak));
+        plat::bindWeak(weak, &VLMAvatarTableViewCell::handleAvatarPressed), weak));
     achieveView->addGestureRecognizer(plat::TapGestureRecognizer::make(
-        [weak](plat::GestureRecognizer&) {
-            if (auto self = weak.lock()) self->handleAchievePressed();
-        },
-        weak));
+        plat::bindWeak(weak, &VLMAvatarTableViewCell::handleAchievePressed), weak));
 }
 
 void VLMAvatarTableViewCell::refreshAvatar() {

@@ -33,20 +33,16 @@ std::shared_ptr<VLMDeveloperView> VLMDeveloperView::make(const plat::Rect& frame
     view->closeButton->setTitle(plat::localized("close"), plat::ControlStateNormal);
     view->closeButton->setTitleColor(paletteWhiteColor(), plat::ControlStateNormal);
     view->closeButton->setFrame({0, (kTopHeight - 44) / 2 + 10, 40, 44});
-    std::weak_ptr<plat::View> weak = view;
-    view->closeButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = std::static_pointer_cast<VLMDeveloperView>(weak.lock()))
-                self->handleCloseButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    std::weak_ptr<VLMDeveloperView> weak = view;
+    view->closeButton->addTarget(plat::bindWeak(weak, &VLMDeveloperView::handleCloseButtonPressed),
+                                 plat::ControlEventTouchUpInside, weak);
     view->topView->addSubview(view->closeButton);
     view->addSubview(view->topView);
     return view;
 }
 
 void VLMDeveloperView::handleCloseButtonPressed() {
-    auto self = std::static_pointer_cast<VLMDeveloperView>(shared_from_this());
+    auto self = plat::sharedSelf(this);
     plat::View::animateWithSpring(
         plat::Seconds(kCloseDuration), plat::Seconds(0), 1.0, 0, 0,
         [self] {

@@ -144,11 +144,7 @@ void VLMDeviceDetailViewController::viewDidLoad() {
     deleteButton->setTitleColor(paletteWhiteColor(), plat::ControlStateNormal);
 
     auto wire = [&](plat::Button& button, void (VLMDeviceDetailViewController::*action)()) {
-        button.addTarget(
-            [weak, action](plat::Control&) {
-                if (auto self = weak.lock()) ((*self).*action)();
-            },
-            plat::ControlEventTouchUpInside, weak);
+        button.addTarget(plat::bindWeak(weak, action), plat::ControlEventTouchUpInside, weak);
     };
     wire(*editNameButton, &VLMDeviceDetailViewController::onEditNameButtonPressed);
     wire(*confirmEditButton, &VLMDeviceDetailViewController::onConfirmButtonPressed);
@@ -201,25 +197,25 @@ void VLMDeviceDetailViewController::viewDidLayoutSubviews() {
 }
 
 void VLMDeviceDetailViewController::updateStatus() {
-    const long status = deviceObject ? deviceObject->deviceStatus() : VLMDeviceStatusPending;
+    const VLMDeviceStatus status = deviceObject ? deviceObject->deviceStatus() : VLMDeviceStatus::Pending;
     showDeviceStatus(*statusLabel, status);
     setButtonStatus(status);
 }
 
-void VLMDeviceDetailViewController::setButtonStatus(long status) {
+void VLMDeviceDetailViewController::setButtonStatus(VLMDeviceStatus status) {
     struct Shape {
         bool approve, decline, lower;
         float trailing, leading, gap, equalWidth;
     };
     Shape shape;
     switch (status) {
-        case VLMDeviceStatusPending:
+        case VLMDeviceStatus::Pending:
             shape = {true, true, true, kOutOfForce, kOutOfForce, kInForce, kInForce};
             break;
-        case VLMDeviceStatusDenied:
+        case VLMDeviceStatus::Denied:
             shape = {true, false, false, kInForce, kOutOfForce, kOutOfForce, kOutOfForce};
             break;
-        case VLMDeviceStatusApproved:
+        case VLMDeviceStatus::Approved:
             shape = {false, true, false, kOutOfForce, kInForce, kOutOfForce, kOutOfForce};
             break;
         default:

@@ -28,7 +28,7 @@ public:
 
     void updateStatus();
     // 0 pending, 1 denied, 2 approved; any other value changes nothing.
-    void setButtonStatus(long status);
+    void setButtonStatus(VLMDeviceStatus status);
     void onEditNameButtonPressed();
     void onConfirmButtonPressed();
     void onCancelButtonPressed();

@@ -4,20 +4,20 @@
 #include "platform/ui/Label.h"
 #include "ui/common/Palette.h"
 
-std::optional<VLMDeviceStatusLook> deviceStatusLook(long status) {
+std::optional<VLMDeviceStatusLook> deviceStatusLook(VLMDeviceStatus status) {
     switch (status) {
-        case VLMDeviceStatusPending:
+        case VLMDeviceStatus::Pending:
             return VLMDeviceStatusLook{"to_be_commit", paletteBlueColor()};
-        case VLMDeviceStatusDenied:
+        case VLMDeviceStatus::Denied:
             return VLMDeviceStatusLook{"rejected", paletteThemeRedColor()};
-        case VLMDeviceStatusApproved:
+        case VLMDeviceStatus::Approved:
             return VLMDeviceStatusLook{"agreed", paletteGreenColor()};
         default:
             return std::nullopt;
     }
 }
 
-void showDeviceStatus(plat::Label& label, long status) {
+void showDeviceStatus(plat::Label& label, VLMDeviceStatus status) {
     if (const auto look = deviceStatusLook(status)) {
         label.setText(plat::localized(look->key));
         label.setTextColor(look->color);

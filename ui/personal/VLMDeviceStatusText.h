@@ -15,9 +15,9 @@ struct VLMDeviceStatusLook {
     const char* key;
     plat::Color color;
 };
-std::optional<VLMDeviceStatusLook> deviceStatusLook(long status);
+std::optional<VLMDeviceStatusLook> deviceStatusLook(VLMDeviceStatus status);
 // Leaves the label alone for a status outside the three.
-void showDeviceStatus(plat::Label& label, long status);
+void showDeviceStatus(plat::Label& label, VLMDeviceStatus status);
 // The name, or "no_name_device" for an empty one.
 std::string deviceDisplayName(const VLMDeviceObject& device);
 // The last login was successful and has no duration yet.

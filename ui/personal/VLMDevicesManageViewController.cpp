@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "module/common/NotificationHelpers.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
@@ -40,16 +39,12 @@ void VLMDevicesManageViewController::viewDidLoad() {
     view()->addSubview(tableView);
 
     auto weak = plat::weakSelf(this);
-    segmentControl->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->onSegmentControlChanged();
-        },
-        plat::ControlEventValueChanged, weak);
+    segmentControl->addTarget(plat::bindWeak(weak, &VLMDevicesManageViewController::onSegmentControlChanged),
+                              plat::ControlEventValueChanged, weak);
     segmentControl->setSelectedSegmentIndex(0);
     observations_.push_back(plat::NotificationCenter::defaultCenter().addObserver(
-        VLM_DEVICES_CHANGED_NOTIFICATION, [weak](const plat::Notification&) {
-            if (auto screen = weak.lock()) screen->receiveDevicesChangedNotification();
-        }));
+        VLM_DEVICES_CHANGED_NOTIFICATION,
+        plat::bindWeak(weak, &VLMDevicesManageViewController::receiveDevicesChangedNotification)));
     // The manager's notification shows the answer.
     VLMDeviceManager::sharedInstance().updateDeviceList(nullptr);
 }
@@ -58,16 +53,6 @@ void VLMDevicesManageViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
     ++rowsVersion_;
     tableView->reloadData();
-}
-
-void VLMDevicesManageViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMDevicesManageViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMDevicesManageViewController::willMoveToParentViewController(plat::ViewController* parent) {

@@ -24,11 +24,10 @@ class VLMDevicesManageViewController : public plat::ViewController,
 public:
     static constexpr double kRowHeight = 60, kSegmentWidthMargin = 120, kSegmentHeight = 30;
     static constexpr const char* kPageName = "DeviceManagementView";
+    VLMDevicesManageViewController() { setPageName(kPageName); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void willMoveToParentViewController(plat::ViewController* parent) override;
 
     // The list of the selected segment; null for any other index.

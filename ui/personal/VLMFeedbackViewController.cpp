@@ -1,8 +1,6 @@
 #include "ui/personal/VLMFeedbackViewController.h"
 
-#include "module/common/SafeDictionary.h"
 #include "module/resources/VLMResourceManager.h"
-#include "module/statistics/TLStatistics.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
@@ -81,6 +79,7 @@ void styleFeedbackTextView(plat::TextView& textView) {
 }
 
 VLMFeedbackViewController::VLMFeedbackViewController() {
+    setPageName(kPageName);
     setTitle(plat::localized("user_feedback"));
 }
 
@@ -113,26 +112,10 @@ void VLMFeedbackViewController::viewDidLoad() {
     scrollView->setContentSize({root->bounds().width(), y + kButtonHeight + kGap});
 
     auto weak = plat::weakSelf(this);
-    submitButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->onSubmitButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
-    sendPRTButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->onSendPRTButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
-}
-
-void VLMFeedbackViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMFeedbackViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
+    submitButton->addTarget(plat::bindWeak(weak, &VLMFeedbackViewController::onSubmitButtonPressed),
+                            plat::ControlEventTouchUpInside, weak);
+    sendPRTButton->addTarget(plat::bindWeak(weak, &VLMFeedbackViewController::onSendPRTButtonPressed),
+                             plat::ControlEventTouchUpInside, weak);
 }
 
 void VLMFeedbackViewController::onSubmitButtonPressed() {
@@ -173,15 +156,16 @@ void VLMFeedbackViewController::submitUserFeedback(const std::string& text, std:
     // A suggestion may hold anything a person types: only its length is logged.
     LOG_INFO("{} - feedback : {} characters", __func__, utf16Length(text));
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-        VLMRequestMethod::POST, kFeedbackPath, plat::Json{{"content", text}}, VLMRequestType::JSON,
-        VLMResponseType::JSON, VLMHttpType::TLS,
+        {.method = VLMRequestMethod::POST,
+         .URLString = kFeedbackPath,
+         .parameters = plat::Json{{"content", text}},
+         .requestType = VLMRequestType::JSON,
+         .httpType = VLMHttpType::TLS},
         [success](const auto&, const auto&) {
             if (success) success();
         },
         [failure](const auto&, const plat::ResponseObject& errorBody) {
-            if (!failure) return;
-            const plat::Json* body = std::get_if<plat::Json>(&errorBody);
-            failure(body ? vlm_safeStringForKey(*body, "message").value_or("") : "");
+            if (failure) failure(VLMWebserviceManagerV2::serverMessage(errorBody).value_or(""));
         });
 }
 
@@ -205,15 +189,11 @@ void VLMSendPRTViewController::viewDidLoad() {
     sendPRTButton->setFrame({kMargin, inputTextView->frame().maxY() + kGap, width, kButtonHeight});
 
     auto weak = plat::weakSelf(this);
-    sendPRTButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->onSendPRTButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    sendPRTButton->addTarget(plat::bindWeak(weak, &VLMSendPRTViewController::onSendPRTButtonPressed),
+                             plat::ControlEventTouchUpInside, weak);
     navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("close"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto screen = weak.lock()) screen->onCloseButtonPressed();
-        }));
+        plat::localized("close"), plat::BarButtonItemStyle::Plain,
+        plat::bindWeak(weak, &VLMSendPRTViewController::onCloseButtonPressed)));
 }
 
 void VLMSendPRTViewController::viewDidLayoutSubviews() {

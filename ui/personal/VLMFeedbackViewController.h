@@ -27,8 +27,6 @@ public:
 
     VLMFeedbackViewController();
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     void onSubmitButtonPressed();
     // Sends {"content": text}; `success` or `failure` (the server's message, when it gave one) runs on

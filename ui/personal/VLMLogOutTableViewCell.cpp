@@ -17,11 +17,8 @@ std::shared_ptr<VLMLogOutTableViewCell> VLMLogOutTableViewCell::make(double widt
     cell->logoutButton->setTitle(plat::localized("logout"), plat::ControlStateNormal);
     cell->contentView()->addSubview(cell->logoutButton);
     std::weak_ptr<VLMLogOutTableViewCell> weak = cell;
-    cell->logoutButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->onButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    cell->logoutButton->addTarget(plat::bindWeak(weak, &VLMLogOutTableViewCell::onButtonPressed),
+                                  plat::ControlEventTouchUpInside, weak);
     cell->awakeFromNib();
     return cell;
 }

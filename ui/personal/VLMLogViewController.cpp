@@ -20,14 +20,12 @@ void VLMLogViewController::viewDidLoad() {
     webView->autoresizingMask = plat::FlexibleWidth | plat::FlexibleHeight;
     view()->addSubview(webView);
     auto weak = plat::weakSelf(this);
-    navigationItem()->setLeftBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("close"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto screen = weak.lock()) screen->onCloseButtonPressed();
-        }));
-    navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("clearing"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto screen = weak.lock()) screen->onClearButtonPressed();
-        }));
+    navigationItem()->setLeftBarButtonItem(
+        plat::BarButtonItem::withTitle(plat::localized("close"), plat::BarButtonItemStyle::Plain,
+                                       plat::bindWeak(weak, &VLMLogViewController::onCloseButtonPressed)));
+    navigationItem()->setRightBarButtonItem(
+        plat::BarButtonItem::withTitle(plat::localized("clearing"), plat::BarButtonItemStyle::Plain,
+                                       plat::bindWeak(weak, &VLMLogViewController::onClearButtonPressed)));
 }
 
 void VLMLogViewController::viewDidAppear(bool animated) {

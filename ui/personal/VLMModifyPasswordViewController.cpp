@@ -7,7 +7,6 @@
 #include "module/devices/VLMUserManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/AlertView.h"
@@ -79,49 +78,33 @@ void VLMModifyPasswordViewController::viewDidLoad() {
 
     auto weak = plat::weakSelf(this);
     confirmButton->setTitle(plat::localized("yes"), plat::ControlStateNormal);
-    confirmButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->confirmButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    confirmButton->addTarget(plat::bindWeak(weak, &VLMModifyPasswordViewController::confirmButtonPressed),
+                             plat::ControlEventTouchUpInside, weak);
     styleButtonWithKind(*confirmButton, VLMButtonKindRed);
     navigationItem()->setLeftBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("close"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto screen = weak.lock()) screen->closeButtonPressed();
-        }));
+        plat::localized("close"), plat::BarButtonItemStyle::Plain,
+        plat::bindWeak(weak, &VLMModifyPasswordViewController::closeButtonPressed)));
     navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("yes"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto screen = weak.lock()) screen->confirmButtonPressed();
-        }));
+        plat::localized("yes"), plat::BarButtonItemStyle::Plain,
+        plat::bindWeak(weak, &VLMModifyPasswordViewController::confirmButtonPressed)));
     view()->addGestureRecognizer(plat::TapGestureRecognizer::make(
-        [weak](plat::GestureRecognizer&) {
-            if (auto screen = weak.lock()) screen->onTapGestureHandled();
-        },
-        weak));
+        plat::bindWeak(weak, &VLMModifyPasswordViewController::onTapGestureHandled), weak));
 }
 
 void VLMModifyPasswordViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
-    auto weak = plat::weakSelf(this);
-    auto& center = plat::NotificationCenter::defaultCenter();
-    keyboard_.clear();
-    keyboard_.push_back(
-        center.addObserver(plat::kKeyboardWillShowNotification, [weak](const plat::Notification& note) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            const auto end = note.userInfo.find(plat::kKeyboardFrameEndUserInfoKey);
-            const auto frame = end != note.userInfo.end() ? plat::rectFromJson(*end) : std::nullopt;
-            screen->keyboardWillShow(frame ? frame->height() : plat::Keyboard::kHeight);
-        }));
-    keyboard_.push_back(
-        center.addObserver(plat::kKeyboardWillHideNotification, [weak](const plat::Notification&) {
-            if (auto screen = weak.lock()) screen->keyboardWillHide();
-        }));
+    keyboard_ = vlm_observeKeyboard(
+        [weak = plat::weakSelf(this)](const plat::Notification& notification) {
+            const auto endFrame = vlm_keyboardEndFrame(notification);
+            if (auto screen = weak.lock())
+                screen->keyboardWillShow(endFrame ? endFrame->height() : plat::Keyboard::kHeight);
+        },
+        plat::bindWeak(this, &VLMModifyPasswordViewController::keyboardWillHide));
 }
 
 void VLMModifyPasswordViewController::viewWillDisappear(bool animated) {
     plat::ViewController::viewWillDisappear(animated);
-    keyboard_.clear();
+    keyboard_.reset();
 }
 
 bool VLMModifyPasswordViewController::textFieldShouldReturn(plat::TextField& field) {

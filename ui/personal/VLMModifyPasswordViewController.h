@@ -1,9 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
-#include "platform/core/Observation.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -48,7 +46,7 @@ private:
     void buildViews();
     void setSubmitEnabled(bool enabled);
     void showError(const std::string& message);
-    std::vector<plat::Subscription> keyboard_;
     // Where the view rests under the bar; the keyboard moves it up from here and back.
     VLMKeyboardLift lift_;
+    plat::Subscription keyboard_;
 };

@@ -2,7 +2,6 @@
 
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/devices/VLMUserManager.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/WeakSelf.h"
@@ -42,6 +41,7 @@ std::string filledOrUnfinished(const std::optional<plat::Json>& field) {
 }  // namespace
 
 VLMPersonalInfoViewController::VLMPersonalInfoViewController() {
+    setPageName(kPageName);
     setTitle(plat::localized("my_account"));
 }
 
@@ -70,7 +70,8 @@ void VLMPersonalInfoViewController::viewDidLoad() {
     signatureCell->detailTextLabel()->setText(plat::localized("setup_unfinish"));
     detailInfoCell->detailTextLabel()->setText(plat::localized("setup_detail_info"));
     // Decided once: a safety message set from here shows the next time the screen opens.
-    safeMessageCell->setShowBadge(VLMSafeMessageManager::sharedInstance().safeMessageSet == -1);
+    safeMessageCell->setShowBadge(VLMSafeMessageManager::sharedInstance().safeMessageSet ==
+                                  VLMSafeMessageState::NotSet);
     logoutCell = VLMLogOutTableViewCell::make(width);
     logoutCell->selectionStyle = plat::TableViewCellSelectionStyle::None;
     logoutCell->personalInfoViewController = self;
@@ -86,16 +87,6 @@ void VLMPersonalInfoViewController::viewDidLoad() {
         VLM_USER_INFO_CHANGED_NOTIFICATION, [weak](const plat::Notification&) {
             if (auto screen = weak.lock()) screen->updateView(false);
         });
-}
-
-void VLMPersonalInfoViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMPersonalInfoViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMPersonalInfoViewController::updateView(bool) {

@@ -27,8 +27,6 @@ public:
     VLMPersonalInfoViewController();
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     // `first` is not used.
     void updateView(bool first);

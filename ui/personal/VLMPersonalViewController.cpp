@@ -6,7 +6,6 @@
 #include "module/devices/VLMDeviceManager.h"
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/login/VLMLoginManager.h"
-#include "module/statistics/TLStatistics.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
@@ -89,17 +88,13 @@ void VLMPersonalViewController::viewDidLoad() {
     auto weak = plat::weakSelf(this);
     auto& center = plat::NotificationCenter::defaultCenter();
     observations_.push_back(
-        center.addObserver(VLM_DEVICES_CHANGED_NOTIFICATION, [weak](const plat::Notification&) {
-            if (auto hub = weak.lock()) hub->updateBadgeValue();
-        }));
+        center.addObserver(VLM_DEVICES_CHANGED_NOTIFICATION,
+                           plat::bindWeak(weak, &VLMPersonalViewController::updateBadgeValue)));
+    observations_.push_back(center.addObserver(VLM_WS_AUTH_RESULT_NOTIFICATION,
+                                               plat::bindWeak(weak, &VLMPersonalViewController::updateView)));
     observations_.push_back(
-        center.addObserver(VLM_WS_AUTH_RESULT_NOTIFICATION, [weak](const plat::Notification&) {
-            if (auto hub = weak.lock()) hub->updateView();
-        }));
-    observations_.push_back(
-        center.addObserver(VLM_BECOME_MAINDEVICE_NOTIFICATION, [weak](const plat::Notification&) {
-            if (auto hub = weak.lock()) hub->showDeviceManagementView();
-        }));
+        center.addObserver(VLM_BECOME_MAINDEVICE_NOTIFICATION,
+                           plat::bindWeak(weak, &VLMPersonalViewController::showDeviceManagementView)));
 }
 
 void VLMPersonalViewController::viewWillAppear(bool animated) {
@@ -107,16 +102,6 @@ void VLMPersonalViewController::viewWillAppear(bool animated) {
     updateView();
     updateBadgeValue();
     postNotificationNamedWithFlag(VLM_BOTTOM_BAR_CHANGED_NOTIFICATION, true);
-}
-
-void VLMPersonalViewController::viewDidAppear(bool animated) {
-    plat::ViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMPersonalViewController::viewDidDisappear(bool animated) {
-    plat::ViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 void VLMPersonalViewController::updateView() {
@@ -131,7 +116,8 @@ void VLMPersonalViewController::updateView() {
     if (account) {
         deviceManageCell->detailTextLabel()->setText(plat::localized(
             VLMDeviceManager::sharedInstance().isMainDevice ? "look_and_management" : "no_right"));
-        accountCell->setShowBadge(VLMSafeMessageManager::sharedInstance().safeMessageSet == -1);
+        accountCell->setShowBadge(VLMSafeMessageManager::sharedInstance().safeMessageSet ==
+                                  VLMSafeMessageState::NotSet);
     } else {
         deviceManageCell->detailTextLabel()->setText(plat::localized("require_login_short"));
     }

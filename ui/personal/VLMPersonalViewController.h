@@ -22,11 +22,10 @@ public:
     static constexpr double kRowHeight = 44, kSectionFooterHeight = 22, kSectionHeaderHeight = 0.01,
                             kBottomInset = 49;
     static constexpr const char* kPageName = "PersonalView";
+    VLMPersonalViewController() { setPageName(kPageName); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     void updateView();
     void updateBadgeValue();

@@ -21,14 +21,12 @@ constexpr double kRefusalMessage = 1.5;
 template <class Editor>
 void installBarButtons(Editor& editor) {
     auto weak = plat::weakSelf(&editor);
-    editor.navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("finish"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto self = weak.lock()) self->doneButtonPressed();
-        }));
-    editor.navigationItem()->setLeftBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("cancel"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto self = weak.lock()) self->cancelButtonPressed();
-        }));
+    editor.navigationItem()->setRightBarButtonItem(
+        plat::BarButtonItem::withTitle(plat::localized("finish"), plat::BarButtonItemStyle::Plain,
+                                       plat::bindWeak(weak, &Editor::doneButtonPressed)));
+    editor.navigationItem()->setLeftBarButtonItem(
+        plat::BarButtonItem::withTitle(plat::localized("cancel"), plat::BarButtonItemStyle::Plain,
+                                       plat::bindWeak(weak, &Editor::cancelButtonPressed)));
 }
 
 }  // namespace

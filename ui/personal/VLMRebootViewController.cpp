@@ -29,10 +29,9 @@ void VLMRebootViewController::viewDidLoad() {
     auto root = view();
     root->setBackgroundColor(paletteBackgroundGrayColor());
     auto weak = plat::weakSelf(this);
-    navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("close"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto screen = weak.lock()) screen->onButtonPressed();
-        }));
+    navigationItem()->setRightBarButtonItem(
+        plat::BarButtonItem::withTitle(plat::localized("close"), plat::BarButtonItemStyle::Plain,
+                                       plat::bindWeak(weak, &VLMRebootViewController::onButtonPressed)));
 
     const double width = root->bounds().width() - 2 * kMargin;
     double y = kGap;  // the view starts below the opaque bar
@@ -49,11 +48,7 @@ void VLMRebootViewController::viewDidLoad() {
         styleButtonWithKind(*b, kind);
         b->setFrame({kMargin, y, width, kButtonHeight});
         b->layer()->cornerRadius = 3;
-        b->addTarget(
-            [weak, action](plat::Control&) {
-                if (auto screen = weak.lock()) ((*screen).*action)();
-            },
-            plat::ControlEventTouchUpInside, weak);
+        b->addTarget(plat::bindWeak(weak, action), plat::ControlEventTouchUpInside, weak);
         root->addSubview(b);
         y += kButtonHeight + kGap;
         return b;
@@ -75,10 +70,7 @@ void VLMRebootViewController::viewDidLoad() {
     serviceLabel->setAttributedText(text);
     serviceLabel->userInteractionEnabled = true;
     serviceLabel->addGestureRecognizer(plat::TapGestureRecognizer::make(
-        [weak](plat::GestureRecognizer&) {
-            if (auto screen = weak.lock()) screen->onTapGestureRecognized();
-        },
-        weak));
+        plat::bindWeak(weak, &VLMRebootViewController::onTapGestureRecognized), weak));
     root->addSubview(serviceLabel);
 }
 

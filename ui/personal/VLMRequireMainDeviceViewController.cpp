@@ -40,9 +40,7 @@ void VLMRequireMainDeviceViewController::viewDidLoad() {
     styleButtonWithKind(*registerButton, VLMButtonKindRed);
     auto weak = plat::weakSelf(this);
     registerButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->onRegisterButtonPressed();
-        },
+        plat::bindWeak(weak, &VLMRequireMainDeviceViewController::onRegisterButtonPressed),
         plat::ControlEventTouchUpInside, weak);
 }
 

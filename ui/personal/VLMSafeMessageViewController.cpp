@@ -32,25 +32,22 @@ void VLMSafeMessageViewController::viewDidLoad() {
 
     auto weak = plat::weakSelf(this);
     navigationItem()->setLeftBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("cancel"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto screen = weak.lock()) screen->cancelButtonPressed();
-        }));
-    button->addTarget(
-        [weak](plat::Control&) {
-            if (auto screen = weak.lock()) screen->onUpdateButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
+        plat::localized("cancel"), plat::BarButtonItemStyle::Plain,
+        plat::bindWeak(weak, &VLMSafeMessageViewController::cancelButtonPressed)));
+    button->addTarget(plat::bindWeak(weak, &VLMSafeMessageViewController::onUpdateButtonPressed),
+                      plat::ControlEventTouchUpInside, weak);
     styleButtonWithKind(*button, VLMButtonKindRed);
     updateValue();
 }
 
 void VLMSafeMessageViewController::updateValue() {
-    const long state = VLMSafeMessageManager::sharedInstance().safeMessageSet;
-    const char* title = state == 1    ? "safe_message_setup_finish"
-                        : state == -1 ? "safe_message_setup_unfinish"
-                                      : "safe_message_check_failed";
+    const VLMSafeMessageState state = VLMSafeMessageManager::sharedInstance().safeMessageSet;
+    const bool set = state == VLMSafeMessageState::Set;
+    const char* title = set                                    ? "safe_message_setup_finish"
+                        : state == VLMSafeMessageState::NotSet ? "safe_message_setup_unfinish"
+                                                               : "safe_message_check_failed";
     setTitle(plat::localized(title));
-    button->setTitle(plat::localized(state == 1 ? "update_safe_message" : "setup_safe_tips"),
+    button->setTitle(plat::localized(set ? "update_safe_message" : "setup_safe_tips"),
                      plat::ControlStateNormal);
 }
 
@@ -85,10 +82,9 @@ void VLMSafeMessageViewController::didDismissWithButtonIndex(plat::AlertView& al
     if (activityView.isAnimating()) return;
     showActivityView();
     auto self = plat::sharedSelf(this);
-    VLMSafeMessageManager::sharedInstance().setSafeMessage(message, [self](bool result,
-                                                                           const std::optional<plat::Json>&) {
+    VLMSafeMessageManager::sharedInstance().setSafeMessage(message, [self](const auto& answer) {
         self->stopActivityView();
-        showMessageOnKeyWindow(plat::localized(result ? "setup_success" : "setup_failure"), kShortMessage);
+        showMessageOnKeyWindow(plat::localized(answer ? "setup_success" : "setup_failure"), kShortMessage);
         self->dismissViewController(true);
     });
 }

@@ -1,6 +1,7 @@
 #include "ui/personal/VLMSettingSwitchCells.h"
 
 #include "module/common/VLMSettingConfig.h"
+#include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "ui/common/Palette.h"
 
@@ -31,13 +32,8 @@ VLMSettingSwitchCell::VLMSettingSwitchCell(const std::string& reuseIdentifier, c
 void VLMSettingSwitchCell::awakeFromNib() {
     selectionStyle = plat::TableViewCellSelectionStyle::None;
     update();
-    std::weak_ptr<plat::View> weak = weak_from_this();
-    valueSwitch->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = std::static_pointer_cast<VLMSettingSwitchCell>(weak.lock()))
-                self->onSwitchValueChanged();
-        },
-        plat::ControlEventValueChanged, weak_from_this());
+    valueSwitch->addTarget(plat::bindWeak(this, &VLMSettingSwitchCell::onSwitchValueChanged),
+                           plat::ControlEventValueChanged, weak_from_this());
 }
 
 void VLMSettingSwitchCell::layoutSubviews() {

@@ -1,6 +1,5 @@
 #include "ui/personal/VLMSettingViewController.h"
 
-#include "module/statistics/TLStatistics.h"
 #include "platform/text/Localization.h"
 #include "ui/personal/VLMProfileFields.h"
 #include "ui/personal/VLMSettingSwitchCells.h"
@@ -14,16 +13,6 @@ void VLMSettingViewController::viewDidLoad() {
                             [](const std::string&) { return VLMUserImprovementTableViewCell::make(); });
     tableView->registerCell(VLMDeviceLogMessageTableViewCell::kReuseIdentifier,
                             [](const std::string&) { return VLMDeviceLogMessageTableViewCell::make(); });
-}
-
-void VLMSettingViewController::viewDidAppear(bool animated) {
-    VLMBackgroundedTableViewController::viewDidAppear(animated);
-    TLStatistics::beginLogPageView(kPageName);
-}
-
-void VLMSettingViewController::viewDidDisappear(bool animated) {
-    VLMBackgroundedTableViewController::viewDidDisappear(animated);
-    TLStatistics::endLogPageView(kPageName);
 }
 
 std::shared_ptr<plat::TableViewCell> VLMSettingViewController::cellForRowAtIndexPath(

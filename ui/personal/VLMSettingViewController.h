@@ -11,10 +11,10 @@ public:
 
     // initWithStyle:
     explicit VLMSettingViewController(plat::TableViewStyle style = plat::TableViewStyle::Grouped)
-        : VLMBackgroundedTableViewController(style) {}
+        : VLMBackgroundedTableViewController(style) {
+        setPageName(kPageName);
+    }
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
     int numberOfSectionsInTableView(plat::TableView&) override { return 3; }
     int numberOfRowsInSection(plat::TableView&, int) override { return 1; }

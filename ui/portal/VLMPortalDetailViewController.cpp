@@ -69,17 +69,17 @@ void VLMPortalDetailViewController::viewDidLoad() {
     std::weak_ptr<VLMPortalDetailViewController> weak = self;
     refreshButton = plat::BarButtonItem::withSystemItem(
         plat::BarButtonSystemItem::Refresh,
-        plat::bindWeakIgnoringArguments(weak, &VLMPortalDetailViewController::onRefreshButtonPressed));
+        plat::bindWeak(weak, &VLMPortalDetailViewController::onRefreshButtonPressed));
     navigationItem()->setRightBarButtonItem(refreshButton);
     const plat::Color tint =
         navigation ? navigation->navigationBar()->barItemTint()
                    : plat::NavigationBar::appearance().tintColor.value_or(plat::Color::whiteColor());
     backButton = plat::BarButtonItem::withImage(
         tintedPicture(plat::Image::named("icon_navi_blue"), tint), plat::BarButtonItemStyle::Plain,
-        plat::bindWeakIgnoringArguments(weak, &VLMPortalDetailViewController::onBackPressed));
+        plat::bindWeak(weak, &VLMPortalDetailViewController::onBackPressed));
     closeButton = plat::BarButtonItem::withTitle(
         "关闭", plat::BarButtonItemStyle::Plain,
-        plat::bindWeakIgnoringArguments(weak, &VLMPortalDetailViewController::onCloseButtonPressed));
+        plat::bindWeak(weak, &VLMPortalDetailViewController::onCloseButtonPressed));
     adjustLeftButtons();
 
     root->addGestureRecognizer(plat::ScreenEdgePanGestureRecognizer::make(

@@ -352,7 +352,7 @@ void VLMPortalListViewController::showError() {
     reloadView->setCenter({bounds.width() / 2 - 25, bounds.height() / 2});
     std::weak_ptr<VLMPortalListViewController> weak = plat::weakSelf(this);
     reloadView->reloadButton->addTarget(
-        plat::bindWeakIgnoringArguments(weak, &VLMPortalListViewController::onRefreshButtonPressed),
+        plat::bindWeak(weak, &VLMPortalListViewController::onRefreshButtonPressed),
         plat::ControlEventTouchUpInside, weak);
 }
 

@@ -127,7 +127,7 @@ void VLMPortalSubmenuViewController::showReloadView() {
     reloadView->setCenter(view()->bounds().center());
     std::weak_ptr<VLMPortalSubmenuViewController> weak = plat::weakSelf(this);
     reloadView->reloadButton->addTarget(
-        plat::bindWeakIgnoringArguments(weak, &VLMPortalSubmenuViewController::onReloadButtonPressed),
+        plat::bindWeak(weak, &VLMPortalSubmenuViewController::onReloadButtonPressed),
         plat::ControlEventTouchUpInside, weak);
 }
 

@@ -165,8 +165,8 @@ void VLMConnectionViewController::configureData() {
 
 void VLMConnectionViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
-    lift_.observeKeyboard(plat::bindWeak(this, &VLMConnectionViewController::keyboardWillShow),
-                          plat::bindWeak(this, &VLMConnectionViewController::keyboardWillHide));
+    keyboard_ = vlm_observeKeyboard(plat::bindWeak(this, &VLMConnectionViewController::keyboardWillShow),
+                                    plat::bindWeak(this, &VLMConnectionViewController::keyboardWillHide));
 }
 
 void VLMConnectionViewController::viewDidAppear(bool animated) {
@@ -177,7 +177,7 @@ void VLMConnectionViewController::viewDidAppear(bool animated) {
 
 void VLMConnectionViewController::viewWillDisappear(bool animated) {
     plat::ViewController::viewWillDisappear(animated);
-    lift_.stopObservingKeyboard();
+    keyboard_.reset();
     stopCountdown();
 }
 

@@ -100,4 +100,5 @@ private:
 
     std::shared_ptr<VLMLoginFlow> loginFlow_;
     VLMKeyboardLift lift_;
+    plat::Subscription keyboard_;
 };

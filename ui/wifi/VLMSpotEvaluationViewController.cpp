@@ -69,13 +69,13 @@ void VLMSpotEvaluationViewController::viewDidLoad() {
 
 void VLMSpotEvaluationViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
-    lift_.observeKeyboard(plat::bindWeak(this, &VLMSpotEvaluationViewController::keyboardWillShow),
-                          plat::bindWeak(this, &VLMSpotEvaluationViewController::keyboardWillHide));
+    keyboard_ = vlm_observeKeyboard(plat::bindWeak(this, &VLMSpotEvaluationViewController::keyboardWillShow),
+                                    plat::bindWeak(this, &VLMSpotEvaluationViewController::keyboardWillHide));
 }
 
 void VLMSpotEvaluationViewController::viewWillDisappear(bool animated) {
     plat::ViewController::viewWillDisappear(animated);
-    lift_.stopObservingKeyboard();
+    keyboard_.reset();
 }
 
 void VLMSpotEvaluationViewController::viewDidAppear(bool animated) {

@@ -116,4 +116,5 @@ private:
                                             const std::string& name);
 
     VLMKeyboardLift lift_;
+    plat::Subscription keyboard_;
 };

@@ -31,12 +31,12 @@ long badge() {
 TEST(VLMDeviceObjectTest, StatusTextsAndFields) {
     struct Case {
         Json status;
-        long expected;
+        VLMDeviceStatus expected;
     } cases[] = {
-        {"pending", VLMDeviceStatusPending},   {"approved", VLMDeviceStatusApproved},
-        {"APPROVED", VLMDeviceStatusApproved}, {"Denied", VLMDeviceStatusDenied},
-        {"blocked", VLMDeviceStatusPending},   {nullptr, VLMDeviceStatusPending},
-        {42, VLMDeviceStatusPending},
+        {"pending", VLMDeviceStatus::Pending},   {"approved", VLMDeviceStatus::Approved},
+        {"APPROVED", VLMDeviceStatus::Approved}, {"Denied", VLMDeviceStatus::Denied},
+        {"blocked", VLMDeviceStatus::Pending},   {nullptr, VLMDeviceStatus::Pending},
+        {42, VLMDeviceStatus::Pending},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status.dump());

@@ -5,6 +5,7 @@
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/devices/VLMUser.h"
 #include "module/devices/VLMUserInfoObject.h"
+#include "module/webservice/VLMWebserviceErrors.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/module/webservice/SessionTestSupport.h"
@@ -206,16 +207,16 @@ TEST_F(VLMUserManagerTest, SafetyMessageSetAndChecked) {
         return flag;
     };
     EXPECT_EQ(check(), false);
-    EXPECT_EQ(safety().safeMessageSet, -1);
+    EXPECT_EQ(safety().safeMessageSet, VLMSafeMessageState::NotSet);
 
     bool done = false, success = false;
-    safety().setSafeMessage(std::string(kSafetyMessage), [&](bool ok, const auto&) {
-        success = ok;
+    safety().setSafeMessage(std::string(kSafetyMessage), [&](const auto& answer) {
+        success = answer.has_value();
         done = true;
     });
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     EXPECT_TRUE(success);
-    EXPECT_EQ(safety().safeMessageSet, 1);
+    EXPECT_EQ(safety().safeMessageSet, VLMSafeMessageState::Set);
     EXPECT_EQ(accounts().safetyMessage(kPhone), kSafetyMessage);
     EXPECT_EQ(check(), true);
     EXPECT_EQ(recorder.count(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION), 3u);
@@ -226,19 +227,19 @@ TEST_F(VLMUserManagerTest, SafetyMessageSetAndChecked) {
         Json answer;
         int status;
         std::optional<bool> flag;
-        long state;
+        VLMSafeMessageState state;
     } cases[] = {
-        {"boolean true", true, 200, true, 1},
-        {"number 0", 0, 200, false, -1},
-        {"text", "true", 200, true, 1},
-        {"dictionary", Json{{"set", true}}, 200, std::nullopt, 0},
-        {"array", Json::array({true}), 200, std::nullopt, 0},
-        {"error", Json{{"message", "x"}}, 500, std::nullopt, 0},
+        {"boolean true", true, 200, true, VLMSafeMessageState::Set},
+        {"number 0", 0, 200, false, VLMSafeMessageState::NotSet},
+        {"text", "true", 200, true, VLMSafeMessageState::Set},
+        {"dictionary", Json{{"set", true}}, 200, std::nullopt, VLMSafeMessageState::Unknown},
+        {"array", Json::array({true}), 200, std::nullopt, VLMSafeMessageState::Unknown},
+        {"error", Json{{"message", "x"}}, 500, std::nullopt, VLMSafeMessageState::Unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         service().serveJson("api/account/has_personal_message", c.answer, c.status);
-        safety().safeMessageSet = 1;
+        safety().safeMessageSet = VLMSafeMessageState::Set;
         const std::size_t posts = recorder.count(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION);
         EXPECT_EQ(check(), c.flag);
         EXPECT_EQ(safety().safeMessageSet, c.state);
@@ -247,18 +248,21 @@ TEST_F(VLMUserManagerTest, SafetyMessageSetAndChecked) {
 
     // A failed update: callback NO, no post, state kept.
     service().serveError("PUT", "api/account/personal_message", "失败");
-    safety().safeMessageSet = -1;
+    safety().safeMessageSet = VLMSafeMessageState::NotSet;
     const std::size_t posts = recorder.count(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION);
     done = false;
-    safety().setSafeMessage(std::nullopt, [&](bool ok, const auto& answer) {
-        success = ok;
-        EXPECT_FALSE(answer);
+    plat::Error failure;
+    safety().setSafeMessage(std::nullopt, [&](const auto& answer) {
+        success = answer.has_value();
+        if (!answer) failure = answer.error();
         done = true;
     });
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     EXPECT_FALSE(success);
+    EXPECT_EQ(failure.domain, kVLMWebserviceOtherErrorDomain);
+    EXPECT_EQ(failure.localizedFailureReason, "失败");
     EXPECT_EQ(sim().journal().last("PUT").formValue("message"), "");
-    EXPECT_EQ(safety().safeMessageSet, -1);
+    EXPECT_EQ(safety().safeMessageSet, VLMSafeMessageState::NotSet);
     EXPECT_EQ(recorder.count(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION), posts);
 }
 

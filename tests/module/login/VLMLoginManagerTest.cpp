@@ -233,13 +233,13 @@ TEST_F(VLMLoginManagerTest, LogoutClearsTheSessionAndLogsOffThePortal) {
     // Read when the manager is made, which is now.
     ASSERT_TRUE(login().result);
     ASSERT_FALSE(service().sessionCookie().empty());
-    VLMSafeMessageManager::sharedInstance().safeMessageSet = 1;
+    VLMSafeMessageManager::sharedInstance().safeMessageSet = VLMSafeMessageState::Set;
     ASSERT_TRUE(VLMUserManager::sharedManager().currentUser());
 
     loginManager().doLogoff();
     EXPECT_FALSE(loginManager().wsAuthenticated);
     EXPECT_FALSE(VLMDeviceManager::sharedInstance().isMainDevice);
-    EXPECT_EQ(VLMSafeMessageManager::sharedInstance().safeMessageSet, 0);
+    EXPECT_EQ(VLMSafeMessageManager::sharedInstance().safeMessageSet, VLMSafeMessageState::Unknown);
     ASSERT_EQ(portal->calls.size(), 1u);
     EXPECT_EQ(portal->calls[0].first, PortalFamily::OwnFourth);
     EXPECT_EQ(portal->calls[0].second, "http://portal.test/logoff?x=1");
@@ -308,16 +308,16 @@ TEST_F(VLMLoginManagerTest, PasswordRequest) {
     } cases[] = {
         {"sent", std::nullopt, true, std::nullopt},
         {"refused", Json{{"message", "号码未注册"}}, false, "号码未注册"},
-        {"no message", Json{{"code", 5}}, false, std::nullopt},
+        {"no message", Json{{"code", 5}}, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.errorBody) service().serveJson("POST", "api/account/getPassword", *c.errorBody, 400);
         std::optional<bool> success;
         std::optional<std::string> message;
-        VLMWSPasswordGetter().getPassword(kPhone, [&](bool ok, const auto& m) {
-            success = ok;
-            message = m;
+        VLMWSPasswordGetter().getPassword(kPhone, [&](const plat::Expected<void>& result) {
+            success = result.has_value();
+            if (!result) message = result.error().localizedFailureReason;
         });
         ASSERT_TRUE(loop().runUntil([&] { return success.has_value(); }, 10s));
         EXPECT_EQ(*success, c.success);

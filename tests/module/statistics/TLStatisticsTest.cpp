@@ -33,9 +33,11 @@ protected:
     void logIn() {
         bool done = false;
         VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
-            VLMRequestMethod::POST, "api/account/login", plat::Json{{"username", "13800000000"}},
-            VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS, [&](auto&, auto&) { done = true; },
-            [&](auto&, auto&) { done = true; });
+            {.method = VLMRequestMethod::POST,
+             .URLString = "api/account/login",
+             .parameters = plat::Json{{"username", "13800000000"}},
+             .httpType = VLMHttpType::TLS},
+            [&](auto&, auto&) { done = true; }, [&](auto&, auto&) { done = true; });
         ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     }
     sim::ResourceState& resources() { return sim::resourceState(sim().webService()); }

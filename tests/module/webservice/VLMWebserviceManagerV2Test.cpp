@@ -116,8 +116,13 @@ protected:
                        VLMResponseType responseType = VLMResponseType::JSON,
                        VLMHttpType httpType = VLMHttpType::TLS) {
         auto o = std::make_shared<Outcome>();
-        client().requestWithMethod(method, path, parameters, requestType, responseType, httpType, success(o),
-                                   failure(o));
+        client().requestWithMethod({.method = method,
+                                    .URLString = path,
+                                    .parameters = parameters,
+                                    .requestType = requestType,
+                                    .responseType = responseType,
+                                    .httpType = httpType},
+                                   success(o), failure(o));
         return wait(o);
     }
     OutcomePtr conditionalGET(const std::string& path, const std::optional<std::string>& since,
@@ -476,9 +481,9 @@ TEST_F(VLMWebserviceManagerV2Test, UnbuildableRequestsFailLaterWithoutTask) {
     const Case cases[] = {
         {"request",
          [&](const OutcomePtr& o) {
-             return client().requestWithMethod(VLMRequestMethod::GET, "api/info", nullptr,
-                                               VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
-                                               success(o), failure(o));
+             return client().requestWithMethod(
+                 {.URLString = "api/info", .parameters = nullptr, .httpType = VLMHttpType::TLS}, success(o),
+                 failure(o));
          }},
         {"conditional GET",
          [&](const OutcomePtr& o) {
@@ -507,8 +512,12 @@ TEST_F(VLMWebserviceManagerV2Test, UnbuildableRequestsFailLaterWithoutTask) {
         EXPECT_FALSE(plat::hasObject(o->object));
     }
     // Missing blocks are simply not called.
-    client().requestWithMethod(VLMRequestMethod::POST, "api/info", nullptr, VLMRequestType::JSON,
-                               VLMResponseType::JSON, VLMHttpType::TLS, nullptr, nullptr);
+    client().requestWithMethod({.method = VLMRequestMethod::POST,
+                                .URLString = "api/info",
+                                .parameters = nullptr,
+                                .requestType = VLMRequestType::JSON,
+                                .httpType = VLMHttpType::TLS},
+                               nullptr, nullptr);
     client().HEAD("api/info", nullptr, VLMRequestType::Form, std::nullopt, VLMHttpType::TLS, nullptr,
                   nullptr);
     loop().runFor(1s);

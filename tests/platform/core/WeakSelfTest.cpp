@@ -51,12 +51,19 @@ TEST(WeakSelfTest, ABoundMethodRunsWithItsArgumentsWhileTheObjectLivesAndNotAfte
     auto hear = plat::bindWeak(counter.get(), &Counter::hear);
     auto hearHeld = plat::bindWeak(std::weak_ptr<Counter>(counter), &Counter::hear);
     auto size = plat::bindWeak(counter.get(), &Counter::size);
-    std::function<void(Counter&)> pressed = plat::bindWeakIgnoringArguments(counter.get(), &Counter::tick);
+    std::function<void(Counter&)> pressed = plat::bindWeak(counter.get(), &Counter::tick);
     hear("a", 2);
     hearHeld("b", 1);
     size();
-    pressed(*counter);
-    EXPECT_EQ(counter->heard, (std::vector<std::string>{"a", "a", "b", "tick"}));
+    pressed(*counter);                // a method without parameters serves a target that passes its sender
+    hear("e", 1, "the sender", 4.5);  // what the method does not take is dropped
+    std::function<void(const std::string&, int, const Counter&)> observer = hearHeld;
+    observer("f", 1, *counter);
+    EXPECT_EQ(counter->heard, (std::vector<std::string>{"a", "a", "b", "tick", "e", "f"}));
+    struct Louder : Counter {};
+    auto louder = std::make_shared<Louder>();
+    plat::bindWeak(std::weak_ptr<Louder>(louder), &Counter::hear)("g", 1);  // a method of its base
+    EXPECT_EQ(louder->heard, std::vector<std::string>{"g"});
     EXPECT_EQ(counter.use_count(), 1) << "a bound method keeps no strong reference";
 
     counter.reset();

@@ -174,7 +174,8 @@ TEST_F(PromotionsTabTest, StatusReadingAndPathsOfPictures) {
     } cases[] = {{"active", 1},    {"ACTIVE", 1}, {"Active", 1}, {"initial", 0},
                  {"completed", 2}, {"", 0},       {nullptr, 0},  {7, 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(VLMPromotionModel::fromJson({{"status", c.status}}).currentStatus(), c.expected)
+        EXPECT_EQ(static_cast<long>(VLMPromotionModel::fromJson({{"status", c.status}}).currentStatus()),
+                  c.expected)
             << c.status.dump();
     }
     // A server id never leaves its path segment.

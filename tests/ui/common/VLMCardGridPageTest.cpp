@@ -92,8 +92,12 @@ TEST_F(CardGridPageTest, TheBannerIsAShareOfTheScreenAtMost220Points) {
 TEST_F(CardGridPageTest, KeyboardNotificationsReachTheirHandlersWhileTheSubscriptionLives) {
     std::vector<std::string> heard;
     auto keyboard = vlm_observeKeyboard(
-        [&](const plat::Json& info) { heard.push_back("show " + info.value("tag", std::string())); },
-        [&](const plat::Json& info) { heard.push_back("hide " + info.value("tag", std::string())); });
+        [&](const plat::Notification& note) {
+            heard.push_back("show " + note.userInfo.value("tag", std::string()));
+        },
+        [&](const plat::Notification& note) {
+            heard.push_back("hide " + note.userInfo.value("tag", std::string()));
+        });
     auto& center = plat::NotificationCenter::defaultCenter();
     center.post(plat::kKeyboardWillShowNotification, {{"tag", "a"}});
     center.post(plat::kKeyboardWillHideNotification, {{"tag", "b"}});

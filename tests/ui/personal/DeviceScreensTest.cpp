@@ -176,7 +176,7 @@ TEST_F(DeviceScreensTest, ApproveAndDenyChangeTheButtonsAndStay) {
     EXPECT_TRUE(detail->activityView.isAnimating());
     waitFor([&] { return !detail->isBusy(); });
     EXPECT_FALSE(detail->activityView.isAnimating());
-    EXPECT_EQ(detail->deviceObject->deviceStatus(), VLMDeviceStatusApproved);
+    EXPECT_EQ(detail->deviceObject->deviceStatus(), VLMDeviceStatus::Approved);
     EXPECT_TRUE(detail->approveButton->isHidden());
     EXPECT_FALSE(detail->declineButton->isHidden());
     EXPECT_DOUBLE_EQ(detail->declineButton->frame().width(), fullWidth);
@@ -194,7 +194,7 @@ TEST_F(DeviceScreensTest, ApproveAndDenyChangeTheButtonsAndStay) {
     EXPECT_LT(pending->approveButton->frame().width(), fullWidth / 2 + 1);
     tap(*pending->declineButton);
     waitFor([&] { return !pending->isBusy(); });
-    EXPECT_EQ(pending->deviceObject->deviceStatus(), VLMDeviceStatusDenied);
+    EXPECT_EQ(pending->deviceObject->deviceStatus(), VLMDeviceStatus::Denied);
     EXPECT_FALSE(pending->approveButton->isHidden());
     EXPECT_TRUE(pending->declineButton->isHidden());
     EXPECT_EQ(plat::ApplicationCore::shared().applicationIconBadgeNumber(), 1);
@@ -225,7 +225,7 @@ TEST_F(DeviceScreensTest, AFailedStatusChangeSaysSoAndASecondTapSendsNothing) {
     ASSERT_FALSE(plat::Toast::visibleToasts().empty());
     EXPECT_EQ(plat::Toast::visibleToasts().back()->imageView()->image()->name(),
               "icon_login_exclamation.png");
-    EXPECT_EQ(detail->deviceObject->deviceStatus(), VLMDeviceStatusPending);
+    EXPECT_EQ(detail->deviceObject->deviceStatus(), VLMDeviceStatus::Pending);
     loop().runFor(1.5s);
     EXPECT_TRUE(toastTexts().empty());
 }

@@ -76,7 +76,7 @@ protected:
 TEST_F(MyAccountTest, RowsShowTheProfile) {
     service().accounts().setProfile(kPhone, {{"nickName", ""}, {"signature", "慢慢来"}});
     logIn();
-    VLMSafeMessageManager::sharedInstance().safeMessageSet = -1;
+    VLMSafeMessageManager::sharedInstance().safeMessageSet = VLMSafeMessageState::NotSet;
     open();
     EXPECT_EQ(screen->title(), plat::localized("my_account"));
     EXPECT_EQ(screen->nickNameCell->detailTextLabel()->text(), plat::localized("setup_unfinish"));
@@ -85,7 +85,7 @@ TEST_F(MyAccountTest, RowsShowTheProfile) {
     EXPECT_TRUE(screen->safeMessageCell->badgeView);
     // A profile change shows at once; the safety dot stays as it was decided.
     VLMUserManager::sharedManager().currentUser()->userInfo.nickName = plat::Json("小河");
-    VLMSafeMessageManager::sharedInstance().safeMessageSet = 1;
+    VLMSafeMessageManager::sharedInstance().safeMessageSet = VLMSafeMessageState::Set;
     VLMUserManager::sharedManager().updateCurrentUserInformationToCache();
     EXPECT_EQ(screen->nickNameCell->detailTextLabel()->text(), "小河");
     EXPECT_TRUE(screen->safeMessageCell->badgeView);
@@ -123,7 +123,7 @@ TEST_F(MyAccountTest, RowsOpenTheirScreens) {
 TEST_F(MyAccountTest, LogoutLeavesNothingOfTheAccountButThePortalLogin) {
     logIn();
     loadDevices();
-    VLMSafeMessageManager::sharedInstance().safeMessageSet = 1;
+    VLMSafeMessageManager::sharedInstance().safeMessageSet = VLMSafeMessageState::Set;
     open();
     waitFor([&] { return screen->headCell->headImageView->image()->name().empty(); });
     ASSERT_TRUE(plat::ImageCache::sharedImageCache().imageForKey(kPhone, VLMUserManager::kAvatarCacheFormat));

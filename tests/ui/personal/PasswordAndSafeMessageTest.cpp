@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "tests/support/CaseName.h"
 #include "tests/ui/personal/PersonalFixture.h"
@@ -143,23 +145,32 @@ TEST_F(PasswordTest, TheKeyboardLiftsTheFormAndPutsItBack) {
     EXPECT_EQ(resting, plat::NavigationBar::kHeight);
     const auto& field = *screen->currentPasswordField;
     const double fieldTop = field.convertRectToView(field.bounds(), nullptr).minY();
-    screen->keyboardWillShow(400);
+    auto& center = plat::NotificationCenter::defaultCenter();
+    const plat::Json tallKeyboard = {
+        {plat::kKeyboardFrameEndUserInfoKey, plat::rectToJson({0, 267, 375, 400})}};
+    center.post(plat::kKeyboardWillShowNotification, tallKeyboard);
     loop().runFor(0.5s);
     const double lifted = screen->view()->frame().origin.y;
     EXPECT_LT(lifted, resting);
     // Never further than the first field under the bar.
     EXPECT_GE(lifted, resting - (fieldTop - 64 - 10));
-    screen->keyboardWillShow(400);
+    center.post(plat::kKeyboardWillShowNotification, tallKeyboard);
     loop().runFor(0.5s);
     EXPECT_DOUBLE_EQ(screen->view()->frame().origin.y, lifted);
-    screen->keyboardWillHide();
+    center.post(plat::kKeyboardWillHideNotification);
+    loop().runFor(0.5s);
+    EXPECT_DOUBLE_EQ(screen->view()->frame().origin.y, resting);
+
+    // Once the screen is going, the keyboard no longer moves it.
+    screen->viewWillDisappear(false);
+    center.post(plat::kKeyboardWillShowNotification, tallKeyboard);
     loop().runFor(0.5s);
     EXPECT_DOUBLE_EQ(screen->view()->frame().origin.y, resting);
 }
 
 struct SafeCase {
     const char* name;
-    long state;
+    VLMSafeMessageState state;
     const char* title;
     const char* button;
 };
@@ -195,12 +206,14 @@ TEST_P(SafeMessageStateTest, TitlesFollowTheStateAtLoad) {
     EXPECT_EQ(screen->button->currentTitle(), plat::localized(GetParam().button));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, SafeMessageStateTest,
-    testing::Values(SafeCase{"set", 1, "safe_message_setup_finish", "update_safe_message"},
-                    SafeCase{"unset", -1, "safe_message_setup_unfinish", "setup_safe_tips"},
-                    SafeCase{"unknown", 0, "safe_message_check_failed", "setup_safe_tips"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(States, SafeMessageStateTest,
+                         testing::Values(SafeCase{"set", VLMSafeMessageState::Set,
+                                                  "safe_message_setup_finish", "update_safe_message"},
+                                         SafeCase{"unset", VLMSafeMessageState::NotSet,
+                                                  "safe_message_setup_unfinish", "setup_safe_tips"},
+                                         SafeCase{"unknown", VLMSafeMessageState::Unknown,
+                                                  "safe_message_check_failed", "setup_safe_tips"}),
+                         CaseName());
 
 TEST_F(SafeMessageTest, LengthsOutsideFourToFiftyAreRefusedHere) {
     struct Case {
@@ -232,12 +245,12 @@ TEST_F(SafeMessageTest, FourAndFiftyCharactersAreSetAndTheStateFollows) {
     for (const std::string& message : {std::string("一二三四"), std::string(50, 'y')}) {
         SCOPED_TRACE(message);
         if (!VLMAccountManager::sharedInstance().accountCanLogin()) logIn();
-        VLMSafeMessageManager::sharedInstance().safeMessageSet = -1;
+        VLMSafeMessageManager::sharedInstance().safeMessageSet = VLMSafeMessageState::NotSet;
         open();
         send(message);
         waitAnimated([&] { return !root->presentedViewController(); });
         EXPECT_EQ(service().accounts().safetyMessage(kPhone), message);
-        EXPECT_EQ(VLMSafeMessageManager::sharedInstance().safeMessageSet, 1);
+        EXPECT_EQ(VLMSafeMessageManager::sharedInstance().safeMessageSet, VLMSafeMessageState::Set);
         EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("setup_success")});
         loop().runFor(1.1s);
         navigation->view()->removeFromSuperview();
@@ -247,22 +260,22 @@ TEST_F(SafeMessageTest, FourAndFiftyCharactersAreSetAndTheStateFollows) {
 
 TEST_F(SafeMessageTest, AFailureStillClosesAndKeepsTheState) {
     logIn();
-    VLMSafeMessageManager::sharedInstance().safeMessageSet = -1;
+    VLMSafeMessageManager::sharedInstance().safeMessageSet = VLMSafeMessageState::NotSet;
     service().serveError("PUT", "api/account/personal_message", "服务暂停", 503);
     open();
     send("回家的路");
     waitAnimated([&] { return !root->presentedViewController(); });
     EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("setup_failure")});
-    EXPECT_EQ(VLMSafeMessageManager::sharedInstance().safeMessageSet, -1);
+    EXPECT_EQ(VLMSafeMessageManager::sharedInstance().safeMessageSet, VLMSafeMessageState::NotSet);
 }
 
 TEST_F(SafeMessageTest, NotLoggedInTheServiceRefusesAndNothingChanges) {
-    VLMSafeMessageManager::sharedInstance().safeMessageSet = 0;
+    VLMSafeMessageManager::sharedInstance().safeMessageSet = VLMSafeMessageState::Unknown;
     open();
     send("没有登录");
     waitAnimated([&] { return !root->presentedViewController(); });
     EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("setup_failure")});
-    EXPECT_EQ(VLMSafeMessageManager::sharedInstance().safeMessageSet, 0);
+    EXPECT_EQ(VLMSafeMessageManager::sharedInstance().safeMessageSet, VLMSafeMessageState::Unknown);
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(PersonalHubTest, TheHeaderAreasOpenTheirScreens) {
 struct DotCase {
     const char* name;
     long badge;
-    long safeMessage;
+    VLMSafeMessageState safeMessage;
     bool deviceDot, accountDot;
 };
 
@@ -186,11 +186,12 @@ TEST_P(PersonalHubDotsTest, RedDotsFollowTheBadgeAndTheSafetyMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PersonalHubDotsTest,
-                         testing::Values(DotCase{"nothing", 0, 0, false, false},
-                                         DotCase{"message set", 0, 1, false, false},
-                                         DotCase{"message unset", 0, -1, false, true},
-                                         DotCase{"three pending", 3, 1, true, false},
-                                         DotCase{"both", 1, -1, true, true}),
+                         testing::Values(DotCase{"nothing", 0, VLMSafeMessageState::Unknown, false, false},
+                                         DotCase{"message set", 0, VLMSafeMessageState::Set, false, false},
+                                         DotCase{"message unset", 0, VLMSafeMessageState::NotSet, false,
+                                                 true},
+                                         DotCase{"three pending", 3, VLMSafeMessageState::Set, true, false},
+                                         DotCase{"both", 1, VLMSafeMessageState::NotSet, true, true}),
                          CaseName());
 
 TEST_F(PersonalHubTest, GenderIconAndNamesFromTheProfile) {
