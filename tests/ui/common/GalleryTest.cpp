@@ -1,5 +1,5 @@
 // Renders the shell's components in their main states into PNG files for people to look at
-// (<build>/tests/gallery/shell/). Nothing here compares pixels: each render is checked by the texts
+// (<build>/tests/gallery/common/). Nothing here compares pixels: each render is checked by the texts
 // its view tree shows and where they lie, and fails when it drew the placeholder of a named image
 // that the image catalogue lacks.
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 using plat::Rect;
 
 fs::path galleryDir() {
-    fs::path dir = fs::read_symlink("/proc/self/exe").parent_path() / "gallery" / "shell";
+    fs::path dir = fs::read_symlink("/proc/self/exe").parent_path() / "gallery" / "common";
     fs::create_directories(dir);
     return dir;
 }
