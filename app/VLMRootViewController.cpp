@@ -84,9 +84,8 @@ void VLMRootViewController::checkCaptiveNetwork() {
             }
             const double spent =
                 std::chrono::duration<double>(plat::currentClock().steadyNow() - start).count();
-            VLMAdvertisePresenter::sharedInstance().presentAdWithDelay(kAdDelay - spent, [weak](bool) {
-                if (auto again = weak.lock()) again->enterMainView();
-            });
+            VLMAdvertisePresenter::sharedInstance().presentAdWithDelay(
+                kAdDelay - spent, plat::bindWeak(weak, &VLMRootViewController::enterMainView));
             root->refreshPortalList();
         });
 }
@@ -177,10 +176,8 @@ void VLMRootViewController::giveupAuthenticating() {
                                              plat::AlertControllerStyle::Alert);
     alert->addAction(plat::AlertAction::make("取消", plat::AlertActionStyle::Cancel));
     std::weak_ptr<VLMRootViewController> weak = self();
-    alert->addAction(
-        plat::AlertAction::make("确认", plat::AlertActionStyle::Destructive, [weak](plat::AlertAction&) {
-            if (auto root = weak.lock()) root->enterMainView();
-        }));
+    alert->addAction(plat::AlertAction::make("确认", plat::AlertActionStyle::Destructive,
+                                             plat::bindWeak(weak, &VLMRootViewController::enterMainView)));
     presentViewController(alert, true);
 }
 

@@ -161,11 +161,8 @@ void VLMCarparkOrderViewController::buildInterface() {
              refreshTimeLabel, orderableLabel, parkLotLabel, plateContainer, orderButton, noteLabel_})
         root->addSubview(v);
     auto weak = plat::weakSelf(this);
-    prefixButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->showPrefixSelectionView();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    prefixButton->addTarget(plat::bindWeak(weak, &VLMCarparkOrderViewController::showPrefixSelectionView),
+                            plat::ControlEventTouchUpInside, weak);
 }
 
 void VLMCarparkOrderViewController::viewDidLoad() {

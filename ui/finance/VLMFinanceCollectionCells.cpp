@@ -85,16 +85,10 @@ void VLMFinanceTopCollectionViewCell::awakeFromNib() {
     styleButtonWithKind(*stockButton, 4);
     styleButtonWithKind(*predictButton, 4);
     auto weak = plat::weakSelf(this);
-    stockButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto cell = weak.lock()) cell->onStockButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
-    predictButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto cell = weak.lock()) cell->onPredictButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    stockButton->addTarget(plat::bindWeak(weak, &VLMFinanceTopCollectionViewCell::onStockButtonPressed),
+                           plat::ControlEventTouchUpInside, weak);
+    predictButton->addTarget(plat::bindWeak(weak, &VLMFinanceTopCollectionViewCell::onPredictButtonPressed),
+                             plat::ControlEventTouchUpInside, weak);
 }
 
 void VLMFinanceTopCollectionViewCell::layoutSubviews() {

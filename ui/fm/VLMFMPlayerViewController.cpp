@@ -129,24 +129,14 @@ void VLMFMPlayerViewController::viewDidLoad() {
         },
         plat::ControlEventTouchDragInside | plat::ControlEventTouchDragOutside);
     std::tie(top_space, bottom_space, label_bottom_space) = spacings(plat::Screen::bounds().width());
-    backView->addGestureRecognizer(plat::TapGestureRecognizer::make([weak](plat::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->backAction();
-    }));
-    playButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->playButtonAction();
-        },
-        plat::ControlEventTouchUpInside);
-    lastButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->lastButtonAction();
-        },
-        plat::ControlEventTouchUpInside);
-    nextButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->nextButtonAction();
-        },
-        plat::ControlEventTouchUpInside);
+    backView->addGestureRecognizer(
+        plat::TapGestureRecognizer::make(plat::bindWeak(weak, &VLMFMPlayerViewController::backAction)));
+    playButton->addTarget(plat::bindWeak(weak, &VLMFMPlayerViewController::playButtonAction),
+                          plat::ControlEventTouchUpInside);
+    lastButton->addTarget(plat::bindWeak(weak, &VLMFMPlayerViewController::lastButtonAction),
+                          plat::ControlEventTouchUpInside);
+    nextButton->addTarget(plat::bindWeak(weak, &VLMFMPlayerViewController::nextButtonAction),
+                          plat::ControlEventTouchUpInside);
     root->addGestureRecognizer(plat::PanGestureRecognizer::make([weak](plat::GestureRecognizer& recognizer) {
         auto self = weak.lock();
         if (!self) return;
@@ -188,9 +178,8 @@ void VLMFMPlayerViewController::viewWillAppear(bool animated) {
     rotateItemImageView();
     auto weak = plat::weakSelf(this);
     foreground_ = plat::NotificationCenter::defaultCenter().addObserver(
-        plat::kApplicationWillEnterForegroundNotification, [weak](const plat::Notification&) {
-            if (auto self = weak.lock()) self->appWillEnterForegroundNotification();
-        });
+        plat::kApplicationWillEnterForegroundNotification,
+        plat::bindWeak(weak, &VLMFMPlayerViewController::appWillEnterForegroundNotification));
 }
 
 void VLMFMPlayerViewController::viewDidDisappear(bool animated) {
@@ -231,9 +220,8 @@ void VLMFMPlayerViewController::addObservers() {
             if (share(player.cacheProgress()) != self->progress->progress()) self->showCacheProgress();
         });
     cacheProgressChanged_ =
-        center.addObserver(kVLMFMPlayerCacheProgressDidChangeNotification, [weak](const auto&) {
-            if (auto self = weak.lock()) self->showCacheProgress();
-        });
+        center.addObserver(kVLMFMPlayerCacheProgressDidChangeNotification,
+                           plat::bindWeak(weak, &VLMFMPlayerViewController::showCacheProgress));
 }
 
 void VLMFMPlayerViewController::removeObservers() {

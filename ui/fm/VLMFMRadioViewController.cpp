@@ -208,9 +208,8 @@ void VLMFMRadioViewController::viewDidLoad() {
     backButton->addSubview(std::make_shared<plat::ImageView>(plat::Image::named("icon_nav_back")));
     backButton->subviews().front()->setFrame({8, 8, 28, 28});
     auto weak = plat::weakSelf(this);
-    backButton->addGestureRecognizer(plat::TapGestureRecognizer::make([weak](plat::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->backButtonAction();
-    }));
+    backButton->addGestureRecognizer(
+        plat::TapGestureRecognizer::make(plat::bindWeak(weak, &VLMFMRadioViewController::backButtonAction)));
 
     playerToolbar =
         vlm_fmMakePlayerToolbar(*this, plat::Screen::bounds().height() - VLMPlayerToolbar::kHeight);
@@ -370,11 +369,8 @@ std::shared_ptr<plat::TableViewCell> VLMFMRadioViewController::cellForRowAtIndex
         if (!cell) return table.dequeueReusableCell("", indexPath);
         cell->playerButton->removeAllTargets();
         auto weak = plat::weakSelf(this);
-        cell->playerButton->addTarget(
-            [weak](plat::Control&) {
-                if (auto self = weak.lock()) self->playFromFirst();
-            },
-            plat::ControlEventTouchUpInside);
+        cell->playerButton->addTarget(plat::bindWeak(weak, &VLMFMRadioViewController::playFromFirst),
+                                      plat::ControlEventTouchUpInside);
         cell->upDateRadioInfo(radioInfo);
         return cell;
     }

@@ -115,10 +115,9 @@ void VLMFMRootViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
     setTitle(plat::localized("电台"));
     auto weak = plat::weakSelf(this);
-    navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withImage(
-        plat::Image::named("btn_close"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto self = weak.lock()) self->backAction();
-        }));
+    navigationItem()->setRightBarButtonItem(
+        plat::BarButtonItem::withImage(plat::Image::named("btn_close"), plat::BarButtonItemStyle::Plain,
+                                       plat::bindWeak(weak, &VLMFMRootViewController::backAction)));
     auto root = view();
     root->setClipsToBounds(true);
     root->setBackgroundColor(paletteWhiteColor());

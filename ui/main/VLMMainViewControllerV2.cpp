@@ -376,9 +376,7 @@ void VLMMainViewControllerV2::showAlertView(AlertKind kind, const std::optional<
     using plat::AlertActionStyle;
     std::shared_ptr<plat::AlertController> alert;
     std::weak_ptr<VLMMainViewControllerV2> weak = self();
-    auto openDownload = [weak](AlertAction&) {
-        if (auto screen = weak.lock()) screen->openAppDownloadPage();
-    };
+    auto openDownload = plat::bindWeak(weak, &VLMMainViewControllerV2::openAppDownloadPage);
     switch (kind) {
         case AlertKind::ServerMessage:
             alert = plat::AlertController::make(std::nullopt, message, plat::AlertControllerStyle::Alert);

@@ -87,14 +87,10 @@ void VLMAuthenticationChallengeViewController::viewDidLoad() {
     wire(*confirmButton, &VLMAuthenticationChallengeViewController::onConfirmButtonPressed);
     wire(*resendButton, &VLMAuthenticationChallengeViewController::onResendButtonPressed);
     navigationItem()->setRightBarButtonItem(plat::BarButtonItem::withTitle(
-        plat::localized("giveup"), plat::BarButtonItemStyle::Plain, [weak](plat::BarButtonItem&) {
-            if (auto self = weak.lock()) self->onGiveUpButtonPressed();
-        }));
+        plat::localized("giveup"), plat::BarButtonItemStyle::Plain,
+        plat::bindWeak(weak, &VLMAuthenticationChallengeViewController::onGiveUpButtonPressed)));
     view()->addGestureRecognizer(plat::PanGestureRecognizer::make(
-        [weak](plat::GestureRecognizer&) {
-            if (auto self = weak.lock()) self->handleGesture();
-        },
-        weak));
+        plat::bindWeak(weak, &VLMAuthenticationChallengeViewController::handleGesture), weak));
 }
 
 void VLMAuthenticationChallengeViewController::showMessage(const std::string& text, double seconds) {

@@ -45,10 +45,7 @@ void VLMConnectionViewController::viewDidLoad() {
     configureData();
     auto weak = plat::weakSelf(this);
     view()->addGestureRecognizer(plat::PanGestureRecognizer::make(
-        [weak](plat::GestureRecognizer&) {
-            if (auto self = weak.lock()) self->dismissKeyboard();
-        },
-        weak));
+        plat::bindWeak(weak, &VLMConnectionViewController::dismissKeyboard), weak));
 }
 
 // What the interface file of the screen holds: the bar, the two lines of text, the phone row, the

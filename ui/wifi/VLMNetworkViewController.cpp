@@ -45,10 +45,7 @@ void VLMNetworkViewController::viewDidLoad() {
     for (const auto& picture : {hotspotView, touchView}) {
         picture->userInteractionEnabled = true;
         picture->addGestureRecognizer(plat::TapGestureRecognizer::make(
-            [weak](plat::GestureRecognizer&) {
-                if (auto self = weak.lock()) self->onTapGestureRecognized();
-            },
-            weak));
+            plat::bindWeak(weak, &VLMNetworkViewController::onTapGestureRecognized), weak));
     }
     checkNetwork();
 }
@@ -72,11 +69,8 @@ void VLMNetworkViewController::buildViews() {
     auto weak = plat::weakSelf(this);
     connectButton = plat::Button::make();
     connectButton->setFrame({(width - kButtonSize) / 2, 46, kButtonSize, kButtonSize});
-    connectButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->onLoginButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    connectButton->addTarget(plat::bindWeak(weak, &VLMNetworkViewController::onLoginButtonPressed),
+                             plat::ControlEventTouchUpInside, weak);
     topView->addSubview(connectButton);
     connectLabel = std::make_shared<plat::Label>(plat::Rect{kMargin, 206, width - 2 * kMargin, 28});
     connectLabel->setTextAlignment(plat::TextAlignment::Center);
@@ -109,11 +103,8 @@ void VLMNetworkViewController::buildViews() {
     outButton->layer()->borderColor = paletteThemeRedColor();
     outButton->layer()->borderWidth = 0.5;
     outButton->setClipsToBounds(true);
-    outButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) self->onSignOutButtonPressed();
-        },
-        plat::ControlEventTouchUpInside, weak);
+    outButton->addTarget(plat::bindWeak(weak, &VLMNetworkViewController::onSignOutButtonPressed),
+                         plat::ControlEventTouchUpInside, weak);
     scrollView->addSubview(outButton);
     scrollView->setContentSize({width, outButton->frame().maxY() + 24});
 }

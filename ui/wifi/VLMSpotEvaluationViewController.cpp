@@ -106,10 +106,7 @@ void VLMSpotEvaluationViewController::initLeftBgView() {
     view()->addSubview(leftBgView);
     auto weak = plat::weakSelf(this);
     auto tap = plat::TapGestureRecognizer::make(
-        [weak](plat::GestureRecognizer&) {
-            if (auto screen = weak.lock()) screen->hideKeyBoard();
-        },
-        weak);
+        plat::bindWeak(weak, &VLMSpotEvaluationViewController::hideKeyBoard), weak);
     tap->cancelsTouchesInView = false;
     tap->delegate = std::weak_ptr<plat::GestureRecognizerDelegate>(self());
     leftBgView->addGestureRecognizer(tap);
