@@ -1,5 +1,6 @@
 #include "module/hotspots/TBClusterAnnotation.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -7,16 +8,6 @@
 #include "platform/text/Localization.h"
 
 namespace {
-
-// The table's format takes one integer ("%ld" or "%d"); anything else is left as it is.
-std::string countText(const std::string& format, std::int64_t count) {
-    for (const char* conversion : {"%ld", "%lld", "%zd", "%d"}) {
-        const auto at = format.find(conversion);
-        if (at != std::string::npos)
-            return format.substr(0, at) + std::to_string(count) + format.substr(at + std::strlen(conversion));
-    }
-    return format;
-}
 
 std::int64_t roundedFiveDecimals(double degrees) {
     return std::isfinite(degrees) ? std::llround(degrees * 1e5) : 0;
@@ -39,12 +30,44 @@ MarkerKey keyOf(const TBClusterAnnotation& a) {
 
 }  // namespace
 
+// The table's format takes one integer ("%ld" or "%d"); anything else is left as it is.
+TBClusterTitleFormat::TBClusterTitleFormat(const std::string& format) {
+    for (const char* conversion : {"%ld", "%lld", "%zd", "%d"}) {
+        const auto at = format.find(conversion);
+        if (at != std::string::npos) {
+            before_ = format.substr(0, at);
+            after_ = format.substr(at + std::strlen(conversion));
+            takesCount_ = true;
+            return;
+        }
+    }
+    before_ = format;
+}
+
+std::string TBClusterTitleFormat::title(std::int64_t count) const {
+    if (!takesCount_) return before_;
+    char digits[24];
+    const std::size_t length =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, count).ptr - digits);
+    // One string of the final length, filled in place: a pass makes one per cluster.
+    std::string text(before_.size() + length + after_.size(), '\0');
+    char* out = text.data();
+    std::memcpy(out, before_.data(), before_.size());
+    std::memcpy(out + before_.size(), digits, length);
+    std::memcpy(out + before_.size() + length, after_.data(), after_.size());
+    return text;
+}
+
 TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count)
     : TBClusterAnnotation(coordinate, count, titleFormat()) {}
 
 TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count,
                                          const std::string& format)
-    : coordinate_(coordinate), count_(count), title_(countText(format, count)) {}
+    : TBClusterAnnotation(coordinate, count, TBClusterTitleFormat(format)) {}
+
+TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count,
+                                         const TBClusterTitleFormat& format)
+    : coordinate_(coordinate), count_(count), title_(format.title(count)) {}
 
 TBClusterAnnotation::TBClusterAnnotation(plat::LocationCoordinate coordinate,
                                          std::shared_ptr<const VLMWiFiInfo> entry)
@@ -57,12 +80,13 @@ std::optional<std::string> TBClusterAnnotation::title() const {
 
 std::optional<std::string> TBClusterAnnotation::subtitle() const {
     if (entry_) return entry_->address;
-    return subtitle_;
+    if (subtitle_) return *subtitle_;
+    return std::nullopt;
 }
 
 // Texts set by hand replace those of the entry.
 void TBClusterAnnotation::setTitle(std::optional<std::string> title) {
-    if (entry_) subtitle_ = entry_->address;
+    if (entry_) subtitle_ = std::make_unique<const std::string>(entry_->address);
     entry_.reset();
     title_ = std::move(title);
 }
@@ -70,7 +94,7 @@ void TBClusterAnnotation::setTitle(std::optional<std::string> title) {
 void TBClusterAnnotation::setSubtitle(std::optional<std::string> subtitle) {
     if (entry_) title_ = entry_->name;
     entry_.reset();
-    subtitle_ = std::move(subtitle);
+    subtitle_ = subtitle ? std::make_unique<const std::string>(std::move(*subtitle)) : nullptr;
 }
 
 std::string TBClusterAnnotation::titleFormat() {

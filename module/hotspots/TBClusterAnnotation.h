@@ -9,6 +9,18 @@
 #include "module/resources/VLMWiFiInfo.h"
 #include "platform/ui/MapAnnotation.h"
 
+// A cluster title's format taken apart once at its count: the text before and after it ("%ld",
+// "%lld", "%zd" or "%d"). A format without one is the title whatever the count.
+class TBClusterTitleFormat {
+public:
+    explicit TBClusterTitleFormat(const std::string& format);
+    std::string title(std::int64_t count) const;
+
+private:
+    std::string before_, after_;
+    bool takesCount_ = false;
+};
+
 // The marker of one grid cell: one hotspot (its name and address) or several (their count at their
 // mean position). Made by a clustering pass on any thread, immutable once handed to the map.
 class TBClusterAnnotation : public plat::MapAnnotation {
@@ -17,6 +29,8 @@ public:
     // With the title's format read already (once per clustering pass).
     TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count,
                         const std::string& titleFormat);
+    TBClusterAnnotation(plat::LocationCoordinate coordinate, std::int64_t count,
+                        const TBClusterTitleFormat& titleFormat);
     // The localisation table's "number_of_hot".
     static std::string titleFormat();
     // The marker of a cell with one hotspot: its place, and its name and address as title and subtitle.
@@ -41,7 +55,9 @@ public:
 private:
     plat::LocationCoordinate coordinate_;
     std::int64_t count_;
-    std::optional<std::string> title_, subtitle_;
+    std::optional<std::string> title_;
+    // A subtitle set by hand, rare: kept apart so that a pass's markers stay small to allocate.
+    std::unique_ptr<const std::string> subtitle_;
     std::shared_ptr<const VLMWiFiInfo> entry_;
 };
 

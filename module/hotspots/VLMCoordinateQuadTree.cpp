@@ -1,8 +1,11 @@
 #include "module/hotspots/VLMCoordinateQuadTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "module/hotspots/VLMClusterGrid.h"
@@ -18,6 +21,8 @@ constexpr TBBoundingBox kDefaultCityArea{26.70, 130.85, 27.90, 132.20};
 constexpr double kMaxCellIndex = 1e9;
 // A rectangle and scale no map view produces could ask for millions of cells; such a pass yields none.
 constexpr double kMaxCells = 1 << 20;
+// A phone-sized view's cells, summed by a walk, fit on the stack.
+constexpr std::size_t kLocalCells = 512;
 
 // The point's place in a Z-order curve over the area (16 bits a side); points outside share the ends.
 std::uint64_t mortonKey(const TBQuadTreeNodeData& p, const TBBoundingBox& area) {
@@ -137,7 +142,7 @@ constexpr std::size_t kGridFloor = 1024;
 // The cell sums of the cells [minX, maxX] x [minY, maxY], by one walk of the tree: a node that lies in
 // one cell adds its subtree's sums, the others add their own points and pass on to their children.
 void sumCells(const quadTreeNode* root, double scaleFactor, double minX, double minY, std::size_t rows,
-              std::size_t columns, std::vector<TBCellSums>& cells) {
+              std::size_t columns, TBCellSums* cells) {
     const double maxX = minX + static_cast<double>(columns) - 1, maxY = minY + static_cast<double>(rows) - 1;
     // The cells' outline on the map's plane, for plain comparisons before any cell is worked out.
     // A millionth of a cell wider, so that rounding leaves the last word to the cell numbers.
@@ -173,6 +178,78 @@ void sumCells(const quadTreeNode* root, double scaleFactor, double minX, double 
             for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
     }
 }
+
+// The markers of a pass share blocks of memory, one allocation per block rather than per marker. A
+// block goes with its last marker, so a marker the map keeps holds at most one block of
+// kMarkersPerBlock.
+constexpr std::size_t kMarkersPerBlock = 16;
+constexpr std::size_t kMarkerSlot = 128;  // one marker with its shared count
+
+struct alignas(16) MarkerBlock {
+    std::atomic<std::size_t> live;  // slots not given back yet
+    std::size_t used = 0;           // read and written only by the pass that fills the block
+    std::size_t capacity;
+
+    static MarkerBlock* make(std::size_t capacity) {
+        void* memory = ::operator new(sizeof(MarkerBlock) + capacity * kMarkerSlot);
+        return new (memory) MarkerBlock{{capacity}, 0, capacity};
+    }
+    unsigned char* slot(std::size_t i) {
+        return reinterpret_cast<unsigned char*>(this + 1) + i * kMarkerSlot;
+    }
+    void release(std::size_t slots) {
+        if (slots > 0 && live.fetch_sub(slots, std::memory_order_acq_rel) == slots) {
+            this->~MarkerBlock();
+            ::operator delete(this);
+        }
+    }
+};
+
+template <class T>
+struct MarkerAllocator {
+    using value_type = T;
+    MarkerBlock* block;
+    explicit MarkerAllocator(MarkerBlock* b) : block(b) {}
+    template <class U>
+    MarkerAllocator(const MarkerAllocator<U>& other) : block(other.block) {}
+    // One object at a time, into a block with room (the pass sees to both).
+    T* allocate(std::size_t) {
+        static_assert(sizeof(T) <= kMarkerSlot && alignof(T) <= alignof(MarkerBlock),
+                      "a marker outgrew its slot");
+        return reinterpret_cast<T*>(block->slot(block->used++));
+    }
+    void deallocate(T*, std::size_t) { block->release(1); }
+    template <class U>
+    bool operator==(const MarkerAllocator<U>& other) const {
+        return block == other.block;
+    }
+};
+
+// Hands out the slots of one pass's blocks; gives back the slots it never filled.
+class MarkerBlocks {
+public:
+    explicit MarkerBlocks(std::size_t markers) : left_(markers) {}
+    ~MarkerBlocks() {
+        if (block_) block_->release(block_->capacity - block_->used);
+    }
+    MarkerBlocks(const MarkerBlocks&) = delete;
+    MarkerBlocks& operator=(const MarkerBlocks&) = delete;
+
+    template <class... Args>
+    std::shared_ptr<TBClusterAnnotation> make(Args&&... args) {
+        if (!block_ || block_->used == block_->capacity) {
+            const std::size_t capacity = std::clamp<std::size_t>(left_, 1, kMarkersPerBlock);
+            block_ = MarkerBlock::make(capacity);
+            left_ -= std::min(left_, capacity);
+        }
+        return std::allocate_shared<TBClusterAnnotation>(MarkerAllocator<TBClusterAnnotation>(block_),
+                                                         std::forward<Args>(args)...);
+    }
+
+private:
+    MarkerBlock* block_ = nullptr;
+    std::size_t left_;
+};
 
 double levelScaleFactor(int level) {
     const double scale = std::ldexp(1.0, level - 20);
@@ -255,45 +332,71 @@ TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* 
     if (!(scaleFactor > 0) || !std::isfinite(scaleFactor)) return markers;
     double minX = cellIndex(rect.minX(), scaleFactor), maxX = cellIndex(rect.maxX(), scaleFactor);
     double minY = cellIndex(rect.minY(), scaleFactor), maxY = cellIndex(rect.maxY(), scaleFactor);
-    // Only the cells that meet the tree's area can hold a marker.
-    const TBBoundingBox& area = tree->root()->boundingBox;
-    minX = std::fmax(minX, cellIndex(mapX(area.y0), scaleFactor));
-    maxX = std::fmin(maxX, cellIndex(mapX(area.yf), scaleFactor));
-    minY = std::fmax(minY, cellIndex(mapY(area.xf), scaleFactor));
-    maxY = std::fmin(maxY, cellIndex(mapY(area.x0), scaleFactor));
+    // Only the cells that meet the tree's area (the root's box on the plane) can hold a marker.
+    const quadTreeNode* root = tree->root();
+    minX = std::fmax(minX, cellIndex(root->mapWest, scaleFactor));
+    maxX = std::fmin(maxX, cellIndex(root->mapEast, scaleFactor));
+    minY = std::fmax(minY, cellIndex(root->mapNorth, scaleFactor));
+    maxY = std::fmin(maxY, cellIndex(root->mapSouth, scaleFactor));
     if (minX > maxX || minY > maxY) return markers;
     if ((maxX - minX + 1) * (maxY - minY + 1) > kMaxCells) return markers;
 
     const std::size_t columns = static_cast<std::size_t>(maxX - minX + 1);
     const std::size_t rows = static_cast<std::size_t>(maxY - minY + 1);
+    // The cells column after column, `stride` apart: the level's summed grid, or the walk's own sums,
+    // on the stack for a phone-sized view.
+    const TBCellSums* cells = nullptr;
+    std::size_t stride = rows;
+    alignas(TBCellSums) unsigned char local[kLocalCells * sizeof(TBCellSums)];
     std::vector<TBCellSums> walked;
-    const auto cellAt = [&](std::size_t column, std::size_t row) -> const TBCellSums& {
-        if (grid) {
-            const auto gx = static_cast<std::size_t>(minX - grid->firstColumn) + column;
-            const auto gy = static_cast<std::size_t>(minY - grid->firstRow) + row;
-            return grid->cells[gx * grid->rows + gy];
+    if (grid) {
+        const auto gx = static_cast<std::size_t>(minX - grid->firstColumn);
+        const auto gy = static_cast<std::size_t>(minY - grid->firstRow);
+        cells = grid->cells.data() + gx * grid->rows + gy;
+        stride = grid->rows;
+    } else {
+        TBCellSums* sums = nullptr;
+        if (columns * rows <= kLocalCells) {
+            // All bits zero is an empty cell.
+            std::memset(local, 0, columns * rows * sizeof(TBCellSums));
+            sums = reinterpret_cast<TBCellSums*>(local);
+        } else {
+            walked.assign(columns * rows, TBCellSums{});
+            sums = walked.data();
         }
-        return walked[column * rows + row];
-    };
-    if (!grid) {
-        walked.assign(columns * rows, TBCellSums{});
-        sumCells(tree->root(), scaleFactor, minX, minY, rows, columns, walked);
+        sumCells(root, scaleFactor, minX, minY, rows, columns, sums);
+        cells = sums;
     }
-    std::optional<std::string> format;  // read once, at the first cluster
+    // The filled cells in cell order, listed by one scan when the view is phone-sized.
+    const bool listed = columns * rows <= kLocalCells;
+    const TBCellSums* filledCells[kLocalCells];
+    std::size_t filled = 0;
     for (std::size_t x = 0; x < columns; ++x) {
+        const TBCellSums* column = cells + x * stride;
         for (std::size_t y = 0; y < rows; ++y) {
-            const TBCellSums& sums = cellAt(x, y);
-            if (sums.count == 1) {
-                markers.push_back(std::make_shared<TBClusterAnnotation>(
-                    plat::LocationCoordinate{sums.sumX, sums.sumY},
-                    std::shared_ptr<const VLMWiFiInfo>(tree->entries(), sums.last)));
-            } else if (sums.count > 1) {
-                const double n = static_cast<double>(sums.count);
-                if (!format) format = TBClusterAnnotation::titleFormat();
-                markers.push_back(std::make_shared<TBClusterAnnotation>(
-                    plat::LocationCoordinate{sums.sumX / n, sums.sumY / n}, sums.count, *format));
-            }
+            if (listed) filledCells[filled] = column + y;
+            filled += column[y].count > 0;
         }
+    }
+    markers.reserve(filled);
+    MarkerBlocks blocks(filled);
+    std::optional<TBClusterTitleFormat> format;  // read once, at the first cluster
+    const auto addMarker = [&](const TBCellSums& sums) {
+        if (sums.count == 1) {
+            markers.push_back(blocks.make(plat::LocationCoordinate{sums.sumX, sums.sumY},
+                                          std::shared_ptr<const VLMWiFiInfo>(tree->entries(), sums.last)));
+        } else if (sums.count > 1) {
+            const double n = static_cast<double>(sums.count);
+            if (!format) format.emplace(TBClusterAnnotation::titleFormat());
+            markers.push_back(
+                blocks.make(plat::LocationCoordinate{sums.sumX / n, sums.sumY / n}, sums.count, *format));
+        }
+    };
+    if (listed) {
+        for (std::size_t i = 0; i < filled; ++i) addMarker(*filledCells[i]);
+    } else {
+        for (std::size_t x = 0; x < columns; ++x)
+            for (std::size_t y = 0; y < rows; ++y) addMarker(cells[x * stride + y]);
     }
     return markers;
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "module/hotspots/TBQuadTree.h"
@@ -280,6 +282,57 @@ TEST_F(ClusteringTest, MarkersMatchAPointByPointGrid) {
     }
 }
 
+// Markers of one pass share memory: each must stay whole while held, whichever of them go first and
+// on whichever thread.
+TEST_F(ClusteringTest, MarkersKeptOneByOneOutliveTheirPass) {
+    std::mt19937 random(11);
+    // Dense near the centre and sparse around it: clusters and lone hotspots at every zoom below.
+    std::uniform_real_distribution<double> lat(27.19, 27.21), lon(131.49, 131.51);
+    std::uniform_real_distribution<double> wideLat(27.0, 27.5), wideLon(131.2, 131.8);
+    std::vector<VLMWiFiInfo> entries;
+    for (int i = 0; i < 3000; ++i) {
+        entries.push_back(hotspot("点" + std::to_string(i), lat(random), lon(random)));
+        entries.push_back(hotspot("散" + std::to_string(i), wideLat(random), wideLon(random)));
+    }
+    VLMCoordinateQuadTree tree;
+    tree.buildTreeWithEntities(list(entries));
+    struct Seen {
+        std::shared_ptr<TBClusterAnnotation> marker;
+        std::int64_t count;
+        double latitude, longitude;
+        std::optional<std::string> title, subtitle;
+    };
+    std::vector<Seen> kept;
+    for (const auto& [latitude, longitude, level] :
+         {std::tuple{27.2, 131.5, 16}, std::tuple{27.25, 131.5, 13}, std::tuple{27.2, 131.5, 19}}) {
+        auto markers = tree.clusteredAnnotationsWithinMapRect(viewport(latitude, longitude, level),
+                                                              scaleForLevel(level));
+        ASSERT_GT(markers.size(), 5u);
+        for (std::size_t i = 0; i < markers.size(); i += 3) {
+            const auto& m = markers[i];
+            kept.push_back({m, m->count(), m->coordinate().latitude, m->coordinate().longitude, m->title(),
+                            m->subtitle()});
+        }
+        // The others go on another thread, as a pass's markers do when the map drops them.
+        std::thread([dropped = std::move(markers)]() mutable { dropped.clear(); }).join();
+    }
+    tree.freeTree();
+    // Fresh allocations that would reuse any memory given back too early.
+    std::vector<std::string> filler(200, std::string(100, 'x'));
+    bool singles = false;
+    for (const Seen& s : kept) {
+        singles |= s.count == 1;
+        EXPECT_EQ(s.marker->count(), s.count);
+        EXPECT_EQ(s.marker->coordinate().latitude, s.latitude);
+        EXPECT_EQ(s.marker->coordinate().longitude, s.longitude);
+        EXPECT_EQ(s.marker->title(), s.title);
+        EXPECT_EQ(s.marker->subtitle(), s.subtitle);
+    }
+    EXPECT_TRUE(singles);
+    // Let them go from the last to the first, against the order they were made in.
+    while (!kept.empty()) kept.pop_back();
+}
+
 std::shared_ptr<TBClusterAnnotation> marker(double latitude, double longitude, std::int64_t count) {
     return std::make_shared<TBClusterAnnotation>(plat::LocationCoordinate{latitude, longitude}, count);
 }
@@ -309,6 +362,55 @@ TEST(ClusterAnnotation, EqualByRoundedPositionAndCount) {
         if (r.equal) {
             EXPECT_EQ(a->hash(), b->hash());
         }
+    }
+}
+
+TEST(ClusterAnnotation, TitleFormatFillsInTheCount) {
+    struct Row {
+        const char* format;
+        std::int64_t count;
+        const char* title;
+    };
+    const std::vector<Row> rows = {
+        {"%ld个热点", 84, "84个热点"},
+        {"共%d个", 7, "共7个"},
+        {"%lld hotspots nearby", 1234567, "1234567 hotspots nearby"},
+        {"%zd", 2, "2"},
+        {"热点", 5, "热点"},  // no conversion: the format as it is
+        {"", 3, ""},
+        // "%ld" is looked for first, wherever it stands; only one conversion is filled in.
+        {"%d of %ld", 9, "%d of 9"},
+        {"%ld/%ld", 12, "12/%ld"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.format);
+        EXPECT_EQ(TBClusterTitleFormat(r.format).title(r.count), r.title);
+        EXPECT_EQ(TBClusterAnnotation({27.2, 131.5}, r.count, std::string(r.format)).title(), r.title);
+    }
+}
+
+TEST(ClusterAnnotation, TextsSetByHandReplaceTheEntrys) {
+    const auto entry = std::make_shared<const VLMWiFiInfo>(hotspot("图书馆", 27.2, 131.5));
+    struct Row {
+        const char* name;
+        std::optional<std::optional<std::string>> title, subtitle;  // outer nullopt: not set
+        std::optional<std::string> wantTitle, wantSubtitle;
+    };
+    const std::vector<Row> rows = {
+        {"untouched", std::nullopt, std::nullopt, "图书馆", "图书馆路1号"},
+        {"title", std::optional<std::string>("新"), std::nullopt, "新", "图书馆路1号"},
+        {"subtitle", std::nullopt, std::optional<std::string>("副"), "图书馆", "副"},
+        {"subtitle cleared", std::nullopt, std::optional<std::string>(), "图书馆", std::nullopt},
+        {"both", std::optional<std::string>(), std::optional<std::string>("副"), std::nullopt, "副"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TBClusterAnnotation a({27.2, 131.5}, entry);
+        if (r.title) a.setTitle(*r.title);
+        if (r.subtitle) a.setSubtitle(*r.subtitle);
+        EXPECT_EQ(a.title(), r.wantTitle);
+        EXPECT_EQ(a.subtitle(), r.wantSubtitle);
+        EXPECT_EQ(a.count(), 1);
     }
 }
 
