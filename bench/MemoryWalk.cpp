@@ -604,7 +604,8 @@ private:
     std::vector<std::pair<std::string, std::weak_ptr<plat::ViewController>>> screens_;
 };
 
-// Resident memory by mapping (file, or the kind of anonymous memory), largest first.
+// Resident memory by mapping (file, or the kind of anonymous memory), largest first, after the totals
+// of file pages (shared with every process that maps the same file) and of anonymous memory.
 void printMappings(std::size_t top) {
     std::ifstream smaps("/proc/self/smaps");
     std::map<std::string, long> kb;
@@ -624,7 +625,23 @@ void printMappings(std::size_t top) {
     std::vector<std::pair<long, std::string>> sorted;
     for (const auto& [name, size] : kb) sorted.emplace_back(size, name);
     std::sort(sorted.rbegin(), sorted.rend());
-    std::printf("resident memory by mapping:\n");
+    long files = 0, fonts = 0, program = 0, anonymous = 0;
+    std::error_code ec;
+    const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+    for (const auto& [name, size] : kb) {
+        if (name.empty() || name[0] != '/') {
+            anonymous += size;
+            continue;
+        }
+        files += size;
+        if (name.find("/fonts/") != std::string::npos) fonts += size;
+        if (name == self) program += size;
+    }
+    std::printf(
+        "resident memory by mapping: files %.1f MB (this program %.1f MB, fonts %.1f MB, libraries and the "
+        "rest %.1f MB), anonymous %.1f MB (heap, arenas, stacks)\n",
+        files / 1024.0, program / 1024.0, fonts / 1024.0, (files - fonts - program) / 1024.0,
+        anonymous / 1024.0);
     for (std::size_t i = 0; i < std::min(top, sorted.size()); ++i)
         std::printf("  %7.1f MB  %s\n", sorted[i].first / 1024.0, sorted[i].second.c_str());
 }
