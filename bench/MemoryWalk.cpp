@@ -1,10 +1,11 @@
 // Memory of the application after a walk through every screen, and after a second identical walk in
 // the same process: whatever the second walk adds is kept by something that should have let go. The
-// application runs in process against the simulator on a manual clock, with frames drawn as the window
-// would draw them. Prints resident memory (VmRSS, VmHWM), the heap in use (mallinfo2), the image
-// loader's and the URL cache's memory levels after launch and after each walk, the screens each walk
-// opened and those still alive after it (the exit status is 1 when one is), then resident memory once
-// the allocator has given back what it kept free (malloc_trim), and the bounds of the caches.
+// application runs in process on a manual clock, with frames drawn as the window would draw them,
+// against the simulator in a process of its own, so that its code and heap are not counted. Prints resident
+// memory (VmRSS, VmHWM), the heap in use (mallinfo2), the image loader's and the URL cache's memory levels
+// after launch and after each walk, the screens each walk opened and those still alive after it (the exit
+// status is 1 when one is), then resident memory once the allocator has given back what it kept free
+// (malloc_trim), and the bounds of the caches.
 //
 //   velmora_memory_walk [walks] [--held] [--maps]
 //
@@ -12,10 +13,19 @@
 // anything down, so that what a heap profiler reports as never freed is what the process held then.
 // --maps prints resident memory by mapping after the last walk.
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -34,6 +45,7 @@
 #include "module/account/VLMAccountManager.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
@@ -46,7 +58,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenFrames.h"
 #include "platform/ui/SegmentedControl.h"
-#include "tools/sim/Simulator.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/city/VLMKessmontViewController.h"
 #include "ui/common/VLMActivityTempViewController.h"
@@ -115,17 +126,138 @@ void print(const char* when, const Reading& r) {
         mb(static_cast<double>(r.imageLoaderBytes)), mb(static_cast<double>(r.urlCacheBytes)));
 }
 
+// The simulator (velmora-sim) as a child process. It ends with this process, also when the walk
+// crashes; its output goes to a log beside its settings, shown when it fails to start.
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(const fs::path& folder)
+        : settingsFile_(folder / "settings.json"), logFile_(folder / "sim.log") {}
+    ~SimulatorProcess() { stop(); }
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    // Starts it and waits until it has written its settings; none when it does not within `limit` or
+    // ends first (the reason is on stderr).
+    std::optional<plat::Json> start(std::chrono::milliseconds limit) {
+        std::error_code ec;
+        fs::create_directories(settingsFile_.parent_path(), ec);
+        // Watched before the start, so that no write is missed.
+        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch < 0 || inotify_add_watch(watch, settingsFile_.parent_path().c_str(),
+                                           IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+            if (watch >= 0) close(watch);
+            std::fprintf(stderr, "cannot watch %s\n", settingsFile_.parent_path().c_str());
+            return std::nullopt;
+        }
+        if (!spawn()) {
+            close(watch);
+            std::fprintf(stderr, "cannot start the simulator (%s)\n", VELMORA_SIM_PROGRAM);
+            return std::nullopt;
+        }
+        auto settings = waitForSettings(watch, limit);
+        close(watch);
+        if (!settings) {
+            const bool running = pid_ > 0;
+            stop();
+            std::fprintf(stderr, "the simulator (%s) %s; its output:\n%s", VELMORA_SIM_PROGRAM,
+                         running ? "wrote no settings in time" : "ended without writing its settings",
+                         plat::readFile(logFile_).value_or("").c_str());
+        }
+        return settings;
+    }
+
+    // SIGTERM, which it answers by stopping its servers; SIGKILL when it has not ended after 5 s.
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            if (!ended(std::chrono::milliseconds(5000))) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+            }
+            pid_ = -1;
+        }
+        if (pidfd_ >= 0) close(pidfd_);
+        pidfd_ = -1;
+    }
+
+private:
+    bool spawn() {
+        const int output = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (output < 0) return false;
+        // Everything the child needs is made before the fork: between fork and exec it only calls what
+        // is safe in a copy of a process that may have threads.
+        std::vector<std::string> argv = {VELMORA_SIM_PROGRAM, "--settings", settingsFile_.string()};
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);
+            dup2(output, 1);
+            dup2(output, 2);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(output);
+        if (pid < 0) return false;
+        pid_ = pid;
+        pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        return true;
+    }
+
+    // The settings once they parse; looked at again whenever the folder changes, and given up on when
+    // the child ends or `limit` passes.
+    std::optional<plat::Json> waitForSettings(int watch, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (auto text = plat::readFile(settingsFile_)) {
+                auto settings = plat::Json::parse(*text, nullptr, false);
+                if (settings.is_object()) return settings;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || ended(std::chrono::milliseconds(0))) return std::nullopt;
+            // Without a process descriptor the child's end is noticed at the next folder change or
+            // the limit.
+            pollfd entries[2] = {{watch, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+            if (::poll(entries, pidfd_ >= 0 ? 2 : 1, static_cast<int>(left.count())) > 0) {
+                char buffer[4096];
+                while (::read(watch, buffer, sizeof buffer) > 0) {
+                }
+            }
+        }
+    }
+
+    // Whether the child has ended (and is reaped) within `limit`.
+    bool ended(std::chrono::milliseconds limit) {
+        if (pid_ <= 0) return true;
+        if (pidfd_ >= 0 && limit.count() > 0) {
+            pollfd entry{pidfd_, POLLIN, 0};
+            ::poll(&entry, 1, static_cast<int>(limit.count()));
+        }
+        if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+        pid_ = -1;
+        return true;
+    }
+
+    fs::path settingsFile_;
+    fs::path logFile_;
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+};
+
 class Walk {
 public:
     Walk() {
         std::string pattern = (fs::temp_directory_path() / "velmora-memory-walk-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
-        home_ = pattern;
-        setenv("VELMORA_HOME", home_.c_str(), 1);
+        folder_ = pattern;
+        simulator_ = std::make_unique<SimulatorProcess>(folder_ / "sim");
+        fs::create_directories(folder_ / "home");
+        setenv("VELMORA_HOME", (folder_ / "home").c_str(), 1);
         unsetenv("VELMORA_SETTINGS");
-        simulator_ = std::make_unique<sim::Simulator>();
-        const plat::Json settings = simulator_->settings();
-        for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
         plat::log::configure();
         loop().setClock(std::make_shared<plat::ManualClock>());
     }
@@ -136,11 +268,21 @@ public:
         simulator_->stop();
         plat::shutdown();
         plat::log::shutdown();
-        removeHome();
+        removeFolder();
     }
-    void removeHome() {
+    // Stops the simulator and removes the home and the simulator's files.
+    void removeFolder() {
+        simulator_->stop();
         std::error_code ec;
-        fs::remove_all(home_, ec);
+        fs::remove_all(folder_, ec);
+    }
+
+    // The simulator started and its settings loaded as the application loads them.
+    bool connect() {
+        const auto settings = simulator_->start(std::chrono::seconds(30));
+        if (!settings) return false;
+        for (const auto& [key, value] : settings->items()) plat::BuildSettings::shared().set(key, value);
+        return true;
     }
 
     // A signed-in user on a mobile network, launched as the platform launches it, until the main
@@ -455,14 +597,15 @@ private:
             }
     }
 
-    std::string home_;
-    std::unique_ptr<sim::Simulator> simulator_;
+    fs::path folder_;
+    std::unique_ptr<SimulatorProcess> simulator_;
     std::shared_ptr<VLMAppDelegate> delegate_;
     std::unique_ptr<plat::ScreenFrames> frames_;
     std::vector<std::pair<std::string, std::weak_ptr<plat::ViewController>>> screens_;
 };
 
-// Resident memory by mapping (file, or the kind of anonymous memory), largest first.
+// Resident memory by mapping (file, or the kind of anonymous memory), largest first, after the totals
+// of file pages (shared with every process that maps the same file) and of anonymous memory.
 void printMappings(std::size_t top) {
     std::ifstream smaps("/proc/self/smaps");
     std::map<std::string, long> kb;
@@ -482,7 +625,23 @@ void printMappings(std::size_t top) {
     std::vector<std::pair<long, std::string>> sorted;
     for (const auto& [name, size] : kb) sorted.emplace_back(size, name);
     std::sort(sorted.rbegin(), sorted.rend());
-    std::printf("resident memory by mapping:\n");
+    long files = 0, fonts = 0, program = 0, anonymous = 0;
+    std::error_code ec;
+    const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+    for (const auto& [name, size] : kb) {
+        if (name.empty() || name[0] != '/') {
+            anonymous += size;
+            continue;
+        }
+        files += size;
+        if (name.find("/fonts/") != std::string::npos) fonts += size;
+        if (name == self) program += size;
+    }
+    std::printf(
+        "resident memory by mapping: files %.1f MB (this program %.1f MB, fonts %.1f MB, libraries and the "
+        "rest %.1f MB), anonymous %.1f MB (heap, arenas, stacks)\n",
+        files / 1024.0, program / 1024.0, fonts / 1024.0, (files - fonts - program) / 1024.0,
+        anonymous / 1024.0);
     for (std::size_t i = 0; i < std::min(top, sorted.size()); ++i)
         std::printf("  %7.1f MB  %s\n", sorted[i].first / 1024.0, sorted[i].second.c_str());
 }
@@ -515,6 +674,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         Walk walk;
+        if (!walk.connect()) return 1;
         if (!walk.launch()) {
             std::fprintf(stderr, "the main screen never came up\n");
             return 1;
@@ -543,7 +703,7 @@ int main(int argc, char** argv) {
         }
         if (maps) printMappings(25);
         if (held) {
-            walk.removeHome();
+            walk.removeFolder();
             std::fflush(stdout);
             std::_Exit(0);
         }

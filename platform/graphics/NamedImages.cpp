@@ -260,7 +260,7 @@ void NamedImages::keepLocked(const ImagePtr& image) {
         kept_.erase(it);
         keptBytes_ -= bytes(image);
     }
-    if (bytes(image) > kKeptBytes) return;
+    if (bytes(image) > kKeptImageBytes) return;
     kept_.push_front(image);
     keptBytes_ += bytes(image);
     while (keptBytes_ > kKeptBytes) {

@@ -45,7 +45,10 @@ public:
     static std::map<std::string, char32_t> glyphCodepoints(std::string_view text);
 
     // Pixel bytes of the images kept after nobody holds them any more, most recently asked first.
-    static constexpr std::size_t kKeptBytes = 4u << 20;
+    static constexpr std::size_t kKeptBytes = 2u << 20;
+    // Pixel bytes above which an image is not kept once nobody holds it: pictures that large (launch
+    // screens, backgrounds) are asked for again too seldom to be worth pushing the icons out.
+    static constexpr std::size_t kKeptImageBytes = 256u << 10;
 
 private:
     void loadLocked();

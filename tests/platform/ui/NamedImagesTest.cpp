@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -133,35 +134,55 @@ TEST_F(NamedImagesTest, BadEntriesDrawAsPlaceholdersAndAreLogged) {
 }
 
 // An image is made once while anybody holds it; one nobody holds stays only while the recent ones
-// fit their budget.
+// fit their budget, and a picture above the size worth keeping goes at once without pushing any out.
 TEST_F(NamedImagesTest, ImagesAreSharedWhileHeldAndLetGoBeyondTheBudget) {
     const std::string svg =
         "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
         "<rect width='8' height='8' fill='#DC5461'/></svg>";
     ASSERT_TRUE(plat::writeFileAtomically(home() / "resources" / "images" / "square.svg", svg));
-    // 600 x 600 points at scale 2: 5.5 MB of pixels each, more than the budget alone.
-    useCatalogue(R"("icons": {"small": {"glyph": "home", "size": 20, "color": "#DC5461"}},
-      "pictures": {
-        "big1": {"file": "square.svg", "size": [600, 600]},
-        "big2": {"file": "square.svg", "size": [600, 600]},
-        "medium1": {"file": "square.svg", "size": [300, 300]},
-        "medium2": {"file": "square.svg", "size": [300, 300]},
-        "medium3": {"file": "square.svg", "size": [300, 300]}
-      })");
-    auto held = Image::named("big1");
+    // Square pictures of `within` points are at most the size kept, `beyond` just above it; enough of
+    // the first to overflow the budget.
+    const double scale = NamedImages::shared().scale();
+    const int within = static_cast<int>(std::sqrt(NamedImages::kKeptImageBytes / 4.0) / scale);
+    const int beyond = within + 1;
+    const auto pixelBytes = [&](int points) {
+        const auto side = static_cast<std::size_t>(std::ceil(points * scale));
+        return side * side * 4;
+    };
+    const std::size_t count = NamedImages::kKeptBytes / pixelBytes(within) + 1;
+    auto square = [](int points) {
+        return R"({"file": "square.svg", "size": )" + std::to_string(points) + "}";
+    };
+    std::string pictures = R"("held": )" + square(600) + R"(, "beyond": )" + square(beyond);
+    for (std::size_t i = 0; i < count; ++i) pictures += ", \"p" + std::to_string(i) + "\": " + square(within);
+    useCatalogue(R"("icons": {"small": {"glyph": "home", "size": 20, "color": "#DC5461"}}, "pictures": {)" +
+                 pictures + "}");
+
+    auto held = Image::named("held");
     ASSERT_FALSE(held->isPlaceholder());
-    EXPECT_EQ(Image::named("big1"), held);
+    EXPECT_EQ(Image::named("held"), held);
 
     std::weak_ptr<const Image> small = Image::named("small");
-    std::weak_ptr<const Image> medium = Image::named("medium1");
-    EXPECT_FALSE(small.expired()) << "a small image nobody holds is kept for the next ask";
-    EXPECT_FALSE(medium.expired());
-    Image::named("big2");
-    Image::named("medium2");
-    Image::named("medium3");
-    EXPECT_TRUE(medium.expired()) << "the least recent beyond the budget is let go";
-    EXPECT_EQ(Image::named("big1"), held) << "still held, so still the same image";
-    EXPECT_FALSE(Image::named("medium1")->isPlaceholder()) << "made again when asked again";
+    std::weak_ptr<const Image> first = Image::named("p0");
+    if (auto made = first.lock())
+        ASSERT_EQ(std::size_t(made->pixelWidth()) * made->pixelHeight() * 4, pixelBytes(within));
+    EXPECT_FALSE(small.expired()) << "an icon nobody holds is kept for the next ask";
+    EXPECT_FALSE(first.expired()) << "so is a picture of the size kept";
+
+    std::weak_ptr<const Image> large = Image::named("beyond");
+    ASSERT_GT(pixelBytes(beyond), NamedImages::kKeptImageBytes);
+    EXPECT_TRUE(large.expired()) << "a picture above the size kept goes once nobody holds it";
+    EXPECT_FALSE(small.expired()) << "and pushes nothing out";
+    EXPECT_FALSE(first.expired());
+
+    std::weak_ptr<const Image> last;
+    for (std::size_t i = 1; i < count; ++i) last = Image::named("p" + std::to_string(i));
+    EXPECT_TRUE(first.expired()) << "the least recent beyond the budget is let go";
+    EXPECT_TRUE(small.expired());
+    EXPECT_FALSE(last.expired());
+    EXPECT_EQ(Image::named("held"), held) << "still held, so still the same image";
+    EXPECT_FALSE(Image::named("p0")->isPlaceholder()) << "made again when asked again";
+    EXPECT_FALSE(Image::named("beyond")->isPlaceholder());
 }
 
 // The glyph list as the font's package writes it, and the ways a line can differ from that.
