@@ -6,11 +6,6 @@
 #include <vector>
 
 #include "platform/core/Json.h"
-
-#include "platform/graphics/Color.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
 #include "ui/common/VLMViewHelpers.h"
 
 namespace plat {
@@ -20,6 +15,7 @@ class VLMViewController;
 
 // Small pieces the dashboard's tiles and cards share (the ones other tabs share too are in
 // ui/common/VLMViewHelpers.h).
+
 // The texts of a JSON array of lottery numbers (numbers written as whole numbers, anything else
 // empty); none for anything but an array.
 std::vector<std::string> vlm_numberTexts(const std::optional<plat::Json>& array);
