@@ -19,7 +19,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/NamedImages.h"
+#include "platform/text/Crypto.h"
 #include "platform/ui/ApplicationMain.h"
 
 namespace {
@@ -125,16 +125,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         // The bars' pictures, which the launch screen does not show, are made while the window opens
-        // instead of on the way to the first frame.
-        std::thread barPictures;
-        if (!options->screenshot)
-            barPictures = std::thread([scale = std::max(2, options->scale)] {
-                plat::NamedImages::shared().setScale(scale);  // as ApplicationMain sets it
-                plat::Image::named("btn_red_normal");
-                plat::Image::named("icon_nav_back");
-            });
+        // instead of on the way to the first frame, and so is the cryptography's start-up, which the
+        // device's identifier needs at launch.
+        options->whileWindowOpens = [] {
+            plat::Image::named("btn_red_normal");
+            plat::Image::named("icon_nav_back");
+            plat::sha256Digest("");
+        };
         status = plat::ApplicationMain(*options, makeApplicationDelegate());
-        if (barPictures.joinable()) barPictures.join();
     }
     plat::shutdown();
     plat::log::flush();

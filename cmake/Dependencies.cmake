@@ -11,6 +11,11 @@ find_package(fmt REQUIRED)
 find_package(simdjson REQUIRED)
 # HTML and CSS layout for the web view (Debian's liblitehtml-dev, with gumbo for parsing).
 find_package(litehtml REQUIRED)
+# Linked statically: the web view opens long after launch, and the shared library would cost every
+# launch thousands of symbol relocations in the dynamic loader.
+find_library(GUMBO_STATIC NAMES libgumbo.a REQUIRED)
+add_library(velmora_litehtml INTERFACE)
+target_link_libraries(velmora_litehtml INTERFACE litehtml-static "${GUMBO_STATIC}")
 
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)

@@ -39,6 +39,12 @@ void handleTerminationSignals(bool windowed) {
     }).detach();
 }
 
+int cannotOpenWindow(const std::string& error) {
+    std::cerr << "cannot open the window: " << error << "\n"
+              << "(without a display, --screenshot FILE writes the screen to a file)\n";
+    return 1;
+}
+
 void launch(const std::shared_ptr<ApplicationDelegate>& delegate) {
     auto& app = Application::sharedApplication();
     app.setDelegate(delegate);
@@ -125,6 +131,10 @@ const char* ApplicationOptions::usage() {
 
 int ApplicationMain(const ApplicationOptions& options, std::shared_ptr<ApplicationDelegate> delegate) {
     const bool windowed = !options.screenshot;
+    std::string error;
+    // Before any thread starts: the display's input method reads the locale's compose table a
+    // character at a time, which stdio does several times faster while the process has one thread.
+    if (windowed && !SdlHost::initVideo(error)) return cannotOpenWindow(error);
     handleTerminationSignals(windowed);
     log::configure();
     // Icons and pictures are made at the window's density, at least the phone's.
@@ -135,13 +145,10 @@ int ApplicationMain(const ApplicationOptions& options, std::shared_ptr<Applicati
         return status;
     }
 
-    std::string error;
+    std::jthread whileWindowOpens;
+    if (options.whileWindowOpens) whileWindowOpens = std::jthread(options.whileWindowOpens);
     auto host = SdlHost::open(options.scale, error);
-    if (!host) {
-        std::cerr << "cannot open the window: " << error << "\n"
-                  << "(without a display, --screenshot FILE writes the screen to a file)\n";
-        return 1;
-    }
+    if (!host) return cannotOpenWindow(error);
     launch(delegate);
     if (!quitRequested) host->run(options.quitAfterFirstFrame);
     Application::sharedApplication().terminate();

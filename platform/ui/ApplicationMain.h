@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ struct ApplicationOptions {
     std::optional<std::filesystem::path> screenshotOnExit;
     // Ends the process once the first frame is on the window (launch measurements).
     bool quitAfterFirstFrame = false;
+    // Work the launch needs soon, run on a thread of its own while the window opens (not with
+    // --screenshot).
+    std::function<void()> whileWindowOpens;
 
     // The options of `args` (the program's arguments after its name); null with `error` set when
     // one is unknown or lacks its value.

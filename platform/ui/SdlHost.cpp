@@ -32,7 +32,8 @@ void pushWake() {
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::open(int scale, std::string& error) {
+bool SdlHost::initVideo(std::string& error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     // The application handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // An ordinary application window: the desktop's compositor stays on.
@@ -43,8 +44,13 @@ std::unique_ptr<SdlHost> SdlHost::open(int scale, std::string& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+std::unique_ptr<SdlHost> SdlHost::open(int scale, std::string& error) {
+    if (!initVideo(error)) return nullptr;
     const int width = static_cast<int>(std::lround(Screen::kWidth * scale));
     const int height = static_cast<int>(std::lround(Screen::kHeight * scale));
     SDL_Window* window = SDL_CreateWindow(buildinfo::displayName(), SDL_WINDOWPOS_CENTERED,

@@ -21,6 +21,9 @@ namespace plat {
 // event, posted task or timer, and draws a frame only when the screen changed or animates.
 class SdlHost {
 public:
+    // Connects to the display; false with `error` set when there is none. open() does it when it has
+    // not been done.
+    static bool initVideo(std::string& error);
     // Opens the window; null with `error` set when there is no display or SDL fails.
     static std::unique_ptr<SdlHost> open(int scale, std::string& error);
     ~SdlHost();
