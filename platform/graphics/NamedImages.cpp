@@ -1,10 +1,14 @@
 #include "platform/graphics/NamedImages.h"
 
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#include <fmt/format.h>
 
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
@@ -12,6 +16,7 @@
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/CairoText.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/Screen.h"
 
 namespace plat {
@@ -89,6 +94,52 @@ struct Canvas {
     Canvas& operator=(const Canvas&) = delete;
 };
 
+// librsvg, opened the first time a picture must be drawn rather than linked: loading it was a visible
+// part of every launch, and once drawn the pictures come from their kept PNGs. Null when it cannot be
+// opened (logged once).
+struct Rsvg {
+    decltype(&rsvg_handle_new_from_file) newFromFile = nullptr;
+    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) intrinsicSizeInPixels = nullptr;
+    decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+};
+
+const Rsvg* rsvg() {
+    static const std::optional<Rsvg> library = []() -> std::optional<Rsvg> {
+        constexpr const char* kLibrary = "librsvg-2.so.2";
+        // Never closed: the library keeps state of its own for the life of the process.
+        void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            LOG_ERROR("cannot open {} to draw pictures: {}", kLibrary, why ? why : "");
+            return std::nullopt;
+        }
+        Rsvg found;
+        bool complete = true;
+        const auto find = [&](auto& function, const char* symbol) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, symbol));
+            if (!function) {
+                LOG_ERROR("{} has no {}: pictures cannot be drawn", kLibrary, symbol);
+                complete = false;
+            }
+        };
+        find(found.newFromFile, "rsvg_handle_new_from_file");
+        find(found.intrinsicSizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
+        find(found.renderDocument, "rsvg_handle_render_document");
+        if (!complete) return std::nullopt;
+        return found;
+    }();
+    return library ? &*library : nullptr;
+}
+
+// 64-bit FNV-1a: enough to tell one version of a picture from another, and nothing to start up.
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ull) {
+    for (const unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
 void roundedRect(cairo_t* cr, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
     cairo_new_sub_path(cr);
@@ -144,6 +195,7 @@ void NamedImages::loadLocked() {
     if (loaded_) return;
     loaded_ = true;
     dir_ = Paths::resourcesDir() / "images";
+    keptPicturesDir_ = Paths::cachesDir() / "Pictures";
     const fs::path file = dir_ / "icons.json";
     auto text = readFile(file);
     if (!text) {
@@ -227,7 +279,7 @@ std::optional<char32_t> NamedImages::codepointLocked(const std::string& glyph) {
 
 ImagePtr NamedImages::image(const std::string& name) {
     const std::string key = catalogueKey(name);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     loadLocked();
     if (auto it = made_.find(name); it != made_.end()) {
         if (ImagePtr alive = it->second.lock()) {
@@ -238,10 +290,11 @@ ImagePtr NamedImages::image(const std::string& name) {
     }
     if (unmakeable_.count(name)) return nullptr;
     std::shared_ptr<Image> made;
+    std::filesystem::path keepAt;
     if (auto icon = icons_.find(key); icon != icons_.end())
         made = makeIcon(key, *icon);
     else if (auto picture = pictures_.find(key); picture != pictures_.end())
-        made = makePicture(key, *picture);
+        made = makePicture(key, *picture, keepAt);
     else
         return nullptr;
     if (!made) {
@@ -251,6 +304,13 @@ ImagePtr NamedImages::image(const std::string& name) {
     made->name_ = name;
     made_[name] = made;
     keepLocked(made);
+    if (!keepAt.empty()) {
+        // Encoding and writing need not keep the other thread making images waiting.
+        lock.unlock();
+        // A lost or half-written copy is drawn again, so the write need not wait for the disk.
+        if (!writeFileAtomically(keepAt, made->pngData(), 0600, Durability::Unsynced))
+            LOG_WARN("image catalogue: cannot keep the drawn picture {}", keepAt.string());
+    }
     return made;
 }
 
@@ -335,7 +395,8 @@ std::shared_ptr<Image> NamedImages::makeIcon(const std::string& name, const Json
     return imageOfSurface(canvas.surface, scale);
 }
 
-std::shared_ptr<Image> NamedImages::makePicture(const std::string& name, const Json& entry) {
+std::shared_ptr<Image> NamedImages::makePicture(const std::string& name, const Json& entry,
+                                                fs::path& keepAt) {
     // A picture is its file name, or an object with "file" and optionally "size" in points.
     std::string file;
     std::optional<Size> size;
@@ -361,17 +422,47 @@ std::shared_ptr<Image> NamedImages::makePicture(const std::string& name, const J
         }
         return std::make_shared<Image>(*image);
     }
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
+    return drawPicture(path, size, scale, keepAt);
+}
+
+std::shared_ptr<Image> NamedImages::drawPicture(const fs::path& path, std::optional<Size> size, double scale,
+                                                fs::path& keepAt) {
+    // Drawn once per version of the file, size and scale, then read from the PNG kept in the caches.
+    int error = 0;
+    const auto svg = readFile(path, &error);
+    if (!svg) {
+        LOG_ERROR("image catalogue: cannot read the picture {}: {}", path.string(), std::strerror(error));
+        return nullptr;
+    }
+    const std::uint64_t key =
+        fnv1a(fmt::format("|{}|{}", size ? fmt::format("{}x{}", size->width, size->height) : "none", scale),
+              fnv1a(*svg));
+    const fs::path kept = keptPicturesDir_ / fmt::format("{}-{:016x}.png", path.stem().string(), key);
+    if (auto png = readFile(kept)) {
+        auto decoded = decodeImage(*png);
+        // The size a catalogue entry gives tells a kept picture of another size; one without a size is
+        // as large as the file says, which only drawing tells.
+        const auto pixels = [&](double points) { return std::max(1, int(std::ceil(points * scale))); };
+        if (decoded &&
+            (!size || (decoded->width == pixels(size->width) && decoded->height == pixels(size->height))))
+            return std::make_shared<Image>(decoded->width, decoded->height, scale,
+                                           std::move(decoded->pixels));
+        LOG_WARN("image catalogue: the kept picture {} cannot be read; drawing it again", kept.string());
+    }
+
+    const Rsvg* library = rsvg();
+    if (!library) return nullptr;  // logged once when it was opened
+    GError* gerror = nullptr;
+    RsvgHandle* handle = library->newFromFile(path.c_str(), &gerror);
     if (!handle) {
         LOG_ERROR("image catalogue: cannot read the picture {}: {}", path.string(),
-                  error ? error->message : "");
-        if (error) g_error_free(error);
+                  gerror ? gerror->message : "");
+        if (gerror) g_error_free(gerror);
         return nullptr;
     }
     if (!size) {
         double w = 0, h = 0;
-        if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) && w > 0 && h > 0) size = Size{w, h};
+        if (library->intrinsicSizeInPixels(handle, &w, &h) && w > 0 && h > 0) size = Size{w, h};
     }
     std::shared_ptr<Image> image;
     if (!size) {
@@ -379,15 +470,16 @@ std::shared_ptr<Image> NamedImages::makePicture(const std::string& name, const J
     } else {
         Canvas canvas(*size, scale);
         RsvgRectangle viewport{0, 0, size->width, size->height};
-        if (rsvg_handle_render_document(handle, canvas.cr, &viewport, &error)) {
+        if (library->renderDocument(handle, canvas.cr, &viewport, &gerror)) {
             image = imageOfSurface(canvas.surface, scale);
         } else {
             LOG_ERROR("image catalogue: cannot draw the picture {}: {}", path.string(),
-                      error ? error->message : "");
-            if (error) g_error_free(error);
+                      gerror ? gerror->message : "");
+            if (gerror) g_error_free(gerror);
         }
     }
     g_object_unref(handle);
+    if (image) keepAt = kept;
     return image;
 }
 

@@ -22,8 +22,10 @@ using ImagePtr = std::shared_ptr<const Image>;
 
 // The images the application asks for by name, made from one catalogue, images/icons.json in the
 // resources folder: icons are glyphs of an icon font (glyph name, size, colour, optionally on a
-// coloured tile or turned), pictures are SVG files beside the catalogue drawn with librsvg. A name
-// is looked up without its extension and without an @2x/@3x suffix. Safe from any thread.
+// coloured tile or turned), pictures are SVG files beside the catalogue, drawn with librsvg once per
+// version of the file and scale and kept as PNGs in the caches folder (librsvg is opened only when a
+// picture must be drawn), or PNG files read as they are. A name is looked up without its extension
+// and without an @2x/@3x suffix. Safe from any thread.
 class NamedImages {
 public:
     static NamedImages& shared();
@@ -53,13 +55,18 @@ public:
 private:
     void loadLocked();
     std::shared_ptr<Image> makeIcon(const std::string& name, const Json& entry);
-    std::shared_ptr<Image> makePicture(const std::string& name, const Json& entry);
+    // A picture drawn now sets `keepAt` to where its PNG is to be kept.
+    std::shared_ptr<Image> makePicture(const std::string& name, const Json& entry,
+                                       std::filesystem::path& keepAt);
+    std::shared_ptr<Image> drawPicture(const std::filesystem::path& svg, std::optional<Size> size,
+                                       double scale, std::filesystem::path& keepAt);
     std::optional<char32_t> codepointLocked(const std::string& glyph);
 
     mutable std::mutex mutex_;
     bool loaded_ = false;
     double scale_ = 0;  // 0: the screen's
     std::filesystem::path dir_;
+    std::filesystem::path keptPicturesDir_;
     Json icons_ = Json::object();
     Json pictures_ = Json::object();
     std::string fontFamily_;

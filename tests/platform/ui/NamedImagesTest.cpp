@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/core/Files.h"
+#include "platform/core/Paths.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
@@ -32,6 +36,35 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
+}
+
+bool near(const plat::Color& a, const plat::Color& b) {
+    return std::abs(a.red - b.red) < 0.02 && std::abs(a.green - b.green) < 0.02 &&
+           std::abs(a.blue - b.blue) < 0.02 && std::abs(a.alpha - b.alpha) < 0.02;
+}
+
+plat::Color centre(const Image& image) {
+    return image.pixelAt(image.pixelWidth() / 2, image.pixelHeight() / 2);
+}
+
+const plat::Color kPictureRed = plat::Color::hex(0xDC5461);
+
+// A rounded box, so that its edges are drawn part transparent.
+std::string roundedBoxSvg(int width, int height) {
+    return fmt::format(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='{}' height='{}'>"
+        "<rect x='0.5' y='0.5' width='{}' height='{}' rx='3' fill='#DC5461'/></svg>",
+        width, height, width - 1, height - 1);
+}
+
+// The PNGs kept for drawn pictures.
+std::vector<fs::path> keptPictures() {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(plat::Paths::cachesDir() / "Pictures", ec))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 class NamedImagesTest : public UiFixture {
@@ -183,6 +216,112 @@ TEST_F(NamedImagesTest, ImagesAreSharedWhileHeldAndLetGoBeyondTheBudget) {
     EXPECT_EQ(Image::named("held"), held) << "still held, so still the same image";
     EXPECT_FALSE(Image::named("p0")->isPlaceholder()) << "made again when asked again";
     EXPECT_FALSE(Image::named("beyond")->isPlaceholder());
+}
+
+// Each new NamedImages below stands for a later run of the program: it shares only the disk.
+TEST_F(NamedImagesTest, APictureIsDrawnOnceThenReadFromTheKeptPng) {
+    ASSERT_TRUE(plat::writeFileAtomically(home() / "resources" / "images" / "box.svg", roundedBoxSvg(10, 8)));
+    useCatalogue(R"("pictures": {"sized": {"file": "box.svg", "size": [12, 6]}, "natural": "box.svg"})");
+
+    auto sized = NamedImages::shared().image("sized");
+    auto natural = NamedImages::shared().image("natural");
+    ASSERT_TRUE(sized && natural);
+    ASSERT_EQ(sized->pixelWidth(), 24);
+    ASSERT_EQ(natural->pixelWidth(), 20);
+    const auto kept = keptPictures();
+    ASSERT_EQ(kept.size(), 2u);
+    fs::path sizedFile;
+    for (const auto& file : kept) {
+        auto png = Image::fromFile(file);
+        ASSERT_TRUE(png) << file;
+        const auto& drawn = png->pixelWidth() == 24 ? sized : natural;
+        EXPECT_EQ(png->pixelWidth(), drawn->pixelWidth());
+        EXPECT_EQ(png->pixelHeight(), drawn->pixelHeight());
+        if (drawn == sized) sizedFile = file;
+    }
+    ASSERT_FALSE(sizedFile.empty());
+
+    // Read back as drawn: pixel size, scale and pixels, the part transparent edges within rounding.
+    for (const auto& drawn : {sized, natural}) {
+        NamedImages later;
+        auto read = later.image(drawn->name());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->pixelWidth(), drawn->pixelWidth());
+        EXPECT_EQ(read->pixelHeight(), drawn->pixelHeight());
+        EXPECT_EQ(read->scale(), drawn->scale());
+        EXPECT_EQ(read->name(), drawn->name());
+        for (int y = 0; y < drawn->pixelHeight(); ++y)
+            for (int x = 0; x < drawn->pixelWidth(); ++x)
+                ASSERT_TRUE(near(read->pixelAt(x, y), drawn->pixelAt(x, y))) << x << "," << y;
+    }
+    EXPECT_EQ(keptPictures(), kept);
+
+    // What the kept file holds is what a later run shows: it is not drawn again.
+    const std::string blue = Image::withColor(plat::Color::blueColor(), {12, 6}, 2)->pngData();
+    ASSERT_TRUE(plat::writeFileAtomically(sizedFile, blue));
+    {
+        NamedImages later;
+        EXPECT_TRUE(near(centre(*later.image("sized")), plat::Color::blueColor()));
+    }
+
+    // A kept file that cannot be the picture is drawn again and replaced.
+    const std::string good = sized->pngData();
+    const struct {
+        const char* what;
+        std::string bytes;
+    } bad[] = {
+        {"not a PNG", "this is no picture"},
+        {"empty", ""},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"another size", Image::withColor(plat::Color::blueColor(), {5, 5}, 2)->pngData()},
+    };
+    for (const auto& c : bad) {
+        ASSERT_TRUE(plat::writeFileAtomically(sizedFile, c.bytes)) << c.what;
+        NamedImages later;
+        auto read = later.image("sized");
+        ASSERT_TRUE(read) << c.what;
+        EXPECT_FALSE(read->isPlaceholder()) << c.what;
+        EXPECT_EQ(read->pixelWidth(), 24) << c.what;
+        EXPECT_EQ(read->pixelHeight(), 12) << c.what;
+        EXPECT_TRUE(near(centre(*read), kPictureRed)) << c.what;
+        auto replaced = Image::fromFile(sizedFile);
+        ASSERT_TRUE(replaced) << c.what;
+        EXPECT_EQ(replaced->pixelWidth(), 24) << c.what;
+        EXPECT_TRUE(near(centre(*replaced), kPictureRed)) << c.what;
+    }
+    EXPECT_EQ(keptPictures(), kept);
+}
+
+TEST_F(NamedImagesTest, AChangedPictureOrScaleIsDrawnAgainBesideTheOldOne) {
+    const fs::path svg = home() / "resources" / "images" / "box.svg";
+    ASSERT_TRUE(plat::writeFileAtomically(svg, roundedBoxSvg(10, 8)));
+    useCatalogue(R"("pictures": {"box": "box.svg"})");
+    ASSERT_EQ(NamedImages::shared().image("box")->size(), (plat::Size{10, 8}));
+    ASSERT_EQ(keptPictures().size(), 1u);
+
+    ASSERT_TRUE(plat::writeFileAtomically(svg, roundedBoxSvg(14, 6)));
+    const struct {
+        double scale;
+        int pixelWidth, pixelHeight;
+        std::size_t keptFiles;
+    } cases[] = {
+        {2, 28, 12, 2},  // drawn again for the changed file
+        {3, 42, 18, 3},  // and for another scale
+        {2, 28, 12, 3},  // read back from each
+        {3, 42, 18, 3},
+    };
+    for (const auto& c : cases) {
+        NamedImages later;
+        later.setScale(c.scale);
+        auto image = later.image("box");
+        ASSERT_TRUE(image) << c.scale;
+        EXPECT_EQ(image->size(), (plat::Size{14, 6})) << c.scale;
+        EXPECT_EQ(image->scale(), c.scale);
+        EXPECT_EQ(image->pixelWidth(), c.pixelWidth);
+        EXPECT_EQ(image->pixelHeight(), c.pixelHeight);
+        EXPECT_TRUE(near(centre(*image), kPictureRed)) << c.scale;
+        EXPECT_EQ(keptPictures().size(), c.keptFiles) << c.scale;
+    }
 }
 
 // The glyph list as the font's package writes it, and the ways a line can differ from that.
