@@ -1,20 +1,11 @@
 #include "app/LaunchScreen.h"
 
-#include "platform/graphics/Image.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "ui/common/Palette.h"
 
 std::shared_ptr<plat::View> loadLaunchScreen(const plat::Rect& bounds) {
     auto screen = std::make_shared<plat::View>(bounds);
     screen->setBackgroundColor(paletteThemeRedColor());
-    if (auto picture = plat::Image::namedIfPresent("LaunchImage")) {
-        auto image = std::make_shared<plat::ImageView>(screen->bounds());
-        image->contentMode = plat::ContentMode::ScaleAspectFill;
-        image->setImage(picture);
-        screen->addSubview(image);
-        return screen;
-    }
     auto name = std::make_shared<plat::Label>(plat::Rect{0, bounds.height() * 0.38, bounds.width(), 50});
     name->setText("Velmora");
     name->setFont(plat::Font::boldSystemFont(40));

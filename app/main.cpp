@@ -124,9 +124,8 @@ int main(int argc, char** argv) {
             usage(argv[0]);
             return 2;
         }
-        // The bars' pictures, which the launch screen does not show, are made while the window opens
-        // instead of on the way to the first frame, and so is the cryptography's start-up, which the
-        // device's identifier needs at launch.
+        // While the window opens: the bars' pictures, which come soon after the first frame, and the
+        // cryptography's start-up, which the device's identifier needs at launch.
         options->whileWindowOpens = [] {
             plat::Image::named("btn_red_normal");
             plat::Image::named("icon_nav_back");

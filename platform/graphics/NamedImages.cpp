@@ -16,7 +16,6 @@
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/CairoText.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/Screen.h"
 
 namespace plat {
@@ -74,6 +73,41 @@ std::shared_ptr<Image> imageOfSurface(cairo_surface_t* surface, double scale) {
         std::memcpy(&pixels[static_cast<std::size_t>(y) * w], data + static_cast<std::size_t>(y) * stride,
                     static_cast<std::size_t>(w) * 4);
     return std::make_shared<Image>(w, h, scale, std::move(pixels));
+}
+
+// A kept picture is read with Cairo's reader rather than the general decoder: pictures are read at
+// every launch, the launch picture fills the screen, and libpng with Cairo's premultiplication reads
+// it several times faster. Null when the bytes are no readable PNG.
+std::shared_ptr<Image> imageOfPng(std::string_view png, double scale) {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* data, unsigned int length) {
+            auto& rest = *static_cast<std::string_view*>(closure);
+            if (rest.size() < length) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(data, rest.data(), length);
+            rest.remove_prefix(length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    std::shared_ptr<Image> image;
+    const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+        (opaque || cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32)) {
+        // An opaque picture is written without alpha; its pixels' top byte is not promised.
+        if (opaque) {
+            cairo_surface_flush(surface);
+            unsigned char* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+                for (int x = 0; x < w; ++x) row[x] |= 0xff000000u;
+            }
+            cairo_surface_mark_dirty(surface);
+        }
+        image = imageOfSurface(surface, scale);
+    }
+    cairo_surface_destroy(surface);
+    return image;
 }
 
 struct Canvas {
@@ -439,14 +473,13 @@ std::shared_ptr<Image> NamedImages::drawPicture(const fs::path& path, std::optio
               fnv1a(*svg));
     const fs::path kept = keptPicturesDir_ / fmt::format("{}-{:016x}.png", path.stem().string(), key);
     if (auto png = readFile(kept)) {
-        auto decoded = decodeImage(*png);
+        auto image = imageOfPng(*png, scale);
         // The size a catalogue entry gives tells a kept picture of another size; one without a size is
         // as large as the file says, which only drawing tells.
         const auto pixels = [&](double points) { return std::max(1, int(std::ceil(points * scale))); };
-        if (decoded &&
-            (!size || (decoded->width == pixels(size->width) && decoded->height == pixels(size->height))))
-            return std::make_shared<Image>(decoded->width, decoded->height, scale,
-                                           std::move(decoded->pixels));
+        if (image && (!size || (image->pixelWidth() == pixels(size->width) &&
+                                image->pixelHeight() == pixels(size->height))))
+            return image;
         LOG_WARN("image catalogue: the kept picture {} cannot be read; drawing it again", kept.string());
     }
 
