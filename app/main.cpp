@@ -19,6 +19,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/NetworkLibrary.h"
 #include "platform/text/Crypto.h"
 #include "platform/ui/ApplicationMain.h"
 
@@ -124,9 +125,11 @@ int main(int argc, char** argv) {
             usage(argv[0]);
             return 2;
         }
-        // While the window opens: the bars' pictures, which come soon after the first frame, and the
-        // cryptography's start-up, which the device's identifier needs at launch.
+        // While the window opens: the HTTP library, which the first addresses and requests need, the
+        // bars' pictures, which come soon after the first frame, and the cryptography's start-up, which
+        // the device's identifier needs at launch.
         options->whileWindowOpens = [] {
+            plat::preloadNetworkLibrary();
             plat::Image::named("btn_red_normal");
             plat::Image::named("icon_nav_back");
             plat::sha256Digest("");

@@ -1,6 +1,5 @@
 #include "platform/graphics/NamedImages.h"
 
-#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/Files.h"
+#include "platform/core/LazyLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
@@ -129,40 +129,19 @@ struct Canvas {
 };
 
 // librsvg, opened the first time a picture must be drawn rather than linked: loading it was a visible
-// part of every launch, and once drawn the pictures come from their kept PNGs. Null when it cannot be
-// opened (logged once).
-struct Rsvg {
-    decltype(&rsvg_handle_new_from_file) newFromFile = nullptr;
-    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) intrinsicSizeInPixels = nullptr;
-    decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+// part of every launch, and once drawn the pictures come from their kept PNGs.
+struct Rsvg final : LazySymbols {
+    Rsvg() : LazySymbols("librsvg-2.so.2") {}
+    Function<decltype(&rsvg_handle_new_from_file)> newFromFile{this, "rsvg_handle_new_from_file"};
+    Function<decltype(&rsvg_handle_get_intrinsic_size_in_pixels)> intrinsicSizeInPixels{
+        this, "rsvg_handle_get_intrinsic_size_in_pixels"};
+    Function<decltype(&rsvg_handle_render_document)> renderDocument{this, "rsvg_handle_render_document"};
 };
 
+// Null when librsvg cannot be opened (logged once).
 const Rsvg* rsvg() {
-    static const std::optional<Rsvg> library = []() -> std::optional<Rsvg> {
-        constexpr const char* kLibrary = "librsvg-2.so.2";
-        // Never closed: the library keeps state of its own for the life of the process.
-        void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            LOG_ERROR("cannot open {} to draw pictures: {}", kLibrary, why ? why : "");
-            return std::nullopt;
-        }
-        Rsvg found;
-        bool complete = true;
-        const auto find = [&](auto& function, const char* symbol) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, symbol));
-            if (!function) {
-                LOG_ERROR("{} has no {}: pictures cannot be drawn", kLibrary, symbol);
-                complete = false;
-            }
-        };
-        find(found.newFromFile, "rsvg_handle_new_from_file");
-        find(found.intrinsicSizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
-        find(found.renderDocument, "rsvg_handle_render_document");
-        if (!complete) return std::nullopt;
-        return found;
-    }();
-    return library ? &*library : nullptr;
+    static Rsvg library;
+    return library.load() ? &library : nullptr;
 }
 
 // 64-bit FNV-1a: enough to tell one version of a picture from another, and nothing to start up.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/core/LazyLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
@@ -24,18 +25,62 @@ constexpr unsigned kPlayFlags = 0x2 | 0x10 | 0x80;
 constexpr GstClockTime kWatchStep = 250 * GST_MSECOND;
 constexpr GstClockTime kStallAfter = 2 * GST_SECOND;
 
-bool initialize() {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] {
+// GStreamer, opened when the first player is made rather than linked: it and what it pulls in were
+// loaded at every launch for a player that most launches never make.
+struct Gst final : LazySymbols {
+    Gst() : LazySymbols("libgstreamer-1.0.so.0") {}
+    Function<decltype(&gst_bus_set_sync_handler)> bus_set_sync_handler{this, "gst_bus_set_sync_handler"};
+    Function<decltype(&gst_clock_get_time)> clock_get_time{this, "gst_clock_get_time"};
+    Function<decltype(&gst_clock_id_unref)> clock_id_unref{this, "gst_clock_id_unref"};
+    Function<decltype(&gst_clock_id_unschedule)> clock_id_unschedule{this, "gst_clock_id_unschedule"};
+    Function<decltype(&gst_clock_id_wait_async)> clock_id_wait_async{this, "gst_clock_id_wait_async"};
+    Function<decltype(&gst_clock_new_periodic_id)> clock_new_periodic_id{this, "gst_clock_new_periodic_id"};
+    Function<decltype(&gst_element_factory_find)> element_factory_find{this, "gst_element_factory_find"};
+    Function<decltype(&gst_element_factory_make)> element_factory_make{this, "gst_element_factory_make"};
+    Function<decltype(&gst_element_get_bus)> element_get_bus{this, "gst_element_get_bus"};
+    Function<decltype(&gst_element_query)> element_query{this, "gst_element_query"};
+    Function<decltype(&gst_element_query_duration)> element_query_duration{this,
+                                                                           "gst_element_query_duration"};
+    Function<decltype(&gst_element_query_position)> element_query_position{this,
+                                                                           "gst_element_query_position"};
+    Function<decltype(&gst_element_seek_simple)> element_seek_simple{this, "gst_element_seek_simple"};
+    Function<decltype(&gst_element_set_state)> element_set_state{this, "gst_element_set_state"};
+    Function<decltype(&gst_message_parse_error)> message_parse_error{this, "gst_message_parse_error"};
+    Function<decltype(&gst_object_ref_sink)> object_ref_sink{this, "gst_object_ref_sink"};
+    Function<decltype(&gst_object_unref)> object_unref{this, "gst_object_unref"};
+    Function<decltype(&gst_parse_bin_from_description)> parse_bin_from_description{
+        this, "gst_parse_bin_from_description"};
+    Function<decltype(&gst_query_get_n_buffering_ranges)> query_get_n_buffering_ranges{
+        this, "gst_query_get_n_buffering_ranges"};
+    Function<decltype(&gst_query_new_buffering)> query_new_buffering{this, "gst_query_new_buffering"};
+    Function<decltype(&gst_query_parse_nth_buffering_range)> query_parse_nth_buffering_range{
+        this, "gst_query_parse_nth_buffering_range"};
+    Function<decltype(&gst_system_clock_obtain)> system_clock_obtain{this, "gst_system_clock_obtain"};
+    Function<decltype(&gst_mini_object_ref)> mini_object_ref{this, "gst_mini_object_ref"};
+    Function<decltype(&gst_mini_object_unref)> mini_object_unref{this, "gst_mini_object_unref"};
+    Function<decltype(&gst_init_check)> init_check{this, "gst_init_check"};
+
+private:
+    bool ready() override {
         GError* error = nullptr;
-        ready = gst_init_check(nullptr, nullptr, &error);
+        const bool started = init_check(nullptr, nullptr, &error);
         if (error) {
             LOG_ERROR("GStreamer: {}", error->message);
             g_error_free(error);
         }
-    });
-    return ready;
+        return started;
+    }
+};
+
+// Null when GStreamer cannot be opened or started (logged once).
+const Gst* gst() {
+    static Gst library;
+    return library.load() ? &library : nullptr;
+}
+
+// Only reached through a player whose GStreamer objects exist, so GStreamer is there.
+const Gst& lib() {
+    return *gst();
 }
 
 double seconds(gint64 nanos) {
@@ -78,25 +123,25 @@ struct GstAudioPlayer::Impl {
     ~Impl() {
         stopWatch();
         for (auto& [key, entry] : periodic) {
-            gst_clock_id_unschedule(entry.id);
-            gst_clock_id_unref(entry.id);
+            lib().clock_id_unschedule(entry.id);
+            lib().clock_id_unref(entry.id);
         }
         if (playbin) {
-            gst_element_set_state(playbin, GST_STATE_NULL);
-            GstBus* bus = gst_element_get_bus(playbin);
-            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-            gst_object_unref(bus);
-            gst_object_unref(playbin);
+            lib().element_set_state(playbin, GST_STATE_NULL);
+            GstBus* bus = lib().element_get_bus(playbin);
+            lib().bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+            lib().object_unref(bus);
+            lib().object_unref(playbin);
         }
-        if (clock) gst_object_unref(clock);
+        if (clock) lib().object_unref(clock);
     }
 
     void startWatch();
 
     void stopWatch() {
         if (!watch) return;
-        gst_clock_id_unschedule(watch);
-        gst_clock_id_unref(watch);
+        lib().clock_id_unschedule(watch);
+        lib().clock_id_unref(watch);
         watch = nullptr;
     }
 
@@ -105,16 +150,16 @@ struct GstAudioPlayer::Impl {
         const double share = duration && *duration > 0 ? position / *duration : 0;
         const auto at = static_cast<gint64>(share * GST_FORMAT_PERCENT_MAX);
         bool loaded = false;
-        GstQuery* query = gst_query_new_buffering(GST_FORMAT_PERCENT);
-        if (gst_element_query(playbin, query)) {
-            const guint count = gst_query_get_n_buffering_ranges(query);
+        GstQuery* query = lib().query_new_buffering(GST_FORMAT_PERCENT);
+        if (lib().element_query(playbin, query)) {
+            const guint count = lib().query_get_n_buffering_ranges(query);
             for (guint i = 0; i < count && !loaded; ++i) {
                 gint64 start = 0, stop = 0;
-                if (gst_query_parse_nth_buffering_range(query, i, &start, &stop))
+                if (lib().query_parse_nth_buffering_range(query, i, &start, &stop))
                     loaded = start <= at && stop >= GST_FORMAT_PERCENT_MAX;
             }
         }
-        gst_query_unref(query);
+        lib().mini_object_unref(GST_MINI_OBJECT_CAST(query));
         return loaded;
     }
 
@@ -126,9 +171,9 @@ struct GstAudioPlayer::Impl {
             stopWatch();
             return;
         }
-        const GstClockTime now = gst_clock_get_time(clock);
+        const GstClockTime now = lib().clock_get_time(clock);
         gint64 nanos = 0;
-        const bool known = gst_element_query_position(playbin, GST_FORMAT_TIME, &nanos);
+        const bool known = lib().element_query_position(playbin, GST_FORMAT_TIME, &nanos);
         if (known && seconds(nanos) != watchedPosition) {
             watchedPosition = seconds(nanos);
             movedAt = now;
@@ -139,7 +184,7 @@ struct GstAudioPlayer::Impl {
         stopWatch();
         rate = 0;
         stalledAt = watchedPosition;
-        gst_element_set_state(playbin, GST_STATE_PAUSED);
+        lib().element_set_state(playbin, GST_STATE_PAUSED);
         owner->emit(AudioPlayerEvent::Stalled);
     }
 
@@ -152,25 +197,25 @@ struct GstAudioPlayer::Impl {
 
     void queryDuration() {
         gint64 nanos = 0;
-        if (gst_element_query_duration(playbin, GST_FORMAT_TIME, &nanos) && nanos > 0)
+        if (lib().element_query_duration(playbin, GST_FORMAT_TIME, &nanos) && nanos > 0)
             duration = seconds(nanos);
     }
 
     bool updateRanges() {
         if (!duration) return false;
         std::vector<TimeRange> now;
-        GstQuery* query = gst_query_new_buffering(GST_FORMAT_PERCENT);
-        if (gst_element_query(playbin, query)) {
-            const guint count = gst_query_get_n_buffering_ranges(query);
+        GstQuery* query = lib().query_new_buffering(GST_FORMAT_PERCENT);
+        if (lib().element_query(playbin, query)) {
+            const guint count = lib().query_get_n_buffering_ranges(query);
             for (guint i = 0; i < count; ++i) {
                 gint64 start = 0, stop = 0;
-                if (!gst_query_parse_nth_buffering_range(query, i, &start, &stop)) continue;
+                if (!lib().query_parse_nth_buffering_range(query, i, &start, &stop)) continue;
                 const double from = *duration * start / GST_FORMAT_PERCENT_MAX;
                 const double to = *duration * stop / GST_FORMAT_PERCENT_MAX;
                 if (to > from) now.push_back({from, to - from});
             }
         }
-        gst_query_unref(query);
+        lib().mini_object_unref(GST_MINI_OBJECT_CAST(query));
         if (now == ranges) return false;
         ranges = std::move(now);
         return true;
@@ -188,7 +233,7 @@ struct GstAudioPlayer::Impl {
                 announced = duration;
                 status = AudioItemStatus::ReadyToPlay;
                 if (rate > 0) {
-                    gst_element_set_state(playbin, GST_STATE_PLAYING);
+                    lib().element_set_state(playbin, GST_STATE_PLAYING);
                     startWatch();
                 }
                 owner->emit(AudioPlayerEvent::StatusChanged);
@@ -205,9 +250,9 @@ struct GstAudioPlayer::Impl {
                 // A connection that closes early ends the stream like its end would; the position
                 // tells them apart.
                 gint64 nanos = 0;
-                if (announced && gst_element_query_position(playbin, GST_FORMAT_TIME, &nanos) &&
+                if (announced && lib().element_query_position(playbin, GST_FORMAT_TIME, &nanos) &&
                     seconds(nanos) + 0.5 < *announced) {
-                    gst_element_set_state(playbin, GST_STATE_NULL);
+                    lib().element_set_state(playbin, GST_STATE_NULL);
                     fail("the stream ended early");
                     return;
                 }
@@ -219,11 +264,11 @@ struct GstAudioPlayer::Impl {
             case GST_MESSAGE_ERROR: {
                 if (status == AudioItemStatus::Failed) return;  // one failure per item is enough
                 GError* gerror = nullptr;
-                gst_message_parse_error(message, &gerror, nullptr);
+                lib().message_parse_error(message, &gerror, nullptr);
                 std::string reason = gerror ? gerror->message : "playback failed";
                 if (gerror) g_error_free(gerror);
                 LOG_WARN("audio player: {}", reason);
-                gst_element_set_state(playbin, GST_STATE_NULL);
+                lib().element_set_state(playbin, GST_STATE_NULL);
                 fail(reason);
                 return;
             }
@@ -248,7 +293,8 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
     }
     auto bridge = *static_cast<std::shared_ptr<Bridge>*>(data);
     const unsigned generation = bridge->generation.load();
-    MessagePtr held(gst_message_ref(message), gst_message_unref);
+    MessagePtr held(GST_MESSAGE_CAST(lib().mini_object_ref(GST_MINI_OBJECT_CAST(message))),
+                    [](GstMessage* m) { lib().mini_object_unref(GST_MINI_OBJECT_CAST(m)); });
     std::weak_ptr<Bridge> weak = bridge;
     dispatchMain([weak, generation, held] {
         auto bridge = weak.lock();
@@ -276,7 +322,7 @@ gboolean onTick(GstClock*, GstClockTime, GstClockID, gpointer data) {
         if (it == impl->periodic.end()) return;
         auto call = it->second.call;
         gint64 nanos = 0;
-        gst_element_query_position(impl->playbin, GST_FORMAT_TIME, &nanos);
+        lib().element_query_position(impl->playbin, GST_FORMAT_TIME, &nanos);
         call(seconds(nanos));
     });
     return TRUE;
@@ -301,39 +347,39 @@ void deleteWatch(gpointer data) {
 void GstAudioPlayer::Impl::startWatch() {
     if (watch || !clock) return;
     watchedPosition = -1;
-    movedAt = gst_clock_get_time(clock);
-    watch = gst_clock_new_periodic_id(clock, movedAt + kWatchStep, kWatchStep);
+    movedAt = lib().clock_get_time(clock);
+    watch = lib().clock_new_periodic_id(clock, movedAt + kWatchStep, kWatchStep);
     auto self = bridge->impl;
-    gst_clock_id_wait_async(watch, onWatch, new std::weak_ptr<Impl>(self), deleteWatch);
+    lib().clock_id_wait_async(watch, onWatch, new std::weak_ptr<Impl>(self), deleteWatch);
 }
 
 bool GstAudioPlayer::available() {
-    if (!initialize()) return false;
-    GstElementFactory* factory = gst_element_factory_find("playbin");
+    if (!gst()) return false;
+    GstElementFactory* factory = lib().element_factory_find("playbin");
     if (!factory) return false;
-    gst_object_unref(factory);
+    lib().object_unref(factory);
     return true;
 }
 
 GstAudioPlayer::GstAudioPlayer(const std::string& sinkDescription) : impl_(std::make_shared<Impl>()) {
     impl_->owner = this;
     impl_->bridge->impl = impl_;
-    if (!initialize()) return;
-    impl_->playbin = gst_element_factory_make("playbin", nullptr);
+    if (!gst()) return;
+    impl_->playbin = lib().element_factory_make("playbin", nullptr);
     if (!impl_->playbin) return;
-    gst_object_ref_sink(impl_->playbin);
+    lib().object_ref_sink(impl_->playbin);
     g_object_set(impl_->playbin, "flags", kPlayFlags, nullptr);
     GError* error = nullptr;
-    GstElement* sink = gst_parse_bin_from_description(sinkDescription.c_str(), TRUE, &error);
+    GstElement* sink = lib().parse_bin_from_description(sinkDescription.c_str(), TRUE, &error);
     if (error) {
         LOG_WARN("audio sink \"{}\": {}", sinkDescription, error->message);
         g_error_free(error);
     }
     if (sink) g_object_set(impl_->playbin, "audio-sink", sink, nullptr);
-    GstBus* bus = gst_element_get_bus(impl_->playbin);
-    gst_bus_set_sync_handler(bus, onBusMessage, new std::shared_ptr<Bridge>(impl_->bridge), deleteBridge);
-    gst_object_unref(bus);
-    impl_->clock = gst_system_clock_obtain();
+    GstBus* bus = lib().element_get_bus(impl_->playbin);
+    lib().bus_set_sync_handler(bus, onBusMessage, new std::shared_ptr<Bridge>(impl_->bridge), deleteBridge);
+    lib().object_unref(bus);
+    impl_->clock = lib().system_clock_obtain();
 }
 
 GstAudioPlayer::~GstAudioPlayer() {
@@ -356,11 +402,11 @@ void GstAudioPlayer::replaceCurrentItem(const std::string& url) {
         return;
     }
     // Once the state is NULL no thread of the old item posts any more; what it posted carries the old number.
-    gst_element_set_state(d.playbin, GST_STATE_NULL);
+    lib().element_set_state(d.playbin, GST_STATE_NULL);
     ++d.bridge->generation;
     g_object_set(d.playbin, "uri", url.c_str(), nullptr);
-    if (gst_element_set_state(d.playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-        gst_element_set_state(d.playbin, GST_STATE_NULL);
+    if (lib().element_set_state(d.playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        lib().element_set_state(d.playbin, GST_STATE_NULL);
         ++d.bridge->generation;
         d.fail("the address cannot be played: " + url);
     }
@@ -373,7 +419,7 @@ void GstAudioPlayer::play() {
         // The pipeline's clock ran on while the data were missing; a seek starts it again from the
         // stall, so that what arrived since is played rather than dropped as late.
         if (auto at = std::exchange(impl_->stalledAt, std::nullopt)) seek(*at);
-        gst_element_set_state(impl_->playbin, GST_STATE_PLAYING);
+        lib().element_set_state(impl_->playbin, GST_STATE_PLAYING);
         impl_->startWatch();
     }
 }
@@ -383,7 +429,7 @@ void GstAudioPlayer::pause() {
     impl_->rate = 0;
     impl_->stopWatch();
     if (impl_->status == AudioItemStatus::ReadyToPlay)
-        gst_element_set_state(impl_->playbin, GST_STATE_PAUSED);
+        lib().element_set_state(impl_->playbin, GST_STATE_PAUSED);
 }
 
 double GstAudioPlayer::rate() const {
@@ -394,9 +440,9 @@ void GstAudioPlayer::seek(double to) {
     ASSERT_MAIN_THREAD();
     if (impl_->status != AudioItemStatus::ReadyToPlay) return;
     impl_->stalledAt.reset();
-    gst_element_seek_simple(impl_->playbin, GST_FORMAT_TIME,
-                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                            static_cast<gint64>(std::max(0.0, to) * GST_SECOND));
+    lib().element_seek_simple(impl_->playbin, GST_FORMAT_TIME,
+                              static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                              static_cast<gint64>(std::max(0.0, to) * GST_SECOND));
 }
 
 AudioItemStatus GstAudioPlayer::status() const {
@@ -414,7 +460,7 @@ std::optional<double> GstAudioPlayer::duration() const {
 double GstAudioPlayer::currentTime() const {
     gint64 nanos = 0;
     if (impl_->status != AudioItemStatus::ReadyToPlay ||
-        !gst_element_query_position(impl_->playbin, GST_FORMAT_TIME, &nanos))
+        !lib().element_query_position(impl_->playbin, GST_FORMAT_TIME, &nanos))
         return 0;
     return seconds(nanos);
 }
@@ -432,8 +478,8 @@ Subscription GstAudioPlayer::addPeriodicTimeObserver(Seconds interval, std::func
     entry.call = std::move(observer);
     if (d.clock) {
         const auto step = static_cast<GstClockTime>(std::chrono::duration_cast<Nanos>(interval).count());
-        entry.id = gst_clock_new_periodic_id(d.clock, gst_clock_get_time(d.clock) + step, step);
-        gst_clock_id_wait_async(entry.id, onTick, new Tick{impl_, key}, deleteTick);
+        entry.id = lib().clock_new_periodic_id(d.clock, lib().clock_get_time(d.clock) + step, step);
+        lib().clock_id_wait_async(entry.id, onTick, new Tick{impl_, key}, deleteTick);
     }
     d.periodic[key] = std::move(entry);
     std::weak_ptr<Impl> weak = impl_;
@@ -443,8 +489,8 @@ Subscription GstAudioPlayer::addPeriodicTimeObserver(Seconds interval, std::func
         auto it = impl->periodic.find(key);
         if (it == impl->periodic.end()) return;
         if (it->second.id) {
-            gst_clock_id_unschedule(it->second.id);
-            gst_clock_id_unref(it->second.id);
+            lib().clock_id_unschedule(it->second.id);
+            lib().clock_id_unref(it->second.id);
         }
         impl->periodic.erase(it);
     });

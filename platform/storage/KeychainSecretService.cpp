@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/core/Bundle.h"
+#include "platform/core/LazyLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/storage/KeychainBackend.h"
 
@@ -14,6 +15,43 @@ constexpr const char* kService = "service";
 constexpr const char* kAccount = "account";
 constexpr const char* kAccessGroup = "access-group";
 constexpr const char* kGeneric = "generic";
+
+// libsecret, opened when the Secret Service is first used rather than linked: it and the cryptography
+// it pulls in were loaded at every launch, long before the keychain is opened.
+struct Secret final : LazySymbols {
+    Secret() : LazySymbols("libsecret-1.so.0") {}
+    Function<decltype(&secret_collection_for_alias_sync)> collection_for_alias_sync{
+        this, "secret_collection_for_alias_sync"};
+    Function<decltype(&secret_collection_get_locked)> collection_get_locked{this,
+                                                                            "secret_collection_get_locked"};
+    Function<decltype(&secret_item_create_sync)> item_create_sync{this, "secret_item_create_sync"};
+    Function<decltype(&secret_item_delete_sync)> item_delete_sync{this, "secret_item_delete_sync"};
+    Function<decltype(&secret_item_get_attributes)> item_get_attributes{this, "secret_item_get_attributes"};
+    Function<decltype(&secret_item_get_created)> item_get_created{this, "secret_item_get_created"};
+    Function<decltype(&secret_item_get_secret)> item_get_secret{this, "secret_item_get_secret"};
+    Function<decltype(&secret_item_set_attributes_sync)> item_set_attributes_sync{
+        this, "secret_item_set_attributes_sync"};
+    Function<decltype(&secret_item_set_secret_sync)> item_set_secret_sync{this,
+                                                                          "secret_item_set_secret_sync"};
+    Function<decltype(&secret_service_get_type)> service_get_type{this, "secret_service_get_type"};
+    Function<decltype(&secret_service_open_sync)> service_open_sync{this, "secret_service_open_sync"};
+    Function<decltype(&secret_service_search_sync)> service_search_sync{this, "secret_service_search_sync"};
+    Function<decltype(&secret_service_unlock_sync)> service_unlock_sync{this, "secret_service_unlock_sync"};
+    Function<decltype(&secret_value_get)> value_get{this, "secret_value_get"};
+    Function<decltype(&secret_value_new)> value_new{this, "secret_value_new"};
+    Function<decltype(&secret_value_unref)> value_unref{this, "secret_value_unref"};
+};
+
+// Null when libsecret cannot be opened (logged once).
+const Secret* secret() {
+    static Secret library;
+    return library.load() ? &library : nullptr;
+}
+
+// Only reached through a store that was opened with libsecret, so it is there.
+const Secret& lib() {
+    return *secret();
+}
 
 const SecretSchema* schema() {
     static const SecretSchema s = [] {
@@ -42,7 +80,7 @@ struct HashUnref {
 using Attributes = std::unique_ptr<GHashTable, HashUnref>;
 
 struct ValueUnref {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
+    void operator()(SecretValue* value) const { lib().value_unref(value); }
 };
 using Value = std::unique_ptr<SecretValue, ValueUnref>;
 
@@ -101,8 +139,8 @@ std::string attribute(GHashTable* table, const char* name) {
 Value secretOf(const Data& data) {
     // Texts stay readable as texts by other programs of the keyring.
     const bool text = isText(data);
-    return Value(secret_value_new(data.data(), static_cast<gssize>(data.size()),
-                                  text ? "text/plain" : "application/octet-stream"));
+    return Value(lib().value_new(data.data(), static_cast<gssize>(data.size()),
+                                 text ? "text/plain" : "application/octet-stream"));
 }
 
 struct Found {
@@ -175,7 +213,7 @@ public:
         if (auto status = search(query, found); status != KeychainStatus::Success) return status;
         for (auto& f : found) {
             GError* error = nullptr;
-            if (!secret_item_delete_sync(f.handle.get(), nullptr, &error)) {
+            if (!lib().item_delete_sync(f.handle.get(), nullptr, &error)) {
                 LOG_ERROR("the Secret Service did not remove an item: {}", take(error, "no reason"));
                 return KeychainStatus::IOError;
             }
@@ -195,7 +233,7 @@ private:
         // Never a prompt here: the keyring was unlocked, or asked to be, once when the store opened.
         const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
         GList* list =
-            secret_service_search_sync(service_.get(), schema(), attributes->get(), flags, nullptr, &error);
+            lib().service_search_sync(service_.get(), schema(), attributes->get(), flags, nullptr, &error);
         if (error) {
             LOG_ERROR("the Secret Service cannot be searched: {}", take(error, "no reason"));
             return KeychainStatus::IOError;
@@ -203,12 +241,12 @@ private:
         bool locked = false;
         for (GList* l = list; l; l = l->next) {
             Ref<SecretItem> handle(static_cast<SecretItem*>(l->data));
-            Value secret(secret_item_get_secret(handle.get()));
+            Value secret(lib().item_get_secret(handle.get()));
             if (!secret) {
                 locked = true;  // a locked collection the user did not open
                 continue;
             }
-            Attributes attrs(secret_item_get_attributes(handle.get()));
+            Attributes attrs(lib().item_get_attributes(handle.get()));
             Found f;
             f.item.service = attribute(attrs.get(), kService);
             f.item.account = attribute(attrs.get(), kAccount);
@@ -216,9 +254,9 @@ private:
             if (g_hash_table_contains(attrs.get(), kGeneric))
                 f.item.generic = attribute(attrs.get(), kGeneric);
             gsize length = 0;
-            const gchar* bytes = secret_value_get(secret.get(), &length);
+            const gchar* bytes = lib().value_get(secret.get(), &length);
             f.item.data.assign(bytes ? bytes : "", bytes ? length : 0);
-            f.created = secret_item_get_created(handle.get());
+            f.created = lib().item_get_created(handle.get());
             f.path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(handle.get()));
             f.handle = std::move(handle);
             found.push_back(std::move(f));
@@ -236,7 +274,7 @@ private:
         auto attributes = attributesOf(item);
         if (!attributes) return KeychainStatus::Param;
         GError* error = nullptr;
-        Ref<SecretCollection> collection(secret_collection_for_alias_sync(
+        Ref<SecretCollection> collection(lib().collection_for_alias_sync(
             service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
         if (!collection) {
             LOG_ERROR("the Secret Service has no default keyring: {}", take(error, "none is set"));
@@ -245,9 +283,9 @@ private:
         // The label shows in keyring managers: service and key, never the secret.
         const std::string label = item.service + " " + item.account;
         Value secret = secretOf(item.data);
-        Ref<SecretItem> created(secret_item_create_sync(collection.get(), schema(), attributes->get(),
-                                                        label.c_str(), secret.get(), SECRET_ITEM_CREATE_NONE,
-                                                        nullptr, &error));
+        Ref<SecretItem> created(lib().item_create_sync(collection.get(), schema(), attributes->get(),
+                                                       label.c_str(), secret.get(), SECRET_ITEM_CREATE_NONE,
+                                                       nullptr, &error));
         if (!created) {
             LOG_ERROR("the Secret Service did not store an item: {}", take(error, "no reason"));
             return KeychainStatus::IOError;
@@ -260,14 +298,14 @@ private:
         if (attributesChange) {
             auto attributes = attributesOf(f.item);
             if (!attributes) return KeychainStatus::Param;
-            if (!secret_item_set_attributes_sync(f.handle.get(), schema(), attributes->get(), nullptr,
-                                                 &error)) {
+            if (!lib().item_set_attributes_sync(f.handle.get(), schema(), attributes->get(), nullptr,
+                                                &error)) {
                 LOG_ERROR("the Secret Service did not change an item: {}", take(error, "no reason"));
                 return KeychainStatus::IOError;
             }
         }
         Value secret = secretOf(data);
-        if (!secret_item_set_secret_sync(f.handle.get(), secret.get(), nullptr, &error)) {
+        if (!lib().item_set_secret_sync(f.handle.get(), secret.get(), nullptr, &error)) {
             LOG_ERROR("the Secret Service did not change an item: {}", take(error, "no reason"));
             return KeychainStatus::IOError;
         }
@@ -288,27 +326,31 @@ std::unique_ptr<Backend> openSecretService(std::string& why) {
         return nullptr;
     }
     g_free(address);
+    if (!secret()) {
+        why = "libsecret-1.so.0 cannot be opened";
+        return nullptr;
+    }
     // An instance of its own rather than libsecret's shared one, so that it goes with this store.
-    Ref<SecretService> service(
-        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    Ref<SecretService> service(lib().service_open_sync(lib().service_get_type(), nullptr,
+                                                       SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
     if (!service) {
         why = "no Secret Service on the session bus: " + take(error, "no reason");
         return nullptr;
     }
     // A session bus that goes away must not end the program.
     g_dbus_connection_set_exit_on_close(g_dbus_proxy_get_connection(G_DBUS_PROXY(service.get())), FALSE);
-    Ref<SecretCollection> collection(secret_collection_for_alias_sync(
+    Ref<SecretCollection> collection(lib().collection_for_alias_sync(
         service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
     if (!collection) {
         why = "the Secret Service has no default keyring: " + take(error, "none is set");
         return nullptr;
     }
-    if (secret_collection_get_locked(collection.get())) {
+    if (lib().collection_get_locked(collection.get())) {
         // The one request to unlock: a keyring left locked is as good as none, rather than a prompt
         // at every call.
         GList* objects = g_list_append(nullptr, collection.get());
         GList* unlocked = nullptr;
-        secret_service_unlock_sync(service.get(), objects, nullptr, &unlocked, &error);
+        lib().service_unlock_sync(service.get(), objects, nullptr, &unlocked, &error);
         const bool opened = unlocked != nullptr;
         g_list_free(objects);
         g_list_free_full(unlocked, g_object_unref);
