@@ -124,12 +124,13 @@ int main(int argc, char** argv) {
             usage(argv[0]);
             return 2;
         }
-        // While the window opens: the bars' pictures, which come soon after the first frame, and the
-        // cryptography's start-up, which the device's identifier needs at launch.
+        // While the window opens: the cryptography's start-up, which the device's identifier needs as
+        // soon as the application launches, then the bars' pictures, which come soon after the first
+        // frame.
         options->whileWindowOpens = [] {
+            plat::sha256Digest("");
             plat::Image::named("btn_red_normal");
             plat::Image::named("icon_nav_back");
-            plat::sha256Digest("");
         };
         status = plat::ApplicationMain(*options, makeApplicationDelegate());
     }
