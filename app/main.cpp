@@ -125,14 +125,14 @@ int main(int argc, char** argv) {
             usage(argv[0]);
             return 2;
         }
-        // While the window opens: the HTTP library, which the first addresses and requests need, the
-        // bars' pictures, which come soon after the first frame, and the cryptography's start-up, which
-        // the device's identifier needs at launch.
+        // While the window opens: the cryptography's start-up, which the device's identifier needs as
+        // soon as the application launches, the HTTP library, which the first addresses and requests
+        // need, then the bars' pictures, which come soon after the first frame.
         options->whileWindowOpens = [] {
+            plat::sha256Digest("");
             plat::preloadNetworkLibrary();
             plat::Image::named("btn_red_normal");
             plat::Image::named("icon_nav_back");
-            plat::sha256Digest("");
         };
         status = plat::ApplicationMain(*options, makeApplicationDelegate());
     }

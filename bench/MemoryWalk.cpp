@@ -7,16 +7,22 @@
 // status is 1 when one is), then resident memory once the allocator has given back what it kept free
 // (malloc_trim), and the bounds of the caches.
 //
-//   velmora_memory_walk [walks] [--held] [--maps]
+// Two launches in one home, each a process of its own: the first launch (one walk), which finds nothing
+// kept and draws the pictures, then a later launch (the walks asked for), which finds what the first
+// kept, as every launch after a person's first does.
 //
-// Two walks by default. --held ends the process right after the last reading, without tearing
+//   velmora_memory_walk [walks] [--screens N] [--held] [--maps]
+//
+// Two walks by default. --screens N opens at most N screens in each walk, spread over the tabs (every
+// tab is still visited). --held ends the later launch right after its last reading, without tearing
 // anything down, so that what a heap profiler reports as never freed is what the process held then.
-// --maps prints resident memory by mapping after the last walk.
+// --maps prints the later launch's resident memory by mapping after its last walk.
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -248,15 +254,13 @@ private:
     int pidfd_ = -1;
 };
 
+// One launch of the application in this process, in `home`, against the simulator whose settings are in
+// `settingsFile`.
 class Walk {
 public:
-    Walk() {
-        std::string pattern = (fs::temp_directory_path() / "velmora-memory-walk-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        folder_ = pattern;
-        simulator_ = std::make_unique<SimulatorProcess>(folder_ / "sim");
-        fs::create_directories(folder_ / "home");
-        setenv("VELMORA_HOME", (folder_ / "home").c_str(), 1);
+    Walk(const fs::path& home, fs::path settingsFile, std::optional<int> screensPerWalk)
+        : settingsFile_(std::move(settingsFile)), screensPerWalk_(screensPerWalk) {
+        setenv("VELMORA_HOME", home.c_str(), 1);
         unsetenv("VELMORA_SETTINGS");
         plat::log::configure();
         loop().setClock(std::make_shared<plat::ManualClock>());
@@ -265,23 +269,18 @@ public:
         frames_.reset();
         delegate_.reset();
         plat::Application::sharedApplication().setDelegate(nullptr);
-        simulator_->stop();
         plat::shutdown();
         plat::log::shutdown();
-        removeFolder();
-    }
-    // Stops the simulator and removes the home and the simulator's files.
-    void removeFolder() {
-        simulator_->stop();
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
     }
 
-    // The simulator started and its settings loaded as the application loads them.
+    // The simulator's settings loaded as the application loads them.
     bool connect() {
-        const auto settings = simulator_->start(std::chrono::seconds(30));
-        if (!settings) return false;
-        for (const auto& [key, value] : settings->items()) plat::BuildSettings::shared().set(key, value);
+        const auto settings = plat::Json::parse(plat::readFile(settingsFile_).value_or(""), nullptr, false);
+        if (!settings.is_object()) {
+            std::fprintf(stderr, "no simulator settings in %s\n", settingsFile_.c_str());
+            return false;
+        }
+        for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
         return true;
     }
 
@@ -307,16 +306,23 @@ public:
         return true;
     }
 
-    // Every tab, and the screens each opens, pushed and popped; ends on the home tab.
+    // Every tab, and the screens each opens (or as many as the walk's share of screens allows), pushed
+    // and popped; ends on the home tab.
     void walkOnce() {
+        screensLeft_ = screensPerWalk_;
+        share(5);
         homeTab();
         tab(1);
+        share(4);
         portal();
         tab(2);
+        share(3);
         promotions();
         tab(3);
+        share(2);
         hotspots();
         tab(4);
+        share(1);
         personal();
         tab(0);
         pump(2);
@@ -366,22 +372,36 @@ private:
         frames_->draw();
     }
 
-    void note(const std::string& name, const std::shared_ptr<plat::ViewController>& screen) {
-        if (screen) screens_.emplace_back(name, screen);
+    // A walk limited to some screens spreads them over the tabs still to come: this tab may open its
+    // even share of what is left.
+    void share(int tabsLeft) {
+        if (screensLeft_) tabQuota_ = *screensLeft_ / tabsLeft;
+    }
+    // Whether this tab may open one more screen.
+    bool room() const { return !screensLeft_ || tabQuota_ > 0; }
+
+    void note(const std::string& name, const std::shared_ptr<plat::ViewController>& screen,
+              bool isScreen = true) {
+        if (!screen) return;
+        screens_.emplace_back(name, screen);
+        if (isScreen && screensLeft_) {
+            --*screensLeft_;
+            --tabQuota_;
+        }
     }
 
     void tab(long index) {
         auto m = main();
         if (!m) return;
         m->onBottomButtonSelected(index);
-        note("tab " + std::to_string(index), m->currentContentViewController.lock());
+        note("tab " + std::to_string(index), m->currentContentViewController.lock(), false);
         pump(2);
     }
 
     // Pushes a screen on the main stack, shows it for a while, then pops it.
     void visit(const std::string& name, const std::shared_ptr<VLMViewController>& screen) {
         auto s = stack();
-        if (!s || !screen) return;
+        if (!s || !screen || !room()) return;
         note(name, screen);
         s->pushViewController(screen, true);
         pump(3);
@@ -404,6 +424,7 @@ private:
 
     // Runs what presents a screen, shows it for a while and dismisses it.
     void presented(const std::string& name, const std::function<void()>& open) {
+        if (!room()) return;
         const auto before = topPresented();
         open();
         pump(3);
@@ -428,7 +449,7 @@ private:
         // screen the cards open.
         auto dashboard =
             std::dynamic_pointer_cast<VLMKessmontViewController>(pager->contentViewControllers[0]);
-        note("dashboard", dashboard);
+        note("dashboard", dashboard, false);
         if (dashboard && dashboard->collectionView) {
             using Tile = VLMKessmontViewController::ItemType;
             for (Tile tile :
@@ -459,6 +480,7 @@ private:
             visit(name, std::dynamic_pointer_cast<VLMViewController>(vlm_makeCityScreen(screen)));
 
         // Finance and its lists.
+        if (!room()) return;
         pager->onTopButtonSelected(1);
         pump(2);
         note("finance", pager->contentViewControllers[1]);
@@ -470,6 +492,7 @@ private:
         visit("finance news", std::make_shared<VLMFinanceNewsListViewController>());
 
         // The districts page and the district's screens.
+        if (!room()) return;
         pager->onTopButtonSelected(2);
         pump(2);
         note("districts", pager->contentViewControllers[2]);
@@ -477,6 +500,7 @@ private:
         visit("activities", std::make_shared<VLMDVKCreativityListViewController>());
 
         // The radio: its home over the pager, the more-radios list, a radio, the player.
+        if (!room()) return;
         pager->onTopButtonSelected(0);
         pump(1);
         pager->fmAction();
@@ -486,7 +510,7 @@ private:
                       ? std::dynamic_pointer_cast<VLMFMRootViewController>(navigation->topViewController())
                       : nullptr;
         note("radio home", fm);
-        if (fm) {
+        if (fm && room()) {
             fm->showMoreHotRaido();
             pump(3);
             note("more radios", navigation->topViewController());
@@ -517,6 +541,7 @@ private:
             if (menu)
                 for (const auto& button : menu->subMenuButtons) buttons.push_back(button);
         for (const auto& button : buttons) {
+            if (!room()) break;
             list->onSubmenuButtonPressed(*button);
             pump(2);
             if (auto content = container->portalContentViewController;
@@ -537,7 +562,8 @@ private:
         if (!page || !page->tableView || !s) return;
         pump(2);
         // Every promotion opens its page in the web page screen.
-        for (int section = 0; section < page->numberOfSectionsInTableView(*page->tableView); ++section) {
+        for (int section = 0; section < page->numberOfSectionsInTableView(*page->tableView) && room();
+             ++section) {
             const auto before = s->topViewController();
             page->didSelectRowAtIndexPath(*page->tableView, plat::IndexPath::forRow(0, section));
             pump(3);
@@ -558,7 +584,7 @@ private:
         auto finder = std::dynamic_pointer_cast<VLMWifiLocationViewController>(
             VLMNetworkViewController::hotspotFinderFactory()());
         auto s = stack();
-        if (!finder || !s) return;
+        if (!finder || !s || !room()) return;
         note("hotspot finder", finder);
         s->pushViewController(finder, true);
         pump(5);
@@ -584,7 +610,7 @@ private:
         auto& table = *hub->tableView;
         const int sections = hub->numberOfSectionsInTableView(table);
         for (int section = 0; section < sections; ++section)
-            for (int row = 0; row < hub->numberOfRowsInSection(table, section); ++row) {
+            for (int row = 0; row < hub->numberOfRowsInSection(table, section) && room(); ++row) {
                 const auto depth = navigation->viewControllers().size();
                 hub->didSelectRowAtIndexPath(table, plat::IndexPath::forRow(row, section));
                 pump(3);
@@ -597,8 +623,10 @@ private:
             }
     }
 
-    fs::path folder_;
-    std::unique_ptr<SimulatorProcess> simulator_;
+    fs::path settingsFile_;
+    std::optional<int> screensPerWalk_;
+    std::optional<int> screensLeft_;
+    int tabQuota_ = 0;
     std::shared_ptr<VLMAppDelegate> delegate_;
     std::unique_ptr<plat::ScreenFrames> frames_;
     std::vector<std::pair<std::string, std::weak_ptr<plat::ViewController>>> screens_;
@@ -655,31 +683,19 @@ std::size_t catalogueBytes() {
     return bytes;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // The allocator as the application's main sets it.
-    mallopt(M_ARENA_MAX, 2);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    int walks = 2;
-    bool held = false, maps = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--held")
-            held = true;
-        else if (std::string(argv[i]) == "--maps")
-            maps = true;
-        else
-            walks = std::max(0, std::atoi(argv[i]));
-    }
+// One launch in this process: launched, walked `walks` times, read after each.
+int launchAndWalk(const char* label, const fs::path& home, const fs::path& settingsFile, int walks,
+                  std::optional<int> screens, bool held, bool maps) {
     int status = 0;
     {
-        Walk walk;
+        Walk walk(home, settingsFile, screens);
         if (!walk.connect()) return 1;
         if (!walk.launch()) {
             std::fprintf(stderr, "the main screen never came up\n");
             return 1;
         }
         const Reading launched = read();
+        std::printf("%s launch\n", label);
         print("after launch", launched);
         Reading previous = launched;
         for (int i = 1; i <= walks; ++i) {
@@ -703,7 +719,6 @@ int main(int argc, char** argv) {
         }
         if (maps) printMappings(25);
         if (held) {
-            walk.removeFolder();
             std::fflush(stdout);
             std::_Exit(0);
         }
@@ -716,5 +731,78 @@ int main(int argc, char** argv) {
             mb(static_cast<double>(plat::ImageLoader::kMemoryBytes)),
             mb(static_cast<double>(catalogueBytes())));
     }
+    return status;
+}
+
+// This program again, as a process of its own; its exit status, or -1 when it did not run.
+int runSelf(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"/proc/self/exe"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The allocator as the application's main sets it.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    int walks = 2;
+    bool held = false, maps = false;
+    std::optional<int> screens;
+    std::optional<std::string> label;
+    fs::path home, settingsFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--held")
+            held = true;
+        else if (arg == "--maps")
+            maps = true;
+        else if (arg == "--screens" && hasValue)
+            screens = std::max(0, std::atoi(argv[++i]));
+        else if (arg == "--launch" && i + 3 < argc) {  // one launch of the two, as a process of its own
+            label = argv[++i];
+            home = argv[++i];
+            settingsFile = argv[++i];
+        } else
+            walks = std::max(0, std::atoi(argv[i]));
+    }
+    if (label) return launchAndWalk(label->c_str(), home, settingsFile, walks, screens, held, maps);
+
+    std::string pattern = (fs::temp_directory_path() / "velmora-memory-walk-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    const fs::path folder = pattern;
+    int status = 1;
+    {
+        SimulatorProcess simulator(folder / "sim");
+        fs::create_directories(folder / "home");
+        if (simulator.start(std::chrono::seconds(30))) {
+            const std::string h = (folder / "home").string(),
+                              settings = (folder / "sim" / "settings.json").string();
+            std::vector<std::string> options;
+            if (screens) options = {"--screens", std::to_string(*screens)};
+            std::vector<std::string> first = {"--launch", "first", h, settings, "1"};
+            first.insert(first.end(), options.begin(), options.end());
+            std::vector<std::string> later = {"--launch", "later", h, settings, std::to_string(walks)};
+            later.insert(later.end(), options.begin(), options.end());
+            if (held) later.push_back("--held");
+            if (maps) later.push_back("--maps");
+            const int a = runSelf(first);
+            const int b = a == 0 ? runSelf(later) : a;
+            status = a != 0 ? a : b;
+            if (status < 0) status = 1;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
     return status;
 }

@@ -1,10 +1,12 @@
 // Launch of the application's window against the floor of an SDL2 program that opens the same
 // window and draws one Cairo frame, run alternately in one session; then the application left idle
-// in its window. Prints min, median and max, the ratio of the medians, peak resident memory and the
-// CPU time used while idle.
+// in its window. Both print when their first frame got to the window; the launch is the time from
+// the start of the process to then, and beside it the time to the process's end. Prints min, median
+// and max, the ratios of the medians, peak resident memory and the CPU time used while idle.
 // Usage: velmora_launch_bench --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS]
 // (--idle 0 leaves the idle spell out.)
 // (on a display: bench/launch/launch_bench.sh starts Xvfb and the simulator around it).
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -29,18 +31,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Run {
-    double ms = 0;      // start to exit
-    double peakMB = 0;  // peak resident memory
+    double firstFrameMs = -1;  // start to the first frame on the window
+    double ms = 0;             // start to exit
+    double peakMB = 0;         // peak resident memory
     int status = -1;
 };
 
-pid_t spawn(const std::vector<std::string>& argv) {
+// Starts `argv`; with `output`, its standard output goes to that descriptor.
+pid_t spawn(const std::vector<std::string>& argv, int output = -1) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, 1);
     pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    return pid;
+    const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
 }
 
 Run finish(pid_t pid, Clock::time_point start) {
@@ -54,11 +62,30 @@ Run finish(pid_t pid, Clock::time_point start) {
     return run;
 }
 
+// Runs `argv` to its end, reading when it says its first frame got to the window.
 Run timed(const std::vector<std::string>& argv) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
     const auto start = Clock::now();
-    const pid_t pid = spawn(argv);
-    if (pid < 0) return {};
-    return finish(pid, start);
+    const pid_t pid = spawn(argv, pipeEnds[1]);
+    close(pipeEnds[1]);
+    if (pid < 0) {
+        close(pipeEnds[0]);
+        return {};
+    }
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+    close(pipeEnds[0]);
+    Run run = finish(pid, start);
+    const std::string mark = "first frame on the window at ";
+    if (const auto at = output.find(mark); at != std::string::npos) {
+        const long long ns = std::atoll(output.c_str() + at + mark.size());
+        run.firstFrameMs =
+            (ns - std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) /
+            1e6;
+    }
+    return run;
 }
 
 // User and system CPU time of a running process, in milliseconds.
@@ -110,30 +137,34 @@ int main(int argc, char** argv) {
     // One run of each first, so that both start from warm file caches.
     timed({floor});
     timed({program, "--quit-after-first-frame"});
-    std::vector<double> floorMs, programMs, floorMB, programMB;
+    std::vector<double> floorFirst, programFirst, floorMs, programMs, floorMB, programMB;
     for (int i = 0; i < runs; ++i) {
         const Run a = timed({floor});
         const Run b = timed({program, "--quit-after-first-frame"});
-        if (a.status != 0 || b.status != 0) {
-            std::cerr << "a run failed (floor " << a.status << ", program " << b.status << ")\n";
+        if (a.status != 0 || b.status != 0 || a.firstFrameMs < 0 || b.firstFrameMs < 0) {
+            std::cerr << "a run failed or did not say when its first frame was shown (floor " << a.status
+                      << ", program " << b.status << ")\n";
             return 1;
         }
+        floorFirst.push_back(a.firstFrameMs), programFirst.push_back(b.firstFrameMs);
         floorMs.push_back(a.ms), programMs.push_back(b.ms);
         floorMB.push_back(a.peakMB), programMB.push_back(b.peakMB);
     }
 
-    const double ratio = median(programMs) / median(floorMs);
-    std::printf(
-        "launch to the first frame on the window, %d runs of each (start to exit), min / median / max:\n",
-        runs);
+    std::printf("launch, %d runs of each in turn, min / median / max:\n", runs);
     const auto row = [](const char* name, const std::vector<double>& ms, const std::vector<double>& mb) {
-        std::printf("  %-36s %6.1f / %6.1f / %6.1f ms   peak RSS %6.1f MB\n", name,
-                    *std::min_element(ms.begin(), ms.end()), median(ms),
-                    *std::max_element(ms.begin(), ms.end()), median(mb));
+        std::printf("  %-48s %6.1f / %6.1f / %6.1f ms", name, *std::min_element(ms.begin(), ms.end()),
+                    median(ms), *std::max_element(ms.begin(), ms.end()));
+        if (!mb.empty()) std::printf("   peak RSS %6.1f MB", median(mb));
+        std::printf("\n");
     };
-    row("floor (SDL2 window, one Cairo frame)", floorMs, floorMB);
-    row("velmora", programMs, programMB);
-    std::printf("  ratio of the medians %.2f (target: at most 1.3)\n", ratio);
+    row("floor: start to the first frame on the window", floorFirst, {});
+    row("velmora: start to the first frame on the window", programFirst, {});
+    std::printf("  ratio of the medians %.2f (target: at most 1.3)\n",
+                median(programFirst) / median(floorFirst));
+    row("floor: start to exit", floorMs, floorMB);
+    row("velmora: start to exit", programMs, programMB);
+    std::printf("  ratio of the medians %.2f\n", median(programMs) / median(floorMs));
     if (idleSeconds <= 0) return 0;
 
     // Left alone after its launch, the window should use no CPU at all.

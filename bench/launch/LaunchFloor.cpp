@@ -1,9 +1,12 @@
 // The least a program can do to show the application's first frame: open an SDL2 window of the
 // same size as the application's, draw one frame with Cairo and Pango into a bitmap, put it on the
-// window through a texture, and end. The launch benchmark compares the application with it.
+// window through a texture, print when it got there, and end. The launch benchmark compares the
+// application with it.
 #include <SDL2/SDL.h>
 #include <pango/pangocairo.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,6 +51,12 @@ int main(int argc, char** argv) {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
+    // When the frame got to the window, as the application prints it.
+    std::printf("first frame on the window at %lld ns of the monotonic clock\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count()));
+    std::fflush(stdout);
 
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

@@ -126,7 +126,8 @@ const char* ApplicationOptions::usage() {
            "exit;\n"
            "                              needs no display\n"
            "  --screenshot-on-exit FILE   write the window's last frame to FILE when it closes\n"
-           "  --quit-after-first-frame    exit once the first frame is on the window\n";
+           "  --quit-after-first-frame    exit once the first frame is on the window, printing when it got\n"
+           "                              there (nanoseconds of the monotonic clock)\n";
 }
 
 int ApplicationMain(const ApplicationOptions& options, std::shared_ptr<ApplicationDelegate> delegate) {
@@ -151,6 +152,13 @@ int ApplicationMain(const ApplicationOptions& options, std::shared_ptr<Applicati
     if (!host) return cannotOpenWindow(error);
     launch(delegate);
     if (!quitRequested) host->run(options.quitAfterFirstFrame);
+    // For launch measurements, which compare it with the process's start.
+    if (options.quitAfterFirstFrame && host->firstFrameShown())
+        std::cout << "first frame on the window at "
+                  << std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         host->firstFrameShown()->time_since_epoch())
+                         .count()
+                  << " ns of the monotonic clock" << std::endl;
     Application::sharedApplication().terminate();
     int status = 0;
     if (options.screenshotOnExit) {

@@ -21,7 +21,8 @@ struct ApplicationOptions {
     std::optional<std::filesystem::path> screenshot;
     // Writes the last frame to this PNG when the window closes.
     std::optional<std::filesystem::path> screenshotOnExit;
-    // Ends the process once the first frame is on the window (launch measurements).
+    // Ends the process once the first frame is on the window, and prints when it got there on the
+    // monotonic clock (launch measurements).
     bool quitAfterFirstFrame = false;
     // Work the launch needs soon, run on a thread of its own while the window opens (not with
     // --screenshot).

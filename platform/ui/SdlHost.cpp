@@ -153,6 +153,7 @@ void SdlHost::present(bool redraw) {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+    if (!firstFrameShown_ && frames_.frameCount() > 0) firstFrameShown_ = std::chrono::steady_clock::now();
 }
 
 void SdlHost::followTextInput() {

@@ -36,6 +36,8 @@ public:
     // Ends run() from any thread.
     static void requestQuit();
     ScreenFrames& frames() { return frames_; }
+    // When the first frame was put on the window, on the monotonic clock every process shares.
+    std::optional<std::chrono::steady_clock::time_point> firstFrameShown() const { return firstFrameShown_; }
 
 private:
     SdlHost(int scale, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
@@ -52,6 +54,7 @@ private:
     bool quit_ = false;
     std::optional<Rect> textInputRect_;
     std::chrono::steady_clock::time_point opened_;
+    std::optional<std::chrono::steady_clock::time_point> firstFrameShown_;
 };
 
 }  // namespace plat
