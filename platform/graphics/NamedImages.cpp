@@ -187,6 +187,7 @@ void NamedImages::setScale(double scale) {
     std::lock_guard lock(mutex_);
     if (scale > 0 && scale != scale_) {
         scale_ = scale;
+        ++generation_;
         made_.clear();
         unmakeable_.clear();
         kept_.clear();
@@ -294,36 +295,53 @@ ImagePtr NamedImages::image(const std::string& name) {
     const std::string key = catalogueKey(name);
     std::unique_lock lock(mutex_);
     loadLocked();
-    if (auto it = made_.find(name); it != made_.end()) {
-        if (ImagePtr alive = it->second.lock()) {
-            keepLocked(alive);
-            return alive;
+    for (;;) {
+        if (auto it = made_.find(name); it != made_.end()) {
+            if (ImagePtr alive = it->second.lock()) {
+                keepLocked(alive);
+                return alive;
+            }
+            made_.erase(it);
         }
-        made_.erase(it);
+        if (unmakeable_.count(name)) return nullptr;
+        if (!making_.count(name)) break;
+        madeOne_.wait(lock);
     }
-    if (unmakeable_.count(name)) return nullptr;
-    std::shared_ptr<Image> made;
-    std::filesystem::path keepAt;
-    if (auto icon = icons_.find(key); icon != icons_.end())
-        made = makeIcon(key, *icon);
-    else if (auto picture = pictures_.find(key); picture != pictures_.end())
-        made = makePicture(key, *picture, keepAt);
+    const Json* icon = nullptr;
+    const Json* picture = nullptr;
+    if (auto found = icons_.find(key); found != icons_.end())
+        icon = &*found;
+    else if (auto found = pictures_.find(key); found != pictures_.end())
+        picture = &*found;
     else
         return nullptr;
-    if (!made) {
-        unmakeable_.insert(name);  // tried and logged once
-        return nullptr;
+    std::optional<char32_t> codepoint;
+    if (icon && icon->is_object()) codepoint = codepointLocked(icon->value("glyph", ""));
+    const double scale = scale_ > 0 ? scale_ : Screen::kScale;
+    const unsigned generation = generation_;
+    making_.insert(name);
+
+    // Made without the lock: a thread making one image never keeps another waiting for a different one.
+    lock.unlock();
+    std::filesystem::path keepAt;
+    std::shared_ptr<Image> made =
+        icon ? makeIcon(key, *icon, codepoint, scale) : makePicture(key, *picture, scale, keepAt);
+    if (made) made->name_ = name;
+    lock.lock();
+    making_.erase(name);
+    madeOne_.notify_all();
+    if (generation == generation_) {
+        if (!made) {
+            unmakeable_.insert(name);  // tried and logged once
+        } else {
+            made_[name] = made;
+            keepLocked(made);
+        }
     }
-    made->name_ = name;
-    made_[name] = made;
-    keepLocked(made);
-    if (!keepAt.empty()) {
-        // Encoding and writing need not keep the other thread making images waiting.
-        lock.unlock();
-        // A lost or half-written copy is drawn again, so the write need not wait for the disk.
-        if (!writeFileAtomically(keepAt, made->pngData(), 0600, Durability::Unsynced))
-            LOG_WARN("image catalogue: cannot keep the drawn picture {}", keepAt.string());
-    }
+    lock.unlock();
+    // A lost or half-written copy is drawn again, so the write need not wait for the disk.
+    if (made && !keepAt.empty() && !writeFileAtomically(keepAt, made->pngData(), 0600, Durability::Unsynced))
+        LOG_WARN("image catalogue: cannot keep the drawn picture {}", keepAt.string());
     return made;
 }
 
@@ -347,7 +365,8 @@ void NamedImages::keepLocked(const ImagePtr& image) {
     }
 }
 
-std::shared_ptr<Image> NamedImages::makeIcon(const std::string& name, const Json& entry) {
+std::shared_ptr<Image> NamedImages::makeIcon(const std::string& name, const Json& entry,
+                                             std::optional<char32_t> codepoint, double scale) const {
     if (!entry.is_object()) {
         LOG_ERROR("image catalogue: the icon {} is not an object", name);
         return nullptr;
@@ -359,7 +378,6 @@ std::shared_ptr<Image> NamedImages::makeIcon(const std::string& name, const Json
         LOG_ERROR("image catalogue: the icon {} needs a glyph, a size and a colour", name);
         return nullptr;
     }
-    const auto codepoint = codepointLocked(glyph);
     if (!codepoint) {
         LOG_ERROR("image catalogue: the icon font has no glyph {} (for {})", glyph, name);
         return nullptr;
@@ -368,7 +386,6 @@ std::shared_ptr<Image> NamedImages::makeIcon(const std::string& name, const Json
     if (auto it = entry.find("glyphSize"); it != entry.end() && it->is_number() && it->get<double>() > 0)
         glyphSize = it->get<double>();
     const double rotate = entry.value("rotate", 0.0);
-    const double scale = scale_ > 0 ? scale_ : Screen::kScale;
 
     Canvas canvas(*box, scale);
     cairo_t* cr = canvas.cr;
@@ -408,8 +425,8 @@ std::shared_ptr<Image> NamedImages::makeIcon(const std::string& name, const Json
     return imageOfSurface(canvas.surface, scale);
 }
 
-std::shared_ptr<Image> NamedImages::makePicture(const std::string& name, const Json& entry,
-                                                fs::path& keepAt) {
+std::shared_ptr<Image> NamedImages::makePicture(const std::string& name, const Json& entry, double scale,
+                                                fs::path& keepAt) const {
     // A picture is its file name, or an object with "file" and optionally "size" in points.
     std::string file;
     std::optional<Size> size;
@@ -426,7 +443,6 @@ std::shared_ptr<Image> NamedImages::makePicture(const std::string& name, const J
         return nullptr;
     }
     const fs::path path = dir_ / relative;
-    const double scale = scale_ > 0 ? scale_ : Screen::kScale;
     if (path.extension() != ".svg") {
         auto image = Image::fromFile(path);
         if (!image) {
@@ -439,7 +455,7 @@ std::shared_ptr<Image> NamedImages::makePicture(const std::string& name, const J
 }
 
 std::shared_ptr<Image> NamedImages::drawPicture(const fs::path& path, std::optional<Size> size, double scale,
-                                                fs::path& keepAt) {
+                                                fs::path& keepAt) const {
     // Drawn once per version of the file, size and scale, then read from the PNG kept in the caches.
     int error = 0;
     const auto svg = readFile(path, &error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -54,12 +55,15 @@ public:
 
 private:
     void loadLocked();
-    std::shared_ptr<Image> makeIcon(const std::string& name, const Json& entry);
+    // Made without the lock, from the catalogue, which never changes once loaded, and what was read
+    // under it (the glyph's code point, the scale).
+    std::shared_ptr<Image> makeIcon(const std::string& name, const Json& entry,
+                                    std::optional<char32_t> codepoint, double scale) const;
     // A picture drawn now sets `keepAt` to where its PNG is to be kept.
-    std::shared_ptr<Image> makePicture(const std::string& name, const Json& entry,
-                                       std::filesystem::path& keepAt);
+    std::shared_ptr<Image> makePicture(const std::string& name, const Json& entry, double scale,
+                                       std::filesystem::path& keepAt) const;
     std::shared_ptr<Image> drawPicture(const std::filesystem::path& svg, std::optional<Size> size,
-                                       double scale, std::filesystem::path& keepAt);
+                                       double scale, std::filesystem::path& keepAt) const;
     std::optional<char32_t> codepointLocked(const std::string& glyph);
 
     mutable std::mutex mutex_;
@@ -80,6 +84,10 @@ private:
     std::size_t keptBytes_ = 0;
     std::size_t sweepAt_ = 128;
     std::set<std::string> unmakeable_;
+    // Names being made now, by any thread: a second thread asking for one waits for it.
+    std::set<std::string> making_;
+    std::condition_variable madeOne_;
+    unsigned generation_ = 0;  // a new scale: images made at the old one are not kept
     std::set<std::string> missing_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -197,8 +198,9 @@ TEST_F(NamedImagesTest, ImagesAreSharedWhileHeldAndLetGoBeyondTheBudget) {
 
     std::weak_ptr<const Image> small = Image::named("small");
     std::weak_ptr<const Image> first = Image::named("p0");
-    if (auto made = first.lock())
+    if (auto made = first.lock()) {
         ASSERT_EQ(std::size_t(made->pixelWidth()) * made->pixelHeight() * 4, pixelBytes(within));
+    }
     EXPECT_FALSE(small.expired()) << "an icon nobody holds is kept for the next ask";
     EXPECT_FALSE(first.expired()) << "so is a picture of the size kept";
 
@@ -219,6 +221,34 @@ TEST_F(NamedImagesTest, ImagesAreSharedWhileHeldAndLetGoBeyondTheBudget) {
 }
 
 // Each new NamedImages below stands for a later run of the program: it shares only the disk.
+TEST_F(NamedImagesTest, ThreadsAskingAtOnceShareOneImageOfEachName) {
+    ASSERT_TRUE(plat::writeFileAtomically(home() / "resources" / "images" / "box.svg", roundedBoxSvg(10, 8)));
+    useCatalogue(R"("icons": {"home": {"glyph": "home", "size": 20, "color": "#DC5461"}},
+                    "pictures": {"box": "box.svg", "wide": {"file": "box.svg", "size": [30, 12]}})");
+    const std::vector<std::string> names = {"home", "box", "wide"};
+    NamedImages& images = NamedImages::shared();  // made on one thread first, as the application does
+    // Each thread asks in its own order, so that some make an image while others wait for it.
+    std::vector<std::vector<plat::ImagePtr>> got(6, std::vector<plat::ImagePtr>(names.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const std::size_t n = (i + t) % names.size();
+                got[t][n] = images.image(names[n]);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        ASSERT_TRUE(got[0][n]) << names[n];
+        EXPECT_EQ(got[0][n]->name(), names[n]);
+        for (std::size_t t = 1; t < got.size(); ++t) EXPECT_EQ(got[t][n], got[0][n]) << names[n];
+    }
+    std::size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(plat::Paths::cachesDir() / "Pictures"))
+        kept += entry.path().extension() == ".png";
+    EXPECT_EQ(kept, 2u) << "each picture drawn once";
+}
+
 TEST_F(NamedImagesTest, APictureIsDrawnOnceThenReadFromTheKeptPng) {
     ASSERT_TRUE(plat::writeFileAtomically(home() / "resources" / "images" / "box.svg", roundedBoxSvg(10, 8)));
     useCatalogue(R"("pictures": {"sized": {"file": "box.svg", "size": [12, 6]}, "natural": "box.svg"})");
