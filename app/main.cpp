@@ -19,7 +19,6 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/Image.h"
-#include "platform/net/NetworkLibrary.h"
 #include "platform/text/Crypto.h"
 #include "platform/ui/ApplicationMain.h"
 
@@ -125,15 +124,14 @@ int main(int argc, char** argv) {
             usage(argv[0]);
             return 2;
         }
-        // While the window opens: the cryptography's start-up, which the device's identifier needs as
-        // soon as the application launches, the HTTP library, which the first addresses and requests
-        // need, then the bars' pictures, which come soon after the first frame.
-        options->whileWindowOpens = [] {
-            plat::sha256Digest("");
-            plat::preloadNetworkLibrary();
-            plat::Image::named("btn_red_normal");
-            plat::Image::named("icon_nav_back");
-        };
+        // While the window opens, on threads of their own: the bars' pictures, which the launch styles
+        // its navigation bars with, and the cryptography's start-up, which the device's identifier
+        // needs at launch.
+        options->whileWindowOpens = {[] {
+                                         plat::Image::named("btn_red_normal");
+                                         plat::Image::named("icon_nav_back");
+                                     },
+                                     [] { plat::sha256Digest(""); }};
         status = plat::ApplicationMain(*options, makeApplicationDelegate());
     }
     plat::shutdown();

@@ -59,11 +59,11 @@ endfunction()
 # after; most symbols are defined in a few libraries, some of them pulled in, which naming first
 # makes each lookup shorter (about a quarter of the launch's loading work). Only libraries the
 # program loads anyway are named, and only those found here: one opened later with dlopen, or pulled
-# in by such a one (libcurl's TLS libraries), would be loaded at start again.
+# in by such a one, would be loaded at start again.
 function(velmora_library_search_order target)
   set(order)
   foreach(soname libc.so.6 libcrypto.so.3 libstdc++.so.6 libglib-2.0.so.0 libspdlog.so.1.10 libgio-2.0.so.0
-                 libgobject-2.0.so.0 libpango-1.0.so.0 libdbus-1.so.3 libX11.so.6 libcairo.so.2 libharfbuzz.so.0
+                 libgobject-2.0.so.0 libgnutls.so.30 libnettle.so.8 libunistring.so.2 libpango-1.0.so.0 libdbus-1.so.3 libX11.so.6 libcairo.so.2 libharfbuzz.so.0
                  libssl.so.3 libm.so.6 libgcc_s.so.1)
     string(MAKE_C_IDENTIFIER "VELMORA_LIB_${soname}" var)
     find_library(${var} NAMES ${soname} NO_CACHE)

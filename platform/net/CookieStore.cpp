@@ -1,5 +1,6 @@
 #include "platform/net/CookieStore.h"
 
+#include <curl/curl.h>
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/net/Curl.h"
 #include "platform/storage/StoredFile.h"
 
 namespace plat {
@@ -120,7 +120,7 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
         std::string key = asciiLowercase(trimmed(std::string_view(attr).substr(0, aeq)));
         std::string val = aeq == std::string::npos ? "" : trimmed(std::string_view(attr).substr(aeq + 1));
         if (key == "expires") {
-            time_t t = httpDate(val.c_str());
+            time_t t = curl_getdate(val.c_str(), nullptr);
             if (t != -1) expiresAttr = static_cast<double>(t);
         } else if (key == "max-age") {
             long long seconds = 0;

@@ -11,17 +11,11 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/Shutdown.h"
-#include "platform/net/Curl.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/TlsAuthorities.h"
 
 namespace plat {
 namespace {
-
-// The engine is made only once libcurl is open, so everything here may take it as there.
-const Curl& lib() {
-    return *curl();
-}
 
 bool sameHost(const std::string& a, const std::string& b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -35,7 +29,7 @@ std::string trimLine(std::string_view s) {
 }
 
 Error errorForCurlCode(CURLcode code, const std::string& detail) {
-    std::string reason = lib().easy_strerror(code);
+    std::string reason = curl_easy_strerror(code);
     if (!detail.empty()) reason += ": " + detail;
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -76,26 +70,26 @@ Error errorForCurlCode(CURLcode code, const std::string& detail) {
 // Whether libcurl hands its TLS setup an OpenSSL context, whose authorities can then be shared.
 bool curlUsesOpenSsl() {
     static const bool openssl = [] {
-        const curl_version_info_data* info = lib().version_info(CURLVERSION_NOW);
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
         return info && info->ssl_version && std::string_view(info->ssl_version).starts_with("OpenSSL/");
     }();
     return openssl;
 }
 
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { lib().slist_free_all(l); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 void append(Slist& list, const std::string& line) {
-    curl_slist* next = lib().slist_append(list.get(), line.c_str());
+    curl_slist* next = curl_slist_append(list.get(), line.c_str());
     if (next) {
         (void)list.release();
         list.reset(next);
     }
 }
 struct EasyCleanup {
-    void operator()(CURL* easy) const { lib().easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 using Easy = std::unique_ptr<CURL, EasyCleanup>;
 
@@ -124,10 +118,6 @@ struct HttpEngine::Transfer {
 };
 
 bool HttpEngine::start(std::shared_ptr<HttpTask> task, HttpRequest request) {
-    if (!curl()) {
-        task->onHopDone(makeUrlError(kUrlErrorUnknown, "the HTTP library libcurl.so.4 cannot be opened"));
-        return true;
-    }
     std::lock_guard lock(slot().mutex);
     if (slot().closed) return false;
     if (!slot().engine) slot().engine.reset(new HttpEngine());
@@ -161,12 +151,10 @@ namespace {
 [[maybe_unused]] const bool registeredForShutdown = addShutdownStage(&HttpEngine::close, &HttpEngine::open);
 }  // namespace
 
-void HttpEngine::MultiCleanup::operator()(CURLM* multi) const {
-    lib().multi_cleanup(multi);
-}
-
 HttpEngine::HttpEngine() {
-    multi_.reset(lib().multi_init());
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    multi_.reset(curl_multi_init());
     thread_ = std::thread([this] { run(); });
 }
 
@@ -175,9 +163,9 @@ HttpEngine::~HttpEngine() {
         std::lock_guard lock(mutex_);
         quit_ = true;
     }
-    lib().multi_wakeup(multi_.get());
+    curl_multi_wakeup(multi_.get());
     thread_.join();
-    for (auto& [id, t] : active_) lib().multi_remove_handle(multi_.get(), t->easy.get());
+    for (auto& [id, t] : active_) curl_multi_remove_handle(multi_.get(), t->easy.get());
     active_.clear();
     commands_.clear();
 }
@@ -187,7 +175,7 @@ void HttpEngine::submit(Command command) {
         std::lock_guard lock(mutex_);
         commands_.push_back(std::move(command));
     }
-    lib().multi_wakeup(multi_.get());
+    curl_multi_wakeup(multi_.get());
 }
 
 std::size_t HttpEngine::onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -224,13 +212,13 @@ std::size_t HttpEngine::onBody(char* data, std::size_t size, std::size_t count, 
 void HttpEngine::trustAuthorities(const std::vector<std::string>& caFiles, CURL* easy) {
     if (X509_STORE* store = curlUsesOpenSsl() ? caStore(caFiles, easy) : nullptr) {
         // Nothing for curl to load per connection: the context gets the shared store instead.
-        lib().easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-        lib().easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-        lib().easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpEngine::onSslContext);
-        lib().easy_setopt(easy, CURLOPT_SSL_CTX_DATA, store);
+        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpEngine::onSslContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, store);
     } else if (const std::string* bundle = caBundle(caFiles, easy)) {
         curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
-        lib().easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     }
 }
 
@@ -239,8 +227,8 @@ X509_STORE* HttpEngine::caStore(const std::vector<std::string>& caFiles, CURL* e
     if (it != caStores_.end()) return it->second.get();
     char* systemBundle = nullptr;
     char* systemFolder = nullptr;
-    lib().easy_getinfo(easy, CURLINFO_CAINFO, &systemBundle);
-    lib().easy_getinfo(easy, CURLINFO_CAPATH, &systemFolder);
+    curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemBundle);
+    curl_easy_getinfo(easy, CURLINFO_CAPATH, &systemFolder);
     AuthorityStore store =
         makeAuthorityStore(caFiles, systemBundle ? systemBundle : "/etc/ssl/certs/ca-certificates.crt",
                            systemFolder ? systemFolder : "");
@@ -260,7 +248,7 @@ const std::string* HttpEngine::caBundle(const std::vector<std::string>& caFiles,
     // The system's authorities plus the extra ones: a blob adds to the check instead of replacing it.
     std::string bundle;
     char* systemPath = nullptr;
-    lib().easy_getinfo(easy, CURLINFO_CAINFO, &systemPath);
+    curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemPath);
     std::string path = systemPath ? systemPath : "/etc/ssl/certs/ca-certificates.crt";
     if (auto text = readFile(path))
         bundle = *text + "\n";
@@ -280,7 +268,7 @@ void HttpEngine::begin(Command command) {
     t->task = std::move(command.task);
     t->request = std::move(command.request);
     if (t->task->isFinished()) return;
-    t->easy.reset(lib().easy_init());
+    t->easy.reset(curl_easy_init());
     if (!t->easy) {
         t->task->onHopDone(makeUrlError(kUrlErrorUnknown, "cannot create a transfer"));
         return;
@@ -289,27 +277,27 @@ void HttpEngine::begin(Command command) {
     const HttpRequest& r = t->request;
     const auto& config = t->task->session()->configuration();
     const std::string url = r.url.withQuery(r.url.hasQuery() ? r.url.query() : "").absoluteString();
-    lib().easy_setopt(e, CURLOPT_URL, url.c_str());
-    lib().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    lib().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    lib().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    lib().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    lib().easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpEngine::onHeader);
-    lib().easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    lib().easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpEngine::onBody);
-    lib().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    lib().easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    lib().easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpEngine::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpEngine::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
 
     if (r.method == "GET") {
-        lib().easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (r.method == "HEAD") {
-        lib().easy_setopt(e, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else {
-        if (r.method != "POST") lib().easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+        if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
         if (r.method == "POST" || !r.body.empty()) {
-            lib().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            lib().easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.data());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.data());
         }
     }
 
@@ -322,23 +310,23 @@ void HttpEngine::begin(Command command) {
     }
     if (!r.headers.contains("Content-Type")) append(t->headers, "Content-Type:");  // no guessed type
     append(t->headers, "Expect:");
-    lib().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers.get());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers.get());
 
     const bool insecure = std::any_of(config.hostsAcceptingInvalidCertificates.begin(),
                                       config.hostsAcceptingInvalidCertificates.end(),
                                       [&](const std::string& h) { return sameHost(h, r.url.host()); });
-    lib().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, insecure ? 0L : 1L);
-    lib().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, insecure ? 0L : 2L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, insecure ? 0L : 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, insecure ? 0L : 2L);
 #if LIBCURL_VERSION_NUM >= 0x075700
-    lib().easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
 #endif
     if (!insecure && r.url.isTls()) trustAuthorities(t->task->caFiles_, e);
     for (const auto& entry : t->task->connectTo_) append(t->connectTo, entry);
-    if (t->connectTo) lib().easy_setopt(e, CURLOPT_CONNECT_TO, t->connectTo.get());
+    if (t->connectTo) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t->connectTo.get());
 
     const std::uint64_t id = t->task->taskIdentifier();
     end(id);  // a task has one transfer at a time
-    if (lib().multi_add_handle(multi_.get(), e) != CURLM_OK) {
+    if (curl_multi_add_handle(multi_.get(), e) != CURLM_OK) {
         t->task->onHopDone(makeUrlError(kUrlErrorUnknown, "cannot start a transfer"));
         return;
     }
@@ -348,7 +336,7 @@ void HttpEngine::begin(Command command) {
 void HttpEngine::end(std::uint64_t id) {
     auto it = active_.find(id);
     if (it == active_.end()) return;
-    lib().multi_remove_handle(multi_.get(), it->second->easy.get());
+    curl_multi_remove_handle(multi_.get(), it->second->easy.get());
     active_.erase(it);
 }
 
@@ -367,12 +355,12 @@ void HttpEngine::run() {
                 end(c.stopId);
         }
         int running = 0;
-        lib().multi_perform(multi_.get(), &running);
+        curl_multi_perform(multi_.get(), &running);
         int queued = 0;
-        while (CURLMsg* m = lib().multi_info_read(multi_.get(), &queued)) {
+        while (CURLMsg* m = curl_multi_info_read(multi_.get(), &queued)) {
             if (m->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
-            lib().easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
+            curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
             if (!t) continue;
             const CURLcode rc = m->data.result;
             std::optional<Error> error;
@@ -384,7 +372,7 @@ void HttpEngine::run() {
             end(task->taskIdentifier());
             task->onHopDone(std::move(error));
         }
-        lib().multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
     }
 }
 

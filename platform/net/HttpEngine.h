@@ -42,7 +42,7 @@ public:
 
 private:
     struct MultiCleanup {
-        void operator()(CURLM* multi) const;
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
     };
     struct Command {
         std::shared_ptr<HttpTask> task;  // start when set, else stop stopId

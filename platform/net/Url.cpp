@@ -1,6 +1,6 @@
 #include "platform/net/Url.h"
 
-#include "platform/net/Curl.h"
+#include <curl/curl.h>
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
@@ -11,24 +11,17 @@ namespace plat {
 namespace {
 
 struct UrlHandleDeleter {
-    void operator()(CURLU* h) const { curl()->url_cleanup(h); }
+    void operator()(CURLU* h) const { curl_url_cleanup(h); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
-
-// Null without libcurl, as for an address that cannot be parsed.
-UrlHandle newUrlHandle() {
-    const Curl* lib = curl();
-    return UrlHandle(lib ? lib->url() : nullptr);
-}
 
 constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME;
 
 std::optional<std::string> part(CURLU* h, CURLUPart which) {
     char* out = nullptr;
-    const Curl* lib = curl();
-    if (lib->url_get(h, which, &out, 0) != CURLUE_OK || !out) return std::nullopt;
+    if (curl_url_get(h, which, &out, 0) != CURLUE_OK || !out) return std::nullopt;
     std::string value(out);
-    lib->free(out);
+    curl_free(out);
     return value;
 }
 
@@ -110,11 +103,11 @@ std::optional<Url> Url::fromCurlHandle(void* handle) {
 
 std::optional<Url> Url::parse(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    UrlHandle h = newUrlHandle();
+    UrlHandle h(curl_url());
     if (!h) return std::nullopt;
     const std::string copy(text);  // libcurl needs a terminated string
     if (copy.find('\0') != std::string::npos) return std::nullopt;
-    if (curl()->url_set(h.get(), CURLUPART_URL, copy.c_str(), kParseFlags) != CURLUE_OK) return std::nullopt;
+    if (curl_url_set(h.get(), CURLUPART_URL, copy.c_str(), kParseFlags) != CURLUE_OK) return std::nullopt;
     return fromCurlHandle(h.get());
 }
 
@@ -124,13 +117,13 @@ std::optional<Url> Url::resolve(std::string_view reference, const Url& base) {
     // libcurl drops the base's path and query for a fragment alone; the standard keeps them.
     if (reference.front() == '#')
         return parse(base.absolute_.substr(0, base.absolute_.find('#')) + std::string(reference));
-    UrlHandle h = newUrlHandle();
+    UrlHandle h(curl_url());
     if (!h) return std::nullopt;
     const std::string copy(reference);
     if (copy.find('\0') != std::string::npos) return std::nullopt;
-    if (curl()->url_set(h.get(), CURLUPART_URL, base.absolute_.c_str(), kParseFlags) != CURLUE_OK)
+    if (curl_url_set(h.get(), CURLUPART_URL, base.absolute_.c_str(), kParseFlags) != CURLUE_OK)
         return std::nullopt;
-    if (curl()->url_set(h.get(), CURLUPART_URL, copy.c_str(), kParseFlags) != CURLUE_OK) return std::nullopt;
+    if (curl_url_set(h.get(), CURLUPART_URL, copy.c_str(), kParseFlags) != CURLUE_OK) return std::nullopt;
     return fromCurlHandle(h.get());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/net/UrlCache.h"
 
+#include <curl/curl.h>
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
-#include "platform/net/Curl.h"
 
 namespace plat {
 namespace fs = std::filesystem;
@@ -306,10 +306,10 @@ bool UrlCache::isFresh(const CachedUrlResponse& entry, double now) {
     const double age = now - entry.storedAt;
     if (auto ma = maxAge(cc)) return age < static_cast<double>(*ma);
     if (auto expires = entry.response.header("Expires")) {
-        time_t t = httpDate(expires->c_str());
+        time_t t = curl_getdate(expires->c_str(), nullptr);
         if (t == -1) return false;
         time_t date = -1;
-        if (auto d = entry.response.header("Date")) date = httpDate(d->c_str());
+        if (auto d = entry.response.header("Date")) date = curl_getdate(d->c_str(), nullptr);
         // Expires is measured against the server's Date so that clock skew does not matter.
         const double lifetime =
             static_cast<double>(t) - (date != -1 ? static_cast<double>(date) : entry.storedAt);

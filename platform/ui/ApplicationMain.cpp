@@ -146,8 +146,8 @@ int ApplicationMain(const ApplicationOptions& options, std::shared_ptr<Applicati
         return status;
     }
 
-    std::jthread whileWindowOpens;
-    if (options.whileWindowOpens) whileWindowOpens = std::jthread(options.whileWindowOpens);
+    std::vector<std::jthread> whileWindowOpens;
+    for (const auto& task : options.whileWindowOpens) whileWindowOpens.emplace_back(task);
     auto host = SdlHost::open(options.scale, error);
     if (!host) return cannotOpenWindow(error);
     launch(delegate);

@@ -24,9 +24,9 @@ struct ApplicationOptions {
     // Ends the process once the first frame is on the window, and prints when it got there on the
     // monotonic clock (launch measurements).
     bool quitAfterFirstFrame = false;
-    // Work the launch needs soon, run on a thread of its own while the window opens (not with
+    // Work the launch needs soon, each task on a thread of its own while the window opens (not with
     // --screenshot).
-    std::function<void()> whileWindowOpens;
+    std::vector<std::function<void()>> whileWindowOpens;
 
     // The options of `args` (the program's arguments after its name); null with `error` set when
     // one is unknown or lacks its value.
