@@ -466,16 +466,20 @@ std::shared_ptr<Image> NamedImages::drawPicture(const fs::path& path, std::optio
     const std::uint64_t key =
         fnv1a(fmt::format("|{}|{}", size ? fmt::format("{}x{}", size->width, size->height) : "none", scale),
               fnv1a(*svg));
-    const fs::path kept = keptPicturesDir_ / fmt::format("{}-{:016x}.png", path.stem().string(), key);
-    if (auto png = readFile(kept)) {
+    const std::string drawing = fmt::format("{}-{:016x}.png", path.stem().string(), key);
+    const fs::path kept = keptPicturesDir_ / drawing;
+    // The drawing kept by an earlier launch, or the one shipped beside the catalogue.
+    for (const fs::path& made : {kept, dir_ / "drawn" / drawing}) {
+        auto png = readFile(made);
+        if (!png) continue;
         auto image = imageOfPng(*png, scale);
-        // The size a catalogue entry gives tells a kept picture of another size; one without a size is
-        // as large as the file says, which only drawing tells.
+        // The size a catalogue entry gives tells a drawing of another size; one without a size is as
+        // large as the file says, which only drawing tells.
         const auto pixels = [&](double points) { return std::max(1, int(std::ceil(points * scale))); };
         if (image && (!size || (image->pixelWidth() == pixels(size->width) &&
                                 image->pixelHeight() == pixels(size->height))))
             return image;
-        LOG_WARN("image catalogue: the kept picture {} cannot be read; drawing it again", kept.string());
+        LOG_WARN("image catalogue: the drawn picture {} cannot be read; drawing it again", made.string());
     }
 
     const Rsvg* library = rsvg();

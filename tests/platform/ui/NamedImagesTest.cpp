@@ -101,6 +101,21 @@ TEST_F(NamedImagesTest, EveryCatalogueNameMakesAnImageThatDraws) {
     EXPECT_EQ(occurrences(allLogText(), "image catalogue"), 0u) << allLogText();
 }
 
+// The application's pictures ship drawn at both densities it uses, so that no launch draws one: in a
+// fresh home every picture is made without a drawing kept. A picture changed without running
+// scripts/draw-pictures.sh is drawn here, and named.
+TEST_F(NamedImagesTest, EveryPictureShipsDrawnAtTheApplicationsDensities) {
+    for (const double scale : {2.0, 3.0}) {
+        NamedImages::shared().setScale(scale);
+        for (const auto& name : NamedImages::shared().names()) EXPECT_TRUE(NamedImages::shared().image(name));
+    }
+    std::vector<std::string> drawnHere;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(plat::Paths::cachesDir() / "Pictures", error))
+        drawnHere.push_back(entry.path().filename().string());
+    EXPECT_EQ(drawnHere, std::vector<std::string>{}) << "run scripts/draw-pictures.sh";
+}
+
 TEST_F(NamedImagesTest, NamesAreLookedUpWithoutExtensionOrScaleSuffix) {
     struct Case {
         std::string asked;
