@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     int written = 0;
     for (const auto& entry : fs::directory_iterator(plat::Paths::cachesDir() / "Pictures", error)) {
         if (entry.path().extension() != ".png") continue;
-        fs::copy_file(entry.path(), out / entry.path().filename(), fs::copy_options::overwrite_existing, error);
+        fs::copy_file(entry.path(), out / entry.path().filename(), fs::copy_options::overwrite_existing,
+                      error);
         if (error) {
             std::fprintf(stderr, "cannot write %s: %s\n", (out / entry.path().filename()).c_str(),
                          error.message().c_str());
