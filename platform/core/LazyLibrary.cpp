@@ -9,7 +9,7 @@ namespace plat {
 void* LazyLibrary::handle() {
     std::call_once(once_, [this] {
         // Functions bound at their first call, as for a linked library: binding all of them (and those
-        // of what the library pulls in) at once made opening libcurl a third slower.
+        // of what the library pulls in) at once made opening a large library a third slower.
         handle_ = dlopen(soname_.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle_) {
             const char* why = dlerror();
