@@ -75,9 +75,9 @@ std::shared_ptr<Image> imageOfSurface(cairo_surface_t* surface, double scale) {
     return std::make_shared<Image>(w, h, scale, std::move(pixels));
 }
 
-// A kept picture is read with Cairo's reader rather than the general decoder: pictures are read at
-// every launch, the launch picture fills the screen, and libpng with Cairo's premultiplication reads
-// it several times faster. Null when the bytes are no readable PNG.
+// A picture's drawing is read with Cairo's reader rather than the general decoder: drawings are read
+// at every launch, and libpng with Cairo's premultiplication reads a large one several times faster.
+// Null when the bytes are no readable PNG.
 std::shared_ptr<Image> imageOfPng(std::string_view png, double scale) {
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
         [](void* closure, unsigned char* data, unsigned int length) {
@@ -129,7 +129,7 @@ struct Canvas {
 };
 
 // librsvg, opened the first time a picture must be drawn rather than linked: loading it was a visible
-// part of every launch, and once drawn the pictures come from their kept PNGs.
+// part of every launch, and pictures come from their shipped or kept drawings.
 struct Rsvg final : LazySymbols {
     Rsvg() : LazySymbols("librsvg-2.so.2") {}
     Function<decltype(&rsvg_handle_new_from_file)> newFromFile{this, "rsvg_handle_new_from_file"};
