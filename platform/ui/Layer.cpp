@@ -305,6 +305,12 @@ std::vector<std::string> Layer::animationKeys() const {
     return keys;
 }
 
+std::vector<std::shared_ptr<Animation>> Layer::animations() const {
+    std::vector<std::shared_ptr<Animation>> all;
+    for (const auto& e : animations_) all.push_back(e.animation);
+    return all;
+}
+
 void Layer::removeAnimationForKey(const std::string& key) {
     auto it =
         std::find_if(animations_.begin(), animations_.end(), [&](const Entry& e) { return e.key == key; });

@@ -78,6 +78,8 @@ public:
     void addAnimation(const std::shared_ptr<Animation>& animation, const std::string& key);
     std::shared_ptr<Animation> animationForKey(const std::string& key) const;
     std::vector<std::string> animationKeys() const;
+    // Every animation on the layer, keyed or not, in the order added.
+    std::vector<std::shared_ptr<Animation>> animations() const;
     void removeAnimationForKey(const std::string& key);
     void removeAllAnimations();
 

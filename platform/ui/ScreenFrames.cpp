@@ -97,14 +97,16 @@ struct ScreenFrames::Scan {
         for (const auto& sub : l.sublayers()) layer(*sub);
     }
 
-    // A running animation changes the picture by itself; one that has not begun yet will.
+    // A running animation changes the picture by itself; one that has not begun yet will. One that
+    // comes or goes may change it too: what it shows past its end is not always the model.
     void animations(const Layer& l) {
-        const auto keys = l.animationKeys();
-        if (keys.empty() || l.speed() == 0) return;
+        const auto all = l.animations();
+        fingerprint.add(all.size());
+        for (const auto& animation : all) fingerprint.add(animation.get());
+        if (all.empty() || l.speed() == 0) return;
         const double now = l.localTime();
-        for (const auto& key : keys) {
-            auto animation = l.animationForKey(key);
-            if (!animation || animation->speed == 0) continue;
+        for (const auto& animation : all) {
+            if (animation->speed == 0) continue;
             const double t = (now - animation->beginTime) * animation->speed + animation->timeOffset;
             if (t < 0)
                 animationStepIn(-t / std::fabs(animation->speed * l.speed()));
@@ -162,6 +164,9 @@ std::optional<Seconds> ScreenFrames::timeUntilNextFrame() {
 void ScreenFrames::draw() {
     auto windows = Application::sharedApplication().windows();
     for (const auto& window : windows) window->layoutIfNeeded();
+    // Drawing takes time: an animation that ends while this frame is drawn was drawn short of its end,
+    // and the frame after it must show the end.
+    const bool animatingAtStart = scan().stepPeriod.has_value();
     context_.save();
     context_.setFillColor(Color::blackColor());
     context_.fillRect(Screen::bounds());
@@ -177,7 +182,7 @@ void ScreenFrames::draw() {
     ++frames_;
     Scan after = scan();
     drawnFingerprint_ = after.fingerprint.value();
-    drawnWhileAnimating_ = after.stepPeriod.has_value();
+    drawnWhileAnimating_ = animatingAtStart || after.stepPeriod.has_value();
     drawnAt_ = currentMediaTime();
 }
 
