@@ -225,13 +225,14 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     }
     // Weak: the animation that runs this lives in the presented view's layer.
     auto finish = [weakHost = std::weak_ptr(host), weakController = std::weak_ptr(controller),
-                   completion = std::move(completion)] {
+                   completion = std::move(completion)](bool finished) {
         auto host = weakHost.lock();
         auto controller = weakController.lock();
         if (!host || !controller) return;
         controller->endAppearanceTransition();
         host->endAppearanceTransition();
-        if (host->isViewLoaded() && controller->view()->window()) {
+        // Cut short, it was a dismissal that moved the screen: what it uncovers stays.
+        if (finished && host->isViewLoaded() && controller->view()->window()) {
             AppearanceSuppressor quiet;
             host->view()->removeFromSuperview();
         }
@@ -240,9 +241,9 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (animated) {
         View::animate(
             Seconds(kPresentationDuration), Seconds(0), AnimationOptionNone,
-            [&] { presentedView->setFrame(b); }, [finish](bool) { finish(); });
+            [&] { presentedView->setFrame(b); }, finish);
     } else {
-        finish();
+        finish(true);
     }
 }
 
