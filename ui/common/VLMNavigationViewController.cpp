@@ -1,6 +1,7 @@
 #include "ui/common/VLMNavigationViewController.h"
 #include "platform/core/WeakSelf.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -33,6 +34,16 @@ void VLMNavigationViewController::viewDidLoad() {
     addPanRecognizer();
 }
 
+std::vector<std::shared_ptr<plat::ViewController>> VLMNavigationViewController::restingChildren() const {
+    std::vector<std::shared_ptr<plat::ViewController>> resting;
+    for (const auto& child : childViewControllers()) {
+        const bool isLeaving = std::any_of(leaving_.begin(), leaving_.end(),
+                                           [&](const auto& weak) { return weak.lock() == child; });
+        if (!isLeaving) resting.push_back(child);
+    }
+    return resting;
+}
+
 std::shared_ptr<VLMViewController> VLMNavigationViewController::topViewController() const {
     const auto& children = childViewControllers();
     if (children.empty()) return nullptr;
@@ -43,7 +54,8 @@ void VLMNavigationViewController::pushViewController(const std::shared_ptr<VLMVi
                                                      bool animated) {
     if (!controller) return;
     auto self = plat::sharedSelf(this);
-    const auto& children = childViewControllers();
+    // A screen still sliding out is no longer covered: the one it uncovers is.
+    const auto children = restingChildren();
     std::shared_ptr<plat::ViewController> previous = children.empty() ? nullptr : children.back();
     auto container = view();
     const plat::Rect bounds = container->bounds();
@@ -73,13 +85,15 @@ void VLMNavigationViewController::pushViewController(const std::shared_ptr<VLMVi
 }
 
 void VLMNavigationViewController::popViewControllerAnimated(bool animated) {
-    const auto children = childViewControllers();
+    const auto children = restingChildren();
     if (children.size() < 2) return;
     auto top = children[children.size() - 1];
     auto below = children[children.size() - 2];
     const plat::Rect bounds = view()->bounds();
 
-    auto removeTop = [top] {
+    auto removeTop = [weak = std::weak_ptr(plat::sharedSelf(this)), top] {
+        if (auto self = weak.lock())
+            std::erase_if(self->leaving_, [&](const auto& w) { return w.expired() || w.lock() == top; });
         top->willMoveToParentViewController(nullptr);
         top->view()->removeFromSuperview();
         top->removeFromParentViewController();
@@ -89,6 +103,7 @@ void VLMNavigationViewController::popViewControllerAnimated(bool animated) {
         below->view()->setFrame(bounds);
         return;
     }
+    leaving_.push_back(top);
     auto leaving = top->view();
     auto uncovered = below->view();
     springAnimation(

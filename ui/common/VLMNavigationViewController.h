@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
@@ -35,4 +36,9 @@ public:
 
 private:
     void showBottomBar(bool show);
+    // The children that are not sliding out: the stack as it will rest.
+    std::vector<std::shared_ptr<plat::ViewController>> restingChildren() const;
+
+    // Popped screens whose slide out still runs; they leave the children when it ends.
+    std::vector<std::weak_ptr<plat::ViewController>> leaving_;
 };
