@@ -223,6 +223,56 @@ TEST_F(ScreenFramesTest, TheEndOfAnAnimationIsDrawnWhileAnotherWaitsToBegin) {
     EXPECT_GT(next->count(), 3) << "nothing else is due before the other animation begins";
 }
 
+// Drawing a frame takes time on the window's clock: an animation that ends while one is drawn was
+// drawn short of its end, and one more frame shows the end.
+TEST_F(ScreenFramesTest, AnAnimationThatEndsWhileAFrameIsDrawnGetsOneMoreFrame) {
+    struct SlowView : plat::View {
+        using plat::View::View;
+        std::function<void()> onDraw;
+        void draw(plat::GraphicsContext&, const Rect&) override {
+            if (onDraw) onDraw();
+        }
+    };
+    auto slow = std::make_shared<SlowView>(Rect{0, 0, 1, 1});
+    window->addSubview(slow);
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+    };
+    const std::vector<Case> cases = {
+        {"moved in an animation block",
+         [&] { plat::View::animate(0.3s, [&] {
+                   box->setFrame({box->frame().x() + 50, 10, 100, 100});
+               }); }},
+        {"an animation without a key",
+         [&] {
+             auto fade = plat::BasicAnimation::withKeyPath("opacity");
+             fade->fromValue = 0.0;
+             fade->toValue = 1.0;
+             fade->duration = 0.3;
+             box->layer()->addAnimation(fade, "");
+         }},
+        {"a transition of the window",
+         [&] {
+             auto moveIn = plat::Transition::make(plat::TransitionType::MoveIn);
+             moveIn->duration = 0.3;
+             window->layer()->addAnimation(moveIn, "moveIn");
+         }},
+    };
+    for (const auto& c : cases) {
+        c.start();
+        frames.draw();
+        loop().runFor(0.29s);
+        slow->onDraw = [&] { clock().advance(Seconds(0.02)); };
+        frames.draw();
+        slow->onDraw = nullptr;
+        loop().runPending();
+        EXPECT_TRUE(needsFrameNow()) << c.what;
+        drawUntilIdle();
+        EXPECT_TRUE(idle()) << c.what;
+    }
+}
+
 TEST_F(ScreenFramesTest, FrameAnimationsOfImagesStepAtTheirOwnPace) {
     auto radio = std::make_shared<plat::ImageView>(Rect{10, 26, 32, 32});
     for (int i = 1; i <= 5; ++i)
