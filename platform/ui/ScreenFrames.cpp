@@ -52,6 +52,7 @@ private:
 }  // namespace
 
 struct ScreenFrames::Scan {
+    double asOf = 0;  // the media time whose running animations count
     Fingerprint fingerprint;
     bool contentInvalid = false;              // a view asked to be redrawn
     std::optional<double> nextAnimationStep;  // seconds from now until an animation begins
@@ -104,7 +105,7 @@ struct ScreenFrames::Scan {
         fingerprint.add(all.size());
         for (const auto& animation : all) fingerprint.add(animation.get());
         if (all.empty() || l.speed() == 0) return;
-        const double now = l.localTime();
+        const double now = l.convertTime(asOf);
         for (const auto& animation : all) {
             if (animation->speed == 0) continue;
             const double t = (now - animation->beginTime) * animation->speed + animation->timeOffset;
@@ -138,14 +139,15 @@ struct ScreenFrames::Scan {
 ScreenFrames::ScreenFrames(double scale)
     : scale_(scale > 0 ? scale : Screen::kScale), context_({Screen::kWidth, Screen::kHeight}, scale_, true) {}
 
-ScreenFrames::Scan ScreenFrames::scan() const {
+ScreenFrames::Scan ScreenFrames::scan(double asOf) const {
     Scan scan;
+    scan.asOf = asOf;
     for (const auto& window : Application::sharedApplication().windows()) scan.view(*window);
     return scan;
 }
 
 std::optional<Seconds> ScreenFrames::timeUntilNextFrame() {
-    Scan now = scan();
+    Scan now = scan(currentMediaTime());
     const bool changed = frames_ == 0 || now.contentInvalid || now.fingerprint.value() != drawnFingerprint_;
     // The frame after the last animation step shows where the animations ended, even while another
     // animation waits to begin.
@@ -165,8 +167,8 @@ void ScreenFrames::draw() {
     auto windows = Application::sharedApplication().windows();
     for (const auto& window : windows) window->layoutIfNeeded();
     // Drawing takes time: an animation that ends while this frame is drawn was drawn short of its end,
-    // and the frame after it must show the end.
-    const bool animatingAtStart = scan().stepPeriod.has_value();
+    // so what ran counts as the frame began, and the frame after it shows the end.
+    const double begun = currentMediaTime();
     context_.save();
     context_.setFillColor(Color::blackColor());
     context_.fillRect(Screen::bounds());
@@ -180,9 +182,9 @@ void ScreenFrames::draw() {
     }
     context_.restore();
     ++frames_;
-    Scan after = scan();
+    Scan after = scan(begun);
     drawnFingerprint_ = after.fingerprint.value();
-    drawnWhileAnimating_ = animatingAtStart || after.stepPeriod.has_value();
+    drawnWhileAnimating_ = after.stepPeriod.has_value();
     drawnAt_ = currentMediaTime();
 }
 

@@ -37,7 +37,7 @@ public:
 
 private:
     struct Scan;
-    Scan scan() const;
+    Scan scan(double asOf) const;
 
     double scale_;
     GraphicsContext context_;
