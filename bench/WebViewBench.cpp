@@ -4,10 +4,12 @@
 // fonts. The ratio is what our text measuring, drawing and view tree add to the library's own work.
 // Two figures: the first paint of a page new to the process (a fresh process per page and side, the
 // fonts opened beforehand on a one-line page, every word and most Chinese characters of the page never
-// measured before), and a paint of a page already painted in the process (caches warm).
+// measured before), and a paint of a page already painted in the process (caches warm). Both sides
+// run with the application's allocator settings.
 // Usage: velmora_web_bench [pages] | --smoke   (--smoke: a 20 KB page, one of each, not judged)
 //        velmora_web_bench --first-paint=ours|litehtml --page=N --kb=K   (one fresh-process run)
 #include <litehtml/litehtml.h>
+#include <malloc.h>
 #include <pango/pangocairo.h>
 #include <time.h>
 
@@ -359,6 +361,9 @@ bool judge(const char* what, const std::vector<Times>& ours, const std::vector<T
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The allocator settings of app/main.cpp, for both sides.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     namespace fs = std::filesystem;
     std::string side;
     unsigned page = 0;
