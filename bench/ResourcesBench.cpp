@@ -2,9 +2,10 @@
 // walk (10,000, 100,000 and 500,000 hotspots), the usage-statistics archive and the first named image
 // (catalogue, glyph list, one icon). Every run opens with the hotspot comparison: both readers and
 // Node's JSON.parse plus a walk, timed in the same run, with their ratios, peak heap and peak resident
-// memory (--compare=N[,N...] runs it alone). Both sides run as the application does (the allocator's
-// defaults), and the first read is timed apart: a fresh process each, ours and Node's in turn. --smoke
-// compares once without Node and judges nothing (a check that the benchmark still runs).
+// memory (--compare=N[,N...] runs it alone). Both C++ sides run with the allocator settings the
+// application makes at its start (two arenas, blocks of 128 KB and more mapped and unmapped each time),
+// and the first read is timed apart: a fresh process each, ours and Node's in turn. --smoke compares
+// once without Node and judges nothing (a check that the benchmark still runs).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -350,7 +351,7 @@ bool compareReaders(std::size_t count, int rounds) {
     // First reads: a fresh process each, ours and Node's in turn.
     const std::string oursCommand =
         "'" + fs::read_symlink("/proc/self/exe").string() + "' --first-read='" + path.string() + "'";
-    std::vector<double> oursFirstTimes, nodeFirstTimes;
+    std::vector<double> oursFirstTimes, nodeFirstTimes, oursFirstCpu, nodeFirstCpu;
     const int firstRounds = gSmoke ? 1 : 7;
     bool firstAnswered = true;
     for (int i = 0; i < firstRounds; ++i) {
@@ -360,8 +361,10 @@ bool compareReaders(std::size_t count, int rounds) {
             const plat::Json first = runJsonCommand(oursNow ? oursCommand : nodeCommand + "1");
             firstAnswered &=
                 first.is_object() && first.value("entries", -1LL) == static_cast<long long>(count);
-            if (first.is_object())
+            if (first.is_object()) {
                 (oursNow ? oursFirstTimes : nodeFirstTimes).push_back(first["median"].get<double>());
+                (oursNow ? oursFirstCpu : nodeFirstCpu).push_back(first.value("cpuMedian", 0.0));
+            }
         }
     }
     const Spread oursFirstTime = spreadOf(oursFirstTimes);
@@ -369,10 +372,16 @@ bool compareReaders(std::size_t count, int rounds) {
     std::printf("  first read, a fresh process each (min / median / max of %d):\n", firstRounds);
     std::printf("    program reader       : %8.2f / %8.2f / %8.2f ms\n", oursFirstTime.min * 1e3,
                 oursFirstTime.median * 1e3, oursFirstTime.max * 1e3);
-    if (!gSmoke)
+    if (!gSmoke) {
         std::printf("    node JSON.parse + walk: %8.2f / %8.2f / %8.2f ms   node / program %.2f (medians)\n",
                     nodeFirstTime.min * 1e3, nodeFirstTime.median * 1e3, nodeFirstTime.max * 1e3,
                     oursFirstTime.median > 0 ? nodeFirstTime.median / oursFirstTime.median : 0.0);
+        const double oursCpuMedian = spreadOf(oursFirstCpu).median;
+        std::printf(
+            "    CPU time (medians): program %.2f ms, node %.2f ms (all its threads), node / program %.2f\n",
+            oursCpuMedian * 1e3, spreadOf(nodeFirstCpu).median * 1e3,
+            oursCpuMedian > 0 ? spreadOf(nodeFirstCpu).median / oursCpuMedian : 0.0);
+    }
     // The parsers grow with the largest file read so far and keep their buffers.
     static double oursKept = 0;
     static double walkKept = 0;
@@ -417,6 +426,9 @@ int compareAll(const std::vector<std::size_t>& counts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As app/main.cpp: reads pay for buffers above the threshold being mapped afresh.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::string firstReadFlag = "--first-read=";
     if (argc == 2 && std::string(argv[1]).rfind(firstReadFlag, 0) == 0)
         return firstRead(std::string(argv[1]).substr(firstReadFlag.size()));

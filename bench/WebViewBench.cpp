@@ -1,23 +1,31 @@
 // Time to first paint of a 200 KB page in the web view (page bytes given, so no network: build,
 // layout at a phone's width and the first frame drawn) against litehtml's own layout of the same page
-// with a container that measures text by counting characters and draws nothing. The ratio is what
-// our text measuring (Pango), drawing (Cairo) and view tree add to the library's own work.
-// Usage: velmora_web_bench [runs] | --smoke   (--smoke: a 20 KB page once, the target not judged)
+// with a container on Pango and Cairo that measures every run of text with a Pango layout in the same
+// fonts. The ratio is what our text measuring, drawing and view tree add to the library's own work.
+// Two figures: the first paint of a page new to the process (a fresh process per page and side, the
+// fonts opened beforehand on a one-line page, every word and most Chinese characters of the page never
+// measured before), and a paint of a page already painted in the process (caches warm). Both sides
+// run with the application's allocator settings.
+// Usage: velmora_web_bench [pages] | --smoke   (--smoke: a 20 KB page, one of each, not judged)
+//        velmora_web_bench --first-paint=ours|litehtml --page=N --kb=K   (one fresh-process run)
 #include <litehtml/litehtml.h>
+#include <malloc.h>
+#include <pango/pangocairo.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/text/Utf8.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/WebDocument.h"
 #include "platform/ui/WebView.h"
@@ -27,12 +35,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 375, kHeight = 667;
 
-// A news page of about 200 KB: a style block, headings, paragraphs of Latin and Chinese text with
-// links and emphasis, lists and tables. No Latin word comes twice (each spells its own number in
-// syllables), so that no measurement is reused within the page; the Chinese text is drawn from a few
-// hundred common characters.
+// The one Chinese character of the page that opens the fonts; the pages never use it.
+constexpr char32_t kOpeningHan = 0x4E00;
+
+// Text for a news page. No Latin word comes twice (each spells its own number in syllables, from a
+// range of its own for each page), so no measurement is reused within the page; the Chinese text is
+// drawn from the whole block of unified ideographs (about 21,000), so most of a page's characters
+// are new to a fresh process.
 class PageText {
 public:
+    explicit PageText(unsigned page) : next_(page * 1000000u), state_(20260515u + page * 7919u) {}
+
     std::string word() {
         static const char* const kSyllables[] = {"ka",  "lo",  "mer", "sin", "tu",  "vex", "dor", "pla",
                                                  "rin", "sto", "ne",  "qua", "bri", "fen", "gol", "hy"};
@@ -48,43 +61,26 @@ public:
         return text + ". ";
     }
     std::string chinese(int characters) {
-        static const std::string kHan =
-            "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说"
-            "产"
-            "种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点"
-            "从业"
-            "本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内数正心反你明看原又"
-            "么利"
-            "比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通并提直题党程展五果料象员革位入"
-            "常文"
-            "总次品式活设及管特件长求老头基资边流路级少图山统接知较将组见计别她手角期根论运农指几九区强放决西"
-            "被干"
-            "做必战先回则任取据处队南给色光门即保治北造百规热领七海口东导器压志世金增争济阶油思术极交受联什认"
-            "六共"
-            "权收证改清己美再采转更单风切打白教速花带安场身车例真务具万每目至达走积示议声报斗完类八离华名确才"
-            "科张"
-            "信马节话米整空元况今集温传土许步群广石记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商"
-            "非验"
-            "连断深难近矿千周委素技备半办青省列习响约支般史感劳便团往酸历市克何除消构府称太准精值号率族维划选"
-            "标写"
-            "存候毛亲快效斯院查江型眼王按格养易置派层片始却专状育厂京识适属圆包火住调满县局照参红细引听该铁价"
-            "严龙";
         std::string text;
-        const std::size_t count = kHan.size() / 3;
-        for (int i = 0; i < characters; ++i) text += kHan.substr(random() % count * 3, 3);
+        for (int i = 0; i < characters; ++i)
+            text += utf8(kOpeningHan + 1 + random() % (0x9FA5 - kOpeningHan));
         return text + "。";
     }
 
 private:
+    static std::string utf8(char32_t c) {
+        return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (c & 0x3F))};
+    }
     unsigned random() {
         state_ = state_ * 1103515245u + 12345u;
         return state_ >> 8;
     }
-    unsigned next_ = 0;
-    unsigned state_ = 20260515u;
+    unsigned next_;
+    unsigned state_;
 };
 
-std::string makePage(std::size_t target) {
+std::string makePage(unsigned page, std::size_t target) {
     std::string html = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Bench</title><style>
 body { font-family: sans-serif; margin: 8px; color: #333; }
 h2 { color: #1d8fe1; border-bottom: 1px solid #ddd; }
@@ -92,7 +88,7 @@ h2 { color: #1d8fe1; border-bottom: 1px solid #ddd; }
 .meta { color: #888; font-size: 12px; }
 table { border-collapse: collapse; width: 100%; } td { border: 1px solid #ddd; padding: 2px; }
 </style></head><body>)";
-    PageText text;
+    PageText text(page);
     for (int i = 0; html.size() < target; ++i) {
         html += "<h2>" + text.word() + " " + text.word() + " " + std::to_string(i) +
                 "</h2><div class=\"card\"><p class=\"meta\">" + text.word() + " " +
@@ -110,23 +106,70 @@ table { border-collapse: collapse; width: 100%; } td { border: 1px solid #ddd; p
     return html + "</body></html>";
 }
 
-// litehtml's layout alone: fonts are numbers, text is measured by counting characters.
-class NullContainer : public litehtml::document_container {
+// litehtml's layout with text measured through Pango in the fonts the web view uses (the same family
+// list, absolute pixel sizes, unhinted metrics at 72 dpi), one layout per font, a run measured by
+// laying it out. Nothing is drawn: the library's side is its layout alone.
+class PangoContainer : public litehtml::document_container {
 public:
-    litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style,
-                                   unsigned int, litehtml::font_metrics* fm) override {
-        if (fm) {
-            fm->ascent = size;
-            fm->descent = size / 4;
-            fm->height = size + size / 4;
-            fm->x_height = size / 2;
-            fm->draw_spaces = false;
-        }
-        return static_cast<litehtml::uint_ptr>(size);
+    PangoContainer() {
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cr_ = cairo_create(surface_);
     }
-    void delete_font(litehtml::uint_ptr) override {}
+    ~PangoContainer() {
+        for (auto& [id, layout] : fonts_) g_object_unref(layout);
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
+                                   litehtml::font_style italic, unsigned int decoration,
+                                   litehtml::font_metrics* fm) override {
+        PangoLayout* layout = pango_cairo_create_layout(cr_);
+        PangoContext* context = pango_layout_get_context(layout);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_cairo_context_set_resolution(context, 72);
+        pango_layout_context_changed(layout);
+        PangoFontDescription* desc = pango_font_description_new();
+        const std::string families = families_(faceName) + ",WenQuanYi Micro Hei,sans-serif";
+        pango_font_description_set_family(desc, families.c_str());
+        pango_font_description_set_absolute_size(desc, std::clamp(size, 1, 400) * PANGO_SCALE);
+        pango_font_description_set_weight(desc, weight >= 600 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(
+            desc, italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_layout_set_font_description(layout, desc);
+        pango_font_description_free(desc);
+        pango_layout_set_text(layout, "x", 1);
+        PangoRectangle ink, logical;
+        pango_layout_get_extents(layout, &ink, &logical);
+        if (fm) {
+            fm->ascent = pango_layout_get_baseline(layout) / PANGO_SCALE;
+            fm->height = static_cast<int>(std::ceil(logical.height / double(PANGO_SCALE)));
+            fm->descent = std::max(0, fm->height - fm->ascent);
+            fm->x_height = std::max(1, static_cast<int>(std::lround(ink.height / double(PANGO_SCALE))));
+            fm->draw_spaces = decoration != litehtml::font_decoration_none;
+        }
+        const litehtml::uint_ptr id = ++lastFont_;
+        fonts_.emplace(id, layout);
+        return id;
+    }
+    void delete_font(litehtml::uint_ptr font) override {
+        auto it = fonts_.find(font);
+        if (it == fonts_.end()) return;
+        g_object_unref(it->second);
+        fonts_.erase(it);
+    }
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override {
-        return static_cast<int>(plat::utf8Length(text)) * static_cast<int>(font) / 2;
+        auto it = fonts_.find(font);
+        if (it == fonts_.end() || !text) return 0;
+        pango_layout_set_text(it->second, text, -1);
+        PangoRectangle logical;
+        pango_layout_get_extents(it->second, nullptr, &logical);
+        return static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
     }
     void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
                    const litehtml::position&) override {}
@@ -168,6 +211,31 @@ public:
         language = "zh";
         culture = "CN";
     }
+
+private:
+    // A CSS font-family list as Pango takes it: quotes and white space around the names dropped.
+    static std::string families_(const char* faceName) {
+        std::string families, one;
+        for (const char* p = faceName ? faceName : "";; ++p) {
+            if (*p && *p != ',') {
+                if (*p != '"' && *p != '\'') one += *p;
+                continue;
+            }
+            const auto first = one.find_first_not_of(" \t\r\n");
+            if (first != std::string::npos) {
+                if (!families.empty()) families += ",";
+                families += one.substr(first, one.find_last_not_of(" \t\r\n") - first + 1);
+            }
+            one.clear();
+            if (!*p) break;
+        }
+        return families.empty() ? "sans-serif" : families;
+    }
+
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    std::unordered_map<litehtml::uint_ptr, PangoLayout*> fonts_;
+    litehtml::uint_ptr lastFont_ = 0;
 };
 
 double seconds(Clock::duration d) {
@@ -178,76 +246,185 @@ double seconds(Clock::duration d) {
 double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 struct Times {
     double wall = 0, cpu = 0;
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+// Both sides, each paint or layout on a document of its own.
+class Sides {
+public:
+    Sides() : frame_({kWidth, kHeight}, 2.0) {
+        context_.load_master_stylesheet(plat::WebDocument::defaultStyleSheet());
+    }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
-    const int runs = smoke ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    std::string home = (fs::temp_directory_path() / "velmora-bench-XXXXXX").string();
-    if (!mkdtemp(home.data())) return 1;
-    setenv("VELMORA_HOME", home.c_str(), 1);
-
-    const std::string page = makePage((smoke ? 20 : 200) * 1024);
-    litehtml::context context;
-    context.load_master_stylesheet(plat::WebDocument::defaultStyleSheet());
-    plat::GraphicsContext frame({kWidth, kHeight}, 2.0);
-
-    auto webViewFirstPaint = [&] {
+    Times ours(const std::string& page) {
         auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
         webView->layoutIfNeeded();
         const auto start = Clock::now();
         const double cpuStart = cpuSeconds();
         webView->loadHTMLString(page, std::nullopt);
         webView->layoutIfNeeded();
-        frame.reset();
-        plat::renderView(*webView, frame);
+        frame_.reset();
+        plat::renderView(*webView, frame_);
         const Times times{seconds(Clock::now() - start), cpuSeconds() - cpuStart};
         if (webView->laidOutText().empty()) std::abort();
         return times;
-    };
-    auto nullLayout = [&] {
-        NullContainer container;
+    }
+
+    Times litehtml(const std::string& page) {
+        PangoContainer container;
         const auto start = Clock::now();
         const double cpuStart = cpuSeconds();
-        auto doc = litehtml::document::createFromUTF8(page.c_str(), &container, &context);
+        auto doc = litehtml::document::createFromUTF8(page.c_str(), &container, &context_);
         doc->render(kWidth);
         const Times times{seconds(Clock::now() - start), cpuSeconds() - cpuStart};
         if (doc->height() <= 0) std::abort();
         return times;
-    };
-
-    webViewFirstPaint();  // fonts and caches warm, as in a running application
-    nullLayout();
-    std::vector<double> ours, library, oursCpu, libraryCpu;
-    for (int i = 0; i < runs; ++i) {
-        const Times o = webViewFirstPaint();
-        const Times l = nullLayout();
-        ours.push_back(o.wall), oursCpu.push_back(o.cpu);
-        library.push_back(l.wall), libraryCpu.push_back(l.cpu);
     }
-    const double a = median(ours), b = median(library);
-    std::printf("page: %zu bytes, %d runs, medians (wall clock, then the thread's CPU time)\n", page.size(),
-                runs);
-    std::printf("web view, time to first paint:    %8.1f ms %8.1f ms\n", a * 1000, median(oursCpu) * 1000);
-    std::printf("litehtml layout, null container:  %8.1f ms %8.1f ms\n", b * 1000, median(libraryCpu) * 1000);
-    std::printf("ratio (web view / litehtml alone): %.2f, CPU time %.2f\n", a / b,
-                median(oursCpu) / median(libraryCpu));
-    const bool met = a / b <= 1.2;
-    if (!smoke) std::printf("target: at most 1.2: %s\n", met ? "met" : "missed");
+
+private:
+    litehtml::context context_;
+    plat::GraphicsContext frame_;
+};
+
+// One line with the Latin and the CJK face, so that opening the fonts is not timed.
+std::string openingPage() {
+    return "<!DOCTYPE html><html><body><p>x \xE4\xB8\x80</p></body></html>";
+}
+
+// One first paint in this fresh process: the fonts opened on a one-line page, then page `page` timed.
+int firstPaint(const std::string& side, unsigned page, std::size_t kilobytes) {
+    const std::string html = makePage(page, kilobytes * 1024);
+    Sides sides;
+    const bool ours = side == "ours";
+    if (!ours && side != "litehtml") return 2;
+    const Times t = ours ? (sides.ours(openingPage()), sides.ours(html))
+                         : (sides.litehtml(openingPage()), sides.litehtml(html));
+    std::printf("%.9f %.9f\n", t.wall, t.cpu);
+    return 0;
+}
+
+Times firstPaintInFreshProcess(const std::string& side, unsigned page, std::size_t kilobytes) {
+    namespace fs = std::filesystem;
+    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() +
+                                "' --first-paint=" + side + " --page=" + std::to_string(page) +
+                                " --kb=" + std::to_string(kilobytes);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    Times t{-1, -1};
+    if (!pipe || std::fscanf(pipe.get(), "%lf %lf", &t.wall, &t.cpu) != 2) {
+        std::fprintf(stderr, "%s failed\n", command.c_str());
+        std::exit(3);
+    }
+    return t;
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return {values.front(), n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.back()};
+}
+
+void print(const char* what, const std::vector<double>& values) {
+    const Spread s = spreadOf(values);
+    std::printf("  %-34s %8.1f / %8.1f / %8.1f ms\n", what, s.min * 1e3, s.median * 1e3, s.max * 1e3);
+}
+
+bool judge(const char* what, const std::vector<Times>& ours, const std::vector<Times>& library, bool smoke) {
+    std::vector<double> ow, oc, lw, lc, ratios;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        ow.push_back(ours[i].wall), oc.push_back(ours[i].cpu);
+        lw.push_back(library[i].wall), lc.push_back(library[i].cpu);
+        ratios.push_back(ours[i].wall / library[i].wall);
+    }
+    std::printf("%s (min / median / max of %zu)\n", what, ours.size());
+    print("web view, first paint, wall clock", ow);
+    print("web view, first paint, CPU time", oc);
+    print("litehtml + Pango layout, wall clock", lw);
+    print("litehtml + Pango layout, CPU time", lc);
+    const double ratio = spreadOf(ow).median / spreadOf(lw).median;
+    const Spread r = spreadOf(ratios);
+    std::printf("  ratio of the medians %.2f (CPU time %.2f); of each pair %.2f / %.2f / %.2f\n", ratio,
+                spreadOf(oc).median / spreadOf(lc).median, r.min, r.median, r.max);
+    if (smoke) return true;
+    const bool met = ratio <= 1.2;
+    std::printf("  target at most 1.2: %s\n", met ? "met" : "NOT MET");
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The allocator settings of app/main.cpp, for both sides.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    namespace fs = std::filesystem;
+    std::string side;
+    unsigned page = 0;
+    std::size_t kilobytes = 200;
+    bool smoke = false;
+    int pages = 7;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--smoke")
+            smoke = true;
+        else if (arg.rfind("--first-paint=", 0) == 0)
+            side = arg.substr(14);
+        else if (arg.rfind("--page=", 0) == 0)
+            page = static_cast<unsigned>(std::atoi(arg.c_str() + 7));
+        else if (arg.rfind("--kb=", 0) == 0)
+            kilobytes = static_cast<std::size_t>(std::atoi(arg.c_str() + 5));
+        else
+            pages = std::max(1, std::atoi(arg.c_str()));
+    }
+    std::string home = (fs::temp_directory_path() / "velmora-bench-XXXXXX").string();
+    if (!mkdtemp(home.data())) return 1;
+    setenv("VELMORA_HOME", home.c_str(), 1);
+    int result = 0;
+    if (!side.empty()) {
+        result = firstPaint(side, page, kilobytes);
+    } else {
+        if (smoke) pages = 1, kilobytes = 20;
+        // First paints: a fresh process per page and side, the sides in turn.
+        std::vector<Times> oursFresh, libraryFresh;
+        for (int i = 0; i < pages; ++i) {
+            const unsigned p = static_cast<unsigned>(i + 1);
+            if (i % 2) {
+                libraryFresh.push_back(firstPaintInFreshProcess("litehtml", p, kilobytes));
+                oursFresh.push_back(firstPaintInFreshProcess("ours", p, kilobytes));
+            } else {
+                oursFresh.push_back(firstPaintInFreshProcess("ours", p, kilobytes));
+                libraryFresh.push_back(firstPaintInFreshProcess("litehtml", p, kilobytes));
+            }
+        }
+        // Warm: one page painted again and again in this process, after one paint of it each.
+        const std::string html = makePage(0, kilobytes * 1024);
+        Sides sides;
+        sides.ours(html);
+        sides.litehtml(html);
+        std::vector<Times> oursWarm, libraryWarm;
+        const int runs = smoke ? 1 : 9;
+        for (int i = 0; i < runs; ++i) {
+            oursWarm.push_back(sides.ours(html));
+            libraryWarm.push_back(sides.litehtml(html));
+        }
+        std::printf(
+            "pages of %zu KB: Latin words never repeated, Chinese from U+4E01..U+9FA5, tables, lists\n",
+            html.size() / 1024);
+        const bool fresh =
+            judge("first paint of a page new to the process, a fresh process per page and side", oursFresh,
+                  libraryFresh, smoke);
+        const bool warm =
+            judge("the same page again in one process, caches warm", oursWarm, libraryWarm, smoke);
+        result = smoke || (fresh && warm) ? 0 : 1;
+    }
     plat::shutdown();
     fs::remove_all(home);
-    return smoke || met ? 0 : 1;
+    return result;
 }

@@ -1,15 +1,21 @@
 #include "module/resources/VLMGeoJSONSerialization.h"
 
+#include <fcntl.h>
 #include <simdjson.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -187,12 +193,48 @@ public:
         static FeatureReader reader;
         return reader;
     }
-    // Reads share the parser, so one runs at a time. Its buffers (about six times the largest file
-    // read, mostly never touched) stay for the next read.
+    // Reads share the parser and the text buffer, so one runs at a time. The parser's buffers (about
+    // six times the largest file read, mostly never touched) and the text's stay for the next read.
     std::mutex mutex;
 
-    // `data` holds at least simdjson::SIMDJSON_PADDING readable bytes after `size`. The entries wait in
-    // the reader for takeEntries().
+    // Reads a file into the text buffer. False when it cannot be read (not a regular file included).
+    bool load(const std::filesystem::path& file) {
+        textSize_ = 0;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                  reserveText(static_cast<std::size_t>(st.st_size) + 1);  // room to see the end
+        while (ok) {
+            if (textSize_ == textCapacity_ && !reserveText(textCapacity_ + textCapacity_ / 2)) ok = false;
+            if (!ok) break;
+            const ssize_t got = ::read(fd, text_.get() + textSize_, textCapacity_ - textSize_);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            textSize_ += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    bool copy(std::string_view text) {
+        textSize_ = 0;
+        if (!reserveText(text.size())) return false;
+        std::memcpy(text_.get(), text.data(), text.size());
+        textSize_ = text.size();
+        return true;
+    }
+
+    // Reads the text loaded or copied. The entries wait in the reader for takeEntries().
+    Outcome read(const std::string& unknown) {
+        std::memset(text_.get() + textSize_, 0, simdjson::SIMDJSON_PADDING);
+        return read(text_.get(), textSize_, textSize_ + simdjson::SIMDJSON_PADDING, unknown);
+    }
+
+    // `data` holds at least simdjson::SIMDJSON_PADDING readable bytes after `size`.
     Outcome read(const char* data, std::size_t size, std::size_t capacity, const std::string& unknown) {
         clearEntries();
         unknown_ = &unknown;
@@ -562,7 +604,23 @@ private:
 
     void clearEntries() { entries_ = {}; }
 
+    // Room for `size` bytes of text and the parser's padding, the text read so far kept.
+    bool reserveText(std::size_t size) {
+        if (text_ && size <= textCapacity_) return true;
+        std::unique_ptr<char[]> grown(new (std::nothrow) char[size + simdjson::SIMDJSON_PADDING]);
+        if (!grown) return false;
+        if (textSize_) std::memcpy(grown.get(), text_.get(), textSize_);
+        text_ = std::move(grown);
+        textCapacity_ = size;
+        return true;
+    }
+
     od::parser parser_;
+    // The text is read into a buffer kept, like the parser's, for the next read: the application has
+    // the allocator map a block this large afresh each time, and every read would fault its pages in.
+    std::unique_ptr<char[]> text_;
+    std::size_t textCapacity_ = 0;  // not counting the padding
+    std::size_t textSize_ = 0;
     std::vector<Level> levels_;
     std::vector<VLMWiFiInfo> entries_;
     const char* featuresStart_ = nullptr;  // of the "features" array being read
@@ -606,13 +664,10 @@ std::vector<VLMWiFiInfo> VLMGeoJSONSerialization::wifiEntityFromFeatureCollectio
 
 std::vector<VLMWiFiInfo> VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(std::string_view text,
                                                                                       bool* isJSON) {
-    const simdjson::padded_string padded(text.data(), text.size());
     const std::string unknown = plat::localized(kUnknownKey);
     FeatureReader& reader = FeatureReader::shared();
     std::lock_guard lock(reader.mutex);
-    const Outcome outcome = padded.data() ? reader.read(padded.data(), padded.size(),
-                                                        padded.size() + simdjson::SIMDJSON_PADDING, unknown)
-                                          : Outcome::kUnreadable;
+    const Outcome outcome = reader.copy(text) ? reader.read(unknown) : Outcome::kUnreadable;
     if (isJSON) *isJSON = outcome == Outcome::kJSON;
     return reader.takeEntries();
 }
@@ -623,11 +678,8 @@ std::optional<std::vector<VLMWiFiInfo>> VLMGeoJSONSerialization::wifiEntityFromF
     const std::string unknown = plat::localized(kUnknownKey);
     FeatureReader& reader = FeatureReader::shared();
     std::lock_guard lock(reader.mutex);
-    simdjson::padded_string text;
-    if (simdjson::padded_string::load(file.string()).get(text)) return std::nullopt;
-    const Outcome outcome =
-        reader.read(text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING, unknown);
-    text = simdjson::padded_string();
+    if (!reader.load(file)) return std::nullopt;
+    const Outcome outcome = reader.read(unknown);
     auto list = reader.takeEntries();
     if (outcome == Outcome::kNotText || outcome == Outcome::kUnreadable) return std::nullopt;
     if (isJSON) *isJSON = outcome == Outcome::kJSON;

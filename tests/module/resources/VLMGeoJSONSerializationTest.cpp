@@ -1,5 +1,6 @@
 #include "module/resources/VLMGeoJSONSerialization.h"
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -323,6 +324,44 @@ TEST_F(VLMGeoJSONSerializationFileTest, ReadsShareTheParserSafely) {
             expectCollection(*results[i], 3, "small ");
         else
             expectCollection(*results[i], 3000, "large ");
+    }
+}
+
+// The text is read into a buffer kept across reads: each file is read as it stands, never with the
+// rest of a longer one read before it.
+TEST_F(VLMGeoJSONSerializationFileTest, FilesOfChangingLengthReadAsTheyStand) {
+    const std::string large = collection(3000, "large ");
+    struct Step {
+        const char* what;
+        std::string bytes;
+        int entries;  // -1: not JSON
+        const char* prefix;
+    };
+    const Step steps[] = {
+        {"the long file", large, 3000, "large "},
+        {"its first half", large.substr(0, large.size() / 2), -1, ""},
+        {"a short file", collection(3, "small "), 3, "small "},
+        {"an empty file", "", -1, ""},
+        {"a longer file", collection(5000, "larger "), 5000, "larger "},
+        {"the long file again", large, 3000, "large "},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        bool isJSON = step.entries < 0;
+        const auto list = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(
+            write("info.dat", step.bytes), &isJSON);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(isJSON, step.entries >= 0);
+        if (step.entries >= 0)
+            expectCollection(*list, step.entries, step.prefix);
+        else
+            EXPECT_TRUE(list->empty());
+        // The same bytes given as text.
+        isJSON = step.entries < 0;
+        const auto fromText =
+            VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(step.bytes, &isJSON);
+        EXPECT_EQ(isJSON, step.entries >= 0);
+        EXPECT_EQ(fromText.size(), static_cast<std::size_t>(std::max(step.entries, 0)));
     }
 }
 
