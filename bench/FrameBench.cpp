@@ -5,7 +5,7 @@
 // the first frame of a screen built again after one like it was drawn, one frame after the first (what
 // every further frame of a still screen costs), frame after frame of the hotspot map with its cluster
 // markers with the spread of the frame times and the target (every frame under 5 ms, the 90th
-// percentile included), and the frames while new markers bounce in.
+// percentile included), the frames while new markers bounce in, and the blur under a bottom bar.
 // Usage: velmora_frame_bench [--smoke] [--first-frame-runs=N] [benchmark flags]   (--smoke: a frame or
 // two of each, nothing judged)
 #include <benchmark/benchmark.h>
@@ -29,6 +29,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 #include "tools/snapshot/CityScenes.h"
 #include "tools/snapshot/FmScenes.h"
@@ -124,6 +125,20 @@ void BM_NextFrame(benchmark::State& state) {
     plat::Renderer renderer(plat::Screen::kScale);
     renderer.render(*scene.root);
     for (auto _ : state) benchmark::DoNotOptimize(renderer.render(*scene.root).pixelBytes());
+}
+
+// What a translucent bar adds to every frame: the screen's strip under a bottom bar blurred in place.
+void BM_BackdropBlur(benchmark::State& state) {
+    plat::GraphicsContext ctx(plat::Screen::bounds().size, plat::Screen::kScale, true);
+    for (double y = 0; y < plat::Screen::kHeight; y += 8) {
+        ctx.setFillColor(plat::Color::rgb(static_cast<int>(y) % 255, 120, 200));
+        ctx.fillRect({0, y, plat::Screen::kWidth, 4});
+    }
+    const plat::Rect bar{0, plat::Screen::kHeight - 49, plat::Screen::kWidth, 49};
+    for (auto _ : state) {
+        ctx.blurBeneath(bar, plat::Toolbar::kBackdropBlurRadius);
+        benchmark::DoNotOptimize(ctx.pixelBytes());
+    }
 }
 
 // The map settled at its zoom level, then drawn frame after frame; the first frame (which makes what
@@ -336,6 +351,11 @@ void registerBenchmarks() {
                      ->ReportAggregatesOnly(!gSmoke)
                      ->Unit(benchmark::kMillisecond);
     if (gSmoke) next->Iterations(1);
+    auto* backdrop = benchmark::RegisterBenchmark("BM_BackdropBlur", BM_BackdropBlur)
+                         ->Repetitions(repetitions)
+                         ->ReportAggregatesOnly(!gSmoke)
+                         ->Unit(benchmark::kMicrosecond);
+    if (gSmoke) backdrop->Iterations(1);
     benchmark::RegisterBenchmark("BM_MapFrame", BM_MapFrame)
         ->DenseRange(0, 1)
         ->UseManualTime()

@@ -1,6 +1,7 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/graphics/Blur.h"
@@ -457,6 +458,43 @@ void GraphicsContext::drawImageMask(const Image& image, const Rect& rect, const 
     cairo_mask_surface(cr, s, 0, 0);
     cairo_restore(cr);
     cairo_surface_destroy(s);
+}
+
+void GraphicsContext::blurBeneath(const Rect& rect, double blurRadius, double strength) {
+    cairo_t* cr = impl_->cr;
+    if (!cr || !(blurRadius > 0) || !(strength > 0) || rect.isEmpty()) return;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
+    auto deviceBox = [cr](double ax, double ay, double bx, double by) {
+        double xs[4] = {ax, bx, ax, bx}, ys[4] = {ay, ay, by, by};
+        for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
+        return std::array<double, 4>{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                                     *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)};
+    };
+    auto box = deviceBox(rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
+    double cx1, cy1, cx2, cy2;
+    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+    auto clip = deviceBox(cx1, cy1, cx2, cy2);
+    double ox, oy;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    const double left = std::max(box[0], clip[0]) + ox, top = std::max(box[1], clip[1]) + oy;
+    const double right = std::min(box[2], clip[2]) + ox, bottom = std::min(box[3], clip[3]) + oy;
+    if (!(right > left && bottom > top) || !std::isfinite(left + top + right + bottom)) return;
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    PixelArea area;
+    area.x = static_cast<int>(std::clamp(std::floor(left), 0.0, double(w)));
+    area.y = static_cast<int>(std::clamp(std::floor(top), 0.0, double(h)));
+    area.width = static_cast<int>(std::clamp(std::ceil(right), 0.0, double(w))) - area.x;
+    area.height = static_cast<int>(std::clamp(std::ceil(bottom), 0.0, double(h))) - area.y;
+    if (area.width <= 0 || area.height <= 0) return;
+    cairo_surface_flush(target);
+    std::uint8_t* data = cairo_image_surface_get_data(target);
+    if (!data) return;
+    blurArea(data, w, h, cairo_image_surface_get_stride(target), area, blurRadius / 2 * deviceScale(),
+             strength);
+    cairo_surface_mark_dirty(target);
 }
 
 void GraphicsContext::beginTransparencyLayer() {

@@ -113,6 +113,11 @@ public:
     // Fills rect in `color` through the image's alpha (template images).
     void drawImageMask(const Image& image, const Rect& rect, const Color& color);
 
+    // Blurs in place what is already drawn under `rect` (its bounding box on the bitmap, within the
+    // clip), blurRadius in points as for shadows; inside a transparency layer, what that layer holds.
+    // `strength` (0...1) mixes the blur with what was there.
+    void blurBeneath(const Rect& rect, double blurRadius, double strength = 1);
+
     // Groups the drawing until endTransparencyLayer into one layer composited with `alpha`.
     void beginTransparencyLayer();
     void endTransparencyLayer(double alpha);

@@ -49,6 +49,9 @@ public:
     Size shadowOffset{0, -3};
     double shadowRadius = 3;
     std::optional<BezierPath> shadowPath;
+    // Points of blur (as for shadows) of what is drawn beneath the layer in the same frame, within its
+    // bounds, before the layer itself is drawn over it: a live frosted backdrop. 0 draws none.
+    double backdropBlurRadius = 0;
     double contentsScale = 1;
     ImagePtr contents;
     std::string name;

@@ -163,6 +163,9 @@ bool drawLayerFrame(GraphicsContext& ctx, const Layer& layer, bool isRoot, Insid
     ctx.save();
     double opacity = enter(ctx, layer, g, isRoot);
     Rect local{0, 0, g.bounds.width(), g.bounds.height()};
+    // Outside the layer's own group: its opacity sets how much of the blur shows.
+    if (layer.backdropBlurRadius > 0)
+        ctx.blurBeneath(local, layer.backdropBlurRadius, std::min(1.0, opacity));
     bool group = opacity < 1;
     if (group) ctx.beginTransparencyLayer();
     drawDecorationBelow(ctx, layer, local);

@@ -14,7 +14,8 @@ class View;
 
 // Draws a view tree as it looks now (presentation values of running animations at the current
 // media time): frames, transforms, alpha, hidden views, clipping, corner radius, border, shadow,
-// background, free-standing layers, each view's own drawing and scroll offsets (bounds origins).
+// background, the blur of what lies beneath a layer with a backdrop, free-standing layers, each view's
+// own drawing and scroll offsets (bounds origins).
 // The view itself is drawn at the origin, whatever its frame.
 ImagePtr renderView(View& view, double scale = Screen::kScale);
 void renderView(View& view, GraphicsContext& context);

@@ -76,7 +76,7 @@ struct ScreenFrames::Scan {
         f.add(l.bounds()), f.add(l.position()), f.add(l.transform()), f.add(l.opacity);
         f.add(l.backgroundColor), f.add(l.masksToBounds), f.add(l.cornerRadius), f.add(l.borderWidth);
         f.add(l.borderColor), f.add(l.shadowColor), f.add(l.shadowOpacity), f.add(l.shadowOffset);
-        f.add(l.shadowRadius), f.add(l.shadowPath.has_value());
+        f.add(l.shadowRadius), f.add(l.shadowPath.has_value()), f.add(l.backdropBlurRadius);
         if (l.shadowPath) f.add(*l.shadowPath);
         f.add(l.contents.get()), f.add(l.drawnContents().get());
         if (auto* shape = dynamic_cast<const ShapeLayer*>(&l)) {

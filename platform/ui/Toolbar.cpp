@@ -2,6 +2,7 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Layer.h"
 
 namespace plat {
 
@@ -32,6 +33,7 @@ void Toolbar::updateBackground() {
     Color base =
         barTintColor_.value_or(barStyle_ == BarStyle::Black ? Color::white(0.1) : Color::white(0.97));
     setBackgroundColor(translucent ? base.withAlpha(std::min(base.alpha, 0.85)) : base);
+    layer()->backdropBlurRadius = translucent ? kBackdropBlurRadius : 0;
 }
 
 void Toolbar::layoutSubviews() {

@@ -12,8 +12,9 @@ class BarButtonItem;
 
 enum class BarStyle { Default, Black };
 
-// A bar of items laid out left to right; flexible spaces share what is left over. Its translucent
-// background is its layer's own colour, so the layer alone can serve as a backdrop.
+// A bar of items laid out left to right; flexible spaces share what is left over. Translucent, its
+// layer blurs what lies beneath it and tints it with the bar's colour, so the layer alone can serve
+// as a backdrop.
 class Toolbar : public View {
 public:
     Toolbar();
@@ -28,6 +29,8 @@ public:
     bool translucent = true;
 
     static constexpr double kHeight = 44;
+    // The blur of what lies beneath a translucent bar, in points.
+    static constexpr double kBackdropBlurRadius = 20;
     void layoutSubviews() override;
     Size sizeThatFits(Size size) const override { return {size.width, kHeight}; }
     void draw(GraphicsContext& context, const Rect& rect) override;

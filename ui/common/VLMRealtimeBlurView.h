@@ -5,7 +5,8 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 
-// A view over a live translucent backdrop: a toolbar's layer lies below all of its subviews.
+// A view over a live blurred backdrop: a translucent toolbar's layer, below all of its subviews, blurs
+// and tints what lies under the view.
 class VLMRealtimeBlurView : public plat::View {
 public:
     VLMRealtimeBlurView();

@@ -307,6 +307,57 @@ TEST_F(GraphicsTest, BoxBlurWorksInPlaceOnEachChannel) {
     EXPECT_EQ(plane, same);
 }
 
+TEST_F(GraphicsTest, AnAreaBlurStaysInItsAreaAndItsBitmap) {
+    // Black then white, with bytes past each row's width that must stay as they are.
+    const int w = 40, h = 10, stride = 44;
+    auto fresh = [&] {
+        std::vector<std::uint32_t> px(stride * h, 0x5a5a5a5au);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px[y * stride + x] = x < 20 ? 0xff000000u : 0xffffffffu;
+        return px;
+    };
+    auto blur = [&](std::vector<std::uint32_t>& px, PixelArea area, double sigma, double strength = 1) {
+        blurArea(reinterpret_cast<std::uint8_t*>(px.data()), w, h, stride * 4, area, sigma, strength);
+    };
+    const auto before = fresh();
+
+    // Hanging off the top left corner: the edge inside blurs, beyond the area nothing changes.
+    auto px = fresh();
+    blur(px, {-5, -5, 30, 30}, 4);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t a = px[y * stride + 19] & 0xff, b = px[y * stride + 20] & 0xff;
+        EXPECT_GT(a, 0x10u) << y;
+        EXPECT_LT(b, 0xf0u) << y;
+        EXPECT_EQ(px[y * stride + 19] >> 24, 0xffu) << y;
+        for (int x = 25; x < stride; ++x)
+            EXPECT_EQ(px[y * stride + x], before[y * stride + x]) << x << "," << y;
+    }
+
+    // A blur far wider than the bitmap evens it out and stays inside it.
+    px = fresh();
+    blur(px, {0, 0, w, h}, 1e12);
+    for (int y = 0; y < h; ++y)
+        for (int x = w; x < stride; ++x) EXPECT_EQ(px[y * stride + x], 0x5a5a5a5au);
+    EXPECT_NEAR(double(px[0] & 0xff), double(px[w - 1] & 0xff), 16);
+
+    // Half strength lies halfway between the sharp and the blurred.
+    auto full = fresh(), half = fresh();
+    blur(full, {0, 0, w, h}, 4);
+    blur(half, {0, 0, w, h}, 4, 0.5);
+    EXPECT_NEAR(double(half[5 * stride + 18] & 0xff), double(full[5 * stride + 18] & 0xff) / 2, 2);
+
+    // Nothing to do: the bitmap is left as it was.
+    px = fresh();
+    blur(px, {0, 0, w, h}, 0.2);
+    blur(px, {0, 0, w, h}, std::nan(""));
+    blur(px, {0, 0, w, h}, 4, 0);
+    blur(px, {50, 0, 10, 10}, 4);
+    blur(px, {0, 0, -3, 10}, 4);
+    blurArea(reinterpret_cast<std::uint8_t*>(px.data()), w, h, w * 4 - 4, {0, 0, w, h}, 4);
+    blurArea(nullptr, w, h, stride * 4, {0, 0, w, h}, 4);
+    EXPECT_EQ(px, before);
+}
+
 TEST_F(GraphicsTest, ResetStartsAFrameOnTheSameBitmap) {
     GraphicsContext ctx({10, 10}, 2);
     const std::uint8_t* bytes = ctx.pixelBytes();

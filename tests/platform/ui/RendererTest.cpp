@@ -12,7 +12,9 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -345,6 +347,96 @@ TEST_F(ShadowCacheTest, AShadowTooLargeToMakeIsNotTriedEveryFrame) {
     EXPECT_EQ(buildsAfterFrame(), 1);
     EXPECT_EQ(buildsAfterFrame(), 1);
 }
+
+// A black half and a white half meet at x = 50 under a blurring layer over `kFrost`.
+const Rect kFrost{20, 20, 60, 20};
+
+struct BackdropCase {
+    const char* name;
+    // Puts a layer that blurs over kFrost (in the root's points) into the scene; `content` holds the
+    // halves, at the root's origin unless the case scrolls it.
+    std::function<void(View& root, View& content)> place;
+};
+
+void PrintTo(const BackdropCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::shared_ptr<View> frostView(const Rect& frame) {
+    auto v = std::make_shared<View>(frame);
+    v->layer()->backdropBlurRadius = 8;
+    return v;
+}
+
+const BackdropCase kBackdropCases[] = {
+    {"free-standing sublayer",
+     [](View& root, View&) {
+         auto layer = Layer::make();
+         layer->setFrame(kFrost);
+         layer->backdropBlurRadius = 8;
+         root.layer()->addSublayer(layer);
+     }},
+    {"view over the content", [](View& root, View&) { root.addSubview(frostView(kFrost)); }},
+    {"translucent toolbar's layer",
+     [](View& root, View&) {
+         auto bar = std::make_shared<Toolbar>(kFrost);
+         root.layer()->addSublayer(bar->layer());
+     }},
+    {"inside a half-transparent container",
+     [](View&, View& content) {
+         content.setAlpha(0.5);
+         content.addSubview(frostView(kFrost));
+     }},
+    {"in scrolled content",
+     [](View&, View& content) {
+         content.setBounds({0, 100, 100, 60});
+         content.addSubview(frostView(kFrost.offsetBy(0, 100)));
+     }},
+    {"at half its opacity",
+     [](View& root, View&) {
+         auto v = frostView(kFrost);
+         v->setAlpha(0.5);
+         root.addSubview(v);
+     }},
+};
+
+class BackdropBlurTest : public vtest::UiFixture, public ::testing::WithParamInterface<BackdropCase> {};
+
+TEST_P(BackdropBlurTest, BlursTheEdgeBeneathAndNothingElse) {
+    auto root = std::make_shared<View>(Rect{0, 0, 100, 60});
+    root->setBackgroundColor(Color::whiteColor());
+    auto content = std::make_shared<View>(Rect{0, 0, 100, 60});
+    auto black = std::make_shared<View>(Rect{0, 0, 50, 300});
+    black->setBackgroundColor(Color::blackColor());
+    content->addSubview(black);
+    root->addSubview(content);
+    GetParam().place(*root, *content);
+    auto image = renderView(*root, 2);
+    auto grey = [&](double x, double y) { return at(*image, {x, y}).red; };
+
+    // Under the layer the edge becomes a ramp from one side's grey to the other's.
+    const double left = grey(22, 30), right = grey(78, 30);
+    ASSERT_LT(left + 0.1, right);
+    double last = left;
+    for (double x = 47.25; x <= 52.75; x += 0.5) {
+        const double v = grey(x, 30);
+        EXPECT_GT(v, left + 0.02) << "x " << x;
+        EXPECT_LT(v, right - 0.02) << "x " << x;
+        EXPECT_GE(v, last) << "x " << x;
+        last = v;
+    }
+    EXPECT_GT(grey(51.75, 30) - grey(48.25, 30), 0.08 * (right - left));
+
+    // Just outside it, above, below and to the side, the edge stays sharp.
+    for (double y : {19.75, 10.0, 40.25, 50.0}) {
+        EXPECT_NEAR(grey(49.75, y), grey(5, y), 0.01) << "y " << y;
+        EXPECT_NEAR(grey(50.25, y), grey(95, y), 0.01) << "y " << y;
+        EXPECT_LT(grey(49.75, y) + 0.2, grey(50.25, y)) << "y " << y;
+    }
+    EXPECT_NEAR(grey(19.75, 30), grey(5, 30), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, BackdropBlurTest, ::testing::ValuesIn(kBackdropCases), vtest::CaseName());
 
 using RendererSurfaceTest = vtest::UiFixture;
 

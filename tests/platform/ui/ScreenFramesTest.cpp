@@ -81,6 +81,12 @@ TEST_F(ScreenFramesTest, EveryKindOfChangeAsksForOneFrame) {
         {"background set on the layer", [&] { box->layer()->backgroundColor = plat::Color::redColor(); }},
         {"corner radius", [&] { box->layer()->cornerRadius = 8; }},
         {"border", [&] { box->layer()->borderWidth = 2; }},
+        {"backdrop blur", [&] { box->layer()->backdropBlurRadius = 20; }},
+        // Content scrolled under a translucent bar: the bar's backdrop is blurred anew.
+        {"scroll offset",
+         [&] {
+             box->setBounds({0, 30, 100, 100});
+         }},
         {"contents",
          [&] {
              box->layer()->contents = plat::Image::withColor(plat::Color::blueColor(), {4, 4});

@@ -109,6 +109,25 @@ TEST_F(BottomBarTest, ButtonsShareTheWidthAndStackTheImageOverTheTitle) {
     EXPECT_NEAR(title.x() + title.width() / 2, 32, 1);
 }
 
+TEST_F(BottomBarTest, TheBackdropIsAToolbarLayerThatBlursWhatLiesBeneathTheWholeBar) {
+    for (const Rect frame : {Rect{0, 618, 375, 49}, Rect{0, 500, 320, 49}}) {
+        bar->setFrame(frame);
+        window->layoutIfNeeded();
+        const auto& backdrop = bar->blurView()->layer();
+        ASSERT_FALSE(bar->layer()->sublayers().empty());
+        EXPECT_EQ(bar->layer()->sublayers().front(), backdrop);
+        EXPECT_TRUE(backdrop->drawsBelowSubviews());
+        EXPECT_EQ(backdrop->frame(), bar->bounds());
+        EXPECT_EQ(backdrop->backdropBlurRadius, plat::Toolbar::kBackdropBlurRadius);
+        EXPECT_GT(backdrop->backdropBlurRadius, 0);
+        // A light, see-through tint over the blur.
+        ASSERT_TRUE(backdrop->backgroundColor);
+        EXPECT_GT(backdrop->backgroundColor->alpha, 0.5);
+        EXPECT_LT(backdrop->backgroundColor->alpha, 1);
+        EXPECT_GT(backdrop->backgroundColor->red, 0.9);
+    }
+}
+
 TEST_F(BottomBarTest, ATapSelectsItsButtonAndTellsTheDelegateEveryTime) {
     touches->tapView(*bar->networkButton);
     EXPECT_EQ(bar->selectedIndex(), 3);
