@@ -25,7 +25,6 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/Application.h"
 #include "ui/main/VLMMainViewControllerV2.h"
-#include "ui/portal/VLMPortalContentViewController.h"
 #include "ui/wifi/RootAuthenticationScreens.h"
 #include "ui/wifi/VLMNetworkViewController.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"
@@ -107,12 +106,7 @@ bool VLMAppDelegate::didFinishLaunchingWithOptions(plat::Application& applicatio
     return true;
 }
 
-bool VLMAppDelegate::openURL(plat::Application&, const std::string& url, const std::string&,
-                             const plat::Json&) {
-    // The portal hands over its districts link, and only that exact address opens anything.
-    if (url != VLMPortalContentViewController::kDistrictsRoute) return true;
-    if (auto root = rootViewController())
-        if (auto main = root->currentContentViewController.lock()) main->showDistrictsPage();
+bool VLMAppDelegate::openURL(plat::Application&, const std::string&, const std::string&, const plat::Json&) {
     return true;
 }
 

@@ -22,11 +22,10 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "ui/main/VLMMainContentViewController.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
-#include "ui/portal/VLMDistrictsViewController.h"
-#include "ui/portal/VLMPortalContainerViewController.h"
 #include "ui/portal/VLMPortalLinks.h"
 
 namespace {
@@ -344,37 +343,85 @@ TEST_F(AppDelegateTest, Lifecycle) {
         EXPECT_NE(log.find(std::string("-[VLMAppDelegate ") + name + "]"), std::string::npos) << name;
 }
 
-TEST_F(AppDelegateTest, TheDistrictsAddressAloneOpensTheDistrictsPage) {
+// What is on screen: what the root and the main screen present, the root's children, the tab, the
+// navigation stack and the home pager's page.
+struct ScreenState {
+    plat::ViewController* rootPresented = nullptr;
+    std::vector<plat::ViewController*> rootChildren;
+    plat::ViewController* mainPresented = nullptr;
+    plat::ViewController* content = nullptr;
+    long tab = -1;
+    std::vector<plat::ViewController*> stack;
+    std::vector<plat::ViewController*> pages;
+    long page = -1;
+    bool operator==(const ScreenState&) const = default;
+};
+
+struct AddressCase {
+    std::string name;
+    std::string address;
+    bool onPortalTab;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OpenURLTest : public AppDelegateTest, public ::testing::WithParamInterface<AddressCase> {
+protected:
+    ScreenState screenState() {
+        ScreenState state;
+        state.rootPresented = root()->presentedViewController().get();
+        for (const auto& child : root()->childViewControllers()) state.rootChildren.push_back(child.get());
+        auto screen = main();
+        if (!screen) return state;
+        state.mainPresented = screen->presentedViewController().get();
+        auto content = screen->currentContentViewController.lock();
+        state.content = content.get();
+        state.tab = screen->bottomBar()->selectedIndex();
+        if (auto navigation = screen->navigationController())
+            for (const auto& controller : navigation->viewControllers())
+                state.stack.push_back(controller.get());
+        if (auto pager = std::dynamic_pointer_cast<VLMMainContentViewController>(content)) {
+            for (const auto& page : pager->viewControllers()) state.pages.push_back(page.get());
+            state.page = pager->topBar ? pager->topBar->selectedIndex() : -1;
+        }
+        return state;
+    }
+};
+
+TEST_P(OpenURLTest, DoesNothingAndAnswersYes) {
+    const auto& c = GetParam();
     onCellular();
     launch(true);
     advance(0.2);
-    tap(*main()->bottomBar()->portalButton);
-    const auto portalShown = [&] {
-        return std::dynamic_pointer_cast<VLMPortalContainerViewController>(
-                   main()->currentContentViewController.lock()) != nullptr;
-    };
-    ASSERT_TRUE(portalShown());
-    for (const char* other : {"velmora://districts", "velmora://kessmont/districts/drovank",
-                              "VELMORA://kessmont/districts", " velmora://kessmont/districts", ""}) {
-        SCOPED_TRACE(other);
-        EXPECT_TRUE(delegate()->openURL(app(), other, "", plat::Json::object()));
-        EXPECT_TRUE(portalShown());
-        EXPECT_EQ(main()->bottomBar()->selectedIndex(), 1);
-    }
-
-    // The portal hands its districts link to the application, which shows the home tab's districts page.
-    openPortalLinkInApplication("velmora://kessmont/districts");
+    ASSERT_TRUE(main());
+    if (c.onPortalTab) tap(*main()->bottomBar()->portalButton);
     advance(0.5);
-    EXPECT_EQ(main()->bottomBar()->selectedIndex(), 0);
-    auto pager =
-        std::dynamic_pointer_cast<VLMMainContentViewController>(main()->currentContentViewController.lock());
-    ASSERT_TRUE(pager);
-    ASSERT_EQ(pager->viewControllers().size(), 1u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<VLMDistrictsViewController>(pager->viewControllers().front()));
-    EXPECT_EQ(pager->topBar->selectedIndex(), 2);
-    EXPECT_TRUE(pager->viewControllers().front()->view()->window());
+    const ScreenState before = screenState();
+    ASSERT_EQ(before.tab, c.onPortalTab ? 1 : 0);
+
+    EXPECT_TRUE(delegate()->openURL(app(), c.address, "", plat::Json::object()));
+    advance(0.5);
+    EXPECT_EQ(screenState(), before);
+    // The portal hands the districts route it cannot show in place to the application, which does
+    // nothing with it either.
+    openPortalLinkInApplication(c.address);
+    advance(0.5);
+    EXPECT_EQ(screenState(), before);
+    EXPECT_TRUE(plat::AlertView::visibleAlertViews().empty());
     EXPECT_TRUE(plat::ApplicationCore::shared().openedURLs().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, OpenURLTest,
+    ::testing::Values(AddressCase{"districts route on the home tab", "velmora://kessmont/districts", false},
+                      AddressCase{"districts route on the portal tab", "velmora://kessmont/districts", true},
+                      AddressCase{"another route of the own scheme", "velmora://kessmont/districts/drovank",
+                                  true},
+                      AddressCase{"a web address", "https://www.velmora.test/spring", false},
+                      AddressCase{"no address", "", true}),
+    CaseName());
 
 TEST_F(AppDelegateTest, PushToken) {
     onCellular();
