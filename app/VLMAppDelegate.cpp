@@ -162,6 +162,15 @@ void VLMAppDelegate::showAlert(const std::string& title, const std::string& mess
     alert->show();
 }
 
+void VLMAppDelegate::showPlainMessage(const std::string& text) {
+    // An alert with nothing in it tells the user nothing.
+    if (text.empty()) {
+        LOG_INFO("-[VLMAppDelegate] - a plain push message without text is not shown");
+        return;
+    }
+    showAlert("", text, plat::localized("ok"), {});
+}
+
 void VLMAppDelegate::handleLaunchPayload(const plat::Json& json) {
     const auto payload = VLMPushPayload::read(json);
     if (!payload) return;
@@ -175,7 +184,7 @@ void VLMAppDelegate::handleLaunchPayload(const plat::Json& json) {
             showAlert(plat::localized("prompt"), payload->message(), plat::localized("ok"), {});
             break;
         case VLMPushPayload::Kind::Plain:
-            showAlert("", payload->alert, plat::localized("ok"), {});
+            showPlainMessage(payload->alert);
             break;
     }
 }
@@ -195,7 +204,7 @@ void VLMAppDelegate::didReceiveRemoteNotification(plat::Application&, const plat
             showAlert(plat::localized("prompt"), payload->message(), plat::localized("ok"), {});
             break;
         case VLMPushPayload::Kind::Plain:
-            showAlert("", payload->alert, plat::localized("ok"), {});
+            showPlainMessage(payload->alert);
             break;
     }
 }

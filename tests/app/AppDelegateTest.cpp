@@ -33,13 +33,15 @@ namespace {
 using namespace vtest;
 
 class AppDelegateTest : public AppFixture {
-protected:
+public:
     struct Shown {
         std::optional<std::string> title;
         std::optional<std::string> message;
         std::vector<std::string> buttons;
         bool operator==(const Shown&) const = default;
     };
+
+protected:
     static std::vector<Shown> shownAlerts() {
         std::vector<Shown> list;
         for (const auto& alert : plat::AlertView::visibleAlertViews()) {
@@ -194,12 +196,6 @@ TEST_F(AppDelegateTest, PushPayloads) {
          {{"", "今晚维护", {"确定"}}},
          false,
          {{"", "今晚维护", {"确定"}}}},
-        {"an alert that is no text",
-         {{"type", "pendingDevice"}, {"aps", {{"alert", {{"body", "x"}}}}}},
-         {},
-         false,
-         {}},
-        {"aps that is no dictionary", {{"aps", "今晚维护"}, {"url", "https://evil.test/"}}, {}, false, {}},
         {"a payload that is no dictionary",
          plat::Json::array({"pendingDevice", "https://evil.test/"}),
          {},
@@ -422,6 +418,105 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"a web address", "https://www.velmora.test/spring", false},
                       AddressCase{"no address", "", true}),
     CaseName());
+
+// Every kind of push with every shape of its text, at launch and while running.
+struct PushCase {
+    std::string name;
+    plat::Json payload;
+    // The alert shown at launch (the root's, before device management opens, or the delegate's).
+    std::vector<AppDelegateTest::Shown> atLaunch;
+    bool opensDevices;
+    std::vector<AppDelegateTest::Shown> whileRunning;
+};
+
+std::vector<PushCase> pushCases() {
+    struct Kind {
+        const char* name;
+        std::optional<const char*> type;
+        const char* defaultMessage;  // empty for a plain message
+    };
+    struct Shape {
+        const char* name;
+        std::optional<plat::Json> aps;  // none: no "aps" at all
+        bool hasText;
+    };
+    const char* text = "今晚维护";
+    const Kind kinds[] = {
+        {"new device", "pendingDevice", "有新设备请求登录您的账号"},
+        {"too many sessions", "tooManySessions", "您的账号已在多台设备上登录"},
+        {"account in error", "illegalAccount", "您的账号异常，请联系客服"},
+        {"plain message", std::nullopt, ""},
+    };
+    const Shape shapes[] = {
+        {"with its text", plat::Json{{"alert", text}}, true},
+        {"without aps", std::nullopt, false},
+        {"aps no dictionary", plat::Json(text), false},
+        {"alert no text", plat::Json{{"alert", {{"body", text}}}}, false},
+    };
+    std::vector<PushCase> cases;
+    for (const auto& kind : kinds)
+        for (const auto& shape : shapes) {
+            PushCase c;
+            c.name = std::string(kind.name) + " " + shape.name;
+            c.payload = plat::Json::object();
+            if (kind.type) c.payload["type"] = *kind.type;
+            if (shape.aps) c.payload["aps"] = *shape.aps;
+            const std::string message = shape.hasText ? text : kind.defaultMessage;
+            const std::string type = kind.type.value_or("");
+            c.opensDevices = type == "pendingDevice" || type == "tooManySessions";
+            if (c.opensDevices) {
+                c.atLaunch = {{"提示", message, {"确定"}}};
+                c.whileRunning = {{"提示", message, {"取消", "查看"}}};
+            } else if (type == "illegalAccount") {
+                c.atLaunch = c.whileRunning = {{"提示", message, {"确定"}}};
+            } else if (!message.empty()) {
+                c.atLaunch = c.whileRunning = {{"", message, {"确定"}}};
+            }  // a plain message without text shows nothing
+            cases.push_back(std::move(c));
+        }
+    return cases;
+}
+
+void PrintTo(const PushCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PushPayloadTest : public AppDelegateTest, public ::testing::WithParamInterface<PushCase> {};
+
+TEST_P(PushPayloadTest, ShowsWhatItsKindAndTextSay) {
+    const auto& c = GetParam();
+    {
+        SCOPED_TRACE("at launch");
+        onCellular();
+        launch(false, {{plat::kLaunchOptionsRemoteNotificationKey, c.payload}});
+        EXPECT_EQ(shownAlerts(), c.atLaunch);
+        EXPECT_EQ(root()->toShowDeviceManagementView, c.opensDevices);
+        for (const auto& alert : plat::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(0, false);
+        ASSERT_TRUE(waitForAdAnswers());
+        advance(2.5);
+        ASSERT_TRUE(main());
+        EXPECT_EQ(devicesOpened(), c.opensDevices);
+    }
+    {
+        SCOPED_TRACE("while running");
+        TearDown();
+        SetUp();
+        onCellular();
+        launch(true);
+        advance(0.2);
+        delegate()->didReceiveRemoteNotification(app(), c.payload);
+        EXPECT_EQ(shownAlerts(), c.whileRunning);
+        // "查看" is the only way to device management.
+        for (const auto& alert : plat::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->numberOfButtons() - 1, false);
+        advance(0.5);
+        EXPECT_EQ(devicesOpened(), c.opensDevices);
+        EXPECT_TRUE(plat::ApplicationCore::shared().openedURLs().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndShapes, PushPayloadTest, ::testing::ValuesIn(pushCases()), CaseName());
 
 TEST_F(AppDelegateTest, PushToken) {
     onCellular();
