@@ -1,29 +1,72 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the local simulator of the operator's services (the phone on
 # the operator's own portal, with a demo account the portal accepts) and runs the program against it.
-# With a display (DISPLAY or WAYLAND_DISPLAY) the application opens its window; arguments go to it
-# (for example --scale 3). Without one, the engine runs headless: it joins the "Velmora" network, finds
-# the captive portal, logs in and ends once online (arguments go to it, for example --keep-running);
-# then the application writes a PNG of its main screen after launch and prints where.
+# The engine runs headless first: it joins the "Velmora" network, finds the captive portal, logs in and
+# ends once online (its own options go to it: --keep-running, --timeout, --join). With a display
+# (DISPLAY or WAYLAND_DISPLAY) the application then opens its window with the window's options (for
+# example --scale 3, --screenshot FILE); without one it writes a PNG of its main screen after launch
+# (to build/demo-screens/main.png unless --screenshot names a file) and prints where.
+# VELMORA_BUILD_DIR runs the programs of an existing build tree, built there, without installing or
+# configuring anything; VELMORA_DEMO_DIR places the simulator's, the home's and the screens' folders
+# (build/ by default), so that two runs at once do not share them.
 set -euo pipefail
 cd "$(dirname "$0")"
 # Lets ccache reuse objects built from another checkout of the same sources.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 root="$PWD"
-scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target velmora velmora-sim
+if [[ -n "${VELMORA_BUILD_DIR:-}" ]]; then
+  build_dir="$VELMORA_BUILD_DIR"
+  cmake --build "$build_dir" --target velmora velmora-sim
+else
+  build_dir="$root/build/default"
+  scripts/install-deps.sh
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target velmora velmora-sim
+fi
+demo_dir="${VELMORA_DEMO_DIR:-$root/build}"
 
-sim_dir="$root/build/demo-sim"
+# The engine's options go to the engine, the window's to the window; anything else goes to the step
+# that runs last, which refuses it with its usage.
+display=""
+[[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]] && display=yes
+engine_args=()
+window_args=()
+screenshot=""
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  arg="${args[i]}"
+  case "$arg" in
+    --join | --timeout)
+      engine_args+=("$arg")
+      ((i + 1 < ${#args[@]})) && engine_args+=("${args[++i]}") ;;
+    --keep-running | --headless)
+      [[ "$arg" == --headless ]] || engine_args+=("$arg") ;;
+    --scale | --screenshot-on-exit)
+      window_args+=("$arg")
+      ((i + 1 < ${#args[@]})) && window_args+=("${args[++i]}") ;;
+    --screenshot)
+      if ((i + 1 < ${#args[@]})); then
+        screenshot="${args[++i]}"
+      else
+        window_args+=("$arg")
+      fi ;;
+    --quit-after-first-frame)
+      window_args+=("$arg") ;;
+    *)
+      if [[ -n "$display" ]]; then window_args+=("$arg"); else engine_args+=("$arg"); fi ;;
+  esac
+done
+
+sim_dir="$demo_dir/demo-sim"
 settings="$sim_dir/settings.json"
-demo_home="$root/build/demo-home"
+demo_home="$demo_dir/demo-home"
 # A fresh home each run: the simulator's portal knows only the demo account it was started with, not
 # the quick-login token an earlier run stored.
 rm -rf "$demo_home"
 mkdir -p "$sim_dir" "$demo_home"
 rm -f "$settings"
 
-build/default/tools/sim/velmora-sim --settings "$settings" --network own-portal \
+"$build_dir/tools/sim/velmora-sim" --settings "$settings" --network own-portal \
   --demo-account "${VELMORA_DEMO_ACCOUNT:-13800000000:velmora-demo}" &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
@@ -60,14 +103,19 @@ JS
 # The engine alone first: it stores the demo account and logs in, so the window opens on the main
 # screen rather than on the login screen.
 status=0
-VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora --headless --join Velmora "$@" \
-  || status=$?
-if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-  VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora || status=$?
+VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" "$build_dir/app/velmora" --headless --join Velmora \
+  ${engine_args[@]+"${engine_args[@]}"} || status=$?
+if [[ -n "$display" ]]; then
+  [[ -n "$screenshot" ]] && window_args+=(--screenshot "$screenshot")
+  VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" "$build_dir/app/velmora" \
+    ${window_args[@]+"${window_args[@]}"} || status=$?
   exit "$status"
 fi
-screens="$root/build/demo-screens"
-mkdir -p "$screens"
-VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" build/default/app/velmora --screenshot "$screens/main.png" \
+if [[ -z "$screenshot" ]]; then
+  mkdir -p "$demo_dir/demo-screens"
+  screenshot="$demo_dir/demo-screens/main.png"
+fi
+VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" "$build_dir/app/velmora" \
+  ${window_args[@]+"${window_args[@]}"} --screenshot "$screenshot" \
   || echo "run.sh: the main screen could not be written" >&2
 exit "$status"

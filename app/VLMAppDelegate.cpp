@@ -25,7 +25,6 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/Application.h"
 #include "ui/main/VLMMainViewControllerV2.h"
-#include "ui/portal/VLMPortalContentViewController.h"
 #include "ui/wifi/RootAuthenticationScreens.h"
 #include "ui/wifi/VLMNetworkViewController.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"
@@ -107,12 +106,7 @@ bool VLMAppDelegate::didFinishLaunchingWithOptions(plat::Application& applicatio
     return true;
 }
 
-bool VLMAppDelegate::openURL(plat::Application&, const std::string& url, const std::string&,
-                             const plat::Json&) {
-    // The portal hands over its districts link, and only that exact address opens anything.
-    if (url != VLMPortalContentViewController::kDistrictsRoute) return true;
-    if (auto root = rootViewController())
-        if (auto main = root->currentContentViewController.lock()) main->showDistrictsPage();
+bool VLMAppDelegate::openURL(plat::Application&, const std::string&, const std::string&, const plat::Json&) {
     return true;
 }
 
@@ -168,6 +162,15 @@ void VLMAppDelegate::showAlert(const std::string& title, const std::string& mess
     alert->show();
 }
 
+void VLMAppDelegate::showPlainMessage(const std::string& text) {
+    // An alert with nothing in it tells the user nothing.
+    if (text.empty()) {
+        LOG_INFO("-[VLMAppDelegate] - a plain push message without text is not shown");
+        return;
+    }
+    showAlert("", text, plat::localized("ok"), {});
+}
+
 void VLMAppDelegate::handleLaunchPayload(const plat::Json& json) {
     const auto payload = VLMPushPayload::read(json);
     if (!payload) return;
@@ -181,7 +184,7 @@ void VLMAppDelegate::handleLaunchPayload(const plat::Json& json) {
             showAlert(plat::localized("prompt"), payload->message(), plat::localized("ok"), {});
             break;
         case VLMPushPayload::Kind::Plain:
-            showAlert("", payload->alert, plat::localized("ok"), {});
+            showPlainMessage(payload->alert);
             break;
     }
 }
@@ -201,7 +204,7 @@ void VLMAppDelegate::didReceiveRemoteNotification(plat::Application&, const plat
             showAlert(plat::localized("prompt"), payload->message(), plat::localized("ok"), {});
             break;
         case VLMPushPayload::Kind::Plain:
-            showAlert("", payload->alert, plat::localized("ok"), {});
+            showPlainMessage(payload->alert);
             break;
     }
 }

@@ -59,6 +59,7 @@ private:
     void handleLaunchPayload(const plat::Json& payload);
     void showAlert(const std::string& title, const std::string& message, const std::string& cancelTitle,
                    std::vector<std::string> otherTitles);
+    void showPlainMessage(const std::string& text);
     static void logPayload(const VLMPushPayload& payload);
 
     bool launchedFromBackground_ = false;

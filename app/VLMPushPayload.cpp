@@ -15,18 +15,15 @@ std::optional<VLMPushPayload> VLMPushPayload::read(const plat::Json& payload) {
         else
             LOG_WARN("\"type\" is no text and counts as none");
     }
-    // A missing text counts as none; one of the wrong shape means the payload is not ours to show.
+    // A missing "aps" or "alert", or one of the wrong type, counts as an empty text.
     if (const auto aps = payload.find("aps"); aps != payload.end()) {
         if (!aps->is_object()) {
-            LOG_WARN("a push payload whose \"aps\" is no dictionary is ignored");
-            return std::nullopt;
-        }
-        if (const auto alert = aps->find("alert"); alert != aps->end()) {
-            if (!alert->is_string()) {
-                LOG_WARN("a push payload whose \"alert\" is no text is ignored");
-                return std::nullopt;
-            }
-            result.alert = alert->get<std::string>();
+            LOG_WARN("\"aps\" is no dictionary and counts as an empty text");
+        } else if (const auto alert = aps->find("alert"); alert != aps->end()) {
+            if (alert->is_string())
+                result.alert = alert->get<std::string>();
+            else
+                LOG_WARN("\"alert\" is no text and counts as an empty text");
         }
     }
     if (result.type == "pendingDevice")

@@ -11,8 +11,8 @@
 struct VLMPushPayload {
     enum class Kind { PendingDevice, TooManySessions, IllegalAccount, Plain };
 
-    // Nothing for a payload of the wrong shape: no dictionary, an "aps" that is no dictionary or an
-    // "alert" that is no text (it is logged and ignored).
+    // Nothing for a payload that is no dictionary (it is logged and ignored). An "aps" that is no
+    // dictionary or an "alert" that is no text counts as an empty text, a "type" that is no text as none.
     static std::optional<VLMPushPayload> read(const plat::Json& payload);
 
     // "type" when it is a text.

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 namespace plat {
@@ -45,9 +47,45 @@ std::optional<std::string> readFile(const fs::path& path, int* error) {
     return out;
 }
 
+namespace {
+
+// When the process started, near enough: file times come from a coarse clock, so a second of margin
+// keeps this process's own temporary files newer than it.
+const fs::file_time_type kProcessStart = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+
+// Marks the folder as swept of stale temporary files in this process; true when it was not yet.
+bool markSwept(const fs::path& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    std::error_code ec;
+    fs::path key = fs::absolute(folder, ec);
+    if (ec) key = folder;
+    std::lock_guard lock(mutex);
+    return swept.insert(key.lexically_normal().string()).second;
+}
+
+std::size_t sweepStaleTempFiles(const fs::path& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::error_code itemError;
+        if (!entry.is_regular_file(itemError) || !isAtomicWriteTempName(entry.path().filename().string()))
+            continue;
+        const auto time = entry.last_write_time(itemError);
+        if (itemError || time >= kProcessStart) continue;
+        if (fs::remove(entry.path(), itemError)) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace
+
 bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mode, Durability durability) {
     const bool synced = durability == Durability::Synced;
-    if (path.has_parent_path()) createFolders(path.parent_path());
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (path.has_parent_path()) createFolders(folder);
+    // A killed write leaves its temporary file behind; the first write into a folder clears those.
+    if (markSwept(folder)) sweepStaleTempFiles(folder);
     std::string temp = path.string() + ".tmp-XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;
@@ -73,21 +111,12 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mo
     }
     // Make the rename itself durable.
     if (!synced) return true;
-    if (int dir = ::open(path.has_parent_path() ? path.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY);
-        dir >= 0) {
+    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
     return true;
 }
-
-namespace {
-
-// When the process started, near enough: file times come from a coarse clock, so a second of margin
-// keeps this process's own temporary files newer than it.
-const fs::file_time_type kProcessStart = fs::file_time_type::clock::now() - std::chrono::seconds(1);
-
-}  // namespace
 
 bool isAtomicWriteTempName(const std::string& name) {
     constexpr std::string_view marker = ".tmp-";
@@ -97,17 +126,8 @@ bool isAtomicWriteTempName(const std::string& name) {
 }
 
 std::size_t removeStaleTempFiles(const fs::path& folder) {
-    std::size_t removed = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        std::error_code itemError;
-        if (!entry.is_regular_file(itemError) || !isAtomicWriteTempName(entry.path().filename().string()))
-            continue;
-        const auto time = entry.last_write_time(itemError);
-        if (itemError || time >= kProcessStart) continue;
-        if (fs::remove(entry.path(), itemError)) ++removed;
-    }
-    return removed;
+    markSwept(folder);
+    return sweepStaleTempFiles(folder);
 }
 
 bool createFolders(const fs::path& path, mode_t mode) {

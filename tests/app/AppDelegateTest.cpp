@@ -22,11 +22,10 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "ui/main/VLMMainContentViewController.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
-#include "ui/portal/VLMDistrictsViewController.h"
-#include "ui/portal/VLMPortalContainerViewController.h"
 #include "ui/portal/VLMPortalLinks.h"
 
 namespace {
@@ -34,13 +33,15 @@ namespace {
 using namespace vtest;
 
 class AppDelegateTest : public AppFixture {
-protected:
+public:
     struct Shown {
         std::optional<std::string> title;
         std::optional<std::string> message;
         std::vector<std::string> buttons;
         bool operator==(const Shown&) const = default;
     };
+
+protected:
     static std::vector<Shown> shownAlerts() {
         std::vector<Shown> list;
         for (const auto& alert : plat::AlertView::visibleAlertViews()) {
@@ -195,12 +196,6 @@ TEST_F(AppDelegateTest, PushPayloads) {
          {{"", "今晚维护", {"确定"}}},
          false,
          {{"", "今晚维护", {"确定"}}}},
-        {"an alert that is no text",
-         {{"type", "pendingDevice"}, {"aps", {{"alert", {{"body", "x"}}}}}},
-         {},
-         false,
-         {}},
-        {"aps that is no dictionary", {{"aps", "今晚维护"}, {"url", "https://evil.test/"}}, {}, false, {}},
         {"a payload that is no dictionary",
          plat::Json::array({"pendingDevice", "https://evil.test/"}),
          {},
@@ -344,37 +339,184 @@ TEST_F(AppDelegateTest, Lifecycle) {
         EXPECT_NE(log.find(std::string("-[VLMAppDelegate ") + name + "]"), std::string::npos) << name;
 }
 
-TEST_F(AppDelegateTest, TheDistrictsAddressAloneOpensTheDistrictsPage) {
+// What is on screen: what the root and the main screen present, the root's children, the tab, the
+// navigation stack and the home pager's page.
+struct ScreenState {
+    plat::ViewController* rootPresented = nullptr;
+    std::vector<plat::ViewController*> rootChildren;
+    plat::ViewController* mainPresented = nullptr;
+    plat::ViewController* content = nullptr;
+    long tab = -1;
+    std::vector<plat::ViewController*> stack;
+    std::vector<plat::ViewController*> pages;
+    long page = -1;
+    bool operator==(const ScreenState&) const = default;
+};
+
+struct AddressCase {
+    std::string name;
+    std::string address;
+    bool onPortalTab;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OpenURLTest : public AppDelegateTest, public ::testing::WithParamInterface<AddressCase> {
+protected:
+    ScreenState screenState() {
+        ScreenState state;
+        state.rootPresented = root()->presentedViewController().get();
+        for (const auto& child : root()->childViewControllers()) state.rootChildren.push_back(child.get());
+        auto screen = main();
+        if (!screen) return state;
+        state.mainPresented = screen->presentedViewController().get();
+        auto content = screen->currentContentViewController.lock();
+        state.content = content.get();
+        state.tab = screen->bottomBar()->selectedIndex();
+        if (auto navigation = screen->navigationController())
+            for (const auto& controller : navigation->viewControllers())
+                state.stack.push_back(controller.get());
+        if (auto pager = std::dynamic_pointer_cast<VLMMainContentViewController>(content)) {
+            for (const auto& page : pager->viewControllers()) state.pages.push_back(page.get());
+            state.page = pager->topBar ? pager->topBar->selectedIndex() : -1;
+        }
+        return state;
+    }
+};
+
+TEST_P(OpenURLTest, DoesNothingAndAnswersYes) {
+    const auto& c = GetParam();
     onCellular();
     launch(true);
     advance(0.2);
-    tap(*main()->bottomBar()->portalButton);
-    const auto portalShown = [&] {
-        return std::dynamic_pointer_cast<VLMPortalContainerViewController>(
-                   main()->currentContentViewController.lock()) != nullptr;
-    };
-    ASSERT_TRUE(portalShown());
-    for (const char* other : {"velmora://districts", "velmora://kessmont/districts/drovank",
-                              "VELMORA://kessmont/districts", " velmora://kessmont/districts", ""}) {
-        SCOPED_TRACE(other);
-        EXPECT_TRUE(delegate()->openURL(app(), other, "", plat::Json::object()));
-        EXPECT_TRUE(portalShown());
-        EXPECT_EQ(main()->bottomBar()->selectedIndex(), 1);
-    }
-
-    // The portal hands its districts link to the application, which shows the home tab's districts page.
-    openPortalLinkInApplication("velmora://kessmont/districts");
+    ASSERT_TRUE(main());
+    if (c.onPortalTab) tap(*main()->bottomBar()->portalButton);
     advance(0.5);
-    EXPECT_EQ(main()->bottomBar()->selectedIndex(), 0);
-    auto pager =
-        std::dynamic_pointer_cast<VLMMainContentViewController>(main()->currentContentViewController.lock());
-    ASSERT_TRUE(pager);
-    ASSERT_EQ(pager->viewControllers().size(), 1u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<VLMDistrictsViewController>(pager->viewControllers().front()));
-    EXPECT_EQ(pager->topBar->selectedIndex(), 2);
-    EXPECT_TRUE(pager->viewControllers().front()->view()->window());
+    const ScreenState before = screenState();
+    ASSERT_EQ(before.tab, c.onPortalTab ? 1 : 0);
+
+    EXPECT_TRUE(delegate()->openURL(app(), c.address, "", plat::Json::object()));
+    advance(0.5);
+    EXPECT_EQ(screenState(), before);
+    // The portal hands the districts route it cannot show in place to the application, which does
+    // nothing with it either.
+    openPortalLinkInApplication(c.address);
+    advance(0.5);
+    EXPECT_EQ(screenState(), before);
+    EXPECT_TRUE(plat::AlertView::visibleAlertViews().empty());
     EXPECT_TRUE(plat::ApplicationCore::shared().openedURLs().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, OpenURLTest,
+    ::testing::Values(AddressCase{"districts route on the home tab", "velmora://kessmont/districts", false},
+                      AddressCase{"districts route on the portal tab", "velmora://kessmont/districts", true},
+                      AddressCase{"another route of the own scheme", "velmora://kessmont/districts/drovank",
+                                  true},
+                      AddressCase{"a web address", "https://www.velmora.test/spring", false},
+                      AddressCase{"no address", "", true}),
+    CaseName());
+
+// Every kind of push with every shape of its text, at launch and while running.
+struct PushCase {
+    std::string name;
+    plat::Json payload;
+    // The alert shown at launch (the root's, before device management opens, or the delegate's).
+    std::vector<AppDelegateTest::Shown> atLaunch;
+    bool opensDevices;
+    std::vector<AppDelegateTest::Shown> whileRunning;
+};
+
+std::vector<PushCase> pushCases() {
+    struct Kind {
+        const char* name;
+        std::optional<const char*> type;
+        const char* defaultMessage;  // empty for a plain message
+    };
+    struct Shape {
+        const char* name;
+        std::optional<plat::Json> aps;  // none: no "aps" at all
+        bool hasText;
+    };
+    const char* text = "今晚维护";
+    const Kind kinds[] = {
+        {"new device", "pendingDevice", "有新设备请求登录您的账号"},
+        {"too many sessions", "tooManySessions", "您的账号已在多台设备上登录"},
+        {"account in error", "illegalAccount", "您的账号异常，请联系客服"},
+        {"plain message", std::nullopt, ""},
+    };
+    const Shape shapes[] = {
+        {"with its text", plat::Json{{"alert", text}}, true},
+        {"without aps", std::nullopt, false},
+        {"aps no dictionary", plat::Json(text), false},
+        {"alert no text", plat::Json{{"alert", {{"body", text}}}}, false},
+    };
+    std::vector<PushCase> cases;
+    for (const auto& kind : kinds)
+        for (const auto& shape : shapes) {
+            PushCase c;
+            c.name = std::string(kind.name) + " " + shape.name;
+            c.payload = plat::Json::object();
+            if (kind.type) c.payload["type"] = *kind.type;
+            if (shape.aps) c.payload["aps"] = *shape.aps;
+            const std::string message = shape.hasText ? text : kind.defaultMessage;
+            const std::string type = kind.type.value_or("");
+            c.opensDevices = type == "pendingDevice" || type == "tooManySessions";
+            if (c.opensDevices) {
+                c.atLaunch = {{"提示", message, {"确定"}}};
+                c.whileRunning = {{"提示", message, {"取消", "查看"}}};
+            } else if (type == "illegalAccount") {
+                c.atLaunch = c.whileRunning = {{"提示", message, {"确定"}}};
+            } else if (!message.empty()) {
+                c.atLaunch = c.whileRunning = {{"", message, {"确定"}}};
+            }  // a plain message without text shows nothing
+            cases.push_back(std::move(c));
+        }
+    return cases;
+}
+
+void PrintTo(const PushCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PushPayloadTest : public AppDelegateTest, public ::testing::WithParamInterface<PushCase> {};
+
+TEST_P(PushPayloadTest, ShowsWhatItsKindAndTextSay) {
+    const auto& c = GetParam();
+    {
+        SCOPED_TRACE("at launch");
+        onCellular();
+        launch(false, {{plat::kLaunchOptionsRemoteNotificationKey, c.payload}});
+        EXPECT_EQ(shownAlerts(), c.atLaunch);
+        EXPECT_EQ(root()->toShowDeviceManagementView, c.opensDevices);
+        for (const auto& alert : plat::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(0, false);
+        ASSERT_TRUE(waitForAdAnswers());
+        advance(2.5);
+        ASSERT_TRUE(main());
+        EXPECT_EQ(devicesOpened(), c.opensDevices);
+    }
+    {
+        SCOPED_TRACE("while running");
+        TearDown();
+        SetUp();
+        onCellular();
+        launch(true);
+        advance(0.2);
+        delegate()->didReceiveRemoteNotification(app(), c.payload);
+        EXPECT_EQ(shownAlerts(), c.whileRunning);
+        // "查看" is the only way to device management.
+        for (const auto& alert : plat::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->numberOfButtons() - 1, false);
+        advance(0.5);
+        EXPECT_EQ(devicesOpened(), c.opensDevices);
+        EXPECT_TRUE(plat::ApplicationCore::shared().openedURLs().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndShapes, PushPayloadTest, ::testing::ValuesIn(pushCases()), CaseName());
 
 TEST_F(AppDelegateTest, PushToken) {
     onCellular();

@@ -20,8 +20,6 @@ class VLMMainContentViewController : public plat::PageViewController,
 public:
     static constexpr double kTopBarHeight = 64;
     static constexpr double kTopBarOffset = 44;
-    // Where the districts page lies among the pages.
-    static constexpr long kDistrictsPage = 2;
 
     VLMMainContentViewController() = default;
     ~VLMMainContentViewController() override;

@@ -473,16 +473,6 @@ void VLMMainViewControllerV2::showDeviceManagementView() {
         personal->showDeviceManagementView();
 }
 
-void VLMMainViewControllerV2::showDistrictsPage() {
-    LOG_VERBOSE("-[VLMMainViewControllerV2 showDistrictsPage]");
-    // As a tap on the home button, so that the bar shows the tab that opens.
-    bottomBar()->onButtonPressed(*bottomBar()->mainButton);
-    auto pager = std::dynamic_pointer_cast<VLMMainContentViewController>(currentContentViewController.lock());
-    if (!pager) return;
-    pager->view();
-    pager->onTopButtonSelected(VLMMainContentViewController::kDistrictsPage);
-}
-
 void VLMMainViewControllerV2::bottomBarChangedNotification(const plat::Notification& notification) {
     LOG_VERBOSE("-[VLMMainViewControllerV2 bottomBarChangedNotification:]");
     const auto key = notification.userInfo.find("key");

@@ -70,8 +70,6 @@ public:
     void updateWithIndicator();
     void updateSafeMessageUI();
     void showDeviceManagementView();
-    // The home tab with its districts page.
-    void showDistrictsPage();
     void receiveSafeMessageChangedNotification(const plat::Notification& notification);
     void bottomBarChangedNotification(const plat::Notification& notification);
     void configureNotification();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <string>
 
 #include "platform/core/Files.h"
@@ -90,6 +92,34 @@ TEST_F(FilesTest, StaleTemporaryFilesOfAtomicWritesAreRemoved) {
     EXPECT_EQ(plat::removeStaleTempFiles(dir), 1u);
     for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
     EXPECT_TRUE(fs::is_directory(dir / "sub.tmp-a1B2c3"));
+}
+
+TEST_F(FilesTest, TheFirstWriteIntoAFolderRemovesWhatKilledWritesLeftThere) {
+    const fs::path dir = home() / "cache";
+    struct Case {
+        const char* name;
+        bool old;  // left before this process started
+        bool removed;
+    };
+    const Case cases[] = {
+        {"info.dat.tmp-Ab12Cd", true, true},
+        {"other.json.tmp-Xy34Zw", true, true},
+        // Another process's write in progress.
+        {"info.dat.tmp-Fr35h1", false, false},
+        {"info.dat.damaged-3", true, false},
+        {"notes.tmp-long123", true, false},
+        {"below/info.dat.tmp-Ab12Cd", true, false},
+    };
+    // As a killed process leaves them: plain files, not written through this process's writer.
+    for (const auto& c : cases) {
+        fs::create_directories((dir / c.name).parent_path());
+        std::ofstream(dir / c.name) << "half";
+        if (c.old)
+            fs::last_write_time(dir / c.name, fs::last_write_time(dir / c.name) - std::chrono::hours(1));
+    }
+    ASSERT_TRUE(plat::writeFileAtomically(dir / "info.dat", "whole"));
+    EXPECT_EQ(plat::readFile(dir / "info.dat"), "whole");
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
 }
 
 TEST_F(FilesTest, ReadFailuresSayWhy) {
