@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -203,6 +204,35 @@ void tourismIsRecent(DemoConsistencyTest& t, const calendar::Moment& now) {
     EXPECT_GT(dated, 0u);
 }
 
+// The latest draws were made within the last week, numbered in their own year; the football round
+// shown as played lies before today and the next one after.
+void drawsAndMatchesFitTheDay(DemoConsistencyTest& t, const calendar::Moment& now) {
+    const Json lottery = t.service("api/info/lottery");
+    ASSERT_TRUE(lottery.is_object() && !lottery.empty());
+    for (const auto& [game, draw] : lottery.items()) {
+        SCOPED_TRACE(game);
+        const calendar::Day day = dayOfText(draw.value("date", ""));
+        EXPECT_GE(daysBetween(day, now.day), 0);
+        EXPECT_LE(daysBetween(day, now.day), 7);
+        const std::string issue = draw.value("issue", "");
+        const std::string year = std::to_string(day.year);
+        EXPECT_TRUE(issue.rfind(year, 0) == 0 || issue.rfind(year.substr(2), 0) == 0) << issue;
+    }
+    const Json football = t.service("api/info/csl");
+    const auto kickOffDay = [&](const Json& match) {
+        // "MM-dd HH:mm" of this year or the one next to it: the one nearest to today.
+        const std::string text = match.value("date", "");
+        long best = 1L << 30;
+        for (int year : {now.day.year - 1, now.day.year, now.day.year + 1})
+            if (auto day = calendar::parseDay(std::to_string(year) + "-" + text.substr(0, 5)))
+                if (std::labs(daysBetween(now.day, *day)) < std::labs(best))
+                    best = daysBetween(now.day, *day);
+        return best;
+    };
+    for (const auto& match : football.value("current", Json::array())) EXPECT_LT(kickOffDay(match), 0);
+    for (const auto& match : football.value("next", Json::array())) EXPECT_GT(kickOffDay(match), 0);
+}
+
 class DemoConsistencyRuleTest : public DemoConsistencyTest, public testing::WithParamInterface<Rule> {};
 
 // Each rule holds on an ordinary day, on the days around an auction and a fuel release, and across a
@@ -229,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Feeds, DemoConsistencyRuleTest,
                                          Rule{"RadiosHaveTheirOwnEpisodes", radiosHaveTheirOwnEpisodes},
                                          Rule{"WeatherStartsNow", weatherStartsNow},
                                          Rule{"FuelTrendEndsByToday", fuelTrendEndsByToday},
-                                         Rule{"TourismIsRecent", tourismIsRecent}),
+                                         Rule{"TourismIsRecent", tourismIsRecent},
+                                         Rule{"DrawsAndMatchesFitTheDay", drawsAndMatchesFitTheDay}),
                          CaseName());
 
 // Unpinned, the data follows the clock: here the test's manual clock.

@@ -58,9 +58,9 @@ Json traffic() {
 }
 
 // A match's kick-off as the feed writes it for people: "11-28 15:30".
-std::string kickOff(int month, int day, int hour, int minute) {
+std::string kickOff(const calendar::Day& day, int hour, int minute) {
     char text[48];  // room for any int, which gcc checks
-    std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", month, day, hour, minute);
+    std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", day.month, day.day, hour, minute);
     return text;
 }
 
@@ -69,13 +69,19 @@ Json football() {
                            "翎湾银帆",     "鸥矶石狮", "芷港青松", "荻川猎隼", "德罗万克铁锚", "望澜星辰",
                            "琴湾海鸥",     "鹤汀火炬", "晓渚雷霆", "松岚猛虎"};
     const char* scores[] = {"2 - 1", "0 - 0", "3 - 2", "1 - 1", "0 - 2", "4 - 0", "1 - 3", "2 - 2"};
+    // The last round was played on the latest weekend over before today; the next one is on the first
+    // weekend after today.
+    calendar::Day sunday = calendar::addDays(calendar::today(), -1);
+    while (calendar::weekday(sunday) != 0) sunday = calendar::addDays(sunday, -1);
+    calendar::Day saturday = calendar::addDays(calendar::today(), 1);
+    while (calendar::weekday(saturday) != 6) saturday = calendar::addDays(saturday, 1);
     Json current = Json::array(), next = Json::array();
     for (int i = 0; i < 8; ++i) {
-        current.push_back({{"date", kickOff(11, 28 + i / 4, 15 + (i % 4) * 2, 30)},
+        current.push_back({{"date", kickOff(calendar::addDays(sunday, i / 4 - 1), 15 + (i % 4) * 2, 30)},
                            {"home", teams[i * 2]},
                            {"away", teams[i * 2 + 1]},
                            {"score", scores[i]}});
-        next.push_back({{"date", kickOff(12, 19 + i / 4, 15 + (i % 4) * 2, 30)},
+        next.push_back({{"date", kickOff(calendar::addDays(saturday, i / 4), 15 + (i % 4) * 2, 30)},
                         {"home", teams[(i * 2 + 3) % 16]},
                         {"away", teams[(i * 2 + 6) % 16]}});
     }
@@ -346,6 +352,31 @@ Json foodPrices() {
     return {{"time", calendar::serviceTime(calendar::addDays(calendar::today(), -2))}, {"prices", prices}};
 }
 
+// Draws of a game on some weekdays (bit 0 Sunday .. bit 6 Saturday) at 21:15: the latest one made by now,
+// numbered within its year ("2026143", or "26143" for the games that write the year short).
+constexpr unsigned kDaily = 0x7f, kSunTueThu = 0x15, kMonWedFri = 0x2a, kMonWedSat = 0x4a, kTueFriSun = 0x25;
+
+struct Draw {
+    std::string issue, date;
+};
+
+Draw draw(unsigned weekdays, bool longYear) {
+    const calendar::Moment now = calendar::now();
+    const auto drawn = [weekdays](const calendar::Day& day) {
+        return (weekdays >> calendar::weekday(day)) & 1u;
+    };
+    calendar::Day day = now.hour * 60 + now.minute >= 21 * 60 + 30 ? now.day : calendar::addDays(now.day, -1);
+    while (!drawn(day)) day = calendar::addDays(day, -1);
+    int number = 0;
+    for (calendar::Day d{day.year, 1, 1}; calendar::dayNumber(d) <= calendar::dayNumber(day);
+         d = calendar::addDays(d, 1))
+        number += drawn(d) ? 1 : 0;
+    char issue[16];
+    std::snprintf(issue, sizeof issue, "%0*d%03d", longYear ? 4 : 2, longYear ? day.year : day.year % 100,
+                  number);
+    return {issue, calendar::isoDay(day)};
+}
+
 Json lottery() {
     const auto numbers = [](std::initializer_list<const char*> texts) {
         Json list = Json::array();
@@ -354,41 +385,41 @@ Json lottery() {
     };
     return {{"ssq",
              {{"name", "双色球"},
-              {"issue", "2026143"},
-              {"date", "2026-12-13"},
+              {"issue", draw(kSunTueThu, true).issue},
+              {"date", draw(kSunTueThu, true).date},
               {"numbers", numbers({"03", "09", "14", "21", "27", "32"})},
               {"ex", numbers({"11"})}}},
             {"qlc",
              {{"name", "七乐彩"},
-              {"issue", "2026142"},
-              {"date", "2026-12-12"},
+              {"issue", draw(kMonWedFri, true).issue},
+              {"date", draw(kMonWedFri, true).date},
               {"numbers", numbers({"02", "07", "11", "16", "19", "24", "29"})},
               {"ex", numbers({"05"})}}},
             {"3D",
              {{"name", "福彩3D"},
-              {"issue", "2026337"},
-              {"date", "2026-12-13"},
+              {"issue", draw(kDaily, true).issue},
+              {"date", draw(kDaily, true).date},
               {"numbers", numbers({"4", "0", "7"})}}},
             {"dlt",
              {{"name", "超级大乐透"},
-              {"issue", "26142"},
-              {"date", "2026-12-13"},
+              {"issue", draw(kMonWedSat, false).issue},
+              {"date", draw(kMonWedSat, false).date},
               {"numbers", numbers({"05", "12", "18", "26", "33"})},
               {"ex", numbers({"03", "10"})}}},
             {"pl3",
              {{"name", "排列三"},
-              {"issue", "26337"},
-              {"date", "2026-12-13"},
+              {"issue", draw(kDaily, false).issue},
+              {"date", draw(kDaily, false).date},
               {"numbers", numbers({"8", "2", "2"})}}},
             {"pl5",
              {{"name", "排列五"},
-              {"issue", "26337"},
-              {"date", "2026-12-13"},
+              {"issue", draw(kDaily, false).issue},
+              {"date", draw(kDaily, false).date},
               {"numbers", numbers({"8", "2", "2", "6", "1"})}}},
             {"qxc",
              {{"name", "七星彩"},
-              {"issue", "26143"},
-              {"date", "2026-12-12"},
+              {"issue", draw(kTueFriSun, false).issue},
+              {"date", draw(kTueFriSun, false).date},
               {"numbers", numbers({"1", "9", "3", "0", "5", "7", "4"})}}}};
 }
 

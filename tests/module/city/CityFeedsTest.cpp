@@ -423,7 +423,7 @@ const std::string kKmxc = "KMXC 3287.45 39.96 2026-03-02";
 const std::string kGas = "7.73 7.4 7.96 8.45";
 const std::string kGasHistory = "26 first 2025-03-17 8 last 2026-03-02 7.96";  // oldest first
 const std::string kFoods = "12 first 大米 2.95 last 苹果 6.8";
-const std::string kLottery = "ssq 2026143 6+1 qxc 26143";
+const std::string kLottery = "ssq 2026026 6+1 qxc 26026";
 const std::string kWater = "8 first 浑浊度 0.1125 last 氨氮 0.0479";
 
 std::vector<Case> feedCases(const std::string& prefix, Feed (*feed)(), const std::string& good,
@@ -570,9 +570,9 @@ TEST_F(CityFeedStateTest, LotteryAnswerReplacesOnlyTheGamesItCarries) {
     EXPECT_EQ(getter.lotterySSQ->issue, "2026144");
     EXPECT_EQ(getter.lotterySSQ->name, std::nullopt);
     EXPECT_EQ(getter.lotterySSQ->ex, std::nullopt);
-    EXPECT_EQ(getter.lotteryQXC->issue, "26143") << "a member that is no object keeps the draw";
-    EXPECT_EQ(getter.lotteryDLT->issue, "26142");
-    EXPECT_EQ(getter.lotteryFC->issue, "2026337") << "an absent member keeps the draw";
+    EXPECT_EQ(getter.lotteryQXC->issue, "26026") << "a member that is no object keeps the draw";
+    EXPECT_EQ(getter.lotteryDLT->issue, "26025");
+    EXPECT_EQ(getter.lotteryFC->issue, "2026060") << "an absent member keeps the draw";
 }
 
 TEST_F(CityFeedStateTest, AirQualityAnswerAfterTheGetterIsGoneStillCallsBackOnce) {
