@@ -199,6 +199,9 @@ void VLMLoginManager::loginAnswered(const std::shared_ptr<PendingLogin>& login, 
     // The caller stores what the login gives (the login screen its account) before those who hear of
     // the outcome read it.
     if (login->callback) std::move(login->callback)(true, error);
+    // The profile is the service's: another phone of the account may have changed it, and this one
+    // may never have cached it.
+    VLMUserManager::sharedManager().retriveUserInfomationWithSuccess({}, {});
     postWebserviceAuthResult(VLM_WS_AUTH_RESULT_NOTIFICATION, true, error);
 }
 

@@ -133,7 +133,7 @@ TEST_F(RootFlowTest, LaunchPaths) {
          {"overlay detecting", "overlay authenticating", "overlay success", "main"},
          // The probe follows the portal's redirect; the login reads the portal's message there again.
          {"GET /ping", "GET /wispr/redirect", "GET /wispr/redirect", "POST /wispr/login", "GET /ads/",
-          "GET /api/content/nav", "GET /ping", "POST /api/account/login",
+          "GET /api/content/nav", "GET /ping", "POST /api/account/login", "GET /api/account",
           "GET /api/account/has_personal_message"},
          "app_fullscreen_online_01",
          1.0},
@@ -154,7 +154,7 @@ TEST_F(RootFlowTest, LaunchPaths) {
          true,
          false,
          {"launch screen", "main"},
-         {"GET /ads/", "GET /api/content/nav", "GET /ping", "POST /api/account/login",
+         {"GET /ads/", "GET /api/content/nav", "GET /ping", "POST /api/account/login", "GET /api/account",
           "GET /api/account/has_personal_message"},
          "app_fullscreen_offline_01",
          2.0},
@@ -166,7 +166,7 @@ TEST_F(RootFlowTest, LaunchPaths) {
          true,
          {"launch screen", "ad", "main"},
          {"GET /ads/", "GET /ads/spring.png", "GET /api/content/nav", "GET /ping", "POST /api/account/login",
-          "GET /api/account/has_personal_message"},
+          "GET /api/account", "GET /api/account/has_personal_message"},
          "app_fullscreen_offline_01",
          2.0},
     };

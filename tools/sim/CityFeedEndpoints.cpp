@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/sim/DemoCalendar.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
 
@@ -11,13 +12,6 @@ namespace sim {
 namespace {
 
 using plat::Json;
-
-// "yyyy-MM-dd'T'HH:mm:ss.SSSZ" in the city's zone.
-std::string serverDate(int year, int month, int day, int hour = 9, int minute = 0) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00.000+0800", year, month, day, hour, minute);
-    return text;
-}
 
 // The double nearest to the decimal a service would write ("7.39", not 7.390000000000001).
 double rounded(double value, double step) {
@@ -64,9 +58,9 @@ Json traffic() {
 }
 
 // A match's kick-off as the feed writes it for people: "11-28 15:30".
-std::string kickOff(int month, int day, int hour, int minute) {
+std::string kickOff(const calendar::Day& day, int hour, int minute) {
     char text[48];  // room for any int, which gcc checks
-    std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", month, day, hour, minute);
+    std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", day.month, day.day, hour, minute);
     return text;
 }
 
@@ -75,48 +69,79 @@ Json football() {
                            "翎湾银帆",     "鸥矶石狮", "芷港青松", "荻川猎隼", "德罗万克铁锚", "望澜星辰",
                            "琴湾海鸥",     "鹤汀火炬", "晓渚雷霆", "松岚猛虎"};
     const char* scores[] = {"2 - 1", "0 - 0", "3 - 2", "1 - 1", "0 - 2", "4 - 0", "1 - 3", "2 - 2"};
+    // The last round was played on the latest weekend over before today; the next one is on the first
+    // weekend after today.
+    calendar::Day sunday = calendar::addDays(calendar::today(), -1);
+    while (calendar::weekday(sunday) != 0) sunday = calendar::addDays(sunday, -1);
+    calendar::Day saturday = calendar::addDays(calendar::today(), 1);
+    while (calendar::weekday(saturday) != 6) saturday = calendar::addDays(saturday, 1);
     Json current = Json::array(), next = Json::array();
     for (int i = 0; i < 8; ++i) {
-        current.push_back({{"date", kickOff(11, 28 + i / 4, 15 + (i % 4) * 2, 30)},
+        current.push_back({{"date", kickOff(calendar::addDays(sunday, i / 4 - 1), 15 + (i % 4) * 2, 30)},
                            {"home", teams[i * 2]},
                            {"away", teams[i * 2 + 1]},
                            {"score", scores[i]}});
-        next.push_back({{"date", kickOff(12, 19 + i / 4, 15 + (i % 4) * 2, 30)},
+        next.push_back({{"date", kickOff(calendar::addDays(saturday, i / 4), 15 + (i % 4) * 2, 30)},
                         {"home", teams[(i * 2 + 3) % 16]},
                         {"away", teams[(i * 2 + 6) % 16]}});
     }
     return {{"current", current}, {"next", next}, {"time", "第29轮"}};
 }
 
-// Monthly auctions of the year, every one of them over: the card compares the last two results.
-Json plateAuction(int month, bool latest) {
+// One auction a month, on the 20th at 10:30; the figures of a month are the same whichever day asks.
+constexpr int kAuctionDay = 20, kAuctionHour = 10, kAuctionMinute = 30;
+
+// Months counted from January of year 0, so that stepping across a year is plain arithmetic.
+calendar::Day auctionDay(long monthIndex) {
+    return {static_cast<int>(monthIndex / 12), static_cast<int>(monthIndex % 12) + 1, kAuctionDay};
+}
+
+// The month of the latest auction held by now.
+long lastAuctionMonth() {
+    const calendar::Moment now = calendar::now();
+    long month = now.day.year * 12L + now.day.month - 1;
+    const bool heldThisMonth =
+        now.day.day > kAuctionDay ||
+        (now.day.day == kAuctionDay && now.hour * 60 + now.minute >= kAuctionHour * 60 + kAuctionMinute);
+    return heldThisMonth ? month : month - 1;
+}
+
+// An auction's announced cap and quota; once held, its results too.
+Json plateAuction(long monthIndex, bool held) {
+    const int month = static_cast<int>(monthIndex % 12) + 1;
     const double cap = 92600 + month * 200;
-    const double lowest = cap - 1200 + (month % 4) * 300;
     const long released = 11000 + (month * 137) % 2400;
+    const std::string date = calendar::serviceTime(auctionDay(monthIndex), kAuctionHour, kAuctionMinute);
+    // The card fills only when its two auctions are finished: an announced one is, once its cap and
+    // quota are out.
+    Json auction = {{"release", date}, {"priceCap", cap}, {"finished", true}, {"totalReleased", released}};
+    if (!held) {
+        auction["nextAuction"] = date;
+        return auction;
+    }
+    const double lowest = cap - 1200 + (month % 4) * 300;
     const long people = 180000 + (month * 7919) % 60000;
-    Json auction = {{"release", serverDate(2026, month, 20, 10, 30)},
-                    {"priceCap", cap},
-                    {"lowest", lowest},
-                    {"average", lowest + 96},
-                    {"successRate", rounded(double(released) / double(people), 0.0001)},
-                    {"finished", true},
-                    {"totalReleased", released},
-                    {"lowestInfo", month % 3 == 0 ? "最低成交价出现时间11:29:43" : "最低成交价截止11:29:58"},
-                    {"totalPeople", people}};
-    if (latest)
-        auction["nextAuction"] =
-            serverDate(month == 12 ? 2027 : 2026, month == 12 ? 1 : month + 1, 17, 10, 30);
+    auction["lowest"] = lowest;
+    auction["average"] = lowest + 96;
+    auction["successRate"] = rounded(double(released) / double(people), 0.0001);
+    auction["lowestInfo"] = month % 3 == 0 ? "最低成交价出现时间11:29:43" : "最低成交价截止11:29:58";
+    auction["totalPeople"] = people;
     return auction;
 }
 
+// The two latest auctions held, then the next one as announced: the card shows the results of the
+// latest held and the cap, quota and date of the next, as the trend's latest is that same auction.
 Json plateAuctions() {
-    return Json::array({plateAuction(10, true), plateAuction(11, true), plateAuction(12, true)});
+    const long last = lastAuctionMonth();
+    return Json::array(
+        {plateAuction(last - 1, true), plateAuction(last, true), plateAuction(last + 1, false)});
 }
 
 Json plateHistory() {
-    // Newest first, as the service sends it.
+    // The last twelve auctions held, newest first, as the service sends them.
     Json history = Json::array();
-    for (int month = 12; month >= 1; --month) history.push_back(plateAuction(month, false));
+    const long last = lastAuctionMonth();
+    for (long month = last; month > last - 12; --month) history.push_back(plateAuction(month, true));
     return history;
 }
 
@@ -134,29 +159,43 @@ Json rivers() {
         {"鸥浜口", "鸥浜", "Ⅴ+", 131.5216, 27.2868},    {"翎湾闸", "翎湾河", "Ⅳ", 131.4589, 27.3532},
         {"芷港河口", "芷港河", "—", 131.5694, 27.2166},
     };
+    // Published weekly, on the Monday.
+    const calendar::Day today = calendar::today();
+    const std::string release =
+        calendar::isoDay(calendar::addDays(today, -((calendar::weekday(today) + 6) % 7))) + " 发布";
     Json features = Json::array();
     for (const auto& p : points)
-        features.push_back({{"type", "Feature"},
-                            {"geometry", {{"type", "Point"}, {"coordinates", Json::array({p.lon, p.lat})}}},
-                            {"properties",
-                             {{"name", p.name},
-                              {"riverName", p.river},
-                              {"level", p.level},
-                              {"release", "2026-12-07 发布"}}}});
+        features.push_back(
+            {{"type", "Feature"},
+             {"geometry", {{"type", "Point"}, {"coordinates", Json::array({p.lon, p.lat})}}},
+             {"properties",
+              {{"name", p.name}, {"riverName", p.river}, {"level", p.level}, {"release", release}}}});
     return {{"type", "FeatureCollection"}, {"features", features}};
 }
 
+// The temperature of an hour of the day: 4° before dawn, 12° mid-afternoon, whole degrees.
+double hourTemperature(int hourOfDay) {
+    return std::round(8 + 4 * std::sin((hourOfDay - 9) * 3.14159265358979 / 12));
+}
+
+std::string degrees(double value) {
+    return std::to_string(static_cast<int>(value)) + "℃";
+}
+
 Json currentWeather() {
+    const calendar::Moment now = calendar::now();
+    char airTime[32];
+    std::snprintf(airTime, sizeof airTime, "%s %02d:00", calendar::isoDay(now.day).c_str(), now.hour);
     return {{"city", "凯斯蒙特"},
-            {"temp", "9℃"},
-            {"tempMin", "4℃"},
-            {"tempMax", "12℃"},
+            {"temp", degrees(hourTemperature(now.hour))},
+            {"tempMin", degrees(hourTemperature(3))},
+            {"tempMax", degrees(hourTemperature(15))},
             {"weather", "多云转阴"},
             {"windDirection", "东北风"},
             {"windSpeed", "3级"},
             {"humidity", "68%"},
             {"air",
-             {{"time", "2026-12-14 09:00"},
+             {{"time", airTime},
               {"AQI", 86},
               {"PM25", 63},
               {"PM10", 91},
@@ -166,26 +205,36 @@ Json currentWeather() {
               {"O3", "32"}}}};
 }
 
+// The next 24 hours from the current one (the chart's "现在", at the current temperature), and the
+// week from today.
 Json weatherDetails() {
     Json answer = currentWeather();
+    const calendar::Moment now = calendar::now();
     const char* hourly[] = {"多云", "多云", "阴", "阴", "小雨", "小雨", "阴", "多云"};
     Json hours = Json::array();
-    for (int i = 0; i < 24; ++i)
-        hours.push_back({{"time", serverDate(2026, 12, 14 + (9 + i) / 24, (9 + i) % 24)},
-                         {"weather", hourly[i / 3]},
-                         {"temp", rounded(8 + 4 * std::sin((i - 2) * 3.14159 / 12), 1)}});
-    answer["forecast1d"] = {{"time", serverDate(2026, 12, 14, 8)}, {"data", hours}};
-    const char* weekdays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+    for (int i = 0; i < 24; ++i) {
+        const int hour = (now.hour + i) % 24;
+        hours.push_back(
+            {{"time", calendar::serviceTime(calendar::addDays(now.day, (now.hour + i) / 24), hour)},
+             {"weather", hourly[i / 3]},
+             {"temp", hourTemperature(hour)}});
+    }
+    // Issued every morning at 08:00.
+    const calendar::Day issued = now.hour >= 8 ? now.day : calendar::addDays(now.day, -1);
+    answer["forecast1d"] = {{"time", calendar::serviceTime(issued, 8)}, {"data", hours}};
     const char* daily[] = {"多云转阴", "小雨", "中雨转小雨", "阴", "晴", "晴转多云", "雨夹雪"};
-    const double lows[] = {4, 5, 6, 3, 1, 2, -1}, highs[] = {12, 10, 9, 8, 11, 13, 5};
+    const double lows[] = {hourTemperature(3), 5, 6, 3, 1, 2, -1};
+    const double highs[] = {hourTemperature(15), 10, 9, 8, 11, 13, 5};
     Json days = Json::array();
-    for (int i = 0; i < 7; ++i)
-        days.push_back({{"date", "12月" + std::to_string(14 + i) + "日"},
-                        {"day", weekdays[i]},
+    for (int i = 0; i < 7; ++i) {
+        const calendar::Day day = calendar::addDays(now.day, i);
+        days.push_back({{"date", std::to_string(day.month) + "月" + std::to_string(day.day) + "日"},
+                        {"day", calendar::weekdayName(day)},
                         {"weather", daily[i]},
                         {"tempMin", lows[i]},
                         {"tempMax", highs[i]}});
-    answer["forecast1w"] = {{"time", serverDate(2026, 12, 14, 6)}, {"data", days}};
+    }
+    answer["forecast1w"] = {{"time", calendar::serviceTime(issued, 6)}, {"data", days}};
     answer["indexes"] = {
         {"zwxqd",
          {{"name", "紫外线强度指数"}, {"hint", "最弱"}, {"desc", "辐射弱，涂擦SPF8-12防晒护肤品。"}}},
@@ -240,7 +289,11 @@ Json airQuality() {
 
 // The same quote as the finance service's composite index, so the dashboard and the finance page agree.
 Json compositeIndex() {
-    return {{"index", "KMXC"},           {"time", serverDate(2026, 12, 14, 15)},
+    // The close of the latest trading day.
+    const calendar::Moment now = calendar::now();
+    calendar::Day day = calendar::addDays(now.day, now.hour < 15 ? -1 : 0);
+    while (calendar::weekday(day) == 0 || calendar::weekday(day) == 6) day = calendar::addDays(day, -1);
+    return {{"index", "KMXC"},           {"time", calendar::serviceTime(day, 15)},
             {"current", 3287.45},        {"minPri", 3245.30},
             {"maxPri", 3291.02},         {"change", 39.96},
             {"percentChange", 1.23},     {"openPri", 3252.10},
@@ -248,29 +301,38 @@ Json compositeIndex() {
             {"turnover", 402817000000.0}};
 }
 
-// One release every two weeks through the year, with the prices following the oil market.
-Json gasRelease(int n) {
+// One release every two weeks (from Monday 5 January 2026 on, in both directions), in the afternoon,
+// with the prices following the oil market; a release's prices are the same whichever day asks.
+constexpr int kGasReleaseHour = 17;
+const long kFirstGasRelease = calendar::dayNumber({2026, 1, 5});
+
+Json gasRelease(long n) {
     const double swing = 0.35 * std::sin(n * 0.5) + 0.12 * std::sin(n * 1.7);
-    // Day of 2026 (not a leap year) to month and day; a release is announced in the afternoon.
-    const int daysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int day = 5 + n * 14, month = 0;
-    while (day > daysInMonth[month]) day -= daysInMonth[month++];
-    return {{"release", serverDate(2026, month + 1, day, 17)},
+    return {{"release", calendar::serviceTime(calendar::dayOf(kFirstGasRelease + 14 * n), kGasReleaseHour)},
             {"diesel", rounded(7.35 + swing, 0.01)},
             {"ron89", rounded(7.02 + swing, 0.01)},
             {"ron92", rounded(7.58 + swing, 0.01)},
             {"ron95", rounded(8.07 + swing, 0.01)}};
 }
 
+// The latest release made by now.
+long lastGasRelease() {
+    const calendar::Moment now = calendar::now();
+    const long today = calendar::dayNumber(now.day);
+    const long sinceFirst = today - kFirstGasRelease - (now.hour < kGasReleaseHour ? 1 : 0);
+    return sinceFirst >= 0 ? sinceFirst / 14 : -((-sinceFirst + 13) / 14);
+}
+
 Json gasHistory() {
-    // In no particular order, as the service keeps it.
+    // The last 26 releases, in no particular order, as the service keeps them.
+    const long last = lastGasRelease();
     Json history = Json::array();
-    for (int n = 0; n < 26; ++n) history.push_back(gasRelease((n * 7) % 26));
+    for (int n = 0; n < 26; ++n) history.push_back(gasRelease(last - 25 + (n * 7) % 26));
     return history;
 }
 
 Json gasoline() {
-    Json latest = gasRelease(25);
+    Json latest = gasRelease(lastGasRelease());
     latest.erase("release");
     return latest;
 }
@@ -287,7 +349,32 @@ Json foodPrices() {
                           {"土豆", "统货", 1.90},  {"花生油", "压榨一级", 14.60}, {"苹果", "红富士", 6.80}};
     Json prices = Json::array();
     for (const auto& f : foods) prices.push_back({{"name", f.name}, {"grade", f.grade}, {"price", f.price}});
-    return {{"time", serverDate(2026, 12, 12)}, {"prices", prices}};
+    return {{"time", calendar::serviceTime(calendar::addDays(calendar::today(), -2))}, {"prices", prices}};
+}
+
+// Draws of a game on some weekdays (bit 0 Sunday .. bit 6 Saturday) at 21:15: the latest one made by now,
+// numbered within its year ("2026143", or "26143" for the games that write the year short).
+constexpr unsigned kDaily = 0x7f, kSunTueThu = 0x15, kMonWedFri = 0x2a, kMonWedSat = 0x4a, kTueFriSun = 0x25;
+
+struct Draw {
+    std::string issue, date;
+};
+
+Draw draw(unsigned weekdays, bool longYear) {
+    const calendar::Moment now = calendar::now();
+    const auto drawn = [weekdays](const calendar::Day& day) {
+        return (weekdays >> calendar::weekday(day)) & 1u;
+    };
+    calendar::Day day = now.hour * 60 + now.minute >= 21 * 60 + 30 ? now.day : calendar::addDays(now.day, -1);
+    while (!drawn(day)) day = calendar::addDays(day, -1);
+    int number = 0;
+    for (calendar::Day d{day.year, 1, 1}; calendar::dayNumber(d) <= calendar::dayNumber(day);
+         d = calendar::addDays(d, 1))
+        number += drawn(d) ? 1 : 0;
+    char issue[16];
+    std::snprintf(issue, sizeof issue, "%0*d%03d", longYear ? 4 : 2, longYear ? day.year : day.year % 100,
+                  number);
+    return {issue, calendar::isoDay(day)};
 }
 
 Json lottery() {
@@ -298,41 +385,41 @@ Json lottery() {
     };
     return {{"ssq",
              {{"name", "双色球"},
-              {"issue", "2026143"},
-              {"date", "2026-12-13"},
+              {"issue", draw(kSunTueThu, true).issue},
+              {"date", draw(kSunTueThu, true).date},
               {"numbers", numbers({"03", "09", "14", "21", "27", "32"})},
               {"ex", numbers({"11"})}}},
             {"qlc",
              {{"name", "七乐彩"},
-              {"issue", "2026142"},
-              {"date", "2026-12-12"},
+              {"issue", draw(kMonWedFri, true).issue},
+              {"date", draw(kMonWedFri, true).date},
               {"numbers", numbers({"02", "07", "11", "16", "19", "24", "29"})},
               {"ex", numbers({"05"})}}},
             {"3D",
              {{"name", "福彩3D"},
-              {"issue", "2026337"},
-              {"date", "2026-12-13"},
+              {"issue", draw(kDaily, true).issue},
+              {"date", draw(kDaily, true).date},
               {"numbers", numbers({"4", "0", "7"})}}},
             {"dlt",
              {{"name", "超级大乐透"},
-              {"issue", "26142"},
-              {"date", "2026-12-13"},
+              {"issue", draw(kMonWedSat, false).issue},
+              {"date", draw(kMonWedSat, false).date},
               {"numbers", numbers({"05", "12", "18", "26", "33"})},
               {"ex", numbers({"03", "10"})}}},
             {"pl3",
              {{"name", "排列三"},
-              {"issue", "26337"},
-              {"date", "2026-12-13"},
+              {"issue", draw(kDaily, false).issue},
+              {"date", draw(kDaily, false).date},
               {"numbers", numbers({"8", "2", "2"})}}},
             {"pl5",
              {{"name", "排列五"},
-              {"issue", "26337"},
-              {"date", "2026-12-13"},
+              {"issue", draw(kDaily, false).issue},
+              {"date", draw(kDaily, false).date},
               {"numbers", numbers({"8", "2", "2", "6", "1"})}}},
             {"qxc",
              {{"name", "七星彩"},
-              {"issue", "26143"},
-              {"date", "2026-12-12"},
+              {"issue", draw(kTueFriSun, false).issue},
+              {"date", draw(kTueFriSun, false).date},
               {"numbers", numbers({"1", "9", "3", "0", "5", "7", "4"})}}}};
 }
 
@@ -363,7 +450,10 @@ Json drinkingWater() {
                         {"minimum", i.minimum},
                         {"maximum", i.maximum},
                         {"average", i.average}});
-    return {{"time", serverDate(2026, 11, 30)}, {"data", data}};
+    // The report of last month, dated its last day.
+    const calendar::Day today = calendar::today();
+    return {{"time", calendar::serviceTime(calendar::addDays({today.year, today.month, 1}, -1))},
+            {"data", data}};
 }
 
 bool answersArray(CityFeed feed) {
@@ -493,7 +583,9 @@ void serveCityFeedAnswer(Simulator& simulator, CityFeed feed, const plat::Json& 
 }
 
 void serveCityFeed(Simulator& simulator, CityFeed feed) {
-    serveCityFeedAnswer(simulator, feed, cityFeedAnswer(feed));
+    // Made at each request: the data follows the day.
+    simulator.webService().serve("GET", cityFeedPath(feed),
+                                 [feed](const Request&) { return feedResponse(cityFeedAnswer(feed)); });
 }
 
 void serveCityFeedFault(Simulator& simulator, CityFeed feed, FeedFault fault, plat::Seconds delay) {
@@ -509,11 +601,10 @@ void serveCityFeedFault(Simulator& simulator, CityFeed feed, FeedFault fault, pl
             serveCityFeedAnswer(simulator, feed, cityFeedEmptyAnswer(feed));
             return;
         case FeedFault::Slow:
-            service.serve("GET", cityFeedPath(feed),
-                          [&simulator, delay, value = cityFeedAnswer(feed)](const Request&) {
-                              simulator.waitUnlessStopped(delay);
-                              return feedResponse(value);
-                          });
+            service.serve("GET", cityFeedPath(feed), [&simulator, delay, feed](const Request&) {
+                simulator.waitUnlessStopped(delay);
+                return feedResponse(cityFeedAnswer(feed));
+            });
             return;
     }
 }

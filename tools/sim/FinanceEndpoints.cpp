@@ -11,6 +11,7 @@
 #include "platform/net/Url.h"
 #include "platform/text/Crypto.h"
 #include "platform/text/TextEncoding.h"
+#include "tools/sim/DemoCalendar.h"
 #include "tools/sim/Simulator.h"
 
 namespace sim {
@@ -173,12 +174,12 @@ plat::Json rankingRow(const Stock& stock, bool withTun) {
     return row;
 }
 
+// The companies the industry lists are all it has, so its count and its list agree.
 int industryCount(const Industry& industry) {
     int count = 0;
     for (const auto& stock : kStocks)
         if (std::string_view(stock.industry) == industry.code) ++count;
-    // The service counts the whole industry, not only the leaders it lists.
-    return count * 17 + static_cast<int>(std::string_view(industry.code).back() - '0');
+    return count;
 }
 
 int intValue(const Request& request, const char* name, int fallback) {
@@ -191,14 +192,31 @@ int intValue(const Request& request, const char* name, int fallback) {
     }
 }
 
-// "sort=-1" puts the highest first, anything else the lowest; "limit" cuts the list.
+// "sort=-1" lists the risers, highest first; anything else the fallers, lowest first (a leaders'
+// list holds no one going the other way). "limit" cuts the list.
 template <class T, class Key>
 std::vector<const T*> ranked(const T* begin, const T* end, const Request& request, Key key) {
-    std::vector<const T*> rows;
-    for (const T* item = begin; item != end; ++item) rows.push_back(item);
     const bool rising = intValue(request, "sort", 1) == -1;
+    std::vector<const T*> rows;
+    for (const T* item = begin; item != end; ++item)
+        if (rising ? key(*item) > 0 : key(*item) < 0) rows.push_back(item);
     std::stable_sort(rows.begin(), rows.end(),
                      [&](const T* a, const T* b) { return rising ? key(*a) > key(*b) : key(*a) < key(*b); });
+    const int limit = intValue(request, "limit", 20);
+    if (limit >= 0 && static_cast<std::size_t>(limit) < rows.size())
+        rows.resize(static_cast<std::size_t>(limit));
+    return rows;
+}
+
+// Every item, in the order of "sort" as above, cut by "limit": the hot list (turnover never falls below
+// zero) and an industry's own companies (all of them, as its count says).
+template <class T, class Key>
+std::vector<const T*> sortedAll(const T* begin, const T* end, const Request& request, Key key) {
+    std::vector<const T*> rows;
+    for (const T* item = begin; item != end; ++item) rows.push_back(item);
+    const bool highest = intValue(request, "sort", 1) == -1;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const T* a, const T* b) { return highest ? key(*a) > key(*b) : key(*a) < key(*b); });
     const int limit = intValue(request, "limit", 20);
     if (limit >= 0 && static_cast<std::size_t>(limit) < rows.size())
         rows.resize(static_cast<std::size_t>(limit));
@@ -297,7 +315,7 @@ Response companyRatioAnswer(const Request& request) {
 Response hotAnswer(const Request& request) {
     plat::Json list = plat::Json::array();
     for (const Stock* stock :
-         ranked(std::begin(kStocks), std::end(kStocks), request, [](const Stock& s) { return s.tun; }))
+         sortedAll(std::begin(kStocks), std::end(kStocks), request, [](const Stock& s) { return s.tun; }))
         list.push_back(rankingRow(*stock, true));
     return envelope(list);
 }
@@ -310,7 +328,7 @@ Response industryRatioAnswer(const Request& request) {
                         {"name", nameOf(industry->szh, industry->en)},
                         {"change", industry->change},
                         {"count", industryCount(*industry)},
-                        {"date", "2026-03-02"}});
+                        {"date", calendar::isoDay(calendar::today())}});
     return envelope(list);
 }
 
@@ -321,8 +339,8 @@ Response industryDetailAnswer(const Request& request) {
     for (const auto& stock : kStocks)
         if (code == stock.industry) members.push_back(stock);
     plat::Json list = plat::Json::array();
-    for (const Stock* stock : ranked(members.data(), members.data() + members.size(), request,
-                                     [](const Stock& s) { return s.ratio; }))
+    for (const Stock* stock : sortedAll(members.data(), members.data() + members.size(), request,
+                                        [](const Stock& s) { return s.ratio; }))
         list.push_back({{"secu", stock->code},
                         {"name", nameOf(stock->szh, stock->en)},
                         {"price", stock->price},

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
+#include "tools/sim/DemoCalendar.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
 
@@ -45,11 +47,33 @@ const std::vector<Radio>& radios() {
     return all;
 }
 
-const char* const kEpisodeTitles[] = {
-    "第一集：码头边的早晨", "第二集：石板路上的雨", "第三集：外婆的糖水铺",
-    "第四集：钟楼下的约定", "第五集：夜市的灯火",   "第六集：江上的渡船",
-    "第七集：老茶楼的故事", "第八集：春节回家",     "第九集：风筝节",
-};
+// Each radio's own programmes, oldest first (as many as its episode count).
+const std::map<std::string, std::vector<const char*>>& episodeTitles() {
+    static const std::map<std::string, std::vector<const char*>> all = {
+        {"r-101",
+         {"第一集：码头边的早晨", "第二集：石板路上的雨", "第三集：外婆的糖水铺", "第四集：钟楼下的约定",
+          "第五集：夜市的灯火", "第六集：江上的渡船"}},
+        {"r-102", {"一盅两件", "虾饺的褶子", "老茶客的规矩", "凤爪与排骨", "早茶里的节气"}},
+        {"r-103", {"晚风里的信", "没说出口的话", "一个人的城市", "等一盏灯"}},
+        {"r-104",
+         {"周一早高峰提示", "雨天出行注意", "二环路施工绕行", "晓渚大道潮汐车道", "学校周边限行",
+          "节前出城路况", "苍澜隧道检修", "一周路况回顾"}},
+        {"r-105", {"鹤岚山看日出", "栖鹭湖骑行", "老街寻味", "翎湾海边露营", "城郊采摘季"}},
+        {"r-106",
+         {"读一首小诗", "雨夜读短篇", "给孩子的童话", "散文里的四季", "书信集选读", "旧报纸上的故事",
+          "读书人的书房"}},
+        {"r-107",
+         {"本周新歌速递", "年度金曲回顾", "城市民谣专场", "乐队现场录音", "听众点播夜", "冠军单曲揭晓"}},
+        {"r-108", {"老城门的来历", "第一条电车线", "码头仓库旧事"}},
+        {"r-109",
+         {"小熊找朋友", "月亮船", "会唱歌的蘑菇", "勇敢的小刺猬", "星星掉下来了", "兔子的胡萝卜", "彩虹桥",
+          "森林音乐会", "晚安小夜曲"}},
+        {"r-110", {"冬季防感冒", "睡个好觉", "久坐族的肩颈", "吃出好胃口"}},
+        {"r-111", {"手机续航的秘密", "家用路由器怎么选", "一周科技新闻", "聊聊电动车电池", "智能家居入门"}},
+        {"r-112", {"名段赏析：夜奔", "锣鼓经入门", "老艺人的故事", "方言小戏"}},
+    };
+    return all;
+}
 
 plat::Json radioJson(const Radio& radio) {
     plat::Json tags = plat::Json::array();
@@ -244,19 +268,28 @@ plat::Json fmSelectedRadios(long pageIndex, long pageCount) {
 
 plat::Json fmEpisodes(const std::string& radioId, const std::string& audioBase) {
     plat::Json list = plat::Json::array();
-    for (const auto& radio : radios()) {
+    const auto& radioList = radios();
+    for (std::size_t r = 0; r < radioList.size(); ++r) {
+        const Radio& radio = radioList[r];
         if (radioId != radio.id) continue;
+        const auto titles = episodeTitles().find(radioId);
+        // A new episode every week, the newest a day or a few before today.
+        const calendar::Day newest = calendar::addDays(calendar::today(), -1 - static_cast<long>(r % 5));
         for (int n = 1; n <= radio.episodes; ++n) {
             const std::string id = radioId + "-" + std::to_string(n);
             const std::string stream = audioBase + "/fm/audio/" + id + ".wav";
+            const std::string title =
+                titles != episodeTitles().end() && n <= static_cast<int>(titles->second.size())
+                    ? titles->second[n - 1]
+                    : std::string(radio.name) + " " + std::to_string(n);
             list.push_back({{"id", id},
                             {"radioId", radioId},
-                            {"name", kEpisodeTitles[(n - 1) % 9]},
+                            {"name", title},
                             {"href", "https://www.velmora.test/fm/" + id},
                             {"description", std::string(radio.name) + "，第 " + std::to_string(n) + " 期"},
                             {"duration", std::to_string(12 + seedOf(id + ".wav") % 29)},
-                            {"createDate", "2026-0" + std::to_string(1 + n % 9) + "-1" +
-                                               std::to_string(n % 10) + "T08:00:00.000+0800"},
+                            {"createDate",
+                             calendar::serviceTime(calendar::addDays(newest, -7L * (radio.episodes - n)), 8)},
                             {"cover", std::string(kPictureBase) + id + ".png"},
                             {"coverThumb", std::string(kPictureBase) + id + ".png"},
                             {"url", stream},

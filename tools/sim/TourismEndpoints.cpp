@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/BuildSettings.h"
+#include "tools/sim/DemoCalendar.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
 
@@ -23,9 +24,11 @@ std::string pictureUrl(const std::string& name) {
     return "http://" + host + "/" + tourismPicturePath(name);
 }
 
-std::string releaseTime(int day, int hour) {
-    char text[40];
-    std::snprintf(text, sizeof text, "2016-%02d-%02dT%02d:30:00.000+0800", 1 + day % 12, 1 + day % 28,
+// An entry's release, a day to three months before today.
+std::string releaseTime(int id, int hour) {
+    const calendar::Day day = calendar::addDays(calendar::today(), -1 - (id * 17) % 90);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:30:00.000+0800", day.year, day.month, day.day,
                   hour % 24);
     return text;
 }

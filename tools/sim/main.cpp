@@ -13,6 +13,7 @@
 #include "platform/core/Files.h"
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
+#include "tools/sim/DemoCalendar.h"
 #include "tools/sim/EvaluationEndpoints.h"
 #include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/RouteService.h"
@@ -24,14 +25,15 @@ void usage(const char* program) {
     std::cerr
         << "usage: " << program
         << " [--http-port N] [--https-port N] [--settings FILE] [--network KIND] [--demo-account "
-           "PHONE:PASSWORD] [--ad own|zamplus|adinall]\n"
+           "PHONE:PASSWORD] [--ad own|zamplus|adinall] [--today YYYY-MM-DD]\n"
         << "  ports default to free ones; FILE defaults to /tmp/velmora-sim/settings.json and its\n"
         << "  folder also receives the test authority (ca.pem) and the server's certificate and key.\n"
         << "  KIND: open (default), own-portal, carrier-portal, no-access: the network the phone is on.\n"
         << "  --demo-account: an account the portals accept, written to the settings file as\n"
         << "  \"demoAccount\" so that the program stores it.\n"
         << "  --ad: the splash advertisement the list serves (none by default): the operator's own, or\n"
-        << "  one placed by either outside network.\n";
+        << "  one placed by either outside network.\n"
+        << "  --today: the day the demo's data is about (at 09:00 in the city); the real day by default.\n";
 }
 
 bool parseNetwork(const std::string& text, sim::Network& network) {
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
                    (!std::strcmp(argv[i + 1], "own") || !std::strcmp(argv[i + 1], "zamplus") ||
                     !std::strcmp(argv[i + 1], "adinall"))) {
             ad = argv[++i];
+        } else if (arg == "--today" && hasValue && sim::calendar::parseDay(argv[i + 1])) {
+            const long day = sim::calendar::dayNumber(*sim::calendar::parseDay(argv[++i]));
+            sim::calendar::pinNow(day * 86400.0 + 3600.0);  // 09:00 in the city is 01:00 UTC
         } else if (arg == "--demo-account" && hasValue && std::strchr(argv[i + 1], ':')) {
             const std::string account = argv[++i];
             demoPhone = account.substr(0, account.find(':'));

@@ -412,18 +412,18 @@ const std::string kRoads = "6 first 岚桥路/北向南/2 last 翎湾大道/双�
 const std::string kTraffic = "10 first 望澜高架 L2 last 晓渚大道 L1 index 5.8 基本畅通";
 const std::string kTrafficFailed = "nil index 0 nil";
 const std::string kFootball = "current 8 凯斯蒙特灯塔 2:1 雁汀白鹭 next 8 蓼岸红枫 nil:nil 翎湾银帆 第29轮";
-const std::string kPlates =
-    "3 first 2026-10-20 94000 done next 2026-11-17 last 2026-12-20 93800 done next 2027-01-17";
+// The day of the tests' clock is 2026-03-02: February's auction is the latest held, March's announced.
+const std::string kPlates = "3 first 2026-01-20 91900 done next nil last 2026-03-20 0 done next 2026-03-20";
 const std::string kPlateHistory =
-    "12 first 2026-01-20 91900 done next nil last 2026-12-20 93800 done next nil";
+    "12 first 2025-03-20 92900 done next nil last 2026-02-20 92400 done next nil";
 const std::string kRivers = "9 first 望澜桥 Ⅲ类 27.2451,131.49 last 芷港河口 未监测 27.2166,131.569";
-const std::string kWeather = "9 4~12 多云转阴 AQI 86";
+const std::string kWeather = "11 4~12 多云转阴 AQI 86";  // at 17:00
 const std::string kAqi = "stations 9 first 雁汀 42 last 荻川 112 avg 城市平均 86";
-const std::string kKmxc = "KMXC 3287.45 39.96 2026-12-14";
-const std::string kGas = "7.21 6.88 7.44 7.93";
-const std::string kGasHistory = "26 first 2026-01-05 7.58 last 2026-12-21 7.44";  // oldest first
+const std::string kKmxc = "KMXC 3287.45 39.96 2026-03-02";
+const std::string kGas = "7.73 7.4 7.96 8.45";
+const std::string kGasHistory = "26 first 2025-03-17 8 last 2026-03-02 7.96";  // oldest first
 const std::string kFoods = "12 first 大米 2.95 last 苹果 6.8";
-const std::string kLottery = "ssq 2026143 6+1 qxc 26143";
+const std::string kLottery = "ssq 2026026 6+1 qxc 26026";
 const std::string kWater = "8 first 浑浊度 0.1125 last 氨氮 0.0479";
 
 std::vector<Case> feedCases(const std::string& prefix, Feed (*feed)(), const std::string& good,
@@ -570,9 +570,9 @@ TEST_F(CityFeedStateTest, LotteryAnswerReplacesOnlyTheGamesItCarries) {
     EXPECT_EQ(getter.lotterySSQ->issue, "2026144");
     EXPECT_EQ(getter.lotterySSQ->name, std::nullopt);
     EXPECT_EQ(getter.lotterySSQ->ex, std::nullopt);
-    EXPECT_EQ(getter.lotteryQXC->issue, "26143") << "a member that is no object keeps the draw";
-    EXPECT_EQ(getter.lotteryDLT->issue, "26142");
-    EXPECT_EQ(getter.lotteryFC->issue, "2026337") << "an absent member keeps the draw";
+    EXPECT_EQ(getter.lotteryQXC->issue, "26026") << "a member that is no object keeps the draw";
+    EXPECT_EQ(getter.lotteryDLT->issue, "26025");
+    EXPECT_EQ(getter.lotteryFC->issue, "2026060") << "an absent member keeps the draw";
 }
 
 TEST_F(CityFeedStateTest, AirQualityAnswerAfterTheGetterIsGoneStillCallsBackOnce) {

@@ -70,6 +70,7 @@ TEST_F(VLMUserManagerTest, ProfileAnswerReplacesTheProfileAndIsCached) {
     EXPECT_FALSE(cacheEntry());  // an empty user is not written
 
     ASSERT_TRUE(login().result);
+    settle();  // the login's own fetch of the profile
     user = users().currentUser();
     user->userInfo.realName = Json("old");
     accounts().setProfile(kPhone, {{"userName", "u1"}, {"nickName", "小雨"}, {"age", nullptr}});

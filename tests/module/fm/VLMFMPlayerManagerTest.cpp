@@ -240,7 +240,7 @@ TEST_F(FMPlayerManagerTest, KeepsTheNowPlayingInformationWhilePlaying) {
     loop().runFor(1s);
     ASSERT_TRUE(manager().nowPlayingInfo());
     auto info = *manager().nowPlayingInfo();
-    EXPECT_EQ(info.title, "第一集：码头边的早晨");
+    EXPECT_EQ(info.title, "一盅两件");
     EXPECT_EQ(info.artist, "茶楼陈叔");
     EXPECT_EQ(info.albumTitle, "凯斯蒙特早茶时间");
     EXPECT_EQ(info.playbackDuration, std::atof(items[0].duration->c_str()));

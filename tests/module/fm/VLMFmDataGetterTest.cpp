@@ -54,7 +54,7 @@ TEST_F(FmDataGetterTest, FetchesTheThreeListsAndTheEpisodesOfARadio) {
     ASSERT_TRUE(episodes);
     ASSERT_EQ(episodes->size(), 5u);
     EXPECT_EQ((*episodes)[0].itemId, "r-102-1");
-    EXPECT_EQ((*episodes)[0].name, "第一集：码头边的早晨");
+    EXPECT_EQ((*episodes)[0].name, "一盅两件");
     EXPECT_EQ((*episodes)[0].desc, "凯斯蒙特早茶时间，第 1 期");
     ASSERT_TRUE((*episodes)[0].urlLow);
     EXPECT_EQ(sim().journal().last("GET").query, "pageIndex=0&pageCount=5");

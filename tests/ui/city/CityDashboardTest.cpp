@@ -80,9 +80,10 @@ TEST_F(CityDashboardTest, LoadShowsTheCacheThenTheNetworkOnceTheProbeFindsItOnli
     ASSERT_TRUE(loop().runUntil([&] { return feedRequests() == 11; }, 10s));
     settle();
     EXPECT_EQ(feedRequests(), 11u);
-    EXPECT_EQ(tile(0)->valueLabel->text(), "95,000");
+    // March's warning price (the tests' day is 2026-03-02, 17:00 in the city).
+    EXPECT_EQ(tile(0)->valueLabel->text(), "93,200");
     auto weather = cellAt<VLMWeatherCollectionViewCell>(0, 0);
-    EXPECT_EQ(weather->currentTemLabel->text(), "9");
+    EXPECT_EQ(weather->currentTemLabel->text(), "11");
     EXPECT_EQ(weather->minMaxTemLabel->text(), "4 - 12℃");
     EXPECT_EQ(weather->weatherLabel->text(), "多云转阴");
     EXPECT_EQ(weather->weatherImageView->image()->name(), "icon_weather_yin");  // 阴 is tested before 多云
@@ -99,7 +100,7 @@ TEST_F(CityDashboardTest, LoadShowsTheCacheThenTheNetworkOnceTheProbeFindsItOnli
     VLMPlateDataGetter::sharedInstance().plateAuctions.reset();
     open();
     refresh(true);
-    EXPECT_EQ(tile(0)->valueLabel->text(), "95,000");
+    EXPECT_EQ(tile(0)->valueLabel->text(), "93,200");
     sim().releaseWaits();
 }
 
@@ -272,9 +273,9 @@ class DashboardTileStateTest : public CityDashboardTest, public testing::WithPar
 
 const std::vector<std::string> kNeutral = {"暂无数据 | 元", "0.00 | [image]", "0.00 | 元", " | 全市", " | ",
                                            "0.00 | 元/斤",  "期 | 双色球",    "中超 | ",   " | "};
-const std::vector<std::string> kData = {"95,000 | 元",        "3287.45 | [image]", "7.44 | 元",
+const std::vector<std::string> kData = {"93,200 | 元",        "3287.45 | [image]", "7.96 | 元",
                                         "基本畅通 | 全市",    "Ⅲ类 | 镜溪",        "2.95 | 元/斤",
-                                        "2026143期 | 双色球", "中超 | 第29轮",     "北向南 | 岚桥路"};
+                                        "2026026期 | 双色球", "中超 | 第29轮",     "北向南 | 岚桥路"};
 
 TEST_P(DashboardTileStateTest, TilesShowWhatTheirFeedsHold) {
     const auto& c = GetParam();

@@ -109,7 +109,7 @@ TEST_F(CityListScreensTest, TheLotteryListShowsTheSevenGamesInItsOrderOnAlternat
     }
     // The double-colour ball: six red balls and the blue one, with the issue and date.
     auto ssq = row<VLMLotteryTableViewCell>(table, 0);
-    EXPECT_EQ(ssq->lotteryTime->text(), "2026143期 2026-12-13");
+    EXPECT_EQ(ssq->lotteryTime->text(), "2026026期 2026-03-01");
     std::vector<std::string> balls;
     for (const auto& ball : ssq->numberArray)
         if (!ball->isHidden()) balls.push_back(ball->text());

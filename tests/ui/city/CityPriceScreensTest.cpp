@@ -107,15 +107,18 @@ TEST_F(CityPriceScreensTest, FuelTrendChartsTheSixLatestReleasesWithTheirDatesUn
     EXPECT_EQ(screen->dieselView.lock()->lineColor, paletteOrangeColor());
     EXPECT_DOUBLE_EQ(screen->gas92Label.lock()->layer()->cornerRadius, 17.5);
 
-    // One date label under each point of the 92 chart, one year label (all six are of 2026).
+    // One date label under each point of the 92 chart, a year label for each year (the six releases up
+    // to the tests' day, 2026-03-02, begin in December 2025).
     auto strip = screen->botView.lock();
     ASSERT_TRUE(strip);
     const auto dates = labelsIn(*strip, paletteDarkTextColor());
     const auto years = labelsIn(*strip, paletteGrayTextColor());
     ASSERT_EQ(dates.size(), 6u);
-    ASSERT_EQ(years.size(), 1u);
-    EXPECT_EQ(years[0].text, "2026");
-    EXPECT_EQ(dates.back().text, "12.21");
+    ASSERT_EQ(years.size(), 2u);
+    EXPECT_EQ(years[0].text, "2025");
+    EXPECT_EQ(years[1].text, "2026");
+    EXPECT_EQ(dates.front().text, "12.22");
+    EXPECT_EQ(dates.back().text, "03.02");
     for (std::size_t i = 0; i < dates.size(); ++i) {
         EXPECT_NEAR(dates[i].center.x, gas92->frame().x() + gas92->valuePositions[i].x, 1e-9);
         EXPECT_NEAR(dates[i].top, 4, 1e-9);
@@ -234,7 +237,8 @@ TEST_F(CityPriceScreensTest, PlateTrendPutsTheFiveLatestAuctionsAboveTheEarlierO
     for (const auto& mark : recent->drawnMarks())
         if (mark.kind == VLMChartMark::Kind::Text && mark.color == paletteDarkTextColor())
             months.push_back(mark.text);
-    EXPECT_EQ(months, (std::vector<std::string>{"8", "9", "10", "11", "12"}));
+    // The latest is February's, the last held by the tests' day (2026-03-02).
+    EXPECT_EQ(months, (std::vector<std::string>{"10", "11", "12", "1", "2"}));
 }
 
 TEST_F(CityPriceScreensTest, PlateTrendWithoutAHistoryDrawsOnlyTheStripAndBaseline) {

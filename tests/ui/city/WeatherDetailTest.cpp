@@ -77,7 +77,7 @@ private:
 TEST_F(WeatherDetailTest, ShowsTheWeatherForecastsIndexesAndAirQuality) {
     present();
     EXPECT_EQ(text(screen->backButtonTitleLabel), "凯斯蒙特");
-    EXPECT_EQ(text(screen->temperatureLabel), "9°");
+    EXPECT_EQ(text(screen->temperatureLabel), "11°");  // 17:00 in the city on the tests' day
     EXPECT_EQ(text(screen->weatherLabel), "多云转阴");
     EXPECT_EQ(screen->weatherImage.lock()->image()->name(),
               VLMWeatherParser::weatherImageNameFromString("多云转阴"));
@@ -93,7 +93,7 @@ TEST_F(WeatherDetailTest, ShowsTheWeatherForecastsIndexesAndAirQuality) {
     ASSERT_EQ(screen->pre_week_arr.size(), 5u);
     EXPECT_EQ(screen->pre_week_arr[0]->text(), "周一");
     EXPECT_EQ(screen->pre_week_arr[4]->text(), "周五");
-    EXPECT_EQ(screen->pre_day_arr[1]->text(), "12月15日");
+    EXPECT_EQ(screen->pre_day_arr[1]->text(), "3月3日");
     EXPECT_EQ(screen->pre_image_arr[4]->image()->name(), "icon_weather_sunny");
     EXPECT_EQ(screen->nextdaysView.lock()->maxTempValues(), (std::vector<double>{12, 10, 9, 8, 11}));
     EXPECT_EQ(screen->nexthoursView.lock()->tempValues().size(), 24u);
@@ -181,8 +181,8 @@ TEST_F(WeatherDetailTest, FailedLoadsChangeNothingButClearTheAirQuality) {
 TEST_F(WeatherDetailTest, DatesAreWrittenInTheDevicesZone) {
     setZone("<-08>8");
     present();
-    // 08:00 on the 14th in the city is the afternoon of the 13th sixteen hours behind it.
-    EXPECT_EQ(text(screen->todayDate), "12/13");
+    // 08:00 on the 2nd (the tests' day) in the city is the afternoon of the 1st sixteen hours behind it.
+    EXPECT_EQ(text(screen->todayDate), "03/01");
     auto hours = screen->nexthoursView.lock();
     plat::GraphicsContext context(hours->bounds().size, 1.0);
     hours->draw(context, hours->bounds());
@@ -191,8 +191,8 @@ TEST_F(WeatherDetailTest, DatesAreWrittenInTheDevicesZone) {
         if (mark.kind == VLMChartMark::Kind::Text && mark.fontSize == 10) times.push_back(mark.text);
     ASSERT_GE(times.size(), 3u);
     EXPECT_EQ(times[0], "现在");
-    EXPECT_EQ(times[1], "18:00");  // 10:00 in the city
-    EXPECT_EQ(times[2], "19:00");
+    EXPECT_EQ(times[1], "02:00");  // 18:00 in the city, the hour after the tests' 17:00
+    EXPECT_EQ(times[2], "03:00");
     EXPECT_EQ(VLMWeatherDetailViewController::weekDay(*plat::dateFromComponents(2026, 12, 14)), "周一");
     EXPECT_EQ(VLMWeatherDetailViewController::weekDay(*plat::dateFromComponents(2026, 12, 20)), "周日");
 }

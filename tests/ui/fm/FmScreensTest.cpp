@@ -440,7 +440,7 @@ TEST_F(FmScreensTest, ThePlayerScreenFollowsTheEpisodeAndClosesOnceOnALongDrag) 
     // The next episode brings its title and cover.
     full->nextButtonAction();
     loop().runFor(1s);
-    EXPECT_EQ(full->titleLabel->getText(), "第二集：石板路上的雨");
+    EXPECT_EQ(full->titleLabel->getText(), "虾饺的褶子");
     ASSERT_TRUE(
         loop().runUntil([&] { return full->itemImage->image()->name() != "img_kessic_default"; }, 10s));
 

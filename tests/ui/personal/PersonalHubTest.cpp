@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "module/common/NotificationHelpers.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedInstance.h"
 #include "platform/system/Application.h"
 #include "platform/text/Localization.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "tests/support/CaseName.h"
 #include "tests/ui/personal/PersonalFixture.h"
 #include "ui/main/VLMBottomBar.h"
@@ -16,6 +22,7 @@
 #include "ui/personal/VLMFeedbackViewController.h"
 #include "ui/personal/VLMPersonalInfoViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
+#include "ui/personal/VLMProfileSettingViewControllers.h"
 #include "ui/personal/VLMRequireMainDeviceViewController.h"
 #include "ui/personal/VLMSettingTableViewCell.h"
 #include "ui/personal/VLMSettingViewController.h"
@@ -35,6 +42,39 @@ protected:
         bottomBar = {};
         hub.reset();
         PersonalFixture::TearDown();
+        std::error_code ec;
+        if (!otherHome.empty()) std::filesystem::remove_all(otherHome, ec);
+    }
+    // From here on the test is another phone: a home of its own (no account, no cached profile, no
+    // cookie, another device identifier) against the same simulator.
+    void becomeAnotherPhone() {
+        for (auto presented = root->presentedViewController(); presented;
+             presented = root->presentedViewController())
+            root->dismissViewController(false);
+        if (navigation) {
+            navigation->view()->removeFromSuperview();
+            navigation->removeFromParentViewController();
+            navigation.reset();
+        }
+        hub.reset();
+        settle();
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        otherHome = pattern;
+        setenv("VELMORA_HOME", otherHome.c_str(), 1);
+        plat::resetSharedInstances();
+        plat::BuildSettings::shared().reload();
+        applySimulatorSettings();
+        vlm_styleNavigationBars();
+        // The application's list of windows went with the singletons: a window of this phone.
+        window = std::make_shared<plat::Window>();
+        root = std::make_shared<plat::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        touches = std::make_unique<plat::TouchInjector>(window);
+        VLMAuthenticationCoordinator::sharedInstance().setScreens(
+            std::make_shared<RootAuthenticationScreens>());
+        onCellular();
     }
     void openHub() {
         hub = std::make_shared<VLMPersonalViewController>();
@@ -48,6 +88,7 @@ protected:
     }
 
     std::shared_ptr<VLMPersonalViewController> hub;
+    std::string otherHome;
     plat::Subscription bottomBar;
     std::vector<std::string> barEvents;
 };
@@ -217,6 +258,41 @@ TEST_F(PersonalHubTest, GenderIconAndNamesFromTheProfile) {
         EXPECT_EQ(hub->avatarCell->nickNameLabel->text(), c.nick);
         EXPECT_EQ(hub->avatarCell->signatureLabel->text(), c.signature);
     }
+}
+
+TEST_F(PersonalHubTest, ASecondPhoneShowsTheNicknameTheFirstSaved) {
+    logIn();
+    auto editor = std::make_shared<VLMNickNameSettingViewController>();
+    root->presentViewController(std::make_shared<plat::NavigationController>(editor), false);
+    loop().runFor(0.3s);
+    editor->cell->textField->setText("Walker");
+    editor->navigationItem()->rightBarButtonItem()->press();
+    waitFor([&] { return service().accounts().profile(kPhone).value("nickName", "") == "Walker"; });
+    editor.reset();
+
+    becomeAnotherPhone();
+    openHub();
+    ASSERT_EQ(hub->avatarCell->nickNameLabel->text(), plat::localized("click_to_login"));
+    tapRow(*hub->tableView, 0, 0);
+    auto screen = loginScreen();
+    ASSERT_TRUE(screen);
+    clearAndType(screen->phoneNumberTextField, kPhone);
+    clearAndType(screen->passwordTextField, kPassword);
+    tap(*screen->connectButton);
+    waitFor([&] { return screen->infoLabel->text() == "登录成功~"; });
+    waitFor([] {
+        auto user = VLMUserManager::sharedManager().currentUser();
+        return user && user->userInfo.nickName == plat::Json("Walker");
+    });
+    loop().runFor(2s);
+    EXPECT_FALSE(loginShowing());
+    // The hub of the next visit, as the tab makes a new one.
+    hub.reset();
+    navigation->view()->removeFromSuperview();
+    navigation->removeFromParentViewController();
+    openHub();
+    EXPECT_EQ(hub->title(), plat::localized("person_center"));
+    EXPECT_EQ(hub->avatarCell->nickNameLabel->text(), "Walker");
 }
 
 TEST_F(PersonalHubTest, DeviceManagementRequestPopsToTheHubAndPushesTheList) {

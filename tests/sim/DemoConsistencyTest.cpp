@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/core/BuildSettings.h"
+#include "platform/text/TextEncoding.h"
+#include "tests/sim/SimulatorFixture.h"
+#include "tests/support/CaseName.h"
+#include "tools/sim/DemoCalendar.h"
+#include "tools/sim/TourismEndpoints.h"
+#include "tools/sim/WebService.h"
+
+namespace vtest {
+namespace {
+
+using plat::Json;
+namespace calendar = sim::calendar;
+
+// "2026-03-02T17:00:00.000+0800" (or "2026-03-02 ...") as its day.
+calendar::Day dayOfText(const std::string& text) {
+    auto day = calendar::parseDay(text.substr(0, 10));
+    EXPECT_TRUE(day) << text;
+    return day.value_or(calendar::Day{});
+}
+
+long daysBetween(const calendar::Day& from, const calendar::Day& to) {
+    return calendar::dayNumber(to) - calendar::dayNumber(from);
+}
+
+class DemoConsistencyTest : public SimulatorFixture {
+protected:
+    void TearDown() override {
+        calendar::pinNow(std::nullopt);
+        SimulatorFixture::TearDown();
+    }
+
+public:  // for the rules
+    Json service(const std::string& path) {
+        const CurlResult answer = fetch("https://" + sim().webService().host() + "/" + path);
+        EXPECT_EQ(answer.status, 200) << path;
+        return Json::parse(answer.body, nullptr, false);
+    }
+    // The finance provider's list under "message", read from its GBK.
+    Json finance(const std::string& pathAndQuery) {
+        auto& settings = plat::BuildSettings::shared();
+        const CurlResult answer =
+            fetch("http://" + settings.string("financeServiceHost") + pathAndQuery,
+                  {"-H", "accessKey: " + settings.string("financeAccessKey"), "-H", "source: velmora"});
+        EXPECT_EQ(answer.status, 200) << pathAndQuery;
+        const auto text = plat::decodeToUTF8(answer.body, "GBK");
+        EXPECT_TRUE(text) << pathAndQuery;
+        return Json::parse(text.value_or(""), nullptr, false).value("message", Json());
+    }
+};
+
+struct Rule {
+    const char* name;
+    std::function<void(DemoConsistencyTest&, const calendar::Moment&)> check;
+};
+
+// The card's results are those of the trend's latest auction, and the next one lies ahead.
+void plateCardAgreesWithTrend(DemoConsistencyTest& t, const calendar::Moment& now) {
+    const Json card = t.service("api/info/license_auction");
+    const Json history = t.service("api/info/license_auction/recent");
+    ASSERT_TRUE(card.is_array() && card.size() >= 2);
+    ASSERT_TRUE(history.is_array() && !history.empty());
+    Json latest = history[0];
+    for (const auto& auction : history)
+        if (auction.value("release", "") > latest.value("release", "")) latest = auction;
+    const Json& results = card[card.size() - 2];
+    const Json& next = card[card.size() - 1];
+    for (const char* key : {"release", "lowest", "average", "successRate"})
+        EXPECT_EQ(results[key], latest[key]) << key;
+    EXPECT_TRUE(results.value("finished", false) && next.value("finished", false));
+    EXPECT_LE(daysBetween(dayOfText(latest.value("release", "")), now.day), 31);
+    EXPECT_GE(daysBetween(dayOfText(latest.value("release", "")), now.day), 0);
+    EXPECT_GT(next.value("nextAuction", ""), calendar::serviceTime(now.day, now.hour, now.minute));
+    EXPECT_LT(daysBetween(now.day, dayOfText(next.value("nextAuction", ""))), 32);
+    EXPECT_EQ(next.value("release", ""), next.value("nextAuction", ""));
+}
+
+// Each industry's count is the length of its company list.
+void industryCountsMatchTheirLists(DemoConsistencyTest& t, const calendar::Moment&) {
+    for (int sort : {-1, 1}) {
+        const Json industries =
+            t.finance("/portalmobile/api/industry/ratio.json?sort=" + std::to_string(sort) + "&limit=20");
+        ASSERT_TRUE(industries.is_array() && !industries.empty());
+        for (const auto& industry : industries) {
+            const std::string code = industry.value("code", "");
+            const Json detail = t.finance("/portalmobile/api/industry/detail.json?code=" + code + "&sort=1");
+            ASSERT_TRUE(detail.is_object()) << code;
+            EXPECT_EQ(industry.value("count", -1), static_cast<int>(detail.value(code, Json::array()).size()))
+                << code;
+        }
+    }
+}
+
+// Gainers only rise, highest first; losers only fall, lowest first; for industries and companies.
+void leadersGoOneWaySorted(DemoConsistencyTest& t, const calendar::Moment&) {
+    const struct {
+        const char* path;
+        const char* key;
+    } lists[] = {{"/portalmobile/api/industry/ratio.json", "change"},
+                 {"/portalmobile/api/company/ratio.json", "ratio"}};
+    for (const auto& list : lists) {
+        for (int sort : {-1, 1}) {
+            SCOPED_TRACE(std::string(list.path) + " sort " + std::to_string(sort));
+            const Json rows =
+                t.finance(std::string(list.path) + "?sort=" + std::to_string(sort) + "&limit=20");
+            ASSERT_TRUE(rows.is_array() && !rows.empty());
+            double previous = sort == -1 ? 1e9 : -1e9;
+            for (const auto& row : rows) {
+                const double value = row.value(list.key, 0.0);
+                EXPECT_TRUE(sort == -1 ? value > 0 : value < 0) << row.dump();
+                EXPECT_TRUE(sort == -1 ? value <= previous : value >= previous) << row.dump();
+                previous = value;
+            }
+        }
+    }
+}
+
+// No two radios share an episode title, and episodes are dated in the past, oldest first.
+void radiosHaveTheirOwnEpisodes(DemoConsistencyTest& t, const calendar::Moment& now) {
+    std::set<std::string> titles, radios;
+    std::size_t episodes = 0;
+    for (const char* list : {"api/radio/kessmontnese", "api/radio/hottest", "api/radio/selected"}) {
+        for (const auto& radio : t.service(list).value("data", Json::array())) {
+            // A radio may be in more than one list.
+            if (!radios.insert(radio.value("id", "")).second) continue;
+            const Json answer = t.service("api/radio/" + radio.value("id", ""));
+            std::string previous;
+            for (const auto& episode : answer.value("data", Json::array())) {
+                titles.insert(episode.value("name", ""));
+                ++episodes;
+                const std::string date = episode.value("createDate", "");
+                EXPECT_GE(daysBetween(dayOfText(date), now.day), 0) << date;
+                EXPECT_GT(date, previous);
+                previous = date;
+            }
+        }
+    }
+    EXPECT_GT(episodes, 20u);
+    EXPECT_EQ(titles.size(), episodes);
+}
+
+// The hourly chart starts at the current hour with the header's temperature; the week starts today.
+void weatherStartsNow(DemoConsistencyTest& t, const calendar::Moment& now) {
+    const Json details = t.service("api/info/weather/kessmont/details");
+    const Json current = t.service("api/info/weather/kessmont");
+    EXPECT_EQ(details.value("temp", ""), current.value("temp", ""));
+    const Json hours = details["forecast1d"].value("data", Json::array());
+    ASSERT_GE(hours.size(), 2u);
+    EXPECT_EQ(std::to_string(static_cast<int>(hours[0].value("temp", -100.0))) + "℃",
+              current.value("temp", ""));
+    EXPECT_EQ(hours[0].value("time", ""), calendar::serviceTime(now.day, now.hour));
+    const Json days = details["forecast1w"].value("data", Json::array());
+    ASSERT_GE(days.size(), 5u);
+    EXPECT_EQ(days[0].value("date", ""),
+              std::to_string(now.day.month) + "月" + std::to_string(now.day.day) + "日");
+    EXPECT_EQ(days[0].value("day", ""), calendar::weekdayName(now.day));
+    EXPECT_EQ(days[1].value("day", ""), calendar::weekdayName(calendar::addDays(now.day, 1)));
+    EXPECT_EQ(std::to_string(static_cast<int>(days[0].value("tempMin", 0.0))) + "℃",
+              current.value("tempMin", ""));
+    EXPECT_EQ(std::to_string(static_cast<int>(days[0].value("tempMax", 0.0))) + "℃",
+              current.value("tempMax", ""));
+}
+
+// The fuel trend ends at the latest release made by now, whose prices are today's.
+void fuelTrendEndsByToday(DemoConsistencyTest& t, const calendar::Moment& now) {
+    const Json history = t.service("api/info/gasoline/recent");
+    ASSERT_TRUE(history.is_array() && !history.empty());
+    Json latest = history[0];
+    for (const auto& release : history)
+        if (release.value("release", "") > latest.value("release", "")) latest = release;
+    const calendar::Day last = dayOfText(latest.value("release", ""));
+    EXPECT_GE(daysBetween(last, now.day), 0);
+    EXPECT_LT(daysBetween(last, now.day), 15);
+    const Json prices = t.service("api/info/gasoline");
+    for (const char* grade : {"diesel", "ron89", "ron92", "ron95"})
+        EXPECT_EQ(prices[grade], latest[grade]) << grade;
+}
+
+// Every tourism entry was released within the last months.
+void tourismIsRecent(DemoConsistencyTest& t, const calendar::Moment& now) {
+    std::size_t dated = 0;
+    std::function<void(const Json&)> walk = [&](const Json& value) {
+        if (value.is_object()) {
+            if (value.contains("releaseTime") && value["releaseTime"].is_string()) {
+                const long age = daysBetween(dayOfText(value["releaseTime"].get<std::string>()), now.day);
+                EXPECT_GE(age, 0) << value["releaseTime"];
+                EXPECT_LE(age, 120) << value["releaseTime"];
+                ++dated;
+            }
+            for (const auto& [key, member] : value.items()) walk(member);
+        } else if (value.is_array()) {
+            for (const auto& member : value) walk(member);
+        }
+    };
+    for (sim::TourismFeed feed : sim::kTourismFeeds) walk(t.service(sim::tourismFeedPath(feed)));
+    EXPECT_GT(dated, 0u);
+}
+
+// The latest draws were made within the last week, numbered in their own year; the football round
+// shown as played lies before today and the next one after.
+void drawsAndMatchesFitTheDay(DemoConsistencyTest& t, const calendar::Moment& now) {
+    const Json lottery = t.service("api/info/lottery");
+    ASSERT_TRUE(lottery.is_object() && !lottery.empty());
+    for (const auto& [game, draw] : lottery.items()) {
+        SCOPED_TRACE(game);
+        const calendar::Day day = dayOfText(draw.value("date", ""));
+        EXPECT_GE(daysBetween(day, now.day), 0);
+        EXPECT_LE(daysBetween(day, now.day), 7);
+        const std::string issue = draw.value("issue", "");
+        const std::string year = std::to_string(day.year);
+        EXPECT_TRUE(issue.rfind(year, 0) == 0 || issue.rfind(year.substr(2), 0) == 0) << issue;
+    }
+    const Json football = t.service("api/info/csl");
+    const auto kickOffDay = [&](const Json& match) {
+        // "MM-dd HH:mm" of this year or the one next to it: the one nearest to today.
+        const std::string text = match.value("date", "");
+        long best = 1L << 30;
+        for (int year : {now.day.year - 1, now.day.year, now.day.year + 1})
+            if (auto day = calendar::parseDay(std::to_string(year) + "-" + text.substr(0, 5)))
+                if (std::labs(daysBetween(now.day, *day)) < std::labs(best))
+                    best = daysBetween(now.day, *day);
+        return best;
+    };
+    for (const auto& match : football.value("current", Json::array())) EXPECT_LT(kickOffDay(match), 0);
+    for (const auto& match : football.value("next", Json::array())) EXPECT_GT(kickOffDay(match), 0);
+}
+
+class DemoConsistencyRuleTest : public DemoConsistencyTest, public testing::WithParamInterface<Rule> {};
+
+// Each rule holds on an ordinary day, on the days around an auction and a fuel release, and across a
+// year's end, in the morning and in the evening.
+TEST_P(DemoConsistencyRuleTest, HoldsWhateverTheDay) {
+    const char* days[] = {"2026-03-02", "2026-12-20", "2026-12-31", "2027-01-05", "2028-02-29"};
+    for (const char* text : days) {
+        for (int cityHour : {8, 21}) {
+            SCOPED_TRACE(std::string(text) + " " + std::to_string(cityHour) + ":00");
+            const long day = calendar::dayNumber(*calendar::parseDay(text));
+            calendar::pinNow(day * 86400.0 + (cityHour - 8) * 3600.0);
+            const calendar::Moment now = calendar::now();
+            ASSERT_EQ(calendar::isoDay(now.day), text);
+            ASSERT_EQ(now.hour, cityHour);
+            GetParam().check(*this, now);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, DemoConsistencyRuleTest,
+                         testing::Values(Rule{"PlateCardAgreesWithTrend", plateCardAgreesWithTrend},
+                                         Rule{"IndustryCountsMatchTheirLists", industryCountsMatchTheirLists},
+                                         Rule{"LeadersGoOneWaySorted", leadersGoOneWaySorted},
+                                         Rule{"RadiosHaveTheirOwnEpisodes", radiosHaveTheirOwnEpisodes},
+                                         Rule{"WeatherStartsNow", weatherStartsNow},
+                                         Rule{"FuelTrendEndsByToday", fuelTrendEndsByToday},
+                                         Rule{"TourismIsRecent", tourismIsRecent},
+                                         Rule{"DrawsAndMatchesFitTheDay", drawsAndMatchesFitTheDay}),
+                         CaseName());
+
+// Unpinned, the data follows the clock: here the test's manual clock.
+TEST_F(DemoConsistencyTest, FollowsTheClockUnlessPinned) {
+    const calendar::Moment now = calendar::now();
+    EXPECT_EQ(calendar::isoDay(now.day), "2026-03-02");
+    EXPECT_EQ(now.hour, 17);
+    const Json days = service("api/info/weather/kessmont/details")["forecast1w"].value("data", Json::array());
+    ASSERT_FALSE(days.empty());
+    EXPECT_EQ(days[0].value("date", ""), "3月2日");
+    EXPECT_EQ(days[0].value("day", ""), "周一");
+}
+
+}  // namespace
+}  // namespace vtest
