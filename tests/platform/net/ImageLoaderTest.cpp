@@ -158,6 +158,10 @@ struct LogoCase {
     bool loads;
 };
 
+void PrintTo(const LogoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ImageLoaderLogos : public ImageLoaderTest, public ::testing::WithParamInterface<LogoCase> {};
 
 // Twelve logos loaded at once, held as their views would hold them: the decoded bytes never pass the

@@ -130,6 +130,10 @@ struct ShownCase {
     int keptWidth, keptHeight;  // its pixels kept at scale 2
 };
 
+void PrintTo(const ShownCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WebViewPictureSizes : public WebViewPicturesTest, public ::testing::WithParamInterface<ShownCase> {};
 
 // A picture is kept at the size its <img> is laid out at, times the screen's scale (scaled down by a
