@@ -371,6 +371,8 @@ public:
                 return static_cast<std::size_t>(kept.width) * static_cast<std::size_t>(kept.height) * 4;
             };
             int factor = coverFactor(declared, cover);
+            if (bytesAt(factor) > room && room > 0)
+                factor = std::max(factor, static_cast<int>(std::sqrt(double(bytesAt(1)) / double(room))));
             while (bytesAt(factor) > room && factor < std::max(declared.width, declared.height)) ++factor;
             // Past the page's bound the picture keeps its room and draws nothing.
             if (bytesAt(factor) > room) continue;
@@ -381,6 +383,7 @@ public:
             const std::uint64_t generation = generation_;
             PixelBudget::decodingQueue()->async(
                 [weak, generation, picture = std::move(picture), cover, factor, bytes] {
+                    if (weak.expired()) return;  // nobody will show it
                     auto decoded = decodeImageWithinBudget(picture.bytes, kMaxDecodedPixels, cover, factor);
                     auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
                     dispatchMain(
@@ -404,7 +407,14 @@ public:
             LOG_DEBUG("web view: an image of the page did not decode within the pixel budget");
             pagePictureBytes_ -= bytes;
             document_->setImage(url, nullptr);
-            relayout();
+            // Its room goes: pictures failing together share one layout.
+            if (decoding_ == 0 && inFlight_ == 0) {
+                relayoutSoon_.cancel();
+                relayout();
+            } else if (!relayoutSoon_.isActive()) {
+                relayoutSoon_ = RunLoop::main().dispatchAfter(kImageRelayoutDelay,
+                                                              bindWeak(weak_from_this(), &Impl::relayout));
+            }
         }
         finishOnceDecoded();
     }
