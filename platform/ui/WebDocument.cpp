@@ -650,27 +650,26 @@ ImagePtr WebDocument::image(const Url& url) const {
     return it == container_->images.end() ? nullptr : it->second;
 }
 
-std::optional<Size> WebDocument::laidOutImageSize(const Url& url) const {
+std::map<std::string, Size> WebDocument::laidOutImageSizes() const {
     const Container& c = *container_;
-    if (!c.document || !c.document->root() || c.laidOutWidth < 0) return std::nullopt;
-    const std::string key = url.absoluteString();
-    std::optional<Size> largest;
+    std::map<std::string, Size> sizes;
+    if (!c.document || !c.document->root() || c.laidOutWidth < 0) return sizes;
     auto walk = [&](auto&& self, const litehtml::element::ptr& el) -> void {
         if (!el || el->get_display() == litehtml::display_none) return;
         const char* tag = el->get_tagName();
         if (tag && std::strcmp(tag, "img") == 0) {
-            auto src = c.resolve(el->get_attr("src"), nullptr);
-            if (src && src->absoluteString() == key) {
+            if (auto src = c.resolve(el->get_attr("src"), nullptr)) {
                 const litehtml::position box = el->get_placement();
-                largest = Size{std::max(largest ? largest->width : 0.0, double(std::max(box.width, 0))),
-                               std::max(largest ? largest->height : 0.0, double(std::max(box.height, 0)))};
+                Size& largest = sizes[src->absoluteString()];
+                largest = Size{std::max(largest.width, double(std::max(box.width, 0))),
+                               std::max(largest.height, double(std::max(box.height, 0)))};
             }
         }
         for (std::size_t i = 0; i < el->get_children_count(); ++i)
             self(self, el->get_child(static_cast<int>(i)));
     };
     walk(walk, c.document->root());
-    return largest;
+    return sizes;
 }
 
 void WebDocument::layout(double width, double viewportHeight) {

@@ -43,9 +43,9 @@ public:
     void setImageSize(const Url& url, Size size);
     // The image given for an address, null when none.
     ImagePtr image(const Url& url) const;
-    // The largest size in points the last layout gave an <img> of an address; nullopt when no <img>
-    // shows it (a background, a list marker, or a page not laid out).
-    std::optional<Size> laidOutImageSize(const Url& url) const;
+    // By address, the largest size in points the last layout gave an <img> of it; addresses only
+    // backgrounds and list markers show are not among them, nor anything before a layout.
+    std::map<std::string, Size> laidOutImageSizes() const;
 
     // Lays the page out `width` points wide (a new width or new images need a new layout).
     void layout(double width, double viewportHeight = 480);

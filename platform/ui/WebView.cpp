@@ -350,9 +350,11 @@ public:
             return order[a.url.absoluteString()] < order[b.url.absoluteString()];
         });
         const Size page = document_->contentSize();
+        const std::map<std::string, Size> laidOut = document_->laidOutImageSizes();
         for (auto& picture : waiting) {
             const PixelSize declared = picture.declared;
-            std::optional<Size> shown = document_->laidOutImageSize(picture.url);
+            std::optional<Size> shown;
+            if (auto it = laidOut.find(picture.url.absoluteString()); it != laidOut.end()) shown = it->second;
             if (!shown) {
                 // A background or a list marker: at most as wide as the page.
                 const double fit = std::min(1.0, std::max(page.width, 1.0) / declared.width);
