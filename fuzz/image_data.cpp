@@ -1,6 +1,7 @@
 // Image bytes from a server or a file, through the bitmap of the drawing layer and the image answer of
-// the HTTP client: both must take the same bytes and find the same size. A picture kept scaled down
-// for a small view must still cover its whole size.
+// the HTTP client: the answer takes the bytes the bitmap takes, unless decoding them does not fit the
+// pixel budget, and finds the same size. A picture kept scaled down for a small view must still cover
+// its whole size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageBytes.h"
+#include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpClient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,9 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         image->pixelAt(image->pixelWidth() - 1, image->pixelHeight() - 1);
     }
+    // The image answer also refuses a picture whose decoding does not fit the pixel budget.
     auto decoded = plat::ImageResponseSerializer::decode(bytes);
-    if ((image != nullptr) != decoded.has_value()) std::abort();
-    if (image && (decoded->width != image->pixelWidth() || decoded->height != image->pixelHeight()))
+    if (decoded && !image) std::abort();
+    // At most 20 bytes a pixel while decoding (16-bit samples with alpha), the bytes besides.
+    const bool fits = image && static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 20 +
+                                       bytes.size() + 4 <=
+                                   plat::PixelBudget::kBytes;
+    if (fits && !decoded) std::abort();
+    if (decoded && (decoded->width != image->pixelWidth() || decoded->height != image->pixelHeight()))
         std::abort();
     if (image) {
         const auto kept = plat::decodeImage(bytes, std::nullopt, plat::PixelSize{3, 2});

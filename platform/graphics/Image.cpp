@@ -42,6 +42,12 @@ ImagePtr Image::fromData(std::string_view bytes, double scale) {
     return std::make_shared<Image>(decoded->width, decoded->height, scale, std::move(decoded->pixels));
 }
 
+ImagePtr Image::fromDecoded(DecodedImage&& decoded, double scale) {
+    auto image = std::make_shared<Image>(decoded.width, decoded.height, scale, std::move(decoded.pixels));
+    image->budgetHold_ = std::move(decoded.reservation);
+    return image;
+}
+
 ImagePtr Image::fromFile(const std::filesystem::path& path) {
     auto bytes = readFile(path);
     if (!bytes) return nullptr;

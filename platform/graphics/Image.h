@@ -14,6 +14,7 @@
 namespace plat {
 
 class Image;
+struct DecodedImage;
 using ImagePtr = std::shared_ptr<const Image>;
 
 // An immutable bitmap with a point size and a scale. Pixels are 32-bit premultiplied ARGB in native
@@ -24,6 +25,8 @@ public:
 
     // PNG, JPEG, GIF (its first frame) or BMP, through decodeImage; null when the bytes are not one.
     static ImagePtr fromData(std::string_view bytes, double scale = 1.0);
+    // A decoded bitmap; a pixel budget's hold on its pixels lasts as long as the image (and its copies).
+    static ImagePtr fromDecoded(DecodedImage&& decoded, double scale);
     // A file; "@2x"/"@3x" before the extension sets the scale. Null when unreadable.
     static ImagePtr fromFile(const std::filesystem::path& path);
     // An image the application names: from the image catalogue (NamedImages), else from the
@@ -83,6 +86,7 @@ private:
     EdgeInsets capInsets_;
     bool resizable_ = false;
     EdgeInsets alignmentInsets_;
+    std::shared_ptr<const void> budgetHold_;
 };
 
 }  // namespace plat

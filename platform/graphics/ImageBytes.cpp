@@ -116,8 +116,12 @@ std::string_view withoutEmptyPngDataChunks(std::string_view bytes, std::string& 
     return storage;
 }
 
-std::optional<DecodedImage> decodeImage(std::string_view bytes, std::optional<std::size_t> maxPixels,
-                                        std::optional<PixelSize> cover) {
+namespace {
+
+enum class Budget { Counted, Limited };
+
+std::optional<DecodedImage> decode(std::string_view bytes, std::optional<std::size_t> maxPixels,
+                                   std::optional<PixelSize> cover, int minFactor, Budget budget) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         !imageBytesAreSafeToDecode(bytes))
         return std::nullopt;
@@ -129,16 +133,30 @@ std::optional<DecodedImage> decodeImage(std::string_view bytes, std::optional<st
     if (!stbi_info_from_memory(data, length, &w, &h, &comp)) return std::nullopt;
     if (w <= 0 || h <= 0 || w > kMaxDecodedImageDimension || h > kMaxDecodedImageDimension)
         return std::nullopt;
-    if (maxPixels && static_cast<std::size_t>(w) * static_cast<std::size_t>(h) > *maxPixels)
-        return std::nullopt;
+    const std::size_t pixelCount = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    if (maxPixels && pixelCount > *maxPixels) return std::nullopt;
+    const int factor = std::max(coverFactor({w, h}, cover), std::clamp(minFactor, 1, std::max(w, h)));
+    const PixelSize kept = keptSize({w, h}, factor);
+    const std::size_t keptBytes = static_cast<std::size_t>(kept.width) * kept.height * 4;
+    // The decoder has no scaled or row-by-row decoding: it makes the whole bitmap (4 bytes a pixel)
+    // from its working copy (the file's samples, at most twice that with 16-bit ones) and keeps a copy
+    // of the compressed bytes; the kept pixels come on top.
+    const std::size_t sampleBytes =
+        static_cast<std::size_t>(std::max(comp, 1)) * (stbi_is_16_bit_from_memory(data, length) ? 2 : 1);
+    const std::size_t workingBytes = pixelCount * (4 + 2 * sampleBytes) + decodable.size() + keptBytes;
+    std::optional<PixelBudget::Reservation> reservation;
+    if (budget == Budget::Limited)
+        reservation = PixelBudget::reserve(workingBytes);
+    else
+        reservation = PixelBudget::take(workingBytes);
+    if (!reservation) return std::nullopt;
     stbi_uc* rgba = stbi_load_from_memory(data, length, &w, &h, &comp, 4);
     if (!rgba) return std::nullopt;
-    int factor = 1;
-    if (cover) factor = std::max(1, std::min(w / std::max(cover->width, 1), h / std::max(cover->height, 1)));
-    const int outWidth = (w + factor - 1) / factor;
-    const int outHeight = (h + factor - 1) / factor;
-    DecodedImage image{outWidth, outHeight,
-                       std::vector<std::uint32_t>(static_cast<std::size_t>(outWidth) * outHeight), factor};
+    DecodedImage image{kept.width, kept.height,
+                       std::vector<std::uint32_t>(static_cast<std::size_t>(kept.width) * kept.height), factor,
+                       nullptr};
+    const int outWidth = kept.width;
+    const int outHeight = kept.height;
     // Premultiplied before the mean, so that transparent pixels lend no colour to their neighbours.
     std::vector<std::uint64_t> sums(static_cast<std::size_t>(outWidth) * 4);
     for (int oy = 0; oy < outHeight; ++oy) {
@@ -167,7 +185,48 @@ std::optional<DecodedImage> decodeImage(std::string_view bytes, std::optional<st
         }
     }
     stbi_image_free(rgba);
+    if (budget == Budget::Limited) {
+        reservation->shrinkTo(keptBytes);
+        image.reservation = std::make_shared<PixelBudget::Reservation>(std::move(*reservation));
+    }
     return image;
+}
+
+}  // namespace
+
+int coverFactor(PixelSize size, std::optional<PixelSize> cover) {
+    if (!cover) return 1;
+    return std::max(
+        1, std::min(size.width / std::max(cover->width, 1), size.height / std::max(cover->height, 1)));
+}
+
+PixelSize keptSize(PixelSize size, int factor) {
+    factor = std::max(factor, 1);
+    return {(size.width + factor - 1) / factor, (size.height + factor - 1) / factor};
+}
+
+std::optional<PixelSize> declaredImageSize(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        !imageBytesAreSafeToDecode(bytes))
+        return std::nullopt;
+    std::string storage;
+    const std::string_view decodable = withoutEmptyPngDataChunks(bytes, storage);
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(decodable.data()),
+                               static_cast<int>(decodable.size()), &w, &h, &comp) ||
+        w <= 0 || h <= 0)
+        return std::nullopt;
+    return PixelSize{w, h};
+}
+
+std::optional<DecodedImage> decodeImage(std::string_view bytes, std::optional<std::size_t> maxPixels,
+                                        std::optional<PixelSize> cover) {
+    return decode(bytes, maxPixels, cover, 1, Budget::Counted);
+}
+
+std::optional<DecodedImage> decodeImageWithinBudget(std::string_view bytes, std::size_t maxPixels,
+                                                    std::optional<PixelSize> cover, int minFactor) {
+    return decode(bytes, maxPixels, cover, minFactor, Budget::Limited);
 }
 
 }  // namespace plat

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/graphics/PixelBudget.h"
 
 namespace plat {
 
@@ -30,6 +33,8 @@ struct DecodedImage {
     std::vector<std::uint32_t> pixels;
     // Each pixel stands for `factor` x `factor` pixels of the picture; 1 when it was kept whole.
     int factor = 1;
+    // The pixel budget's hold on `pixels`, when they were decoded within it.
+    std::shared_ptr<PixelBudget::Reservation> reservation;
 };
 
 struct PixelSize {
@@ -45,5 +50,19 @@ struct PixelSize {
 std::optional<DecodedImage> decodeImage(std::string_view bytes,
                                         std::optional<std::size_t> maxPixels = std::nullopt,
                                         std::optional<PixelSize> cover = std::nullopt);
+
+// The same for a picture from outside, within the PixelBudget: the decoder's whole working memory is
+// reserved before it starts, and only the kept pixels stay reserved. A picture whose decoding does
+// not fit is refused as unreadable. `minFactor` scales it down at least that much.
+std::optional<DecodedImage> decodeImageWithinBudget(std::string_view bytes, std::size_t maxPixels,
+                                                    std::optional<PixelSize> cover, int minFactor = 1);
+
+// The size a picture's head declares, read without decoding it; nullopt when it is no picture.
+std::optional<PixelSize> declaredImageSize(std::string_view bytes);
+
+// How many pixels of a picture of `size` decodeImage makes one of, to cover `cover`.
+int coverFactor(PixelSize size, std::optional<PixelSize> cover);
+// The size of a picture of `size` kept at `factor`.
+PixelSize keptSize(PixelSize size, int factor);
 
 }  // namespace plat

@@ -209,10 +209,12 @@ std::shared_ptr<ImageResponseSerializer> ImageResponseSerializer::create() {
 
 std::optional<HttpImage> ImageResponseSerializer::decode(const Data& data) {
     // The head alone can be intact while the pixels are not: decode them once to be sure. A picture
-    // larger than the image loader keeps is no answer either.
-    auto image = decodeImage(data, ImageLoader::kMaxPixels);
-    if (!image) return std::nullopt;
-    return HttpImage{data, image->width, image->height};
+    // larger than the image loader keeps, or than the pixel budget has room for, is no answer either.
+    // Kept at one pixel: only whether it decodes matters here.
+    const auto size = declaredImageSize(data);
+    if (!size || !decodeImageWithinBudget(data, ImageLoader::kMaxPixels, PixelSize{1, 1}))
+        return std::nullopt;
+    return HttpImage{data, size->width, size->height};
 }
 
 ResponseObject ImageResponseSerializer::responseObject(const HttpResponse& response, const Data& data,

@@ -6,6 +6,7 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/graphics/PixelBudget.h"
 #include "platform/graphics/Screen.h"
 #include "platform/net/HttpSession.h"
 #include "platform/storage/ImageCache.h"
@@ -23,10 +24,10 @@ std::size_t pixelBytes(const Image& image) {
 }
 
 ImagePtr decode(std::string_view bytes, const std::optional<PixelSize>& cover) {
-    auto decoded = decodeImage(bytes, ImageLoader::kMaxPixels, cover);
+    auto decoded = decodeImageWithinBudget(bytes, ImageLoader::kMaxPixels, cover);
     if (!decoded) return nullptr;
-    return std::make_shared<Image>(decoded->width, decoded->height, 1.0 / decoded->factor,
-                                   std::move(decoded->pixels));
+    const double scale = 1.0 / decoded->factor;
+    return Image::fromDecoded(std::move(*decoded), scale);
 }
 
 // The pixels a view of `shownAt` points shows; nothing when its size is unknown.
@@ -176,7 +177,7 @@ void ImageLoader::readDisk(const std::shared_ptr<Memory>& memory, const Url& url
         join(memory, url, std::move(again));
     };
     // Reading and decoding a large picture takes long enough to stall the screen.
-    DispatchQueue::global()->async([key, cover = widestCover(load->waiters), arrived] {
+    PixelBudget::decodingQueue()->async([key, cover = widestCover(load->waiters), arrived] {
         ImagePtr image;
         if (auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat))
             image = decode(stored->image, cover);
@@ -218,14 +219,15 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
                 return;
             }
             // Decoding a large picture takes long enough to stall the screen.
-            DispatchQueue::global()->async([key, cover = widestCover(load->waiters), deliver, body] {
+            PixelBudget::decodingQueue()->async([key, cover = widestCover(load->waiters), deliver, body] {
                 ImagePtr image = decode(body, cover);
                 std::optional<Error> failure;
                 if (image)
                     ImageCache::sharedImageCache().setImage(body, key, kDiskFormat);
                 else
-                    failure = loaderError(
-                        3, "the answer is no image of at most " + std::to_string(kMaxPixels) + " pixels");
+                    failure =
+                        loaderError(3, "the answer is no image of at most " + std::to_string(kMaxPixels) +
+                                           " pixels that fits the pixel budget");
                 dispatchMain([deliver, image, failure] { deliver(image, failure); });
             });
         });

@@ -23,9 +23,9 @@ enum class ImageSource { Network, Disk, Memory };
 // Loads images by address for image views and buttons, through the shared HTTP session, with a
 // memory level (decoded images, bounded in bytes) and a disk level (the image cache's "remote"
 // format). Loads of an address already being read or downloading wait for that load. Pictures from
-// the disk level and from the network are decoded on a worker queue, and a picture of more than
-// kMaxPixels pixels fails instead. Main loop only; completions run on the main loop, and only the
-// memory level completes within loadImage.
+// the disk level and from the network are decoded on the PixelBudget's queue, within its bytes; a
+// picture of more than kMaxPixels pixels, or whose decoding does not fit the budget, fails instead. Main loop
+// only; completions run on the main loop, and only the memory level completes within loadImage.
 class ImageLoader {
 public:
     static ImageLoader& shared();
@@ -53,8 +53,9 @@ public:
     static constexpr std::size_t kMaxPixels = std::size_t{4096} * 4096;
     // The least pixels either way a picture shown at a known size keeps, however small the view.
     static constexpr int kMinShownPixels = 256;
-    // Bytes of decoded pixels the memory level keeps.
-    static constexpr std::size_t kMemoryBytes = std::size_t{48} << 20;
+    // Bytes of decoded pixels the memory level keeps: half the PixelBudget, so that the pictures it
+    // keeps never leave too little to decode the next one.
+    static constexpr std::size_t kMemoryBytes = PixelBudget::kBytes / 2;
 
     // The bytes of decoded pixels held in memory now.
     std::size_t memoryBytes() const { return memory_->bytes; }

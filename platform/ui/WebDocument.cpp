@@ -377,7 +377,12 @@ public:
     void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
                         litehtml::size& sz) override {
         sz.width = sz.height = 0;
-        if (auto image = imageFor(src, baseurl)) {
+        // A picture takes its room from the size its head declares, before and after it is decoded.
+        if (auto url = resolve(src, baseurl); url && sizes.contains(url->absoluteString())) {
+            const Size size = sizes.at(url->absoluteString());
+            sz.width = static_cast<int>(std::lround(size.width));
+            sz.height = static_cast<int>(std::lround(size.height));
+        } else if (auto image = imageFor(src, baseurl)) {
             sz.width = static_cast<int>(std::lround(image->size().width));
             sz.height = static_cast<int>(std::lround(image->size().height));
         }
@@ -571,6 +576,7 @@ public:
     std::vector<Url> missingStyleSheets;
     std::vector<Url> imageRequests;
     std::map<std::string, ImagePtr> images;
+    std::map<std::string, Size> sizes;
     std::string title;
     Size viewport{320, 480};
     int laidOutWidth = -1;
@@ -625,8 +631,45 @@ const std::vector<Url>& WebDocument::imageRequests() const {
 }
 
 void WebDocument::setImage(const Url& url, ImagePtr image) {
-    container_->images[url.absoluteString()] = std::move(image);
+    const std::string key = url.absoluteString();
+    // A picture in the room its declared size took needs no new layout.
+    if (!image || !container_->sizes.contains(key)) {
+        container_->sizes.erase(key);
+        container_->laidOutWidth = -1;
+    }
+    container_->images[key] = std::move(image);
+}
+
+void WebDocument::setImageSize(const Url& url, Size size) {
+    container_->sizes[url.absoluteString()] = size;
     container_->laidOutWidth = -1;
+}
+
+ImagePtr WebDocument::image(const Url& url) const {
+    auto it = container_->images.find(url.absoluteString());
+    return it == container_->images.end() ? nullptr : it->second;
+}
+
+std::map<std::string, Size> WebDocument::laidOutImageSizes() const {
+    const Container& c = *container_;
+    std::map<std::string, Size> sizes;
+    if (!c.document || !c.document->root() || c.laidOutWidth < 0) return sizes;
+    auto walk = [&](auto&& self, const litehtml::element::ptr& el) -> void {
+        if (!el || el->get_display() == litehtml::display_none) return;
+        const char* tag = el->get_tagName();
+        if (tag && std::strcmp(tag, "img") == 0) {
+            if (auto src = c.resolve(el->get_attr("src"), nullptr)) {
+                const litehtml::position box = el->get_placement();
+                Size& largest = sizes[src->absoluteString()];
+                largest = Size{std::max(largest.width, double(std::max(box.width, 0))),
+                               std::max(largest.height, double(std::max(box.height, 0)))};
+            }
+        }
+        for (std::size_t i = 0; i < el->get_children_count(); ++i)
+            self(self, el->get_child(static_cast<int>(i)));
+    };
+    walk(walk, c.document->root());
+    return sizes;
 }
 
 void WebDocument::layout(double width, double viewportHeight) {

@@ -36,8 +36,16 @@ public:
     const std::vector<Url>& missingStyleSheets() const;
     // Every image the page refers to (img elements, backgrounds, list markers), each once, in order.
     const std::vector<Url>& imageRequests() const;
-    // An arrived image; lay out again to give it its room. Null marks an image that failed.
+    // An arrived image; lay out again to give it its room, unless setImageSize gave it already. Null
+    // marks an image that failed.
     void setImage(const Url& url, ImagePtr image);
+    // The size in points an image takes before its pixels are decoded; lay out again.
+    void setImageSize(const Url& url, Size size);
+    // The image given for an address, null when none.
+    ImagePtr image(const Url& url) const;
+    // By address, the largest size in points the last layout gave an <img> of it; addresses only
+    // backgrounds and list markers show are not among them, nor anything before a layout.
+    std::map<std::string, Size> laidOutImageSizes() const;
 
     // Lays the page out `width` points wide (a new width or new images need a new layout).
     void layout(double width, double viewportHeight = 480);

@@ -4,11 +4,15 @@
 #include <cmath>
 #include <map>
 
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageBytes.h"
+#include "platform/graphics/PixelBudget.h"
+#include "platform/graphics/Screen.h"
 #include "platform/net/HttpSession.h"
 #include "platform/text/AsciiText.h"
 #include "platform/text/TextEncoding.h"
@@ -24,6 +28,8 @@ namespace {
 constexpr int kMaxStyleSheetRounds = 4;
 constexpr std::size_t kMaxResourcesPerPage = 256;
 constexpr Seconds kImageRelayoutDelay{0.25};
+// As many pixels as the image loader decodes.
+constexpr std::size_t kMaxDecodedPixels = std::size_t{4096} * 4096;
 
 bool loadsInside(const Url& url) {
     return url.scheme() == "http" || url.scheme() == "https";
@@ -270,6 +276,8 @@ public:
         styleSheets_.clear();
         styleRounds_ = 0;
         document_ = WebDocument::build(html_, base_, styleSheets_);
+        undecoded_.clear();
+        pagePictureBytes_ = 0;
         if (owner_) owner_->scrollView_->setContentOffset(owner_->scrollView_->minimumContentOffset());
         fetchStyleSheetsOrImages();
     }
@@ -297,14 +305,23 @@ public:
             if (++count > kMaxResourcesPerPage) break;
             if (!loadsInside(url)) continue;
             fetch(url, [this, url](const std::string& body, bool ok) {
-                ImagePtr image = ok ? Image::fromData(body, 1.0) : nullptr;
-                if (ok && !image)
+                // Only the head is read here; the pixels wait for a layout to tell their size.
+                auto declared = ok ? declaredImageSize(body) : std::nullopt;
+                if (declared && (declared->width > kMaxDecodedImageDimension ||
+                                 declared->height > kMaxDecodedImageDimension))
+                    declared.reset();
+                if (ok && !declared)
                     LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
-                document_->setImage(url, image);
+                if (declared) {
+                    document_->setImageSize(url, Size{double(declared->width), double(declared->height)});
+                    undecoded_.push_back({url, body, *declared});
+                } else {
+                    document_->setImage(url, nullptr);
+                }
                 if (inFlight_ == 0) {
                     relayoutSoon_.cancel();
                     relayout();
-                    finish();
+                    finishOnceDecoded();
                 } else if (!relayoutSoon_.isActive()) {
                     // A layout of a long page takes a while; pictures arriving together share one.
                     relayoutSoon_ = RunLoop::main().dispatchAfter(
@@ -312,7 +329,96 @@ public:
                 }
             });
         }
-        if (inFlight_ == 0) finish();
+        if (inFlight_ == 0) finishOnceDecoded();
+    }
+
+    void finishOnceDecoded() {
+        if (inFlight_ == 0 && decoding_ == 0) finish();
+    }
+
+    // Pictures are decoded on the pixel budget's queue at the size the layout gives them at the screen's
+    // scale, each page holding at most kMaxPictureBytesPerPage of them; their room in the page is the
+    // size they declare, so that their pixels arriving needs no new layout.
+    void decodeLaidOutPictures() {
+        if (!document_ || undecoded_.empty()) return;
+        std::vector<Undecoded> waiting = std::move(undecoded_);
+        undecoded_.clear();
+        // In the page's order, so that the room left goes to the pictures nearer its top.
+        std::map<std::string, std::size_t> order;
+        for (const auto& url : document_->imageRequests()) order.emplace(url.absoluteString(), order.size());
+        std::stable_sort(waiting.begin(), waiting.end(), [&](const Undecoded& a, const Undecoded& b) {
+            return order[a.url.absoluteString()] < order[b.url.absoluteString()];
+        });
+        const Size page = document_->contentSize();
+        const std::map<std::string, Size> laidOut = document_->laidOutImageSizes();
+        for (auto& picture : waiting) {
+            const PixelSize declared = picture.declared;
+            std::optional<Size> shown;
+            if (auto it = laidOut.find(picture.url.absoluteString()); it != laidOut.end()) shown = it->second;
+            if (!shown) {
+                // A background or a list marker: at most as wide as the page.
+                const double fit = std::min(1.0, std::max(page.width, 1.0) / declared.width);
+                shown = Size{declared.width * fit, declared.height * fit};
+            }
+            if (!(shown->width >= 1) || !(shown->height >= 1)) {
+                undecoded_.push_back(std::move(picture));  // not shown yet
+                continue;
+            }
+            const double scale = Screen::scale();
+            const PixelSize cover{static_cast<int>(std::ceil(shown->width * scale)),
+                                  static_cast<int>(std::ceil(shown->height * scale))};
+            const std::size_t room = kMaxPictureBytesPerPage - pagePictureBytes_;
+            auto bytesAt = [&](int factor) {
+                const PixelSize kept = keptSize(declared, factor);
+                return static_cast<std::size_t>(kept.width) * static_cast<std::size_t>(kept.height) * 4;
+            };
+            int factor = coverFactor(declared, cover);
+            if (bytesAt(factor) > room && room > 0)
+                factor = std::max(factor, static_cast<int>(std::sqrt(double(bytesAt(1)) / double(room))));
+            while (bytesAt(factor) > room && factor < std::max(declared.width, declared.height)) ++factor;
+            // Past the page's bound the picture keeps its room and draws nothing.
+            if (bytesAt(factor) > room) continue;
+            const std::size_t bytes = bytesAt(factor);
+            pagePictureBytes_ += bytes;
+            ++decoding_;
+            auto weak = weak_from_this();
+            const std::uint64_t generation = generation_;
+            PixelBudget::decodingQueue()->async(
+                [weak, generation, picture = std::move(picture), cover, factor, bytes] {
+                    if (weak.expired()) return;  // nobody will show it
+                    auto decoded = decodeImageWithinBudget(picture.bytes, kMaxDecodedPixels, cover, factor);
+                    auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
+                    dispatchMain(
+                        [weak, generation, url = picture.url, declared = picture.declared, bytes, result] {
+                            auto self = weak.lock();
+                            if (!self || self->generation_ != generation) return;
+                            self->pictureDecoded(url, declared, bytes, result);
+                        });
+                });
+        }
+    }
+
+    void pictureDecoded(const Url& url, PixelSize declared, std::size_t bytes,
+                        const std::shared_ptr<DecodedImage>& decoded) {
+        --decoding_;
+        if (decoded) {
+            const double scale = double(decoded->width) / declared.width;
+            document_->setImage(url, Image::fromDecoded(std::move(*decoded), scale));
+            documentView_->setNeedsDisplay();
+        } else {
+            LOG_DEBUG("web view: an image of the page did not decode within the pixel budget");
+            pagePictureBytes_ -= bytes;
+            document_->setImage(url, nullptr);
+            // Its room goes: pictures failing together share one layout.
+            if (decoding_ == 0 && inFlight_ == 0) {
+                relayoutSoon_.cancel();
+                relayout();
+            } else if (!relayoutSoon_.isActive()) {
+                relayoutSoon_ = RunLoop::main().dispatchAfter(kImageRelayoutDelay,
+                                                              bindWeak(weak_from_this(), &Impl::relayout));
+            }
+        }
+        finishOnceDecoded();
     }
 
     void fetch(const Url& url, std::function<void(const std::string&, bool)> done) {
@@ -350,6 +456,7 @@ public:
         documentView_->setFrame({0, 0, std::max(width, size.width), size.height});
         scroll.setContentSize({std::max(width, size.width), size.height});
         documentView_->setNeedsDisplay();
+        decodeLaidOutPictures();
     }
 
     void finish() {
@@ -386,6 +493,8 @@ public:
         for (auto& task : resources_) task->cancel();
         resources_.clear();
         inFlight_ = 0;
+        decoding_ = 0;
+        undecoded_.clear();
         resourcesStarted_ = resourcesDone_ = 0;
         fail(makeUrlError(kUrlErrorCancelled, "cancelled"));
     }
@@ -409,6 +518,15 @@ public:
     TimerHandle relayoutSoon_;
     std::vector<std::shared_ptr<HttpTask>> resources_;
     int inFlight_ = 0;
+    // Pictures whose bytes arrived, waiting for a layout to give them their size.
+    struct Undecoded {
+        Url url;
+        std::string bytes;
+        PixelSize declared;
+    };
+    std::vector<Undecoded> undecoded_;
+    std::size_t pagePictureBytes_ = 0;
+    int decoding_ = 0;
     int resourcesStarted_ = 0, resourcesDone_ = 0;
     bool loading_ = false;
     bool redirectRefused_ = false;
@@ -568,6 +686,10 @@ std::optional<std::string> WebView::linkAtPoint(Point point) const {
 
 bool WebView::hasDocument() const {
     return impl_->document_ != nullptr;
+}
+
+ImagePtr WebView::imageForAddress(const Url& url) const {
+    return impl_->document_ ? impl_->document_->image(url) : nullptr;
 }
 
 // ---------------------------------------------------------------- progress tracker

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/View.h"
 
@@ -105,6 +107,12 @@ public:
     std::optional<std::string> linkAtPoint(Point point) const;
     // Whether a page is shown (false before the first page arrived, and while every load failed).
     bool hasDocument() const;
+    // The decoded picture of the page shown for an address; null before it is decoded. For tests.
+    ImagePtr imageForAddress(const Url& url) const;
+
+    // Bytes of decoded pictures one page holds at most; its pictures beyond are scaled down further,
+    // or left out.
+    static constexpr std::size_t kMaxPictureBytesPerPage = PixelBudget::kBytes / 4;
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;

@@ -24,6 +24,7 @@
 #include "tools/sim/DistrictEndpoints.h"
 #include "tools/sim/FinanceEndpoints.h"
 #include "tools/sim/FmEndpoints.h"
+#include "tools/sim/HugePictures.h"
 #include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/PortalEndpoints.h"
 #include "tools/sim/TestCertificates.h"
@@ -537,6 +538,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     d.webService = std::make_unique<WebService>(*this, operatorHost);
     d.captive = std::make_unique<CaptiveWorld>(*this, operatorHost);
     installWebPages(*this);
+    installHugePictures(*this);
     installAdvertisingEndpoints(*this);
     installTourismEndpoints(*this);
     installDistrictEndpoints(*this);

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/PixelBudget.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/storage/ImageCache.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/TestImages.h"
 #include "tools/sim/AdvertisingEndpoints.h"
+#include "tools/sim/WebPages.h"
 
 namespace {
 
@@ -124,25 +127,122 @@ TEST_F(ImageLoaderTest, AnswersThatAreNoPictureFailAndAreNotKept) {
     EXPECT_EQ(sim().journal().size(), 0u);
 }
 
-// A picture of more pixels than the loader decodes fails, however few bytes it takes on the wire; one
-// just within the budget loads, and the memory level stays within its bytes either way.
+// A picture of more pixels than the loader decodes, or whose decoding does not fit the pixel budget,
+// fails however few bytes it takes on the wire; one within both loads, and the memory level stays
+// within its bytes either way.
 TEST_F(ImageLoaderTest, PicturesBeyondThePixelBudgetFail) {
-    const int width = 4096;
-    for (const int height : {4096, 4097}) {
-        SCOPED_TRACE(height);
-        const std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height, 0);
-        const std::string png = vtest::encodePng(width, height, 1, pixels.data());
-        const std::string path = "/large-" + std::to_string(height) + ".png";
+    struct Case {
+        int width, height;
+        bool loads;
+    };
+    for (const Case c : {Case{1024, 1024, true}, Case{4096, 4096, false}, Case{4096, 4097, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::vector<unsigned char> pixels(static_cast<std::size_t>(c.width) * c.height, 0);
+        const std::string png = vtest::encodePng(c.width, c.height, 1, pixels.data());
+        const std::string path = "/large-" + std::to_string(c.height) + ".png";
         sim().route("img.velmora.test", "GET", path,
                     [png](const sim::Request&) { return sim::Response::text(png, "image/png"); });
         plat::ImageLoader::shared().clearMemory();
         auto completions = load("https://img.velmora.test" + path, plat::ImageLoader::kNone, 1);
         ASSERT_EQ(completions.size(), 1u);
-        const bool within = static_cast<std::size_t>(width) * height <= plat::ImageLoader::kMaxPixels;
-        EXPECT_EQ(completions[0].image, within);
-        EXPECT_EQ(completions[0].error, !within);
+        EXPECT_EQ(completions[0].image, c.loads);
+        EXPECT_EQ(completions[0].error, !c.loads);
         EXPECT_LE(plat::ImageLoader::shared().memoryBytes(), plat::ImageLoader::kMemoryBytes);
     }
+}
+
+struct LogoCase {
+    std::string name;
+    int side;        // of the square picture
+    double shownAt;  // points either way
+    bool loads;
+};
+
+void PrintTo(const LogoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ImageLoaderLogos : public ImageLoaderTest, public ::testing::WithParamInterface<LogoCase> {};
+
+// Twelve logos loaded at once, held as their views would hold them: the decoded bytes never pass the
+// pixel budget, pictures being decoded included; a logo whose decoding does not fit fails as an
+// unreadable one, one that fits is kept scaled down to its view. Freed, they give their bytes back.
+TEST_P(ImageLoaderLogos, TwelveAtOnceStayWithinThePixelBudget) {
+    const LogoCase& c = GetParam();
+    const std::size_t before = plat::PixelBudget::reservedBytes();
+    plat::PixelBudget::forgetPeak();
+    std::vector<plat::ImagePtr> held;
+    std::size_t completed = 0, failed = 0;
+    for (int i = 0; i < 12; ++i) {
+        const std::string address = std::string("https://") + sim::kWebPagesHost + "/pictures/" +
+                                    std::to_string(c.side) + "x" + std::to_string(c.side) + "-logo" +
+                                    std::to_string(i) + ".png";
+        plat::ImageLoader::shared().loadImage(
+            plat::Url::parse(address), plat::ImageLoader::kNone,
+            [&](plat::ImagePtr image, const std::optional<plat::Error>& error, plat::ImageSource) {
+                ++completed;
+                if (image) held.push_back(image);
+                if (error) ++failed;
+            },
+            plat::Size{c.shownAt, c.shownAt});
+    }
+    ASSERT_TRUE(loop().runUntil([&] { return completed == 12; }, 30s));
+    settle();
+    EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
+    EXPECT_EQ(held.size(), c.loads ? 12u : 0u);
+    EXPECT_EQ(failed, c.loads ? 0u : 12u);
+    for (const auto& image : held) {
+        EXPECT_LT(image->pixelWidth(), c.side);
+        EXPECT_GE(image->pixelWidth(), std::ceil(c.shownAt * 2));
+        EXPECT_DOUBLE_EQ(image->size().width, c.side);
+    }
+    held.clear();
+    plat::ImageLoader::shared().clearMemory();
+    EXPECT_EQ(plat::PixelBudget::reservedBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageLoaderLogos,
+                         ::testing::Values(LogoCase{"logos of 4096 pixels", 4096, 60, false},
+                                           LogoCase{"logos of 1536 pixels", 1536, 200, true}),
+                         vtest::CaseName());
+
+// Pictures held by their views keep their bytes of the budget: once the held ones leave too little
+// room, the next picture fails; when they are freed, it loads.
+TEST_F(ImageLoaderTest, HeldPicturesKeepTheirShareOfTheBudgetUntilFreed) {
+    plat::PixelBudget::forgetPeak();
+    std::vector<plat::ImagePtr> held;
+    bool refused = false;
+    for (int i = 0; i < 12 && !refused; ++i) {
+        std::optional<bool> loaded;
+        const std::string address = std::string("https://") + sim::kWebPagesHost +
+                                    "/pictures/1448x1448-held" + std::to_string(i) + ".png";
+        plat::ImageLoader::shared().loadImage(
+            plat::Url::parse(address), plat::ImageLoader::kNone,
+            [&](plat::ImagePtr image, const std::optional<plat::Error>&, plat::ImageSource) {
+                loaded = image != nullptr;
+                if (image) held.push_back(image);
+            },
+            plat::Size{724, 724});
+        ASSERT_TRUE(loop().runUntil([&] { return loaded.has_value(); }, 30s));
+        refused = !*loaded;
+        EXPECT_LE(plat::PixelBudget::reservedBytes(), plat::PixelBudget::kBytes);
+    }
+    ASSERT_TRUE(refused) << "every picture fitted";
+    EXPECT_FALSE(held.empty());
+    EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
+
+    held.clear();
+    plat::ImageLoader::shared().clearMemory();
+    std::optional<bool> loaded;
+    plat::ImageLoader::shared().loadImage(
+        plat::Url::parse(std::string("https://") + sim::kWebPagesHost + "/pictures/1448x1448-again.png"),
+        plat::ImageLoader::kNone,
+        [&](plat::ImagePtr image, const std::optional<plat::Error>&, plat::ImageSource) {
+            loaded = image != nullptr;
+        },
+        plat::Size{724, 724});
+    ASSERT_TRUE(loop().runUntil([&] { return loaded.has_value(); }, 30s));
+    EXPECT_TRUE(*loaded);
 }
 
 // A picture from the disk level is read and decoded on a worker queue (its completion comes through

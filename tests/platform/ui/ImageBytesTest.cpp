@@ -7,6 +7,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageBytes.h"
+#include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/TestImages.h"
 
@@ -341,6 +342,36 @@ TEST(ImageBytesTest, JpegUsingAnUndefinedTableDecodesTheSameWhateverCameBefore) 
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture from outside reserves its decoding before the decoder allocates: one that does not fit
+// is refused without taking the program past the budget, one that fits keeps only its kept pixels
+// reserved, for as long as its image lives.
+TEST(ImageBytesTest, PicturesFromOutsideDecodeWithinThePixelBudget) {
+    const std::size_t before = PixelBudget::reservedBytes();
+    PixelBudget::forgetPeak();
+    const std::vector<unsigned char> grey(std::size_t{4096} * 4096, 128);
+    EXPECT_FALSE(decodeImageWithinBudget(vtest::encodePng(4096, 4096, 1, grey.data()), std::size_t{1} << 26,
+                                         PixelSize{256, 256}));
+    EXPECT_EQ(PixelBudget::reservedBytes(), before);
+    EXPECT_LE(PixelBudget::peakBytes(), PixelBudget::kBytes);
+
+    auto decoded = decodeImageWithinBudget(vtest::encodePng(1024, 1024, 1, grey.data()), std::size_t{1} << 26,
+                                           PixelSize{256, 256});
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 256);
+    EXPECT_EQ(PixelBudget::reservedBytes(), before + 256 * 256 * 4);
+    auto image = Image::fromDecoded(std::move(*decoded), 0.25);
+    decoded.reset();
+    auto copy = image->withScale(0.5);
+    image.reset();
+    EXPECT_EQ(PixelBudget::reservedBytes(), before + 256 * 256 * 4);
+    copy.reset();
+    EXPECT_EQ(PixelBudget::reservedBytes(), before);
 }
 
 }  // namespace

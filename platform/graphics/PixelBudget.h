@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+namespace plat {
+
+class DispatchQueue;
+
+// The bytes of decoded pictures the program holds at once. Pictures from outside (the image loader's,
+// web pages') reserve their bytes before the decoder allocates anything and keep the reservation as
+// long as their image lives, in caches too; one that does not fit is refused. The program's own
+// pictures are counted while they decode but never refused.
+class PixelBudget {
+public:
+    // The program aims at a peak of 64 MB resident, about 45 MB of it before any picture from outside;
+    // the image loader's memory level takes half of this, a web page a quarter, and the rest leaves
+    // room for one screen-sized picture being decoded.
+    static constexpr std::size_t kBytes = std::size_t{32} << 20;
+
+    class Reservation {
+    public:
+        Reservation() = default;
+        ~Reservation();
+        Reservation(Reservation&& other) noexcept;
+        Reservation& operator=(Reservation&& other) noexcept;
+        Reservation(const Reservation&) = delete;
+        Reservation& operator=(const Reservation&) = delete;
+        std::size_t bytes() const { return bytes_; }
+        // Gives back what the decoder no longer needs.
+        void shrinkTo(std::size_t bytes);
+
+    private:
+        friend class PixelBudget;
+        explicit Reservation(std::size_t bytes) : bytes_(bytes) {}
+        std::size_t bytes_ = 0;
+    };
+
+    // Nothing when `bytes` would take the program past kBytes.
+    static std::optional<Reservation> reserve(std::size_t bytes);
+    // Counted however many bytes are held already.
+    static Reservation take(std::size_t bytes);
+
+    static std::size_t reservedBytes();
+    // The most reserved at once since the last forgetPeak.
+    static std::size_t peakBytes();
+    static void forgetPeak();
+
+    // Pictures from outside decode here, one at a time, so that only one is ever half made.
+    static std::shared_ptr<DispatchQueue> decodingQueue();
+};
+
+}  // namespace plat

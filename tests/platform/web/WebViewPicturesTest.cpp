@@ -1,0 +1,165 @@
+// Pictures of a web page against the simulator's pictures that are small on the wire and large once
+// decoded: decoded on a worker after the page is laid out, at the size the page shows them at the
+// screen's scale, within the bytes one page may hold and the process-wide pixel budget.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/graphics/PixelBudget.h"
+#include "platform/graphics/Screen.h"
+#include "platform/ui/WebView.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/SimFixture.h"
+#include "tools/sim/WebPages.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kPages = std::string("http://") + sim::kWebPagesHost;
+
+plat::Url urlOf(const std::string& address) {
+    auto url = plat::Url::parse(address);
+    EXPECT_TRUE(url) << address;
+    return url.value_or(plat::Url());
+}
+
+class WebViewPicturesTest : public vtest::WithWindow<vtest::SimFixture> {
+protected:
+    void SetUp() override {
+        WithWindow::SetUp();
+        webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
+        window->addSubview(webView);
+        webView->layoutIfNeeded();
+        plat::PixelBudget::forgetPeak();
+    }
+    void TearDown() override {
+        unblockDecoding();
+        webView.reset();
+        WithWindow::TearDown();
+    }
+
+    // Holds the decoding queue until unblockDecoding: pictures queued meanwhile wait.
+    void blockDecoding() {
+        auto released = std::make_shared<std::promise<void>>();
+        blocker_ = released;
+        plat::PixelBudget::decodingQueue()->async([wait = released->get_future().share()] { wait.wait(); });
+    }
+    void unblockDecoding() {
+        if (blocker_) blocker_->set_value();
+        blocker_.reset();
+    }
+
+    void servePage(const std::string& path, const std::string& body) {
+        sim().route(sim::kWebPagesHost, "GET", path,
+                    [body](const sim::Request&) { return sim::Response::text(body, "text/html"); });
+    }
+    void loadAndSettle(const std::string& address) {
+        webView->loadRequest(plat::HttpRequest(urlOf(address)));
+        ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 20s));
+        settle();
+    }
+    std::size_t pageImageBytes(const std::vector<std::string>& addresses) {
+        std::size_t bytes = 0;
+        for (const auto& address : addresses)
+            if (auto image = webView->imageForAddress(urlOf(address)))
+                bytes += static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 4;
+        return bytes;
+    }
+
+    std::shared_ptr<plat::WebView> webView;
+
+private:
+    std::shared_ptr<std::promise<void>> blocker_;
+};
+
+// Eight pictures that declare 8192 x 8192: the page is laid out and its text shown while none of
+// them is decoded yet (the main loop goes on while the decoding queue is held), and none takes the
+// program past the pixel budget: such a picture is refused as unreadable.
+TEST_F(WebViewPicturesTest, PageOfHugePicturesLaysOutFirstAndStaysWithinTheBudget) {
+    blockDecoding();
+    webView->loadRequest(plat::HttpRequest(urlOf(kPages + "/pictures/wall.html")));
+    ASSERT_TRUE(loop().runUntil([&] { return webView->estimatedProgress() >= 0.9; }, 20s));
+    ASSERT_EQ(sim().journal().matching("GET", "/pictures/8192x8192-*").size(), 8u);
+    EXPECT_NE(webView->laidOutText().find("Eight large pictures."), std::string::npos)
+        << webView->laidOutText();
+    EXPECT_TRUE(webView->isLoading()) << "the load ended before its pictures were decoded";
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(
+            webView->imageForAddress(urlOf(kPages + "/pictures/8192x8192-" + std::to_string(i) + ".png")))
+            << i;
+
+    unblockDecoding();
+    ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 20s));
+    settle();
+    EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(
+            webView->imageForAddress(urlOf(kPages + "/pictures/8192x8192-" + std::to_string(i) + ".png")))
+            << i;
+    EXPECT_NE(webView->laidOutText().find("Eight large pictures."), std::string::npos);
+}
+
+// Many pictures that each fit: the page keeps no more than its bound of decoded bytes, the first
+// pictures at the size they are shown, the others smaller or not at all.
+TEST_F(WebViewPicturesTest, PageHoldsAtMostItsBoundOfPictureBytes) {
+    std::string page = "<html><body><p>Gallery</p>";
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 24; ++i) {
+        addresses.push_back(kPages + "/pictures/1024x1024-" + std::to_string(i) + ".png");
+        page += "<img src=\"" + addresses.back() + "\" width=\"300\" height=\"300\">";
+    }
+    servePage("/gallery.html", page + "</body></html>");
+    loadAndSettle(kPages + "/gallery.html");
+    EXPECT_LE(pageImageBytes(addresses), plat::WebView::kMaxPictureBytesPerPage);
+    auto first = webView->imageForAddress(urlOf(addresses.front()));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->pixelWidth(), 1024);  // 300 points at scale 2 want all of it
+    EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
+}
+
+struct ShownCase {
+    std::string name;
+    std::string img;            // the attributes after src
+    int width, height;          // what the picture declares
+    int keptWidth, keptHeight;  // its pixels kept at scale 2
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WebViewPictureSizes : public WebViewPicturesTest, public ::testing::WithParamInterface<ShownCase> {};
+
+// A picture is kept at the size its <img> is laid out at, times the screen's scale (scaled down by a
+// whole factor, so never below it), and takes the room its declared size gives it in points.
+TEST_P(WebViewPictureSizes, KeptAtTheLaidOutSizeTimesTheScale) {
+    const ShownCase& c = GetParam();
+    ASSERT_EQ(plat::Screen::scale(), 2.0);
+    const std::string address =
+        kPages + "/pictures/" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
+    servePage("/one.html", "<html><body><img src=\"" + address + "\" " + c.img + "></body></html>");
+    loadAndSettle(kPages + "/one.html");
+    auto image = webView->imageForAddress(urlOf(address));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), c.keptWidth);
+    EXPECT_EQ(image->pixelHeight(), c.keptHeight);
+    EXPECT_NEAR(image->size().width, c.width, 1.0);
+    EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebViewPictureSizes,
+    ::testing::Values(ShownCase{"width and height attributes", "width=\"100\" height=\"75\"", 1200, 900, 200,
+                                150},
+                      ShownCase{"style sizes", "style=\"width:120px;height:30px\"", 1600, 400, 267, 67},
+                      ShownCase{"width alone keeps the proportions", "width=\"50\"", 2000, 1000, 100, 50},
+                      ShownCase{"no size: its own, whole", "", 300, 200, 300, 200}),
+    vtest::CaseName());
+
+}  // namespace
