@@ -114,18 +114,22 @@ void SdlHost::run(bool firstFrameOnly) {
         if (quit_) break;
         std::optional<Seconds> wait = frames_.timeUntilNextFrame();
         if (wait && wait->count() <= 0) {
+            const bool pointerDrawn = pointerUnreported_;
             present(true);
             if (firstFrameOnly) break;
+            if (pointerDrawn) reportIdle();
+            // On a busy machine an animation's next frame can be due as soon as one is on the window:
+            // the waiting events are handled in between, or none ever would be.
+            SDL_Event event;
+            while (!quit_ && SDL_PollEvent(&event)) {
+                handle(event);
+                followTextInput();
+            }
             continue;
         }
         followTextInput();
         if (auto timer = loop.timeUntilNextTimer()) wait = wait ? std::min(*wait, *timer) : *timer;
-        // Everything posted has run and the frame after the pointer's last event is on the window;
-        // an animation may go on.
-        if (reportIdle_ && pointerUnreported_ && (!wait || wait->count() > 0)) {
-            pointerUnreported_ = false;
-            LOG_INFO("window: idle, pointer at {},{} {}", pointerX_, pointerY_, pointerDown_ ? "down" : "up");
-        }
+        if (!wait || wait->count() > 0) reportIdle();
         SDL_Event event;
         bool got = false;
         if (!wait) {
@@ -144,6 +148,14 @@ void SdlHost::run(bool firstFrameOnly) {
         }
     }
     loop.setWakeHandler(nullptr);
+}
+
+// Everything posted has run and the frame after the pointer's last event is on the window (an
+// animation may go on).
+void SdlHost::reportIdle() {
+    if (!reportIdle_ || !pointerUnreported_) return;
+    pointerUnreported_ = false;
+    LOG_INFO("window: idle, pointer at {},{} {}", pointerX_, pointerY_, pointerDown_ ? "down" : "up");
 }
 
 void SdlHost::drawFrame() {

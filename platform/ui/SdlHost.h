@@ -48,6 +48,7 @@ private:
     void present(bool redraw);
     void followTextInput();
     void notePointer(int x, int y, bool down);
+    void reportIdle();
 
     int scale_;
     SDL_Window* window_;
