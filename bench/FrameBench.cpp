@@ -7,7 +7,7 @@
 // markers with the spread of the frame times and the target (every frame under 5 ms, the 90th
 // percentile included), the frames while new markers bounce in, and the blur under a bottom bar.
 // Usage: velmora_frame_bench [--smoke] [--first-frame-runs=N] [benchmark flags]   (--smoke: a frame or
-// two of each, nothing judged)
+// two of each, the first frames of three screens, nothing judged)
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -220,6 +220,11 @@ const char* const kFreshScenes[] = {"table",          "collection",      "galler
                                     "shell-widgets",  "hotspot-map-far", "hotspot-map-near", "fm-player",
                                     "city-dashboard", "portal-page"};
 constexpr int kLaterFrames = 30;
+// A smoke run takes one screen of each way of building it: the UI kit's, the hotspot map's and the
+// simulator-fed writers'.
+bool isSmokeScene(const std::string& name) {
+    return name == "table" || name == "hotspot-map-far" || name == "portal-page";
+}
 
 struct FreshFrames {
     double builtAndFirstMs = -1;  // the UI kit's screens: built (pictures decoded) and drawn
@@ -302,6 +307,7 @@ bool reportFreshFrames(int runs) {
     bool drawn = true;
     for (int run = 0; run < runs; ++run) {
         for (std::size_t i = 0; i < std::size(kFreshScenes); ++i) {
+            if (gSmoke && !isSmokeScene(kFreshScenes[i])) continue;
             const std::string command = "'" + self + "' --first-frame=" + kFreshScenes[i] + " 2>/dev/null";
             std::string output;
             if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -327,6 +333,7 @@ bool reportFreshFrames(int runs) {
         plat::Screen::kScale, runs, gSmoke ? 1 : kLaterFrames);
     std::printf("  %-17s %-26s %-8s %s\n", "screen", "first frame", "later", "built and first frame");
     for (std::size_t i = 0; i < std::size(kFreshScenes); ++i) {
+        if (gSmoke && !isSmokeScene(kFreshScenes[i])) continue;
         const Times& t = times[i];
         std::printf("  %-17s %-26s %6.2f   %s\n", kFreshScenes[i], triple(t.first).c_str(),
                     t.later.empty() ? 0.0 : spreadOf(t.later).median, triple(t.builtAndFirst).c_str());

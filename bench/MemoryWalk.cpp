@@ -1,22 +1,27 @@
 // Memory of the application after a walk through every screen, and after a second identical walk in
 // the same process: whatever the second walk adds is kept by something that should have let go. The
-// application runs in process on a manual clock, with frames drawn as the window would draw them,
-// against the simulator in a process of its own, so that its code and heap are not counted. Prints resident
-// memory (VmRSS, VmHWM), the heap in use (mallinfo2), the image loader's and the URL cache's memory levels
-// after launch and after each walk, the screens each walk opened and those still alive after it (the exit
-// status is 1 when one is), then resident memory once the allocator has given back what it kept free
-// (malloc_trim), and the bounds of the caches.
+// application runs in process on a manual clock, in its window as people run it (the desktop window
+// host on a virtual X display, Xvfb, that this program starts; every frame drawn is put on the
+// window), against the simulator in a process of its own, so that its code and heap are not counted.
+// Prints resident memory (VmRSS, VmHWM), the heap in use (mallinfo2), the image loader's and the URL
+// cache's memory levels after launch and after each walk, the screens each walk opened and those
+// still alive after it (the exit status is 1 when one is), then resident memory once the allocator
+// has given back what it kept free (malloc_trim), and the bounds of the caches.
 //
 // Two launches in one home, each a process of its own: the first launch (one walk), which finds nothing
 // kept and draws the pictures, then a later launch (the walks asked for), which finds what the first
 // kept, as every launch after a person's first does.
 //
-//   velmora_memory_walk [walks] [--screens N] [--held] [--maps]
+//   velmora_memory_walk [walks] [--screens N] [--windowless] [--smoke] [--held] [--maps]
 //
 // Two walks by default. --screens N opens at most N screens in each walk, spread over the tabs (every
-// tab is still visited). --held ends the later launch right after its last reading, without tearing
-// anything down, so that what a heap profiler reports as never freed is what the process held then.
-// --maps prints the later launch's resident memory by mapping after its last walk.
+// tab is still visited). --windowless draws the frames in memory only, without the window (where there
+// is no Xvfb). --smoke shows each screen only until its transition has ended (half a second of the
+// walk's clock instead of one to three; the launch's twenty) at ten frames a second instead of twenty,
+// and opens one of the dashboard's cards, to check that the walk still runs. --held ends
+// the later launch right after its last reading, without tearing anything down, so that what a heap profiler
+// reports as never freed is what the process held then. --maps prints the later launch's resident memory by
+// mapping after its last walk.
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -42,6 +47,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -60,9 +66,11 @@
 #include "platform/net/ImageLoader.h"
 #include "platform/net/NetworkStatus.h"
 #include "platform/net/UrlCache.h"
+#include "platform/text/Crypto.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenFrames.h"
+#include "platform/ui/SdlHost.h"
 #include "platform/ui/SegmentedControl.h"
 #include "ui/city/VLMCityViews.h"
 #include "ui/city/VLMKessmontViewController.h"
@@ -254,12 +262,83 @@ private:
     int pidfd_ = -1;
 };
 
+// A virtual X display (Xvfb) for the launches' windows, ended with this process.
+class VirtualDisplay {
+public:
+    VirtualDisplay() = default;
+    ~VirtualDisplay() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // Starts it; its name (":N") once it listens, none when it ends first or `limit` passes.
+    std::optional<std::string> start(const fs::path& log, std::chrono::milliseconds limit) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+        const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        // Xvfb picks a free display number and writes it to the pipe.
+        std::vector<std::string> argv = {
+            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1400x24", "-nolisten", "tcp"};
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);
+            if (output >= 0) {
+                dup2(output, 1);
+                dup2(output, 2);
+            }
+            fcntl(fds[1], F_SETFD, 0);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        if (output >= 0) close(output);
+        if (pid < 0) {
+            close(fds[0]);
+            return std::nullopt;
+        }
+        pid_ = pid;
+        // The pipe ends (and reads nothing more) if Xvfb gives up.
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (char c; number.find('\n') == std::string::npos;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd entry{fds[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
+            if (::read(fds[0], &c, 1) != 1) break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) return std::nullopt;
+        return ":" + number.substr(0, number.find('\n'));
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
 // One launch of the application in this process, in `home`, against the simulator whose settings are in
 // `settingsFile`.
 class Walk {
 public:
-    Walk(const fs::path& home, fs::path settingsFile, std::optional<int> screensPerWalk)
-        : settingsFile_(std::move(settingsFile)), screensPerWalk_(screensPerWalk) {
+    Walk(const fs::path& home, fs::path settingsFile, std::optional<int> screensPerWalk, bool windowed,
+         bool smoke)
+        : settingsFile_(std::move(settingsFile)),
+          screensPerWalk_(screensPerWalk),
+          windowed_(windowed),
+          smoke_(smoke) {
+        // As the application's main: the display is reached before any thread starts.
+        std::string error;
+        if (windowed_ && !plat::SdlHost::initVideo(error))
+            std::fprintf(stderr, "cannot reach the display: %s\n", error.c_str());
         setenv("VELMORA_HOME", home.c_str(), 1);
         unsetenv("VELMORA_SETTINGS");
         plat::log::configure();
@@ -267,6 +346,7 @@ public:
     }
     ~Walk() {
         frames_.reset();
+        host_.reset();
         delegate_.reset();
         plat::Application::sharedApplication().setDelegate(nullptr);
         plat::shutdown();
@@ -290,12 +370,29 @@ public:
         plat::NetworkStatus::sharedInstance().setOverride({plat::kReachabilityCellular, std::nullopt, ""});
         VLMAccountManager::sharedInstance().saveAccount(
             VLMAccount("13800000000", "pw-Secret9", std::nullopt, 1));
+        plat::NamedImages::shared().setScale(2);
+        if (windowed_) {
+            // The window opens as the application's main opens it, with the same work on threads of
+            // their own meanwhile.
+            std::vector<std::jthread> whileWindowOpens;
+            whileWindowOpens.emplace_back([] {
+                plat::Image::named("btn_red_normal");
+                plat::Image::named("icon_nav_back");
+            });
+            whileWindowOpens.emplace_back([] { plat::sha256Digest(""); });
+            std::string error;
+            host_ = plat::SdlHost::open(2, error);
+            if (!host_) {
+                std::fprintf(stderr, "cannot open the window: %s\n", error.c_str());
+                return false;
+            }
+        }
         auto& app = plat::Application::sharedApplication();
         delegate_ = std::static_pointer_cast<VLMAppDelegate>(makeApplicationDelegate());
         app.setDelegate(delegate_);
         app.finishLaunching(plat::Json::object());
         app.transitionTo(plat::ApplicationCore::State::Active);
-        frames_ = std::make_unique<plat::ScreenFrames>(2);
+        if (!windowed_) frames_ = std::make_unique<plat::ScreenFrames>(2);
         // The launch flow runs on timers: manual time moves until the main screen is up.
         for (int i = 0; i < 600 && !main(); ++i) {
             loop().runFor(plat::Seconds(0.1));
@@ -362,14 +459,26 @@ private:
     // Manual time in steps with the answers let in between, a frame drawn whenever one is due, then
     // everything started has finished.
     void pump(double seconds = 1.0) {
-        const int steps = static_cast<int>(seconds / 0.05 + 0.5);
+        // A smoke run shows each screen only until its transition has ended, at half the frame rate.
+        if (smoke_) seconds = std::min(seconds, 0.5);
+        const double step = smoke_ ? 0.1 : 0.05;
+        const int steps = static_cast<int>(seconds / step + 0.5);
         for (int i = 0; i < steps; ++i) {
-            loop().runFor(plat::Seconds(0.05));
+            loop().runFor(plat::Seconds(step));
             loop().runUntilIdle(plat::Seconds(0.2));
-            if (auto due = frames_->timeUntilNextFrame(); due && due->count() <= 0.05) frames_->draw();
+            if (auto due = frames().timeUntilNextFrame(); due && due->count() <= step) draw();
         }
         if (!loop().runUntilIdle(plat::Seconds(20))) std::fprintf(stderr, "the loop did not become idle\n");
-        frames_->draw();
+        draw();
+    }
+
+    plat::ScreenFrames& frames() { return host_ ? host_->frames() : *frames_; }
+    // In the window, also put on it.
+    void draw() {
+        if (host_)
+            host_->drawFrame();
+        else
+            frames_->draw();
     }
 
     // A walk limited to some screens spreads them over the tabs still to come: this tab may open its
@@ -456,7 +565,8 @@ private:
                  {Tile::TypePlate, Tile::TypeStockIndex, Tile::TypeGas, Tile::TypeTraffic, Tile::TypeRivers,
                   Tile::TypeFood, Tile::TypeRoad, Tile::TypeSports, Tile::TypeLottery}) {
                 const long type = static_cast<long>(tile);
-                if (dashboard->items.size() < 2) break;
+                // A smoke run opens the first card only.
+                if (dashboard->items.size() < 2 || (smoke_ && tile != Tile::TypePlate)) break;
                 const auto& tiles = dashboard->items[1];
                 for (std::size_t i = 0; i < tiles.size(); ++i)
                     if (tiles[i] && tiles[i]->type == type) {
@@ -625,9 +735,12 @@ private:
 
     fs::path settingsFile_;
     std::optional<int> screensPerWalk_;
+    bool windowed_;
+    bool smoke_;
     std::optional<int> screensLeft_;
     int tabQuota_ = 0;
     std::shared_ptr<VLMAppDelegate> delegate_;
+    std::unique_ptr<plat::SdlHost> host_;
     std::unique_ptr<plat::ScreenFrames> frames_;
     std::vector<std::pair<std::string, std::weak_ptr<plat::ViewController>>> screens_;
 };
@@ -685,17 +798,18 @@ std::size_t catalogueBytes() {
 
 // One launch in this process: launched, walked `walks` times, read after each.
 int launchAndWalk(const char* label, const fs::path& home, const fs::path& settingsFile, int walks,
-                  std::optional<int> screens, bool held, bool maps) {
+                  std::optional<int> screens, bool windowed, bool smoke, bool held, bool maps) {
     int status = 0;
     {
-        Walk walk(home, settingsFile, screens);
+        Walk walk(home, settingsFile, screens, windowed, smoke);
         if (!walk.connect()) return 1;
         if (!walk.launch()) {
             std::fprintf(stderr, "the main screen never came up\n");
             return 1;
         }
         const Reading launched = read();
-        std::printf("%s launch\n", label);
+        std::printf("%s launch, %s\n", label,
+                    windowed ? "in its window on the virtual display" : "without its window");
         print("after launch", launched);
         Reading previous = launched;
         for (int i = 1; i <= walks; ++i) {
@@ -756,7 +870,7 @@ int main(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     int walks = 2;
-    bool held = false, maps = false;
+    bool held = false, maps = false, windowed = true, smoke = false;
     std::optional<int> screens;
     std::optional<std::string> label;
     fs::path home, settingsFile;
@@ -767,6 +881,10 @@ int main(int argc, char** argv) {
             held = true;
         else if (arg == "--maps")
             maps = true;
+        else if (arg == "--windowless")
+            windowed = false;
+        else if (arg == "--smoke")
+            smoke = true;
         else if (arg == "--screens" && hasValue)
             screens = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--launch" && i + 3 < argc) {  // one launch of the two, as a process of its own
@@ -776,13 +894,28 @@ int main(int argc, char** argv) {
         } else
             walks = std::max(0, std::atoi(argv[i]));
     }
-    if (label) return launchAndWalk(label->c_str(), home, settingsFile, walks, screens, held, maps);
+    if (label)
+        return launchAndWalk(label->c_str(), home, settingsFile, walks, screens, windowed, smoke, held, maps);
 
     std::string pattern = (fs::temp_directory_path() / "velmora-memory-walk-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;
     const fs::path folder = pattern;
     int status = 1;
     {
+        VirtualDisplay display;
+        if (windowed) {
+            const auto name = display.start(folder / "xvfb.log", std::chrono::seconds(30));
+            if (!name) {
+                std::fprintf(stderr,
+                             "cannot start a virtual display (Xvfb): %s\n--windowless walks without the "
+                             "window\n",
+                             plat::readFile(folder / "xvfb.log").value_or("").c_str());
+                std::error_code ec;
+                fs::remove_all(folder, ec);
+                return 2;
+            }
+            setenv("DISPLAY", name->c_str(), 1);
+        }
         SimulatorProcess simulator(folder / "sim");
         fs::create_directories(folder / "home");
         if (simulator.start(std::chrono::seconds(30))) {
@@ -790,6 +923,8 @@ int main(int argc, char** argv) {
                               settings = (folder / "sim" / "settings.json").string();
             std::vector<std::string> options;
             if (screens) options = {"--screens", std::to_string(*screens)};
+            if (!windowed) options.push_back("--windowless");
+            if (smoke) options.push_back("--smoke");
             std::vector<std::string> first = {"--launch", "first", h, settings, "1"};
             first.insert(first.end(), options.begin(), options.end());
             std::vector<std::string> later = {"--launch", "later", h, settings, std::to_string(walks)};

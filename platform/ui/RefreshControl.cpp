@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/ui/Indicators.h"
 #include "platform/ui/Label.h"
@@ -116,6 +117,7 @@ void RefreshHeader::setState(RefreshState state) {
     RefreshState old = state_;
     if (state == old) return;
     RefreshComponent::setState(state);
+    if (state == RefreshState::Pulling) LOG_INFO("refresh header: pulled far enough, refreshes when let go");
     auto scroll = scrollView();
     if (!scroll) return;
     double height = frame().height();

@@ -77,7 +77,8 @@ SdlHost::SdlHost(int scale, SDL_Window* window, SDL_Renderer* renderer, SDL_Text
       texture_(texture),
       frames_(scale),
       input_(scale),
-      opened_(std::chrono::steady_clock::now()) {
+      opened_(std::chrono::steady_clock::now()),
+      reportIdle_(!buildinfo::environment("REPORT_IDLE").empty()) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     LOG_INFO("window: {} x {} pixels, scale {}, {} renderer, {} video", Screen::kWidth * scale,
@@ -113,12 +114,22 @@ void SdlHost::run(bool firstFrameOnly) {
         if (quit_) break;
         std::optional<Seconds> wait = frames_.timeUntilNextFrame();
         if (wait && wait->count() <= 0) {
+            const bool pointerDrawn = pointerUnreported_;
             present(true);
             if (firstFrameOnly) break;
+            if (pointerDrawn) reportIdle();
+            // On a busy machine an animation's next frame can be due as soon as one is on the window:
+            // the waiting events are handled in between, or none ever would be.
+            SDL_Event event;
+            while (!quit_ && SDL_PollEvent(&event)) {
+                handle(event);
+                followTextInput();
+            }
             continue;
         }
         followTextInput();
         if (auto timer = loop.timeUntilNextTimer()) wait = wait ? std::min(*wait, *timer) : *timer;
+        if (!wait || wait->count() > 0) reportIdle();
         SDL_Event event;
         bool got = false;
         if (!wait) {
@@ -137,6 +148,20 @@ void SdlHost::run(bool firstFrameOnly) {
         }
     }
     loop.setWakeHandler(nullptr);
+}
+
+// Everything posted has run and the frame after the pointer's last event is on the window (an
+// animation may go on).
+void SdlHost::reportIdle() {
+    if (!reportIdle_ || !pointerUnreported_) return;
+    pointerUnreported_ = false;
+    LOG_INFO("window: idle, pointer at {},{} {}", pointerX_, pointerY_, pointerDown_ ? "down" : "up");
+}
+
+void SdlHost::drawFrame() {
+    present(true);
+    SDL_Event event;
+    while (!quit_ && SDL_PollEvent(&event)) handle(event);
 }
 
 void SdlHost::present(bool redraw) {
@@ -176,6 +201,13 @@ void SdlHost::followTextInput() {
     SDL_SetTextInputRect(&area);
 }
 
+void SdlHost::notePointer(int x, int y, bool down) {
+    pointerUnreported_ = true;
+    pointerX_ = x;
+    pointerY_ = y;
+    pointerDown_ = down;
+}
+
 void SdlHost::handle(const SDL_Event& event) {
     using State = ApplicationCore::State;
     auto& app = Application::sharedApplication();
@@ -184,14 +216,19 @@ void SdlHost::handle(const SDL_Event& event) {
             quit_ = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
+            notePointer(event.button.x, event.button.y,
+                        event.button.button == SDL_BUTTON_LEFT || pointerDown_);
             if (event.button.button == SDL_BUTTON_LEFT)
                 input_.pointerDown({double(event.button.x), double(event.button.y)});
             break;
         case SDL_MOUSEMOTION:
+            notePointer(event.motion.x, event.motion.y, event.motion.state & SDL_BUTTON_LMASK);
             if (event.motion.state & SDL_BUTTON_LMASK)
                 input_.pointerMoved({double(event.motion.x), double(event.motion.y)});
             break;
         case SDL_MOUSEBUTTONUP:
+            notePointer(event.button.x, event.button.y,
+                        event.button.button != SDL_BUTTON_LEFT && pointerDown_);
             if (event.button.button == SDL_BUTTON_LEFT)
                 input_.pointerUp({double(event.button.x), double(event.button.y)});
             break;

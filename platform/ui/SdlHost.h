@@ -36,6 +36,9 @@ public:
     // Ends run() from any thread.
     static void requestQuit();
     ScreenFrames& frames() { return frames_; }
+    // For a caller that runs the main run loop itself, on a clock of its own (the memory benchmark):
+    // draws a frame, puts it on the window and handles the window's waiting events.
+    void drawFrame();
     // When the first frame was put on the window, on the monotonic clock every process shares.
     std::optional<std::chrono::steady_clock::time_point> firstFrameShown() const { return firstFrameShown_; }
 
@@ -44,6 +47,8 @@ private:
     void handle(const SDL_Event& event);
     void present(bool redraw);
     void followTextInput();
+    void notePointer(int x, int y, bool down);
+    void reportIdle();
 
     int scale_;
     SDL_Window* window_;
@@ -54,6 +59,12 @@ private:
     bool quit_ = false;
     std::optional<Rect> textInputRect_;
     std::chrono::steady_clock::time_point opened_;
+    // With VELMORA_REPORT_IDLE set (tests that drive the window with real X events), a line each time
+    // the loop has nothing left to do after a pointer event, naming where the pointer was then.
+    bool reportIdle_ = false;
+    bool pointerUnreported_ = false;
+    int pointerX_ = -1, pointerY_ = -1;
+    bool pointerDown_ = false;
     std::optional<std::chrono::steady_clock::time_point> firstFrameShown_;
 };
 

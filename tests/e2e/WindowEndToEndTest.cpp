@@ -187,7 +187,8 @@ protected:
     std::vector<std::string> programEnvironment(const std::string& home) {
         fs::create_directories(dir_ / home);
         return {"DISPLAY=" + display_, "VELMORA_SETTINGS=" + settings_.string(),
-                "VELMORA_HOME=" + (dir_ / home).string(), "VELMORA_LOG_CONSOLE=info"};
+                "VELMORA_HOME=" + (dir_ / home).string(), "VELMORA_LOG_CONSOLE=info",
+                "VELMORA_REPORT_IDLE=1"};
     }
 
     // The simulator's settings with the phone on the city's Wi-Fi network.
@@ -227,12 +228,46 @@ protected:
         return watch_->waitFor([&] { return count(log(), line) > before; }, limit);
     }
 
-    // Clicks at a point of the phone's screen with real X events.
+    void xdotool(const std::string& actions) { run("DISPLAY=" + display_ + " xdotool " + actions); }
+
+    // A point of the phone's screen in the window's pixels.
+    static std::pair<int, int> pixels(plat::Point p) {
+        return {int(std::lround(p.x * kScale)), int(std::lround(p.y * kScale))};
+    }
+    static std::string idleLine(std::pair<int, int> at, bool down) {
+        return "window: idle, pointer at " + std::to_string(at.first) + "," + std::to_string(at.second) +
+               (down ? " down" : " up");
+    }
+
+    // Moves the pointer with real X events (the button held or not, as it is) and waits until the
+    // program has seen it there and has nothing left to draw, so that everything sent before has been
+    // handled; or until the log holds `orLine` more than `orBefore` times. False when neither comes.
+    bool moveAndWaitIdle(plat::Point p, bool down, const std::string& orLine = {}, std::size_t orBefore = 0) {
+        const auto at = pixels(p);
+        // A move to where the pointer already is sends nothing: a step aside first (also when where it
+        // is is not known).
+        if (!pointer_ || *pointer_ == at)
+            xdotool("mousemove --window " + window_ + " " + std::to_string(at.first + 1) + " " +
+                    std::to_string(at.second));
+        const std::string line = idleLine(at, down);
+        const std::size_t before = count(log(), line);
+        xdotool("mousemove --window " + window_ + " " + std::to_string(at.first) + " " +
+                std::to_string(at.second));
+        pointer_ = at;
+        return watch_->waitFor(
+            [&] {
+                const std::string text = log();
+                return count(text, line) > before || (!orLine.empty() && count(text, orLine) > orBefore);
+            },
+            10000ms);
+    }
+
+    // Clicks at a point of the phone's screen with real X events, once the screen under it is idle.
     void click(double x, double y) {
-        const std::string command = "DISPLAY=" + display_ + " xdotool mousemove --window " + window_ + " " +
-                                    std::to_string(int(std::lround(x * kScale))) + " " +
-                                    std::to_string(int(std::lround(y * kScale))) + " click 1";
-        run(command);
+        EXPECT_TRUE(moveAndWaitIdle({x, y}, false))
+            << "the window did not become idle before a click at " << x << ", " << y << "\n"
+            << log();
+        xdotool("click 1");
     }
 
     // Types the simulator's demo account into the login screen on show and presses its login button.
@@ -283,18 +318,30 @@ protected:
         return at == std::string::npos ? std::string() : text.substr(at);
     }
 
-    // Drags with real X events from one point of the phone's screen to another, in small steps.
-    void drag(plat::Point from, plat::Point to) {
-        const auto at = [](double v) { return std::to_string(int(std::lround(v * kScale))); };
-        std::string command = "DISPLAY=" + display_ + " xdotool mousemove --window " + window_ + " " +
-                              at(from.x) + " " + at(from.y) + " mousedown 1";
-        for (int step = 1; step <= 10; ++step) {
+    // Drags with real X events from one point of the phone's screen to another in steps, each one
+    // seen and drawn by the program before the next; with `until`, the drag stops at the step after
+    // which the program logs that line, and lets go only once it has.
+    void drag(plat::Point from, plat::Point to, const std::string& until = {}) {
+        EXPECT_TRUE(moveAndWaitIdle(from, false)) << "the window did not become idle before a drag\n"
+                                                  << log();
+        const std::size_t before = until.empty() ? 0 : count(log(), until);
+        const auto reached = [&] { return !until.empty() && count(log(), until) > before; };
+        const std::string pressed = idleLine(pixels(from), true);
+        const std::size_t presses = count(log(), pressed);
+        xdotool("mousedown 1");
+        EXPECT_TRUE(watch_->waitFor([&] { return count(log(), pressed) > presses || reached(); }, 10000ms))
+            << "the press was not seen\n"
+            << log();
+        for (int step = 1; step <= 10 && !reached(); ++step) {
             const double t = step / 10.0;
-            command += " sleep 0.03 mousemove --window " + window_ + " " + at(from.x + (to.x - from.x) * t) +
-                       " " + at(from.y + (to.y - from.y) * t);
+            EXPECT_TRUE(moveAndWaitIdle({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, true,
+                                        until, before))
+                << "step " << step << " of a drag was not seen\n"
+                << log();
         }
-        command += " sleep 0.2 mouseup 1";
-        run(command);
+        if (!until.empty())
+            EXPECT_TRUE(watch_->waitFor(reached, 10000ms)) << "no \"" << until << "\" in a drag\n" << log();
+        xdotool("mouseup 1");
     }
 
     // Clicks and waits for the program to log `line` once more than before.
@@ -311,6 +358,7 @@ protected:
     std::string display_;
     fs::path settings_;
     std::string window_;
+    std::optional<std::pair<int, int>> pointer_;  // where the pointer was last moved, in the window's pixels
     Child xvfb_, simulator_, program_;
 };
 
@@ -444,7 +492,7 @@ TEST_F(WindowEndToEndTest, TheCityDashboardRefreshesWhenPulledAndItsPlateCardOpe
     // rest, where it opened: its first card under the 64-point title strip.
     ASSERT_TRUE(logShows("city dashboard: the grid opens at offset -64", 10000ms)) << log();
     const std::size_t refreshed = count(log(), "city dashboard: refreshed");
-    drag({200, 200}, {200, 600});
+    drag({200, 200}, {200, 600}, "refresh header: pulled far enough, refreshes when let go");
     EXPECT_TRUE(logShowsMore("city dashboard: refreshed", refreshed, 15000ms)) << log();
     EXPECT_TRUE(logShows("city dashboard: the grid returns to offset -64", 10000ms)) << log();
 
