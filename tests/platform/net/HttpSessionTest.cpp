@@ -203,8 +203,8 @@ TEST_F(HttpSessionTest, PostRedirectedWith303BecomesGetWithoutBody) {
 }
 
 // A redirect never leaves https for plain http, and a request carrying a body or an Authorization header
-// follows only to https on its own host; a refused redirect fails the task before anything reaches the
-// target.
+// follows only to https on its own origin (scheme, host and port); a refused redirect fails the task
+// before anything reaches the target.
 TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
     struct Case {
         const char* name;
@@ -215,6 +215,7 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
         int status;
         const char* location;
         bool followed;
+        bool credentialsArrive = false;  // the target gets the body or the Authorization header
     };
     const Case cases[] = {
         {"https to http, plain GET", "https://ws.velmora.test/r", "GET", "", "", 302,
@@ -231,10 +232,22 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
          "http://ws.velmora.test/t", false},
         {"Authorization to another host", "https://ws.velmora.test/r", "GET", "", "Bearer t", 302,
          "https://other.velmora.test/t", false},
-        {"Authorization upgraded from http, same host", "http://ws.velmora.test/r", "GET", "", "Bearer t",
-         302, "https://ws.velmora.test/t", true},
+        {"Authorization upgraded from http, same host but another origin", "http://ws.velmora.test/r", "GET",
+         "", "Bearer t", 302, "https://ws.velmora.test/t", false},
         {"307 POST to https, same host in other case", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
-         "https://WS.velmora.test/t", true},
+         "https://WS.velmora.test/t", true, true},
+        {"307 POST to the same origin with its default port written", "https://ws.velmora.test/r", "POST",
+         "pw=1", "", 307, "https://ws.velmora.test:443/t", true, true},
+        {"307 POST to another port of the same host", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
+         "https://ws.velmora.test:8443/t", false},
+        {"308 POST to another port of the same host", "https://ws.velmora.test:443/r", "POST", "pw=1", "",
+         308, "https://ws.velmora.test:8443/t", false},
+        {"Authorization to another port of the same host", "https://ws.velmora.test/r", "GET", "", "Bearer t",
+         302, "https://ws.velmora.test:8443/t", false},
+        {"302 POST to another port drops the body", "https://ws.velmora.test/r", "POST", "pw=1", "", 302,
+         "https://ws.velmora.test:8443/t", true},
+        {"plain GET to another port", "https://ws.velmora.test/r", "GET", "", "", 302,
+         "https://ws.velmora.test:8443/t", true},
         {"302 POST to another host drops the body", "https://ws.velmora.test/r", "POST", "pw=1", "", 302,
          "https://other.velmora.test/t", true},
         {"plain GET from http to https elsewhere", "http://ws.velmora.test/r", "GET", "", "", 302,
@@ -242,6 +255,10 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
         {"plain GET from http to http elsewhere", "http://ws.velmora.test/r", "GET", "", "", 302,
          "http://other.velmora.test/t", true},
     };
+    // Port 8443 of every host reaches the simulator's https port as well.
+    plat::Json connectTo = plat::BuildSettings::shared().value("connectTo");
+    connectTo.push_back(":8443:127.0.0.1:" + std::to_string(sim->httpsPort()));
+    plat::BuildSettings::shared().set("connectTo", connectTo);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim->journal().clear();
@@ -259,6 +276,9 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
         if (c.followed) {
             EXPECT_FALSE(outcome->error);
             EXPECT_EQ(outcome->body, "target");
+            const sim::Request target = sim->journal().all().back();
+            EXPECT_EQ(target.path, "/t");
+            EXPECT_EQ(!target.body.empty() || !target.header("Authorization").empty(), c.credentialsArrive);
         } else {
             ASSERT_TRUE(outcome->error);
             EXPECT_EQ(outcome->error->code, plat::kUrlErrorSecureConnectionRequired);
