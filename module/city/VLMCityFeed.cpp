@@ -68,8 +68,9 @@ void vlm_getFeed(const std::string& path, bool fromCache, VLMHttpType httpType, 
                 std::move(answered)(std::nullopt);
         },
         [failed = std::move(failed), keepGood](const auto& task, const auto&) mutable {
-            // A 200 answer whose body does not decode was stored all the same.
-            const auto response = task ? task->response() : std::nullopt;
+            // A 200 answer whose body does not decode was stored all the same. A transfer that failed
+            // (cut for its size, lost, timed out) stored nothing: what is cached stays as it is.
+            const auto response = task && !task->error() ? task->response() : std::nullopt;
             if (response && plat::UrlCache::isStorable(plat::HttpRequest(response->url), *response))
                 keepGood(nullptr);
             std::move(failed)(std::nullopt);

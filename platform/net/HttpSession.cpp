@@ -475,6 +475,7 @@ void HttpTask::onHopDone(std::optional<Error> error) {
             return;
         }
         case HopMode::Revalidated: {
+            if (isFinished()) return;
             CachedUrlResponse entry;
             {
                 std::lock_guard lock(mutex_);
@@ -484,6 +485,10 @@ void HttpTask::onHopDone(std::optional<Error> error) {
             return;
         }
         case HopMode::Stream: {
+            // A task that already ended (cut for its size, cancelled, timed out) may still see its
+            // transfer end well: what it read is no answer, and the cache keeps what it had.
+            bool expected = false;
+            if (!finished_.compare_exchange_strong(expected, true)) return;
             const auto& cache = session_->configuration().urlCache;
             std::optional<CachedUrlResponse> store;
             {
@@ -492,7 +497,7 @@ void HttpTask::onHopDone(std::optional<Error> error) {
                     store = CachedUrlResponse{*response_, body_, currentClock().wallNow()};
             }
             if (store) cache->storeCachedResponse(*store, original_);
-            finish(std::nullopt);
+            complete(std::nullopt);
             return;
         }
         case HopMode::Unknown:
@@ -560,6 +565,11 @@ void HttpTask::decideRedirect(HttpResponse response) {
 bool HttpTask::finish(std::optional<Error> error) {
     bool expected = false;
     if (!finished_.compare_exchange_strong(expected, true)) return false;
+    complete(std::move(error));
+    return true;
+}
+
+void HttpTask::complete(std::optional<Error> error) {
     TimerHandle timer;
     std::shared_ptr<PendingWork::Token> pending;
     {
@@ -597,7 +607,6 @@ bool HttpTask::finish(std::optional<Error> error) {
         }
         self->session_->taskEnded(*self);
     });
-    return true;
 }
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 // Every city feed against the simulator: what each answer leaves stored and hands to the callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -21,7 +23,10 @@
 #include "module/city/VLMWaterQualityDataGetter.h"
 #include "module/city/VLMWeatherInfoGetter.h"
 #include "module/common/DateFormatting.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/net/UrlCache.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/GzipOfZeros.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/WebService.h"
@@ -548,6 +553,81 @@ INSTANTIATE_TEST_SUITE_P(DrinkingWater, CityFeedTest,
                          testing::ValuesIn(with(feedCases("", waterFeed, kWater, kWater, "nil", "[]", "[]"),
                                                 cacheMiss("", waterFeed, "nil", "nil"))),
                          vtest::CaseName());
+
+// ---- answers cut for their size ----------------------------------------------------------------------
+
+struct CutCase {
+    std::string name;
+    std::function<sim::Response()> answer;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CityFeedCutAnswerTest : public vtest::SimFixture, public testing::WithParamInterface<CutCase> {};
+
+// Two loads at once, as at launch: one brings the good answer and it is stored; then the other's
+// answer turns out too large while it is read (no length given, or a small body that inflates).
+TEST_P(CityFeedCutAnswerTest, LeavesTheCachedAnswer) {
+    const std::string path = sim::cityFeedPath(CityFeed::Gasoline);
+    auto served = std::make_shared<std::atomic<int>>(0);
+    sim().webService().serve("GET", path,
+                             [served, simulator = &sim(), answer = GetParam().answer](const sim::Request&) {
+                                 if ((*served)++ == 0)
+                                     return sim::Response::json(sim::cityFeedAnswer(CityFeed::Gasoline));
+                                 simulator->waitUnlessStopped(std::chrono::hours(1));
+                                 return answer();
+                             });
+    auto& getter = VLMGasDataGetter::sharedInstance();
+    std::vector<std::string> results;
+    for (int i = 0; i < 2; ++i) getter.updateFromCache(false, [&](auto g) { results.push_back(gas(g)); });
+    ASSERT_TRUE(sim().journal().waitFor(
+        [&](const auto& requests) {
+            return std::count_if(requests.begin(), requests.end(),
+                                 [&](const sim::Request& r) { return r.path == "/" + path; }) == 2;
+        },
+        10s));
+    ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }, 10s));
+    ASSERT_EQ(results, std::vector<std::string>{kGas});
+    sim().releaseWaits();
+    ASSERT_TRUE(loop().runUntil([&] { return results.size() == 2; }, 30s));
+    EXPECT_EQ(results[1], "nil");
+    settle();
+
+    const auto address =
+        VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpType::Plain);
+    ASSERT_TRUE(address);
+    const auto kept = plat::UrlCache::shared()->cachedResponse(plat::HttpRequest(*address));
+    ASSERT_TRUE(kept) << "the failed transfer removed the stored answer";
+    EXPECT_EQ(kept->body, sim::cityFeedAnswer(CityFeed::Gasoline).dump());
+
+    sim::serveCityFeedFault(sim(), CityFeed::Gasoline, FeedFault::ErrorStatus);
+    std::optional<std::string> offline;
+    getter.updateFromCache(true, [&](auto g) { offline = gas(g); });
+    ASSERT_TRUE(loop().runUntil([&] { return offline.has_value(); }, 10s));
+    EXPECT_EQ(*offline, kGas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gasoline, CityFeedCutAnswerTest,
+    testing::Values(CutCase{"JsonBeyondTheTextLimitWithoutLength",
+                            [] {
+                                sim::Response r = sim::Response::text(
+                                    "{\"ron92\":" + std::string(plat::kMaxTextAnswerBytes, ' ') + "1}",
+                                    "application/json");
+                                r.chunked = true;
+                                return r;
+                            }},
+                    CutCase{"GzipInflatingBeyondTheTextLimit",
+                            [] {
+                                sim::Response r = sim::Response::text(
+                                    vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)),
+                                    "application/json");
+                                r.headers.emplace("Content-Encoding", "gzip");
+                                return r;
+                            }}),
+    vtest::CaseName());
 
 // ---- beyond the table ------------------------------------------------------------------------------
 

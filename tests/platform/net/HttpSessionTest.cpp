@@ -6,6 +6,7 @@
 
 #include "platform/core/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
+#include "tests/support/GzipOfZeros.h"
 
 namespace vtest {
 namespace {
@@ -287,38 +288,6 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
     }
 }
 
-// A gzip stream that inflates to `size` zero bytes from a few hundred kilobytes: one literal, then
-// back-references of 258 bytes in a fixed-Huffman block. Its checksum is not filled in.
-std::string gzipOfZeros(std::size_t size) {
-    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    std::uint32_t bits = 0;
-    int count = 0;
-    auto put = [&](std::uint32_t value, int n) {  // least significant bit first
-        for (int i = 0; i < n; ++i) {
-            bits |= ((value >> i) & 1u) << count;
-            if (++count == 8) {
-                out += static_cast<char>(bits);
-                bits = 0;
-                count = 0;
-            }
-        }
-    };
-    auto code = [&](std::uint32_t value, int n) {  // Huffman codes go most significant bit first
-        for (int i = n - 1; i >= 0; --i) put((value >> i) & 1u, 1);
-    };
-    put(1, 1);      // last block
-    put(1, 2);      // fixed Huffman codes
-    code(0x30, 8);  // literal 0
-    for (std::size_t made = 1; made + 258 <= size; made += 258) {
-        code(0xC5, 8);  // length 258
-        code(0, 5);     // distance 1
-    }
-    code(0, 7);  // end of block
-    if (count) out += static_cast<char>(bits);
-    out.append(8, '\0');  // CRC and size, never reached
-    return out;
-}
-
 TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
     struct Case {
         const char* name;
@@ -376,6 +345,61 @@ TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
                 EXPECT_EQ(received, plat::kMaxImageAnswerBytes + 1);
             }
         }
+    }
+}
+
+// The size of an answer without a length shows only while it is read: by then its head is in, and
+// the transfer may even end well after the task was cut. The cache keeps the answer it had.
+TEST_F(HttpSessionTest, AnswerCutForItsSizeLeavesTheCachedOne) {
+    struct Case {
+        const char* name;
+        std::function<sim::Response()> answer;
+    };
+    const Case cases[] = {
+        {"text beyond the limit in chunks",
+         [] {
+             sim::Response r =
+                 sim::Response::text(std::string(plat::kMaxTextAnswerBytes + 1, ' '), "application/json");
+             r.chunked = true;
+             return r;
+         }},
+        {"a file beyond its limit in chunks",
+         [] {
+             sim::Response r = sim::Response::text(std::string(plat::kMaxOtherAnswerBytes + 1, 'f'),
+                                                   "application/octet-stream");
+             r.chunked = true;
+             return r;
+         }},
+        {"a small text that inflates beyond the limit",
+         [] {
+             sim::Response r =
+                 sim::Response::text(gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)), "application/json");
+             r.headers.emplace("Content-Encoding", "gzip");
+             return r;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+        config.urlCache = std::make_shared<plat::UrlCache>();
+        auto session = HttpSession::create(config);
+        const HttpRequest request(url("http://ws.velmora.test/prices"));
+        sim->route(kHost, "GET", "/prices", [](const sim::Request&) {
+            return sim::Response::json({{"ron92", 7.44}});
+        });
+        ASSERT_FALSE(run(session, request)->error);
+        ASSERT_TRUE(config.urlCache->cachedResponse(request));
+
+        sim->route(kHost, "GET", "/prices", [&](const sim::Request&) { return c.answer(); });
+        sim->route(kHost, "GET", "/later", [](const sim::Request&) { return sim::Response::text("later"); });
+        auto cut = run(session, request);
+        ASSERT_TRUE(cut->error);
+        EXPECT_EQ(cut->error->code, plat::kUrlErrorDataLengthExceedsMaximum);
+        // The network thread is done with the cut transfer once it has served a later one.
+        ASSERT_FALSE(run(session, HttpRequest(url("http://ws.velmora.test/later")))->error);
+        const auto kept = config.urlCache->cachedResponse(request);
+        ASSERT_TRUE(kept) << "the cut answer took the stored one's place";
+        EXPECT_EQ(kept->body, R"({"ron92":7.44})");
     }
 }
 
