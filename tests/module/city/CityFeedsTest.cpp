@@ -327,7 +327,7 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CityFeedTest : public vtest::SimFixture, public testing::WithParamInterface<Case> {
+class FeedFixture : public vtest::SimFixture {
 protected:
     void TearDown() override {
         aqiGetter.reset();
@@ -353,6 +353,8 @@ protected:
         return sim().journal().matching("GET", "/" + sim::cityFeedPath(feed)).size();
     }
 };
+
+class CityFeedTest : public FeedFixture, public testing::WithParamInterface<Case> {};
 
 TEST_P(CityFeedTest, AnswerToStoredValuesAndCallback) {
     const Case& c = GetParam();
@@ -554,6 +556,40 @@ INSTANTIATE_TEST_SUITE_P(DrinkingWater, CityFeedTest,
                                                 cacheMiss("", waterFeed, "nil", "nil"))),
                          vtest::CaseName());
 
+// ---- values of the wrong kind ------------------------------------------------------------------------
+
+// An answer of the feed's shape whose values the getter cannot read as what they stand for.
+struct MalformedCase {
+    std::string name;
+    Feed (*feed)();
+    plat::Json answer;
+    std::string failedCallback;
+    std::string good;          // what the feed keeps, and a cache-only load gives back
+    std::string goodCallback;  // empty: the feed has no cache-only load
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CityFeedMalformedTest : public FeedFixture, public testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(CityFeedMalformedTest, FailsAndLeavesTheLastGoodAnswer) {
+    const MalformedCase& c = GetParam();
+    const Feed feed = c.feed();
+    update(feed, false);
+    ASSERT_EQ(feed.stored(), c.good);
+
+    sim::serveCityFeedAnswer(sim(), feed.feed, c.answer);
+    EXPECT_EQ(update(feed, false), c.failedCallback);
+    EXPECT_EQ(feed.stored(), c.good);
+    if (c.goodCallback.empty()) return;
+
+    sim::serveCityFeedFault(sim(), feed.feed, FeedFault::ErrorStatus);
+    EXPECT_EQ(update(feed, true), c.goodCallback) << "the URL cache no longer holds the good answer";
+    EXPECT_EQ(feed.stored(), c.good);
+}
+
 // ---- answers cut for their size ----------------------------------------------------------------------
 
 struct CutCase {
@@ -627,6 +663,88 @@ INSTANTIATE_TEST_SUITE_P(
                                 r.headers.emplace("Content-Encoding", "gzip");
                                 return r;
                             }}),
+    vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, CityFeedMalformedTest,
+    testing::Values(
+        MalformedCase{
+            "GasolineTextAndNull", gasolineFeed, {{"ron92", "abc"}, {"diesel", nullptr}}, "nil", kGas, kGas},
+        MalformedCase{"GasolineNegativePrice", gasolineFeed, {{"ron92", -1e308}}, "nil", kGas, kGas},
+        MalformedCase{
+            "GasolineInfiniteText", gasolineFeed, {{"ron92", "inf"}, {"ron95", 7.9}}, "nil", kGas, kGas},
+        MalformedCase{"GasolineHistoryText", gasolineHistoryFeed, plat::Json::array({{{"ron92", "x"}}}),
+                      "called", kGasHistory, "called"},
+        MalformedCase{"WeatherNullListAndObject",
+                      weatherFeed,
+                      {{"city", nullptr}, {"temp", plat::Json::array()}, {"weather", plat::Json::object()}},
+                      "nil",
+                      kWeather,
+                      ""},
+        MalformedCase{"WeatherAirIndexText",
+                      weatherFeed,
+                      {{"temp", "9"}, {"air", {{"AQI", "bad"}}}},
+                      "nil",
+                      kWeather,
+                      ""},
+        MalformedCase{"TrafficIndexText",
+                      trafficFeed,
+                      {{"index", "fast"}, {"data", plat::Json::array()}},
+                      kTrafficFailed,
+                      kTraffic,
+                      kTraffic},
+        MalformedCase{"CompositeIndexObject",
+                      compositeIndexFeed,
+                      {{"current", plat::Json::object()}},
+                      "nil",
+                      kKmxc,
+                      kKmxc},
+        MalformedCase{"FoodNegativePrice",
+                      foodFeed,
+                      {{"prices", {{{"name", "大米"}, {"price", -2.95}}}}},
+                      "nil",
+                      kFoods,
+                      kFoods},
+        MalformedCase{"PlateLowestObject", plateFeed, plat::Json::array({{{"lowest", plat::Json::object()}}}),
+                      "nil", kPlates, kPlates},
+        MalformedCase{"PlateHistoryNegativeAverage", plateHistoryFeed, plat::Json::array({{{"average", -5}}}),
+                      "called", kPlateHistory, "called"},
+        MalformedCase{"DrinkingWaterNameList",
+                      waterFeed,
+                      {{"data", {{{"name", plat::Json::array()}, {"average", 0.1}}}}},
+                      "nil",
+                      kWater,
+                      kWater},
+        MalformedCase{"RoadClosureRoadObject",
+                      roadFeed,
+                      {{"data", {{{"road", plat::Json::object()}}}}},
+                      "called",
+                      kRoads,
+                      "called"},
+        MalformedCase{"RiversPropertiesList",
+                      riversFeed,
+                      {{"features", {{{"properties", plat::Json::array()}}}}},
+                      "nil",
+                      kRivers,
+                      kRivers},
+        MalformedCase{"FootballHomeObject",
+                      footballFeed,
+                      {{"current", {{{"home", plat::Json::object()}}}}},
+                      "called",
+                      kFootball,
+                      "called"},
+        MalformedCase{"LotteryIssueList",
+                      lotteryFeed,
+                      {{"ssq", {{"issue", plat::Json::array()}}}},
+                      "called",
+                      kLottery,
+                      "called"},
+        MalformedCase{"AirQualityNameObject",
+                      airQualityFeed,
+                      {{"data", {{{"name", plat::Json::object()}}}}},
+                      "called",
+                      kAqi,
+                      "called"}),
     vtest::CaseName());
 
 // ---- beyond the table ------------------------------------------------------------------------------
