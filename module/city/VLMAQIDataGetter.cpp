@@ -27,6 +27,28 @@ VLMAQIInfo row(const plat::Json& value) {
     return info;
 }
 
+// Every value a station row is read for.
+bool typedAnswer(const plat::Json& answer) {
+    constexpr auto T = VLMFieldKind::Text;
+    return vlm_fieldsHold(answer, {{"data", VLMFieldKind::Array}}) && vlm_listHolds(answer, "data",
+                                                                                    {{"name", T},
+                                                                                     {"index", T},
+                                                                                     {"quality", T},
+                                                                                     {"primaryPollutant", T},
+                                                                                     {"coIndex", T},
+                                                                                     {"no2Index", T},
+                                                                                     {"o3Index", T},
+                                                                                     {"so2Index", T},
+                                                                                     {"pm10Index", T},
+                                                                                     {"pm25Index", T},
+                                                                                     {"co", T},
+                                                                                     {"no2", T},
+                                                                                     {"o3", T},
+                                                                                     {"so2", T},
+                                                                                     {"pm10", T},
+                                                                                     {"pm25", T}});
+}
+
 }  // namespace
 
 void VLMAQIInfo::setIndex(std::optional<std::string> index) {
@@ -51,7 +73,7 @@ std::optional<VLMAQIDataGetter::Answer> VLMAQIDataGetter::parseResponse(const pl
 
 void VLMAQIDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/air_quality", fromCache, VLMHttpType::TLS, &parseResponse, weak_from_this(),
+        "api/info/air_quality", fromCache, VLMHttpType::TLS, &parseResponse, &typedAnswer, weak_from_this(),
         [](VLMAQIDataGetter& self, const Answer& answer) {
             self.stations = answer.stations;
             self.avgInfo = answer.avgInfo;

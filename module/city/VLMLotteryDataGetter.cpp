@@ -1,5 +1,7 @@
 #include "module/city/VLMLotteryDataGetter.h"
 
+#include <algorithm>
+
 #include "module/city/VLMCityFeed.h"
 #include "module/common/SafeDictionary.h"
 #include "platform/core/NotificationCenter.h"
@@ -23,6 +25,18 @@ std::optional<Game> draw(const plat::Json& answer, const std::string& key, Secon
 template <class Game>
 void replaceIfCarried(std::optional<Game>& stored, const std::optional<Game>& carried) {
     if (carried) stored = carried;
+}
+
+// The draws that are objects; a member of another kind carries no draw.
+bool typedAnswer(const plat::Json& answer) {
+    if (!answer.is_object()) return true;
+    return std::all_of(answer.begin(), answer.end(), [](const plat::Json& entry) {
+        return vlm_fieldsHold(entry, {{"name", VLMFieldKind::Text},
+                                      {"issue", VLMFieldKind::Text},
+                                      {"date", VLMFieldKind::Text},
+                                      {"numbers", VLMFieldKind::Array},
+                                      {"ex", VLMFieldKind::Array}});
+    });
 }
 
 }  // namespace
@@ -55,7 +69,7 @@ std::optional<VLMLotteryDataGetter::Answer> VLMLotteryDataGetter::parseResponse(
 
 void VLMLotteryDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/lottery", fromCache, VLMHttpType::Plain, &parseResponse,
+        "api/info/lottery", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
         std::weak_ptr(plat::sharedInstancePtr<VLMLotteryDataGetter>()),
         [](VLMLotteryDataGetter& self, const Answer& answer) {
             replaceIfCarried(self.lotterySSQ, answer.ssq);

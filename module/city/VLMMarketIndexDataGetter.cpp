@@ -4,6 +4,25 @@
 #include "module/common/SafeDictionary.h"
 #include "platform/core/SharedInstance.h"
 
+namespace {
+
+bool typedAnswer(const plat::Json& answer) {
+    constexpr auto N = VLMFieldKind::Number;
+    return vlm_fieldsHold(answer, {{"index", VLMFieldKind::Text},
+                                   {"time", VLMFieldKind::Text},
+                                   {"current", N},
+                                   {"minPri", N},
+                                   {"maxPri", N},
+                                   {"change", N},
+                                   {"percentChange", N},
+                                   {"openPri", N},
+                                   {"closePri", N},
+                                   {"volume", N},
+                                   {"turnover", N}});
+}
+
+}  // namespace
+
 VLMMarketIndexDataGetter& VLMMarketIndexDataGetter::sharedInstance() {
     return plat::sharedInstance<VLMMarketIndexDataGetter>();
 }
@@ -27,7 +46,7 @@ std::optional<VLMMarketIndexDetail> VLMMarketIndexDataGetter::parseResponse(cons
 
 void VLMMarketIndexDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/finance/indexes/kmxc", fromCache, VLMHttpType::Plain, &parseResponse,
+        "api/info/finance/indexes/kmxc", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
         std::weak_ptr(plat::sharedInstancePtr<VLMMarketIndexDataGetter>()),
         [](VLMMarketIndexDataGetter& self, const auto& snapshot) { self.kmxcIndex = snapshot; },
         std::move(callback));

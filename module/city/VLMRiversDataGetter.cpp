@@ -1,5 +1,6 @@
 #include "module/city/VLMRiversDataGetter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +22,21 @@ std::optional<std::pair<double, double>> coordinate(const plat::Json& feature) {
     if (!std::isfinite(lon) || !std::isfinite(lat) || std::fabs(lat) > 90 || std::fabs(lon) > 180)
         return std::nullopt;
     return std::pair{lon, lat};
+}
+
+bool typedAnswer(const plat::Json& answer) {
+    if (!vlm_fieldsHold(answer, {{"features", VLMFieldKind::Array}})) return false;
+    const auto features = vlm_safeArrayForKey(answer, "features");
+    if (!features) return true;
+    return vlm_elementsHold(*features,
+                            {{"geometry", VLMFieldKind::Object}, {"properties", VLMFieldKind::Object}}) &&
+           std::all_of(features->begin(), features->end(), [](const plat::Json& feature) {
+               return vlm_fieldsHold(vlm_safeDictionaryForKey(feature, "properties").value_or(plat::Json()),
+                                     {{"name", VLMFieldKind::Text},
+                                      {"riverName", VLMFieldKind::Text},
+                                      {"level", VLMFieldKind::Text},
+                                      {"release", VLMFieldKind::Text}});
+           });
 }
 
 }  // namespace
@@ -79,7 +95,7 @@ std::optional<std::vector<VLMRiversQualityInfo>> VLMRiversDataGetter::parseRespo
 
 void VLMRiversDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/poi/surface_water_quality", fromCache, VLMHttpType::Plain, &parseResponse,
+        "api/poi/surface_water_quality", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
         std::weak_ptr(plat::sharedInstancePtr<VLMRiversDataGetter>()),
         [](VLMRiversDataGetter& self, const auto& points) { self.riversInfos = points; },
         std::move(callback));

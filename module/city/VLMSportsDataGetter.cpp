@@ -30,6 +30,17 @@ std::optional<std::string> scorePiece(const std::optional<std::string>& score, s
                          " \t\r\n\v\f");
 }
 
+bool typedAnswer(const plat::Json& answer) {
+    const std::initializer_list<VLMField> match = {{"date", VLMFieldKind::Text},
+                                                   {"home", VLMFieldKind::Text},
+                                                   {"away", VLMFieldKind::Text},
+                                                   {"score", VLMFieldKind::Text}};
+    return vlm_fieldsHold(answer, {{"current", VLMFieldKind::Array},
+                                   {"next", VLMFieldKind::Array},
+                                   {"time", VLMFieldKind::Text}}) &&
+           vlm_listHolds(answer, "current", match) && vlm_listHolds(answer, "next", match);
+}
+
 }  // namespace
 
 std::optional<std::string> VLMFootballMatch::homeScore() const {
@@ -60,7 +71,7 @@ std::optional<VLMSportsDataGetter::Answer> VLMSportsDataGetter::parseResponse(co
 
 void VLMSportsDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/csl", fromCache, VLMHttpType::Plain, &parseResponse,
+        "api/info/csl", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
         std::weak_ptr(plat::sharedInstancePtr<VLMSportsDataGetter>()),
         [](VLMSportsDataGetter& self, const Answer& answer) {
             self.current = answer.current;

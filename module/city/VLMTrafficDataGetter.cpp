@@ -13,6 +13,18 @@ VLMTrafficInfo trafficInfoFromJson(const plat::Json& road) {
             vlm_safeDoubleForKey(road, "deviation")};
 }
 
+bool typedAnswer(const plat::Json& answer) {
+    constexpr auto N = VLMFieldKind::Number;
+    return vlm_fieldsHold(answer,
+                          {{"data", VLMFieldKind::Array}, {"index", N}, {"status", VLMFieldKind::Text}}) &&
+           vlm_listHolds(answer, "data",
+                         {{"status", VLMFieldKind::Text},
+                          {"road", VLMFieldKind::Text},
+                          {"current", N},
+                          {"reference", N},
+                          {"deviation", N}});
+}
+
 }  // namespace
 
 long VLMTrafficInfo::level() const {
@@ -41,7 +53,7 @@ std::optional<VLMTrafficDataGetter::Answer> VLMTrafficDataGetter::parseResponse(
 
 void VLMTrafficDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/traffic", fromCache, VLMHttpType::Plain, &parseResponse,
+        "api/info/traffic", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
         std::weak_ptr(plat::sharedInstancePtr<VLMTrafficDataGetter>()),
         [](VLMTrafficDataGetter& self, const Answer& answer) {
             self.index = answer.index;

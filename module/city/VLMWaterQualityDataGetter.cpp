@@ -13,6 +13,18 @@ VLMWaterQualityInfo indicator(const plat::Json& value) {
             vlm_safeStringForKey(value, "maximum"), vlm_safeDoubleForKey(value, "average")};
 }
 
+bool typedAnswer(const plat::Json& answer) {
+    constexpr auto T = VLMFieldKind::Text;
+    return vlm_fieldsHold(answer, {{"data", VLMFieldKind::Array}}) &&
+           vlm_listHolds(answer, "data",
+                         {{"name", T},
+                          {"unit", T},
+                          {"limit", T},
+                          {"minimum", T},
+                          {"maximum", T},
+                          {"average", VLMFieldKind::Number}});
+}
+
 }  // namespace
 
 VLMWaterQualityDataGetter& VLMWaterQualityDataGetter::sharedInstance() {
@@ -32,7 +44,7 @@ std::optional<std::vector<VLMWaterQualityInfo>> VLMWaterQualityDataGetter::parse
 
 void VLMWaterQualityDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/water_quality", fromCache, VLMHttpType::Plain, &parseResponse,
+        "api/info/water_quality", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
         std::weak_ptr(plat::sharedInstancePtr<VLMWaterQualityDataGetter>()),
         [](VLMWaterQualityDataGetter& self, const auto& infos) { self.waterInfos = infos; },
         std::move(callback));

@@ -41,6 +41,40 @@ plat::Json member(const plat::Json& answer, const std::string& key) {
     return vlm_safeDictionaryForKey(answer, key).value_or(plat::Json());
 }
 
+// The current weather's values, read from the top of both answers.
+bool typedWeather(const plat::Json& answer) {
+    constexpr auto T = VLMFieldKind::Text;
+    constexpr auto N = VLMFieldKind::Number;
+    return vlm_fieldsHold(answer, {{"city", T},
+                                   {"tempMax", T},
+                                   {"tempMin", T},
+                                   {"weather", T},
+                                   {"temp", T},
+                                   {"windDirection", T},
+                                   {"windSpeed", T},
+                                   {"humidity", T},
+                                   {"air", VLMFieldKind::Object}}) &&
+           vlm_fieldsHold(
+               member(answer, "air"),
+               {{"time", T}, {"AQI", N}, {"PM25", N}, {"PM10", N}, {"CO", T}, {"NO2", T}, {"SO2", T}});
+}
+
+bool typedDetails(const plat::Json& answer) {
+    constexpr auto T = VLMFieldKind::Text;
+    constexpr auto N = VLMFieldKind::Number;
+    const plat::Json hours = member(answer, "forecast1d");
+    const plat::Json days = member(answer, "forecast1w");
+    return typedWeather(answer) &&
+           vlm_fieldsHold(answer, {{"forecast1d", VLMFieldKind::Object},
+                                   {"forecast1w", VLMFieldKind::Object},
+                                   {"indexes", VLMFieldKind::Object}}) &&
+           vlm_fieldsHold(hours, {{"time", T}, {"data", VLMFieldKind::Array}}) &&
+           vlm_listHolds(hours, "data", {{"time", T}, {"weather", T}, {"temp", N}}) &&
+           vlm_fieldsHold(days, {{"time", T}, {"data", VLMFieldKind::Array}}) &&
+           vlm_listHolds(days, "data",
+                         {{"date", T}, {"day", T}, {"weather", T}, {"tempMin", N}, {"tempMax", N}});
+}
+
 }  // namespace
 
 std::int64_t VLMAirQuality::aqiIndex() const {
@@ -130,12 +164,12 @@ void VLMWeatherInfoGetter::getWeatherData(long cityCode, DataSuccess success, Fa
     vlm_getFeed(
         "api/info/weather/kessmont", false, VLMHttpType::Plain,
         [success = std::move(success), failure = std::move(failure)](auto answer) mutable {
-            if (answer && answer->is_object())
+            if (answer && answer->is_object() && typedWeather(*answer))
                 std::move(success)(*answer);
             else
                 std::move(failure)();
         },
-        [](const plat::Json& answer) { return parseResponse(answer).has_value(); });
+        [](const plat::Json& answer) { return typedWeather(answer) && parseResponse(answer).has_value(); });
 }
 
 void VLMWeatherInfoGetter::update(UpdateCallback callback) {
@@ -156,11 +190,11 @@ void VLMWeatherInfoGetter::getWeatherDetail(DetailSuccess success, Failure failu
     vlm_getFeed(
         "api/info/weather/kessmont/details", false, VLMHttpType::Plain,
         [success = std::move(success), failure = std::move(failure)](auto answer) mutable {
-            if (!answer || !answer->is_object()) return std::move(failure)();
+            if (!answer || !answer->is_object() || !typedDetails(*answer)) return std::move(failure)();
             std::move(success)(parseResponse(*answer),
                                parseWeatherForcastNextHours(member(*answer, "forecast1d")),
                                parseWeatherForcastNextDays(member(*answer, "forecast1w")),
                                parseWeatherIndexes(member(*answer, "indexes")));
         },
-        [](const plat::Json& answer) { return parseResponse(answer).has_value(); });
+        [](const plat::Json& answer) { return typedDetails(answer) && parseResponse(answer).has_value(); });
 }

@@ -19,6 +19,19 @@ VLMMovieInfo movieFrom(const plat::Json& film) {
     return movie;
 }
 
+bool typedAnswer(const plat::Json& answer) {
+    constexpr auto T = VLMFieldKind::Text;
+    return vlm_fieldsHold(answer, {{"data", VLMFieldKind::Array}}) &&
+           vlm_listHolds(answer, "data",
+                         {{"id", T},
+                          {"name", T},
+                          {"globalName", T},
+                          {"rating", T},
+                          {"length", T},
+                          {"href", T},
+                          {"types", VLMFieldKind::Array}});
+}
+
 }  // namespace
 
 std::optional<std::string> VLMMovieInfo::posterPath() const {
@@ -38,7 +51,7 @@ std::optional<std::vector<VLMMovieInfo>> VLMMovieDataGetter::parseResponse(const
 
 void VLMMovieDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        kPath, fromCache, VLMHttpType::Plain, &parseResponse,
+        kPath, fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
         std::weak_ptr(plat::sharedInstancePtr<VLMMovieDataGetter>()),
         [](VLMMovieDataGetter& self, const auto& films) { self.movieList = films; },
         [callback = std::move(callback)](auto) mutable { std::move(callback)(); });

@@ -53,13 +53,31 @@ std::optional<std::vector<Model>> entries(const plat::Json& answer, Model (*make
     return vlm_modelsFromElements(*data, make);
 }
 
+// Every entry of every category is read as texts.
+bool typedAnswer(const plat::Json& answer) {
+    constexpr auto T = VLMFieldKind::Text;
+    return vlm_fieldsHold(answer, {{"data", VLMFieldKind::Array}}) && vlm_listHolds(answer, "data",
+                                                                                    {{"id", T},
+                                                                                     {"name", T},
+                                                                                     {"address", T},
+                                                                                     {"releaseTime", T},
+                                                                                     {"description", T},
+                                                                                     {"image", T},
+                                                                                     {"type", T},
+                                                                                     {"management", T},
+                                                                                     {"license", T},
+                                                                                     {"telephone", T},
+                                                                                     {"star", T},
+                                                                                     {"ticketPrice", T}});
+}
+
 template <class Model>
 void updateArray(std::int64_t tourType, std::int64_t pageIndex, std::int64_t pageCount,
                  std::optional<std::vector<Model>> (*parse)(const plat::Json&),
                  std::vector<Model> Getter::*array, Getter::Block block) {
     vlm_updateFeed(
         Getter::pathOfCategory(tourType, pageIndex, pageCount), false, VLMHttpType::Plain, parse,
-        std::weak_ptr<Getter>(plat::sharedInstancePtr<Getter>()),
+        &typedAnswer, std::weak_ptr<Getter>(plat::sharedInstancePtr<Getter>()),
         [array](Getter& self, const std::vector<Model>& models) { self.*array = models; },
         [tourType, block = std::move(block)](auto parsed) mutable {
             if (!parsed) LOG_INFO("tourism data: category {} kept its entries", tourType);

@@ -364,7 +364,8 @@ void HttpEngine::run() {
             if (!t) continue;
             const CURLcode rc = m->data.result;
             std::optional<Error> error;
-            if (rc != CURLE_OK && !t->task->isFinished())
+            // A transfer stopped by its task (cut, cancelled) fails too: its body is no answer.
+            if (rc != CURLE_OK)
                 error = errorForCurlCode(rc, t->errorBuffer);
             else if (rc == CURLE_OK && !t->headComplete)
                 error = makeUrlError(kUrlErrorBadServerResponse, "no answer head");

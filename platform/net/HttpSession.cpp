@@ -26,17 +26,22 @@ std::string lowerHost(const Url& url) {
     return host;
 }
 
+// Another port of the same host may be another server altogether.
+bool sameOrigin(const Url& a, const Url& b) {
+    return a.scheme() == b.scheme() && lowerHost(a) == lowerHost(b) && a.effectivePort() == b.effectivePort();
+}
+
 // Why `next` may not follow `hop`, or nothing when it may. A request that takes a body or an
 // Authorization header along (a form with a password, a login with a token) follows only to https on
-// the host it was sent to; no redirect leaves https for plain http.
+// the origin it was sent to (scheme, host and port); no redirect leaves https for plain http.
 std::optional<std::string> redirectProblem(const HttpRequest& hop, const HttpRequest& next) {
     const bool toPlain = next.url.scheme() != "https";
     if (hop.url.scheme() == "https" && toPlain) return "a redirect from https to plain http";
     const bool carriesCredentials = !next.body.empty() || next.headers.contains("Authorization");
     if (!carriesCredentials) return std::nullopt;
     if (toPlain) return "a redirect would send the request's body or credentials over plain http";
-    if (lowerHost(next.url) != lowerHost(hop.url))
-        return "a redirect would send the request's body or credentials to another host";
+    if (!sameOrigin(next.url, hop.url))
+        return "a redirect would send the request's body or credentials to another host or port";
     return std::nullopt;
 }
 
@@ -470,6 +475,7 @@ void HttpTask::onHopDone(std::optional<Error> error) {
             return;
         }
         case HopMode::Revalidated: {
+            if (isFinished()) return;
             CachedUrlResponse entry;
             {
                 std::lock_guard lock(mutex_);
@@ -479,6 +485,10 @@ void HttpTask::onHopDone(std::optional<Error> error) {
             return;
         }
         case HopMode::Stream: {
+            // A task that already ended (cut for its size, cancelled, timed out) may still see its
+            // transfer end well: what it read is no answer, and the cache keeps what it had.
+            bool expected = false;
+            if (!finished_.compare_exchange_strong(expected, true)) return;
             const auto& cache = session_->configuration().urlCache;
             std::optional<CachedUrlResponse> store;
             {
@@ -487,7 +497,7 @@ void HttpTask::onHopDone(std::optional<Error> error) {
                     store = CachedUrlResponse{*response_, body_, currentClock().wallNow()};
             }
             if (store) cache->storeCachedResponse(*store, original_);
-            finish(std::nullopt);
+            complete(std::nullopt);
             return;
         }
         case HopMode::Unknown:
@@ -555,6 +565,11 @@ void HttpTask::decideRedirect(HttpResponse response) {
 bool HttpTask::finish(std::optional<Error> error) {
     bool expected = false;
     if (!finished_.compare_exchange_strong(expected, true)) return false;
+    complete(std::move(error));
+    return true;
+}
+
+void HttpTask::complete(std::optional<Error> error) {
     TimerHandle timer;
     std::shared_ptr<PendingWork::Token> pending;
     {
@@ -592,7 +607,6 @@ bool HttpTask::finish(std::optional<Error> error) {
         }
         self->session_->taskEnded(*self);
     });
-    return true;
 }
 
 }  // namespace plat

@@ -96,6 +96,8 @@ private:
 
     // First caller wins; the completion is then queued for the delegate.
     bool finish(std::optional<Error> error);
+    // The rest of finish, for the caller that won.
+    void complete(std::optional<Error> error);
     void startHop(HttpRequest request);
     void deliverCached(const CachedUrlResponse& entry);
     void onHopHeaders(const HttpResponse& response);

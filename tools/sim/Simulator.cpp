@@ -420,6 +420,21 @@ struct Simulator::Impl {
         }
         bool bodyless = answer.status == 204 || answer.status == 304 || answer.status < 200;
         if (bodyless) return;
+        if (answer.chunked) {
+            auto body = std::make_shared<const std::string>(answer.body);
+            out.set_chunked_content_provider(
+                type, [body, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                    const std::size_t piece = std::min<std::size_t>(body->size() - sent, 64u << 10);
+                    if (piece == 0) {
+                        sink.done();
+                        return true;
+                    }
+                    if (!sink.write(body->data() + sent, piece)) return false;
+                    sent += piece;
+                    return true;
+                });
+            return;
+        }
         if (!answer.heldFrom || *answer.heldFrom >= answer.body.size()) {
             out.set_content(answer.body, type);
             return;

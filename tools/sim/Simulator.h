@@ -50,6 +50,9 @@ struct Response {
     // Sends `body` up to this offset and the rest only once the waits of this request end
     // (Simulator::releaseWaits or stop); a range that starts at or after it is not held.
     std::optional<std::size_t> heldFrom;
+    // Sends `body` in chunks, without a Content-Length, so that the client learns its size only by
+    // reading it.
+    bool chunked = false;
 
     static Response json(const plat::Json& value, int status = 200);
     static Response text(std::string body, std::string contentType = "text/plain", int status = 200);

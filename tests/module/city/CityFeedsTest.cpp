@@ -1,6 +1,8 @@
 // Every city feed against the simulator: what each answer leaves stored and hands to the callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -21,7 +23,10 @@
 #include "module/city/VLMWaterQualityDataGetter.h"
 #include "module/city/VLMWeatherInfoGetter.h"
 #include "module/common/DateFormatting.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
+#include "platform/net/UrlCache.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/GzipOfZeros.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/WebService.h"
@@ -322,7 +327,7 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CityFeedTest : public vtest::SimFixture, public testing::WithParamInterface<Case> {
+class FeedFixture : public vtest::SimFixture {
 protected:
     void TearDown() override {
         aqiGetter.reset();
@@ -348,6 +353,8 @@ protected:
         return sim().journal().matching("GET", "/" + sim::cityFeedPath(feed)).size();
     }
 };
+
+class CityFeedTest : public FeedFixture, public testing::WithParamInterface<Case> {};
 
 TEST_P(CityFeedTest, AnswerToStoredValuesAndCallback) {
     const Case& c = GetParam();
@@ -548,6 +555,203 @@ INSTANTIATE_TEST_SUITE_P(DrinkingWater, CityFeedTest,
                          testing::ValuesIn(with(feedCases("", waterFeed, kWater, kWater, "nil", "[]", "[]"),
                                                 cacheMiss("", waterFeed, "nil", "nil"))),
                          vtest::CaseName());
+
+// ---- values of the wrong kind ------------------------------------------------------------------------
+
+// An answer of the feed's shape whose values the getter cannot read as what they stand for.
+struct MalformedCase {
+    std::string name;
+    Feed (*feed)();
+    plat::Json answer;
+    std::string failedCallback;
+    std::string good;          // what the feed keeps, and a cache-only load gives back
+    std::string goodCallback;  // empty: the feed has no cache-only load
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CityFeedMalformedTest : public FeedFixture, public testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(CityFeedMalformedTest, FailsAndLeavesTheLastGoodAnswer) {
+    const MalformedCase& c = GetParam();
+    const Feed feed = c.feed();
+    update(feed, false);
+    ASSERT_EQ(feed.stored(), c.good);
+
+    sim::serveCityFeedAnswer(sim(), feed.feed, c.answer);
+    EXPECT_EQ(update(feed, false), c.failedCallback);
+    EXPECT_EQ(feed.stored(), c.good);
+    if (c.goodCallback.empty()) return;
+
+    sim::serveCityFeedFault(sim(), feed.feed, FeedFault::ErrorStatus);
+    EXPECT_EQ(update(feed, true), c.goodCallback) << "the URL cache no longer holds the good answer";
+    EXPECT_EQ(feed.stored(), c.good);
+}
+
+// ---- answers cut for their size ----------------------------------------------------------------------
+
+struct CutCase {
+    std::string name;
+    std::function<sim::Response()> answer;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CityFeedCutAnswerTest : public vtest::SimFixture, public testing::WithParamInterface<CutCase> {};
+
+// Two loads at once, as at launch: one brings the good answer and it is stored; then the other's
+// answer turns out too large while it is read (no length given, or a small body that inflates).
+TEST_P(CityFeedCutAnswerTest, LeavesTheCachedAnswer) {
+    const std::string path = sim::cityFeedPath(CityFeed::Gasoline);
+    auto served = std::make_shared<std::atomic<int>>(0);
+    sim().webService().serve("GET", path,
+                             [served, simulator = &sim(), answer = GetParam().answer](const sim::Request&) {
+                                 if ((*served)++ == 0)
+                                     return sim::Response::json(sim::cityFeedAnswer(CityFeed::Gasoline));
+                                 simulator->waitUnlessStopped(std::chrono::hours(1));
+                                 return answer();
+                             });
+    auto& getter = VLMGasDataGetter::sharedInstance();
+    std::vector<std::string> results;
+    for (int i = 0; i < 2; ++i) getter.updateFromCache(false, [&](auto g) { results.push_back(gas(g)); });
+    ASSERT_TRUE(sim().journal().waitFor(
+        [&](const auto& requests) {
+            return std::count_if(requests.begin(), requests.end(),
+                                 [&](const sim::Request& r) { return r.path == "/" + path; }) == 2;
+        },
+        10s));
+    ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }, 10s));
+    ASSERT_EQ(results, std::vector<std::string>{kGas});
+    sim().releaseWaits();
+    ASSERT_TRUE(loop().runUntil([&] { return results.size() == 2; }, 30s));
+    EXPECT_EQ(results[1], "nil");
+    settle();
+
+    const auto address =
+        VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, VLMHttpType::Plain);
+    ASSERT_TRUE(address);
+    const auto kept = plat::UrlCache::shared()->cachedResponse(plat::HttpRequest(*address));
+    ASSERT_TRUE(kept) << "the failed transfer removed the stored answer";
+    EXPECT_EQ(kept->body, sim::cityFeedAnswer(CityFeed::Gasoline).dump());
+
+    sim::serveCityFeedFault(sim(), CityFeed::Gasoline, FeedFault::ErrorStatus);
+    std::optional<std::string> offline;
+    getter.updateFromCache(true, [&](auto g) { offline = gas(g); });
+    ASSERT_TRUE(loop().runUntil([&] { return offline.has_value(); }, 10s));
+    EXPECT_EQ(*offline, kGas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gasoline, CityFeedCutAnswerTest,
+    testing::Values(CutCase{"JsonBeyondTheTextLimitWithoutLength",
+                            [] {
+                                sim::Response r = sim::Response::text(
+                                    "{\"ron92\":" + std::string(plat::kMaxTextAnswerBytes, ' ') + "1}",
+                                    "application/json");
+                                r.chunked = true;
+                                return r;
+                            }},
+                    CutCase{"GzipInflatingBeyondTheTextLimit",
+                            [] {
+                                sim::Response r = sim::Response::text(
+                                    vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)),
+                                    "application/json");
+                                r.headers.emplace("Content-Encoding", "gzip");
+                                return r;
+                            }}),
+    vtest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, CityFeedMalformedTest,
+    testing::Values(
+        MalformedCase{
+            "GasolineTextAndNull", gasolineFeed, {{"ron92", "abc"}, {"diesel", nullptr}}, "nil", kGas, kGas},
+        MalformedCase{"GasolineNegativePrice", gasolineFeed, {{"ron92", -1e308}}, "nil", kGas, kGas},
+        MalformedCase{
+            "GasolineInfiniteText", gasolineFeed, {{"ron92", "inf"}, {"ron95", 7.9}}, "nil", kGas, kGas},
+        MalformedCase{"GasolineHistoryText", gasolineHistoryFeed, plat::Json::array({{{"ron92", "x"}}}),
+                      "called", kGasHistory, "called"},
+        MalformedCase{"WeatherNullListAndObject",
+                      weatherFeed,
+                      {{"city", nullptr}, {"temp", plat::Json::array()}, {"weather", plat::Json::object()}},
+                      "nil",
+                      kWeather,
+                      ""},
+        MalformedCase{"WeatherAirIndexText",
+                      weatherFeed,
+                      {{"temp", "9"}, {"air", {{"AQI", "bad"}}}},
+                      "nil",
+                      kWeather,
+                      ""},
+        MalformedCase{"WeatherDetailsHourText",
+                      weatherDetailFeed,
+                      {{"temp", "9"}, {"forecast1d", {{"data", {{{"temp", "hot"}}}}}}},
+                      "failure",
+                      "nil",
+                      ""},
+        MalformedCase{"TrafficIndexText",
+                      trafficFeed,
+                      {{"index", "fast"}, {"data", plat::Json::array()}},
+                      kTrafficFailed,
+                      kTraffic,
+                      kTraffic},
+        MalformedCase{"CompositeIndexObject",
+                      compositeIndexFeed,
+                      {{"current", plat::Json::object()}},
+                      "nil",
+                      kKmxc,
+                      kKmxc},
+        MalformedCase{"FoodNegativePrice",
+                      foodFeed,
+                      {{"prices", {{{"name", "大米"}, {"price", -2.95}}}}},
+                      "nil",
+                      kFoods,
+                      kFoods},
+        MalformedCase{"PlateLowestObject", plateFeed, plat::Json::array({{{"lowest", plat::Json::object()}}}),
+                      "nil", kPlates, kPlates},
+        MalformedCase{"PlateHistoryNegativeAverage", plateHistoryFeed, plat::Json::array({{{"average", -5}}}),
+                      "called", kPlateHistory, "called"},
+        MalformedCase{"DrinkingWaterNameList",
+                      waterFeed,
+                      {{"data", {{{"name", plat::Json::array()}, {"average", 0.1}}}}},
+                      "nil",
+                      kWater,
+                      kWater},
+        MalformedCase{"RoadClosureRoadObject",
+                      roadFeed,
+                      {{"data", {{{"road", plat::Json::object()}}}}},
+                      "called",
+                      kRoads,
+                      "called"},
+        MalformedCase{"RiversPropertiesList",
+                      riversFeed,
+                      {{"features", {{{"properties", plat::Json::array()}}}}},
+                      "nil",
+                      kRivers,
+                      kRivers},
+        MalformedCase{"FootballHomeObject",
+                      footballFeed,
+                      {{"current", {{{"home", plat::Json::object()}}}}},
+                      "called",
+                      kFootball,
+                      "called"},
+        MalformedCase{"LotteryIssueList",
+                      lotteryFeed,
+                      {{"ssq", {{"issue", plat::Json::array()}}}},
+                      "called",
+                      kLottery,
+                      "called"},
+        MalformedCase{"AirQualityNameObject",
+                      airQualityFeed,
+                      {{"data", {{{"name", plat::Json::object()}}}}},
+                      "called",
+                      kAqi,
+                      "called"}),
+    vtest::CaseName());
 
 // ---- beyond the table ------------------------------------------------------------------------------
 

@@ -229,7 +229,13 @@ Feed lifeCategories() {
             [] { return tags(VLMShenghuoDataGetter::sharedInstance().tags); }, "https"};
 }
 
-enum class Step { Good, ErrorStatus, WrongShape, EmptyList };
+enum class Step {
+    Good,
+    ErrorStatus,
+    WrongShape,
+    EmptyList,
+    WrongKinds,  // the usual shape, with an object and a list where texts belong
+};
 
 struct Case {
     std::string name;
@@ -289,6 +295,14 @@ TEST_P(DistrictFeedTest, AnswerToStoredListAndCallback) {
             sim::serveDistrictFeedFault(sim(), feed.feed, FeedFault::EmptyList);
             callback = update(feed);
             break;
+        case Step::WrongKinds:
+            sim::serveDistrictFeedAnswer(sim(), feed.feed,
+                                         {{"data",
+                                           {{{"id", plat::Json::object()},
+                                             {"name", plat::Json::array()},
+                                             {"title", plat::Json::array()}}}}});
+            callback = update(feed);
+            break;
     }
     EXPECT_EQ(callback, c.callback);
     EXPECT_EQ(feed.stored(), c.stored);
@@ -318,16 +332,25 @@ std::vector<Case> table(const std::string& prefix, Feed (*feed)(), const std::st
             {prefix + "EmptyListIsAList", feed, Step::EmptyList, emptyCallback, empty}};
 }
 
+std::vector<Case> withWrongKinds(std::vector<Case> cases, const std::string& failedCallback) {
+    const Case& good = cases.front();
+    cases.push_back({"WrongKindsKeepList", good.feed, Step::WrongKinds, failedCallback, good.stored});
+    return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(Activities, DistrictFeedTest,
-                         testing::ValuesIn(table("", allActivities, kAll + " / hot nil", kAll, "nil",
-                                                 "[] / hot nil", "[]")),
+                         testing::ValuesIn(withWrongKinds(table("", allActivities, kAll + " / hot nil", kAll,
+                                                                "nil", "[] / hot nil", "[]"),
+                                                          "nil")),
                          vtest::CaseName());
 INSTANTIATE_TEST_SUITE_P(ActiveActivities, DistrictFeedTest,
-                         testing::ValuesIn(table("", activeActivities, kHot + " / all nil", kHot, "nil",
-                                                 "[] / all nil", "[]")),
+                         testing::ValuesIn(withWrongKinds(table("", activeActivities, kHot + " / all nil",
+                                                                kHot, "nil", "[] / all nil", "[]"),
+                                                          "nil")),
                          vtest::CaseName());
 INSTANTIATE_TEST_SUITE_P(Movies, DistrictFeedTest,
-                         testing::ValuesIn(table("", hotMovies, kMovies, "called", "called", "[]", "called")),
+                         testing::ValuesIn(withWrongKinds(
+                             table("", hotMovies, kMovies, "called", "called", "[]", "called"), "called")),
                          vtest::CaseName());
 INSTANTIATE_TEST_SUITE_P(LifeArticles, DistrictFeedTest,
                          testing::ValuesIn(table("", lifeArticles, kArticles, "called", "called", "[]",

@@ -76,7 +76,8 @@ TEST(VLMTourDataParse, PathsCarryThePagingInOrder) {
 
 // ---- each category against the simulator ---------------------------------------------------------
 
-enum class Answer { Good, Error, WrongShape, Empty };
+// WrongKinds: the usual shape with a list and an object where texts belong.
+enum class Answer { Good, Error, WrongShape, Empty, WrongKinds };
 
 struct FeedCase {
     std::string name;
@@ -95,7 +96,8 @@ std::vector<FeedCase> feedCases() {
     for (sim::TourismFeed feed : sim::kTourismFeeds)
         for (auto [answer, word] :
              {std::pair{Answer::Good, "good"}, std::pair{Answer::Error, "error"},
-              std::pair{Answer::WrongShape, "wrong_shape"}, std::pair{Answer::Empty, "empty"}})
+              std::pair{Answer::WrongShape, "wrong_shape"}, std::pair{Answer::Empty, "empty"},
+              std::pair{Answer::WrongKinds, "wrong_kinds"}})
             cases.push_back({std::string(feeds[static_cast<int>(feed)]) + "_" + word, feed, answer});
     return cases;
 }
@@ -154,6 +156,10 @@ TEST_P(TourismFeedTest, AnswerReachesTheCategoryAndTheBlockRunsOnce) {
             break;
         case Answer::Empty:
             sim::serveTourismFeedFault(sim(), c.feed, sim::FeedFault::EmptyList);
+            break;
+        case Answer::WrongKinds:
+            sim::serveTourismFeedAnswer(sim(), c.feed,
+                                        {{"data", {{{"name", Json::array()}, {"id", Json::object()}}}}});
             break;
     }
     EXPECT_EQ(update(type), 1);

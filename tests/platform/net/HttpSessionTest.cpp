@@ -6,6 +6,7 @@
 
 #include "platform/core/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
+#include "tests/support/GzipOfZeros.h"
 
 namespace vtest {
 namespace {
@@ -203,8 +204,8 @@ TEST_F(HttpSessionTest, PostRedirectedWith303BecomesGetWithoutBody) {
 }
 
 // A redirect never leaves https for plain http, and a request carrying a body or an Authorization header
-// follows only to https on its own host; a refused redirect fails the task before anything reaches the
-// target.
+// follows only to https on its own origin (scheme, host and port); a refused redirect fails the task
+// before anything reaches the target.
 TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
     struct Case {
         const char* name;
@@ -215,6 +216,7 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
         int status;
         const char* location;
         bool followed;
+        bool credentialsArrive = false;  // the target gets the body or the Authorization header
     };
     const Case cases[] = {
         {"https to http, plain GET", "https://ws.velmora.test/r", "GET", "", "", 302,
@@ -231,10 +233,22 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
          "http://ws.velmora.test/t", false},
         {"Authorization to another host", "https://ws.velmora.test/r", "GET", "", "Bearer t", 302,
          "https://other.velmora.test/t", false},
-        {"Authorization upgraded from http, same host", "http://ws.velmora.test/r", "GET", "", "Bearer t",
-         302, "https://ws.velmora.test/t", true},
+        {"Authorization upgraded from http, same host but another origin", "http://ws.velmora.test/r", "GET",
+         "", "Bearer t", 302, "https://ws.velmora.test/t", false},
         {"307 POST to https, same host in other case", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
-         "https://WS.velmora.test/t", true},
+         "https://WS.velmora.test/t", true, true},
+        {"307 POST to the same origin with its default port written", "https://ws.velmora.test/r", "POST",
+         "pw=1", "", 307, "https://ws.velmora.test:443/t", true, true},
+        {"307 POST to another port of the same host", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
+         "https://ws.velmora.test:8443/t", false},
+        {"308 POST to another port of the same host", "https://ws.velmora.test:443/r", "POST", "pw=1", "",
+         308, "https://ws.velmora.test:8443/t", false},
+        {"Authorization to another port of the same host", "https://ws.velmora.test/r", "GET", "", "Bearer t",
+         302, "https://ws.velmora.test:8443/t", false},
+        {"302 POST to another port drops the body", "https://ws.velmora.test/r", "POST", "pw=1", "", 302,
+         "https://ws.velmora.test:8443/t", true},
+        {"plain GET to another port", "https://ws.velmora.test/r", "GET", "", "", 302,
+         "https://ws.velmora.test:8443/t", true},
         {"302 POST to another host drops the body", "https://ws.velmora.test/r", "POST", "pw=1", "", 302,
          "https://other.velmora.test/t", true},
         {"plain GET from http to https elsewhere", "http://ws.velmora.test/r", "GET", "", "", 302,
@@ -242,6 +256,10 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
         {"plain GET from http to http elsewhere", "http://ws.velmora.test/r", "GET", "", "", 302,
          "http://other.velmora.test/t", true},
     };
+    // Port 8443 of every host reaches the simulator's https port as well.
+    plat::Json connectTo = plat::BuildSettings::shared().value("connectTo");
+    connectTo.push_back(":8443:127.0.0.1:" + std::to_string(sim->httpsPort()));
+    plat::BuildSettings::shared().set("connectTo", connectTo);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim->journal().clear();
@@ -259,44 +277,15 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
         if (c.followed) {
             EXPECT_FALSE(outcome->error);
             EXPECT_EQ(outcome->body, "target");
+            const sim::Request target = sim->journal().all().back();
+            EXPECT_EQ(target.path, "/t");
+            EXPECT_EQ(!target.body.empty() || !target.header("Authorization").empty(), c.credentialsArrive);
         } else {
             ASSERT_TRUE(outcome->error);
             EXPECT_EQ(outcome->error->code, plat::kUrlErrorSecureConnectionRequired);
             EXPECT_FALSE(outcome->response);
         }
     }
-}
-
-// A gzip stream that inflates to `size` zero bytes from a few hundred kilobytes: one literal, then
-// back-references of 258 bytes in a fixed-Huffman block. Its checksum is not filled in.
-std::string gzipOfZeros(std::size_t size) {
-    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    std::uint32_t bits = 0;
-    int count = 0;
-    auto put = [&](std::uint32_t value, int n) {  // least significant bit first
-        for (int i = 0; i < n; ++i) {
-            bits |= ((value >> i) & 1u) << count;
-            if (++count == 8) {
-                out += static_cast<char>(bits);
-                bits = 0;
-                count = 0;
-            }
-        }
-    };
-    auto code = [&](std::uint32_t value, int n) {  // Huffman codes go most significant bit first
-        for (int i = n - 1; i >= 0; --i) put((value >> i) & 1u, 1);
-    };
-    put(1, 1);      // last block
-    put(1, 2);      // fixed Huffman codes
-    code(0x30, 8);  // literal 0
-    for (std::size_t made = 1; made + 258 <= size; made += 258) {
-        code(0xC5, 8);  // length 258
-        code(0, 5);     // distance 1
-    }
-    code(0, 7);  // end of block
-    if (count) out += static_cast<char>(bits);
-    out.append(8, '\0');  // CRC and size, never reached
-    return out;
 }
 
 TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
@@ -356,6 +345,61 @@ TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
                 EXPECT_EQ(received, plat::kMaxImageAnswerBytes + 1);
             }
         }
+    }
+}
+
+// The size of an answer without a length shows only while it is read: by then its head is in, and
+// the transfer may even end well after the task was cut. The cache keeps the answer it had.
+TEST_F(HttpSessionTest, AnswerCutForItsSizeLeavesTheCachedOne) {
+    struct Case {
+        const char* name;
+        std::function<sim::Response()> answer;
+    };
+    const Case cases[] = {
+        {"text beyond the limit in chunks",
+         [] {
+             sim::Response r =
+                 sim::Response::text(std::string(plat::kMaxTextAnswerBytes + 1, ' '), "application/json");
+             r.chunked = true;
+             return r;
+         }},
+        {"a file beyond its limit in chunks",
+         [] {
+             sim::Response r = sim::Response::text(std::string(plat::kMaxOtherAnswerBytes + 1, 'f'),
+                                                   "application/octet-stream");
+             r.chunked = true;
+             return r;
+         }},
+        {"a small text that inflates beyond the limit",
+         [] {
+             sim::Response r =
+                 sim::Response::text(gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)), "application/json");
+             r.headers.emplace("Content-Encoding", "gzip");
+             return r;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+        config.urlCache = std::make_shared<plat::UrlCache>();
+        auto session = HttpSession::create(config);
+        const HttpRequest request(url("http://ws.velmora.test/prices"));
+        sim->route(kHost, "GET", "/prices", [](const sim::Request&) {
+            return sim::Response::json({{"ron92", 7.44}});
+        });
+        ASSERT_FALSE(run(session, request)->error);
+        ASSERT_TRUE(config.urlCache->cachedResponse(request));
+
+        sim->route(kHost, "GET", "/prices", [&](const sim::Request&) { return c.answer(); });
+        sim->route(kHost, "GET", "/later", [](const sim::Request&) { return sim::Response::text("later"); });
+        auto cut = run(session, request);
+        ASSERT_TRUE(cut->error);
+        EXPECT_EQ(cut->error->code, plat::kUrlErrorDataLengthExceedsMaximum);
+        // The network thread is done with the cut transfer once it has served a later one.
+        ASSERT_FALSE(run(session, HttpRequest(url("http://ws.velmora.test/later")))->error);
+        const auto kept = config.urlCache->cachedResponse(request);
+        ASSERT_TRUE(kept) << "the cut answer took the stored one's place";
+        EXPECT_EQ(kept->body, R"({"ron92":7.44})");
     }
 }
 
