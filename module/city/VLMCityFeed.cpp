@@ -6,30 +6,12 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/core/JsonDepth.h"
 #include "platform/core/MainThread.h"
-#include "platform/net/UrlCache.h"
+#include "platform/net/HttpSession.h"
 
 plat::CachePolicy vlm_feedCachePolicy(bool fromCache) {
     return fromCache ? plat::CachePolicy::ReturnCacheDataDontLoad : plat::CachePolicy::UseProtocolCachePolicy;
 }
-
-namespace {
-
-plat::HttpRequest cacheKey(const plat::Url& url) {
-    plat::HttpRequest request(url);
-    request.method = "GET";
-    return request;
-}
-
-// The entry's body as the JSON a feed reads, when it is one that passes `valid`.
-bool holdsValidAnswer(const plat::CachedUrlResponse& entry, const VLMFeedCheck& valid) {
-    if (!plat::jsonNestingWithin(entry.body)) return false;
-    const plat::Json answer = plat::Json::parse(entry.body, nullptr, false);
-    return !answer.is_discarded() && valid(answer);
-}
-
-}  // namespace
 
 bool vlm_hasAnyMember(const plat::Json& object, std::initializer_list<const char*> keys) {
     if (!object.is_object()) return false;
@@ -99,40 +81,21 @@ bool vlm_listHolds(const plat::Json& object, const char* key, std::initializer_l
 void vlm_getFeed(const std::string& path, bool fromCache, VLMHttpType httpType, VLMFeedAnswer done,
                  VLMFeedCheck valid) {
     ASSERT_MAIN_THREAD();
-    // The transfer stores its answer before anyone reads it: keep the last good one to put back.
-    std::optional<plat::Url> url;
-    std::optional<plat::CachedUrlResponse> lastGood;
-    const auto cache = plat::UrlCache::shared();
-    if (valid && !fromCache) {
-        url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(path, httpType);
-        if (url) lastGood = cache->cachedResponse(cacheKey(*url));
-        if (lastGood && !holdsValidAnswer(*lastGood, valid)) lastGood.reset();
-    }
-    auto keepGood = [url, lastGood = std::move(lastGood), cache, valid](const plat::Json* answer) {
-        if (!url || (answer && valid(*answer))) return;
-        if (lastGood)
-            cache->storeCachedResponse(*lastGood, cacheKey(*url));
-        else
-            cache->removeCachedResponse(cacheKey(*url));
-    };
     auto [answered, failed] = plat::splitOnce(std::move(done));
-    VLMWebserviceManagerV2::sharedInstance().GET(
-        path, httpType, vlm_feedCachePolicy(fromCache),
-        [answered = std::move(answered), keepGood](const auto&, const plat::ResponseObject& body) mutable {
+    VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
+        {.URLString = path,
+         .httpType = httpType,
+         .cachePolicy = vlm_feedCachePolicy(fromCache),
+         .storesAnswer = false},
+        [answered = std::move(answered), valid = std::move(valid)](const auto& task,
+                                                                   const plat::ResponseObject& body) mutable {
             // Raw bytes or an image are no answer a feed can read.
             const auto* json = std::get_if<plat::Json>(&body);
-            keepGood(json);
+            if (json && task && (!valid || valid(*json))) task->storeAnswer();
             if (json)
                 std::move(answered)(*json);
             else
                 std::move(answered)(std::nullopt);
         },
-        [failed = std::move(failed), keepGood](const auto& task, const auto&) mutable {
-            // A 200 answer whose body does not decode was stored all the same. A transfer that failed
-            // (cut for its size, lost, timed out) stored nothing: what is cached stays as it is.
-            const auto response = task && !task->error() ? task->response() : std::nullopt;
-            if (response && plat::UrlCache::isStorable(plat::HttpRequest(response->url), *response))
-                keepGood(nullptr);
-            std::move(failed)(std::nullopt);
-        });
+        [failed = std::move(failed)](const auto&, const auto&) mutable { std::move(failed)(std::nullopt); });
 }

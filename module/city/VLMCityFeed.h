@@ -17,7 +17,7 @@
 
 // What every city feed shares: one GET of the feed's path through the web-service client, from the
 // URL cache only or as a normal load, ending exactly once on the main loop. The getters keep no cache
-// of their own; a cached answer is whatever the URL cache stored from an earlier normal load.
+// of their own; a cached answer is the last one an earlier normal load accepted.
 
 // The decoded JSON answer; nothing when the request failed (no network, HTTP error, nothing cached
 // for a cache-only load) or the body is no JSON.
@@ -29,9 +29,9 @@ plat::CachePolicy vlm_feedCachePolicy(bool fromCache);
 // Whether an answer holds a value its feed can show.
 using VLMFeedCheck = std::function<bool(const plat::Json& answer)>;
 
-// Main loop only. With `valid`, an answer of a normal load that fails it does not stay in the URL
-// cache: the last answer that passed takes its place again, so a later launch from the cache shows
-// the last good values.
+// Main loop only. An answer of a normal load enters the URL cache only once it is read as JSON that
+// passes `valid` (when given): a refused one, even one that overtakes another load of the feed, never
+// takes the last good answer's place, so a later launch from the cache shows the last good values.
 void vlm_getFeed(const std::string& path, bool fromCache, VLMHttpType httpType, VLMFeedAnswer done,
                  VLMFeedCheck valid = nullptr);
 

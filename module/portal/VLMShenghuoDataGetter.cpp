@@ -91,18 +91,24 @@ void VLMShenghuoDataGetter::update(Completion completion) {
     ASSERT_MAIN_THREAD();
     auto group = plat::DispatchGroup::create();
     group->enter();
-    vlm_getFeed(kCategoriesPath, false, VLMHttpType::TLS, [group](std::optional<plat::Json> answer) {
-        auto self = sharedGetter().lock();
-        if (self && answer)
-            if (auto parsed = parseCategories(*answer)) self->tags = std::move(*parsed);
-        group->leave();
-    });
+    vlm_getFeed(
+        kCategoriesPath, false, VLMHttpType::TLS,
+        [group](std::optional<plat::Json> answer) {
+            auto self = sharedGetter().lock();
+            if (self && answer)
+                if (auto parsed = parseCategories(*answer)) self->tags = std::move(*parsed);
+            group->leave();
+        },
+        [](const plat::Json& answer) { return parseCategories(answer).has_value(); });
     group->enter();
-    vlm_getFeed(kArticlesPath, false, VLMHttpType::TLS, [group](std::optional<plat::Json> answer) {
-        auto self = sharedGetter().lock();
-        if (self && answer)
-            if (auto parsed = parseArticles(*answer)) self->articles = std::move(*parsed);
-        group->leave();
-    });
+    vlm_getFeed(
+        kArticlesPath, false, VLMHttpType::TLS,
+        [group](std::optional<plat::Json> answer) {
+            auto self = sharedGetter().lock();
+            if (self && answer)
+                if (auto parsed = parseArticles(*answer)) self->articles = std::move(*parsed);
+            group->leave();
+        },
+        [](const plat::Json& answer) { return parseArticles(answer).has_value(); });
     group->notify(plat::bindOnce(std::move(completion)));
 }

@@ -753,6 +753,149 @@ INSTANTIATE_TEST_SUITE_P(
                       "called"}),
     vtest::CaseName());
 
+// ---- two loads at once ---------------------------------------------------------------------------
+
+// What the load the feed refuses is given.
+enum class Refused {
+    WrongShape,
+    WrongTyped,
+    Cut,  // inflates beyond the limit of a text answer while it is read
+};
+// Which of the two answers the simulator holds back until the other one has been read.
+enum class Held { Good, Refused };
+
+struct OverlapFeed {
+    std::string name;
+    Feed (*feed)();
+    plat::Json wrongTyped;
+    bool cacheOnly = true;  // the feed has a load from the URL cache only
+};
+
+struct OverlapCase {
+    std::string name;
+    OverlapFeed feed;
+    Refused refused;
+    Held held;
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<OverlapCase> overlapCases(const std::vector<OverlapFeed>& feeds) {
+    const std::pair<Refused, const char*> refused[] = {
+        {Refused::WrongShape, "WrongShape"}, {Refused::WrongTyped, "WrongTyped"}, {Refused::Cut, "Cut"}};
+    const std::pair<Held, const char*> held[] = {{Held::Good, "GoodHeld"}, {Held::Refused, "RefusedHeld"}};
+    std::vector<OverlapCase> cases;
+    for (const auto& feed : feeds)
+        for (const auto& [r, rName] : refused)
+            for (const auto& [h, hName] : held) cases.push_back({feed.name + rName + hName, feed, r, h});
+    return cases;
+}
+
+class CityFeedOverlapTest : public FeedFixture, public testing::WithParamInterface<OverlapCase> {};
+
+// A refresh while a load is under way (or the two loads at launch): whichever answer comes first, the
+// one the feed refuses never takes the good one's place in the URL cache, so a later launch from the
+// cache shows the good values.
+TEST_P(CityFeedOverlapTest, RefusedAnswerNeverTakesTheGoodOnesPlace) {
+    const OverlapCase& c = GetParam();
+    const Feed feed = c.feed.feed();
+    const std::string goodCallback = update(feed, false);
+    const std::string good = feed.stored();
+    const std::string path = sim::cityFeedPath(feed.feed);
+
+    // A newer good answer reads the same but is written out otherwise, so the cache tells them apart.
+    const plat::Json value = sim::cityFeedAnswer(feed.feed);
+    const std::string newer = value.dump(2);
+    std::function<sim::Response()> goodAnswer = [newer] {
+        sim::Response r = sim::webServiceJson(nullptr);
+        r.body = newer;
+        r.headers.emplace("Cache-Control", "no-cache");
+        return r;
+    };
+    std::function<sim::Response()> refusedAnswer;
+    switch (c.refused) {
+        case Refused::WrongShape:
+            refusedAnswer = [answer = sim::cityFeedWrongShape(feed.feed)] {
+                return sim::webServiceJson(answer);
+            };
+            break;
+        case Refused::WrongTyped:
+            refusedAnswer = [answer = c.feed.wrongTyped] { return sim::webServiceJson(answer); };
+            break;
+        case Refused::Cut:
+            refusedAnswer = [] {
+                sim::Response r = sim::Response::text(
+                    vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)), "application/json");
+                r.headers.emplace("Content-Encoding", "gzip");
+                return r;
+            };
+            break;
+    }
+    auto first = c.held == Held::Good ? goodAnswer : refusedAnswer;
+    auto second = c.held == Held::Good ? refusedAnswer : goodAnswer;
+    auto served = std::make_shared<std::atomic<int>>(0);
+    sim().webService().serve("GET", path, [served, simulator = &sim(), first, second](const sim::Request&) {
+        if ((*served)++ > 0) return second();
+        simulator->waitUnlessStopped(std::chrono::hours(1));
+        return first();
+    });
+
+    std::vector<std::string> results;
+    for (int i = 0; i < 2; ++i) feed.update(false, [&](std::string r) { results.push_back(std::move(r)); });
+    ASSERT_TRUE(sim().journal().waitFor(
+        [&](const auto& requests) {
+            return std::count_if(requests.begin(), requests.end(),
+                                 [&](const sim::Request& r) { return r.path == "/" + path; }) == 3;
+        },
+        10s));
+    ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }, 30s));
+    sim().releaseWaits();
+    ASSERT_TRUE(loop().runUntil([&] { return results.size() == 2; }, 30s));
+    settle();
+    EXPECT_EQ(feed.stored(), good);
+
+    const auto address = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(
+        path, feed.plain ? VLMHttpType::Plain : VLMHttpType::TLS);
+    ASSERT_TRUE(address);
+    const auto kept = plat::UrlCache::shared()->cachedResponse(plat::HttpRequest(*address));
+    ASSERT_TRUE(kept) << "the good answer is no longer cached";
+    EXPECT_EQ(kept->body, newer) << "the cached answer is not the newer good one";
+    if (!c.feed.cacheOnly) return;
+
+    sim::serveCityFeedFault(sim(), feed.feed, FeedFault::ErrorStatus);
+    EXPECT_EQ(update(feed, true), goodCallback);
+    EXPECT_EQ(feed.stored(), good);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, CityFeedOverlapTest,
+    testing::ValuesIn(overlapCases({
+        {"Gasoline", gasolineFeed, {{"ron92", "abc"}, {"diesel", nullptr}}},
+        {"GasolineHistory", gasolineHistoryFeed, plat::Json::array({{{"ron92", "x"}}})},
+        {"Weather",
+         weatherFeed,
+         {{"city", nullptr}, {"temp", plat::Json::array()}, {"weather", plat::Json::object()}},
+         false},
+        {"WeatherDetails",
+         weatherDetailFeed,
+         {{"temp", "9"}, {"forecast1d", {{"data", {{{"temp", "hot"}}}}}}},
+         false},
+        {"Traffic", trafficFeed, {{"index", "fast"}, {"data", plat::Json::array()}}},
+        {"CompositeIndex", compositeIndexFeed, {{"current", plat::Json::object()}}},
+        {"FoodPrices", foodFeed, {{"prices", {{{"name", "大米"}, {"price", -2.95}}}}}},
+        {"PlateAuctions", plateFeed, plat::Json::array({{{"lowest", plat::Json::object()}}})},
+        {"PlateHistory", plateHistoryFeed, plat::Json::array({{{"average", -5}}})},
+        {"DrinkingWater", waterFeed, {{"data", {{{"name", plat::Json::array()}, {"average", 0.1}}}}}},
+        {"RoadClosures", roadFeed, {{"data", {{{"road", plat::Json::object()}}}}}},
+        {"Rivers", riversFeed, {{"features", {{{"properties", plat::Json::array()}}}}}},
+        {"Football", footballFeed, {{"current", {{{"home", plat::Json::object()}}}}}},
+        {"Lottery", lotteryFeed, {{"ssq", {{"issue", plat::Json::array()}}}}},
+        {"AirQuality", airQualityFeed, {{"data", {{{"name", plat::Json::object()}}}}}},
+    })),
+    vtest::CaseName());
+
 // ---- beyond the table ------------------------------------------------------------------------------
 
 class CityFeedStateTest : public vtest::SimFixture {};

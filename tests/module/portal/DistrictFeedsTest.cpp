@@ -2,21 +2,28 @@
 // answers against the simulator to what it stores and calls back with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module/portal/VLMDistrictPaths.h"
 #include "module/portal/VLMDrovankCreativityDataGetter.h"
 #include "module/portal/VLMMovieDataGetter.h"
 #include "module/portal/VLMShenghuoDataGetter.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/net/ImageLoader.h"
+#include "platform/net/UrlCache.h"
 #include "platform/text/Crypto.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/GzipOfZeros.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/DistrictEndpoints.h"
+#include "tools/sim/WebService.h"
 
 namespace {
 
@@ -387,6 +394,127 @@ TEST_F(DistrictFeedTest, LifeUpdateWaitsForBothAnswers) {
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     EXPECT_EQ(articles(VLMShenghuoDataGetter::sharedInstance().articles), kArticles);
 }
+
+// ---- two loads at once ---------------------------------------------------------------------------
+
+enum class Held { Good, Refused };
+
+struct OverlapCase {
+    std::string name;
+    Feed (*feed)();
+    Json refused;  // an answer the feed turns down; null: one cut for its size while it is read
+    Held held;     // which answer the simulator holds back until the other one has been read
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<OverlapCase> overlapCases(const std::string& prefix, Feed (*feed)(), const Json& wrongShape,
+                                      const std::optional<Json>& wrongTyped) {
+    std::vector<std::pair<std::string, Json>> refused = {{"WrongShape", wrongShape}, {"Cut", nullptr}};
+    if (wrongTyped) refused.emplace_back("WrongTyped", *wrongTyped);
+    std::vector<OverlapCase> cases;
+    for (const auto& [name, answer] : refused) {
+        cases.push_back({prefix + name + "GoodHeld", feed, answer, Held::Good});
+        cases.push_back({prefix + name + "RefusedHeld", feed, answer, Held::Refused});
+    }
+    return cases;
+}
+
+const Json kWrongKinds = {
+    {"data", {{{"id", Json::object()}, {"name", Json::array()}, {"title", Json::array()}}}}};
+
+std::vector<OverlapCase> overlapTable() {
+    struct Row {
+        const char* prefix;
+        Feed (*feed)();
+        bool typed;  // its getter checks the kinds of the members it reads
+    };
+    const Row rows[] = {{"Activities", allActivities, true},
+                        {"ActiveActivities", activeActivities, true},
+                        {"Movies", hotMovies, true},
+                        {"LifeArticles", lifeArticles, false},
+                        {"LifeCategories", lifeCategories, false}};
+    std::vector<OverlapCase> cases;
+    for (const Row& row : rows) {
+        auto more = overlapCases(row.prefix, row.feed, sim::districtFeedWrongShape(row.feed().feed),
+                                 row.typed ? std::optional<Json>(kWrongKinds) : std::nullopt);
+        cases.insert(cases.end(), more.begin(), more.end());
+    }
+    return cases;
+}
+
+class DistrictFeedOverlapTest : public vtest::SimFixture, public testing::WithParamInterface<OverlapCase> {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        activityGetter = VLMDrovankCreativityDataGetter::make();
+    }
+    void TearDown() override {
+        activityGetter.reset();
+        SimFixture::TearDown();
+    }
+};
+
+// A refresh while a load is under way: whichever answer comes first, the one the feed refuses never
+// takes the good one's place in the URL cache.
+TEST_P(DistrictFeedOverlapTest, RefusedAnswerNeverTakesTheGoodOnesPlace) {
+    const OverlapCase& c = GetParam();
+    const Feed feed = c.feed();
+    const std::string path = sim::districtFeedPath(feed.feed);
+    int calls = 0;
+    feed.update([&](std::string) { ++calls; });
+    ASSERT_TRUE(loop().runUntil([&] { return calls == 1; }, 10s));
+    const std::string good = feed.stored();
+
+    // A newer good answer reads the same but is written out otherwise, so the cache tells them apart.
+    const std::string newer = sim::districtFeedAnswer(feed.feed).dump(2);
+    std::function<sim::Response()> goodAnswer = [newer] {
+        sim::Response r = sim::webServiceJson(nullptr);
+        r.body = newer;
+        r.headers.emplace("Cache-Control", "no-cache");
+        return r;
+    };
+    std::function<sim::Response()> refusedAnswer = [answer = c.refused] {
+        if (!answer.is_null()) return sim::webServiceJson(answer);
+        sim::Response r = sim::Response::text(vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)),
+                                              "application/json");
+        r.headers.emplace("Content-Encoding", "gzip");
+        return r;
+    };
+    auto first = c.held == Held::Good ? goodAnswer : refusedAnswer;
+    auto second = c.held == Held::Good ? refusedAnswer : goodAnswer;
+    auto served = std::make_shared<std::atomic<int>>(0);
+    sim().webService().serve("GET", path, [served, simulator = &sim(), first, second](const sim::Request&) {
+        if ((*served)++ > 0) return second();
+        simulator->waitUnlessStopped(std::chrono::hours(1));
+        return first();
+    });
+
+    for (int i = 0; i < 2; ++i) feed.update([&](std::string) { ++calls; });
+    ASSERT_TRUE(sim().journal().waitFor(
+        [&](const auto& requests) {
+            return std::count_if(requests.begin(), requests.end(),
+                                 [&](const sim::Request& r) { return r.path == "/" + path; }) == 3;
+        },
+        10s));
+    ASSERT_TRUE(loop().runUntil([&] { return calls == 2; }, 30s));
+    sim().releaseWaits();
+    ASSERT_TRUE(loop().runUntil([&] { return calls == 3; }, 30s));
+    settle();
+    EXPECT_EQ(feed.stored(), good);
+
+    const auto address = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(
+        path, feed.scheme == "https" ? VLMHttpType::TLS : VLMHttpType::Plain);
+    ASSERT_TRUE(address);
+    const auto kept = plat::UrlCache::shared()->cachedResponse(plat::HttpRequest(*address));
+    ASSERT_TRUE(kept) << "the good answer is no longer cached";
+    EXPECT_EQ(kept->body, newer) << "the cached answer is not the newer good one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, DistrictFeedOverlapTest, testing::ValuesIn(overlapTable()),
+                         vtest::CaseName());
 
 // Pictures the parsed addresses name are served.
 TEST_F(DistrictFeedTest, ParsedPictureAddressesAreServed) {
