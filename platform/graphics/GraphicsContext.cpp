@@ -132,15 +132,16 @@ GraphicsContext::GraphicsContext(Size size, double scale, bool opaque)
 }
 
 GraphicsContext::GraphicsContext(std::uint32_t* pixels, int pixelWidth, int pixelHeight, int bytesPerRow,
-                                 double scale)
+                                 double scale, bool opaque)
     : impl_(std::make_unique<Impl>()), scale_(scale > 0 ? scale : 1) {
     bool usable =
         pixels && pixelWidth > 0 && pixelHeight > 0 && bytesPerRow / 4 >= pixelWidth && bytesPerRow % 4 == 0;
     // A surface in error state when unusable: Cairo then draws nothing.
-    impl_->surface = usable ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
-                                                                  CAIRO_FORMAT_ARGB32, pixelWidth,
-                                                                  pixelHeight, bytesPerRow)
-                            : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, -1);
+    impl_->surface =
+        usable ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                     opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                     pixelWidth, pixelHeight, bytesPerRow)
+               : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, -1);
     if (usable) size_ = {pixelWidth / scale_, pixelHeight / scale_};
     start();
 }

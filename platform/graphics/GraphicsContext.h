@@ -22,8 +22,10 @@ class GraphicsContext {
 public:
     GraphicsContext(Size size, double scale, bool opaque = false);
     // Draws into pixels the caller owns and keeps alive (premultiplied ARGB32 in native byte order,
-    // bytesPerRow a multiple of 4); nothing is drawn when they cannot hold the size given.
-    GraphicsContext(std::uint32_t* pixels, int pixelWidth, int pixelHeight, int bytesPerRow, double scale);
+    // bytesPerRow a multiple of 4; with `opaque` the top byte is unused); nothing is drawn when they
+    // cannot hold the size given.
+    GraphicsContext(std::uint32_t* pixels, int pixelWidth, int pixelHeight, int bytesPerRow, double scale,
+                    bool opaque = false);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;

@@ -136,8 +136,21 @@ struct ScreenFrames::Scan {
     }
 };
 
-ScreenFrames::ScreenFrames(double scale)
-    : scale_(scale > 0 ? scale : Screen::kScale), context_({Screen::kWidth, Screen::kHeight}, scale_, true) {}
+ScreenFrames::ScreenFrames(double scale) : scale_(scale > 0 ? scale : Screen::kScale) {}
+
+bool ScreenFrames::drawInto(std::uint32_t* pixels, int pixelWidth, int pixelHeight, int bytesPerRow,
+                            bool opaque) {
+    retargeted_ = true;
+    context_.reset();
+    if (!pixels) return true;
+    const int width = static_cast<int>(std::ceil(Screen::kWidth * scale_));
+    const int height = static_cast<int>(std::ceil(Screen::kHeight * scale_));
+    if (pixelWidth != width || pixelHeight != height || bytesPerRow < width * 4 || bytesPerRow % 4 != 0)
+        return false;
+    context_ =
+        std::make_unique<GraphicsContext>(pixels, pixelWidth, pixelHeight, bytesPerRow, scale_, opaque);
+    return true;
+}
 
 ScreenFrames::Scan ScreenFrames::scan(double asOf) const {
     Scan scan;
@@ -148,7 +161,8 @@ ScreenFrames::Scan ScreenFrames::scan(double asOf) const {
 
 std::optional<Seconds> ScreenFrames::timeUntilNextFrame() {
     Scan now = scan(currentMediaTime());
-    const bool changed = frames_ == 0 || now.contentInvalid || now.fingerprint.value() != drawnFingerprint_;
+    const bool changed =
+        frames_ == 0 || retargeted_ || now.contentInvalid || now.fingerprint.value() != drawnFingerprint_;
     // The frame after the last animation step shows where the animations ended, even while another
     // animation waits to begin.
     if (changed || (drawnWhileAnimating_ && !now.stepPeriod)) return Seconds(0);
@@ -169,18 +183,22 @@ void ScreenFrames::draw() {
     // Drawing takes time: an animation that ends while this frame is drawn was drawn short of its end,
     // so what ran counts as the frame began, and the frame after it shows the end.
     const double begun = currentMediaTime();
-    context_.save();
-    context_.setFillColor(Color::blackColor());
-    context_.fillRect(Screen::bounds());
+    if (!context_)
+        context_ = std::make_unique<GraphicsContext>(Size{Screen::kWidth, Screen::kHeight}, scale_, true);
+    retargeted_ = false;
+    GraphicsContext& context = *context_;
+    context.save();
+    context.setFillColor(Color::blackColor());
+    context.fillRect(Screen::bounds());
     for (const auto& window : windows) {
         if (window->isHidden()) continue;
-        context_.save();
+        context.save();
         const Rect frame = window->frame();
-        context_.translate(frame.x(), frame.y());
-        renderView(*window, context_);
-        context_.restore();
+        context.translate(frame.x(), frame.y());
+        renderView(*window, context);
+        context.restore();
     }
-    context_.restore();
+    context.restore();
     ++frames_;
     Scan after = scan(begun);
     drawnFingerprint_ = after.fingerprint.value();
@@ -189,7 +207,8 @@ void ScreenFrames::draw() {
 }
 
 bool ScreenFrames::writePNG(const std::filesystem::path& path) const {
-    auto image = context_.makeImage();
+    if (!context_ || frames_ == 0) return false;
+    auto image = context_->makeImage();
     return image && image->writePNG(path);
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/BuildInfo.h"
 #include "platform/core/Log.h"
@@ -38,9 +39,8 @@ bool SdlHost::initVideo(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // An ordinary application window: the desktop's compositor stays on.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // Cairo draws every frame in memory; a GL renderer would only copy it to the screen and costs
-    // tens of megabytes of driver memory. The environment can still choose another.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Cairo draws every frame into the window's surface; a GL framebuffer behind it would only copy
+    // it to the screen and costs tens of megabytes of driver memory. The environment can still choose.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
@@ -55,34 +55,28 @@ std::unique_ptr<SdlHost> SdlHost::open(int scale, std::string& error) {
     const int height = static_cast<int>(std::lround(Screen::kHeight * scale));
     SDL_Window* window = SDL_CreateWindow(buildinfo::displayName(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, width, height, 0);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                                        SDL_TEXTUREACCESS_STREAMING, width, height)
-                                    : nullptr;
-    if (!texture) {
+    if (!window || !SDL_GetWindowSurface(window)) {
         error = SDL_GetError();
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
         return nullptr;
     }
     wakeEventType();
-    return std::unique_ptr<SdlHost>(new SdlHost(scale, window, renderer, texture));
+    return std::unique_ptr<SdlHost>(new SdlHost(scale, window));
 }
 
-SdlHost::SdlHost(int scale, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
+SdlHost::SdlHost(int scale, SDL_Window* window)
     : scale_(scale),
       window_(window),
-      renderer_(renderer),
-      texture_(texture),
       frames_(scale),
       input_(scale),
       opened_(std::chrono::steady_clock::now()),
       reportIdle_(!buildinfo::environment("REPORT_IDLE").empty()) {
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    LOG_INFO("window: {} x {} pixels, scale {}, {} renderer, {} video", Screen::kWidth * scale,
-             Screen::kHeight * scale, scale, info.name ? info.name : "?",
+    attachSurface();
+    LOG_INFO("window: {} x {} pixels, scale {}, {} {} frames, {} video", Screen::kWidth * scale,
+             Screen::kHeight * scale, scale,
+             surface_ ? SDL_GetPixelFormatName(surface_->format->format) : "?",
+             inPlace_ ? "drawn in place" : "copied",
              SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     // Text input (and with it the input method) is on only while a text input is being edited.
     SDL_StopTextInput();
@@ -91,8 +85,8 @@ SdlHost::SdlHost(int scale, SDL_Window* window, SDL_Renderer* renderer, SDL_Text
 SdlHost::~SdlHost() {
     RunLoop::main().setWakeHandler(nullptr);
     SDL_StopTextInput();
-    SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
+    // The window's pixels go with it.
+    frames_.drawInto(nullptr, 0, 0, 0, false);
     SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -164,7 +158,23 @@ void SdlHost::drawFrame() {
     while (!quit_ && SDL_PollEvent(&event)) handle(event);
 }
 
+// The window's surface is made again when the window's size changes; true when the frames moved.
+bool SdlHost::attachSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == surface_ && (!surface || surface->pixels == surfacePixels_)) return false;
+    surface_ = surface;
+    surfacePixels_ = surface ? surface->pixels : nullptr;
+    const Uint32 format = surface ? surface->format->format : Uint32(SDL_PIXELFORMAT_UNKNOWN);
+    inPlace_ = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+               frames_.drawInto(static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                                surface->pitch, format == SDL_PIXELFORMAT_RGB888);
+    if (!inPlace_) frames_.drawInto(nullptr, 0, 0, 0, false);
+    return true;
+}
+
 void SdlHost::present(bool redraw) {
+    if (attachSurface() && frames_.frameCount() > 0) redraw = true;
+    if (!surface_) return;
     if (redraw) {
         frames_.draw();
         if (frames_.frameCount() == 1) {
@@ -173,11 +183,17 @@ void SdlHost::present(bool redraw) {
             LOG_INFO("window: first frame drawn {:.0f} ms after the window opened", ms);
         }
     }
-    const auto pixels = frames_.pixels();
-    SDL_UpdateTexture(texture_, nullptr, pixels.data, pixels.stride);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (!inPlace_) {
+        const auto pixels = frames_.pixels();
+        SDL_Surface* frame =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(pixels.data), pixels.width,
+                                               pixels.height, 32, pixels.stride, SDL_PIXELFORMAT_RGB888);
+        if (frame && pixels.data) {
+            SDL_BlitScaled(frame, nullptr, surface_, nullptr);
+            SDL_FreeSurface(frame);
+        }
+    }
+    SDL_UpdateWindowSurface(window_);
     if (!firstFrameShown_ && frames_.frameCount() > 0) firstFrameShown_ = std::chrono::steady_clock::now();
 }
 

@@ -10,15 +10,16 @@
 #include "platform/ui/ScreenFrames.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace plat {
 
 // The desktop window that shows the phone's screen (375 x 667 points at `scale` pixels per point)
 // and the one loop that serves both SDL's events and the main run loop: it sleeps until the next
-// event, posted task or timer, and draws a frame only when the screen changed or animates.
+// event, posted task or timer, and draws a frame only when the screen changed or animates. Frames
+// are drawn straight into the window's own pixels (SDL's window surface, shared with the display
+// server where it can) when their format is Cairo's; otherwise into a bitmap of their own, copied.
 class SdlHost {
 public:
     // Connects to the display; false with `error` set when there is none. open() does it when it has
@@ -43,7 +44,8 @@ public:
     std::optional<std::chrono::steady_clock::time_point> firstFrameShown() const { return firstFrameShown_; }
 
 private:
-    SdlHost(int scale, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
+    SdlHost(int scale, SDL_Window* window);
+    bool attachSurface();
     void handle(const SDL_Event& event);
     void present(bool redraw);
     void followTextInput();
@@ -52,8 +54,9 @@ private:
 
     int scale_;
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_;
+    SDL_Surface* surface_ = nullptr;  // the window's, SDL's to keep
+    void* surfacePixels_ = nullptr;
+    bool inPlace_ = false;  // frames are drawn into surface_ itself
     ScreenFrames frames_;
     DesktopInput input_;
     bool quit_ = false;
