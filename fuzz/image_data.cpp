@@ -41,5 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             kept->height * f >= h + f)
             std::abort();
     }
+    // However large the picture, what is kept stays within the pixels asked for.
+    if (const auto bounded = plat::decodeImageWithinBudget(bytes, 64 * 64, std::nullopt)) {
+        if (static_cast<std::size_t>(bounded->width) * bounded->height > 64 * 64 ||
+            bounded->pixels.size() != static_cast<std::size_t>(bounded->width) * bounded->height)
+            std::abort();
+    }
     return 0;
 }

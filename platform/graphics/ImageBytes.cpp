@@ -1,8 +1,12 @@
 #include "platform/graphics/ImageBytes.h"
 
 #include <algorithm>
+#include <bit>
+#include <csetjmp>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -35,6 +39,10 @@
 #define STBI_NO_HDR
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
+
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
 
 namespace plat {
 namespace {
@@ -120,6 +128,341 @@ namespace {
 
 enum class Budget { Counted, Limited };
 
+// Adds rows of RGBA samples into blocks of `factor` x `factor` and keeps each block's mean, so that
+// only one row of sums is ever held besides the kept pixels.
+class RowScaler {
+public:
+    RowScaler(int width, int height, int factor, DecodedImage& image)
+        : width_(width),
+          height_(height),
+          factor_(factor),
+          image_(image),
+          sums_(static_cast<std::size_t>(image.width) * 4) {}
+
+    static std::size_t bytes(int keptWidth) { return static_cast<std::size_t>(keptWidth) * 4 * 8; }
+
+    // Only this decoding's own buffers are touched, and huge pictures pass through here whole: the
+    // thread checker's count of every load would make them crawl in its builds.
+    __attribute__((no_sanitize("thread"))) void add(const unsigned char* rgba) {
+        // Premultiplied before the mean, so that transparent pixels lend no colour to their neighbours.
+        const unsigned char* p = rgba;
+        for (int x = 0, ox = 0; x < width_; ++ox) {
+            std::uint64_t* sum = &sums_[static_cast<std::size_t>(ox) * 4];
+            std::uint32_t a = 0, r = 0, g = 0, b = 0;
+            for (const int end = std::min(x + factor_, width_); x < end; ++x, p += 4) {
+                // One load a pixel.
+                std::uint32_t pixel;
+                std::memcpy(&pixel, p, 4);
+                if constexpr (std::endian::native == std::endian::big) pixel = __builtin_bswap32(pixel);
+                const std::uint32_t alpha = pixel >> 24;
+                const std::uint32_t red = pixel & 0xFF, green = (pixel >> 8) & 0xFF,
+                                    blue = (pixel >> 16) & 0xFF;
+                a += alpha;
+                if (alpha == 255) {
+                    r += red, g += green, b += blue;
+                } else {
+                    r += (red * alpha + 127) / 255;
+                    g += (green * alpha + 127) / 255;
+                    b += (blue * alpha + 127) / 255;
+                }
+            }
+            sum[0] += a, sum[1] += r, sum[2] += g, sum[3] += b;
+        }
+        ++y_;
+        if (y_ % factor_ == 0 || y_ == height_) flush();
+    }
+
+private:
+    void flush() {
+        const int oy = (y_ - 1) / factor_;
+        const int rows = std::min(factor_, height_ - oy * factor_);
+        for (int ox = 0; ox < image_.width; ++ox) {
+            const std::uint64_t count = static_cast<std::uint64_t>(rows) *
+                                        static_cast<std::uint64_t>(std::min(factor_, width_ - ox * factor_));
+            const std::uint64_t* sum = &sums_[static_cast<std::size_t>(ox) * 4];
+            auto mean = [count](std::uint64_t total) {
+                return static_cast<std::uint32_t>((total + count / 2) / count);
+            };
+            image_.pixels[static_cast<std::size_t>(oy) * image_.width + ox] =
+                (mean(sum[0]) << 24) | (mean(sum[1]) << 16) | (mean(sum[2]) << 8) | mean(sum[3]);
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+    }
+
+    int width_, height_, factor_;
+    int y_ = 0;
+    DecodedImage& image_;
+    std::vector<std::uint64_t> sums_;
+};
+
+// libpng and libjpeg report errors by longjmp. Each call that may fail gets a frame of its own
+// holding nothing with a destructor.
+
+struct PngInput {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t at;
+};
+
+void pngRead(png_structp png, png_bytep out, std::size_t count) {
+    auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (count > in->size - in->at) png_error(png, "cut short");
+    std::memcpy(out, in->data + in->at, count);
+    in->at += count;
+}
+
+void pngFail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void pngIgnore(png_structp, png_const_charp) {}
+
+struct PngHead {
+    std::uint32_t width = 0, height = 0;
+    bool interlaced = false;
+    std::size_t sourceRowBytes = 0;
+};
+
+bool readPngHead(png_structp png, png_infop info, PngHead* head) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    head->width = png_get_image_width(png, info);
+    head->height = png_get_image_height(png, info);
+    head->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    head->sourceRowBytes = png_get_rowbytes(png, info);
+    // Whatever the file holds comes out as 8-bit RGBA, 16-bit samples cut to their high byte.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    return png_get_rowbytes(png, info) == std::size_t{head->width} * 4;
+}
+
+bool readPngRow(png_structp png, unsigned char* row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngReader() {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngIgnore);
+        if (png) info = png_create_info_struct(png);
+    }
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+};
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void jpegMessage(j_common_ptr info, int level) {
+    // A file cut short is no picture, as a cut PNG is none; other warnings leave what was read.
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpegFail(info);
+}
+
+bool readJpegHead(jpeg_decompress_struct* jpeg) {
+    if (setjmp(reinterpret_cast<JpegErrors*>(jpeg->err)->jump)) return false;
+    return jpeg_read_header(jpeg, TRUE) == JPEG_HEADER_OK;
+}
+
+bool startJpeg(jpeg_decompress_struct* jpeg) {
+    if (setjmp(reinterpret_cast<JpegErrors*>(jpeg->err)->jump)) return false;
+    return jpeg_start_decompress(jpeg) != 0;
+}
+
+bool readJpegRow(jpeg_decompress_struct* jpeg, unsigned char* row) {
+    if (setjmp(reinterpret_cast<JpegErrors*>(jpeg->err)->jump)) return false;
+    JSAMPROW rows[] = {row};
+    return jpeg_read_scanlines(jpeg, rows, 1) == 1;
+}
+
+struct JpegReader {
+    jpeg_decompress_struct jpeg{};
+    JpegErrors errors{};
+    bool created = false;
+    // jpeg_create_decompress itself reports failure by the error handler.
+    bool create(std::string_view bytes) {
+        jpeg.err = jpeg_std_error(&errors.manager);
+        errors.manager.error_exit = jpegFail;
+        errors.manager.emit_message = jpegMessage;
+        return createIn(this, bytes);
+    }
+    static bool createIn(JpegReader* reader, std::string_view bytes) {
+        if (setjmp(reader->errors.jump)) return false;
+        jpeg_create_decompress(&reader->jpeg);
+        reader->created = true;
+        jpeg_mem_src(&reader->jpeg, reinterpret_cast<const unsigned char*>(bytes.data()),
+                     static_cast<unsigned long>(bytes.size()));
+        return true;
+    }
+    JpegReader() = default;
+    ~JpegReader() {
+        if (created) jpeg_destroy_decompress(&jpeg);
+    }
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+};
+
+// A picture from outside must fit; the program's own are counted, never refused.
+std::optional<PixelBudget::Reservation> reserveFor(std::size_t bytes, Budget budget) {
+    if (budget == Budget::Limited) return PixelBudget::reserve(bytes);
+    return PixelBudget::take(bytes);
+}
+
+// The least factor, from `factor` up, whose kept pixels fit `maxPixels` and, without a cover, half
+// of the pixel budget.
+int factorWithin(PixelSize size, int factor, std::optional<std::size_t> maxPixels,
+                 std::optional<PixelSize> cover, Budget budget) {
+    auto fits = [&](int f) {
+        const PixelSize kept = keptSize(size, f);
+        const std::size_t pixels =
+            static_cast<std::size_t>(kept.width) * static_cast<std::size_t>(kept.height);
+        if (maxPixels && pixels > *maxPixels) return false;
+        return cover || budget != Budget::Limited || pixels * 4 <= PixelBudget::kBytes / 2;
+    };
+    while (!fits(factor) && factor < std::max(size.width, size.height)) ++factor;
+    return fits(factor) ? factor : 0;
+}
+
+std::optional<DecodedImage> finish(DecodedImage image, std::optional<PixelBudget::Reservation>& reservation,
+                                   Budget budget) {
+    if (budget == Budget::Limited) {
+        reservation->shrinkTo(image.pixels.size() * 4);
+        image.reservation = std::make_shared<PixelBudget::Reservation>(std::move(*reservation));
+    }
+    return image;
+}
+
+// PNG row by row: nothing of the picture is held but the kept pixels and a few rows. Nullopt with
+// `fallBack` set when the file is one this path leaves to the whole-bitmap decoder.
+std::optional<DecodedImage> decodePng(std::string_view bytes, std::optional<std::size_t> maxPixels,
+                                      std::optional<PixelSize> cover, int minFactor, Budget budget,
+                                      bool& fallBack) {
+    PngReader reader;
+    if (!reader.info) return std::nullopt;
+    PngInput input{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+    png_set_read_fn(reader.png, &input, pngRead);
+    png_set_user_limits(reader.png, kMaxDecodedImageDimension, kMaxDecodedImageDimension);
+    // The check bytes of a chunk are not the picture: a damaged one costs nothing but what it damaged.
+    png_set_crc_action(reader.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    // Text, colour profiles and the like are not shown; compressed ones could ask for megabytes.
+    static const png_byte kUnread[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf";
+    png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, kUnread, 6);
+    PngHead head;
+    if (!readPngHead(reader.png, reader.info, &head) || head.width == 0 || head.height == 0)
+        return std::nullopt;
+    // Interlaced rows come in passes over the whole picture.
+    if (head.interlaced) {
+        fallBack = true;
+        return std::nullopt;
+    }
+    const PixelSize size{static_cast<int>(head.width), static_cast<int>(head.height)};
+    const int factor = factorWithin(
+        size, std::max(coverFactor(size, cover), std::clamp(minFactor, 1, std::max(size.width, size.height))),
+        maxPixels, cover, budget);
+    if (factor == 0) return std::nullopt;
+    const PixelSize kept = keptSize(size, factor);
+    const std::size_t keptBytes = static_cast<std::size_t>(kept.width) * kept.height * 4;
+    const std::size_t rowBytes = std::size_t{head.width} * 4;
+    // The decoder holds two rows as the file has them and its inflate window.
+    const std::size_t working =
+        rowBytes + 2 * (head.sourceRowBytes + 1) + (64 << 10) + RowScaler::bytes(kept.width);
+    auto reservation = reserveFor(keptBytes + working, budget);
+    if (!reservation) return std::nullopt;
+    DecodedImage image{kept.width, kept.height,
+                       std::vector<std::uint32_t>(static_cast<std::size_t>(kept.width) * kept.height), factor,
+                       nullptr};
+    std::vector<unsigned char> row(rowBytes);
+    RowScaler scaler(size.width, size.height, factor, image);
+    for (int y = 0; y < size.height; ++y) {
+        if (!readPngRow(reader.png, row.data())) return std::nullopt;
+        scaler.add(row.data());
+    }
+    return finish(std::move(image), reservation, budget);
+}
+
+// JPEG row by row, the decoder itself scaling by up to 8 in its transform and the rest by block means.
+std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::optional<std::size_t> maxPixels,
+                                       std::optional<PixelSize> cover, int minFactor, Budget budget,
+                                       bool& fallBack) {
+    JpegReader reader;
+    if (!reader.create(bytes) || !readJpegHead(&reader.jpeg)) {
+        fallBack = true;
+        return std::nullopt;
+    }
+    jpeg_decompress_struct& jpeg = reader.jpeg;
+    // Colours stored as ink are left to the whole-bitmap decoder, as before.
+    const bool grey = jpeg.jpeg_color_space == JCS_GRAYSCALE;
+    if (!grey && jpeg.jpeg_color_space != JCS_YCbCr && jpeg.jpeg_color_space != JCS_RGB) {
+        fallBack = true;
+        return std::nullopt;
+    }
+    const PixelSize size{static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height)};
+    if (size.width <= 0 || size.height <= 0 || size.width > kMaxDecodedImageDimension ||
+        size.height > kMaxDecodedImageDimension)
+        return std::nullopt;
+    const int factor = factorWithin(
+        size, std::max(coverFactor(size, cover), std::clamp(minFactor, 1, std::max(size.width, size.height))),
+        maxPixels, cover, budget);
+    if (factor == 0) return std::nullopt;
+    // The decoder's own scale divides the factor, so that its rounding up and ours add up to keptSize.
+    int transformScale = 1;
+    while (transformScale < 8 && factor % (transformScale * 2) == 0) transformScale *= 2;
+    jpeg.scale_num = 1;
+    jpeg.scale_denom = static_cast<unsigned>(transformScale);
+    jpeg.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg.dct_method = JDCT_ISLOW;
+    jpeg_calc_output_dimensions(&jpeg);
+    const PixelSize scaled{static_cast<int>(jpeg.output_width), static_cast<int>(jpeg.output_height)};
+    const int rest = factor / transformScale;
+    const PixelSize kept = keptSize(scaled, rest);
+    const std::size_t keptBytes = static_cast<std::size_t>(kept.width) * kept.height * 4;
+    const std::size_t components = static_cast<std::size_t>(std::max(jpeg.num_components, 1));
+    // A progressive file keeps every coefficient of the picture until its last scan; otherwise the
+    // decoder holds a band of rows of each component.
+    std::size_t working = std::size_t(size.width) * components * 48 + (256 << 10) +
+                          std::size_t(scaled.width) * (components + 4) + RowScaler::bytes(kept.width);
+    if (jpeg_has_multiple_scans(&jpeg))
+        working += (std::size_t(size.width) + 15) * (std::size_t(size.height) + 15) * components * 2;
+    auto reservation = reserveFor(keptBytes + working, budget);
+    if (!reservation) return std::nullopt;
+    jpeg.mem->max_memory_to_use =
+        static_cast<long>(std::min<std::size_t>(working, std::numeric_limits<long>::max()));
+    if (!startJpeg(&jpeg) || jpeg.output_width != unsigned(scaled.width) ||
+        jpeg.output_height != unsigned(scaled.height) || jpeg.output_components != (grey ? 1 : 3))
+        return std::nullopt;
+    DecodedImage image{kept.width, kept.height,
+                       std::vector<std::uint32_t>(static_cast<std::size_t>(kept.width) * kept.height), factor,
+                       nullptr};
+    std::vector<unsigned char> samples(std::size_t(scaled.width) * (grey ? 1 : 3));
+    std::vector<unsigned char> rgba(std::size_t(scaled.width) * 4);
+    RowScaler scaler(scaled.width, scaled.height, rest, image);
+    for (int y = 0; y < scaled.height; ++y) {
+        if (!readJpegRow(&jpeg, samples.data())) return std::nullopt;
+        for (int x = 0; x < scaled.width; ++x) {
+            const unsigned char* in = &samples[std::size_t(x) * (grey ? 1 : 3)];
+            unsigned char* out = &rgba[std::size_t(x) * 4];
+            out[0] = in[0];
+            out[1] = grey ? in[0] : in[1];
+            out[2] = grey ? in[0] : in[2];
+            out[3] = 255;
+        }
+        scaler.add(rgba.data());
+    }
+    return finish(std::move(image), reservation, budget);
+}
+
 std::optional<DecodedImage> decode(std::string_view bytes, std::optional<std::size_t> maxPixels,
                                    std::optional<PixelSize> cover, int minFactor, Budget budget) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
@@ -133,63 +476,41 @@ std::optional<DecodedImage> decode(std::string_view bytes, std::optional<std::si
     if (!stbi_info_from_memory(data, length, &w, &h, &comp)) return std::nullopt;
     if (w <= 0 || h <= 0 || w > kMaxDecodedImageDimension || h > kMaxDecodedImageDimension)
         return std::nullopt;
+
+    bool fallBack = false;
+    constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (decodable.starts_with(kPngSignature)) {
+        auto image = decodePng(decodable, maxPixels, cover, minFactor, budget, fallBack);
+        if (!fallBack) return image;
+    } else if (const std::size_t marker = decodable.find_first_not_of('\xFF');
+               marker != 0 && marker != std::string_view::npos && decodable[marker] == '\xD8') {
+        auto image = decodeJpeg(decodable.substr(marker - 1), maxPixels, cover, minFactor, budget, fallBack);
+        if (!fallBack) return image;
+    }
+
+    // Other formats are decoded whole, so their size as they come is what is bounded.
     const std::size_t pixelCount = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     if (maxPixels && pixelCount > *maxPixels) return std::nullopt;
     const int factor = std::max(coverFactor({w, h}, cover), std::clamp(minFactor, 1, std::max(w, h)));
     const PixelSize kept = keptSize({w, h}, factor);
     const std::size_t keptBytes = static_cast<std::size_t>(kept.width) * kept.height * 4;
-    // The decoder has no scaled or row-by-row decoding: it makes the whole bitmap (4 bytes a pixel)
+    // This decoder has no scaled or row-by-row decoding: it makes the whole bitmap (4 bytes a pixel)
     // from its working copy (the file's samples, at most twice that with 16-bit ones) and keeps a copy
     // of the compressed bytes; the kept pixels come on top.
     const std::size_t sampleBytes =
         static_cast<std::size_t>(std::max(comp, 1)) * (stbi_is_16_bit_from_memory(data, length) ? 2 : 1);
     const std::size_t workingBytes = pixelCount * (4 + 2 * sampleBytes) + decodable.size() + keptBytes;
-    std::optional<PixelBudget::Reservation> reservation;
-    if (budget == Budget::Limited)
-        reservation = PixelBudget::reserve(workingBytes);
-    else
-        reservation = PixelBudget::take(workingBytes);
+    auto reservation = reserveFor(workingBytes, budget);
     if (!reservation) return std::nullopt;
     stbi_uc* rgba = stbi_load_from_memory(data, length, &w, &h, &comp, 4);
     if (!rgba) return std::nullopt;
     DecodedImage image{kept.width, kept.height,
                        std::vector<std::uint32_t>(static_cast<std::size_t>(kept.width) * kept.height), factor,
                        nullptr};
-    const int outWidth = kept.width;
-    const int outHeight = kept.height;
-    // Premultiplied before the mean, so that transparent pixels lend no colour to their neighbours.
-    std::vector<std::uint64_t> sums(static_cast<std::size_t>(outWidth) * 4);
-    for (int oy = 0; oy < outHeight; ++oy) {
-        std::fill(sums.begin(), sums.end(), 0);
-        const int rows = std::min(factor, h - oy * factor);
-        for (int y = oy * factor; y < oy * factor + rows; ++y) {
-            const stbi_uc* p = rgba + static_cast<std::size_t>(y) * w * 4;
-            for (int x = 0; x < w; ++x, p += 4) {
-                const std::uint32_t a = p[3];
-                std::uint64_t* sum = &sums[static_cast<std::size_t>(x / factor) * 4];
-                sum[0] += a;
-                sum[1] += (p[0] * a + 127) / 255;
-                sum[2] += (p[1] * a + 127) / 255;
-                sum[3] += (p[2] * a + 127) / 255;
-            }
-        }
-        for (int ox = 0; ox < outWidth; ++ox) {
-            const std::uint64_t count = static_cast<std::uint64_t>(rows) *
-                                        static_cast<std::uint64_t>(std::min(factor, w - ox * factor));
-            const std::uint64_t* sum = &sums[static_cast<std::size_t>(ox) * 4];
-            auto mean = [count](std::uint64_t total) {
-                return static_cast<std::uint32_t>((total + count / 2) / count);
-            };
-            image.pixels[static_cast<std::size_t>(oy) * outWidth + ox] =
-                (mean(sum[0]) << 24) | (mean(sum[1]) << 16) | (mean(sum[2]) << 8) | mean(sum[3]);
-        }
-    }
+    RowScaler scaler(w, h, factor, image);
+    for (int y = 0; y < h; ++y) scaler.add(rgba + static_cast<std::size_t>(y) * w * 4);
     stbi_image_free(rgba);
-    if (budget == Budget::Limited) {
-        reservation->shrinkTo(keptBytes);
-        image.reservation = std::make_shared<PixelBudget::Reservation>(std::move(*reservation));
-    }
-    return image;
+    return finish(std::move(image), reservation, budget);
 }
 
 }  // namespace

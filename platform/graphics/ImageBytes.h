@@ -43,17 +43,21 @@ struct PixelSize {
 };
 
 // The one image decoder, for files and for answers from servers alike: PNG, JPEG, GIF (its first
-// frame) or BMP of at most kMaxDecodedImageDimension pixels either way, and of at most `maxPixels`
-// pixels in all when given. Nullopt for anything else. With `cover`, a picture at least twice that
-// size both ways is scaled down by the largest whole factor that still leaves it covering `cover`,
-// each pixel the mean of those it stands for, so that a thumbnail keeps no full-size bitmap.
+// frame) or BMP of at most kMaxDecodedImageDimension pixels either way. Nullopt for anything else.
+// With `cover`, a picture at least twice that size both ways is scaled down by the largest whole
+// factor that still leaves it covering `cover`, each pixel the mean of those it stands for. PNG (but
+// an interlaced one) and JPEG are read row by row and scaled while they are read, so that only the
+// kept pixels and a few rows are ever held; when they would keep more than `maxPixels`, the factor
+// grows until they fit. Other pictures are decoded whole and refused beyond `maxPixels`.
 std::optional<DecodedImage> decodeImage(std::string_view bytes,
                                         std::optional<std::size_t> maxPixels = std::nullopt,
                                         std::optional<PixelSize> cover = std::nullopt);
 
 // The same for a picture from outside, within the PixelBudget: the decoder's whole working memory is
 // reserved before it starts, and only the kept pixels stay reserved. A picture whose decoding does
-// not fit is refused as unreadable. `minFactor` scales it down at least that much.
+// not fit is refused as unreadable. `minFactor` scales it down at least that much. Without `cover`, a
+// picture read row by row keeps at most half the budget, scaled down by the least whole factor that
+// fits.
 std::optional<DecodedImage> decodeImageWithinBudget(std::string_view bytes, std::size_t maxPixels,
                                                     std::optional<PixelSize> cover, int minFactor = 1);
 

@@ -46,6 +46,13 @@ bool sharpEnough(const Image& image, const std::optional<PixelSize>& cover) {
     return cover && image.pixelWidth() >= cover->width && image.pixelHeight() >= cover->height;
 }
 
+// Whether a picture decoded for `decodedFor` is the best there is for a view wanting `wanted`: the
+// decoder may have kept fewer pixels than asked, to stay within its bounds.
+bool decodedForAtLeast(const std::optional<PixelSize>& decodedFor, const std::optional<PixelSize>& wanted) {
+    if (!decodedFor) return true;
+    return wanted && wanted->width <= decodedFor->width && wanted->height <= decodedFor->height;
+}
+
 // A cover that serves every waiter; nothing when one wants the whole picture.
 template <class Waiters>
 std::optional<PixelSize> widestCover(const Waiters& waiters) {
@@ -76,11 +83,13 @@ ImagePtr ImageLoader::Memory::image(const std::string& key) {
     return it->second.first;
 }
 
-void ImageLoader::Memory::remember(const std::string& key, ImagePtr image) {
+void ImageLoader::Memory::remember(const std::string& key, ImagePtr image,
+                                   std::optional<PixelSize> decodedForCover) {
     auto forget = [this](const std::string& k) {
         auto it = images.find(k);
         if (it == images.end()) return;
         bytes -= pixelBytes(*it->second.first);
+        decodedFor.erase(k);  // before `k`, which may be the list's own, goes
         recent.erase(it->second.second);
         images.erase(it);
     };
@@ -89,12 +98,14 @@ void ImageLoader::Memory::remember(const std::string& key, ImagePtr image) {
     if (size > kMemoryBytes) return;
     recent.push_front(key);
     images[key] = {std::move(image), recent.begin()};
+    decodedFor[key] = decodedForCover;
     bytes += size;
     while (bytes > kMemoryBytes) forget(recent.back());
 }
 
 void ImageLoader::clearMemory() {
     memory_->images.clear();
+    memory_->decodedFor.clear();
     memory_->recent.clear();
     memory_->bytes = 0;
 }
@@ -107,7 +118,9 @@ void ImageLoader::loadImage(const std::optional<Url>& url, unsigned options, Com
         return;
     }
     Waiter waiter{std::move(completion), coverFor(shownAt), (options & kRefreshCached) != 0, false};
-    if (auto image = memory_->image(url->absoluteString()); image && sharpEnough(*image, waiter.cover)) {
+    if (auto image = memory_->image(url->absoluteString());
+        image && (sharpEnough(*image, waiter.cover) ||
+                  decodedForAtLeast(memory_->decodedFor[url->absoluteString()], waiter.cover))) {
         if (waiter.completion) waiter.completion(image, std::nullopt, ImageSource::Memory);
         if (!waiter.refresh) return;
         waiter.cachedShown = true;
@@ -138,7 +151,8 @@ void ImageLoader::join(const std::shared_ptr<Memory>& memory, const Url& url, st
 void ImageLoader::readDisk(const std::shared_ptr<Memory>& memory, const Url& url,
                            std::shared_ptr<Load> load) {
     const std::string key = url.absoluteString();
-    auto arrived = [weakMemory = std::weak_ptr<Memory>(memory), url, key, load](ImagePtr image) {
+    auto arrived = [weakMemory = std::weak_ptr<Memory>(memory), url, key, load](
+                       ImagePtr image, std::optional<PixelSize> decodedFor) {
         auto memory = weakMemory.lock();
         std::vector<Waiter> waiters = std::move(load->waiters);
         load->waiters.clear();
@@ -156,12 +170,12 @@ void ImageLoader::readDisk(const std::shared_ptr<Memory>& memory, const Url& url
             download(memory, url, load);
             return;
         }
-        memory->remember(key, image);
+        memory->remember(key, image, decodedFor);
         std::vector<Waiter> shown, again;
         for (auto& waiter : waiters) {
             if (waiter.cachedShown) {
                 load->waiters.push_back(std::move(waiter));
-            } else if (!sharpEnough(*image, waiter.cover)) {
+            } else if (!sharpEnough(*image, waiter.cover) && !decodedForAtLeast(decodedFor, waiter.cover)) {
                 again.push_back(std::move(waiter));  // asked meanwhile for a larger view
             } else {
                 if (waiter.refresh) load->waiters.push_back({waiter.completion, waiter.cover, true, true});
@@ -181,7 +195,7 @@ void ImageLoader::readDisk(const std::shared_ptr<Memory>& memory, const Url& url
         ImagePtr image;
         if (auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat))
             image = decode(stored->image, cover);
-        dispatchMain([arrived, image] { arrived(image); });
+        dispatchMain([arrived, image, cover] { arrived(image, cover); });
     });
 }
 
@@ -189,16 +203,17 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
                            std::shared_ptr<Load> load) {
     const std::string key = url.absoluteString();
     auto deliver = [weakMemory = std::weak_ptr<Memory>(memory), url, key, load](
-                       ImagePtr image, std::optional<Error> failure) {
+                       ImagePtr image, std::optional<Error> failure, std::optional<PixelSize> decodedFor) {
         auto memory = weakMemory.lock();
         if (memory) memory->loading.erase(key);
-        if (image && memory) memory->remember(key, image);
+        if (image && memory) memory->remember(key, image, decodedFor);
         // Taken out first: a completion may load this address again.
         std::vector<Waiter> waiters = std::move(load->waiters);
         load->waiters.clear();
         std::vector<Waiter> again;
         for (auto& waiter : waiters) {
-            if (image && memory && !sharpEnough(*image, waiter.cover))
+            if (image && memory && !sharpEnough(*image, waiter.cover) &&
+                !decodedForAtLeast(decodedFor, waiter.cover))
                 again.push_back({std::move(waiter.completion), waiter.cover, false, false});
             else if (waiter.completion)
                 waiter.completion(image, failure, ImageSource::Network);
@@ -215,7 +230,7 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
             if (!failure && (!response || response->statusCode < 200 || response->statusCode > 299))
                 failure = loaderError(2, "status " + std::to_string(response ? response->statusCode : 0));
             if (failure) {
-                deliver(nullptr, failure);
+                deliver(nullptr, failure, std::nullopt);
                 return;
             }
             // Decoding a large picture takes long enough to stall the screen.
@@ -228,7 +243,7 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
                     failure =
                         loaderError(3, "the answer is no image of at most " + std::to_string(kMaxPixels) +
                                            " pixels that fits the pixel budget");
-                dispatchMain([deliver, image, failure] { deliver(image, failure); });
+                dispatchMain([deliver, image, failure, cover] { deliver(image, failure, cover); });
             });
         });
     task->resume();

@@ -24,8 +24,10 @@ enum class ImageSource { Network, Disk, Memory };
 // memory level (decoded images, bounded in bytes) and a disk level (the image cache's "remote"
 // format). Loads of an address already being read or downloading wait for that load. Pictures from
 // the disk level and from the network are decoded on the PixelBudget's queue, within its bytes; a
-// picture of more than kMaxPixels pixels, or whose decoding does not fit the budget, fails instead. Main loop
-// only; completions run on the main loop, and only the memory level completes within loadImage.
+// PNG or JPEG is scaled down while it is read to at most kMaxPixels pixels (and, shown at no known
+// size, half the budget); a picture of another format of more than kMaxPixels pixels, or whose
+// decoding does not fit the budget, fails instead. Main loop only; completions run on the main loop, and only
+// the memory level completes within loadImage.
 class ImageLoader {
 public:
     static ImageLoader& shared();
@@ -49,7 +51,8 @@ public:
 
     static constexpr const char* kErrorDomain = "plat.imageloader";
     static constexpr const char* kDiskFormat = "remote";
-    // More pixels than any screen shows; a picture beyond fails rather than take hundreds of MB.
+    // More pixels than any screen shows; a picture beyond is scaled down or fails rather than take
+    // hundreds of MB.
     static constexpr std::size_t kMaxPixels = std::size_t{4096} * 4096;
     // The least pixels either way a picture shown at a known size keeps, however small the view.
     static constexpr int kMinShownPixels = 256;
@@ -76,8 +79,10 @@ private:
     // Held apart so that an answer arriving after the loader is gone finds nothing to fill.
     struct Memory {
         ImagePtr image(const std::string& key);
-        void remember(const std::string& key, ImagePtr image);
+        void remember(const std::string& key, ImagePtr image, std::optional<PixelSize> decodedFor);
         std::map<std::string, std::pair<ImagePtr, std::list<std::string>::iterator>> images;
+        // The cover each image was decoded for: nothing when for the whole picture.
+        std::map<std::string, std::optional<PixelSize>> decodedFor;
         std::list<std::string> recent;  // most recent first
         std::size_t bytes = 0;
         // Loads in flight, by address: one load serves every view that asks meanwhile.

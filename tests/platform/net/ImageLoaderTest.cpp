@@ -130,24 +130,66 @@ TEST_F(ImageLoaderTest, AnswersThatAreNoPictureFailAndAreNotKept) {
 // A picture of more pixels than the loader decodes, or whose decoding does not fit the pixel budget,
 // fails however few bytes it takes on the wire; one within both loads, and the memory level stays
 // within its bytes either way.
-TEST_F(ImageLoaderTest, PicturesBeyondThePixelBudgetFail) {
+// A GIF head declaring `width` x `height` pixels: decoded whole, such a picture must fit the budget.
+std::string gifOfSize(int width, int height) {
+    auto le = [](int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    return "GIF89a" + le(width) + le(height) + std::string("\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00\x2C", 10) +
+           le(0) + le(0) + le(width) + le(height) + std::string("\x00\x02\x02\x44\x01\x00\x3B", 7);
+}
+
+// A PNG beyond the pixels the loader keeps is read scaled down to them; a GIF, decoded whole, fails
+// when its decoding does not fit the budget. Loaded again, the scaled copy is the best there is.
+TEST_F(ImageLoaderTest, PicturesBeyondThePixelBudgetAreScaledDownOrFail) {
     struct Case {
-        int width, height;
-        bool loads;
+        const char* name;
+        std::string body;
+        const char* type;
+        int keptWidth, keptHeight;  // 0 when it fails
     };
-    for (const Case c : {Case{1024, 1024, true}, Case{4096, 4096, false}, Case{4096, 4097, false}}) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const std::vector<unsigned char> pixels(static_cast<std::size_t>(c.width) * c.height, 0);
-        const std::string png = vtest::encodePng(c.width, c.height, 1, pixels.data());
-        const std::string path = "/large-" + std::to_string(c.height) + ".png";
+    auto png = [](int width, int height) {
+        const std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height, 0);
+        return vtest::encodePng(width, height, 1, pixels.data());
+    };
+    const Case cases[] = {
+        {"png of 1024", png(1024, 1024), "image/png", 1024, 1024},
+        {"png of 4096", png(4096, 4096), "image/png", 2048, 2048},
+        // One row more than half the budget: a third of the picture either way.
+        {"png of 4096 by 4097", png(4096, 4097), "image/png", 1366, 1366},
+        {"gif of 4096", gifOfSize(4096, 4096), "image/gif", 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/large-" + std::to_string(n++);
         sim().route("img.velmora.test", "GET", path,
-                    [png](const sim::Request&) { return sim::Response::text(png, "image/png"); });
+                    [body = c.body, type = std::string(c.type)](const sim::Request&) {
+                        return sim::Response::text(body, type);
+                    });
         plat::ImageLoader::shared().clearMemory();
-        auto completions = load("https://img.velmora.test" + path, plat::ImageLoader::kNone, 1);
-        ASSERT_EQ(completions.size(), 1u);
-        EXPECT_EQ(completions[0].image, c.loads);
-        EXPECT_EQ(completions[0].error, !c.loads);
-        EXPECT_LE(plat::ImageLoader::shared().memoryBytes(), plat::ImageLoader::kMemoryBytes);
+        plat::PixelBudget::forgetPeak();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            std::vector<plat::ImagePtr> images;
+            int completions = 0;
+            plat::ImageLoader::shared().loadImage(
+                plat::Url::parse("https://img.velmora.test" + path), plat::ImageLoader::kNone,
+                [&](plat::ImagePtr image, const std::optional<plat::Error>& error, plat::ImageSource) {
+                    ++completions;
+                    EXPECT_EQ(error.has_value(), image == nullptr);
+                    images.push_back(image);
+                });
+            ASSERT_TRUE(loop().runUntil([&] { return completions > 0; }, 10s));
+            settle();
+            ASSERT_EQ(completions, 1);
+            ASSERT_EQ(images[0] != nullptr, c.keptWidth > 0);
+            if (images[0]) {
+                EXPECT_EQ(images[0]->pixelWidth(), c.keptWidth);
+                EXPECT_EQ(images[0]->pixelHeight(), c.keptHeight);
+            }
+            EXPECT_LE(plat::ImageLoader::shared().memoryBytes(), plat::ImageLoader::kMemoryBytes);
+            EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
+        }
+        EXPECT_EQ(hits(path), c.keptWidth > 0 ? 1u : 2u);
     }
 }
 
@@ -165,8 +207,8 @@ void PrintTo(const LogoCase& c, std::ostream* os) {
 class ImageLoaderLogos : public ImageLoaderTest, public ::testing::WithParamInterface<LogoCase> {};
 
 // Twelve logos loaded at once, held as their views would hold them: the decoded bytes never pass the
-// pixel budget, pictures being decoded included; a logo whose decoding does not fit fails as an
-// unreadable one, one that fits is kept scaled down to its view. Freed, they give their bytes back.
+// pixel budget, pictures being decoded included; each is kept scaled down to its view, the largest
+// read so while it is decoded. Freed, they give their bytes back.
 TEST_P(ImageLoaderLogos, TwelveAtOnceStayWithinThePixelBudget) {
     const LogoCase& c = GetParam();
     const std::size_t before = plat::PixelBudget::reservedBytes();
@@ -202,7 +244,7 @@ TEST_P(ImageLoaderLogos, TwelveAtOnceStayWithinThePixelBudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImageLoaderLogos,
-                         ::testing::Values(LogoCase{"logos of 4096 pixels", 4096, 60, false},
+                         ::testing::Values(LogoCase{"logos of 4096 pixels", 4096, 60, true},
                                            LogoCase{"logos of 1536 pixels", 1536, 200, true}),
                          vtest::CaseName());
 
@@ -371,12 +413,10 @@ TEST_F(ImageLoaderTest, ViewsOfDifferentSizesShareALoadAndEachIsServedSharpEnoug
 // A picture on disk that is more than the loader decodes is not shown from there: the loader asks
 // the network, and the answer it gets decides.
 TEST_F(ImageLoaderTest, ADiskPictureBeyondTheBudgetFallsBackToTheNetwork) {
-    const int width = 4096, height = 4097;
-    const std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height, 0);
     const std::string address = "https://img.velmora.test/ads/harbour.png";
     plat::ImageLoader::shared().clearMemory();  // the loader registers its disk format
-    ASSERT_TRUE(plat::ImageCache::sharedImageCache().setImage(
-        vtest::encodePng(width, height, 1, pixels.data()), address, plat::ImageLoader::kDiskFormat));
+    ASSERT_TRUE(plat::ImageCache::sharedImageCache().setImage(gifOfSize(4096, 4097), address,
+                                                              plat::ImageLoader::kDiskFormat));
     bool completedWithin = true;
     auto completions = std::make_shared<std::vector<Completion>>();
     plat::ImageLoader::shared().loadImage(

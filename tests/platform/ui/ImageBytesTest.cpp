@@ -297,9 +297,11 @@ TEST(ImageBytesTest, ACoverScalesDownByTheTighterSidesWholeFactor) {
         EXPECT_EQ(decoded->factor, c.factor);
         EXPECT_EQ(decoded->pixels, c.pixels);
     }
-    // The pixel budget is of the picture as it comes, not as it is kept.
+    // The pixel bound is of the picture as it is kept when it is read row by row.
     const std::vector<unsigned char> large(64 * 64, 128);
-    EXPECT_FALSE(decodeImage(vtest::encodePng(64, 64, 1, large.data()), 64 * 64 - 1, PixelSize{8, 8}));
+    const auto bounded = decodeImage(vtest::encodePng(64, 64, 1, large.data()), 64 * 64 - 1, PixelSize{8, 8});
+    ASSERT_TRUE(bounded);
+    EXPECT_EQ(bounded->width, 8);
 }
 
 // The JPEG with its first AC table defined under another number, so that its scan uses an AC table
@@ -355,10 +357,21 @@ TEST(ImageBytesTest, PicturesFromOutsideDecodeWithinThePixelBudget) {
     const std::size_t before = PixelBudget::reservedBytes();
     PixelBudget::forgetPeak();
     const std::vector<unsigned char> grey(std::size_t{4096} * 4096, 128);
-    EXPECT_FALSE(decodeImageWithinBudget(vtest::encodePng(4096, 4096, 1, grey.data()), std::size_t{1} << 26,
-                                         PixelSize{256, 256}));
+    // Decoded whole, a GIF of 4096 x 4096 does not fit.
+    const std::string gifHead("GIF89a\x00\x10\x00\x10\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00", 19);
+    EXPECT_FALSE(
+        decodeImageWithinBudget(gifHead + "\x2C\x00\x00\x00\x00\x00\x10\x00\x10\x00\x02\x02\x44\x01\x00\x3B",
+                                std::size_t{1} << 26, PixelSize{256, 256}));
     EXPECT_EQ(PixelBudget::reservedBytes(), before);
     EXPECT_LE(PixelBudget::peakBytes(), PixelBudget::kBytes);
+    // A PNG of that size is read row by row into the pixels it is wanted at.
+    auto large = decodeImageWithinBudget(vtest::encodePng(4096, 4096, 1, grey.data()), std::size_t{1} << 26,
+                                         PixelSize{256, 256});
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->width, 256);
+    EXPECT_LT(PixelBudget::peakBytes() - before, std::size_t{2} << 20);
+    large.reset();
+    EXPECT_EQ(PixelBudget::reservedBytes(), before);
 
     auto decoded = decodeImageWithinBudget(vtest::encodePng(1024, 1024, 1, grey.data()), std::size_t{1} << 26,
                                            PixelSize{256, 256});

@@ -79,9 +79,10 @@ private:
 };
 
 // Eight pictures that declare 8192 x 8192: the page is laid out and its text shown while none of
-// them is decoded yet (the main loop goes on while the decoding queue is held), and none takes the
-// program past the pixel budget: such a picture is refused as unreadable.
+// them is decoded yet (the main loop goes on while the decoding queue is held), and then each is read
+// into the pixels its 160 points take at scale 2, never holding its own size.
 TEST_F(WebViewPicturesTest, PageOfHugePicturesLaysOutFirstAndStaysWithinTheBudget) {
+    const std::size_t before = plat::PixelBudget::reservedBytes();
     blockDecoding();
     webView->loadRequest(plat::HttpRequest(urlOf(kPages + "/pictures/wall.html")));
     ASSERT_TRUE(loop().runUntil([&] { return webView->estimatedProgress() >= 0.9; }, 20s));
@@ -95,13 +96,19 @@ TEST_F(WebViewPicturesTest, PageOfHugePicturesLaysOutFirstAndStaysWithinTheBudge
             << i;
 
     unblockDecoding();
-    ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 20s));
+    // Eight pictures of 8192 x 8192 are read in turn: a bound for slow builds.
+    ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 90s));
     settle();
     EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_FALSE(
-            webView->imageForAddress(urlOf(kPages + "/pictures/8192x8192-" + std::to_string(i) + ".png")))
-            << i;
+    // Eight kept pictures of 328 x 328 and the rows of the one being read.
+    EXPECT_LT(plat::PixelBudget::peakBytes() - before, std::size_t{8} << 20);
+    for (int i = 0; i < 8; ++i) {
+        auto image =
+            webView->imageForAddress(urlOf(kPages + "/pictures/8192x8192-" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(image) << i;
+        EXPECT_EQ(image->pixelWidth(), 328);  // 8192 / 25, the whole factor that covers 320
+        EXPECT_NEAR(image->size().width, 8192, 25);
+    }
     EXPECT_NE(webView->laidOutText().find("Eight large pictures."), std::string::npos);
 }
 
@@ -159,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 150},
                       ShownCase{"style sizes", "style=\"width:120px;height:30px\"", 1600, 400, 267, 67},
                       ShownCase{"width alone keeps the proportions", "width=\"50\"", 2000, 1000, 100, 50},
-                      ShownCase{"no size: its own, whole", "", 300, 200, 300, 200}),
+                      ShownCase{"no size: its own, whole", "", 300, 200, 300, 200},
+                      ShownCase{"huge, shown small", "width=\"200\" height=\"200\"", 8192, 8192, 410, 410}),
     vtest::CaseName());
 
 }  // namespace
