@@ -24,6 +24,11 @@ void VLMDevicesManageViewController::viewDidLoad() {
     segmentControl = std::make_shared<plat::SegmentedControl>(std::vector<std::string>{
         plat::localized("to_be_commit"), plat::localized("agreed"), plat::localized("rejected")});
     segmentControl->setFrame({0, 0, plat::Screen::bounds().width() - kSegmentWidthMargin, kSegmentHeight});
+    // A title view takes the bar's white tint; the white selected segment shows its title in the bar's red.
+    segmentControl->tint = paletteWhiteColor();
+    plat::TextAttributes selected;
+    selected.foregroundColor = paletteThemeRedColor();
+    segmentControl->setTitleTextAttributes(selected, plat::ControlStateSelected);
     navigationItem()->setTitleView(segmentControl);
 
     tableView = std::make_shared<plat::TableView>(view()->bounds(), plat::TableViewStyle::Plain);

@@ -74,6 +74,16 @@ TEST_F(DeviceScreensTest, ListShowsTheThreeSegmentsAsTheServiceSortsThem) {
     EXPECT_EQ(sim().journal().matching("GET", "/api/account/devices").back().scheme, "https");
 }
 
+// The segments sit on the red bar: like its other items they are white, and the selected one, filled
+// white, keeps its title readable in the bar's red.
+TEST_F(DeviceScreensTest, SegmentsAreDrawnInTheBarsWhite) {
+    logIn();
+    openList();
+    EXPECT_EQ(list->segmentControl->tint, paletteWhiteColor());
+    EXPECT_EQ(list->segmentControl->titleTextAttributes(plat::ControlStateSelected).foregroundColor,
+              paletteThemeRedColor());
+}
+
 TEST_F(DeviceScreensTest, RowsTellTheLastLogin) {
     logIn();
     openList();
