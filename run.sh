@@ -30,6 +30,7 @@ demo_dir="${VELMORA_DEMO_DIR:-$root/build}"
 display=""
 [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]] && display=yes
 engine_args=()
+ssid=Velmora
 window_args=()
 screenshot=""
 args=("$@")
@@ -38,7 +39,10 @@ for ((i = 0; i < ${#args[@]}; i++)); do
   case "$arg" in
     --join | --timeout)
       engine_args+=("$arg")
-      ((i + 1 < ${#args[@]})) && engine_args+=("${args[++i]}") ;;
+      if ((i + 1 < ${#args[@]})); then
+        engine_args+=("${args[++i]}")
+        [[ "$arg" == --join ]] && ssid="${args[i]}"
+      fi ;;
     --keep-running | --headless)
       [[ "$arg" == --headless ]] || engine_args+=("$arg") ;;
     --scale | --screenshot-on-exit)
@@ -100,6 +104,18 @@ if (settings.location === undefined && Array.isArray(area) && area.length === 4 
 }
 JS
 
+# Linux does not tell the program the Wi-Fi name, so the window is told the network the engine joined:
+# without it the network tab shows no network and a signed-out user cannot connect again.
+window_settings="$sim_dir/window-settings.json"
+node - "$settings" "$window_settings" "$ssid" <<'JS'
+const fs = require("fs");
+const [settingsPath, windowPath, ssid] = process.argv.slice(2);
+const settings = JSON.parse(fs.readFileSync(settingsPath, "utf8"));
+if (settings.networkStatus === undefined) settings.networkStatus = {reachability: "wifi", ssid, ip: "10.20.30.40"};
+fs.writeFileSync(windowPath + ".tmp", JSON.stringify(settings, null, 2));
+fs.renameSync(windowPath + ".tmp", windowPath);
+JS
+
 # The engine alone first: it stores the demo account and logs in, so the window opens on the main
 # screen rather than on the login screen.
 status=0
@@ -107,7 +123,7 @@ VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" "$build_dir/app/velmora" 
   ${engine_args[@]+"${engine_args[@]}"} || status=$?
 if [[ -n "$display" ]]; then
   [[ -n "$screenshot" ]] && window_args+=(--screenshot "$screenshot")
-  VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" "$build_dir/app/velmora" \
+  VELMORA_SETTINGS="$window_settings" VELMORA_HOME="$demo_home" "$build_dir/app/velmora" \
     ${window_args[@]+"${window_args[@]}"} || status=$?
   exit "$status"
 fi
@@ -115,7 +131,7 @@ if [[ -z "$screenshot" ]]; then
   mkdir -p "$demo_dir/demo-screens"
   screenshot="$demo_dir/demo-screens/main.png"
 fi
-VELMORA_SETTINGS="$settings" VELMORA_HOME="$demo_home" "$build_dir/app/velmora" \
+VELMORA_SETTINGS="$window_settings" VELMORA_HOME="$demo_home" "$build_dir/app/velmora" \
   ${window_args[@]+"${window_args[@]}"} --screenshot "$screenshot" \
   || echo "run.sh: the main screen could not be written" >&2
 exit "$status"

@@ -54,8 +54,11 @@ for entry in "${cases[@]}"; do
   DISPLAY=":$number" VELMORA_BUILD_DIR="$build_dir" VELMORA_DEMO_DIR="$demo" \
     timeout -k 5 150 "$source_dir/run.sh" $options --screenshot "$shot" > "$demo/run.log" 2>&1 || status=$?
   size="$(png_size "$shot" 2>/dev/null || echo "no PNG")"
-  if [[ $status -ne 0 || "$size" != "$expected" ]]; then
-    echo "FAILED: $name: run.sh exited $status, wrote: $size, expected $expected"
+  # The window is on the network the engine joined, so a person signed out can connect again.
+  joined=no
+  grep -qs "wifi ssid Velmora" "$demo/demo-home/caches/Logs/"*.log && joined=yes
+  if [[ $status -ne 0 || "$size" != "$expected" || $joined != yes ]]; then
+    echo "FAILED: $name: run.sh exited $status, wrote: $size, expected $expected, window on the network: $joined"
     sed 's/^/  | /' "$demo/run.log" | tail -n 40
     failed=1
   else
