@@ -172,14 +172,24 @@ Point PanGestureRecognizer::velocityInView(const View* view) const {
 }
 
 void PanGestureRecognizer::sample(Point p, double time) {
-    if (time > lastTime_) {
-        velocityWindow_ = (p - lastWindow_) * (1.0 / (time - lastTime_));
-        lastWindow_ = p;
-        lastTime_ = time;
-    } else if (!(p == lastWindow_)) {
-        // Same instant as the last sample: keep the velocity, follow the point.
-        lastWindow_ = p;
+    // Only movement is kept: a release where the finger already was must not read as a stop.
+    if (samples_.empty() || !(p == samples_.back().point)) {
+        if (!samples_.empty() && time <= samples_.back().time)
+            samples_.back().point = p;
+        else
+            samples_.push_back({p, time});
     }
+    while (samples_.size() > 2 && samples_[1].time < time - kVelocityWindow) samples_.pop_front();
+
+    auto inWindow = std::find_if(samples_.begin(), samples_.end(),
+                                 [&](const Sample& s) { return s.time >= time - kVelocityWindow; });
+    if (inWindow == samples_.end()) {
+        velocityWindow_ = {};  // held still for the whole window
+        return;
+    }
+    // A lone recent move is measured from the one before it, however long ago that was.
+    if (inWindow == samples_.end() - 1 && inWindow != samples_.begin()) --inWindow;
+    if (time > inWindow->time) velocityWindow_ = (p - inWindow->point) * (1.0 / (time - inWindow->time));
 }
 
 void PanGestureRecognizer::touchesBegan(const TouchList& touches) {
@@ -187,8 +197,7 @@ void PanGestureRecognizer::touchesBegan(const TouchList& touches) {
     GestureRecognizer::touchesBegan(touches);
     if (first && state() == GestureState::Possible) {
         startWindow_ = centroid();
-        lastWindow_ = startWindow_;
-        lastTime_ = touches.empty() ? currentMediaTime() : touches.front()->timestamp;
+        samples_.assign(1, {startWindow_, touches.empty() ? currentMediaTime() : touches.front()->timestamp});
         velocityWindow_ = {};
         translationBase_ = {};
     }
@@ -233,6 +242,7 @@ void PanGestureRecognizer::touchesCancelled(const TouchList& touches) {
 
 void PanGestureRecognizer::reset() {
     GestureRecognizer::reset();
+    samples_.clear();
     velocityWindow_ = {};
     translationBase_ = {};
 }

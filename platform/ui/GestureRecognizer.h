@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -119,8 +120,10 @@ public:
     // Movement since the gesture began (or since setTranslation), in `view`'s coordinate directions.
     Point translationInView(const View* view) const;
     void setTranslation(Point translation, const View* view);
-    // Points per second in `view`'s coordinate directions, from the latest movement.
+    // Points per second in `view`'s coordinate directions, over the movement of the last kVelocityWindow
+    // seconds; a finger held still that long before lifting has none.
     Point velocityInView(const View* view) const;
+    static constexpr double kVelocityWindow = 0.1;
 
     void touchesBegan(const TouchList& touches) override;
     void touchesMoved(const TouchList& touches) override;
@@ -136,9 +139,12 @@ protected:
 private:
     void sample(Point windowPoint, double time);
     Point translationBase_;  // window-space offset subtracted from the raw movement
-    Point lastWindow_;
-    double lastTime_ = 0;
-    Point velocityWindow_;  // points per second, window space
+    struct Sample {
+        Point point;
+        double time;
+    };
+    std::deque<Sample> samples_;  // window-space points where the finger moved, oldest first
+    Point velocityWindow_;        // points per second, window space
 };
 
 enum RectEdge : unsigned {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "platform/graphics/BezierPath.h"
@@ -46,6 +47,21 @@ public:
         context.setFillColor(Color::rgb(30, 136, 229));
         context.fillEllipse(bounds().insetBy(7.5, 7.5));
     }
+};
+
+class FurnitureView : public View {
+public:
+    explicit FurnitureView(std::function<void(GraphicsContext&)> paint) : paint_(std::move(paint)) {
+        setBackgroundColor(Color::clearColor());
+        userInteractionEnabled = false;
+    }
+    void draw(GraphicsContext& context, const Rect& rect) override {
+        View::draw(context, rect);
+        paint_(context);
+    }
+
+private:
+    std::function<void(GraphicsContext&)> paint_;
 };
 
 // The bubble over a selected marker with its title and subtitle.
@@ -455,8 +471,28 @@ void MapView::placeView(AnnotationView& view) const {
     view.setCenter({p.x + view.centerOffset.x, p.y + view.centerOffset.y});
 }
 
+void MapView::placeFurniture() {
+    if (!furniture_) {
+        // Views cannot be added from the constructor; the first layout comes before the first frame.
+        furniture_ = std::make_shared<FurnitureView>([weak = weakSelf(this)](GraphicsContext& context) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->showsScale) self->drawScaleBar(context);
+            if (self->showsCompass) self->drawCompass(context);
+        });
+        const auto own = std::count_if(subviews().begin(), subviews().end(), [&](const auto& v) {
+            return v == userLocationView_ || v == callout_ ||
+                   std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.view == v; });
+        });
+        insertSubview(furniture_, static_cast<size_t>(own));
+    }
+    if (!(furniture_->frame() == bounds())) furniture_->setFrame(bounds());
+    furniture_->setNeedsDisplay();
+}
+
 void MapView::layoutSubviews() {
     View::layoutSubviews();
+    placeFurniture();
     for (const auto& e : entries_) placeView(*e.view);
     if (userLocationView_) placeView(*userLocationView_);
     if (callout_ && selected_) {
@@ -654,8 +690,6 @@ void MapView::draw(GraphicsContext& context, const Rect& rect) {
     drawGrid(context);
     for (const auto& overlay : overlays_)
         if (auto renderer = rendererForOverlay(overlay)) renderer->draw(context, *this);
-    if (showsScale) drawScaleBar(context);
-    if (showsCompass) drawCompass(context);
 }
 
 // ---- input

@@ -197,6 +197,9 @@ public:
     // Distance the scale bar stands for, and its text ("200 m", "1 km").
     double scaleBarMeters() const;
     std::string scaleBarText() const;
+    // Draws the scale bar and the compass over the markers, the user's dot and the callout (and under
+    // whatever the application puts on the map); touches pass through it.
+    const std::shared_ptr<View>& furnitureView() const { return furniture_; }
 
     // ---- overlays
     const std::vector<std::shared_ptr<Overlay>>& overlays() const { return overlays_; }
@@ -238,6 +241,7 @@ private:
     void drawGrid(GraphicsContext& context) const;
     void drawScaleBar(GraphicsContext& context) const;
     void drawCompass(GraphicsContext& context) const;
+    void placeFurniture();
     std::shared_ptr<AnnotationView> annotationViewAt(Point point) const;
     std::shared_ptr<MapViewDelegate> lockedDelegate() const { return delegate.lock(); }
 
@@ -247,6 +251,7 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<AnnotationView>>> reusePool_;
     std::shared_ptr<MapAnnotation> selected_;
     std::shared_ptr<View> callout_;
+    std::shared_ptr<View> furniture_;
     std::vector<std::shared_ptr<Overlay>> overlays_;
     std::map<const Overlay*, std::shared_ptr<OverlayRenderer>> renderers_;
     bool showsUserLocation_ = false;

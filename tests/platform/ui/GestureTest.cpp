@@ -8,6 +8,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -142,6 +143,54 @@ TEST_F(GestureTest, PanReportsTranslationAndVelocityInItsView) {
     EXPECT_NEAR(flippedVelocity.x, -400, 1e-6);
     EXPECT_NEAR(flippedVelocity.y, -100, 1e-6);
 }
+
+struct ReleaseCase {
+    const char* name;
+    Seconds pause;  // between the last move and the lift
+    double liftDx;  // movement the lift itself adds
+    double minSpeed, maxSpeed;
+};
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PanReleaseTest : public vtest::UiFixture, public testing::WithParamInterface<ReleaseCase> {};
+
+// Six 10-point moves a frame (16 ms) apart, 625 points a second, then the lift.
+TEST_P(PanReleaseTest, SpeedAtTheLiftComesFromTheRecentMoves) {
+    const ReleaseCase& c = GetParam();
+    auto v = addView(*window, {0, 0, 375, 667});
+    std::vector<GestureState> states;
+    Point velocity{-1, -1};
+    v->addGestureRecognizer(PanGestureRecognizer::make([&](GestureRecognizer& g) {
+        states.push_back(g.state());
+        velocity = static_cast<PanGestureRecognizer&>(g).velocityInView(v.get());
+    }));
+    touches->touchDown({100, 300});
+    double x = 100;
+    for (int i = 0; i < 6; ++i) {
+        loop().runFor(16ms);
+        touches->touchMove({x += 10, 300});
+    }
+    loop().runFor(c.pause);
+    touches->touchUp({x + c.liftDx, 300});
+    loop().runPending();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), GestureState::Ended);
+    EXPECT_GE(velocity.x, c.minSpeed);
+    EXPECT_LE(velocity.x, c.maxSpeed);
+    EXPECT_NEAR(velocity.y, 0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, PanReleaseTest,
+                         testing::Values(ReleaseCase{"same instant", Seconds(0), 0, 624, 626},
+                                         ReleaseCase{"same instant further on", Seconds(0), 10, 625, 800},
+                                         ReleaseCase{"five ms later", Seconds(0.005), 0, 500, 625},
+                                         ReleaseCase{"a frame later", Seconds(0.016), 0, 450, 625},
+                                         ReleaseCase{"held still 300 ms", Seconds(0.3), 0, 0, 0},
+                                         ReleaseCase{"held still then nudged", Seconds(0.3), 1, 0, 10}),
+                         vtest::CaseName());
 
 TEST_F(GestureTest, CancelledTouchCancelsARunningPan) {
     auto v = addView(*window, {0, 0, 375, 667});

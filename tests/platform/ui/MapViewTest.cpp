@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -241,6 +242,41 @@ TEST_F(MapViewTest, ScaleBarTellsARoundDistanceNoLongerThanItsRoom) {
         EXPECT_LE(points, 80);
         EXPECT_GT(points, 80 / 2.5 - 1e-9);
     }
+}
+
+TEST_F(MapViewTest, ScaleBarAndCompassStayOverMarkersAndCalloutButUnderTheApplicationsViews) {
+    recorder->customViews = true;
+    auto fresh = std::make_shared<MapView>(plat::Rect{0, 0, 375, 667});
+    fresh->delegate = recorder;
+    auto appButton = std::make_shared<plat::View>(plat::Rect{10, 600, 40, 40});
+    fresh->addSubview(appButton);  // before the map's first layout
+    window->addSubview(fresh);
+    // A marker standing under the compass (top right).
+    auto under = pin("甲", 0, 0);
+    under->setCoordinate(fresh->convertPointToCoordinate({329, 110}, fresh.get()));
+    fresh->addAnnotations({under, pin("乙", 27.2, 131.5)});
+    window->layoutIfNeeded();
+    auto furniture = fresh->furnitureView();
+    ASSERT_NE(furniture, nullptr);
+    EXPECT_EQ(furniture->frame(), fresh->bounds());
+
+    const plat::Rect f = fresh->viewForAnnotation(under)->frame();
+    touches->tap({f.midX(), f.midY()});  // the compass lets touches through
+    ASSERT_NE(fresh->calloutView(), nullptr);
+    auto laterButton = std::make_shared<plat::View>(plat::Rect{300, 600, 40, 40});
+    fresh->addSubview(laterButton);
+    fresh->addAnnotation(pin("丙", 27.201, 131.501));
+
+    const auto& subs = fresh->subviews();
+    auto at = [&](const std::shared_ptr<plat::View>& v) { return std::find(subs.begin(), subs.end(), v); };
+    const auto furnitureAt = at(furniture);
+    ASSERT_NE(furnitureAt, subs.end());
+    for (const auto& a : fresh->annotations()) EXPECT_LT(at(fresh->viewForAnnotation(a)), furnitureAt);
+    EXPECT_LT(at(fresh->calloutView()), furnitureAt);
+    EXPECT_GT(at(appButton), furnitureAt);
+    EXPECT_GT(at(laterButton), furnitureAt);
+    EXPECT_EQ(fresh->selectedAnnotations(), std::vector<std::shared_ptr<plat::MapAnnotation>>{under});
+    fresh->removeFromSuperview();
 }
 
 TEST_F(MapViewTest, OverlaysAskForARendererOnceAndLeave) {

@@ -231,6 +231,38 @@ TEST_F(EdgeSwipeTest, OnlyAReleaseFasterThanOneHundredPointsASecondPops) {
     }
 }
 
+TEST_F(EdgeSwipeTest, AFlickPopsEvenWhenTheLiftComesAfterTheLastMove) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds pause;
+        bool pops;
+    };
+    const std::vector<Case> cases = {
+        {"lifted with the last move", 0ms, true},
+        {"lifted 5 ms later", 5ms, true},
+        {"lifted a frame later", 16ms, true},
+        {"held still 300 ms first", 300ms, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stack->pushViewController(pushed(), false);
+        ASSERT_EQ(depth(), 2u);
+        // 120 points in eight frames, as a real window reports a quick flick.
+        double x = 5;
+        touches->touchDown({x, 300});
+        for (int i = 0; i < 8; ++i) {
+            loop().runFor(16ms);
+            touches->touchMove({x += 15, 300});
+        }
+        loop().runFor(c.pause);
+        touches->touchUp({x, 300});
+        loop().runPending();
+        loop().runFor(0.4s);
+        EXPECT_EQ(depth(), c.pops ? 1u : 2u);
+        if (!c.pops) stack->popViewControllerAnimated(false);
+    }
+}
+
 TEST_F(EdgeSwipeTest, ASwipeOnTheRootDoesNothing) {
     swipe(5, 200);
     loop().runFor(0.4s);
