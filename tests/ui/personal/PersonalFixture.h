@@ -70,6 +70,8 @@ protected:
                                                                          [&] { profile = false; });
         ASSERT_TRUE(loop().runUntil([&] { return profile.has_value(); }, 10s));
         ASSERT_TRUE(*profile);
+        // The login fetches the profile too; its answer must not land in the middle of a test.
+        settle();
     }
     void loadDevices() {
         std::optional<bool> loaded;
