@@ -169,8 +169,15 @@ plat::Json sampleProfile() {
 }
 
 void seedDemoAccount(Simulator& simulator, const std::string& phone, const std::string& password) {
-    simulator.captive().addAccount(phone, password);
-    simulator.webService().accounts().setDevices(phone, sampleDevices());
+    // One account for the portal and the web service: a password changed in the app opens the portal too.
+    CaptiveWorld& portal = simulator.captive();
+    AccountService& accounts = simulator.webService().accounts();
+    portal.addAccount(phone, password);
+    accounts.addAccount(phone, password);
+    accounts.onPasswordChanged([&portal, phone](const std::string& user, const std::string& newPassword) {
+        if (user == phone) portal.addAccount(phone, newPassword);
+    });
+    accounts.setDevices(phone, sampleDevices());
 }
 
 }  // namespace sim
