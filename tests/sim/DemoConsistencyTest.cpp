@@ -258,6 +258,21 @@ void trafficPageShowsTheFeedsRoads(DemoConsistencyTest& t, const calendar::Momen
     }
 }
 
+// The water tile shows the first monitored gauge's class with its river's name: every gauge of that
+// river has that class.
+void waterTileHoldsForItsRiver(DemoConsistencyTest& t, const calendar::Moment&) {
+    const Json features = t.service("api/poi/surface_water_quality").value("features", Json::array());
+    const auto shown = std::find_if(features.begin(), features.end(),
+                                    [](const Json& f) { return f["properties"].value("level", "") != "—"; });
+    ASSERT_NE(shown, features.end());
+    const Json& tile = (*shown)["properties"];
+    for (const auto& feature : features) {
+        const Json& gauge = feature["properties"];
+        if (gauge.value("riverName", "") == tile.value("riverName", ""))
+            EXPECT_EQ(gauge.value("level", ""), tile.value("level", "")) << gauge.value("name", "");
+    }
+}
+
 class DemoConsistencyRuleTest : public DemoConsistencyTest, public testing::WithParamInterface<Rule> {};
 
 // Each rule holds on an ordinary day, on the days around an auction and a fuel release, and across a
@@ -286,8 +301,8 @@ INSTANTIATE_TEST_SUITE_P(Feeds, DemoConsistencyRuleTest,
                                          Rule{"FuelTrendEndsByToday", fuelTrendEndsByToday},
                                          Rule{"TourismIsRecent", tourismIsRecent},
                                          Rule{"DrawsAndMatchesFitTheDay", drawsAndMatchesFitTheDay},
-                                         Rule{"TrafficPageShowsTheFeedsRoads",
-                                              trafficPageShowsTheFeedsRoads}),
+                                         Rule{"TrafficPageShowsTheFeedsRoads", trafficPageShowsTheFeedsRoads},
+                                         Rule{"WaterTileHoldsForItsRiver", waterTileHoldsForItsRiver}),
                          CaseName());
 
 // Unpinned, the data follows the clock: here the test's manual clock.
