@@ -39,6 +39,11 @@ protected:
     }
 
 public:  // for the rules
+    std::string page(const std::string& url) {
+        const CurlResult answer = fetch(url);
+        EXPECT_EQ(answer.status, 200) << url;
+        return answer.body;
+    }
     Json service(const std::string& path) {
         const CurlResult answer = fetch("https://" + sim().webService().host() + "/" + path);
         EXPECT_EQ(answer.status, 200) << path;
@@ -233,6 +238,41 @@ void drawsAndMatchesFitTheDay(DemoConsistencyTest& t, const calendar::Moment& no
     for (const auto& match : football.value("next", Json::array())) EXPECT_GT(kickOffDay(match), 0);
 }
 
+// The traffic map page shows the roads of the traffic feed, each with the feed's status.
+void trafficPageShowsTheFeedsRoads(DemoConsistencyTest& t, const calendar::Moment&) {
+    const Json feed = t.service("api/info/traffic");
+    const std::string page =
+        t.page("https://" + plat::BuildSettings::shared().string("trafficMapWebHost") + "/traffic");
+    ASSERT_FALSE(feed.value("data", Json::array()).empty());
+    std::size_t roads = 0;
+    for (auto at = page.find("class=\"road\""); at != std::string::npos;
+         at = page.find("class=\"road\"", at + 1))
+        ++roads;
+    EXPECT_EQ(roads, feed["data"].size()) << page;
+    for (const auto& road : feed["data"]) {
+        const std::string line = road.value("road", "") + " <span";
+        const auto at = page.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << page;
+        EXPECT_EQ(page.substr(page.find('>', at + line.size()) + 1, road.value("status", "").size()),
+                  road.value("status", ""));
+    }
+}
+
+// The water tile shows the first monitored gauge's class with its river's name: every gauge of that
+// river has that class.
+void waterTileHoldsForItsRiver(DemoConsistencyTest& t, const calendar::Moment&) {
+    const Json features = t.service("api/poi/surface_water_quality").value("features", Json::array());
+    const auto shown = std::find_if(features.begin(), features.end(),
+                                    [](const Json& f) { return f["properties"].value("level", "") != "—"; });
+    ASSERT_NE(shown, features.end());
+    const Json& tile = (*shown)["properties"];
+    for (const auto& feature : features) {
+        const Json& gauge = feature["properties"];
+        if (gauge.value("riverName", "") == tile.value("riverName", ""))
+            EXPECT_EQ(gauge.value("level", ""), tile.value("level", "")) << gauge.value("name", "");
+    }
+}
+
 class DemoConsistencyRuleTest : public DemoConsistencyTest, public testing::WithParamInterface<Rule> {};
 
 // Each rule holds on an ordinary day, on the days around an auction and a fuel release, and across a
@@ -260,7 +300,9 @@ INSTANTIATE_TEST_SUITE_P(Feeds, DemoConsistencyRuleTest,
                                          Rule{"WeatherStartsNow", weatherStartsNow},
                                          Rule{"FuelTrendEndsByToday", fuelTrendEndsByToday},
                                          Rule{"TourismIsRecent", tourismIsRecent},
-                                         Rule{"DrawsAndMatchesFitTheDay", drawsAndMatchesFitTheDay}),
+                                         Rule{"DrawsAndMatchesFitTheDay", drawsAndMatchesFitTheDay},
+                                         Rule{"TrafficPageShowsTheFeedsRoads", trafficPageShowsTheFeedsRoads},
+                                         Rule{"WaterTileHoldsForItsRiver", waterTileHoldsForItsRiver}),
                          CaseName());
 
 // Unpinned, the data follows the clock: here the test's manual clock.

@@ -5,6 +5,8 @@
 
 #include "platform/core/BuildSettings.h"
 #include "tests/sim/SimulatorFixture.h"
+#include "tests/support/CaseName.h"
+#include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/WebService.h"
 
@@ -43,5 +45,55 @@ TEST_F(DemoDataTest, AFinanceArticleHasABody) {
         ++paragraphs;
     EXPECT_GE(paragraphs, 3u) << page.body;
 }
+
+struct PasswordChangeCase {
+    const char* name;
+    const char* currentPassword;
+    bool accepted;
+};
+
+class DemoPasswordChangeTest : public DemoDataTest, public testing::WithParamInterface<PasswordChangeCase> {
+protected:
+    std::string service() { return "https://" + sim().webService().host() + "/"; }
+    bool serviceAccepts(const std::string& password) {
+        return fetch(service() + "api/account/login",
+                     {"--data", "username=13800000000&password=" + password + "&client=demo-phone"})
+                   .status == 200;
+    }
+    bool portalAccepts(const std::string& password) {
+        const CurlResult reply = fetch("http://" + sim().captive().ownPortalHost() + "/wispr/login",
+                                       {"--data", "UserName=13800000000&Password=" + password});
+        return reply.body.find("<ResponseCode>50</ResponseCode>") != std::string::npos;
+    }
+};
+
+// The demo account is one account: the password the app changes is the one the portal asks for, and a
+// wrong current password changes nothing.
+TEST_P(DemoPasswordChangeTest, ChangesThePasswordOnBothSidesOnlyWithTheRightOne) {
+    const PasswordChangeCase& c = GetParam();
+    sim::seedDemoAccount(sim(), "13800000000", "velmora-demo");
+    ASSERT_TRUE(portalAccepts("velmora-demo"));
+    ASSERT_TRUE(serviceAccepts("velmora-demo"));
+    const CurlResult change =
+        fetch(service() + "api/account/password/change",
+              {"-H", "Cookie: " + sim().webService().sessionCookie(), "--data",
+               std::string("oldpassword=") + c.currentPassword + "&password=fresh-pass-2"});
+    if (c.accepted) {
+        EXPECT_EQ(change.status, 200) << change.body;
+    } else {
+        EXPECT_EQ(change.status, 400);
+        EXPECT_EQ(plat::Json::parse(change.body, nullptr, false).value("message", ""), "原密码错误");
+    }
+    EXPECT_EQ(portalAccepts("fresh-pass-2"), c.accepted);
+    EXPECT_EQ(serviceAccepts("fresh-pass-2"), c.accepted);
+    EXPECT_EQ(portalAccepts("velmora-demo"), !c.accepted);
+    EXPECT_EQ(serviceAccepts("velmora-demo"), !c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoPasswordChangeTest,
+                         testing::Values(PasswordChangeCase{"RightCurrentPassword", "velmora-demo", true},
+                                         PasswordChangeCase{"WrongCurrentPassword", "not-the-one", false},
+                                         PasswordChangeCase{"NoCurrentPassword", "", false}),
+                         vtest::CaseName());
 
 }  // namespace

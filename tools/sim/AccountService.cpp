@@ -278,6 +278,7 @@ Response AccountService::changePassword(const Request& request, Account& account
     if (!newPassword || newPassword->empty()) return error("新密码不能为空", 400);
     if (account.password && oldPassword != account.password) return error("原密码错误", 400);
     account.password = newPassword;
+    if (passwordChanged_) passwordChanged_(sessionUser_, *newPassword);
     return webServiceJson(plat::Json::object());
 }
 
@@ -297,6 +298,11 @@ Response AccountService::uploadAvatar(const Request& request, Account& account) 
 void AccountService::addAccount(const std::string& username, const std::string& password) {
     std::lock_guard lock(mutex_);
     accountLocked(username).password = password;
+}
+
+void AccountService::onPasswordChanged(std::function<void(const std::string&, const std::string&)> listener) {
+    std::lock_guard lock(mutex_);
+    passwordChanged_ = std::move(listener);
 }
 
 void AccountService::setAuthToken(const std::string& username, const std::string& authToken) {

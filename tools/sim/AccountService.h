@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,9 @@ public:
     void addAccount(const std::string& username, const std::string& password);
     void setAuthToken(const std::string& username, const std::string& authToken);
     std::optional<std::string> password(const std::string& username) const;
+    // Called (account, new password) after a password change, so an account shared with the portal
+    // keeps one password on both sides.
+    void onPasswordChanged(std::function<void(const std::string&, const std::string&)> listener);
 
     // The version the service calls latest, and the oldest it still accepts (older ones must update).
     void setVersions(const std::string& latest, const std::string& minimum);
@@ -111,6 +115,7 @@ private:
     std::string sessionUser_;
     std::string sessionClient_;
     std::vector<std::string> passwordRequests_;
+    std::function<void(const std::string&, const std::string&)> passwordChanged_;
     unsigned challengeCount_ = 0;
 };
 

@@ -85,7 +85,7 @@ void installPersonalEndpoints(Simulator& simulator) {
         return Response::text(
             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>连接帮助</title></head><body>"
             "<h1>连不上免费Wi-Fi？</h1><p>请先忘记网络“Velmora”后重新连接；登录页没有弹出时，打开任意网页。"
-            "</p><p>客服电话：400 820 7766（每天 8:00–22:00）</p></body></html>",
+            "</p><p>客服电话：400 555 0142（每天 8:00–22:00）</p></body></html>",
             "text/html; charset=utf-8");
     });
     simulator.route(kTermsHost, "GET", "/app/terms.html",
@@ -112,7 +112,7 @@ h1{font-size:18px;color:#DC5461}h2{font-size:15px;margin-top:18px}</style></head
 <h2>三、隐私</h2>
 <p>开启“用户体验改进计划”后，我们收集匿名的使用统计和连接记录，仅用于改进服务质量，您可随时在设置中关闭。</p>
 <h2>四、服务变更</h2>
-<p>网络维护期间服务可能暂停，我们会尽量提前通知。客服电话：400-820-7766。</p>
+<p>网络维护期间服务可能暂停，我们会尽量提前通知。客服电话：400-555-0142。</p>
 </body></html>)";
 }
 
@@ -120,7 +120,7 @@ plat::Json sampleDevices() {
     return plat::Json::array({
         {{"id", "dev-ipad"},
          {"name", "客厅的平板"},
-         {"mac", "A4:83:E7:1C:2B:90"},
+         {"mac", "02:5A:1E:1C:2B:90"},
          {"status", "pending"},
          {"lastLoginSuccess", true},
          {"lastLoginTime", "2026-12-14T09:12:45.000+0800"},
@@ -128,14 +128,14 @@ plat::Json sampleDevices() {
          {"lastLoginLocation", "琴湾路站"}},
         {{"id", "dev-laptop"},
          {"name", "工作笔记本"},
-         {"mac", "3C:22:FB:08:61:D4"},
+         {"mac", "02:3C:71:08:61:D4"},
          {"status", "pending"},
          {"lastLoginSuccess", false},
          {"lastLoginTime", "2026-12-13T18:40:02.000+0800"},
          {"lastLoginLocation", "鹤汀图书馆"}},
         {{"id", "dev-phone"},
          {"name", "我的手机"},
-         {"mac", "F0:18:98:4E:7A:11"},
+         {"mac", "02:F0:44:4E:7A:11"},
          {"status", "approved"},
          {"lastLoginSuccess", true},
          {"lastLoginTime", "2026-12-14T08:03:10.000+0800"},
@@ -150,7 +150,7 @@ plat::Json sampleDevices() {
          {"lastLoginDuration", 842}},
         {{"id", "dev-old"},
          {"name", "旧平板"},
-         {"mac", "58:40:4E:D2:9A:03"},
+         {"mac", "02:58:0D:D2:9A:03"},
          {"status", "denied"},
          {"lastLoginSuccess", true},
          {"lastLoginTime", "2026-11-28T14:22:00.000+0800"},
@@ -169,8 +169,15 @@ plat::Json sampleProfile() {
 }
 
 void seedDemoAccount(Simulator& simulator, const std::string& phone, const std::string& password) {
-    simulator.captive().addAccount(phone, password);
-    simulator.webService().accounts().setDevices(phone, sampleDevices());
+    // One account for the portal and the web service: a password changed in the app opens the portal too.
+    CaptiveWorld& portal = simulator.captive();
+    AccountService& accounts = simulator.webService().accounts();
+    portal.addAccount(phone, password);
+    accounts.addAccount(phone, password);
+    accounts.onPasswordChanged([&portal, phone](const std::string& user, const std::string& newPassword) {
+        if (user == phone) portal.addAccount(phone, newPassword);
+    });
+    accounts.setDevices(phone, sampleDevices());
 }
 
 }  // namespace sim

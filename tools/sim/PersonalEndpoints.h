@@ -34,8 +34,8 @@ plat::Json sampleDevices();
 // A filled profile.
 plat::Json sampleProfile();
 
-// The demo's account: one the captive portals accept with `password`, whose web-service account holds
-// the sample devices, so the device screens have something to show.
+// The demo's account: one the captive portals and the web service accept with `password` (a change in
+// the app holds for both), whose web-service account holds the sample devices.
 void seedDemoAccount(Simulator& simulator, const std::string& phone, const std::string& password);
 
 }  // namespace sim

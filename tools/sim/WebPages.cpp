@@ -8,6 +8,7 @@
 #include "platform/net/Url.h"
 #include "platform/text/AsciiText.h"
 #include "tools/sim/AdvertisingEndpoints.h"
+#include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/Simulator.h"
 
 namespace sim {
@@ -156,12 +157,17 @@ std::string simplePage(const std::string& title, const std::string& body) {
            plat::escapeHtml(title) + "</div>" + body + "</body></html>";
 }
 
-const char* const kTrafficBody =
-    "<p>凯斯蒙特实时路况（模拟数据，每5分钟更新）</p>"
-    "<div class=\"road\">凯斯北环路 <span class=\"smooth\">畅通</span></div>"
-    "<div class=\"road\">蒙特港湾大道 <span class=\"slow\">缓行</span></div>"
-    "<div class=\"road\">雾松桥 <span class=\"jam\">拥堵</span></div>"
-    "<div class=\"road\">青岚隧道 <span class=\"smooth\">畅通</span></div>";
+// The roads of the traffic feed, so the map page and the city cards tell the same story.
+std::string trafficBody() {
+    std::string body = "<p>凯斯蒙特实时路况（模拟数据，每5分钟更新）</p>";
+    for (const auto& road : cityFeedAnswer(CityFeed::Traffic).value("data", plat::Json::array())) {
+        const std::string status = road.value("status", "");
+        const char* kind = status == "拥堵" ? "jam" : status == "拥挤" ? "slow" : "smooth";
+        body += "<div class=\"road\">" + plat::escapeHtml(road.value("road", "")) + " <span class=\"" + kind +
+                "\">" + plat::escapeHtml(status) + "</span></div>";
+    }
+    return body;
+}
 
 }  // namespace
 
@@ -171,7 +177,7 @@ void installLinkedPages(Simulator& simulator) {
     const std::string trafficHost = settings.string("trafficMapWebHost");
     if (!trafficHost.empty()) {
         simulator.route(trafficHost, "GET", "/traffic", [html](const Request&) {
-            return Response::text(simplePage("实时路况", kTrafficBody), html);
+            return Response::text(simplePage("实时路况", trafficBody()), html);
         });
     }
     const auto searchBase = plat::Url::parse(settings.string("webSearchBaseURL"));

@@ -108,7 +108,7 @@ bool devices(LiveWorld& live, const std::string& path) {
     auto list = sim::sampleDevices();
     list.push_back({{"id", "dev-tv"},
                     {"name", "卧室电视盒子"},
-                    {"mac", "B8:27:EB:45:10:2C"},
+                    {"mac", "02:B8:6A:45:10:2C"},
                     {"status", "pending"},
                     {"lastLoginSuccess", true},
                     {"lastLoginTime", "2026-12-14T07:55:00.000+0800"},

@@ -103,7 +103,7 @@ TEST_F(OpeningAddressesTest, WhatThisDeviceCannotOpenIsSaidAndLogged) {
     auto& app = plat::ApplicationCore::shared();
     const auto opener = standInOpener();
     app.setURLOpener({opener.string()});
-    for (const std::string address : {"tel://4008207766", "kessjobs://open", "app-settings:"}) {
+    for (const std::string address : {"tel://4005550142", "kessjobs://open", "app-settings:"}) {
         SCOPED_TRACE(address);
         EXPECT_FALSE(app.openURL(address));
         const auto toasts = plat::Toast::visibleToasts();

@@ -130,16 +130,16 @@ TEST_F(DeviceScreensTest, DetailShowsTheDevice) {
     };
     const Case cases[] = {
         {"dev-ipad", "客厅的平板", "2026-12-14 09:12:45", plat::localized("signining"), "琴湾路站",
-         "A4:83:E7:1C:2B:90", plat::localized("signin_date")},
-        {"dev-phone", "我的手机", "2026-12-14 08:03:10", "01:02:05", "苍澜滨江公园", "F0:18:98:4E:7A:11",
+         "02:5A:1E:1C:2B:90", plat::localized("signin_date")},
+        {"dev-phone", "我的手机", "2026-12-14 08:03:10", "01:02:05", "苍澜滨江公园", "02:F0:44:4E:7A:11",
          plat::localized("latest_authentication_date")},
         {"dev-watch", plat::localized("no_name_device"), "2026-12-10 21:15:33", "00:14:02",
          plat::localized("no_latest_authentication_address"), plat::localized("get_mac_info_failure"),
          plat::localized("latest_authentication_date")},
-        {"dev-old", "旧平板", "2026-11-28 14:22:00", "100:00:00", "凯斯蒙特火车站", "58:40:4E:D2:9A:03",
+        {"dev-old", "旧平板", "2026-11-28 14:22:00", "100:00:00", "凯斯蒙特火车站", "02:58:0D:D2:9A:03",
          plat::localized("latest_authentication_date")},
         {"dev-laptop", "工作笔记本", "2026-12-13 18:40:02", plat::localized("latest_signin_failure"),
-         "鹤汀图书馆", "3C:22:FB:08:61:D4", plat::localized("latest_authentication_date")},
+         "鹤汀图书馆", "02:3C:71:08:61:D4", plat::localized("latest_authentication_date")},
     };
     // The dates are of the device's time zone.
     setenv("TZ", "<+08>-8", 1);
