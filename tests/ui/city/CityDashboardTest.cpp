@@ -472,12 +472,12 @@ TEST_F(CityDashboardTest, TheTrafficMapOpensTheMapVendorsTrafficPageWithoutItsAp
     auto traffic = cellAt<VLMTrafficDetailCollectionViewCell>(dashboard->insertedItem->item());
     ASSERT_TRUE(traffic);
     EXPECT_EQ(VLMTrafficDetailCollectionViewCell::trafficAppURL(),
-              "iosamap://showTraffic?sourceApplication=applicationName&poiid=BGVIS1&poiname=" +
+              "mengyumap://showTraffic?sourceApplication=applicationName&poiid=BGVIS1&poiname=" +
                   plat::Url::encodeQueryValue("凯斯蒙特") + "&level=16&dev=1");
     touches->tapView(*traffic->mapView);
     auto web = std::dynamic_pointer_cast<VLMWebContentViewController>(top());
     ASSERT_TRUE(web);
-    EXPECT_EQ(web->url->absoluteString(), "https://m.amap.com/traffic");
+    EXPECT_EQ(web->url->absoluteString(), "https://m.mengyu-map.test/traffic");
 }
 
 TEST_F(CityDashboardTest, TheTitlePictureGrowsWhenPulledAndShrinksOnlySoFar) {

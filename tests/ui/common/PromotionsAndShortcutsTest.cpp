@@ -214,7 +214,7 @@ TEST_F(ShortCutScreenTest, TwoSectionsOfAppsAndShops) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->titleLabel->text(), "微信");
     EXPECT_EQ(first->border(), 0);
-    EXPECT_EQ(screen->items[0][6]->appName, "高德地图");
+    EXPECT_EQ(screen->items[0][6]->appName, "蒙舆地图");
     EXPECT_EQ(screen->items[1][0]->appURL, "openApp.jdMobile://");
     EXPECT_DOUBLE_EQ(screen->items[0][0]->width, 0.75);
     EXPECT_DOUBLE_EQ(screen->items[1][0]->width, 1.0);
