@@ -193,7 +193,8 @@ Response AccountService::login(const Request& request, bool& accepted) {
     const auto password = request.formValue("password");
     const auto token = request.formValue("authToken");
     if (account.password) {
-        const bool byToken = token && account.authToken && *token == *account.authToken;
+        const bool byToken = token && ((account.authToken && *token == *account.authToken) ||
+                                       (tokenCheck_ && tokenCheck_(username, *token)));
         const bool byPassword = !token && password && *password == *account.password;
         if (!byToken && !byPassword) return error("用户名或密码错误", 400);
     }
@@ -303,6 +304,11 @@ void AccountService::addAccount(const std::string& username, const std::string& 
 void AccountService::onPasswordChanged(std::function<void(const std::string&, const std::string&)> listener) {
     std::lock_guard lock(mutex_);
     passwordChanged_ = std::move(listener);
+}
+
+void AccountService::acceptTokensFrom(std::function<bool(const std::string&, const std::string&)> check) {
+    std::lock_guard lock(mutex_);
+    tokenCheck_ = std::move(check);
 }
 
 void AccountService::setAuthToken(const std::string& username, const std::string& authToken) {

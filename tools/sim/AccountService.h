@@ -44,6 +44,8 @@ public:
     // Called (account, new password) after a password change, so an account shared with the portal
     // keeps one password on both sides.
     void onPasswordChanged(std::function<void(const std::string&, const std::string&)> listener);
+    // Also accepts a login by a quick-login token another service handed out (account, token).
+    void acceptTokensFrom(std::function<bool(const std::string&, const std::string&)> check);
 
     // The version the service calls latest, and the oldest it still accepts (older ones must update).
     void setVersions(const std::string& latest, const std::string& minimum);
@@ -116,6 +118,7 @@ private:
     std::string sessionClient_;
     std::vector<std::string> passwordRequests_;
     std::function<void(const std::string&, const std::string&)> passwordChanged_;
+    std::function<bool(const std::string&, const std::string&)> tokenCheck_;
     unsigned challengeCount_ = 0;
 };
 

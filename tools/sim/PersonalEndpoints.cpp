@@ -177,6 +177,10 @@ void seedDemoAccount(Simulator& simulator, const std::string& phone, const std::
     accounts.onPasswordChanged([&portal, phone](const std::string& user, const std::string& newPassword) {
         if (user == phone) portal.addAccount(phone, newPassword);
     });
+    // The portal hands out the quick-login token the application then signs in to the service with.
+    accounts.acceptTokensFrom([&portal, phone](const std::string& user, const std::string& token) {
+        return user == phone && portal.issuedToken(phone) == token;
+    });
     accounts.setDevices(phone, sampleDevices());
 }
 
