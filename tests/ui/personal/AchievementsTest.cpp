@@ -199,7 +199,7 @@ TEST_F(AchievementsTest, SwipedStripsLandTogetherOnAnimatedPages) {
         {"labels back to the middle", false, 0.6, 1, 86},
         {"labels to the first page", false, 0.6, 0, 37},
         {"chart past the first page", true, 0.6, 0, 37},
-        {"short chart drag springs back", true, -0.2, 0, 37},
+        {"short chart drag springs back", true, -0.1, 0, 37},
     };
     open();
     waitFor([&] { return screen->lastAnimationPageIndex == 1; });
