@@ -279,7 +279,9 @@ TEST_F(RootFlowTest, TheLaunchGivesEveryNavigationBarTheApplicationsLook) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.setting);
         EXPECT_EQ(row.read(*after), row.expected);
-        if (row.platformDiffers) EXPECT_NE(row.read(before), row.expected);
+        if (row.platformDiffers) {
+            EXPECT_NE(row.read(before), row.expected);
+        }
     }
     // The back button lines up the arrow by its alignment insets.
     after->setItems({std::make_shared<plat::NavigationItem>(), std::make_shared<plat::NavigationItem>()});

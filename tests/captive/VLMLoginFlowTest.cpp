@@ -110,14 +110,17 @@ TEST_P(FlowOutcomes, OneCompletionPerLogin) {
         EXPECT_EQ(heard[0].error->domain, kVLMCaptiveErrorDomain);
         EXPECT_EQ(heard[0].error->code, *c.errorCode);
     }
-    if (c.outcome == VLMLoginOutcome::LoggedIn) EXPECT_FALSE(heard[0].error);
+    if (c.outcome == VLMLoginOutcome::LoggedIn) {
+        EXPECT_FALSE(heard[0].error);
+    }
     EXPECT_EQ(passed, c.portalPassed ? 1 : 0);
     EXPECT_EQ(count("POST", "/wispr/login"), c.portalLogins);
     const auto logins = sim().journal().matching("POST", "/api/account/login");
     ASSERT_EQ(logins.size(), c.serviceLogins);
-    if (!logins.empty())
+    if (!logins.empty()) {
         EXPECT_EQ(logins[0].formValue("authToken"),
                   c.portalPassed ? std::optional<std::string>("tok-1") : std::nullopt);
+    }
     switch (c.stored) {
         case Stored::Old:
             EXPECT_EQ(stored(), kOldAccount);

@@ -70,9 +70,10 @@ protected:
         std::ostringstream console;
         VLMWIFIQuality::setConsole(&console);
         VLMWIFIQuality::testWIFIQuality();
-        if (!console.str().empty())
+        if (!console.str().empty()) {
             EXPECT_TRUE(loop().runUntil([&] { return console.str().find("WiFi") != std::string::npos; }, 10s))
                 << console.str();
+        }
         VLMWIFIQuality::setConsole(nullptr);
         return lines(console.str());
     }

@@ -339,8 +339,9 @@ protected:
                 << "step " << step << " of a drag was not seen\n"
                 << log();
         }
-        if (!until.empty())
+        if (!until.empty()) {
             EXPECT_TRUE(watch_->waitFor(reached, 10000ms)) << "no \"" << until << "\" in a drag\n" << log();
+        }
         xdotool("mouseup 1");
     }
 

@@ -268,8 +268,9 @@ void waterTileHoldsForItsRiver(DemoConsistencyTest& t, const calendar::Moment&) 
     const Json& tile = (*shown)["properties"];
     for (const auto& feature : features) {
         const Json& gauge = feature["properties"];
-        if (gauge.value("riverName", "") == tile.value("riverName", ""))
+        if (gauge.value("riverName", "") == tile.value("riverName", "")) {
             EXPECT_EQ(gauge.value("level", ""), tile.value("level", "")) << gauge.value("name", "");
+        }
     }
 }
 

@@ -166,8 +166,9 @@ TEST_F(FmScreensTest, AMarqueeDecidesAgainWhenItsWidthChanges) {
         const double before = marquee->XOffset();
         loop().runFor(plat::Seconds(10 * TextFlowView::kTick));
         EXPECT_EQ(marquee->XOffset() != before, step.scrolls);
-        if (!step.scrolls)
+        if (!step.scrolls) {
             EXPECT_EQ(marquee->copyOrigins(), std::vector<double>{(marquee->bounds().width() - width) / 2});
+        }
     }
 
     // The mini bar sets its title before its first layout; a title that fits stands still.
