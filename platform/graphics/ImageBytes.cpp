@@ -463,6 +463,25 @@ std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::optional<std
     return finish(std::move(image), reservation, budget);
 }
 
+// An uncompressed BMP whose pixels run past the end of the file is cut: the decoder would make the
+// whole declared picture out of nothing, slowly, so it is unreadable instead.
+bool isCutUncompressedBmp(std::string_view bytes) {
+    if (bytes.size() < 34 || !bytes.starts_with("BM")) return false;
+    auto le = [&](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    if (le(14, 4) < 40) return false;  // the old core header has no compression field
+    const std::uint64_t compression = le(30, 4);
+    if (compression != 0 && compression != 3) return false;  // run-length data may be short
+    const std::uint64_t width = le(18, 4), bits = le(28, 2);
+    const auto height = static_cast<std::int32_t>(le(22, 4));
+    const std::uint64_t rows = height < 0 ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
+    const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+    return le(10, 4) + stride * rows > bytes.size();
+}
+
 std::optional<DecodedImage> decode(std::string_view bytes, std::optional<std::size_t> maxPixels,
                                    std::optional<PixelSize> cover, int minFactor, Budget budget) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
@@ -491,6 +510,7 @@ std::optional<DecodedImage> decode(std::string_view bytes, std::optional<std::si
     // Other formats are decoded whole, so their size as they come is what is bounded.
     const std::size_t pixelCount = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     if (maxPixels && pixelCount > *maxPixels) return std::nullopt;
+    if (isCutUncompressedBmp(decodable)) return std::nullopt;
     const int factor = std::max(coverFactor({w, h}, cover), std::clamp(minFactor, 1, std::max(w, h)));
     const PixelSize kept = keptSize({w, h}, factor);
     const std::size_t keptBytes = static_cast<std::size_t>(kept.width) * kept.height * 4;

@@ -82,6 +82,7 @@ TEST(ImageBytesTest, FilesAndAnswersTakeTheSameFormatsAndLimits) {
                      43),
          1, 1},
         {"bmp", sampleBmp(), 2, 1},
+        {"bmp cut in its pixels", sampleBmp().substr(0, 58), 0, 0},
         {"widest allowed", greyPng(kMaxDecodedImageDimension, 1), kMaxDecodedImageDimension, 1},
         {"too wide", greyPng(kMaxDecodedImageDimension + 1, 1), 0, 0},
         {"too tall", greyPng(1, kMaxDecodedImageDimension + 1), 0, 0},
