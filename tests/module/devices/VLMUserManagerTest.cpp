@@ -59,6 +59,11 @@ protected:
         EXPECT_TRUE(loop().runUntil([&] { return ok.has_value(); }, 10s));
         return ok.value_or(false);
     }
+    // Signs in and lets the login's own fetch of the profile answer before the test goes on.
+    void signIn() {
+        ASSERT_TRUE(login().result);
+        settle();
+    }
     std::optional<Json> cacheEntry() { return plat::UserDefaults::standard().dictionaryForKey(kPhone); }
 };
 
@@ -69,8 +74,7 @@ TEST_F(VLMUserManagerTest, ProfileAnswerReplacesTheProfileAndIsCached) {
     EXPECT_EQ(user->userInfo, VLMUserInfoObject());
     EXPECT_FALSE(cacheEntry());  // an empty user is not written
 
-    ASSERT_TRUE(login().result);
-    settle();  // the login's own fetch of the profile
+    ASSERT_NO_FATAL_FAILURE(signIn());
     user = users().currentUser();
     user->userInfo.realName = Json("old");
     accounts().setProfile(kPhone, {{"userName", "u1"}, {"nickName", "小雨"}, {"age", nullptr}});
@@ -91,19 +95,20 @@ TEST_F(VLMUserManagerTest, ProfileAnswerReplacesTheProfileAndIsCached) {
 }
 
 TEST_F(VLMUserManagerTest, WithoutAccountNothingIsCachedButSuccessRuns) {
-    ASSERT_TRUE(login().result);
+    ASSERT_NO_FATAL_FAILURE(signIn());
     VLMAccountManager::sharedInstance().deleteAccount();
     users().resetUser();
     EXPECT_FALSE(users().currentUser());
     accounts().setProfile(kPhone, {{"userName", "u1"}});
+    const auto before = cacheEntry();  // what the login's own fetch kept
     NotificationRecorder recorder({VLM_USER_INFO_CHANGED_NOTIFICATION});
     EXPECT_TRUE(fetchProfile());
-    EXPECT_FALSE(cacheEntry());
+    EXPECT_EQ(cacheEntry(), before);
     EXPECT_EQ(recorder.count(VLM_USER_INFO_CHANGED_NOTIFICATION), 0u);
 }
 
 TEST_F(VLMUserManagerTest, EditsGoToTheServiceAsJsonAndFailuresChangeNothing) {
-    ASSERT_TRUE(login().result);
+    ASSERT_NO_FATAL_FAILURE(signIn());
     accounts().setProfile(kPhone, {{"userName", "u1"}, {"email", "a@b.c"}});
     ASSERT_TRUE(fetchProfile());
     users().currentUser()->userInfo.signature = Json("晴天");
@@ -128,7 +133,7 @@ TEST_F(VLMUserManagerTest, EditsGoToTheServiceAsJsonAndFailuresChangeNothing) {
 }
 
 TEST_F(VLMUserManagerTest, PasswordChange) {
-    ASSERT_TRUE(login().result);
+    ASSERT_NO_FATAL_FAILURE(signIn());
     struct Case {
         const char* oldPassword;
         bool succeeds;
@@ -156,7 +161,7 @@ TEST_F(VLMUserManagerTest, PasswordChange) {
 }
 
 TEST_F(VLMUserManagerTest, AvatarUploadSendsOnePngPartOverTls) {
-    ASSERT_TRUE(login().result);
+    ASSERT_NO_FATAL_FAILURE(signIn());
     auto image = plat::Image::withColor(plat::Color{0.2, 0.4, 0.6, 1.0}, {3, 2}, 1.0);
     std::optional<std::string> lastModified;
     bool done = false;
@@ -193,7 +198,7 @@ TEST_F(VLMUserManagerTest, AvatarUploadSendsOnePngPartOverTls) {
 }
 
 TEST_F(VLMUserManagerTest, SafetyMessageSetAndChecked) {
-    ASSERT_TRUE(login().result);
+    ASSERT_NO_FATAL_FAILURE(signIn());
     NotificationRecorder recorder({VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION});
     auto check = [&]() -> std::optional<bool> {
         std::optional<bool> flag;
