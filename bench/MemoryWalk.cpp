@@ -142,6 +142,30 @@ void print(const char* when, const Reading& r) {
 
 // The simulator (velmora-sim) as a child process. It ends with this process, also when the walk
 // crashes; its output goes to a log beside its settings, shown when it fails to start.
+// Starts `argv` (looked up on PATH unless a path) with its output in `output` (when open) and
+// `inherited` left open across exec; the child ends with this process. Everything it needs is made
+// before the fork: between fork and exec it only calls what is safe in a copy of a process that may
+// have threads. -1 when it cannot start.
+pid_t spawnChild(std::vector<std::string> argv, int output, int inherited = -1) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        if (output >= 0) {
+            dup2(output, 1);
+            dup2(output, 2);
+        }
+        if (inherited >= 0) fcntl(inherited, F_SETFD, 0);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 class SimulatorProcess {
 public:
     explicit SimulatorProcess(const fs::path& folder)
@@ -198,22 +222,7 @@ private:
     bool spawn() {
         const int output = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (output < 0) return false;
-        // Everything the child needs is made before the fork: between fork and exec it only calls what
-        // is safe in a copy of a process that may have threads.
-        std::vector<std::string> argv = {VELMORA_SIM_PROGRAM, "--settings", settingsFile_.string()};
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        const pid_t parent = getpid();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(127);
-            dup2(output, 1);
-            dup2(output, 2);
-            execv(args[0], args.data());
-            _exit(127);
-        }
+        const pid_t pid = spawnChild({VELMORA_SIM_PROGRAM, "--settings", settingsFile_.string()}, output);
         close(output);
         if (pid < 0) return false;
         pid_ = pid;
@@ -280,24 +289,9 @@ public:
         if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
         const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         // Xvfb picks a free display number and writes it to the pipe.
-        std::vector<std::string> argv = {
-            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1400x24", "-nolisten", "tcp"};
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        const pid_t parent = getpid();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(127);
-            if (output >= 0) {
-                dup2(output, 1);
-                dup2(output, 2);
-            }
-            fcntl(fds[1], F_SETFD, 0);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
+        const pid_t pid = spawnChild(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1400x24", "-nolisten", "tcp"},
+            output, fds[1]);
         close(fds[1]);
         if (output >= 0) close(output);
         if (pid < 0) {
