@@ -67,13 +67,7 @@ protected:
         applySimulatorSettings();
         vlm_styleNavigationBars();
         // The application's list of windows went with the singletons: a window of this phone.
-        window = std::make_shared<plat::Window>();
-        root = std::make_shared<plat::ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        touches = std::make_unique<plat::TouchInjector>(window);
-        VLMAuthenticationCoordinator::sharedInstance().setScreens(
-            std::make_shared<RootAuthenticationScreens>());
+        showWindow();
         onCellular();
     }
     void openHub() {

@@ -41,6 +41,12 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         delegate = std::make_shared<RecordingLoginDelegate>();
+        showWindow();
+        VLMCaptiveAuthenticator::sharedInstance().supportedSSIDs = {"Velmora"};
+        onCellular();
+    }
+    // A window with a plain root, touches on it, and the coordinator's screens shown over it.
+    void showWindow() {
         window = std::make_shared<plat::Window>();
         root = std::make_shared<plat::ViewController>();
         window->setRootViewController(root);
@@ -48,8 +54,6 @@ protected:
         touches = std::make_unique<plat::TouchInjector>(window);
         VLMAuthenticationCoordinator::sharedInstance().setScreens(
             std::make_shared<RootAuthenticationScreens>());
-        VLMCaptiveAuthenticator::sharedInstance().supportedSSIDs = {"Velmora"};
-        onCellular();
     }
     void TearDown() override {
         VLMAuthenticationCoordinator::sharedInstance().setScreens(nullptr);
