@@ -11,6 +11,8 @@
 namespace plat {
 
 struct GraphicsContext::Impl {
+    // The bitmap of a context that made its own, so that takeImage can hand it over.
+    std::vector<std::uint32_t> owned;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     std::vector<double> groupAlpha;
@@ -123,7 +125,14 @@ GraphicsContext::GraphicsContext(Size size, double scale, bool opaque)
     : impl_(std::make_unique<Impl>()), size_(size), scale_(scale > 0 ? scale : 1) {
     int w = std::max(1, static_cast<int>(std::ceil(size.width * scale_)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * scale_)));
-    impl_->surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
+    const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    if (cairo_format_stride_for_width(format, w) == w * 4) {
+        impl_->owned.resize(static_cast<std::size_t>(w) * h);
+        impl_->surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(impl_->owned.data()), format, w, h, w * 4);
+    } else {
+        impl_->surface = cairo_image_surface_create(format, w, h);
+    }
     start();
     if (opaque) {
         cairo_set_source_rgb(impl_->cr, 1, 1, 1);
@@ -215,6 +224,23 @@ ImagePtr GraphicsContext::makeImage() const {
         auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
         px.insert(px.end(), row, row + w);
     }
+    if (opaque)
+        for (auto& p : px) p |= 0xff000000u;
+    return std::make_shared<Image>(w, h, scale_, std::move(px));
+}
+
+ImagePtr GraphicsContext::takeImage() {
+    if (impl_->owned.empty()) return makeImage();
+    const int w = pixelWidth(), h = pixelHeight();
+    const bool opaque = cairo_image_surface_get_format(impl_->surface) == CAIRO_FORMAT_RGB24;
+    cairo_destroy(impl_->cr);
+    cairo_surface_destroy(impl_->surface);
+    std::vector<std::uint32_t> px = std::move(impl_->owned);
+    impl_->owned.clear();
+    // A surface in error state: whatever is drawn after this goes nowhere.
+    impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, -1);
+    impl_->groupAlpha.clear();
+    start();
     if (opaque)
         for (auto& p : px) p |= 0xff000000u;
     return std::make_shared<Image>(w, h, scale_, std::move(px));
@@ -378,7 +404,7 @@ void GraphicsContext::drawRadialGradient(const std::vector<Color>& colors,
 Size GraphicsContext::drawText(const AttributedString& text, const Rect& rect, const TextStyle& style) {
     if (text.empty()) return {0, 0};
     cairo_t* cr = impl_->cr;
-    PangoLayout* layout = detail::makeLayout(cr, text, style, rect.width(), rect.height());
+    PangoLayout* layout = detail::keptLayout(cr, text, style, rect.width(), rect.height());
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     double h = detail::heightOfLines(layout, style.numberOfLines);

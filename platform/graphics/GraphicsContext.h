@@ -34,6 +34,9 @@ public:
     double scale() const { return scale_; }
     // The bitmap drawn so far, copied.
     ImagePtr makeImage() const;
+    // The bitmap drawn so far, handed over without a copy where the context made it itself (a copy
+    // otherwise); the context draws nothing more.
+    ImagePtr takeImage();
     // The bitmap itself, valid while the context lives (null when it could not be made).
     const std::uint8_t* pixelBytes() const;
     int pixelWidth() const;

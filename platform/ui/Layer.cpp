@@ -223,7 +223,7 @@ void Layer::displayIfNeeded() {
     GraphicsContext::Scope scope(ctx);
     ctx.translate(-bounds_.x(), -bounds_.y());
     drawInContext(ctx);
-    drawnContents_ = ctx.makeImage();
+    drawnContents_ = ctx.takeImage();
 }
 
 void Layer::notifyStopped(const std::shared_ptr<Animation>& animation, bool finished) {
