@@ -11,6 +11,11 @@ namespace plat::detail {
 // <= 0 mean unlimited. The caller unrefs the result.
 PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
                         double height);
+// The same layout, kept among the recently used ones for the text, its style (less its colour), the
+// box and cr's transform (the measuring context when null), so that a text measured and drawn again
+// unchanged is laid out once. The caller unrefs the result; never change it.
+PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                        double height);
 // Height of the first `lines` lines of the layout (all when lines <= 0 or fewer lines exist).
 double heightOfLines(PangoLayout* layout, int lines);
 

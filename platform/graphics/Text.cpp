@@ -5,6 +5,8 @@
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/CairoText.h"
 #include "platform/graphics/TextAdvances.h"
@@ -182,6 +184,73 @@ PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextSty
     return layout;
 }
 
+namespace {
+
+struct LayoutKey {
+    AttributedString text;
+    Font font;
+    TextAlignment alignment;
+    LineBreakMode lineBreakMode;
+    int numberOfLines;
+    double width, height;
+    double xx, yx, xy, yy;
+    bool operator==(const LayoutKey&) const = default;
+};
+
+struct KeptLayouts {
+    std::mutex mutex;
+    // Most recent first; labels on screen redraw a few texts at a time, pages word by word.
+    std::vector<std::pair<LayoutKey, PangoLayout*>> recent;
+    static constexpr std::size_t kKept = 96;
+};
+
+KeptLayouts& keptLayouts() {
+    static auto* kept = new KeptLayouts;
+    return *kept;
+}
+
+}  // namespace
+
+PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                        double height) {
+    if (!cr) cr = measuringContext();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const bool truncating = style.lineBreakMode == LineBreakMode::TruncatingHead ||
+                            style.lineBreakMode == LineBreakMode::TruncatingMiddle ||
+                            style.lineBreakMode == LineBreakMode::TruncatingTail;
+    // The box's height shapes the layout only where it limits a truncated text's lines.
+    const bool heightCounts = width > 0 && truncating && style.numberOfLines <= 0 && height > 0;
+    LayoutKey key{text,
+                  style.font,
+                  style.alignment,
+                  style.lineBreakMode,
+                  style.numberOfLines,
+                  width > 0 ? std::floor(width * PANGO_SCALE) : 0,
+                  heightCounts ? height : 0,
+                  m.xx,
+                  m.yx,
+                  m.xy,
+                  m.yy};
+    KeptLayouts& kept = keptLayouts();
+    std::lock_guard lock(kept.mutex);
+    auto& recent = kept.recent;
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
+        if (!(it->first == key)) continue;
+        std::rotate(recent.begin(), it, it + 1);
+        return static_cast<PangoLayout*>(g_object_ref(recent.front().second));
+    }
+    PangoLayout* layout = makeLayout(cr, text, style, width, height);
+    // Laid out now, so that the users it is shared with only read it.
+    pango_layout_get_extents(layout, nullptr, nullptr);
+    if (recent.size() >= KeptLayouts::kKept) {
+        g_object_unref(recent.back().second);
+        recent.pop_back();
+    }
+    recent.insert(recent.begin(), {std::move(key), static_cast<PangoLayout*>(g_object_ref(layout))});
+    return layout;
+}
+
 double heightOfLines(PangoLayout* layout, int lines) {
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
@@ -203,7 +272,7 @@ double heightOfLines(PangoLayout* layout, int lines) {
 
 Size measureText(const AttributedString& text, const TextStyle& style, Size constraint) {
     if (text.empty()) return {0, 0};
-    PangoLayout* layout = detail::makeLayout(nullptr, text, style, constraint.width, constraint.height);
+    PangoLayout* layout = detail::keptLayout(nullptr, text, style, constraint.width, constraint.height);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     double w = logical.width / double(PANGO_SCALE);

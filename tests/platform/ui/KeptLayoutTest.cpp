@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/graphics/CairoText.h"
+#include "platform/graphics/Text.h"
+
+namespace {
+
+using namespace plat;
+
+struct Measured {
+    int width, height, lines;
+};
+
+Measured measure(PangoLayout* layout) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    Measured m{logical.width, logical.height, pango_layout_get_line_count(layout)};
+    g_object_unref(layout);
+    return m;
+}
+
+// A kept layout is one laid out for exactly these arguments: each row changes one thing the layout
+// depends on after the row before it was kept, and must not get the row before's lines.
+TEST(KeptLayoutTest, EveryChangeOfTextStyleOrBoxGetsItsOwnLayout) {
+    struct Row {
+        const char* name;
+        std::string text;
+        TextStyle style;
+        double width, height;
+    };
+    TextStyle base;
+    base.font = Font::systemFont(15);
+    base.numberOfLines = 0;
+    base.lineBreakMode = LineBreakMode::WordWrap;
+    TextStyle bigger = base;
+    bigger.font = Font::systemFont(22);
+    TextStyle bold = base;
+    bold.font = Font::boldSystemFont(15);
+    TextStyle twoLines = base;
+    twoLines.numberOfLines = 2;
+    twoLines.lineBreakMode = LineBreakMode::TruncatingTail;
+    TextStyle charWrap = base;
+    charWrap.lineBreakMode = LineBreakMode::CharWrap;
+    TextStyle truncatedByHeight = base;
+    truncatedByHeight.lineBreakMode = LineBreakMode::TruncatingTail;
+    const std::string text = "城市无线网络 free public Wi-Fi in every square of the old town";
+    const std::vector<Row> rows = {
+        {"plain", text, base, 120, 0},
+        {"another text", text + " and the harbour", base, 120, 0},
+        {"wider", text, base, 200, 0},
+        {"unlimited width", text, base, 0, 0},
+        {"larger font", text, bigger, 120, 0},
+        {"bold font", text, bold, 120, 0},
+        {"two lines", text, twoLines, 120, 0},
+        {"character wrap", text, charWrap, 37, 0},
+        {"height limits truncation", text, truncatedByHeight, 120, 40},
+        {"another height limit", text, truncatedByHeight, 120, 20},
+        {"plain again", text, base, 120, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AttributedString attributed(row.text);
+        Measured kept = measure(detail::keptLayout(nullptr, attributed, row.style, row.width, row.height));
+        Measured fresh = measure(detail::makeLayout(nullptr, attributed, row.style, row.width, row.height));
+        EXPECT_EQ(kept.width, fresh.width);
+        EXPECT_EQ(kept.height, fresh.height);
+        EXPECT_EQ(kept.lines, fresh.lines);
+    }
+}
+
+// Attributes of the text's own runs are part of what is laid out, not only its characters.
+TEST(KeptLayoutTest, TheSameCharactersWithOtherAttributesAreLaidOutAgain) {
+    TextStyle style;
+    style.numberOfLines = 0;
+    AttributedString plain("Kessmont 城市");
+    AttributedString large = plain;
+    TextAttributes attributes;
+    attributes.font = Font::systemFont(40);
+    large.addAttributes(attributes, 0, 3);
+    Size before = measureText(plain, style);
+    Size after = measureText(large, style);
+    EXPECT_GT(after.height, before.height);
+    EXPECT_EQ(measureText(plain, style).height, before.height);
+}
+
+}  // namespace
