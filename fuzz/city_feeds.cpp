@@ -66,9 +66,12 @@ void parse(unsigned parser, const plat::Json& body) {
                 checkOldestFirst(*history, &VLMPlateInfo::time);
             break;
         case 5:
-            if (auto points = VLMRiversDataGetter::parseResponse(body))
-                for (const auto& p : *points)
-                    check(std::fabs(p.latitude) <= 90 && std::fabs(p.longitude) <= 180);
+            if (auto points = VLMRiversDataGetter::parseResponse(body)) {
+                // One point per feature, whatever the feature holds.
+                const auto features = body.find("features");
+                check(points->size() ==
+                      (features != body.end() && features->is_array() ? features->size() : 0));
+            }
             break;
         case 6:
             if (auto info = VLMWeatherInfoGetter::parseResponse(body)) info->airQuality.imageName();

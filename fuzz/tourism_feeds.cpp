@@ -20,9 +20,10 @@ void check(bool holds) {
 
 template <class Entries>
 void checkCount(const Entries& entries, const plat::Json& body) {
-    const bool shaped = body.is_object() && body.contains("data") && body["data"].is_array();
-    check(entries.has_value() == shaped);
-    if (entries) check(entries->size() == body["data"].size());
+    // Every object answers; one without a "data" list gives no entries.
+    check(entries.has_value() == body.is_object());
+    const bool listed = body.is_object() && body.contains("data") && body["data"].is_array();
+    if (entries) check(entries->size() == (listed ? body["data"].size() : 0));
 }
 
 void readAnswer(unsigned reader, const plat::Json& body) {

@@ -27,28 +27,6 @@ VLMAQIInfo row(const plat::Json& value) {
     return info;
 }
 
-// Every value a station row is read for.
-bool typedAnswer(const plat::Json& answer) {
-    constexpr auto T = VLMFieldKind::Text;
-    return vlm_fieldsHold(answer, {{"data", VLMFieldKind::Array}}) && vlm_listHolds(answer, "data",
-                                                                                    {{"name", T},
-                                                                                     {"index", T},
-                                                                                     {"quality", T},
-                                                                                     {"primaryPollutant", T},
-                                                                                     {"coIndex", T},
-                                                                                     {"no2Index", T},
-                                                                                     {"o3Index", T},
-                                                                                     {"so2Index", T},
-                                                                                     {"pm10Index", T},
-                                                                                     {"pm25Index", T},
-                                                                                     {"co", T},
-                                                                                     {"no2", T},
-                                                                                     {"o3", T},
-                                                                                     {"so2", T},
-                                                                                     {"pm10", T},
-                                                                                     {"pm25", T}});
-}
-
 }  // namespace
 
 void VLMAQIInfo::setIndex(std::optional<std::string> index) {
@@ -61,19 +39,18 @@ std::shared_ptr<VLMAQIDataGetter> VLMAQIDataGetter::make() {
 }
 
 std::optional<VLMAQIDataGetter::Answer> VLMAQIDataGetter::parseResponse(const plat::Json& answer) {
+    // Without rows both stored values stay.
     const auto data = vlm_safeArrayForKey(answer, "data");
-    if (!data) return std::nullopt;
+    if (!data || data->empty()) return std::nullopt;
     Answer parsed{vlm_modelsFromElements(*data, &row), std::nullopt};
-    if (!parsed.stations.empty()) {
-        parsed.avgInfo = std::move(parsed.stations.back());
-        parsed.stations.pop_back();
-    }
+    parsed.avgInfo = std::move(parsed.stations.back());
+    parsed.stations.pop_back();
     return parsed;
 }
 
 void VLMAQIDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/air_quality", fromCache, VLMHttpType::TLS, &parseResponse, &typedAnswer, weak_from_this(),
+        "api/info/air_quality", fromCache, VLMHttpType::TLS, &parseResponse, weak_from_this(),
         [](VLMAQIDataGetter& self, const Answer& answer) {
             self.stations = answer.stations;
             self.avgInfo = answer.avgInfo;

@@ -52,8 +52,7 @@ public:
 
     static std::shared_ptr<VLMAQIDataGetter> make();
 
-    // One row per element of the "data" array, the last being the average; nothing without that
-    // array.
+    // One row per element of the "data" array, the last being the average; nothing without a row.
     static std::optional<Answer> parseResponse(const plat::Json& answer);
     // Calls back once, after success and failure alike; then read `stations` and `avgInfo`.
     void updateFromCache(bool fromCache, Callback callback);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +16,8 @@
 
 // What every city feed shares: one GET of the feed's path through the web-service client, from the
 // URL cache only or as a normal load, ending exactly once on the main loop. The getters keep no cache
-// of their own; a cached answer is the last one an earlier normal load accepted.
+// of their own: a cached answer is whatever the URL cache stored from an earlier normal load, which
+// stores every complete answer and never one whose transfer failed or was cut short.
 
 // The decoded JSON answer; nothing when the request failed (no network, HTTP error, nothing cached
 // for a cache-only load) or the body is no JSON.
@@ -26,58 +26,25 @@ using VLMFeedAnswer = plat::OnceCallback<void(std::optional<plat::Json> answer)>
 // Policy 3 (the URL cache's answer only) when `fromCache`, else 0 (a normal load).
 plat::CachePolicy vlm_feedCachePolicy(bool fromCache);
 
-// Whether an answer holds a value its feed can show.
-using VLMFeedCheck = std::function<bool(const plat::Json& answer)>;
+// Main loop only.
+void vlm_getFeed(const std::string& path, bool fromCache, VLMHttpType httpType, VLMFeedAnswer done);
 
-// Main loop only. An answer of a normal load enters the URL cache only once it is read as JSON that
-// passes `valid` (when given): a refused one, even one that overtakes another load of the feed, never
-// takes the last good answer's place, so a later launch from the cache shows the last good values.
-void vlm_getFeed(const std::string& path, bool fromCache, VLMHttpType httpType, VLMFeedAnswer done,
-                 VLMFeedCheck valid = nullptr);
-
-// Whether `object` is a JSON object with at least one of `keys` holding a value.
-bool vlm_hasAnyMember(const plat::Json& object, std::initializer_list<const char*> keys);
-
-// What a member a getter reads must hold to count as a value of its feed. The accessors read any
-// kind (0 or nothing for the wrong one); these decide whether the answer may replace the last good one.
-enum class VLMFieldKind {
-    Text,    // a text, or a finite number (read as its text)
-    Number,  // a finite number, or a text that reads wholly as one
-    Amount,  // a Number that is not negative: a price cannot be
-    Object,
-    Array,
-};
-struct VLMField {
-    const char* key;
-    VLMFieldKind kind;
-};
-// Whether each of `fields` that `object` holds is of its kind. An absent or null member reads as no
-// value and passes; a value of another kind, an infinite or impossible number does not.
-bool vlm_fieldsHold(const plat::Json& object, std::initializer_list<VLMField> fields);
-// vlm_fieldsHold for every element of `array` that is an object (the others are read as nothing).
-bool vlm_elementsHold(const plat::Json& array, std::initializer_list<VLMField> fields);
-// vlm_elementsHold for the member `key` of `object` when it is an array.
-bool vlm_listHolds(const plat::Json& object, const char* key, std::initializer_list<VLMField> fields);
-
-// The same fetch, with the answer read by `parse`, which gives nothing for an answer of the wrong
-// shape, and `typed`, which refuses one whose values are of the wrong kind. A parsed answer goes to
-// `store` while `getter` exists; then `done` gets it, or nothing after a failure or an answer of the
-// wrong shape (which store nothing).
+// The same fetch, with the answer read by `parse`, which reads members tolerantly and gives nothing
+// only where the feed keeps what it holds (an answer of another shape). A parsed answer goes to
+// `store` while `getter` exists; then `done` gets it, or nothing after a failure or an answer that
+// stores nothing.
 template <class Getter, class Parsed, class Store>
 void vlm_updateFeed(const std::string& path, bool fromCache, VLMHttpType httpType,
-                    std::optional<Parsed> (*parse)(const plat::Json&), bool (*typed)(const plat::Json&),
-                    std::weak_ptr<Getter> getter, Store store,
-                    std::type_identity_t<plat::OnceCallback<void(std::optional<Parsed>)>> done) {
-    vlm_getFeed(
-        path, fromCache, httpType,
-        [parse, typed, getter = std::move(getter), store = std::move(store),
-         done = std::move(done)](std::optional<plat::Json> answer) mutable {
-            std::optional<Parsed> parsed;
-            if (answer && typed(*answer)) parsed = parse(*answer);
-            if (auto self = getter.lock(); self && parsed) store(*self, *parsed);
-            std::move(done)(std::move(parsed));
-        },
-        [parse, typed](const plat::Json& answer) { return typed(answer) && parse(answer).has_value(); });
+                    std::optional<Parsed> (*parse)(const plat::Json&), std::weak_ptr<Getter> getter,
+                    Store store, std::type_identity_t<plat::OnceCallback<void(std::optional<Parsed>)>> done) {
+    vlm_getFeed(path, fromCache, httpType,
+                [parse, getter = std::move(getter), store = std::move(store),
+                 done = std::move(done)](std::optional<plat::Json> answer) mutable {
+                    std::optional<Parsed> parsed;
+                    if (answer) parsed = parse(*answer);
+                    if (auto self = getter.lock(); self && parsed) store(*self, *parsed);
+                    std::move(done)(std::move(parsed));
+                });
 }
 
 // One model per element of `array` that is an object, in order.

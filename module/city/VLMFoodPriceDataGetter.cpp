@@ -11,12 +11,6 @@ VLMFoodPriceInfo foodItem(const plat::Json& value) {
             vlm_safeDoubleForKey(value, "price")};
 }
 
-bool typedAnswer(const plat::Json& answer) {
-    constexpr auto T = VLMFieldKind::Text;
-    return vlm_fieldsHold(answer, {{"prices", VLMFieldKind::Array}}) &&
-           vlm_listHolds(answer, "prices", {{"name", T}, {"grade", T}, {"price", VLMFieldKind::Amount}});
-}
-
 }  // namespace
 
 VLMFoodPriceDataGetter& VLMFoodPriceDataGetter::sharedInstance() {
@@ -31,7 +25,7 @@ std::optional<std::vector<VLMFoodPriceInfo>> VLMFoodPriceDataGetter::parseRespon
 
 void VLMFoodPriceDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/food_price", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
+        "api/info/food_price", fromCache, VLMHttpType::Plain, &parseResponse,
         std::weak_ptr(plat::sharedInstancePtr<VLMFoodPriceDataGetter>()),
         [](VLMFoodPriceDataGetter& self, const auto& foods) { self.foods = foods; }, std::move(callback));
 }

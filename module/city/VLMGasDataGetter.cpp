@@ -25,19 +25,6 @@ std::weak_ptr<VLMGasDataGetter> sharedGetter() {
     return plat::sharedInstancePtr<VLMGasDataGetter>();
 }
 
-constexpr std::initializer_list<VLMField> kPrices = {{"diesel", VLMFieldKind::Amount},
-                                                     {"ron89", VLMFieldKind::Amount},
-                                                     {"ron92", VLMFieldKind::Amount},
-                                                     {"ron95", VLMFieldKind::Amount}};
-
-bool typedAnswer(const plat::Json& answer) {
-    return vlm_fieldsHold(answer, kPrices);
-}
-
-bool typedHistory(const plat::Json& answer) {
-    return vlm_elementsHold(answer, kPrices) && vlm_elementsHold(answer, {{"release", VLMFieldKind::Text}});
-}
-
 }  // namespace
 
 VLMGasDataGetter& VLMGasDataGetter::sharedInstance() {
@@ -45,7 +32,6 @@ VLMGasDataGetter& VLMGasDataGetter::sharedInstance() {
 }
 
 std::optional<VLMGasInfo> VLMGasDataGetter::parseResponse(const plat::Json& answer) {
-    if (!vlm_hasAnyMember(answer, {"diesel", "ron89", "ron92", "ron95"})) return std::nullopt;
     return prices(answer);
 }
 
@@ -58,13 +44,13 @@ std::optional<std::vector<VLMGasInfo>> VLMGasDataGetter::parseHistory(const plat
 
 void VLMGasDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/gasoline", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer, sharedGetter(),
+        "api/info/gasoline", fromCache, VLMHttpType::Plain, &parseResponse, sharedGetter(),
         [](VLMGasDataGetter& self, const VLMGasInfo& info) { self.gasInfo = info; }, std::move(callback));
 }
 
 void VLMGasDataGetter::updateHistoryFromCache(bool fromCache, HistoryCallback callback) {
     vlm_updateFeed(
-        "api/info/gasoline/recent", fromCache, VLMHttpType::Plain, &parseHistory, &typedHistory,
-        sharedGetter(), [](VLMGasDataGetter& self, const auto& history) { self.gasHistory = history; },
+        "api/info/gasoline/recent", fromCache, VLMHttpType::Plain, &parseHistory, sharedGetter(),
+        [](VLMGasDataGetter& self, const auto& history) { self.gasHistory = history; },
         [callback = std::move(callback)](auto) mutable { std::move(callback)(); });
 }

@@ -24,7 +24,8 @@ public:
 
     static VLMGasDataGetter& sharedInstance();
 
-    // The four prices of an object (0 for each that is missing); nothing for any other answer.
+    // The four prices of an object (0 for each that is missing or unreadable); any other answer gives
+    // four zeros.
     static std::optional<VLMGasInfo> parseResponse(const plat::Json& answer);
     // One entry per element of an array answer, oldest release first and undated ones last;
     // nothing for any other answer.

@@ -1,7 +1,5 @@
 #include "module/city/VLMLotteryDataGetter.h"
 
-#include <algorithm>
-
 #include "module/city/VLMCityFeed.h"
 #include "module/common/SafeDictionary.h"
 #include "platform/core/NotificationCenter.h"
@@ -11,32 +9,15 @@ namespace {
 
 enum class SecondColour { No, Yes };
 
+// A member that is absent or no object gives a draw without texts or numbers.
 template <class Game>
-std::optional<Game> draw(const plat::Json& answer, const std::string& key, SecondColour second) {
-    const auto entry = vlm_safeDictionaryForKey(answer, key);
-    if (!entry) return std::nullopt;
+Game draw(const plat::Json& answer, const std::string& key, SecondColour second) {
+    const plat::Json entry = vlm_safeObjectForKey(answer, key).value_or(plat::Json());
     Game game;
-    VLMLotteryDataGetter::feedBaseDataFor(game, *entry);
-    game.numbers = VLMLotteryDataGetter::parseArrayValueFromObject(*entry, "numbers");
-    if (second == SecondColour::Yes) game.ex = VLMLotteryDataGetter::parseArrayValueFromObject(*entry, "ex");
+    VLMLotteryDataGetter::feedBaseDataFor(game, entry);
+    game.numbers = VLMLotteryDataGetter::parseArrayValueFromObject(entry, "numbers");
+    if (second == SecondColour::Yes) game.ex = VLMLotteryDataGetter::parseArrayValueFromObject(entry, "ex");
     return game;
-}
-
-template <class Game>
-void replaceIfCarried(std::optional<Game>& stored, const std::optional<Game>& carried) {
-    if (carried) stored = carried;
-}
-
-// The draws that are objects; a member of another kind carries no draw.
-bool typedAnswer(const plat::Json& answer) {
-    if (!answer.is_object()) return true;
-    return std::all_of(answer.begin(), answer.end(), [](const plat::Json& entry) {
-        return vlm_fieldsHold(entry, {{"name", VLMFieldKind::Text},
-                                      {"issue", VLMFieldKind::Text},
-                                      {"date", VLMFieldKind::Text},
-                                      {"numbers", VLMFieldKind::Array},
-                                      {"ex", VLMFieldKind::Array}});
-    });
 }
 
 }  // namespace
@@ -69,16 +50,16 @@ std::optional<VLMLotteryDataGetter::Answer> VLMLotteryDataGetter::parseResponse(
 
 void VLMLotteryDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/lottery", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
+        "api/info/lottery", fromCache, VLMHttpType::Plain, &parseResponse,
         std::weak_ptr(plat::sharedInstancePtr<VLMLotteryDataGetter>()),
         [](VLMLotteryDataGetter& self, const Answer& answer) {
-            replaceIfCarried(self.lotterySSQ, answer.ssq);
-            replaceIfCarried(self.lotteryQLC, answer.qlc);
-            replaceIfCarried(self.lotteryFC, answer.fc);
-            replaceIfCarried(self.lotteryDLT, answer.dlt);
-            replaceIfCarried(self.lotteryPL3, answer.pl3);
-            replaceIfCarried(self.lotteryPL5, answer.pl5);
-            replaceIfCarried(self.lotteryQXC, answer.qxc);
+            self.lotterySSQ = answer.ssq;
+            self.lotteryQLC = answer.qlc;
+            self.lotteryFC = answer.fc;
+            self.lotteryDLT = answer.dlt;
+            self.lotteryPL3 = answer.pl3;
+            self.lotteryPL5 = answer.pl5;
+            self.lotteryQXC = answer.qxc;
             plat::NotificationCenter::defaultCenter().post(kVLMLotteryDrawsDidChangeNotification);
         },
         [callback = std::move(callback)](auto) mutable { std::move(callback)(); });

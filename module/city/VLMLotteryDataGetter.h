@@ -32,15 +32,15 @@ class VLMLotteryDataGetter {
 public:
     using Callback = plat::OnceCallback<void()>;
 
-    // The games an answer carries (a member that is an object); the others stay nothing.
+    // All seven games of an answer; a member that is absent or no object gives an empty draw.
     struct Answer {
-        std::optional<VLMLotterySSQ> ssq;
-        std::optional<VLMLotteryQLC> qlc;
-        std::optional<VLMLotteryFuCai3D> fc;
-        std::optional<VLMLotteryDaLeTou> dlt;
-        std::optional<VLMLotteryPaiLie3> pl3;
-        std::optional<VLMLotteryPaiLie5> pl5;
-        std::optional<VLMLotteryQXC> qxc;
+        VLMLotterySSQ ssq;
+        VLMLotteryQLC qlc;
+        VLMLotteryFuCai3D fc;
+        VLMLotteryDaLeTou dlt;
+        VLMLotteryPaiLie3 pl3;
+        VLMLotteryPaiLie5 pl5;
+        VLMLotteryQXC qxc;
     };
 
     static VLMLotteryDataGetter& sharedInstance();
@@ -53,7 +53,7 @@ public:
     // Nothing unless the answer is an object.
     static std::optional<Answer> parseResponse(const plat::Json& answer);
 
-    // Replaces the draws of the games the answer carries; every other draw stays.
+    // An answer that is an object replaces all seven draws; any other keeps them.
     void updateFromCache(bool fromCache, Callback callback);
 
     std::optional<VLMLotterySSQ> lotterySSQ;

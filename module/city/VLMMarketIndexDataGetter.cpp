@@ -4,31 +4,14 @@
 #include "module/common/SafeDictionary.h"
 #include "platform/core/SharedInstance.h"
 
-namespace {
-
-bool typedAnswer(const plat::Json& answer) {
-    constexpr auto N = VLMFieldKind::Number;
-    return vlm_fieldsHold(answer, {{"index", VLMFieldKind::Text},
-                                   {"time", VLMFieldKind::Text},
-                                   {"current", N},
-                                   {"minPri", N},
-                                   {"maxPri", N},
-                                   {"change", N},
-                                   {"percentChange", N},
-                                   {"openPri", N},
-                                   {"closePri", N},
-                                   {"volume", N},
-                                   {"turnover", N}});
-}
-
-}  // namespace
+namespace {}  // namespace
 
 VLMMarketIndexDataGetter& VLMMarketIndexDataGetter::sharedInstance() {
     return plat::sharedInstance<VLMMarketIndexDataGetter>();
 }
 
 std::optional<VLMMarketIndexDetail> VLMMarketIndexDataGetter::parseResponse(const plat::Json& answer) {
-    if (!vlm_hasAnyMember(answer, {"current"})) return std::nullopt;
+    if (!answer.is_object()) return std::nullopt;
     VLMMarketIndexDetail detail;
     detail.index = vlm_safeStringForKey(answer, "index");
     detail.time = vlm_safeDateForKey(answer, "time");
@@ -46,7 +29,7 @@ std::optional<VLMMarketIndexDetail> VLMMarketIndexDataGetter::parseResponse(cons
 
 void VLMMarketIndexDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/finance/indexes/kmxc", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
+        "api/info/finance/indexes/kmxc", fromCache, VLMHttpType::Plain, &parseResponse,
         std::weak_ptr(plat::sharedInstancePtr<VLMMarketIndexDataGetter>()),
         [](VLMMarketIndexDataGetter& self, const auto& snapshot) { self.kmxcIndex = snapshot; },
         std::move(callback));

@@ -30,20 +30,6 @@ std::weak_ptr<VLMPlateDataGetter> sharedGetter() {
     return plat::sharedInstancePtr<VLMPlateDataGetter>();
 }
 
-bool typedAnswer(const plat::Json& answer) {
-    constexpr auto N = VLMFieldKind::Number;
-    constexpr auto A = VLMFieldKind::Amount;
-    return vlm_elementsHold(answer, {{"release", VLMFieldKind::Text},
-                                     {"priceCap", A},
-                                     {"lowest", A},
-                                     {"average", A},
-                                     {"successRate", N},
-                                     {"totalReleased", N},
-                                     {"lowestInfo", VLMFieldKind::Text},
-                                     {"totalPeople", N},
-                                     {"nextAuction", VLMFieldKind::Text}});
-}
-
 }  // namespace
 
 VLMPlateDataGetter& VLMPlateDataGetter::sharedInstance() {
@@ -56,7 +42,8 @@ std::optional<std::vector<VLMPlateInfo>> VLMPlateDataGetter::parseResponse(const
 }
 
 std::optional<std::vector<VLMPlateInfo>> VLMPlateDataGetter::parseHistory(const plat::Json& answer) {
-    if (!answer.is_array()) return std::nullopt;
+    // An answer that is no array empties the history.
+    if (!answer.is_array()) return std::vector<VLMPlateInfo>{};
     auto auctions = vlm_modelsFromObjects(answer, &pastAuction);
     vlm_sortOldestFirst(auctions, &VLMPlateInfo::time);
     return auctions;
@@ -64,14 +51,14 @@ std::optional<std::vector<VLMPlateInfo>> VLMPlateDataGetter::parseHistory(const 
 
 void VLMPlateDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/license_auction", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
-        sharedGetter(), [](VLMPlateDataGetter& self, const auto& auctions) { self.plateAuctions = auctions; },
+        "api/info/license_auction", fromCache, VLMHttpType::Plain, &parseResponse, sharedGetter(),
+        [](VLMPlateDataGetter& self, const auto& auctions) { self.plateAuctions = auctions; },
         std::move(callback));
 }
 
 void VLMPlateDataGetter::updateHistoryFromCache(bool fromCache, HistoryCallback callback) {
     vlm_updateFeed(
-        "api/info/license_auction/recent", fromCache, VLMHttpType::Plain, &parseHistory, &typedAnswer,
-        sharedGetter(), [](VLMPlateDataGetter& self, const auto& auctions) { self.history = auctions; },
+        "api/info/license_auction/recent", fromCache, VLMHttpType::Plain, &parseHistory, sharedGetter(),
+        [](VLMPlateDataGetter& self, const auto& auctions) { self.history = auctions; },
         [callback = std::move(callback)](auto) mutable { std::move(callback)(); });
 }

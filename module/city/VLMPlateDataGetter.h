@@ -33,7 +33,7 @@ public:
 
     // The auctions of an array answer in order; nothing for any other answer.
     static std::optional<std::vector<VLMPlateInfo>> parseResponse(const plat::Json& answer);
-    // The same without "nextAuction", oldest first.
+    // The same without "nextAuction", oldest first; empty for an answer that is no array.
     static std::optional<std::vector<VLMPlateInfo>> parseHistory(const plat::Json& answer);
 
     // Calls back with the parsed list, or nothing after a failure or an answer that is no array.

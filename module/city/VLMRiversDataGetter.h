@@ -26,8 +26,7 @@ public:
 
     // Calls back with the new list, or nothing after a failure or an answer of the wrong shape.
     void updateFromCache(bool fromCache, Callback callback);
-    // One point per feature that is an object with a usable coordinate; nothing unless the answer is
-    // an object with a "features" array.
+    // One point per element of "features" (none without it); nothing unless the answer is an object.
     static std::optional<std::vector<VLMRiversQualityInfo>> parseResponse(const plat::Json& answer);
 
     // 0 "Ⅰ类" ... 4 "Ⅴ类", any other number "劣Ⅴ类".

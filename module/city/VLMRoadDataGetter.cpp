@@ -5,16 +5,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 
-namespace {
-
-bool typedAnswer(const plat::Json& answer) {
-    return vlm_fieldsHold(answer, {{"data", VLMFieldKind::Array}}) &&
-           vlm_listHolds(
-               answer, "data",
-               {{"road", VLMFieldKind::Text}, {"side", VLMFieldKind::Text}, {"part", VLMFieldKind::Text}});
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string VLMRoadClosure::combinedParts() const {
     std::string text;
@@ -59,7 +50,7 @@ std::optional<std::vector<VLMRoadClosure>> VLMRoadDataGetter::parseResponse(cons
 
 void VLMRoadDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/closure_plan", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
+        "api/info/closure_plan", fromCache, VLMHttpType::Plain, &parseResponse,
         std::weak_ptr(plat::sharedInstancePtr<VLMRoadDataGetter>()),
         [](VLMRoadDataGetter& self, const auto& closures) {
             self.closedRoads = closures;

@@ -30,17 +30,6 @@ std::optional<std::string> scorePiece(const std::optional<std::string>& score, s
                          " \t\r\n\v\f");
 }
 
-bool typedAnswer(const plat::Json& answer) {
-    const std::initializer_list<VLMField> match = {{"date", VLMFieldKind::Text},
-                                                   {"home", VLMFieldKind::Text},
-                                                   {"away", VLMFieldKind::Text},
-                                                   {"score", VLMFieldKind::Text}};
-    return vlm_fieldsHold(answer, {{"current", VLMFieldKind::Array},
-                                   {"next", VLMFieldKind::Array},
-                                   {"time", VLMFieldKind::Text}}) &&
-           vlm_listHolds(answer, "current", match) && vlm_listHolds(answer, "next", match);
-}
-
 }  // namespace
 
 std::optional<std::string> VLMFootballMatch::homeScore() const {
@@ -56,12 +45,9 @@ VLMSportsDataGetter& VLMSportsDataGetter::sharedInstance() {
 }
 
 std::optional<VLMSportsDataGetter::Answer> VLMSportsDataGetter::parseResponse(const plat::Json& answer) {
-    if (!answer.is_object()) return std::nullopt;
+    // Any answer replaces both lists; one that is no object leaves them empty.
     const auto current = vlm_safeArrayForKey(answer, "current");
     const auto next = vlm_safeArrayForKey(answer, "next");
-    const bool oddCurrent = answer.contains("current") && !current;
-    const bool oddNext = answer.contains("next") && !next;
-    if ((!current && !next) || oddCurrent || oddNext) return std::nullopt;
     Answer parsed;
     if (current) parsed.current = vlm_modelsFromObjects(*current, &playedMatch);
     if (next) parsed.next = vlm_modelsFromObjects(*next, &comingMatch);
@@ -71,7 +57,7 @@ std::optional<VLMSportsDataGetter::Answer> VLMSportsDataGetter::parseResponse(co
 
 void VLMSportsDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/csl", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
+        "api/info/csl", fromCache, VLMHttpType::Plain, &parseResponse,
         std::weak_ptr(plat::sharedInstancePtr<VLMSportsDataGetter>()),
         [](VLMSportsDataGetter& self, const Answer& answer) {
             self.current = answer.current;

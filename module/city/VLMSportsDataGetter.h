@@ -34,8 +34,8 @@ public:
     static VLMSportsDataGetter& sharedInstance();
 
     void updateFromCache(bool fromCache, Callback callback);
-    // Nothing unless the answer is an object with "current" or "next" and neither of another kind
-    // than an array; a missing one of the two is an empty list.
+    // Every answer gives both lists, a missing one or one that is no array empty; the season only
+    // when "time" reads as a text.
     static std::optional<Answer> parseResponse(const plat::Json& answer);
 
     std::vector<VLMFootballMatch> current;  // the current matchday, with scores

@@ -13,18 +13,6 @@ VLMTrafficInfo trafficInfoFromJson(const plat::Json& road) {
             vlm_safeDoubleForKey(road, "deviation")};
 }
 
-bool typedAnswer(const plat::Json& answer) {
-    constexpr auto N = VLMFieldKind::Number;
-    return vlm_fieldsHold(answer,
-                          {{"data", VLMFieldKind::Array}, {"index", N}, {"status", VLMFieldKind::Text}}) &&
-           vlm_listHolds(answer, "data",
-                         {{"status", VLMFieldKind::Text},
-                          {"road", VLMFieldKind::Text},
-                          {"current", N},
-                          {"reference", N},
-                          {"deviation", N}});
-}
-
 }  // namespace
 
 long VLMTrafficInfo::level() const {
@@ -45,15 +33,16 @@ VLMTrafficDataGetter& VLMTrafficDataGetter::sharedInstance() {
 }
 
 std::optional<VLMTrafficDataGetter::Answer> VLMTrafficDataGetter::parseResponse(const plat::Json& answer) {
+    if (!answer.is_object()) return std::nullopt;
     const auto roads = vlm_safeArrayForKey(answer, "data");
-    if (!roads) return std::nullopt;
-    return Answer{vlm_safeDoubleForKey(answer, "index"), vlm_safeStringForKey(answer, "status"),
-                  vlm_modelsFromObjects(*roads, &trafficInfoFromJson)};
+    return Answer{
+        vlm_safeDoubleForKey(answer, "index"), vlm_safeStringForKey(answer, "status"),
+        roads ? vlm_modelsFromObjects(*roads, &trafficInfoFromJson) : std::vector<VLMTrafficInfo>{}};
 }
 
 void VLMTrafficDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/traffic", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
+        "api/info/traffic", fromCache, VLMHttpType::Plain, &parseResponse,
         std::weak_ptr(plat::sharedInstancePtr<VLMTrafficDataGetter>()),
         [](VLMTrafficDataGetter& self, const Answer& answer) {
             self.index = answer.index;

@@ -37,7 +37,7 @@ public:
     static VLMTrafficDataGetter& sharedInstance();
 
     void updateFromCache(bool fromCache, Callback callback);
-    // Nothing unless the answer is an object with a "data" array.
+    // Nothing unless the answer is an object; without "data" the list is empty.
     static std::optional<Answer> parseResponse(const plat::Json& answer);
 
     double index = 0;

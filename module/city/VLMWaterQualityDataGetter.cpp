@@ -13,18 +13,6 @@ VLMWaterQualityInfo indicator(const plat::Json& value) {
             vlm_safeStringForKey(value, "maximum"), vlm_safeDoubleForKey(value, "average")};
 }
 
-bool typedAnswer(const plat::Json& answer) {
-    constexpr auto T = VLMFieldKind::Text;
-    return vlm_fieldsHold(answer, {{"data", VLMFieldKind::Array}}) &&
-           vlm_listHolds(answer, "data",
-                         {{"name", T},
-                          {"unit", T},
-                          {"limit", T},
-                          {"minimum", T},
-                          {"maximum", T},
-                          {"average", VLMFieldKind::Number}});
-}
-
 }  // namespace
 
 VLMWaterQualityDataGetter& VLMWaterQualityDataGetter::sharedInstance() {
@@ -38,13 +26,13 @@ double VLMWaterQualityDataGetter::getDoubleValue(const plat::Json& value) {
 std::optional<std::vector<VLMWaterQualityInfo>> VLMWaterQualityDataGetter::parseResponse(
     const plat::Json& answer) {
     const auto data = vlm_safeArrayForKey(answer, "data");
-    if (!data) return std::nullopt;
+    if (!data) return std::vector<VLMWaterQualityInfo>{};
     return vlm_modelsFromElements(*data, &indicator);
 }
 
 void VLMWaterQualityDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        "api/info/water_quality", fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
+        "api/info/water_quality", fromCache, VLMHttpType::Plain, &parseResponse,
         std::weak_ptr(plat::sharedInstancePtr<VLMWaterQualityDataGetter>()),
         [](VLMWaterQualityDataGetter& self, const auto& infos) { self.waterInfos = infos; },
         std::move(callback));

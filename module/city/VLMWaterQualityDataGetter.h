@@ -24,7 +24,7 @@ public:
 
     static VLMWaterQualityDataGetter& sharedInstance();
 
-    // One indicator per element of the "data" array; nothing without that array.
+    // One indicator per element of the "data" array; empty without that array.
     static std::optional<std::vector<VLMWaterQualityInfo>> parseResponse(const plat::Json& answer);
     // Calls back with the new list, or nothing after a failure or an answer without "data".
     void updateFromCache(bool fromCache, Callback callback);

@@ -36,43 +36,9 @@ std::vector<Model> forecastList(const plat::Json& value, Model (*make)(const pla
     return data ? vlm_modelsFromObjects(*data, make) : std::vector<Model>{};
 }
 
-// The member when it is an object, else null (which every parser below refuses).
+// The member when it is an object, else null (which every parser below reads as nothing).
 plat::Json member(const plat::Json& answer, const std::string& key) {
     return vlm_safeDictionaryForKey(answer, key).value_or(plat::Json());
-}
-
-// The current weather's values, read from the top of both answers.
-bool typedWeather(const plat::Json& answer) {
-    constexpr auto T = VLMFieldKind::Text;
-    constexpr auto N = VLMFieldKind::Number;
-    return vlm_fieldsHold(answer, {{"city", T},
-                                   {"tempMax", T},
-                                   {"tempMin", T},
-                                   {"weather", T},
-                                   {"temp", T},
-                                   {"windDirection", T},
-                                   {"windSpeed", T},
-                                   {"humidity", T},
-                                   {"air", VLMFieldKind::Object}}) &&
-           vlm_fieldsHold(
-               member(answer, "air"),
-               {{"time", T}, {"AQI", N}, {"PM25", N}, {"PM10", N}, {"CO", T}, {"NO2", T}, {"SO2", T}});
-}
-
-bool typedDetails(const plat::Json& answer) {
-    constexpr auto T = VLMFieldKind::Text;
-    constexpr auto N = VLMFieldKind::Number;
-    const plat::Json hours = member(answer, "forecast1d");
-    const plat::Json days = member(answer, "forecast1w");
-    return typedWeather(answer) &&
-           vlm_fieldsHold(answer, {{"forecast1d", VLMFieldKind::Object},
-                                   {"forecast1w", VLMFieldKind::Object},
-                                   {"indexes", VLMFieldKind::Object}}) &&
-           vlm_fieldsHold(hours, {{"time", T}, {"data", VLMFieldKind::Array}}) &&
-           vlm_listHolds(hours, "data", {{"time", T}, {"weather", T}, {"temp", N}}) &&
-           vlm_fieldsHold(days, {{"time", T}, {"data", VLMFieldKind::Array}}) &&
-           vlm_listHolds(days, "data",
-                         {{"date", T}, {"day", T}, {"weather", T}, {"tempMin", N}, {"tempMax", N}});
 }
 
 }  // namespace
@@ -113,7 +79,7 @@ std::optional<std::string> VLMWeatherInfoGetter::removeTemSuffix(const std::opti
 }
 
 std::optional<VLMWeatherInfo> VLMWeatherInfoGetter::parseResponse(const plat::Json& answer) {
-    if (!vlm_hasAnyMember(answer, {"temp", "tempMin", "tempMax", "weather", "air"})) return std::nullopt;
+    if (!answer.is_object()) return std::nullopt;
     VLMWeatherInfo info;
     info.city = vlm_safeStringForKey(answer, "city");
     info.maxTemp = removeTemSuffix(vlm_safeStringForKey(answer, "tempMax"));
@@ -161,15 +127,13 @@ void VLMWeatherInfoGetter::getWeatherData(long cityCode, DataSuccess success, Fa
         plat::dispatchMain(plat::bindOnce(std::move(failure)));
         return;
     }
-    vlm_getFeed(
-        "api/info/weather/kessmont", false, VLMHttpType::Plain,
-        [success = std::move(success), failure = std::move(failure)](auto answer) mutable {
-            if (answer && answer->is_object() && typedWeather(*answer))
-                std::move(success)(*answer);
-            else
-                std::move(failure)();
-        },
-        [](const plat::Json& answer) { return typedWeather(answer) && parseResponse(answer).has_value(); });
+    vlm_getFeed("api/info/weather/kessmont", false, VLMHttpType::Plain,
+                [success = std::move(success), failure = std::move(failure)](auto answer) mutable {
+                    if (answer && answer->is_object())
+                        std::move(success)(*answer);
+                    else
+                        std::move(failure)();
+                });
 }
 
 void VLMWeatherInfoGetter::update(UpdateCallback callback) {
@@ -179,7 +143,6 @@ void VLMWeatherInfoGetter::update(UpdateCallback callback) {
         [weak = std::weak_ptr(plat::sharedInstancePtr<VLMWeatherInfoGetter>()),
          answered = std::move(answered)](const plat::Json& answer) mutable {
             auto info = parseResponse(answer);
-            // An answer without values leaves the last good ones shown.
             if (auto self = weak.lock(); self && info) self->weatherInfo = info;
             std::move(answered)(std::move(info));
         },
@@ -187,14 +150,12 @@ void VLMWeatherInfoGetter::update(UpdateCallback callback) {
 }
 
 void VLMWeatherInfoGetter::getWeatherDetail(DetailSuccess success, Failure failure) {
-    vlm_getFeed(
-        "api/info/weather/kessmont/details", false, VLMHttpType::Plain,
-        [success = std::move(success), failure = std::move(failure)](auto answer) mutable {
-            if (!answer || !answer->is_object() || !typedDetails(*answer)) return std::move(failure)();
-            std::move(success)(parseResponse(*answer),
-                               parseWeatherForcastNextHours(member(*answer, "forecast1d")),
-                               parseWeatherForcastNextDays(member(*answer, "forecast1w")),
-                               parseWeatherIndexes(member(*answer, "indexes")));
-        },
-        [](const plat::Json& answer) { return typedDetails(answer) && parseResponse(answer).has_value(); });
+    vlm_getFeed("api/info/weather/kessmont/details", false, VLMHttpType::Plain,
+                [success = std::move(success), failure = std::move(failure)](auto answer) mutable {
+                    if (!answer || !answer->is_object()) return std::move(failure)();
+                    std::move(success)(parseResponse(*answer),
+                                       parseWeatherForcastNextHours(member(*answer, "forecast1d")),
+                                       parseWeatherForcastNextDays(member(*answer, "forecast1w")),
+                                       parseWeatherIndexes(member(*answer, "indexes")));
+                });
 }

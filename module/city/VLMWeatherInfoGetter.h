@@ -100,7 +100,8 @@ public:
     // Every member that is an object, under its own key.
     static std::optional<VLMWeatherIndexes> parseWeatherIndexes(const plat::Json& value);
 
-    // Always a normal load. Keeps the weather of a good answer; calls back with it, or nothing.
+    // Always a normal load. Keeps the weather of an answer that is an object; calls back with it, or
+    // nothing after a failure.
     void update(UpdateCallback callback);
     // City code 0 is the city ("kessmont"); no other code has a path, and it fails.
     void getWeatherData(long cityCode, DataSuccess success, Failure failure);

@@ -16,13 +16,6 @@ std::optional<std::vector<VLMDVKCreativityInfo>> parseHot(const plat::Json& answ
         answer, VLMDrovankCreativityDataGetter::kHotCreativitiesPath);
 }
 
-bool typedAnswer(const plat::Json& answer) {
-    constexpr auto T = VLMFieldKind::Text;
-    return vlm_fieldsHold(answer, {{"data", VLMFieldKind::Array}}) &&
-           vlm_listHolds(answer, "data",
-                         {{"id", T}, {"title", T}, {"href", T}, {"images", VLMFieldKind::Array}});
-}
-
 }  // namespace
 
 std::shared_ptr<VLMDrovankCreativityDataGetter> VLMDrovankCreativityDataGetter::make() {
@@ -33,9 +26,9 @@ std::shared_ptr<VLMDrovankCreativityDataGetter> VLMDrovankCreativityDataGetter::
 
 std::optional<std::vector<VLMDVKCreativityInfo>> VLMDrovankCreativityDataGetter::parseResponse(
     const plat::Json& answer, const std::string& path) {
-    const auto data = vlm_safeArrayForKey(answer, "data");
-    if (!data) return std::nullopt;
     std::vector<VLMDVKCreativityInfo> list;
+    const auto data = vlm_safeArrayForKey(answer, "data");
+    if (!data) return list;
     for (const auto& element : *data) {
         VLMDVKCreativityInfo info;
         info.identity = vlm_safeStringForKey(element, "id");
@@ -54,14 +47,14 @@ std::optional<std::vector<VLMDVKCreativityInfo>> VLMDrovankCreativityDataGetter:
 
 void VLMDrovankCreativityDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        kCreativitiesPath, fromCache, VLMHttpType::TLS, &parseAll, &typedAnswer, self_,
+        kCreativitiesPath, fromCache, VLMHttpType::TLS, &parseAll, self_,
         [](VLMDrovankCreativityDataGetter& self, const auto& list) { self.creativities = list; },
         std::move(callback));
 }
 
 void VLMDrovankCreativityDataGetter::updateHotFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        kHotCreativitiesPath, fromCache, VLMHttpType::TLS, &parseHot, &typedAnswer, self_,
+        kHotCreativitiesPath, fromCache, VLMHttpType::TLS, &parseHot, self_,
         [](VLMDrovankCreativityDataGetter& self, const auto& list) { self.hotCreativities = list; },
         std::move(callback));
 }

@@ -30,8 +30,8 @@ public:
 
     static std::shared_ptr<VLMDrovankCreativityDataGetter> make();
 
-    // The activities of an object answer with a "data" array, their picture addresses built under
-    // `path`; nothing for any other answer.
+    // The activities of the answer's "data" array (none without one), their picture addresses built
+    // under `path`.
     static std::optional<std::vector<VLMDVKCreativityInfo>> parseResponse(const plat::Json& answer,
                                                                           const std::string& path);
 

@@ -19,19 +19,6 @@ VLMMovieInfo movieFrom(const plat::Json& film) {
     return movie;
 }
 
-bool typedAnswer(const plat::Json& answer) {
-    constexpr auto T = VLMFieldKind::Text;
-    return vlm_fieldsHold(answer, {{"data", VLMFieldKind::Array}}) &&
-           vlm_listHolds(answer, "data",
-                         {{"id", T},
-                          {"name", T},
-                          {"globalName", T},
-                          {"rating", T},
-                          {"length", T},
-                          {"href", T},
-                          {"types", VLMFieldKind::Array}});
-}
-
 }  // namespace
 
 std::optional<std::string> VLMMovieInfo::posterPath() const {
@@ -45,13 +32,13 @@ VLMMovieDataGetter& VLMMovieDataGetter::sharedInstance() {
 
 std::optional<std::vector<VLMMovieInfo>> VLMMovieDataGetter::parseResponse(const plat::Json& answer) {
     const auto data = vlm_safeArrayForKey(answer, "data");
-    if (!data) return std::nullopt;
+    if (!data) return std::vector<VLMMovieInfo>{};
     return vlm_modelsFromObjects(*data, &movieFrom);
 }
 
 void VLMMovieDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
-        kPath, fromCache, VLMHttpType::Plain, &parseResponse, &typedAnswer,
+        kPath, fromCache, VLMHttpType::Plain, &parseResponse,
         std::weak_ptr(plat::sharedInstancePtr<VLMMovieDataGetter>()),
         [](VLMMovieDataGetter& self, const auto& films) { self.movieList = films; },
         [callback = std::move(callback)](auto) mutable { std::move(callback)(); });

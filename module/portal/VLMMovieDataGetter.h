@@ -30,8 +30,7 @@ public:
 
     static VLMMovieDataGetter& sharedInstance();
 
-    // The films of an object answer with a "data" array (elements that are no object skipped);
-    // nothing for any other answer.
+    // The films of the answer's "data" array (elements that are no object skipped); none without one.
     static std::optional<std::vector<VLMMovieInfo>> parseResponse(const plat::Json& answer);
 
     // Calls back once, after success and failure alike; a failure or an answer of the wrong shape

@@ -36,19 +36,18 @@ void VLMPortalListFetcher::checkAndUpdate(Callback callback) {
     VLMWebserviceManagerV2::sharedInstance().GET(
         "/api/content/nav", VLMHttpType::TLS, plat::CachePolicy::ReloadIgnoringLocalCacheData,
         [function, callback = std::move(onAnswer)](const auto&, const plat::ResponseObject& answer) mutable {
-            // Parsed before it is stored: an answer that gives no menu (an object, a bare value) would
-            // otherwise replace a good list with nothing until the next good fetch.
+            // Any array or object is stored, also one that gives no list.
             const auto* json = std::get_if<plat::Json>(&answer);
             std::optional<plat::Data> data;
             if (json && (json->is_array() || json->is_object())) data = json->dump();
-            const bool updated = data && VLMPortalList::fromJSONData(data) != nullptr;
+            const bool updated = data.has_value();
             if (updated) {
                 auto& fetcher = sharedInstance();
                 fetcher.updateLocalPortalListWithData(data, std::nullopt);
                 fetcher.portalList = fetcher.localPortalList();
                 fetcher.tag = fetcher.localPortalListTag();
             }
-            LOG_INFO("{} - {}", function, updated ? "list updated" : "no menu list in the answer");
+            LOG_INFO("{} - {}", function, updated ? "list stored" : "no list in the answer");
             if (callback) std::move(callback)(updated);
         },
         [function, callback = std::move(onFailure)](const auto&, const auto&) mutable {

@@ -28,9 +28,9 @@ public:
     // Stores the data (nothing without data) and the tag when one is given.
     void updateLocalPortalListWithData(const std::optional<plat::Data>& data,
                                        const std::optional<std::string>& tag);
-    // GET "/api/content/nav" (TLS, reloading past the URL cache). YES only when the answer parses
-    // into a list, which is then stored and becomes `portalList`; NO otherwise, with the stored copy
-    // and the list left as they were.
+    // GET "/api/content/nav" (TLS, reloading past the URL cache). An answer that is a JSON array or
+    // object is stored and `portalList` becomes its parse (none for an object): YES. NO after a failure
+    // or any other answer, with the stored copy and the list left as they were.
     void checkAndUpdate(Callback callback);
 
     // Always the parse of the stored copy, so what the tab shows is what the next launch loads.

@@ -77,9 +77,10 @@ std::optional<VLMShenghuoDataGetter::Tags> VLMShenghuoDataGetter::parseCategorie
 }
 
 std::optional<std::vector<VLMArticleInfo>> VLMShenghuoDataGetter::parseArticles(const plat::Json& answer) {
-    const auto data = vlm_safeArrayForKey(answer, "data");
-    if (!data) return std::nullopt;
+    if (!answer.is_object()) return std::nullopt;
     std::vector<VLMArticleInfo> list;
+    const auto data = vlm_safeArrayForKey(answer, "data");
+    if (!data) return list;
     for (const auto& element : *data) {
         if (!element.is_object()) continue;
         list.emplace_back().fromDictionary(element);
@@ -91,24 +92,18 @@ void VLMShenghuoDataGetter::update(Completion completion) {
     ASSERT_MAIN_THREAD();
     auto group = plat::DispatchGroup::create();
     group->enter();
-    vlm_getFeed(
-        kCategoriesPath, false, VLMHttpType::TLS,
-        [group](std::optional<plat::Json> answer) {
-            auto self = sharedGetter().lock();
-            if (self && answer)
-                if (auto parsed = parseCategories(*answer)) self->tags = std::move(*parsed);
-            group->leave();
-        },
-        [](const plat::Json& answer) { return parseCategories(answer).has_value(); });
+    vlm_getFeed(kCategoriesPath, false, VLMHttpType::TLS, [group](std::optional<plat::Json> answer) {
+        auto self = sharedGetter().lock();
+        if (self && answer)
+            if (auto parsed = parseCategories(*answer)) self->tags = std::move(*parsed);
+        group->leave();
+    });
     group->enter();
-    vlm_getFeed(
-        kArticlesPath, false, VLMHttpType::TLS,
-        [group](std::optional<plat::Json> answer) {
-            auto self = sharedGetter().lock();
-            if (self && answer)
-                if (auto parsed = parseArticles(*answer)) self->articles = std::move(*parsed);
-            group->leave();
-        },
-        [](const plat::Json& answer) { return parseArticles(answer).has_value(); });
+    vlm_getFeed(kArticlesPath, false, VLMHttpType::TLS, [group](std::optional<plat::Json> answer) {
+        auto self = sharedGetter().lock();
+        if (self && answer)
+            if (auto parsed = parseArticles(*answer)) self->articles = std::move(*parsed);
+        group->leave();
+    });
     group->notify(plat::bindOnce(std::move(completion)));
 }

@@ -62,7 +62,8 @@ public:
     // Name to colour (0xRRGGBB in the low 24 bits), the last of a name winning, nameless ones
     // skipped; nothing unless the answer is an array.
     static std::optional<Tags> parseCategories(const plat::Json& answer);
-    // The object elements of the "data" array; nothing unless the answer is an object with one.
+    // The object elements of the "data" array (none without one); nothing unless the answer is an
+    // object.
     static std::optional<std::vector<VLMArticleInfo>> parseArticles(const plat::Json& answer);
 
     // Both requests at once; `completion` runs once on the main loop after both have ended, whatever

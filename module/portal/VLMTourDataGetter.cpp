@@ -5,7 +5,6 @@
 
 #include "module/city/VLMCityFeed.h"
 #include "module/common/SafeDictionary.h"
-#include "platform/core/Log.h"
 #include "platform/core/SharedInstance.h"
 
 namespace {
@@ -48,27 +47,10 @@ VLMTourSpotItemData spotItem(const plat::Json& e) {
 
 template <class Model>
 std::optional<std::vector<Model>> entries(const plat::Json& answer, Model (*make)(const plat::Json&)) {
-    auto data = vlm_safeArrayForKey(answer, "data");
-    if (!data) return std::nullopt;
-    return vlm_modelsFromElements(*data, make);
-}
-
-// Every entry of every category is read as texts.
-bool typedAnswer(const plat::Json& answer) {
-    constexpr auto T = VLMFieldKind::Text;
-    return vlm_fieldsHold(answer, {{"data", VLMFieldKind::Array}}) && vlm_listHolds(answer, "data",
-                                                                                    {{"id", T},
-                                                                                     {"name", T},
-                                                                                     {"address", T},
-                                                                                     {"releaseTime", T},
-                                                                                     {"description", T},
-                                                                                     {"image", T},
-                                                                                     {"type", T},
-                                                                                     {"management", T},
-                                                                                     {"license", T},
-                                                                                     {"telephone", T},
-                                                                                     {"star", T},
-                                                                                     {"ticketPrice", T}});
+    // Only an object answers; one without a "data" list empties the category.
+    if (!answer.is_object()) return std::nullopt;
+    const auto data = vlm_safeArrayForKey(answer, "data");
+    return data ? vlm_modelsFromElements(*data, make) : std::vector<Model>{};
 }
 
 template <class Model>
@@ -77,12 +59,9 @@ void updateArray(std::int64_t tourType, std::int64_t pageIndex, std::int64_t pag
                  std::vector<Model> Getter::*array, Getter::Block block) {
     vlm_updateFeed(
         Getter::pathOfCategory(tourType, pageIndex, pageCount), false, VLMHttpType::Plain, parse,
-        &typedAnswer, std::weak_ptr<Getter>(plat::sharedInstancePtr<Getter>()),
+        std::weak_ptr<Getter>(plat::sharedInstancePtr<Getter>()),
         [array](Getter& self, const std::vector<Model>& models) { self.*array = models; },
-        [tourType, block = std::move(block)](auto parsed) mutable {
-            if (!parsed) LOG_INFO("tourism data: category {} kept its entries", tourType);
-            std::move(block)();
-        });
+        [block = std::move(block)](auto) mutable { std::move(block)(); });
 }
 
 }  // namespace

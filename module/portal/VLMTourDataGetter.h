@@ -52,8 +52,8 @@ public:
     // The category's path with the page index and count filled in; empty for no category.
     static std::string pathOfCategory(std::int64_t tourType, std::int64_t pageIndex, std::int64_t pageCount);
 
-    // An object whose "data" is an array gives one entry per element (an element that is no object
-    // gives an entry without fields); any other answer is of the wrong shape and gives nothing.
+    // An object gives one entry per element of its "data" array (an element that is no object gives
+    // an entry without fields; no array, no entries); any other answer gives nothing.
     static std::optional<std::vector<VLMTourTextItemData>> parseTextItems(const plat::Json& answer);
     static std::optional<std::vector<VLMTourImageItemData>> parseImageItems(const plat::Json& answer);
     static std::optional<std::vector<VLMTourAgencyItemData>> parseAgencyItems(const plat::Json& answer);

@@ -309,7 +309,8 @@ enum class Step {
     CacheOnlyHit,   // a good load, then a cache-only load while the service fails
     CacheOnlyMiss,  // a cache-only load with nothing stored
     TimedOut,       // a good load, then an answer slower than the client's 50 s time-out
-    // A good load, then a 200 answer the feed cannot use, then a launch offline from the cache:
+    // A good load, then an odd 200 answer, then a launch offline from the URL cache, which holds
+    // whatever complete answer came last:
     GarbageThenCacheOnly,     // a body that is no JSON
     WrongShapeThenCacheOnly,  // JSON of the wrong shape
     NoValuesThenCacheOnly,    // an object without any of the feed's values
@@ -433,24 +434,29 @@ const std::string kFoods = "12 first 大米 2.95 last 苹果 6.8";
 const std::string kLottery = "ssq 2026026 6+1 qxc 26026";
 const std::string kWater = "8 first 浑浊度 0.1125 last 氨氮 0.0479";
 
-std::vector<Case> feedCases(const std::string& prefix, Feed (*feed)(), const std::string& good,
-                            const std::string& goodCallback, const std::string& failedCallback,
-                            const std::string& empty, const std::string& emptyCallback) {
-    return {
-        {prefix + "Good", feed, Step::Good, goodCallback, good},
-        {prefix + "ErrorStatusKeepsData", feed, Step::ErrorStatus, failedCallback, good},
-        {prefix + "WrongShapeKeepsData", feed, Step::WrongShape, failedCallback, good},
-        {prefix + "EmptyList", feed, Step::EmptyList, emptyCallback, empty},
-        {prefix + "CacheOnlyHit", feed, Step::CacheOnlyHit, goodCallback, good},
-        {prefix + "TimedOutKeepsData", feed, Step::TimedOut, failedCallback, good},
-        {prefix + "GarbageLeavesTheCachedAnswer", feed, Step::GarbageThenCacheOnly, goodCallback, good},
-        {prefix + "WrongShapeLeavesTheCachedAnswer", feed, Step::WrongShapeThenCacheOnly, goodCallback, good},
-        {prefix + "NoValuesLeaveTheCachedAnswer", feed, Step::NoValuesThenCacheOnly, goodCallback, good}};
+// What a callback was given and what the feed keeps afterwards.
+struct Outcome {
+    std::string callback;
+    std::string stored;
+};
+
+std::vector<Case> feedCases(Feed (*feed)(), const Outcome& good, const std::string& failedCallback,
+                            const Outcome& empty, const Outcome& wrongShape, const Outcome& noValues) {
+    return {{"Good", feed, Step::Good, good.callback, good.stored},
+            {"ErrorStatusKeepsData", feed, Step::ErrorStatus, failedCallback, good.stored},
+            {"WrongShape", feed, Step::WrongShape, wrongShape.callback, wrongShape.stored},
+            {"EmptyList", feed, Step::EmptyList, empty.callback, empty.stored},
+            {"CacheOnlyHit", feed, Step::CacheOnlyHit, good.callback, good.stored},
+            {"TimedOutKeepsData", feed, Step::TimedOut, failedCallback, good.stored},
+            {"GarbageIsTheCachedAnswer", feed, Step::GarbageThenCacheOnly, failedCallback, good.stored},
+            {"WrongShapeIsTheCachedAnswer", feed, Step::WrongShapeThenCacheOnly, wrongShape.callback,
+             wrongShape.stored},
+            {"NoValuesAreTheCachedAnswer", feed, Step::NoValuesThenCacheOnly, noValues.callback,
+             noValues.stored}};
 }
 
-Case cacheMiss(const std::string& prefix, Feed (*feed)(), const std::string& failedCallback,
-               const std::string& nothing) {
-    return {prefix + "CacheOnlyMiss", feed, Step::CacheOnlyMiss, failedCallback, nothing};
+Case cacheMiss(Feed (*feed)(), const std::string& failedCallback, const std::string& nothing) {
+    return {"CacheOnlyMiss", feed, Step::CacheOnlyMiss, failedCallback, nothing};
 }
 
 template <class... More>
@@ -459,40 +465,52 @@ std::vector<Case> with(std::vector<Case> cases, More... more) {
     return cases;
 }
 
+const std::string kNoDraws = "ssq nil 0+0 qxc nil";  // seven empty draws
+const std::string kNoSnapshotValues = "nil 0 0 nil";
+const std::string kZeroPrices = "0 0 0 0";
+
 INSTANTIATE_TEST_SUITE_P(RoadClosures, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", roadFeed, kRoads, "called", "called", "[]",
-                                                          "called"),
-                                                cacheMiss("", roadFeed, "called", "nil"))),
+                         testing::ValuesIn(with(feedCases(roadFeed, {"called", kRoads}, "called",
+                                                          {"called", "[]"}, {"called", kRoads},
+                                                          {"called", kRoads}),
+                                                cacheMiss(roadFeed, "called", "nil"))),
                          vtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Traffic, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", trafficFeed, kTraffic, kTraffic, kTrafficFailed,
-                                                          "[] index 0 暂无数据", "[] index 0 暂无数据"),
-                                                cacheMiss("", trafficFeed, kTrafficFailed, kTrafficFailed))),
+                         testing::ValuesIn(with(feedCases(trafficFeed, {kTraffic, kTraffic}, kTrafficFailed,
+                                                          {"[] index 0 暂无数据", "[] index 0 暂无数据"},
+                                                          {kTrafficFailed, kTraffic},
+                                                          {"[] index 0 nil", "[] index 0 nil"}),
+                                                cacheMiss(trafficFeed, kTrafficFailed, kTrafficFailed))),
                          vtest::CaseName());
 
+// An answer that is no object empties both lists and keeps the season.
 INSTANTIATE_TEST_SUITE_P(Football, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", footballFeed, kFootball, "called", "called",
-                                                          "current [] next [] 休赛期", "called"),
-                                                cacheMiss("", footballFeed, "called",
-                                                          "current [] next [] nil"))),
+                         testing::ValuesIn(with(feedCases(footballFeed, {"called", kFootball}, "called",
+                                                          {"called", "current [] next [] 休赛期"},
+                                                          {"called", "current [] next [] 第29轮"},
+                                                          {"called", "current [] next [] 第29轮"}),
+                                                cacheMiss(footballFeed, "called", "current [] next [] nil"))),
                          vtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(PlateAuctions, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", plateFeed, kPlates, kPlates, "nil", "[]", "[]"),
-                                                cacheMiss("", plateFeed, "nil", "nil"))),
+                         testing::ValuesIn(with(feedCases(plateFeed, {kPlates, kPlates}, "nil", {"[]", "[]"},
+                                                          {"nil", kPlates}, {"nil", kPlates}),
+                                                cacheMiss(plateFeed, "nil", "nil"))),
                          vtest::CaseName());
 
+// An answer that is no array empties the history.
 INSTANTIATE_TEST_SUITE_P(PlateHistory, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", plateHistoryFeed, kPlateHistory, "called",
-                                                          "called", "[]", "called"),
-                                                cacheMiss("", plateHistoryFeed, "called", "nil"))),
+                         testing::ValuesIn(with(feedCases(plateHistoryFeed, {"called", kPlateHistory},
+                                                          "called", {"called", "[]"}, {"called", "[]"},
+                                                          {"called", "[]"}),
+                                                cacheMiss(plateHistoryFeed, "called", "nil"))),
                          vtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Rivers, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", riversFeed, kRivers, kRivers, "nil", "[]",
-                                                          "[]"),
-                                                cacheMiss("", riversFeed, "nil", "[]"))),
+                         testing::ValuesIn(with(feedCases(riversFeed, {kRivers, kRivers}, "nil", {"[]", "[]"},
+                                                          {"nil", kRivers}, {"[]", "[]"}),
+                                                cacheMiss(riversFeed, "nil", "[]"))),
                          vtest::CaseName());
 
 // The weather is always a normal load: with an answer in the URL cache, a failing service still fails.
@@ -501,94 +519,219 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{"Good", weatherFeed, Step::Good, kWeather, kWeather},
                     Case{"ErrorStatusKeepsData", weatherFeed, Step::ErrorStatus, "nil", kWeather},
                     Case{"WrongShapeKeepsData", weatherFeed, Step::WrongShape, "nil", kWeather},
-                    Case{"EmptyObjectKeepsData", weatherFeed, Step::EmptyList, "nil", kWeather},
+                    Case{"EmptyObjectGivesAnEmptyWeather", weatherFeed, Step::EmptyList,
+                         "nil nil~nil nil AQI 0", "nil nil~nil nil AQI 0"},
                     Case{"CachedAnswerIsNotUsed", weatherFeed, Step::CacheOnlyHit, "nil", kWeather},
                     Case{"TimedOutKeepsData", weatherFeed, Step::TimedOut, "nil", kWeather}),
     vtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     WeatherDetails, CityFeedTest,
-    testing::Values(
-        Case{"Good", weatherDetailFeed, Step::Good, kWeather + " hours 24 days 7 indexes 5", "nil"},
-        Case{"ErrorStatus", weatherDetailFeed, Step::ErrorStatus, "failure", "nil"},
-        Case{"WrongShape", weatherDetailFeed, Step::WrongShape, "failure", "nil"},
-        Case{"EmptyLists", weatherDetailFeed, Step::EmptyList, "nil hours 0 days 0 indexes 0", "nil"},
-        Case{"CachedAnswerIsNotUsed", weatherDetailFeed, Step::CacheOnlyHit, "failure", "nil"}),
+    testing::Values(Case{"Good", weatherDetailFeed, Step::Good, kWeather + " hours 24 days 7 indexes 5",
+                         "nil"},
+                    Case{"ErrorStatus", weatherDetailFeed, Step::ErrorStatus, "failure", "nil"},
+                    Case{"WrongShape", weatherDetailFeed, Step::WrongShape, "failure", "nil"},
+                    Case{"EmptyLists", weatherDetailFeed, Step::EmptyList,
+                         "nil nil~nil nil AQI 0 hours 0 days 0 indexes 0", "nil"},
+                    Case{"CachedAnswerIsNotUsed", weatherDetailFeed, Step::CacheOnlyHit, "failure", "nil"}),
     vtest::CaseName());
 
+// An answer without rows keeps both the stations and the average.
 INSTANTIATE_TEST_SUITE_P(AirQuality, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", airQualityFeed, kAqi, "called", "called",
-                                                          "stations [] avg nil", "called"),
-                                                cacheMiss("", airQualityFeed, "called",
-                                                          "stations nil avg nil"))),
+                         testing::ValuesIn(with(feedCases(airQualityFeed, {"called", kAqi}, "called",
+                                                          {"called", kAqi}, {"called", kAqi},
+                                                          {"called", kAqi}),
+                                                cacheMiss(airQualityFeed, "called", "stations nil avg nil"))),
                          vtest::CaseName());
 
+// Every object is a snapshot; no key is required.
 INSTANTIATE_TEST_SUITE_P(CompositeIndex, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", compositeIndexFeed, kKmxc, kKmxc, "nil", kKmxc,
-                                                          "nil"),
-                                                cacheMiss("", compositeIndexFeed, "nil", "nil"))),
+                         testing::ValuesIn(with(feedCases(compositeIndexFeed, {kKmxc, kKmxc}, "nil",
+                                                          {kNoSnapshotValues, kNoSnapshotValues},
+                                                          {"nil", kKmxc},
+                                                          {kNoSnapshotValues, kNoSnapshotValues}),
+                                                cacheMiss(compositeIndexFeed, "nil", "nil"))),
                          vtest::CaseName());
 
-INSTANTIATE_TEST_SUITE_P(Gasoline, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", gasolineFeed, kGas, kGas, "nil", kGas, "nil"),
-                                                cacheMiss("", gasolineFeed, "nil", "nil"))),
-                         vtest::CaseName());
+// Every answer gives four prices, 0 for each it does not hold.
+INSTANTIATE_TEST_SUITE_P(
+    Gasoline, CityFeedTest,
+    testing::ValuesIn(with(feedCases(gasolineFeed, {kGas, kGas}, "nil", {kZeroPrices, kZeroPrices},
+                                     {kZeroPrices, kZeroPrices}, {kZeroPrices, kZeroPrices}),
+                           cacheMiss(gasolineFeed, "nil", "nil"))),
+    vtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(GasolineHistory, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", gasolineHistoryFeed, kGasHistory, "called",
-                                                          "called", "[]", "called"),
-                                                cacheMiss("", gasolineHistoryFeed, "called", "nil"))),
+                         testing::ValuesIn(with(feedCases(gasolineHistoryFeed, {"called", kGasHistory},
+                                                          "called", {"called", "[]"}, {"called", kGasHistory},
+                                                          {"called", kGasHistory}),
+                                                cacheMiss(gasolineHistoryFeed, "called", "nil"))),
                          vtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(FoodPrices, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", foodFeed, kFoods, kFoods, "nil", "[]", "[]"),
-                                                cacheMiss("", foodFeed, "nil", "nil"))),
+                         testing::ValuesIn(with(feedCases(foodFeed, {kFoods, kFoods}, "nil", {"[]", "[]"},
+                                                          {"nil", kFoods}, {"nil", kFoods}),
+                                                cacheMiss(foodFeed, "nil", "nil"))),
                          vtest::CaseName());
 
+// Every object replaces all seven draws.
 INSTANTIATE_TEST_SUITE_P(Lottery, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", lotteryFeed, kLottery, "called", "called",
-                                                          kLottery, "called"),
-                                                cacheMiss("", lotteryFeed, "called", "ssq nil qxc nil"))),
+                         testing::ValuesIn(with(feedCases(lotteryFeed, {"called", kLottery}, "called",
+                                                          {"called", kNoDraws}, {"called", kLottery},
+                                                          {"called", kNoDraws}),
+                                                cacheMiss(lotteryFeed, "called", "ssq nil qxc nil"))),
                          vtest::CaseName());
 
+// Every answer without a "data" list empties the indicators.
 INSTANTIATE_TEST_SUITE_P(DrinkingWater, CityFeedTest,
-                         testing::ValuesIn(with(feedCases("", waterFeed, kWater, kWater, "nil", "[]", "[]"),
-                                                cacheMiss("", waterFeed, "nil", "nil"))),
+                         testing::ValuesIn(with(feedCases(waterFeed, {kWater, kWater}, "nil", {"[]", "[]"},
+                                                          {"[]", "[]"}, {"[]", "[]"}),
+                                                cacheMiss(waterFeed, "nil", "nil"))),
                          vtest::CaseName());
 
-// ---- values of the wrong kind ------------------------------------------------------------------------
+// ---- odd answers -----------------------------------------------------------------------------------
 
-// An answer of the feed's shape whose values the getter cannot read as what they stand for.
-struct MalformedCase {
+// A complete answer whose members are missing or of the wrong kind: each reads as nil, 0 or NO, the
+// result replaces what the feed kept, and the URL cache holds that answer for a later cache-only load.
+struct OddCase {
     std::string name;
     Feed (*feed)();
     plat::Json answer;
-    std::string failedCallback;
-    std::string good;          // what the feed keeps, and a cache-only load gives back
-    std::string goodCallback;  // empty: the feed has no cache-only load
+    std::string callback;
+    std::string stored;
+    bool cacheOnly = true;  // the feed has a load from the URL cache only
 };
 
-void PrintTo(const MalformedCase& c, std::ostream* os) {
+void PrintTo(const OddCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CityFeedMalformedTest : public FeedFixture, public testing::WithParamInterface<MalformedCase> {};
+class CityFeedOddAnswerTest : public FeedFixture, public testing::WithParamInterface<OddCase> {};
 
-TEST_P(CityFeedMalformedTest, FailsAndLeavesTheLastGoodAnswer) {
-    const MalformedCase& c = GetParam();
+TEST_P(CityFeedOddAnswerTest, IsReadTolerantlyAndStored) {
+    const OddCase& c = GetParam();
     const Feed feed = c.feed();
     update(feed, false);
-    ASSERT_EQ(feed.stored(), c.good);
 
     sim::serveCityFeedAnswer(sim(), feed.feed, c.answer);
-    EXPECT_EQ(update(feed, false), c.failedCallback);
-    EXPECT_EQ(feed.stored(), c.good);
-    if (c.goodCallback.empty()) return;
+    EXPECT_EQ(update(feed, false), c.callback);
+    EXPECT_EQ(feed.stored(), c.stored);
+    if (!c.cacheOnly) return;
 
     sim::serveCityFeedFault(sim(), feed.feed, FeedFault::ErrorStatus);
-    EXPECT_EQ(update(feed, true), c.goodCallback) << "the URL cache no longer holds the good answer";
-    EXPECT_EQ(feed.stored(), c.good);
+    EXPECT_EQ(update(feed, true), c.callback) << "the URL cache does not hold the last answer";
+    EXPECT_EQ(feed.stored(), c.stored);
 }
+
+const std::string kOnePlateWithoutValues = "1 first nil 0 open next nil last nil 0 open next nil";
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, CityFeedOddAnswerTest,
+    testing::Values(
+        OddCase{"TrafficWithoutData", trafficFeed, {{"index", 3.5}}, "[] index 3.5 nil", "[] index 3.5 nil"},
+        OddCase{"TrafficIndexTextStatusNumber",
+                trafficFeed,
+                {{"index", "fast"}, {"status", 7}, {"data", plat::Json::array()}},
+                "[] index 0 7",
+                "[] index 0 7"},
+        OddCase{"FootballWithoutLists",
+                footballFeed,
+                {{"time", "第30轮"}},
+                "called",
+                "current [] next [] 第30轮"},
+        OddCase{"FootballHomeObject",
+                footballFeed,
+                {{"current", {{{"home", plat::Json::object()}}}}},
+                "called",
+                "current 1 nil nil:nil nil next [] 第29轮"},
+        OddCase{"PlateLowestObject", plateFeed, plat::Json::array({{{"lowest", plat::Json::object()}}}),
+                kOnePlateWithoutValues, kOnePlateWithoutValues},
+        OddCase{"PlateHistoryNegativeAverage", plateHistoryFeed, plat::Json::array({{{"average", -5}}}),
+                "called", kOnePlateWithoutValues},
+        OddCase{"RiversOneCoordinateNumber",
+                riversFeed,
+                {{"features", plat::Json::array({{{"geometry", {{"coordinates", plat::Json::array({131.5})}}},
+                                                  {"properties", {{"name", "望澜桥"}, {"level", "Ⅲ"}}}}})}},
+                "1 first 望澜桥 Ⅲ类 0,0 last 望澜桥 Ⅲ类 0,0",
+                "1 first 望澜桥 Ⅲ类 0,0 last 望澜桥 Ⅲ类 0,0"},
+        OddCase{"RiversFeatureThatIsNoObject",
+                riversFeed,
+                {{"features", plat::Json::array({"feature", {{"properties", plat::Json::array()}}})}},
+                "2 first nil 未监测 0,0 last nil 未监测 0,0",
+                "2 first nil 未监测 0,0 last nil 未监测 0,0"},
+        OddCase{"WeatherNullListAndObject",
+                weatherFeed,
+                {{"city", nullptr}, {"temp", plat::Json::array()}, {"weather", plat::Json::object()}},
+                "nil nil~nil nil AQI 0",
+                "nil nil~nil nil AQI 0",
+                false},
+        OddCase{"WeatherAirIndexText",
+                weatherFeed,
+                {{"temp", "9"}, {"air", {{"AQI", "bad"}}}},
+                "9 nil~nil nil AQI 0",
+                "9 nil~nil nil AQI 0",
+                false},
+        OddCase{"WeatherDetailsHourText",
+                weatherDetailFeed,
+                {{"temp", "9"}, {"forecast1d", {{"data", {{{"temp", "hot"}}}}}}},
+                "9 nil~nil nil AQI 0 hours 1 days nil indexes nil",
+                "nil",
+                false},
+        OddCase{"WeatherDetailsMembersThatAreNoObject",
+                weatherDetailFeed,
+                {{"forecast1d", plat::Json::array()}, {"forecast1w", "x"}, {"indexes", 3}},
+                "nil nil~nil nil AQI 0 hours nil days nil indexes nil",
+                "nil",
+                false},
+        OddCase{"CompositeIndexCurrentObject",
+                compositeIndexFeed,
+                {{"current", plat::Json::object()}},
+                kNoSnapshotValues,
+                kNoSnapshotValues},
+        OddCase{"GasolineTextAndNull",
+                gasolineFeed,
+                {{"ron92", "abc"}, {"diesel", nullptr}},
+                kZeroPrices,
+                kZeroPrices},
+        OddCase{"GasolineNegativePrice", gasolineFeed, {{"ron92", -1e308}}, "0 0 -1e+308 0", "0 0 -1e+308 0"},
+        OddCase{"GasolineHistoryText", gasolineHistoryFeed, plat::Json::array({{{"ron92", "x"}}}), "called",
+                "1 first nil 0 last nil 0"},
+        OddCase{"FoodNegativePrice",
+                foodFeed,
+                {{"prices", {{{"name", "大米"}, {"price", -2.95}}}}},
+                "1 first 大米 -2.95 last 大米 -2.95",
+                "1 first 大米 -2.95 last 大米 -2.95"},
+        OddCase{"LotteryOnlyOneGame",
+                lotteryFeed,
+                {{"ssq",
+                  {{"issue", "2026144"},
+                   {"numbers", plat::Json::array({"03", "09", "14", "21", "27", "32"})},
+                   {"ex", plat::Json::array({"11"})}}}},
+                "called",
+                "ssq 2026144 6+1 qxc nil"},
+        OddCase{
+            "LotteryIssueListExTextQxcText",
+            lotteryFeed,
+            {{"ssq", {{"issue", plat::Json::array()}, {"numbers", plat::Json::array({"01"})}, {"ex", "07"}}},
+             {"qxc", "n/a"}},
+            "called",
+            "ssq nil 1+0 qxc nil"},
+        OddCase{"AirQualityNameObject",
+                airQualityFeed,
+                {{"data", {{{"name", plat::Json::object()}}}}},
+                "called",
+                "stations [] avg nil nil"},
+        OddCase{"DrinkingWaterNameList",
+                waterFeed,
+                {{"data", {{{"name", plat::Json::array()}, {"average", 0.1}}}}},
+                "1 first nil 0.1 last nil 0.1",
+                "1 first nil 0.1 last nil 0.1"},
+        OddCase{"RoadClosureRoadObject",
+                roadFeed,
+                {{"data", {{{"road", plat::Json::object()}}}}},
+                "called",
+                "1 first nil/nil/0 last nil/nil/0"}),
+    vtest::CaseName());
 
 // ---- answers cut for their size ----------------------------------------------------------------------
 
@@ -665,116 +808,20 @@ INSTANTIATE_TEST_SUITE_P(
                             }}),
     vtest::CaseName());
 
-INSTANTIATE_TEST_SUITE_P(
-    Feeds, CityFeedMalformedTest,
-    testing::Values(
-        MalformedCase{
-            "GasolineTextAndNull", gasolineFeed, {{"ron92", "abc"}, {"diesel", nullptr}}, "nil", kGas, kGas},
-        MalformedCase{"GasolineNegativePrice", gasolineFeed, {{"ron92", -1e308}}, "nil", kGas, kGas},
-        MalformedCase{
-            "GasolineInfiniteText", gasolineFeed, {{"ron92", "inf"}, {"ron95", 7.9}}, "nil", kGas, kGas},
-        MalformedCase{"GasolineHistoryText", gasolineHistoryFeed, plat::Json::array({{{"ron92", "x"}}}),
-                      "called", kGasHistory, "called"},
-        MalformedCase{"WeatherNullListAndObject",
-                      weatherFeed,
-                      {{"city", nullptr}, {"temp", plat::Json::array()}, {"weather", plat::Json::object()}},
-                      "nil",
-                      kWeather,
-                      ""},
-        MalformedCase{"WeatherAirIndexText",
-                      weatherFeed,
-                      {{"temp", "9"}, {"air", {{"AQI", "bad"}}}},
-                      "nil",
-                      kWeather,
-                      ""},
-        MalformedCase{"WeatherDetailsHourText",
-                      weatherDetailFeed,
-                      {{"temp", "9"}, {"forecast1d", {{"data", {{{"temp", "hot"}}}}}}},
-                      "failure",
-                      "nil",
-                      ""},
-        MalformedCase{"TrafficIndexText",
-                      trafficFeed,
-                      {{"index", "fast"}, {"data", plat::Json::array()}},
-                      kTrafficFailed,
-                      kTraffic,
-                      kTraffic},
-        MalformedCase{"CompositeIndexObject",
-                      compositeIndexFeed,
-                      {{"current", plat::Json::object()}},
-                      "nil",
-                      kKmxc,
-                      kKmxc},
-        MalformedCase{"FoodNegativePrice",
-                      foodFeed,
-                      {{"prices", {{{"name", "大米"}, {"price", -2.95}}}}},
-                      "nil",
-                      kFoods,
-                      kFoods},
-        MalformedCase{"PlateLowestObject", plateFeed, plat::Json::array({{{"lowest", plat::Json::object()}}}),
-                      "nil", kPlates, kPlates},
-        MalformedCase{"PlateHistoryNegativeAverage", plateHistoryFeed, plat::Json::array({{{"average", -5}}}),
-                      "called", kPlateHistory, "called"},
-        MalformedCase{"DrinkingWaterNameList",
-                      waterFeed,
-                      {{"data", {{{"name", plat::Json::array()}, {"average", 0.1}}}}},
-                      "nil",
-                      kWater,
-                      kWater},
-        MalformedCase{"RoadClosureRoadObject",
-                      roadFeed,
-                      {{"data", {{{"road", plat::Json::object()}}}}},
-                      "called",
-                      kRoads,
-                      "called"},
-        MalformedCase{"RiversPropertiesList",
-                      riversFeed,
-                      {{"features", {{{"properties", plat::Json::array()}}}}},
-                      "nil",
-                      kRivers,
-                      kRivers},
-        MalformedCase{"FootballHomeObject",
-                      footballFeed,
-                      {{"current", {{{"home", plat::Json::object()}}}}},
-                      "called",
-                      kFootball,
-                      "called"},
-        MalformedCase{"LotteryIssueList",
-                      lotteryFeed,
-                      {{"ssq", {{"issue", plat::Json::array()}}}},
-                      "called",
-                      kLottery,
-                      "called"},
-        MalformedCase{"AirQualityNameObject",
-                      airQualityFeed,
-                      {{"data", {{{"name", plat::Json::object()}}}}},
-                      "called",
-                      kAqi,
-                      "called"}),
-    vtest::CaseName());
-
 // ---- two loads at once ---------------------------------------------------------------------------
 
-// What the load the feed refuses is given.
-enum class Refused {
-    WrongShape,
-    WrongTyped,
-    Cut,  // inflates beyond the limit of a text answer while it is read
-};
 // Which of the two answers the simulator holds back until the other one has been read.
-enum class Held { Good, Refused };
+enum class Held { Good, Cut };
 
 struct OverlapFeed {
     std::string name;
     Feed (*feed)();
-    plat::Json wrongTyped;
     bool cacheOnly = true;  // the feed has a load from the URL cache only
 };
 
 struct OverlapCase {
     std::string name;
     OverlapFeed feed;
-    Refused refused;
     Held held;
 };
 
@@ -783,22 +830,20 @@ void PrintTo(const OverlapCase& c, std::ostream* os) {
 }
 
 std::vector<OverlapCase> overlapCases(const std::vector<OverlapFeed>& feeds) {
-    const std::pair<Refused, const char*> refused[] = {
-        {Refused::WrongShape, "WrongShape"}, {Refused::WrongTyped, "WrongTyped"}, {Refused::Cut, "Cut"}};
-    const std::pair<Held, const char*> held[] = {{Held::Good, "GoodHeld"}, {Held::Refused, "RefusedHeld"}};
     std::vector<OverlapCase> cases;
-    for (const auto& feed : feeds)
-        for (const auto& [r, rName] : refused)
-            for (const auto& [h, hName] : held) cases.push_back({feed.name + rName + hName, feed, r, h});
+    for (const auto& feed : feeds) {
+        cases.push_back({feed.name + "GoodHeld", feed, Held::Good});
+        cases.push_back({feed.name + "CutHeld", feed, Held::Cut});
+    }
     return cases;
 }
 
 class CityFeedOverlapTest : public FeedFixture, public testing::WithParamInterface<OverlapCase> {};
 
-// A refresh while a load is under way (or the two loads at launch): whichever answer comes first, the
-// one the feed refuses never takes the good one's place in the URL cache, so a later launch from the
+// A refresh while a load is under way (or the two loads at launch): whichever answer comes first, a
+// transfer cut for its size never writes or removes the URL cache's entry, so a later launch from the
 // cache shows the good values.
-TEST_P(CityFeedOverlapTest, RefusedAnswerNeverTakesTheGoodOnesPlace) {
+TEST_P(CityFeedOverlapTest, CutTransferNeverTakesTheGoodAnswersPlace) {
     const OverlapCase& c = GetParam();
     const Feed feed = c.feed.feed();
     const std::string goodCallback = update(feed, false);
@@ -814,27 +859,14 @@ TEST_P(CityFeedOverlapTest, RefusedAnswerNeverTakesTheGoodOnesPlace) {
         r.headers.emplace("Cache-Control", "no-cache");
         return r;
     };
-    std::function<sim::Response()> refusedAnswer;
-    switch (c.refused) {
-        case Refused::WrongShape:
-            refusedAnswer = [answer = sim::cityFeedWrongShape(feed.feed)] {
-                return sim::webServiceJson(answer);
-            };
-            break;
-        case Refused::WrongTyped:
-            refusedAnswer = [answer = c.feed.wrongTyped] { return sim::webServiceJson(answer); };
-            break;
-        case Refused::Cut:
-            refusedAnswer = [] {
-                sim::Response r = sim::Response::text(
-                    vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)), "application/json");
-                r.headers.emplace("Content-Encoding", "gzip");
-                return r;
-            };
-            break;
-    }
-    auto first = c.held == Held::Good ? goodAnswer : refusedAnswer;
-    auto second = c.held == Held::Good ? refusedAnswer : goodAnswer;
+    std::function<sim::Response()> cutAnswer = [] {
+        sim::Response r = sim::Response::text(vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)),
+                                              "application/json");
+        r.headers.emplace("Content-Encoding", "gzip");
+        return r;
+    };
+    auto first = c.held == Held::Good ? goodAnswer : cutAnswer;
+    auto second = c.held == Held::Good ? cutAnswer : goodAnswer;
     auto served = std::make_shared<std::atomic<int>>(0);
     sim().webService().serve("GET", path, [served, simulator = &sim(), first, second](const sim::Request&) {
         if ((*served)++ > 0) return second();
@@ -869,38 +901,31 @@ TEST_P(CityFeedOverlapTest, RefusedAnswerNeverTakesTheGoodOnesPlace) {
     EXPECT_EQ(feed.stored(), good);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Feeds, CityFeedOverlapTest,
-    testing::ValuesIn(overlapCases({
-        {"Gasoline", gasolineFeed, {{"ron92", "abc"}, {"diesel", nullptr}}},
-        {"GasolineHistory", gasolineHistoryFeed, plat::Json::array({{{"ron92", "x"}}})},
-        {"Weather",
-         weatherFeed,
-         {{"city", nullptr}, {"temp", plat::Json::array()}, {"weather", plat::Json::object()}},
-         false},
-        {"WeatherDetails",
-         weatherDetailFeed,
-         {{"temp", "9"}, {"forecast1d", {{"data", {{{"temp", "hot"}}}}}}},
-         false},
-        {"Traffic", trafficFeed, {{"index", "fast"}, {"data", plat::Json::array()}}},
-        {"CompositeIndex", compositeIndexFeed, {{"current", plat::Json::object()}}},
-        {"FoodPrices", foodFeed, {{"prices", {{{"name", "大米"}, {"price", -2.95}}}}}},
-        {"PlateAuctions", plateFeed, plat::Json::array({{{"lowest", plat::Json::object()}}})},
-        {"PlateHistory", plateHistoryFeed, plat::Json::array({{{"average", -5}}})},
-        {"DrinkingWater", waterFeed, {{"data", {{{"name", plat::Json::array()}, {"average", 0.1}}}}}},
-        {"RoadClosures", roadFeed, {{"data", {{{"road", plat::Json::object()}}}}}},
-        {"Rivers", riversFeed, {{"features", {{{"properties", plat::Json::array()}}}}}},
-        {"Football", footballFeed, {{"current", {{{"home", plat::Json::object()}}}}}},
-        {"Lottery", lotteryFeed, {{"ssq", {{"issue", plat::Json::array()}}}}},
-        {"AirQuality", airQualityFeed, {{"data", {{{"name", plat::Json::object()}}}}}},
-    })),
-    vtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Feeds, CityFeedOverlapTest,
+                         testing::ValuesIn(overlapCases({
+                             {"Gasoline", gasolineFeed},
+                             {"GasolineHistory", gasolineHistoryFeed},
+                             {"Weather", weatherFeed, false},
+                             {"WeatherDetails", weatherDetailFeed, false},
+                             {"Traffic", trafficFeed},
+                             {"CompositeIndex", compositeIndexFeed},
+                             {"FoodPrices", foodFeed},
+                             {"PlateAuctions", plateFeed},
+                             {"PlateHistory", plateHistoryFeed},
+                             {"DrinkingWater", waterFeed},
+                             {"RoadClosures", roadFeed},
+                             {"Rivers", riversFeed},
+                             {"Football", footballFeed},
+                             {"Lottery", lotteryFeed},
+                             {"AirQuality", airQualityFeed},
+                         })),
+                         vtest::CaseName());
 
 // ---- beyond the table ------------------------------------------------------------------------------
 
 class CityFeedStateTest : public vtest::SimFixture {};
 
-TEST_F(CityFeedStateTest, LotteryAnswerReplacesOnlyTheGamesItCarries) {
+TEST_F(CityFeedStateTest, LotteryAnswerReplacesEveryGame) {
     auto& getter = VLMLotteryDataGetter::sharedInstance();
     bool done = false;
     getter.updateFromCache(false, [&] { done = true; });
@@ -917,9 +942,12 @@ TEST_F(CityFeedStateTest, LotteryAnswerReplacesOnlyTheGamesItCarries) {
     EXPECT_EQ(getter.lotterySSQ->issue, "2026144");
     EXPECT_EQ(getter.lotterySSQ->name, std::nullopt);
     EXPECT_EQ(getter.lotterySSQ->ex, std::nullopt);
-    EXPECT_EQ(getter.lotteryQXC->issue, "26026") << "a member that is no object keeps the draw";
-    EXPECT_EQ(getter.lotteryDLT->issue, "26025");
-    EXPECT_EQ(getter.lotteryFC->issue, "2026060") << "an absent member keeps the draw";
+    // A member that is no object, or none at all, gives an empty draw in place of the last one.
+    ASSERT_TRUE(getter.lotteryQXC && getter.lotteryDLT && getter.lotteryFC);
+    EXPECT_EQ(getter.lotteryQXC->issue, std::nullopt);
+    EXPECT_EQ(getter.lotteryDLT->issue, std::nullopt);
+    EXPECT_EQ(getter.lotteryFC->issue, std::nullopt);
+    EXPECT_EQ(getter.lotteryFC->numbers, std::nullopt);
 }
 
 TEST_F(CityFeedStateTest, AirQualityAnswerAfterTheGetterIsGoneStillCallsBackOnce) {

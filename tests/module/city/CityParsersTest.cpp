@@ -68,9 +68,18 @@ INSTANTIATE_TEST_SUITE_P(Texts, WeatherTextTest,
                                          TemperatureCase{"ObjectIsNoText", Json{{"value", 3}}, std::nullopt}),
                          vtest::CaseName());
 
-TEST(WeatherParserTest, OnlyAnObjectIsAWeatherAnswer) {
+TEST(WeatherParserTest, EveryObjectIsAWeatherAnswer) {
     for (const Json& answer : {Json::array(), Json("晴"), Json(3), Json()})
         EXPECT_FALSE(VLMWeatherInfoGetter::parseResponse(answer)) << answer.dump();
+    const auto empty = VLMWeatherInfoGetter::parseResponse(Json::object());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->currentTemp, std::nullopt);
+    EXPECT_EQ(empty->airQuality.aqi, 0);
+    const auto odd = VLMWeatherInfoGetter::parseResponse(
+        {{"city", nullptr}, {"temp", Json::array()}, {"weather", Json::object()}, {"tempMin", 3}});
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->weather, std::nullopt);
+    EXPECT_EQ(odd->minTemp, "3");
 }
 
 TEST(WeatherParserTest, AirReadsNumbersFromTextAndIgnoresO3) {
@@ -244,8 +253,12 @@ INSTANTIATE_TEST_SUITE_P(Levels, TrafficLevelTest,
                                          LevelCase{"NumericText", "88", 3, "traffic_level_block"}),
                          vtest::CaseName());
 
-TEST(TrafficParserTest, AnswerWithoutRoadsIsTheWrongShape) {
-    EXPECT_FALSE(VLMTrafficDataGetter::parseResponse({{"index", 4.2}, {"status", "畅通"}}));
+TEST(TrafficParserTest, EveryObjectIsAnAnswer) {
+    const auto noRoads = VLMTrafficDataGetter::parseResponse({{"index", 4.2}, {"status", "畅通"}});
+    ASSERT_TRUE(noRoads);
+    EXPECT_TRUE(noRoads->roads.empty());
+    EXPECT_EQ(noRoads->index, 4.2);
+    EXPECT_FALSE(VLMTrafficDataGetter::parseResponse(Json::array()));
     const auto answer = VLMTrafficDataGetter::parseResponse({{"data", Json::array({1, "x"})}});
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->roads.empty());
@@ -290,8 +303,20 @@ TEST(FootballParserTest, NextMatchesHaveNoScoreAndListsMayBeMissing) {
     ASSERT_EQ(answer->next.size(), 1u);
     EXPECT_EQ(answer->next[0].score, std::nullopt);
     EXPECT_EQ(answer->season, std::nullopt);
-    EXPECT_FALSE(VLMSportsDataGetter::parseResponse({{"time", "第1轮"}})) << "neither list";
-    EXPECT_FALSE(VLMSportsDataGetter::parseResponse({{"current", Json::array()}, {"next", "none"}}));
+    const auto neither = VLMSportsDataGetter::parseResponse({{"time", "第1轮"}});
+    ASSERT_TRUE(neither);
+    EXPECT_TRUE(neither->current.empty() && neither->next.empty());
+    EXPECT_EQ(neither->season, "第1轮");
+    const auto oddNext = VLMSportsDataGetter::parseResponse(
+        {{"current", Json::array({{{"home", Json::object()}}})}, {"next", "none"}});
+    ASSERT_TRUE(oddNext);
+    ASSERT_EQ(oddNext->current.size(), 1u);
+    EXPECT_EQ(oddNext->current[0].home, std::nullopt);
+    EXPECT_TRUE(oddNext->next.empty());
+    const auto array = VLMSportsDataGetter::parseResponse(Json::array({1}));
+    ASSERT_TRUE(array) << "an answer that is no object empties both lists";
+    EXPECT_TRUE(array->current.empty() && array->next.empty());
+    EXPECT_EQ(array->season, std::nullopt);
 }
 
 // ---- plates, rivers ---------------------------------------------------------------------------------
@@ -339,6 +364,9 @@ TEST(PlateParserTest, HistoryIsOldestFirstWithUndatedLast) {
     for (const auto& p : *history) order.push_back(p.lowest);
     EXPECT_EQ(order, (std::vector<double>{3, 5, 1, 2, 4}));
     EXPECT_EQ((*history)[1].nextAuction, std::nullopt) << "the history has no next auction";
+    const auto object = VLMPlateDataGetter::parseHistory({{"data", Json::array({{{"lowest", 1}}})}});
+    ASSERT_TRUE(object) << "an answer that is no array empties the history";
+    EXPECT_TRUE(object->empty());
 }
 
 struct RiverClassCase {
@@ -375,7 +403,7 @@ TEST(RiverParserTest, QuaNamesEveryClass) {
     EXPECT_EQ(names, (std::vector<std::string>{"Ⅰ类", "Ⅱ类", "Ⅲ类", "Ⅳ类", "Ⅴ类", "劣Ⅴ类", "劣Ⅴ类"}));
 }
 
-TEST(RiverParserTest, FeaturesWithoutAPlaceAreSkipped) {
+TEST(RiverParserTest, EveryFeatureIsAPoint) {
     const auto point = [](Json coordinates, Json properties = {{"name", "p"}}) {
         return Json{{"geometry", {{"coordinates", coordinates}}}, {"properties", properties}};
     };
@@ -385,11 +413,10 @@ TEST(RiverParserTest, FeaturesWithoutAPlaceAreSkipped) {
               {point(Json::array({131.49, 27.24}),
                      {{"name", "望澜桥"}, {"riverName", "镜溪"}, {"level", "Ⅲ"}, {"release", "12-07"}}),
                "not a feature", point(Json::array({131.49})), point(Json::array({"131.49", "27.24"})),
-               point(Json::array({131.49, 95.0})), point(Json("131.49,27.24")),
-               Json{{"properties", {{"name", "nowhere"}}}},
+               point(Json("131.49,27.24")), Json{{"properties", {{"name", "nowhere"}}}},
                point(Json::array({-0.5, 51.5, 12.0}), "not an object")})}});
     ASSERT_TRUE(points);
-    ASSERT_EQ(points->size(), 2u);
+    ASSERT_EQ(points->size(), 7u);
     const auto& first = (*points)[0];
     EXPECT_EQ(first.name, "望澜桥");
     EXPECT_EQ(first.riverName, "镜溪");
@@ -397,11 +424,24 @@ TEST(RiverParserTest, FeaturesWithoutAPlaceAreSkipped) {
     EXPECT_EQ(first.updateTime, "12-07");
     EXPECT_DOUBLE_EQ(first.latitude, 27.24);
     EXPECT_DOUBLE_EQ(first.longitude, 131.49);
-    // Properties that are no object give empty fields; the place still counts.
-    EXPECT_EQ((*points)[1].name, std::nullopt);
+    struct Expected {
+        std::optional<std::string> name;
+        double latitude, longitude;
+    };
+    const Expected rest[] = {{std::nullopt, 0, 0}, {"p", 0, 0},       {"p", 27.24, 131.49},
+                             {"p", 0, 0},          {"nowhere", 0, 0}, {std::nullopt, 51.5, -0.5}};
+    for (std::size_t i = 0; i < std::size(rest); ++i) {
+        SCOPED_TRACE(i + 1);
+        const auto& p = (*points)[i + 1];
+        EXPECT_EQ(p.name, rest[i].name);
+        EXPECT_DOUBLE_EQ(p.latitude, rest[i].latitude);
+        EXPECT_DOUBLE_EQ(p.longitude, rest[i].longitude);
+    }
     EXPECT_EQ((*points)[1].quality, "未监测");
-    EXPECT_DOUBLE_EQ((*points)[1].latitude, 51.5);
-    EXPECT_FALSE(VLMRiversDataGetter::parseResponse({{"type", "FeatureCollection"}}));
+    const auto none = VLMRiversDataGetter::parseResponse({{"type", "FeatureCollection"}});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+    EXPECT_FALSE(VLMRiversDataGetter::parseResponse(Json::array()));
 }
 
 // ---- composite index, fuel, food, lottery, air quality, water -----------------------------------------
@@ -417,9 +457,13 @@ TEST(MarketIndexParserTest, ObjectGivesSnapshotAnythingElseNothing) {
     EXPECT_DOUBLE_EQ(snapshot->change, -0.01);
     EXPECT_EQ(snapshot->volume, 0);
     EXPECT_FALSE(VLMMarketIndexDataGetter::parseResponse(Json::array({1})));
+    const auto empty = VLMMarketIndexDataGetter::parseResponse(Json::object());
+    ASSERT_TRUE(empty) << "no key is required";
+    EXPECT_EQ(empty->index, std::nullopt);
+    EXPECT_EQ(empty->current, 0);
 }
 
-TEST(GasParserTest, CurrentPricesDefaultToZeroButNeedAnObject) {
+TEST(GasParserTest, CurrentPricesDefaultToZero) {
     const auto prices = VLMGasDataGetter::parseResponse({{"ron92", 7.1}});
     ASSERT_TRUE(prices);
     EXPECT_EQ(prices->ron92, 7.1);
@@ -427,8 +471,13 @@ TEST(GasParserTest, CurrentPricesDefaultToZeroButNeedAnObject) {
     EXPECT_EQ(prices->ron89, 0);
     EXPECT_EQ(prices->ron95, 0);
     EXPECT_EQ(prices->time, std::nullopt);
-    EXPECT_FALSE(VLMGasDataGetter::parseResponse(Json::array()));
-    EXPECT_FALSE(VLMGasDataGetter::parseResponse("7.1"));
+    for (const Json& odd : {Json::array({7.1}), Json("7.1"), Json{{"ron92", -1}}}) {
+        SCOPED_TRACE(odd.dump());
+        const auto zeros = VLMGasDataGetter::parseResponse(odd);
+        ASSERT_TRUE(zeros);
+        EXPECT_EQ(zeros->diesel, 0);
+        EXPECT_EQ(zeros->ron92, odd.is_object() ? -1 : 0) << "a negative price is kept as sent";
+    }
 }
 
 TEST(GasParserTest, HistorySortsByReleaseAndKeepsElementsThatAreNoObject) {
@@ -459,7 +508,7 @@ TEST(FoodParserTest, ItemsReadTolerantly) {
     EXPECT_TRUE(VLMFoodPriceDataGetter::parseResponse({{"prices", Json::array()}})->empty());
 }
 
-TEST(LotteryParserTest, OnlyGamesThatAreObjectsAreCarried) {
+TEST(LotteryParserTest, EveryGameIsReplaced) {
     const auto answer = VLMLotteryDataGetter::parseResponse(
         {{"ssq",
           {{"name", "双色球"},
@@ -470,15 +519,16 @@ TEST(LotteryParserTest, OnlyGamesThatAreObjectsAreCarried) {
          {"3D", {{"numbers", Json::array({4, 0, 7})}, {"ex", Json::array({"1"})}}},
          {"qxc", "n/a"}});
     ASSERT_TRUE(answer);
-    ASSERT_TRUE(answer->ssq);
-    EXPECT_EQ(answer->ssq->issue, "2026143");
-    EXPECT_EQ(answer->ssq->numbers->size(), 6u);
-    EXPECT_EQ(answer->ssq->ex, std::nullopt) << "an ex that is no array";
-    ASSERT_TRUE(answer->fc);
-    EXPECT_EQ(*answer->fc->numbers, Json::array({4, 0, 7})) << "numbers are kept as they came";
-    EXPECT_EQ(answer->fc->ex, std::nullopt) << "3D has no second colour";
-    EXPECT_FALSE(answer->qxc);
-    EXPECT_FALSE(answer->dlt);
+    EXPECT_EQ(answer->ssq.issue, "2026143");
+    EXPECT_EQ(answer->ssq.numbers->size(), 6u);
+    EXPECT_EQ(answer->ssq.ex, std::nullopt) << "an ex that is no array";
+    EXPECT_EQ(*answer->fc.numbers, Json::array({4, 0, 7})) << "numbers are kept as they came";
+    EXPECT_EQ(answer->fc.ex, std::nullopt) << "3D has no second colour";
+    // A member that is no object, or none at all, gives an empty draw.
+    EXPECT_EQ(answer->qxc.issue, std::nullopt);
+    EXPECT_EQ(answer->qxc.numbers, std::nullopt);
+    EXPECT_EQ(answer->dlt.name, std::nullopt);
+    EXPECT_EQ(answer->dlt.ex, std::nullopt);
     EXPECT_FALSE(VLMLotteryDataGetter::parseResponse(Json::array()));
 }
 
@@ -500,6 +550,7 @@ TEST(AirQualityParserTest, LastRowIsTheAverage) {
     EXPECT_EQ(rows->stations[1].level(), 4);
     EXPECT_EQ(rows->avgInfo->level(), 0) << "no index is level 0";
     EXPECT_FALSE(VLMAQIDataGetter::parseResponse({{"data", {{"name", "x"}}}}));
+    EXPECT_FALSE(VLMAQIDataGetter::parseResponse({{"data", Json::array()}})) << "no rows keep both";
 }
 
 TEST(WaterParserTest, TextsAndAverageReadTolerantly) {
@@ -510,7 +561,8 @@ TEST(WaterParserTest, TextsAndAverageReadTolerantly) {
     EXPECT_EQ((*infos)[0].limit, "4");
     EXPECT_DOUBLE_EQ((*infos)[0].average, 0.6815);
     EXPECT_EQ((*infos)[1].name, std::nullopt);
-    EXPECT_FALSE(VLMWaterQualityDataGetter::parseResponse({{"items", Json::array()}}));
+    EXPECT_TRUE(VLMWaterQualityDataGetter::parseResponse({{"items", Json::array()}})->empty());
+    EXPECT_TRUE(VLMWaterQualityDataGetter::parseResponse(Json::array({1}))->empty());
     EXPECT_EQ(VLMWaterQualityDataGetter::getDoubleValue("2.5"), 2.5);
     EXPECT_EQ(VLMWaterQualityDataGetter::getDoubleValue(Json::array()), 0);
 }

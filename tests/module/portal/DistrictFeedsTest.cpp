@@ -108,13 +108,21 @@ TEST_F(DistrictParseTest, ActivityPicturesLieUnderTheRequestPathWithEncodedIdent
     EXPECT_EQ(path((*hot)[0].imageURL), "/api/drovank/creativities/active/cr%201%2F2/images/x%3Fy");
 }
 
-TEST_F(DistrictParseTest, AnswersWithoutADataArrayAreNoList) {
+TEST_F(DistrictParseTest, AnswersWithoutADataArrayAreAnEmptyList) {
     for (const Json& wrong : {Json::array(), Json::object(), Json{{"data", Json::object()}},
                               Json{{"data", "x"}}, Json("text"), Json(nullptr)}) {
-        EXPECT_FALSE(VLMDrovankCreativityDataGetter::parseResponse(wrong, "api/drovank/creativities"))
-            << wrong;
-        EXPECT_FALSE(VLMMovieDataGetter::parseResponse(wrong)) << wrong;
-        EXPECT_FALSE(VLMShenghuoDataGetter::parseArticles(wrong)) << wrong;
+        SCOPED_TRACE(wrong.dump());
+        const auto activities =
+            VLMDrovankCreativityDataGetter::parseResponse(wrong, "api/drovank/creativities");
+        ASSERT_TRUE(activities);
+        EXPECT_TRUE(activities->empty());
+        const auto films = VLMMovieDataGetter::parseResponse(wrong);
+        ASSERT_TRUE(films);
+        EXPECT_TRUE(films->empty());
+        // Articles: only an object answers, and it empties the list.
+        const auto articles = VLMShenghuoDataGetter::parseArticles(wrong);
+        EXPECT_EQ(articles.has_value(), wrong.is_object());
+        if (articles) EXPECT_TRUE(articles->empty());
     }
     EXPECT_FALSE(VLMShenghuoDataGetter::parseCategories(Json{{"data", Json::array()}}));
     EXPECT_TRUE(VLMShenghuoDataGetter::parseCategories(Json::array())->empty());
@@ -332,40 +340,50 @@ const std::string kTags = "5 健康=81BA38 出行=0095FF 文化=8F5BD5 美食=F5
 
 std::vector<Case> table(const std::string& prefix, Feed (*feed)(), const std::string& good,
                         const std::string& goodCallback, const std::string& failedCallback,
-                        const std::string& empty, const std::string& emptyCallback) {
+                        const std::string& empty, const std::string& emptyCallback,
+                        const std::string& wrongShape, const std::string& wrongShapeCallback) {
     return {{prefix + "Good", feed, Step::Good, goodCallback, good},
             {prefix + "ErrorStatusKeepsList", feed, Step::ErrorStatus, failedCallback, good},
-            {prefix + "WrongShapeKeepsList", feed, Step::WrongShape, failedCallback, good},
+            {prefix + "DataThatIsNoArray", feed, Step::WrongShape, wrongShapeCallback, wrongShape},
             {prefix + "EmptyListIsAList", feed, Step::EmptyList, emptyCallback, empty}};
 }
 
-std::vector<Case> withWrongKinds(std::vector<Case> cases, const std::string& failedCallback) {
-    const Case& good = cases.front();
-    cases.push_back({"WrongKindsKeepList", good.feed, Step::WrongKinds, failedCallback, good.stored});
+// Members of the wrong kind read as nil, and the entry is stored.
+std::vector<Case> withWrongKinds(std::vector<Case> cases, const std::string& callback,
+                                 const std::string& stored) {
+    cases.push_back({"WrongKindsReadAsNil", cases.front().feed, Step::WrongKinds, callback, stored});
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Activities, DistrictFeedTest,
-                         testing::ValuesIn(withWrongKinds(table("", allActivities, kAll + " / hot nil", kAll,
-                                                                "nil", "[] / hot nil", "[]"),
-                                                          "nil")),
-                         vtest::CaseName());
-INSTANTIATE_TEST_SUITE_P(ActiveActivities, DistrictFeedTest,
-                         testing::ValuesIn(withWrongKinds(table("", activeActivities, kHot + " / all nil",
-                                                                kHot, "nil", "[] / all nil", "[]"),
-                                                          "nil")),
-                         vtest::CaseName());
+const std::string kNoTitleNoPicture = "1 first nil nil last nil nil";
+
+// A "data" that is no array is an empty list.
+INSTANTIATE_TEST_SUITE_P(
+    Activities, DistrictFeedTest,
+    testing::ValuesIn(withWrongKinds(table("", allActivities, kAll + " / hot nil", kAll, "nil",
+                                           "[] / hot nil", "[]", "[] / hot nil", "[]"),
+                                     kNoTitleNoPicture, kNoTitleNoPicture + " / hot nil")),
+    vtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    ActiveActivities, DistrictFeedTest,
+    testing::ValuesIn(withWrongKinds(table("", activeActivities, kHot + " / all nil", kHot, "nil",
+                                           "[] / all nil", "[]", "[] / all nil", "[]"),
+                                     kNoTitleNoPicture, kNoTitleNoPicture + " / all nil")),
+    vtest::CaseName());
 INSTANTIATE_TEST_SUITE_P(Movies, DistrictFeedTest,
-                         testing::ValuesIn(withWrongKinds(
-                             table("", hotMovies, kMovies, "called", "called", "[]", "called"), "called")),
+                         testing::ValuesIn(withWrongKinds(table("", hotMovies, kMovies, "called", "called",
+                                                                "[]", "called", "[]", "called"),
+                                                          "called", "1 first nil nil nil last nil nil nil")),
                          vtest::CaseName());
+// An object answer without a "data" list empties the articles.
 INSTANTIATE_TEST_SUITE_P(LifeArticles, DistrictFeedTest,
                          testing::ValuesIn(table("", lifeArticles, kArticles, "called", "called", "[]",
-                                                 "called")),
+                                                 "called", "[]", "called")),
                          vtest::CaseName());
+// Only an array answers the categories.
 INSTANTIATE_TEST_SUITE_P(LifeCategories, DistrictFeedTest,
-                         testing::ValuesIn(table("", lifeCategories, kTags, "called", "called", "0",
-                                                 "called")),
+                         testing::ValuesIn(table("", lifeCategories, kTags, "called", "called", "0", "called",
+                                                 kTags, "called")),
                          vtest::CaseName());
 
 // Both life requests failing still end the update once, and nothing stored is lost.
@@ -397,50 +415,28 @@ TEST_F(DistrictFeedTest, LifeUpdateWaitsForBothAnswers) {
 
 // ---- two loads at once ---------------------------------------------------------------------------
 
-enum class Held { Good, Refused };
+enum class Held { Good, Cut };  // which answer the simulator holds back until the other one is read
 
 struct OverlapCase {
     std::string name;
     Feed (*feed)();
-    Json refused;  // an answer the feed turns down; null: one cut for its size while it is read
-    Held held;     // which answer the simulator holds back until the other one has been read
+    Held held;
 };
 
 void PrintTo(const OverlapCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::vector<OverlapCase> overlapCases(const std::string& prefix, Feed (*feed)(), const Json& wrongShape,
-                                      const std::optional<Json>& wrongTyped) {
-    std::vector<std::pair<std::string, Json>> refused = {{"WrongShape", wrongShape}, {"Cut", nullptr}};
-    if (wrongTyped) refused.emplace_back("WrongTyped", *wrongTyped);
-    std::vector<OverlapCase> cases;
-    for (const auto& [name, answer] : refused) {
-        cases.push_back({prefix + name + "GoodHeld", feed, answer, Held::Good});
-        cases.push_back({prefix + name + "RefusedHeld", feed, answer, Held::Refused});
-    }
-    return cases;
-}
-
-const Json kWrongKinds = {
-    {"data", {{{"id", Json::object()}, {"name", Json::array()}, {"title", Json::array()}}}}};
-
 std::vector<OverlapCase> overlapTable() {
-    struct Row {
-        const char* prefix;
-        Feed (*feed)();
-        bool typed;  // its getter checks the kinds of the members it reads
-    };
-    const Row rows[] = {{"Activities", allActivities, true},
-                        {"ActiveActivities", activeActivities, true},
-                        {"Movies", hotMovies, true},
-                        {"LifeArticles", lifeArticles, false},
-                        {"LifeCategories", lifeCategories, false}};
+    const std::pair<const char*, Feed (*)()> feeds[] = {{"Activities", allActivities},
+                                                        {"ActiveActivities", activeActivities},
+                                                        {"Movies", hotMovies},
+                                                        {"LifeArticles", lifeArticles},
+                                                        {"LifeCategories", lifeCategories}};
     std::vector<OverlapCase> cases;
-    for (const Row& row : rows) {
-        auto more = overlapCases(row.prefix, row.feed, sim::districtFeedWrongShape(row.feed().feed),
-                                 row.typed ? std::optional<Json>(kWrongKinds) : std::nullopt);
-        cases.insert(cases.end(), more.begin(), more.end());
+    for (const auto& [name, feed] : feeds) {
+        cases.push_back({std::string(name) + "GoodHeld", feed, Held::Good});
+        cases.push_back({std::string(name) + "CutHeld", feed, Held::Cut});
     }
     return cases;
 }
@@ -457,9 +453,9 @@ protected:
     }
 };
 
-// A refresh while a load is under way: whichever answer comes first, the one the feed refuses never
-// takes the good one's place in the URL cache.
-TEST_P(DistrictFeedOverlapTest, RefusedAnswerNeverTakesTheGoodOnesPlace) {
+// A refresh while a load is under way: whichever answer comes first, a transfer cut for its size never
+// writes or removes the URL cache's entry.
+TEST_P(DistrictFeedOverlapTest, CutTransferNeverTakesTheGoodAnswersPlace) {
     const OverlapCase& c = GetParam();
     const Feed feed = c.feed();
     const std::string path = sim::districtFeedPath(feed.feed);
@@ -476,15 +472,14 @@ TEST_P(DistrictFeedOverlapTest, RefusedAnswerNeverTakesTheGoodOnesPlace) {
         r.headers.emplace("Cache-Control", "no-cache");
         return r;
     };
-    std::function<sim::Response()> refusedAnswer = [answer = c.refused] {
-        if (!answer.is_null()) return sim::webServiceJson(answer);
+    std::function<sim::Response()> cutAnswer = [] {
         sim::Response r = sim::Response::text(vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)),
                                               "application/json");
         r.headers.emplace("Content-Encoding", "gzip");
         return r;
     };
-    auto first = c.held == Held::Good ? goodAnswer : refusedAnswer;
-    auto second = c.held == Held::Good ? refusedAnswer : goodAnswer;
+    auto first = c.held == Held::Good ? goodAnswer : cutAnswer;
+    auto second = c.held == Held::Good ? cutAnswer : goodAnswer;
     auto served = std::make_shared<std::atomic<int>>(0);
     sim().webService().serve("GET", path, [served, simulator = &sim(), first, second](const sim::Request&) {
         if ((*served)++ > 0) return second();

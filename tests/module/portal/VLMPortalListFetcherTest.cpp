@@ -139,9 +139,15 @@ struct AnswerCase {
     std::string name;
     std::function<void(sim::WebService&)> serve;
     bool updated;
-    // Menu names the fetcher holds afterwards (the old stored list when nothing changed).
-    std::vector<std::string> menus;
+    // Menu names the fetcher holds afterwards (the old stored list when nothing changed); nothing when
+    // the stored answer gives no list.
+    std::optional<std::vector<std::string>> menus;
 };
+
+std::optional<std::vector<std::string>> menusOf(const std::shared_ptr<VLMPortalList>& list) {
+    if (!list) return std::nullopt;
+    return menuNames(*list);
+}
 
 void PrintTo(const AnswerCase& c, std::ostream* os) {
     *os << c.name;
@@ -149,7 +155,7 @@ void PrintTo(const AnswerCase& c, std::ostream* os) {
 
 class PortalListAnswerTest : public PortalListFetchTest, public ::testing::WithParamInterface<AnswerCase> {};
 
-TEST_P(PortalListAnswerTest, StoresOnlyAnswersThatGiveAMenuList) {
+TEST_P(PortalListAnswerTest, StoresEveryArrayOrObject) {
     const AnswerCase& c = GetParam();
     storeOldList();
     const auto before = stored();
@@ -159,8 +165,7 @@ TEST_P(PortalListAnswerTest, StoresOnlyAnswersThatGiveAMenuList) {
 
     EXPECT_EQ(fetch(), c.updated);
     auto& fetcher = VLMPortalListFetcher::sharedInstance();
-    ASSERT_TRUE(fetcher.portalList);
-    EXPECT_EQ(menuNames(*fetcher.portalList), c.menus);
+    EXPECT_EQ(menusOf(fetcher.portalList), c.menus);
     if (!c.updated) {
         EXPECT_EQ(stored(), before);
     }
@@ -169,41 +174,34 @@ TEST_P(PortalListAnswerTest, StoresOnlyAnswersThatGiveAMenuList) {
 
     // What the next launch loads is what the tab shows now.
     plat::resetSharedInstances();
-    ASSERT_TRUE(VLMPortalListFetcher::sharedInstance().portalList);
-    EXPECT_EQ(menuNames(*VLMPortalListFetcher::sharedInstance().portalList), c.menus);
+    EXPECT_EQ(menusOf(VLMPortalListFetcher::sharedInstance().portalList), c.menus);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PortalListAnswerTest,
-    ::testing::Values(AnswerCase{"good", [](sim::WebService&) {}, true, {"城市生活", "娱乐休闲", "便民服务"}},
-                      AnswerCase{"empty array",
-                                 [](sim::WebService& s) { sim::servePortalNavigation(s, Json::array()); },
-                                 true,
-                                 {}},
-                      AnswerCase{"object instead of array",
-                                 [](sim::WebService& s) {
-                                     sim::servePortalNavigation(s, {{"url", "https://x/"}});
-                                 },
-                                 false,
-                                 {"旧菜单"}},
-                      AnswerCase{"bare text",
-                                 [](sim::WebService& s) { sim::servePortalNavigation(s, "menus"); },
-                                 false,
-                                 {"旧菜单"}},
-                      AnswerCase{"not JSON",
-                                 [](sim::WebService& s) {
-                                     s.serve("GET", "api/content/nav", [](const sim::Request&) {
-                                         return sim::Response::text("<html>maintenance</html>",
-                                                                    sim::kWebServiceMediaType);
-                                     });
-                                 },
-                                 false,
-                                 {"旧菜单"}},
-                      AnswerCase{
-                          "server error",
-                          [](sim::WebService& s) { s.serveError("GET", "api/content/nav", "维护中", 500); },
-                          false,
-                          {"旧菜单"}}),
+    ::testing::Values(
+        AnswerCase{"good", [](sim::WebService&) {}, true,
+                   std::vector<std::string>{"城市生活", "娱乐休闲", "便民服务"}},
+        AnswerCase{"empty array", [](sim::WebService& s) { sim::servePortalNavigation(s, Json::array()); },
+                   true, std::vector<std::string>{}},
+        // Stored, and the old list is gone until a later fetch succeeds.
+        AnswerCase{"object instead of array",
+                   [](sim::WebService& s) {
+                       sim::servePortalNavigation(s, {{"url", "https://x/"}});
+                   },
+                   true, std::nullopt},
+        AnswerCase{"bare text", [](sim::WebService& s) { sim::servePortalNavigation(s, "menus"); }, false,
+                   std::vector<std::string>{"旧菜单"}},
+        AnswerCase{"not JSON",
+                   [](sim::WebService& s) {
+                       s.serve("GET", "api/content/nav", [](const sim::Request&) {
+                           return sim::Response::text("<html>maintenance</html>", sim::kWebServiceMediaType);
+                       });
+                   },
+                   false, std::vector<std::string>{"旧菜单"}},
+        AnswerCase{"server error",
+                   [](sim::WebService& s) { s.serveError("GET", "api/content/nav", "维护中", 500); }, false,
+                   std::vector<std::string>{"旧菜单"}}),
     CaseName());
 
 TEST_F(PortalListFetchTest, StoresCompactJsonAndKeepsAGivenTag) {

@@ -53,14 +53,15 @@ TEST(VLMTourDataParse, TravelMapEntriesHaveNoAddressOrPicture) {
     EXPECT_EQ((*tours)[0].desc, "<p>d</p>");
 }
 
-TEST(VLMTourDataParse, AnswersOfTheWrongShapeGiveNothingAndAnEmptyListIsOne) {
-    for (const Json& wrong :
-         {Json::array({{{"name", "a"}}}), Json("text"), Json(3), Json::object(),
-          Json{{"data", {{"name", "a"}}}}, Json{{"data", nullptr}}, Json{{"list", Json::array()}}})
+TEST(VLMTourDataParse, OnlyAnObjectAnswersAndWithoutADataListItIsEmpty) {
+    for (const Json& wrong : {Json::array({{{"name", "a"}}}), Json("text"), Json(3), Json()})
         EXPECT_FALSE(VLMTourDataGetter::parseTextItems(wrong)) << wrong.dump();
-    auto empty = VLMTourDataGetter::parseSpotItems(Json{{"data", Json::array()}});
-    ASSERT_TRUE(empty);
-    EXPECT_TRUE(empty->empty());
+    for (const Json& empty : {Json::object(), Json{{"data", {{"name", "a"}}}}, Json{{"data", nullptr}},
+                              Json{{"list", Json::array()}}, Json{{"data", Json::array()}}}) {
+        const auto entries = VLMTourDataGetter::parseSpotItems(empty);
+        ASSERT_TRUE(entries) << empty.dump();
+        EXPECT_TRUE(entries->empty()) << empty.dump();
+    }
 }
 
 TEST(VLMTourDataParse, PathsCarryThePagingInOrder) {
@@ -77,7 +78,7 @@ TEST(VLMTourDataParse, PathsCarryThePagingInOrder) {
 // ---- each category against the simulator ---------------------------------------------------------
 
 // WrongKinds: the usual shape with a list and an object where texts belong.
-enum class Answer { Good, Error, WrongShape, Empty, WrongKinds };
+enum class Answer { Good, Error, WrongShape, Empty, WithoutData, WrongKinds };
 
 struct FeedCase {
     std::string name;
@@ -97,7 +98,7 @@ std::vector<FeedCase> feedCases() {
         for (auto [answer, word] :
              {std::pair{Answer::Good, "good"}, std::pair{Answer::Error, "error"},
               std::pair{Answer::WrongShape, "wrong_shape"}, std::pair{Answer::Empty, "empty"},
-              std::pair{Answer::WrongKinds, "wrong_kinds"}})
+              std::pair{Answer::WithoutData, "without_data"}, std::pair{Answer::WrongKinds, "wrong_kinds"}})
             cases.push_back({std::string(feeds[static_cast<int>(feed)]) + "_" + word, feed, answer});
     return cases;
 }
@@ -157,14 +158,19 @@ TEST_P(TourismFeedTest, AnswerReachesTheCategoryAndTheBlockRunsOnce) {
         case Answer::Empty:
             sim::serveTourismFeedFault(sim(), c.feed, sim::FeedFault::EmptyList);
             break;
+        case Answer::WithoutData:
+            sim::serveTourismFeedAnswer(sim(), c.feed, {{"message", "ok"}});
+            break;
         case Answer::WrongKinds:
             sim::serveTourismFeedAnswer(sim(), c.feed,
                                         {{"data", {{{"name", Json::array()}, {"id", Json::object()}}}}});
             break;
     }
     EXPECT_EQ(update(type), 1);
-    const auto after = namesOf(getter, type);
-    EXPECT_EQ(after, c.answer == Answer::Empty ? std::vector<std::string>{} : before);
+    std::vector<std::string> expected = before;  // an error or an answer that is no object keeps it
+    if (c.answer == Answer::Empty || c.answer == Answer::WithoutData) expected.clear();
+    if (c.answer == Answer::WrongKinds) expected = {"<none>"};
+    EXPECT_EQ(namesOf(getter, type), expected);
     // Only this category changed.
     for (std::int64_t other = 0; other < kVLMTourTypeCount; ++other) {
         if (other == type) continue;
