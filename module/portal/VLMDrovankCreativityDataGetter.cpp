@@ -35,10 +35,10 @@ std::optional<std::vector<VLMDVKCreativityInfo>> VLMDrovankCreativityDataGetter:
         info.title = vlm_safeStringForKey(element, "title");
         info.href = vlm_safeStringForKey(element, "href");
         const auto images = vlm_safeArrayForKey(element, "images");
-        if (images && !images->empty() && info.identity && !info.identity->empty()) {
-            if (const auto imageId = vlm_safeStringForKey((*images)[0], "id"); imageId && !imageId->empty())
-                info.imageURL = vlm_plainURL(path + "/" + vlm_pathSegment(*info.identity) + "/images/" +
-                                             vlm_pathSegment(*imageId));
+        if (images && !images->empty()) {
+            const auto imageId = vlm_safeStringForKey((*images)[0], "id");
+            info.imageURL = vlm_plainURL(path + "/" + vlm_pathSegment(info.identity.value_or("")) +
+                                         "/images/" + vlm_pathSegment(imageId.value_or("")));
         }
         list.push_back(std::move(info));
     }

@@ -22,8 +22,7 @@ VLMMovieInfo movieFrom(const plat::Json& film) {
 }  // namespace
 
 std::optional<std::string> VLMMovieInfo::posterPath() const {
-    if (!movieid || movieid->empty()) return std::nullopt;
-    return "/api/info/movies/" + vlm_pathSegment(*movieid) + "/post";
+    return "/api/info/movies/" + vlm_pathSegment(movieid.value_or("")) + "/post";
 }
 
 VLMMovieDataGetter& VLMMovieDataGetter::sharedInstance() {

@@ -55,10 +55,9 @@ void VLMArticleInfo::fromDictionary(const plat::Json& dictionary) {
 }
 
 std::optional<std::string> VLMArticleInfo::firstImagePath() const {
-    if (!identifier || identifier->empty() || images.empty()) return std::nullopt;
-    const auto& picture = images.front().identifier;
-    if (!picture || picture->empty()) return std::nullopt;
-    return "api/life/articles/" + vlm_pathSegment(*identifier) + "/images/" + vlm_pathSegment(*picture);
+    if (images.empty()) return std::nullopt;
+    return "api/life/articles/" + vlm_pathSegment(identifier.value_or("")) + "/images/" +
+           vlm_pathSegment(images.front().identifier.value_or(""));
 }
 
 VLMShenghuoDataGetter& VLMShenghuoDataGetter::sharedInstance() {

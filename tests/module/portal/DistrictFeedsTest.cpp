@@ -100,7 +100,8 @@ TEST_F(DistrictParseTest, ActivityPicturesLieUnderTheRequestPathWithEncodedIdent
     EXPECT_EQ(path((*all)[1].imageURL), "nil");
     // Dot segments stay segments: the address cannot climb out of the activity's folder.
     EXPECT_EQ(path((*all)[2].imageURL), "/api/drovank/creativities/%2E%2E/images/%2E");
-    EXPECT_EQ(path((*all)[3].imageURL), "nil");
+    // Without an identity the address still follows the format, with nothing in its place.
+    EXPECT_EQ(path((*all)[3].imageURL), "/api/drovank/creativities//images/p");
     EXPECT_EQ(path((*all)[4].imageURL), "nil");
     EXPECT_EQ(text((*all)[5].identity) + text((*all)[5].title) + text((*all)[5].href), "nilnilnil");
 
@@ -143,7 +144,7 @@ TEST_F(DistrictParseTest, FilmsSkipNonObjectsAndNameTheirPosterByIdentifier) {
     EXPECT_FALSE((*films)[0].types);
     EXPECT_EQ(text((*films)[1].posterPath()), "/api/info/movies/m%2F1/post");
     EXPECT_EQ((*films)[1].types->size(), 1u);
-    EXPECT_EQ(text((*films)[2].posterPath()), "nil");
+    EXPECT_EQ(text((*films)[2].posterPath()), "/api/info/movies//post");
 }
 
 TEST_F(DistrictParseTest, CategoriesKeepTheLastColourOfANameAndSkipNamelessOnes) {
@@ -370,11 +371,12 @@ INSTANTIATE_TEST_SUITE_P(
                                            "[] / all nil", "[]", "[] / all nil", "[]"),
                                      kNoTitleNoPicture, kNoTitleNoPicture + " / all nil")),
     vtest::CaseName());
-INSTANTIATE_TEST_SUITE_P(Movies, DistrictFeedTest,
-                         testing::ValuesIn(withWrongKinds(table("", hotMovies, kMovies, "called", "called",
-                                                                "[]", "called", "[]", "called"),
-                                                          "called", "1 first nil nil nil last nil nil nil")),
-                         vtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Movies, DistrictFeedTest,
+    testing::ValuesIn(withWrongKinds(
+        table("", hotMovies, kMovies, "called", "called", "[]", "called", "[]", "called"), "called",
+        "1 first nil nil /api/info/movies//post last nil nil /api/info/movies//post")),
+    vtest::CaseName());
 // An object answer without a "data" list empties the articles.
 INSTANTIATE_TEST_SUITE_P(LifeArticles, DistrictFeedTest,
                          testing::ValuesIn(table("", lifeArticles, kArticles, "called", "called", "[]",
