@@ -163,11 +163,6 @@ void VLMAppDelegate::showAlert(const std::string& title, const std::string& mess
 }
 
 void VLMAppDelegate::showPlainMessage(const std::string& text) {
-    // An alert with nothing in it tells the user nothing.
-    if (text.empty()) {
-        LOG_INFO("-[VLMAppDelegate] - a plain push message without text is not shown");
-        return;
-    }
     showAlert("", text, plat::localized("ok"), {});
 }
 

@@ -34,10 +34,9 @@ void VLMAdvertiseDataGetter::getAdvertiseData(Callback callback) {
     ASSERT_MAIN_THREAD();
     const std::string client = TLDeviceInformation::getDeviceIDFA();
     const bool online = captiveNetworkCheck() && captiveNetworkCheck()();
-    const std::string spot = online ? kOnlineSpot : kOfflineSpot;
-    // Both values go through the client's query encoding, once, in the order the service reads them.
-    const std::string path = std::string(kListPath) + "?spot=" + plat::Url::encodeQueryValue(spot) +
-                             "&client=" + plat::Url::encodeQueryValue(client);
+    // The spot carries the second parameter; neither is percent-encoded.
+    const std::string spot = std::string(online ? kOnlineSpot : kOfflineSpot) + "&client=" + client;
+    const std::string path = std::string(kListPath) + "?spot=" + spot;
     auto& service = VLMWebserviceManagerV2::sharedInstance();
     const plat::Url listURL = service.urlFromRelativeURL(path, VLMHttpType::TLS).value_or(plat::Url());
 
@@ -50,9 +49,8 @@ void VLMAdvertiseDataGetter::getAdvertiseData(Callback callback) {
                 std::move (*done)(std::nullopt);
                 return;
             }
-            // The list carries the advertising identifier: its size only.
-            LOG_DEBUG("-[VLMAdvertiseDataGetter getAdvertiseData:] - spot:{}, advertise count: {}", spot,
-                      list->size());
+            LOG_DEBUG("-[VLMAdvertiseDataGetter getAdvertiseData:] - spot:{}, advertise content: {}", spot,
+                      list->dump(-1, ' ', false, plat::Json::error_handler_t::replace));
             const plat::Url base = task ? task->originalRequest().url : listURL;
             std::vector<VLMAdvertise> ads;
             ads.reserve(list->size());

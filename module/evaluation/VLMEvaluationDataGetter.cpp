@@ -90,11 +90,7 @@ void VLMEvaluationDataGetter::queryServer(plat::OnceCallback<void()> block) {
     ASSERT_MAIN_THREAD();
     if (!VLMLoginManager::sharedInstance().wsAuthenticated) return;
     if (lastQueryTime_ && now() - *lastQueryTime_ < plat::toNanos(plat::Seconds(kQueryInterval))) return;
-    if (querying_) {
-        LOG_INFO("{} - a query is running, none sent", __func__);
-        return;
-    }
-    querying_ = true;
+    // A query already running does not hold this one back: each may call its own block.
     getLastField(
         [weak = weak_from_this(), block = std::move(block)](const std::optional<plat::Json>& site) mutable {
             if (auto self = weak.lock()) self->siteAnswered(site, std::move(block));
@@ -103,14 +99,10 @@ void VLMEvaluationDataGetter::queryServer(plat::OnceCallback<void()> block) {
 
 void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site,
                                            plat::OnceCallback<void()> block) {
-    if (!site || !site->contains("name")) {
-        querying_ = false;
-        return;
-    }
+    if (!site || !site->contains("name")) return;
     auto read = vlm_readLastSite(*site);
     if (!read) {
         LOG_INFO("{} - incomplete last site answer, no survey", __func__);
-        querying_ = false;
         return;
     }
     siteName = std::move(read->name);
@@ -124,10 +116,20 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
         auto self = weak.lock();
         if (!self) return;
         self->reasonArray = reasons ? vlm_readComplainReasons(*reasons) : std::vector<std::string>{};
-        self->querying_ = false;
+        self->reasonArrayExtended_ = false;
         if (block) std::move(block)();
         self->lastQueryTime_ = now();
     });
+}
+
+const std::vector<std::string>& VLMEvaluationDataGetter::reasonsWithOtherReason(const std::string& other) {
+    if (!reasonArray) reasonArray.emplace();
+    // A second survey on the same answer finds the reason already there and adds none.
+    if (!reasonArrayExtended_) {
+        reasonArray->push_back(other);
+        reasonArrayExtended_ = true;
+    }
+    return *reasonArray;
 }
 
 void VLMEvaluationDataGetter::doNotBotherMe(plat::OnceCallback<void(bool)> callback) {

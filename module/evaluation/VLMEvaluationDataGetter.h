@@ -34,8 +34,8 @@ public:
     static VLMEvaluationDataGetter& sharedInstance();
 
     // Calls `block` only when the user is logged in to the web service, no survey became due within
-    // kQueryInterval, and the site answer was complete (its values are then stored). Sends nothing
-    // while an earlier query runs.
+    // kQueryInterval, and the site answer was complete (its values are then stored). A query already
+    // running does not stop another.
     void queryServer(plat::OnceCallback<void()> block);
     void doNotBotherMe(plat::OnceCallback<void(bool success)> callback);
     // The decoded answer when it is an object; nothing otherwise.
@@ -50,8 +50,10 @@ public:
     std::optional<std::string> loginTime;
     std::optional<double> latitude;
     std::optional<double> longitude;
-    // The service's reasons; the survey adds its own free-text reason to a copy.
+    // The service's reasons; the survey adds its own free-text reason to this same list.
     std::optional<std::vector<std::string>> reasonArray;
+    // reasonArray with `other` (the survey's free-text reason) appended once after each query.
+    const std::vector<std::string>& reasonsWithOtherReason(const std::string& other);
 
     VLMEvaluationDataGetter() = default;  // use sharedInstance()
 
@@ -59,6 +61,6 @@ private:
     void siteAnswered(const std::optional<plat::Json>& site, plat::OnceCallback<void()> block);
     // The main loop's steady time of the last complete query.
     std::optional<plat::Nanos> lastQueryTime_;
-    // From the site request until the query ends, whichever way.
-    bool querying_ = false;
+    // A survey has appended its free-text reason to reasonArray since the last query stored it.
+    bool reasonArrayExtended_ = false;
 };

@@ -449,6 +449,7 @@ std::vector<PushCase> pushCases() {
     };
     const Shape shapes[] = {
         {"with its text", plat::Json{{"alert", text}}, true},
+        {"empty text", plat::Json{{"alert", ""}}, false},
         {"without aps", std::nullopt, false},
         {"aps no dictionary", plat::Json(text), false},
         {"alert no text", plat::Json{{"alert", {{"body", text}}}}, false},
@@ -469,9 +470,10 @@ std::vector<PushCase> pushCases() {
                 c.whileRunning = {{"提示", message, {"取消", "查看"}}};
             } else if (type == "illegalAccount") {
                 c.atLaunch = c.whileRunning = {{"提示", message, {"确定"}}};
-            } else if (!message.empty()) {
+            } else {
+                // A plain message without text still shows its alert, with no message.
                 c.atLaunch = c.whileRunning = {{"", message, {"确定"}}};
-            }  // a plain message without text shows nothing
+            }
             cases.push_back(std::move(c));
         }
     return cases;

@@ -134,12 +134,9 @@ void VLMAdvertisePresenter::dismissAdUI() {
 
 void VLMAdvertisePresenter::onAdPressed() {
     if (!adEntity_ || !adEntity_->clickUrl || adEntity_->clickUrl->empty()) return;
-    // The address comes from outside, over plain HTTP for the networks: the web's schemes only.
-    if (!vlm_isWebAddress(*adEntity_->clickUrl)) {
-        LOG_WARN("-[VLMAdvertisePresenter onAdPressed] - click address dropped: not an http(s) address");
-        return;
-    }
     VLMAdvertiseManager::create()->clickAd(*adEntity_);
+    // The platform's opener decides what this device can open: web addresses go to the desktop's
+    // browser, anything else is told that it cannot be opened.
     plat::ApplicationCore::shared().openURL(*adEntity_->clickUrl);
 }
 

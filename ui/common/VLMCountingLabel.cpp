@@ -299,8 +299,8 @@ std::int64_t VLMCountingLabel::findIntStartValue(std::int64_t value) {
 }
 
 double VLMCountingLabel::findDoubleStartValue(double value) {
-    // A non-finite target would never leave the loop below.
-    if (!std::isfinite(value) || value <= 10.0) return 0.0;
+    // An infinite target would never leave the loop below.
+    if (value <= 10.0 || std::isinf(value)) return 0.0;
     double q = value / 10;
     double result = 1.0;
     while (q > 0.99) {

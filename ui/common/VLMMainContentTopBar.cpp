@@ -95,8 +95,8 @@ void VLMMainContentTopBar::setSelectedIndex(long index, bool) {
     button->setSelected(true);
     std::weak_ptr<plat::ScrollView> scroll = scrollView;
     std::weak_ptr<VLMTopButton> target = button;
-    scrollTimer_.cancel();
-    scrollTimer_ = plat::dispatchAfter(plat::Seconds(kScrollDelay), [scroll, target] {
+    // Each selection scrolls to its own title; a later selection does not cancel it.
+    plat::dispatchAfter(plat::Seconds(kScrollDelay), [scroll, target] {
         auto strip = scroll.lock();
         auto chosen = target.lock();
         if (!strip || !chosen) return;

@@ -49,5 +49,4 @@ private:
     std::vector<std::string> items_;
     long selectedIndex_ = -1;
     double offset_ = 0;
-    plat::TimerHandle scrollTimer_;
 };

@@ -1,7 +1,6 @@
 #include "ui/common/VLMNavigationViewController.h"
 #include "platform/core/WeakSelf.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -34,16 +33,6 @@ void VLMNavigationViewController::viewDidLoad() {
     addPanRecognizer();
 }
 
-std::vector<std::shared_ptr<plat::ViewController>> VLMNavigationViewController::restingChildren() const {
-    std::vector<std::shared_ptr<plat::ViewController>> resting;
-    for (const auto& child : childViewControllers()) {
-        const bool isLeaving = std::any_of(leaving_.begin(), leaving_.end(),
-                                           [&](const auto& weak) { return weak.lock() == child; });
-        if (!isLeaving) resting.push_back(child);
-    }
-    return resting;
-}
-
 std::shared_ptr<VLMViewController> VLMNavigationViewController::topViewController() const {
     const auto& children = childViewControllers();
     if (children.empty()) return nullptr;
@@ -54,8 +43,8 @@ void VLMNavigationViewController::pushViewController(const std::shared_ptr<VLMVi
                                                      bool animated) {
     if (!controller) return;
     auto self = plat::sharedSelf(this);
-    // A screen still sliding out is no longer covered: the one it uncovers is.
-    const auto children = restingChildren();
+    // A screen still sliding out is the top until its slide ends.
+    const auto children = childViewControllers();
     std::shared_ptr<plat::ViewController> previous = children.empty() ? nullptr : children.back();
     auto container = view();
     const plat::Rect bounds = container->bounds();
@@ -85,15 +74,13 @@ void VLMNavigationViewController::pushViewController(const std::shared_ptr<VLMVi
 }
 
 void VLMNavigationViewController::popViewControllerAnimated(bool animated) {
-    const auto children = restingChildren();
+    const auto children = childViewControllers();
     if (children.size() < 2) return;
     auto top = children[children.size() - 1];
     auto below = children[children.size() - 2];
     const plat::Rect bounds = view()->bounds();
 
-    auto removeTop = [weak = std::weak_ptr(plat::sharedSelf(this)), top] {
-        if (auto self = weak.lock())
-            std::erase_if(self->leaving_, [&](const auto& w) { return w.expired() || w.lock() == top; });
+    auto removeTop = [top] {
         top->willMoveToParentViewController(nullptr);
         top->view()->removeFromSuperview();
         top->removeFromParentViewController();
@@ -103,7 +90,6 @@ void VLMNavigationViewController::popViewControllerAnimated(bool animated) {
         below->view()->setFrame(bounds);
         return;
     }
-    leaving_.push_back(top);
     auto leaving = top->view();
     auto uncovered = below->view();
     springAnimation(

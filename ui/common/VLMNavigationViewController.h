@@ -36,9 +36,4 @@ public:
 
 private:
     void showBottomBar(bool show);
-    // The children that are not sliding out: the stack as it will rest.
-    std::vector<std::shared_ptr<plat::ViewController>> restingChildren() const;
-
-    // Popped screens whose slide out still runs; they leave the children when it ends.
-    std::vector<std::weak_ptr<plat::ViewController>> leaving_;
 };

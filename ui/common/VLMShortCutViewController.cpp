@@ -169,10 +169,9 @@ void VLMShortCutViewController::openApp(const std::optional<std::string>& appURL
         return;
     }
     if (!webURL || webURL->empty()) return;
-    auto url = plat::Url::parse(*webURL);
-    if (!url) return;
     auto web = VLMWebContentViewController::init();
-    web->openURL(*url);
+    // An address that does not read gives the screen nothing to load.
+    if (auto url = plat::Url::parse(*webURL)) web->openURL(*url);
     web->setTitle(appName.value_or(""));
     vlm_pushOnContainer(containerViewController_.lock(), web);
 }

@@ -72,18 +72,6 @@ void VLMWebContentViewController::buildViews() {
         plat::Rect{0, bounds.height() - plat::Toolbar::kHeight, bounds.width(), plat::Toolbar::kHeight});
     toolbar->setItems({back, space(), forward, space(), stop, space(), refresh});
     root->addSubview(toolbar);
-
-    failedReloadView = VLMFailedReloadView::make();
-    failedReloadView->setHidden(true);
-    failedReloadView->reloadButton->addTarget(
-        [weak](plat::Control&) {
-            if (auto self = weak.lock()) {
-                self->webView->reload();
-                self->updateButtons();
-            }
-        },
-        plat::ControlEventTouchUpInside, weak);
-    root->addSubview(failedReloadView);
     updateButtons();
 }
 
@@ -91,9 +79,6 @@ void VLMWebContentViewController::viewDidLayoutSubviews() {
     const plat::Rect bounds = view()->bounds();
     webView->setFrame(bounds);
     toolbar->setFrame({0, bounds.height() - plat::Toolbar::kHeight, bounds.width(), plat::Toolbar::kHeight});
-    const plat::EdgeInsets inset = webView->scrollView()->contentInset();
-    failedReloadView->setCenter(
-        {bounds.width() / 2, inset.top + (bounds.height() - inset.top - inset.bottom) / 2});
     if (activityIndicator) activityIndicator->setCenter({bounds.width() / 2, bounds.height() / 2});
     VLMViewController::viewDidLayoutSubviews();
 }
@@ -122,7 +107,6 @@ void VLMWebContentViewController::webViewDidStartLoad(plat::WebView&) {
         view()->addSubview(activityIndicator);
         activityIndicator->startAnimating();
     }
-    failedReloadView->setHidden(true);
     updateButtons();
 }
 
@@ -130,14 +114,11 @@ void VLMWebContentViewController::webViewDidFinishLoad(plat::WebView&) {
     endLoad();
 }
 
-void VLMWebContentViewController::webViewDidFailLoadWithError(plat::WebView& page, const plat::Error& error) {
+// A failed page is only logged; the refresh button loads it again.
+void VLMWebContentViewController::webViewDidFailLoadWithError(plat::WebView&, const plat::Error& error) {
     LOG_DEBUG("{} - error : {}", "-[" + className() + " webView:didFailLoadWithError:]",
               error.localizedFailureReason);
     endLoad();
-    // Rather than a blank page, the person sees that the page failed and can try again; a load they
-    // stopped or replaced themselves is no failure.
-    const bool cancelled = error.domain == plat::kUrlErrorDomain && error.code == plat::kUrlErrorCancelled;
-    if (!cancelled && !page.hasDocument() && !page.isLoading()) failedReloadView->setHidden(false);
 }
 
 void VLMWebContentViewController::endLoad() {

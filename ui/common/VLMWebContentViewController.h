@@ -11,7 +11,6 @@
 #include "platform/ui/Indicators.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
-#include "ui/common/VLMFailedReloadView.h"
 #include "ui/common/VLMViewController.h"
 
 // The screen that shows a web page inside the application: the stack's navigation bar on top, the
@@ -52,8 +51,6 @@ public:
     // Only while a page loads.
     std::shared_ptr<plat::ActivityIndicatorView> activityIndicator;
     std::shared_ptr<plat::Toolbar> toolbar;
-    // Over the page after its load failed; a tap reloads.
-    std::shared_ptr<VLMFailedReloadView> failedReloadView;
 
 private:
     void buildViews();

@@ -102,9 +102,6 @@ void LoginAlertView::onOtherButtonPressed() {
 }
 
 void LoginAlertView::close(bool other) {
-    // One press closes it; another during the fade would run an action twice.
-    if (closing_) return;
-    closing_ = true;
     dismiss([self = plat::sharedSelf(this), other] {
         const auto& action = other ? self->otherAction : self->cancelAction;
         if (action) action();

@@ -44,5 +44,4 @@ private:
     void close(bool other);
 
     std::string title_, message_;
-    bool closing_ = false;
 };

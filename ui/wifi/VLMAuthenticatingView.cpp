@@ -107,7 +107,6 @@ void VLMAuthenticatingView::setAsDetecting() {
     state_ = State::Detecting;
     startAnimatingUnlessRunning();
     infoLabel->setText(kDetectingText);
-    infoLabel->setTextColor(paletteDarkTextColor());
     showButtons(false, true, false);
 }
 
@@ -115,7 +114,6 @@ void VLMAuthenticatingView::setAsAuthenticating() {
     state_ = State::Authenticating;
     startAnimatingUnlessRunning();
     infoLabel->setText(kAuthenticatingText);
-    infoLabel->setTextColor(paletteDarkTextColor());
     showButtons(false, true, false);
 }
 
@@ -124,7 +122,6 @@ void VLMAuthenticatingView::setAsSuccess() {
     imageView->stopAnimating();
     imageView->setImage(plat::Image::named("img_login_success"));
     infoLabel->setText(kSuccessText);
-    infoLabel->setTextColor(paletteDarkTextColor());
     showButtons(false, false, false);
     // The block keeps the overlay; each success asks its owner once (the owner enters its main view once).
     plat::dispatchAfter(plat::Seconds(kSuccessDisplay), [self = plat::sharedSelf(this)] {
@@ -137,6 +134,7 @@ void VLMAuthenticatingView::setAsFailedWithMessage(const std::string& message) {
     imageView->stopAnimating();
     imageView->setImage(plat::Image::named("img_login_failed"));
     infoLabel->setText(message);
+    // The red stays when a later state sets its own text.
     infoLabel->setTextColor(paletteThemeRedColor());
     setButton(*accountButton, kAccountTitle);
     showButtons(true, true, true);

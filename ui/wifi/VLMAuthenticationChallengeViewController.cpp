@@ -19,7 +19,6 @@ constexpr double kMargin = 20, kTop = 84, kRowHeight = 44;
 }
 
 VLMAuthenticationChallengeViewController::~VLMAuthenticationChallengeViewController() {
-    spinnerLimit_.cancel();
     countdownTick_.cancel();
 }
 
@@ -61,8 +60,6 @@ void VLMAuthenticationChallengeViewController::buildViews() {
 void VLMAuthenticationChallengeViewController::configureUI() {
     styleButtonWithKind(*confirmButton, VLMButtonKindRed);
     styleButtonWithKind(*resendButton, VLMButtonKindRed);
-    // A counting button reads as unavailable.
-    resendButton->setTitleColor(paletteWhiteColor().withAlpha(0.6), plat::ControlStateDisabled);
 }
 
 void VLMAuthenticationChallengeViewController::viewDidLoad() {
@@ -105,10 +102,6 @@ void VLMAuthenticationChallengeViewController::onConfirmButtonPressed() {
         showMessage(plat::localized("code_error_message"), kCodeErrorDuration);
         return;
     }
-    // One change at a time, until its answer: the spinner may have gone at its limit while the
-    // request still runs.
-    if (changing_) return;
-    changing_ = true;
     showActivityView();
     auto weak = plat::weakSelf(this);
     VLMDeviceManager::sharedInstance().changeMainDevice(
@@ -116,7 +109,6 @@ void VLMAuthenticationChallengeViewController::onConfirmButtonPressed() {
         [weak] {
             auto self = weak.lock();
             if (!self) return;
-            self->changing_ = false;
             self->stopActivityView();
             self->dismissViewController(true,
                                         [] { postNotificationNamed(VLM_BECOME_MAINDEVICE_NOTIFICATION); });
@@ -124,7 +116,6 @@ void VLMAuthenticationChallengeViewController::onConfirmButtonPressed() {
         [weak](const std::optional<std::string>& message) {
             auto self = weak.lock();
             if (!self) return;
-            self->changing_ = false;
             self->stopActivityView();
             self->showMessage(
                 message && !message->empty() ? *message : plat::localized("apply_device_management_failure"),
@@ -183,15 +174,13 @@ void VLMAuthenticationChallengeViewController::showActivityView() {
     activityView->setCenter({b.width() / 2, b.height() / 2});
     view()->addSubview(activityView);
     activityView->startAnimating();
-    spinnerLimit_.cancel();
-    spinnerLimit_ = plat::RunLoop::main().dispatchAfter(
+    // The limit ends whatever spinner shows when it comes, also one made for a later request.
+    plat::RunLoop::main().dispatchAfter(
         plat::Seconds(kSpinnerLimit),
         plat::bindWeak(this, &VLMAuthenticationChallengeViewController::stopActivityView));
 }
 
 void VLMAuthenticationChallengeViewController::stopActivityView() {
-    // The limit belongs to the spinner it was set for.
-    spinnerLimit_.cancel();
     if (!activityView) return;
     activityView->stopAnimating();
     activityView->removeFromSuperview();

@@ -49,8 +49,5 @@ private:
     void buildViews();
     void showMessage(const std::string& text, double seconds);
 
-    plat::TimerHandle spinnerLimit_;
     plat::TimerHandle countdownTick_;
-    // A main-device change is on its way; set until its answer or failure.
-    bool changing_ = false;
 };

@@ -226,8 +226,7 @@ bool VLMConnectionViewController::regexNumber(const std::string& text) {
 void VLMConnectionViewController::getPasswordButtonPressed() {
     ASSERT_MAIN_THREAD();
     view()->endEditing(true);
-    // A blank typed or pasted around the number is not part of it.
-    if (!regexNumber(VLMAccountManager::trimmedText(phoneNumberTextField->text()))) {
+    if (!regexNumber(phoneNumberTextField->text())) {
         setInfoLabelWithError("请输入正确的手机号");
         return;
     }
@@ -240,7 +239,7 @@ void VLMConnectionViewController::presentWarningViewForGetPassword(bool) {
     if (!overlay) return;
     textMessageInfoView = overlay;
     auto root = view();
-    overlay->phoneLabel->setText(VLMAccountManager::trimmedText(phoneNumberTextField->text()));
+    overlay->phoneLabel->setText(phoneNumberTextField->text());
     overlay->setFrame(root->bounds());
     overlay->setBackgroundColor(plat::Color::clearColor());
     root->addSubview(overlay);
@@ -271,8 +270,6 @@ void VLMConnectionViewController::dismissWarningView() {
     auto card = overlay->containerView;
     const plat::Rect c = card->frame();
     const double bottom = overlay->bounds().height();
-    // Pressing a button of a card on its way out does nothing.
-    overlay->userInteractionEnabled = false;
     auto weak = plat::weakSelf(this);
     plat::View::animateWithSpring(
         plat::Seconds(kOverlayDuration), plat::Seconds(0), 1.0, 0, plat::AnimationOptionNone,
@@ -296,7 +293,7 @@ void VLMConnectionViewController::confirmGetPasswordButtonPressed() {
     auto event = VLMStatisticsManager::sharedManager().createEventWithType("getPassword");
     event->time = plat::Date::now();
     dismissWarningView();
-    const std::string number = VLMAccountManager::trimmedText(phoneNumberTextField->text());
+    const std::string number = phoneNumberTextField->text();
 
     // The answers keep the screen: the event is recorded even when the screen has gone.
     auto self = plat::sharedSelf(this);

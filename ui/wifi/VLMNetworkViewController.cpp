@@ -199,8 +199,7 @@ void VLMNetworkViewController::showDisconnected() {
     connectButton->setImage(plat::Image::named("btn_disconnect_highlighted"), plat::ControlStateHighlighted);
     connectLabel->setText(plat::localized("connect_with_2_space"));
     LOG_INFO("network tab: not connected");
-    // A button that takes touches again does not keep turning.
-    connectButton->layer()->removeAnimationForKey(kSpinKey);
+    // A spin already running goes on.
 }
 
 void VLMNetworkViewController::runSpinAnimationOnView(plat::View& view, double duration, double rotations,

@@ -145,9 +145,8 @@ std::shared_ptr<VLMSECheckBoxTableViewCell> VLMSECheckBoxTableViewCell::make() {
 }
 
 void VLMSECheckBoxTableViewCell::loadData() {
-    std::vector<std::string> texts =
-        VLMEvaluationDataGetter::sharedInstance().reasonArray.value_or(std::vector<std::string>{});
-    texts.emplace_back(VLMMutiCheckBoxView::kOtherText);
+    const std::vector<std::string> texts =
+        VLMEvaluationDataGetter::sharedInstance().reasonsWithOtherReason(VLMMutiCheckBoxView::kOtherText);
     const double rows = std::ceil(static_cast<double>(texts.size()) / 2);
     const double width = plat::Screen::bounds().width() - 128;
     if (checkBoxView) checkBoxView->removeFromSuperview();

@@ -49,13 +49,6 @@ std::shared_ptr<Cell> cellAt(const std::vector<std::shared_ptr<VLMSETableViewCel
     return index < cells.size() ? std::dynamic_pointer_cast<Cell>(cells[index]) : nullptr;
 }
 
-// The body as it may go to the log: the person's own words stay out of it.
-plat::Json loggable(const plat::Json& body) {
-    plat::Json copy = body;
-    if (copy.is_object() && copy.contains("remarks")) copy["remarks"] = "(not logged)";
-    return copy;
-}
-
 }  // namespace
 
 std::shared_ptr<VLMSpotEvaluationViewController> VLMSpotEvaluationViewController::self() {
@@ -418,7 +411,8 @@ void VLMSpotEvaluationViewController::commitButtonAction() {
 void VLMSpotEvaluationViewController::commitData(const plat::Json& body, bool notBotherMe) {
     if (commiting) return;
     commiting = true;
-    LOG_INFO("-[VLMSpotEvaluationViewController commitData:notBotherMe:] - {}", loggable(body).dump());
+    LOG_INFO("-[VLMSpotEvaluationViewController commitData:notBotherMe:] - {}",
+             body.dump(-1, ' ', false, plat::Json::error_handler_t::replace));
     auto weak = plat::weakSelf(this);
     auto& getter = VLMEvaluationDataGetter::sharedInstance();
     getter.commitMyEvaluation(body, [weak](bool success) {

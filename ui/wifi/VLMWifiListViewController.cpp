@@ -18,16 +18,6 @@ void VLMWifiListViewController::viewDidLoad() {
     nearest.clear();
     tableview = makePlainListTable(view()->bounds(), plat::sharedSelf(this));
     view()->addSubview(tableview);
-    const plat::Rect area = view()->bounds();
-    noLocationLabel = std::make_shared<plat::Label>(plat::Rect{20, 64 + 40, area.width() - 40, 60});
-    noLocationLabel->autoresizingMask = plat::FlexibleWidth;
-    noLocationLabel->setText(plat::localized("nearby_hot_no_location"));
-    noLocationLabel->setFont(plat::Font::systemFont(15));
-    noLocationLabel->setTextColor(paletteGrayTextColor());
-    noLocationLabel->setTextAlignment(plat::TextAlignment::Center);
-    noLocationLabel->setNumberOfLines(0);
-    noLocationLabel->setHidden(true);
-    view()->addSubview(noLocationLabel);
     tableview->registerCell(VLMWifiTableViewCell::kReuseIdentifier, [](const std::string& identifier) {
         return std::make_shared<VLMWifiTableViewCell>(identifier);
     });
@@ -39,13 +29,9 @@ void VLMWifiListViewController::viewDidAppear(bool animated) {
 }
 
 void VLMWifiListViewController::updateData() {
+    // Without a position the table keeps what it shows.
     auto container = wifiViewController.lock();
-    if (!container || !container->userLocation || !container->userLocation->location) {
-        // Without a position there is nothing to measure from; an empty list says why.
-        if (noLocationLabel) noLocationLabel->setHidden(!nearest.empty());
-        return;
-    }
-    if (noLocationLabel) noLocationLabel->setHidden(true);
+    if (!container || !container->userLocation || !container->userLocation->location) return;
     const plat::LocationCoordinate user = container->userLocation->coordinate();
     if (!entities || !hotspots) return;
     hotspots->nearestEntries(entities, user, kNearbyDistance,

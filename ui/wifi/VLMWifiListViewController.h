@@ -36,8 +36,6 @@ public:
     static std::string distanceText(double meters);
 
     std::shared_ptr<plat::TableView> tableview;
-    // Says that no position is known while the list has nothing to show; hidden otherwise.
-    std::shared_ptr<plat::Label> noLocationLabel;
     std::shared_ptr<const VLMWiFiInfoList> entities;
     std::vector<VLMWiFiInfo> nearest;
     std::weak_ptr<VLMWifiLocationViewController> wifiViewController;

@@ -1,6 +1,5 @@
 #include "ui/wifi/VLMWifiMapViewController.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -21,16 +20,13 @@
 namespace {
 
 constexpr double kOpeningZoomLevel = 13;
-// Room around a drawn route for the bars and the pin's head, as when showing annotations.
-constexpr plat::EdgeInsets kRoutePadding{100, 50, 60, 50};
 
-// A whole part of the route text as a finite number, or nothing.
+// A part of the route text read as a number from its start, as a double value of a text is read;
+// nothing when it does not begin with a finite number (read as 0 it would draw a line to 0, 0).
 std::optional<double> numberOf(const std::string& part) {
-    if (part.empty()) return std::nullopt;
     char* end = nullptr;
-    errno = 0;
     const double value = std::strtod(part.c_str(), &end);
-    if (end != part.c_str() + part.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+    if (end == part.c_str() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -96,7 +92,6 @@ std::optional<std::vector<plat::LocationCoordinate>> VLMWifiMapViewController::c
     for (;;) {
         const std::size_t comma = normalized.find(',', start);
         parts.push_back(normalized.substr(start, comma - start));
-        if (parts.size() > 2 * kMaxRoutePoints + 1) return std::nullopt;
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -105,9 +100,7 @@ std::optional<std::vector<plat::LocationCoordinate>> VLMWifiMapViewController::c
     for (std::size_t i = 0; i < count; ++i) {
         const auto longitude = numberOf(parts[2 * i]), latitude = numberOf(parts[2 * i + 1]);
         if (!longitude || !latitude) return std::nullopt;
-        const plat::LocationCoordinate c{*latitude, *longitude};
-        if (!plat::isValidCoordinate(c)) return std::nullopt;
-        coordinates.push_back(c);
+        coordinates.push_back({*latitude, *longitude});
     }
     return coordinates;
 }
@@ -116,13 +109,10 @@ bool VLMWifiMapViewController::polylinesForPath(const plat::RoutePath* path,
                                                 std::vector<std::shared_ptr<plat::Polyline>>& polylines) {
     polylines.clear();
     if (!path || path->steps.empty()) return true;
-    std::size_t total = 0;
     for (const plat::RouteStep& step : path->steps) {
+        if (step.polyline.empty()) continue;
         const auto coordinates = coordinatesForString(step.polyline, std::string(";"));
         if (!coordinates) return false;
-        total += coordinates->size();
-        if (total > kMaxRoutePoints) return false;
-        if (coordinates->empty()) continue;
         polylines.push_back(std::make_shared<plat::Polyline>(*coordinates));
     }
     return true;
@@ -159,15 +149,7 @@ void VLMWifiMapViewController::onRouteSearchDone(const plat::WalkingRouteSearchR
     mapView->removeOverlays({pathPolylines.begin(), pathPolylines.end()});
     pathPolylines = std::move(polylines);
     mapView->addOverlays({pathPolylines.begin(), pathPolylines.end()});
-    // The pin and the user together, and the whole route between them: a walk along the streets can
-    // leave the rectangle of its two ends.
-    std::optional<plat::MapRect> shown;
-    const auto add = [&shown](const plat::MapRect& r) { shown = shown ? plat::mapRectUnion(*shown, r) : r; };
-    if (destinationPoint) add({plat::mapPointForCoordinate(destinationPoint->coordinate()), {0, 0}});
-    if (mapView->userLocation()->location)
-        add({plat::mapPointForCoordinate(mapView->userLocation()->coordinate()), {0, 0}});
-    for (const auto& line : pathPolylines) add(line->boundingMapRect());
-    if (shown) mapView->setVisibleMapRect(*shown, kRoutePadding, true);
+    mapView->showAnnotations({destinationPoint, mapView->userLocation()}, true);
 }
 
 void VLMWifiMapViewController::addBounceAnnimationToView(plat::View& view) {

@@ -29,8 +29,6 @@ public:
     static constexpr const char* kClusterReuseIdentifier = "TBAnnotatioViewReuseID";
     static constexpr const char* kPinReuseIdentifier = "annotationReuseIndetifier";
     static constexpr const char* kPageName = "HotspotMapView";
-    // A route of more points than this is no walk through one city; it fails like a failed search.
-    static constexpr std::size_t kMaxRoutePoints = 20000;
 
     VLMWifiMapViewController();
     ~VLMWifiMapViewController() override;
@@ -39,9 +37,9 @@ public:
     void onTapGesture(plat::GestureRecognizer& recognizer);
     void setEntities(std::shared_ptr<const VLMWiFiInfoList> entities);
     void initSearch();
-    // "lon,lat<token>lon,lat..." as coordinates: none for no text; nothing at all when a pair is not
-    // two finite numbers in range or there are more than kMaxRoutePoints. Another token than "," is
-    // read as ","; a missing one counts as ",". An odd last part is ignored.
+    // "lon,lat<token>lon,lat..." as coordinates: none for no text; nothing at all when a part of a
+    // pair does not begin with a finite number. Another token than "," is read as ","; a missing one
+    // counts as ",". An odd last part is ignored.
     static std::optional<std::vector<plat::LocationCoordinate>> coordinatesForString(
         const std::optional<std::string>& text, const std::optional<std::string>& parseToken);
     // One polyline per step with text, in step order; false when some step's text is unusable.

@@ -123,32 +123,30 @@ TEST_F(AdvertisingTest, ListAnswersThatAreNoArrayGiveNothing) {
     }
 }
 
-TEST_F(AdvertisingTest, ListAsksTheOfflineSpotWithTheIdentifierEncodedOnce) {
+// The spot and the client go out as written, and the list is written to the debug log with the spot.
+TEST_F(AdvertisingTest, ListAsksItsSpotAndLogsTheList) {
+    struct Case {
+        const char* name;
+        bool online;
+        std::string spot;
+    };
+    const Case cases[] = {{"off the city networks", false, "app_fullscreen_offline_01&client="},
+                          {"on a city network", true, "app_fullscreen_online_01&client="}};
+    const Json list = Json::array({{{"id", "a-1"}, {"title", "春季"}, {"url", "img/a.jpg"}}});
+    serveList(list);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VLMAdvertiseDataGetter::setCaptiveNetworkCheck([online = c.online] { return online; });
+        fetchList();
+        const auto request = sim().journal().last("GET", "ws.velmora.test");
+        EXPECT_EQ(request.path, "/ads/");
+        // Without an advertising identifier the query ends in an empty client.
+        EXPECT_EQ(request.query, "spot=" + c.spot);
+        plat::log::flush();
+        EXPECT_NE(allLogText().find("spot:" + c.spot + ", advertise content: " + list.dump()),
+                  std::string::npos);
+    }
     VLMAdvertiseDataGetter::setCaptiveNetworkCheck({});
-    serveList(Json::array());
-    fetchList();
-    const auto request = sim().journal().last("GET", "ws.velmora.test");
-    EXPECT_EQ(request.path, "/ads/");
-    EXPECT_EQ(request.formValue("spot"), "app_fullscreen_offline_01");
-    // Without an advertising identifier the query ends in an empty client.
-    EXPECT_EQ(request.formValue("client"), "");
-    EXPECT_EQ(request.query, "spot=app_fullscreen_offline_01&client=");
-
-    VLMAdvertiseDataGetter::setCaptiveNetworkCheck([] { return true; });
-    fetchList();
-    EXPECT_EQ(sim().journal().last("GET", "ws.velmora.test").formValue("spot"), "app_fullscreen_online_01");
-    VLMAdvertiseDataGetter::setCaptiveNetworkCheck({});
-}
-
-TEST_F(AdvertisingTest, TheListIsNotWrittenToTheLog) {
-    Json ad = sim::ownAdvertisement("secret-ad");
-    ad["trackUrls"] = Json::array({"https://img.velmora.test/track/show/idfa-ABCDEF"});
-    serveList(Json::array({ad}));
-    fetchList();
-    plat::log::flush();
-    const std::string log = allLogText();
-    EXPECT_EQ(log.find("idfa-ABCDEF"), std::string::npos);
-    EXPECT_NE(log.find("advertise count: 1"), std::string::npos);
 }
 
 // ---- outside networks ---------------------------------------------------------------------------

@@ -193,15 +193,15 @@ TEST_F(VLMEvaluationDataGetterTest, RatingAndOptOutReportOnlySuccess) {
 
 namespace {
 
-TEST_F(VLMEvaluationDataGetterTest, AQueryWhileOneRunsSendsNothing) {
+// A query while another runs is sent all the same, and each calls its own block.
+TEST_F(VLMEvaluationDataGetterTest, AQueryWhileOneRunsSendsItsOwn) {
     int first = 0, second = 0;
     getter().queryServer([&] { ++first; });
     getter().queryServer([&] { ++second; });
-    ASSERT_TRUE(loop().runUntil([&] { return first == 1; }, 10s));
-    loop().runFor(1s);
-    EXPECT_EQ(second, 0);
-    EXPECT_EQ(requests("/api/ranking/site/last"), 1u);
-    EXPECT_EQ(requests("/api/ranking/site/reasons"), 1u);
+    ASSERT_TRUE(loop().runUntil([&] { return first == 1 && second == 1; }, 10s));
+    settle();
+    EXPECT_EQ(requests("/api/ranking/site/last"), 2u);
+    EXPECT_EQ(requests("/api/ranking/site/reasons"), 2u);
 
     // A query that ended without a survey lets the next one go.
     TearDown();

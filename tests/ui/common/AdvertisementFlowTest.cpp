@@ -200,19 +200,36 @@ TEST_F(AdvertisementFlowTest, NothingToShowAnswersNoAndLeavesTheScreenAlone) {
     EXPECT_EQ(results, std::vector<bool>{false});
 }
 
-TEST_F(AdvertisementFlowTest, ClickAddressesOutsideTheWebAreNeitherOpenedNorTracked) {
-    for (const char* address : {"javascript:alert(document.cookie)", "file:///etc/passwd", ""}) {
-        SCOPED_TRACE(address);
+// A tap hands the click address to the platform's opener and sends the click tracking, whatever the
+// address; the opener decides what this device can open. Without a click address nothing happens.
+TEST_F(AdvertisementFlowTest, ATapHandsTheClickAddressToTheOpener) {
+    struct Case {
+        const char* name;
+        std::string address;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"web address", "https://www.velmora.test/ads/odd", true},
+        {"another scheme", "ftp://files.velmora.test/odd", true},
+        {"file address", "file:///etc/passwd", true},
+        {"no address", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Json ad = sim::ownAdvertisement("odd");
-        ad["href"] = address;
+        ad["href"] = c.address;
         sim::serveAdvertisementList(sim().webService(), Json::array({ad}));
         results.clear();
+        const std::size_t before = opened().size();
+        sim().journal().clear();
         present(0);
         ASSERT_EQ(results, std::vector<bool>{true});
         tapPicture();
         settle();
-        EXPECT_TRUE(opened().empty());
-        EXPECT_EQ(hits(sim::kAdImageHost, "/track/click/odd"), 0u);
+        const auto all = opened();
+        const std::vector<std::string> now(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        EXPECT_EQ(now, c.handedOver ? std::vector<std::string>{c.address} : std::vector<std::string>{});
+        EXPECT_EQ(hits(sim::kAdImageHost, "/track/click/odd"), c.handedOver ? 1u : 0u);
         presenter().skip();
         loop().runFor(400ms);
     }

@@ -245,6 +245,18 @@ TEST_F(ShortCutScreenTest, InstalledAppsOpenOthersShowTheirSite) {
     EXPECT_EQ(plat::ApplicationCore::shared().openedURLs().size(), 1u);
 }
 
+// A web address that does not read still opens the page screen, titled, with nothing to load.
+TEST_F(ShortCutScreenTest, AnUnreadableWebAddressOpensAnEmptyPage) {
+    auto screen = openScreen();
+    screen->openApp(std::string("nosuchapp://"), std::string("http://[bad"), std::string("某应用"));
+    loop().runFor(500ms);
+    auto web = pushedPage();
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->title(), "某应用");
+    EXPECT_FALSE(web->url);
+    EXPECT_FALSE(web->webView->request());
+}
+
 TEST_F(ShortCutScreenTest, NothingIsPushedOnceTheContainerIsGone) {
     auto screen = std::make_shared<VLMShortCutViewController>(std::make_shared<VLMViewController>());
     screen->view();

@@ -209,6 +209,9 @@ public:
     std::vector<std::string> lastFrame;
 
     std::shared_ptr<VLMViewController> root, detail;
+    // A push on the app stack came while a popped screen still slid out: that screen was the top it
+    // covered, and the screen below rests where the pop put it.
+    bool pushedOverALeavingScreen = false;
     std::shared_ptr<VLMNavigationViewController> stack;
     std::shared_ptr<plat::View> bottomBar;
     std::shared_ptr<plat::NavigationController> navigation;
@@ -265,9 +268,14 @@ std::vector<Walk> walks() {
              f.detail = f.makeScreen("pushed screen");
          },
          [](F& f) { f.stack->popViewControllerAnimated(true); },
-         [](F& f) { f.stack->pushViewController(f.detail, true); }, appStackAtRoot,
          [](F& f) {
-             return std::vector<Resting>{{f.detail->view(), kScreen}, {f.root->view(), kCovered}};
+             f.pushedOverALeavingScreen = f.stack->childViewControllers().size() > 1;
+             f.stack->pushViewController(f.detail, true);
+         },
+         appStackAtRoot,
+         [](F& f) {
+             return std::vector<Resting>{{f.detail->view(), kScreen},
+                                         {f.root->view(), f.pushedOverALeavingScreen ? kScreen : kCovered}};
          }},
         {"platform stack push and pop", plat::NavigationController::kTransitionDuration,
          [](F& f) {

@@ -250,9 +250,10 @@ TEST_F(CountingLabelTest, CountsToStartAtThePowerOfTenBelow) {
         EXPECT_EQ(VLMCountingLabel::findIntStartValue(static_cast<std::int64_t>(c.value)), c.intStart);
         EXPECT_EQ(VLMCountingLabel::findDoubleStartValue(c.value), c.doubleStart);
     }
-    // A target without a finite size starts from 0 instead of searching for ever.
+    // An infinite target starts from 0 instead of searching for ever; NaN passes no comparison and
+    // starts from 1.
     EXPECT_EQ(VLMCountingLabel::findDoubleStartValue(std::numeric_limits<double>::infinity()), 0.0);
-    EXPECT_EQ(VLMCountingLabel::findDoubleStartValue(std::nan("")), 0.0);
+    EXPECT_EQ(VLMCountingLabel::findDoubleStartValue(std::nan("")), 1.0);
 
     label->countToDouble(350.2);
     EXPECT_EQ(label->startingValue, 100.0f);

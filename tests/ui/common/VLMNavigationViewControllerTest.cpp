@@ -158,6 +158,37 @@ TEST_F(NavigationTest, AnimatedPopSlidesOutAndRemovesTheScreenAfterTheSpring) {
     EXPECT_EQ(root->view()->frame(), (Rect{-250, 0, 375, 667}));
 }
 
+// A screen sliding out stays the top until its slide ends: a second pop slides it out again and a
+// push parks it, so the screen below is neither popped nor parked.
+TEST_F(NavigationTest, TheScreenSlidingOutStaysTheTopUntilItsSlideEnds) {
+    struct Case {
+        const char* name;
+        bool pushAgain;  // else: a second pop
+    };
+    for (const Case c : {Case{"a second pop", false}, Case{"a push", true}}) {
+        SCOPED_TRACE(c.name);
+        auto first = pushed("one");
+        auto second = pushed("two");
+        stack->pushViewController(first, false);
+        stack->pushViewController(second, false);
+        stack->popViewControllerAnimated(true);
+        loop().runFor(0.1s);
+        auto third = pushed("three");
+        if (c.pushAgain)
+            stack->pushViewController(third, true);
+        else
+            stack->popViewControllerAnimated(true);
+        loop().runFor(1s);
+        EXPECT_FALSE(second->view()->superview());
+        EXPECT_EQ(first->parentViewController(), stack);
+        EXPECT_EQ(first->view()->frame(), kScreen);
+        EXPECT_EQ(depth(), c.pushAgain ? 3u : 2u);
+        while (depth() > 1) {
+            stack->popViewControllerAnimated(false);
+        }
+    }
+}
+
 TEST_F(NavigationTest, TheRootIsNeverPopped) {
     for (bool animated : {false, true}) {
         stack->popViewControllerAnimated(animated);

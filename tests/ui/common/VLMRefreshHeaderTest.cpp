@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,42 @@ TEST_F(RefreshHeaderTest, StaysPinnedToTheTopOfTheVisibleArea) {
     scroll->setContentOffset({0, 200});
     header->onScrolled();
     EXPECT_EQ(header->frame().y(), 264);
+}
+
+// Once a refresh has ended the header rests behind the content showing its first frame; where the
+// content over it is clear (the city page's weather card) that frame shows, so it leaves no mark an eye
+// could see.
+TEST_F(RefreshHeaderTest, AfterARefreshTheRestingFrameLeavesNoVisibleMark) {
+    using Style = VLMRefreshHeader::Style;
+    for (const Style style : {Style::Red, Style::Gray}) {
+        SCOPED_TRACE(static_cast<long>(style));
+        auto content = std::make_shared<plat::ScrollView>(plat::Rect{0, 0, 375, 667});
+        content->setContentSize({375, 2000});
+        content->setContentInset({64, 0, 49, 0});
+        content->setContentOffset({0, -64});
+        auto h = VLMRefreshHeader::headerWithRefreshingBlock([] {}, style);
+        content->setRefreshHeader(h);
+        h->beginRefreshing();
+        loop().runFor(std::chrono::seconds(1));
+        EXPECT_TRUE(h->gifView()->isAnimating());
+        h->endRefreshing();
+        loop().runFor(std::chrono::seconds(2));
+        ASSERT_EQ(h->state(), RefreshState::Idle);
+        ASSERT_EQ(content->contentOffset().y, -64);
+        h->onScrolled();
+        EXPECT_EQ(h->frame().y(), 0);  // behind the top of the content
+        auto shown = h->gifView();
+        EXPECT_FALSE(shown->isAnimating());
+        ASSERT_TRUE(shown->image());
+        EXPECT_EQ(shown->image()->name(),
+                  std::string(style == Style::Gray ? "img_refresh_anim_gray_" : "img_refresh_anim_") + "1");
+        double ink = 0;
+        for (int y = 0; y < shown->image()->pixelHeight(); ++y)
+            for (int x = 0; x < shown->image()->pixelWidth(); ++x)
+                ink = std::max(ink, shown->image()->pixelAt(x, y).alpha);
+        // Nothing that changes a composed 8-bit colour by more than one step.
+        EXPECT_LE(ink * 255, 1.0 + 1e-9);
+    }
 }
 
 }  // namespace

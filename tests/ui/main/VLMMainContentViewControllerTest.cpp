@@ -263,6 +263,36 @@ TEST_F(TabStripTest, TheChosenTitleScrollsIntoViewAFifthOfASecondLater) {
     EXPECT_EQ(bar->scrollView->contentOffset().x, 0);
 }
 
+// Every selection scrolls its own title into view 0.2 s later, even when another selection follows
+// before that.
+TEST_F(TabStripTest, EachSelectionRunsItsOwnScroll) {
+    struct Case {
+        const char* name;
+        double gap;  // seconds between the two selections
+    };
+    const Case cases[] = {{"second selection while the first waits", 0.1},
+                          {"second selection after the first scrolled", 0.6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bar = strip(375, std::vector<std::string>(10, "标题"));
+        resize(*bar, 60);
+        loop().runFor(1s);
+        ASSERT_EQ(bar->scrollView->contentOffset().x, 0);
+        bar->setSelectedIndex(8);
+        loop().runFor(plat::Seconds(c.gap));
+        bar->setSelectedIndex(0);
+        // The first selection's scroll has started towards title 8 by the time both were due.
+        loop().runFor(plat::Seconds(0.25 - std::min(c.gap, 0.25)));
+        loop().runFor(0.02s);
+        if (c.gap < 0.2) {
+            EXPECT_GT(bar->scrollView->contentOffset().x, 0);
+        }
+        loop().runFor(2s);
+        // The last selection's scroll ran last: title 0 is in view again.
+        EXPECT_LE(bar->scrollView->contentOffset().x, bar->buttons[0]->frame().x());
+    }
+}
+
 TEST_F(TabStripTest, TitleButtonsPutTheMarkerUnderTheTitle) {
     auto bar = strip(375, {"城市", "财经"});
     auto& button = *bar->buttons[0];

@@ -14,7 +14,9 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/support/CaseName.h"
 #include "tests/ui/wifi/WifiScreenFixture.h"
+#include "ui/common/Palette.h"
 #include "ui/wifi/VLMAuthenticationChallengeViewController.h"
 
 namespace vtest {
@@ -94,6 +96,13 @@ TEST_F(ChallengeScreenTest, ShowsItsTextsAndAFreeResendButton) {
     EXPECT_EQ(screen->resendButton->currentTitle(), plat::localized("resend"));
     EXPECT_EQ(screen->resendButton->titleForState(plat::ControlStateDisabled),
               "15 " + plat::localized("try_again_message"));
+    // Both buttons have the shared red style and nothing of their own.
+    auto styled = plat::Button::make();
+    styleButtonWithKind(*styled, VLMButtonKindRed);
+    for (const auto& button : {screen->confirmButton, screen->resendButton})
+        for (unsigned state :
+             {plat::ControlStateNormal, plat::ControlStateHighlighted, plat::ControlStateDisabled})
+            EXPECT_EQ(button->titleColorForState(state), styled->titleColorForState(state));
     ASSERT_TRUE(screen->navigationItem()->rightBarButtonItem());
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem()->title, plat::localized("giveup"));
     EXPECT_EQ(screen->countDown, 0);
@@ -181,78 +190,76 @@ TEST_F(ChallengeScreenTest, ResendCountsDownFifteenSeconds) {
     EXPECT_FALSE(screen->resendButton->isEnabled());
 }
 
-TEST_F(ChallengeScreenTest, OneChangeAtATimeUntilItsAnswerEvenAfterTheSpinnerHasGone) {
-    holdChanges();
-    send("abcd");
-    ASSERT_TRUE(loop().runUntil([&] { return count("POST", kChangePath) == 1; }, plat::Seconds(10)));
-    EXPECT_TRUE(spinning());
-    auto first = screen->activityView;
+// A second confirmation: each press sends its code; a spinner already turning takes no second one; and
+// the first spinner's 40 s limit ends whatever spinner shows then, the second's included.
+struct SecondPressCase {
+    std::string name;
+    double firstAnswersAt;  // seconds after the first press; negative: it never answers
+    double secondPressAt;
+    bool sameSpinner;      // the second press finds the first spinner still turning
+    double spinnerEndsAt;  // when the spinner shown after the second press goes; negative: not looked at
+};
 
-    loop().runFor(plat::Seconds(39.8));
-    EXPECT_TRUE(spinning());
-    loop().runFor(plat::Seconds(0.3));
-    EXPECT_FALSE(screen->activityView);
-    EXPECT_FALSE(first->superview());
+class SecondPress : public ChallengeScreenTest, public ::testing::WithParamInterface<SecondPressCase> {};
 
-    // The spinner has gone but the request still runs: a press now starts nothing either.
-    loop().runFor(plat::Seconds(5));
-    tap(*screen->confirmButton);
-    EXPECT_FALSE(screen->activityView);
-
-    // The request's failure after the spinner has gone is still shown (here: it timed out, no message).
-    loop().runFor(plat::Seconds(5));
-    ASSERT_TRUE(loop().runUntil([&] { return !toastTexts().empty(); }, plat::Seconds(10)));
-    EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("apply_device_management_failure")});
-    EXPECT_FALSE(screen->activityView);
-    EXPECT_EQ(root->presentedViewController(), navigation);
-    // Whatever arrives from here on is answered at once, so the count below is final.
-    service().serveError("POST", "api/account/devices/master/change", "验证码错误");
-    sim().releaseWaits();
-    settle();
-    EXPECT_EQ(count("POST", kChangePath), 1u);
-
-    // Once answered, the code can be sent again.
-    loop().runFor(plat::Seconds(2));
-    tap(*screen->confirmButton);
-    EXPECT_TRUE(spinning());
-    ASSERT_TRUE(loop().runUntil([&] { return !spinning(); }, plat::Seconds(10)));
-    EXPECT_EQ(count("POST", kChangePath), 2u);
-    EXPECT_EQ(toastTexts(), std::vector<std::string>{"验证码错误"});
-}
-
-TEST_F(ChallengeScreenTest, PressingAgainWhileAChangeRunsSendsNothingAndAddsNoSpinner) {
+TEST_P(SecondPress, SendsAgainAndTheFirstLimitEndsTheSpinner) {
+    const auto& c = GetParam();
     holdChanges();
     send("abcd");
     ASSERT_TRUE(loop().runUntil([&] { return count("POST", kChangePath) == 1; }, plat::Seconds(10)));
     auto first = screen->activityView;
     ASSERT_TRUE(first);
+    double now = 0;
+    if (c.firstAnswersAt >= 0) {
+        loop().runFor(plat::Seconds(c.firstAnswersAt));
+        sim().releaseWaits();
+        ASSERT_TRUE(loop().runUntil([&] { return !spinning(); }, plat::Seconds(10)));
+        now = c.firstAnswersAt;
+    }
+    loop().runFor(plat::Seconds(c.secondPressAt - now));
+    EXPECT_EQ(spinning(), c.sameSpinner);
     tap(*screen->confirmButton);
-    EXPECT_EQ(screen->activityView, first);
-    EXPECT_EQ(screen->view()->subviews().back(), first);
-    // A second change sent by the press would be answered at once and counted once all is done.
-    service().serveError("POST", "api/account/devices/master/change", "验证码已过期");
+    ASSERT_TRUE(loop().runUntil([&] { return count("POST", kChangePath) == 2; }, plat::Seconds(10)));
+    ASSERT_TRUE(spinning());
+    EXPECT_EQ(screen->activityView == first, c.sameSpinner);
+    EXPECT_EQ(screen->view()->subviews().back(), screen->activityView);
+    if (c.spinnerEndsAt >= 0) {
+        loop().runFor(plat::Seconds(c.spinnerEndsAt - c.secondPressAt - 0.2));
+        EXPECT_TRUE(spinning());
+        loop().runFor(plat::Seconds(0.4));
+        EXPECT_FALSE(screen->activityView);
+    }
+    EXPECT_EQ(root->presentedViewController(), navigation);
+    // Whatever is still held is refused now, and each refusal is shown.
+    service().serveError("POST", "api/account/devices/master/change", "验证码错误");
     sim().releaseWaits();
+    ASSERT_TRUE(loop().runUntil([&] { return !toastTexts().empty(); }, plat::Seconds(10)));
     settle();
-    EXPECT_EQ(count("POST", kChangePath), 1u);
+    EXPECT_EQ(count("POST", kChangePath), 2u);
 }
 
-TEST_F(ChallengeScreenTest, EachSpinnerHasItsOwnLimit) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecondPress,
+    ::testing::Values(SecondPressCase{"while the first spinner turns", -1, 2, true, 40},
+                      // The screen is usable again once the first spinner's limit has passed.
+                      SecondPressCase{"after the limit of a change that never answers", -1, 41, false, -1},
+                      SecondPressCase{"after the first was refused", 1, 2, false, 40}),
+    CaseName());
+
+// A change refused after 45 s shows its message after the spinner has gone at 40 s.
+TEST_F(ChallengeScreenTest, ALateRefusalIsShownAfterTheSpinnerHasGone) {
     holdChanges();
     send("abcd");
     ASSERT_TRUE(loop().runUntil([&] { return count("POST", kChangePath) == 1; }, plat::Seconds(10)));
-    loop().runFor(plat::Seconds(1));
-    sim().releaseWaits();
-    ASSERT_TRUE(loop().runUntil([&] { return !spinning(); }, plat::Seconds(10)));
-    loop().runFor(plat::Seconds(1));
-    // A second change 2 s in: the first one's limit at 40 s leaves its spinner alone.
-    tap(*screen->confirmButton);
-    ASSERT_TRUE(loop().runUntil([&] { return count("POST", kChangePath) == 2; }, plat::Seconds(10)));
+    loop().runFor(plat::Seconds(39.8));
     EXPECT_TRUE(spinning());
-    loop().runFor(plat::Seconds(39));
-    EXPECT_TRUE(spinning());
-    loop().runFor(plat::Seconds(1.5));
-    EXPECT_FALSE(spinning());
+    loop().runFor(plat::Seconds(0.3));
+    EXPECT_FALSE(screen->activityView);
+    loop().runFor(plat::Seconds(5));
     sim().releaseWaits();
+    ASSERT_TRUE(loop().runUntil([&] { return !toastTexts().empty(); }, plat::Seconds(10)));
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{"验证码已过期"});
+    EXPECT_EQ(root->presentedViewController(), navigation);
 }
 
 TEST_F(ChallengeScreenTest, GivingUpDismissesWithoutAnnouncing) {

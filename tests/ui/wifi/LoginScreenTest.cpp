@@ -475,8 +475,9 @@ const PasswordCase kPasswordCases[] = {
      kPhone},
     {"open city network by the web service", Net::CityOpen, kPhone, false, "/api/account/getPassword", kSent,
      true, kPhone},
-    {"number in blanks is trimmed", Net::Cellular, "\u3000" + std::string(kPhone) + " ", false,
-     "/api/account/getPassword", kSent, false, kPhone},
+    // The number is checked and sent as typed.
+    {"number in blanks", Net::Cellular, "\u3000" + std::string(kPhone) + " ", false, nullptr, "", false, ""},
+    {"ten digits and a blank", Net::Cellular, "1381234000 ", false, nullptr, "", false, ""},
     {"ten digits and a letter", Net::Cellular, "1381234000a", false, nullptr, "", false, ""},
     {"eleven letters", Net::Cellular, "abcdefghijk", false, nullptr, "", false, ""},
 };
@@ -557,6 +558,23 @@ TEST_F(LoginScreenTest, ReturningFromTheOverlaySendsNothingAndRecordsNoEvent) {
     EXPECT_EQ(count("POST", "/api/account/getPassword"), 0u);
     const auto stats = VLMStatisticsManager::sharedManager().statisticObject;
     EXPECT_TRUE(!stats || stats->logs.empty());
+}
+
+// The card slides out without a guard of its own against touches.
+TEST_F(LoginScreenTest, TheOverlayOnItsWayOutKeepsTakingTouches) {
+    auto screen = openLoginScreen(true);
+    clearAndType(screen->phoneNumberTextField, kPhone);
+    tap(*screen->getPasswordButton);
+    loop().runFor(plat::Seconds(0.5));
+    auto overlay = screen->textMessageInfoView;
+    ASSERT_TRUE(overlay);
+    tap(*overlay->returnButton);
+    loop().runFor(plat::Seconds(0.2));
+    ASSERT_TRUE(overlay->superview());
+    EXPECT_TRUE(overlay->userInteractionEnabled);
+    loop().runFor(plat::Seconds(0.4));
+    EXPECT_FALSE(overlay->superview());
+    EXPECT_FALSE(screen->textMessageInfoView);
 }
 
 struct FormCase {

@@ -97,18 +97,18 @@ TEST_F(LoginStatusViewsTest, EachOverlayStateHasItsTextColourPictureAndButtons) 
          false,
          "img_login_failed",
          {true, true, true}},
-        // Each state sets its own colour: the failure's red does not stay.
+        // The failure's red stays when a later state sets its text.
         {"detecting after a failure",
          [](auto& v) { v.setAsDetecting(); },
          "当前正在使用Velmora\n为您检查网络是否可用",
-         paletteDarkTextColor(),
+         paletteThemeRedColor(),
          true,
          "",
          {false, true, false}},
-        {"success",
+        {"success after a failure",
          [](auto& v) { v.setAsSuccess(); },
          "Velmora登录成功~",
-         paletteDarkTextColor(),
+         paletteThemeRedColor(),
          false,
          "img_login_success",
          {false, false, false}},
@@ -122,7 +122,7 @@ TEST_F(LoginStatusViewsTest, EachOverlayStateHasItsTextColourPictureAndButtons) 
         {"authenticating after a failure",
          [](auto& v) { v.setAsAuthenticating(); },
          "Velmora需要认证\n正在为您登录",
-         paletteDarkTextColor(),
+         paletteThemeRedColor(),
          true,
          "",
          {false, true, false}},
@@ -265,6 +265,24 @@ TEST_F(LoginAlertViewTest, PopsInOverTheViewAndFadesOutBeforeItsAction) {
     EXPECT_TRUE(alert->superview());
     loop().runFor(100ms);
     EXPECT_EQ(ran, (std::vector<std::string>{"other"}));
+    EXPECT_FALSE(alert->superview());
+}
+
+// Closing has no guard of its own: a second press that reaches the alert before its fade ends fades
+// it again and runs the action again, after the fade.
+TEST_F(LoginAlertViewTest, EachPressFadesAndRunsItsAction) {
+    auto alert = LoginAlertView::fromXIB();
+    int others = 0;
+    alert->otherAction = [&] { ++others; };
+    alert->showInView(window);
+    loop().runFor(500ms);
+    alert->onOtherButtonPressed();
+    loop().runFor(100ms);
+    alert->onOtherButtonPressed();
+    loop().runFor(250ms);
+    EXPECT_EQ(others, 1);
+    loop().runFor(100ms);
+    EXPECT_EQ(others, 2);
     EXPECT_FALSE(alert->superview());
 }
 

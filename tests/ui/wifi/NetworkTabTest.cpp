@@ -119,12 +119,11 @@ TEST_F(NetworkTabTest, StatusLineAndButtonFollowTheMonitorsSteps) {
         Display display;
         bool touches;
         std::string normal, highlighted, label;
-        bool spin;
     };
-    const Look disconnected{Display::Disconnected,        true,     "btn_disconnect",
-                            "btn_disconnect_highlighted", "连  接", false};
-    const Look checking{Display::Checking, false, "btn_connecting", "btn_connecting", "", true};
-    const Look connected{Display::Connected, false, "btn_connected", "btn_connected", "已连接", true};
+    const Look disconnected{Display::Disconnected, true, "btn_disconnect", "btn_disconnect_highlighted",
+                            "连  接"};
+    const Look checking{Display::Checking, false, "btn_connecting", "btn_connecting", ""};
+    const Look connected{Display::Connected, false, "btn_connected", "btn_connected", "已连接"};
     struct Case {
         const char* name;
         std::function<void(VLMNetworkViewController&)> before;  // the look the tab has first
@@ -170,7 +169,11 @@ TEST_F(NetworkTabTest, StatusLineAndButtonFollowTheMonitorsSteps) {
     open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // From a still button: the checking and connected looks spin, the disconnected one does not;
+        // the disconnected look leaves a spin that runs turning (also while it takes touches again).
+        tab->connectButton->layer()->removeAllAnimations();
         c.before(*tab);
+        const bool spinBefore = spinning();
         if (c.ssid)
             onWifi(c.ssid);
         else
@@ -183,7 +186,7 @@ TEST_F(NetworkTabTest, StatusLineAndButtonFollowTheMonitorsSteps) {
         EXPECT_EQ(image(plat::ControlStateNormal), c.look.normal);
         EXPECT_EQ(image(plat::ControlStateHighlighted), c.look.highlighted);
         EXPECT_EQ(tab->connectLabel->text(), c.look.label);
-        EXPECT_EQ(spinning(), c.look.spin);
+        EXPECT_EQ(spinning(), c.look.display == Display::Disconnected ? spinBefore : true);
     }
     VLMAppMonitor::sharedInstance().status = 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SimFixture.h"
 #include "tests/ui/common/web/WebLinks.h"
 #include "tools/sim/WebPages.h"
@@ -128,7 +129,6 @@ TEST_F(WebScreenTest, OpensThePageUnderItsBarsWithASpinnerWhileItLoads) {
     EXPECT_EQ(screen->webView->frame(), screen->view()->bounds());
     EXPECT_EQ(screen->toolbar->frame(), (plat::Rect{0, 667 - 44, 375, 44}));
     EXPECT_NE(screen->webView->laidOutText().find("City news"), std::string::npos);
-    EXPECT_TRUE(screen->failedReloadView->isHidden());
     // The page's first line sits below the navigation bar.
     auto link = windowPointOfLink("articles/first.html");
     ASSERT_TRUE(link);
@@ -165,8 +165,6 @@ TEST_F(WebScreenTest, ToolbarFollowsTheHistoryAndActsOnThePage) {
     EXPECT_EQ(buttons(), (Buttons{true, false, false, true}));
     EXPECT_FALSE(screen->activityIndicator);
     EXPECT_EQ(screen->webView->title(), "First article");
-    // A load the person stopped is no failure to show.
-    EXPECT_TRUE(screen->failedReloadView->isHidden());
     sim().releaseWaits();
 }
 
@@ -187,36 +185,59 @@ TEST_F(WebScreenTest, RightSwipeGoesBackOnlyWhenThereIsAnEarlierPage) {
     EXPECT_EQ(buttons(), (Buttons{false, true, false, true}));
 }
 
-TEST_F(WebScreenTest, PageThatFailsShowsTheReloadViewWhichLoadsItAgain) {
-    open(kPages + "/missing.html");
+// A page that fails to load is only logged: the screen keeps its own views, nothing is retried, and
+// the toolbar's refresh button loads it again.
+struct FailedPageCase {
+    std::string name;
+    std::string opened;
+    std::string link;     // followed from the opened page; empty: the opened page itself fails
+    std::string title;    // what the web view shows afterwards
+    std::string retried;  // the path the refresh button asks for again; empty: nothing is asked for
+};
+
+class FailedPage : public WebScreenTest, public ::testing::WithParamInterface<FailedPageCase> {};
+
+TEST_P(FailedPage, IsOnlyLoggedAndTheRefreshButtonReloads) {
+    const auto& c = GetParam();
+    open(c.opened);
     settle();
+    if (!c.link.empty()) tapLink(c.link);
+    vtest::SimFixture::settle();
     EXPECT_FALSE(screen->activityIndicator);
-    EXPECT_FALSE(screen->failedReloadView->isHidden());
-    EXPECT_EQ(screen->failedReloadView->superview(), screen->view());
+    EXPECT_EQ(screen->webView->title(), c.title);
+    // Nothing but the page, its toolbar and the screen's bar.
+    std::vector<std::shared_ptr<plat::View>> expected{screen->webView, screen->toolbar,
+                                                      screen->customNavigationBar()};
+    EXPECT_EQ(screen->view()->subviews(), expected);
+    EXPECT_NE(allLogText().find("webView:didFailLoadWithError:] - error : "), std::string::npos);
+    const std::string path = c.link.empty() ? "/missing.html" : c.link;
+    EXPECT_EQ(sim().journal().matching("GET", path).size(), c.retried.empty() ? 0u : 1u);
 
     sim().route(sim::kWebPagesHost, "GET", "/missing.html", [](const sim::Request&) {
         return sim::Response::text("<title>Back</title><p>Here now</p>", "text/html");
     });
-    touches->tapView(*screen->failedReloadView->reloadButton);
-    settle();
-    EXPECT_TRUE(screen->failedReloadView->isHidden());
-    EXPECT_EQ(screen->webView->title(), "Back");
+    sim().journal().clear();
+    tapItem(screen->refresh);
+    if (c.retried.empty()) {
+        EXPECT_TRUE(sim().journal().all().empty());
+    } else {
+        ASSERT_FALSE(sim().journal().all().empty());
+        EXPECT_EQ(sim().journal().all().front().path, c.retried);
+    }
 }
 
-TEST_F(WebScreenTest, FailedLinkKeepsThePageWithoutTheReloadView) {
-    open(kPages + "/index.html");
-    settle();
-    tapLink("/missing.html");
-    EXPECT_EQ(screen->webView->title(), "Velmora pages");
-    EXPECT_TRUE(screen->failedReloadView->isHidden());
-    EXPECT_FALSE(screen->activityIndicator);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedPage,
+    ::testing::Values(FailedPageCase{"opened page", kPages + "/missing.html", "", "", "/missing.html"},
+                      FailedPageCase{"followed link", kPages + "/index.html", "/missing.html",
+                                     "Velmora pages", "/index.html"},
+                      FailedPageCase{"another scheme", "file:///etc/passwd", "", "", ""}),
+    vtest::CaseName());
 
 TEST_F(WebScreenTest, OtherSchemesAreNotOpened) {
     open("file:///etc/passwd");
     settle();
     EXPECT_FALSE(screen->webView->hasDocument());
-    EXPECT_FALSE(screen->failedReloadView->isHidden());
     EXPECT_TRUE(sim().journal().all().empty());
 }
 
