@@ -212,7 +212,7 @@ TEST_F(ShortCutScreenTest, TwoSectionsOfAppsAndShops) {
     auto first = std::dynamic_pointer_cast<VLMAppShortCutCollectionViewCell>(
         grid.cellForItemAtIndexPath(plat::IndexPath::forItem(0, 0)));
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->titleLabel->text(), "微信");
+    EXPECT_EQ(first->titleLabel->text(), "鹊语");
     EXPECT_EQ(first->border(), 0);
     EXPECT_EQ(screen->items[0][6]->appName, "蒙舆地图");
     EXPECT_EQ(screen->items[1][0]->appURL, "openApp.jdMobile://");
@@ -240,8 +240,8 @@ TEST_F(ShortCutScreenTest, InstalledAppsOpenOthersShowTheirSite) {
     loop().runFor(500ms);
     auto web = pushedPage();
     ASSERT_TRUE(web);
-    EXPECT_EQ(web->title(), "淘宝");
-    EXPECT_EQ(web->url->absoluteString(), "https://m.taobao.com/");
+    EXPECT_EQ(web->title(), "淞贝");
+    EXPECT_EQ(web->url->absoluteString(), "https://m.songbei.example/");
     EXPECT_EQ(plat::ApplicationCore::shared().openedURLs().size(), 1u);
 }
 
@@ -260,7 +260,7 @@ TEST_F(ShortCutScreenTest, AnUnreadableWebAddressOpensAnEmptyPage) {
 TEST_F(ShortCutScreenTest, NothingIsPushedOnceTheContainerIsGone) {
     auto screen = std::make_shared<VLMShortCutViewController>(std::make_shared<VLMViewController>());
     screen->view();
-    screen->openApp(std::string("taobao://"), std::string("https://m.taobao.com/"), std::string("淘宝"));
+    screen->openApp(std::string("taobao://"), std::string("https://m.songbei.example/"), std::string("淞贝"));
     EXPECT_FALSE(pushedPage());
     EXPECT_TRUE(screen->containerViewController().expired());
 }
