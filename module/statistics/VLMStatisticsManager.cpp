@@ -105,10 +105,8 @@ void VLMStatisticsManager::pushEvents() {
         if (text.empty()) continue;
         plat::Json batch = plat::jsonNestingWithin(text) ? plat::Json::parse(text, nullptr, false)
                                                          : plat::Json(plat::Json::value_t::discarded);
-        if (batch.is_discarded()) {
-            LOG_WARN("{} - a stored batch is not JSON and is dropped", __func__);
-            continue;
-        }
+        // A text that is not JSON decodes to nothing: its request goes without a body.
+        if (batch.is_discarded()) batch = plat::Json();
         VLMWebserviceManagerV2::sharedInstance().requestWithMethod({.method = VLMRequestMethod::POST,
                                                                     .URLString = kEventsPath,
                                                                     .parameters = batch,

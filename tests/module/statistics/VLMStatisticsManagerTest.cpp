@@ -1,5 +1,7 @@
 #include "module/statistics/VLMStatisticsManager.h"
 
+#include <algorithm>
+
 #include "module/account/VLMUUIDManager.h"
 #include "module/common/DateFormatting.h"
 #include "module/common/VLMSettingConfig.h"
@@ -163,6 +165,24 @@ TEST_F(VLMStatisticsManagerTest, StartWithFiveBatchesOrFewerWritesNothing) {
     EXPECT_EQ(storedStats(), stats);
     plat::UserDefaults::standard().synchronize();
     EXPECT_EQ(plat::readFile(plat::Paths::userDefaultsFile()), before);
+}
+
+// Every stored text that is not empty is sent once, as the JSON it decodes to; one that is not JSON
+// goes without a body.
+TEST_F(VLMStatisticsManagerTest, EveryStoredTextIsSentOnce) {
+    logIn();
+    manager().savedStats = {{"a", R"({"os": "iOS", "logs": []})"}, {"b", "not json"}, {"c", ""}};
+    manager().pushEvents();
+    EXPECT_EQ(storedStats(), plat::Json::object());
+    ASSERT_TRUE(waitForRequests("/api/feedback/app", 2));
+    settle();
+    std::vector<std::string> bodies;
+    for (const auto& request : sim().journal().matching("POST", "/api/feedback/app"))
+        bodies.push_back(request.body);
+    std::sort(bodies.begin(), bodies.end());
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], "");
+    EXPECT_EQ(plat::Json::parse(bodies[1]), plat::Json({{"os", "iOS"}, {"logs", plat::Json::array()}}));
 }
 
 TEST_F(VLMStatisticsManagerTest, StartKeepsTheFiveOldestBatches) {
