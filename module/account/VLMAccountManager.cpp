@@ -26,9 +26,6 @@ constexpr const char* kV2Service = "com.tarvelion.velmora.login.account";
 constexpr const char* kV2PhoneNumberKey = "com.tarvelion.velmora.login.account.phonenumber";
 constexpr const char* kV1Identifier = "com.tarvelion.velmora.phonenumberpassword";
 
-// Set once the older layouts have been looked at, so that an account deleted by log-out does not
-// come back from an older item (those stay: the operator's other applications share them).
-
 std::optional<std::string> readText(const plat::KeychainQuery& query) {
     plat::KeychainItem item;
     if (plat::Keychain::find(query, &item) != plat::KeychainStatus::Success) return std::nullopt;
