@@ -88,7 +88,7 @@ void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, Port
     if (callback) std::move(callback)(result);
     if (success) {
         // Kept so that the web-service logout can log off this portal; written after the caller has
-        // heard, so that what it starts next (the check after a login) does not wait for the disk.
+        // heard, so that what it starts next does not wait for the disk.
         VLMLoginManager::sharedInstance().saveLogoffURL(info ? info->logoffURL : std::nullopt, family);
     }
 }
