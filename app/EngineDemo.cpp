@@ -57,10 +57,9 @@ public:
 
 }  // namespace
 
-// What the engine decided about a failed login, in words; the portal's own message only follows when
-// the portal sent a failure code (the error then carries it).
-std::string failureText(const plat::Error& error, bool portalStillThere) {
-    if (portalStillThere) return "login failed: the portal reported success but still holds the network";
+// What the engine decided about a failed login, in words, then the portal's own message when its reply
+// had one (the error carries it).
+std::string failureText(const plat::Error& error) {
     std::string outcome;
     switch (error.code) {
         case VLMCaptiveErrorRejected:
@@ -75,7 +74,7 @@ std::string failureText(const plat::Error& error, bool portalStillThere) {
         case VLMCaptiveErrorNetwork:
             outcome = error.localizedFailureReason.empty()
                           ? "no usable answer from the portal (network error, or no readable code)"
-                          : "the portal answered with a failure code";
+                          : "the portal's reply carried no success code";
             break;
         default:
             outcome = "the login did not succeed";
@@ -107,21 +106,22 @@ public:
             " is not one of the supported networks (Velmora, portal-test, Corvane)");
         demo_.finish(Outcome::NotOnline);
     }
-    void willCheckCaptiveStatus() override {
-        say(loggingIn_ ? "probe: checking the network after the login" : "probe: checking the network");
-    }
+    void willCheckCaptiveStatus() override { say("probe: checking the network"); }
     void updateCaptiveStatus(VLMWifiState state) override {
-        // The probe after a login is told with the login's outcome.
-        if (loggingIn_) {
-            stateAfterLogin_ = state;
-            return;
-        }
+        const bool afterLogin = checkingAfterLogin_;
+        checkingAfterLogin_ = false;
         switch (state) {
             case VLMWifiState::Online:
                 say("online");
                 demo_.finish(Outcome::Online);
                 break;
             case VLMWifiState::Captive:
+                if (afterLogin) {
+                    // Another login would only be held again.
+                    say("still captive: the portal reported success but still holds the network");
+                    demo_.finish(Outcome::NotOnline);
+                    return;
+                }
                 say("captive portal: a login is needed");
                 break;
             default:
@@ -130,33 +130,23 @@ public:
                 break;
         }
     }
-    void willDoCaptiveAuthentication() override {
-        loggingIn_ = true;
-        stateAfterLogin_.reset();
-        say("login: signing in with the stored account");
-    }
+    void willDoCaptiveAuthentication() override { say("login: signing in with the stored account"); }
     void doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) override {
-        loggingIn_ = false;
         if (!result) {
-            say(failureText(result.error(), stateAfterLogin_ == VLMWifiState::Captive));
+            say(failureText(result.error()));
             demo_.finish(Outcome::NotOnline);
             return;
         }
         say("login succeeded");
-        if (stateAfterLogin_ == VLMWifiState::Online) {
-            say("online");
-            demo_.finish(Outcome::Online);
-        } else {
-            say("no access after the login: the network is unusable");
-            demo_.finish(Outcome::NotOnline);
-        }
+        // The monitor ends its cycle with the login; a new one tells whether the network is open now.
+        checkingAfterLogin_ = true;
+        plat::RunLoop::main().post([] { VLMAppMonitor::sharedInstance().manualWork(); });
     }
     void say(const std::string& line) { demo_.out_ << "  " << line << std::endl; }
 
 private:
     EngineDemo& demo_;
-    bool loggingIn_ = false;
-    std::optional<VLMWifiState> stateAfterLogin_;
+    bool checkingAfterLogin_ = false;
     std::optional<std::optional<std::string>> unsupported_;
 };
 

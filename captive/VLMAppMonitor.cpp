@@ -233,54 +233,18 @@ void VLMAppMonitor::startAuthenticationWithRedirectionURL(const Cycle& cycle,
 
     const auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
     const auto credential = account ? account->makeCredential() : std::nullopt;
-    auto& authenticator = VLMCaptiveAuthenticator::sharedInstance();
-    const bool loginWasRunning = authenticator.status() == 1;
-    const bool started = authenticator.doCaptiveAuthenticationWithCredential(
+    const bool started = VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
         credential.value_or(VLMAuthCredential{}), redirectionURL,
         [weak = weak_from_this(), cycle](const plat::Expected<VLMAuthResultInfo>& result) {
             if (auto self = weak.lock()) self->loginCompleted(cycle, result);
         });
     if (started) return;
-
-    if (loginWasRunning) {
-        // Someone else's login is under way: nothing failed, its outcome will be reported by its caller.
-        LOG_INFO(
-            "-[VLMAppMonitor startAuthenticationWithRedirectionURL:onSSID:] - a login is already running.");
-    } else {
-        presentLocalNotification(kLoginFailedText, cycle.ssid, false);
-    }
+    presentLocalNotification(kLoginFailedText, cycle.ssid, false);
     endCycle(cycle);
 }
 
 void VLMAppMonitor::loginCompleted(const Cycle& cycle, const plat::Expected<VLMAuthResultInfo>& result) {
-    if (!result) {
-        loginEnded(cycle, plat::unexpected(result.error()));
-        return;
-    }
-    // A portal can report success and still hold the network; the next trigger would then log in again
-    // at once, and again: the cycle looks once more before it calls the login a success.
-    LOG_INFO("-[VLMAppMonitor beginWork] - login reported successful, checking network.");
-    if (isCurrent(cycle)) notifyObservers([](VLMAppMonitorDelegate& o) { o.willCheckCaptiveStatus(); });
-    VLMWifiDetector::create()->detectWifiConnection(
-        [weak = weak_from_this(), cycle](const std::optional<std::string>&, VLMWifiState state,
-                                         const std::optional<std::string>&) {
-            if (auto self = weak.lock()) self->loginChecked(cycle, state);
-        });
-}
-
-void VLMAppMonitor::loginChecked(const Cycle& cycle, VLMWifiState state) {
-    if (isCurrent(cycle)) {
-        LOG_INFO("-[VLMAppMonitor notifyUpdateCaptiveStatus:observers:] - ");
-        notifyObservers([state](VLMAppMonitorDelegate& o) { o.updateCaptiveStatus(state); });
-    }
-    if (state != VLMWifiState::Captive) {
-        loginEnded(cycle, {});
-        return;
-    }
-    LOG_WARN(
-        "-[VLMAppMonitor beginWork] - the portal still holds the network after a login it reported "
-        "successful; the login failed.");
-    loginEnded(cycle, plat::unexpected(plat::Error{kVLMCaptiveErrorDomain, VLMCaptiveErrorNetwork, {}}));
+    loginEnded(cycle, result ? plat::Expected<void>() : plat::unexpected(result.error()));
 }
 
 void VLMAppMonitor::loginEnded(const Cycle& cycle, const plat::Expected<void>& result) {

@@ -113,8 +113,6 @@ private:
     void startAuthenticationWithRedirectionURL(const Cycle& cycle, const std::string& redirectionURL);
     void noAccountOnSSID(const Cycle& cycle);
     void loginCompleted(const Cycle& cycle, const plat::Expected<VLMAuthResultInfo>& result);
-    // The probe after a login the portal reported successful.
-    void loginChecked(const Cycle& cycle, VLMWifiState state);
     void loginEnded(const Cycle& cycle, const plat::Expected<void>& result);
     bool isCurrent(const Cycle& cycle) const { return cycle.id == currentCycle_; }
     // Ends the cycle when it is still the current one: idle again, its own task ended.

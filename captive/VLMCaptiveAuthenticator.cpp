@@ -8,9 +8,7 @@
 #include "captive/VLMCustomWisprAuthenticationManager.h"
 #include "captive/VLMWifiDetector.h"
 #include "captive/WisprDialect.h"
-#include "module/account/VLMAccountManager.h"
 #include "module/common/NetworkProbes.h"
-#include "module/common/VLMNetworkEnvironment.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
@@ -82,12 +80,6 @@ void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, Port
     status_ = 0;
     plat::Error error{kVLMCaptiveErrorDomain, code, {}};
     if (info && info->message) error.localizedFailureReason = *info->message;
-    if (!success && code == VLMCaptiveErrorRejected && info && info->refusedToken) {
-        // A dead token would be sent again at every later login and the password never tried.
-        if (VLMAccountManager::sharedInstance().deleteRefusedAuthToken(VLMNetworkEnvironment::current(),
-                                                                       *info->refusedToken))
-            LOG_INFO("complete - the portal refused the stored quick-login token; it is removed");
-    }
     const plat::Expected<VLMAuthResultInfo> result =
         success ? plat::Expected<VLMAuthResultInfo>(info.value_or(VLMAuthResultInfo{}))
                 : plat::unexpected(error);
@@ -96,7 +88,7 @@ void VLMCaptiveAuthenticator::complete(const VLMAuthCredential& credential, Port
     if (callback) std::move(callback)(result);
     if (success) {
         // Kept so that the web-service logout can log off this portal; written after the caller has
-        // heard, so that what it starts next (the check after a login) does not wait for the disk.
+        // heard, so that what it starts next does not wait for the disk.
         VLMLoginManager::sharedInstance().saveLogoffURL(info ? info->logoffURL : std::nullopt, family);
     }
 }

@@ -43,8 +43,7 @@ std::optional<std::string> VLMCustomWisprAuthenticationManager::extractURLWrappe
 
 std::optional<std::string> VLMCustomWisprAuthenticationManager::fixURL(
     const std::optional<std::string>& address, const std::optional<std::string>& base) {
-    // An empty text names no address; resolved, it would silently become the base itself.
-    if (!address || address->empty()) return std::nullopt;
+    if (!address) return std::nullopt;
     auto baseURL = base ? plat::Url::parse(*base) : std::nullopt;
     if (!baseURL) return address;
     auto resolved = plat::Url::resolve(*address, *baseURL);
@@ -136,10 +135,9 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
     }
     auto request = ownRequest(loginURL, "POST");
     if (request) setWisprFormBody(*request, fields);
-    const bool sentToken = supportQuickLogin && hasToken;
     fetchWisprText(
         session, std::move(request), "doAuthenticationToURL",
-        [self = shared_from_this(), loginURL, credential, clientId, sentToken,
+        [self = shared_from_this(), loginURL, credential, clientId,
          callback = std::move(callback)](const WisprReply& fetched) mutable {
             if (fetched.error)
                 LOG_INFO("doAuthenticationToURL - failed with error {}", describeWisprError(*fetched.error));
@@ -159,12 +157,8 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
                 return std::move(callback)(true, VLMCaptiveErrorNone, info);
             }
             LOG_INFO("doAuthenticationToURL - failed with code {}", describeNumber(reply.responseCode));
-            // Without a readable code the portal's message is no explanation of the failure.
-            VLMAuthResultInfo info = messageOnly(reply.responseCode ? reply.replyMessage : std::nullopt);
-            if (reply.responseCode == 100) {
-                if (sentToken) info.refusedToken = credential.qcredential->authToken;
-                return std::move(callback)(false, VLMCaptiveErrorRejected, info);
-            }
+            VLMAuthResultInfo info = messageOnly(reply.replyMessage);
+            if (reply.responseCode == 100) return std::move(callback)(false, VLMCaptiveErrorRejected, info);
             std::move(callback)(false, VLMCaptiveErrorNetwork, info);
         });
 }
@@ -193,7 +187,7 @@ void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const PortalAddress&
                        const std::optional<plat::Error>& error) mutable {
                        if (error) {
                            LOG_INFO("sendLogoffRequest - send logoff request failed with error {}",
-                                    error->localizedFailureReason);
+                                    describeWisprError(*error));
                        } else if (!stringFromResponseData(body, response)) {
                            LOG_INFO("sendLogoffRequest - no response");
                        }
@@ -234,8 +228,7 @@ void VLMCustomWisprAuthenticationManager::startGetPasswordRequestAt(const std::s
                     }
                     LOG_INFO("startGetPasswordRequestAt - get password failure, response code({})",
                              describeNumber(reply.responseCode));
-                    std::move(callback)(VLMCaptivePasswordFailed,
-                                        reply.responseCode ? reply.replyMessage : std::nullopt);
+                    std::move(callback)(VLMCaptivePasswordFailed, reply.replyMessage);
                 },
                 [callback = std::move(onFailure)]() mutable {
                     LOG_INFO("startGetPasswordRequestAt - get password failure, network error.");

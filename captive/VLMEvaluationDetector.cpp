@@ -56,17 +56,8 @@ void VLMEvaluationDetector::applicationDidBecomeActive() {
     });
 }
 
-bool VLMEvaluationDetector::isSurveyShowing() const {
-    auto survey = survey_.lock();
-    return survey && survey->parentViewController();
-}
-
 void VLMEvaluationDetector::presentEvaluationView() {
     ASSERT_MAIN_THREAD();
-    if (isSurveyShowing()) {
-        LOG_INFO("-[VLMEvaluationDetector presentEvaluationView] - a survey is showing already");
-        return;
-    }
     auto survey = VLMAuthenticationCoordinator::sharedInstance().makeSpotEvaluationViewController();
     if (!survey) {
         LOG_WARN("-[VLMEvaluationDetector presentEvaluationView] - no survey screen");
@@ -78,7 +69,6 @@ void VLMEvaluationDetector::presentEvaluationView() {
     survey->view()->setFrame(frontView->frame());
     front->addChildViewController(survey);
     frontView->addSubview(survey->view());
-    survey_ = survey;
 }
 
 std::shared_ptr<plat::ViewController> VLMEvaluationDetector::getCurrentVC() const {

@@ -32,9 +32,5 @@ public:
     VLMEvaluationDetector& operator=(const VLMEvaluationDetector&) = delete;
 
 private:
-    bool isSurveyShowing() const;
-
-    // The survey laid over the screen last; the screen owns it, and it removes itself when done.
-    std::weak_ptr<plat::ViewController> survey_;
     plat::Subscription becameActive_;
 };

@@ -94,7 +94,8 @@ public:
     void didCompleteWithError(plat::HttpTask& task, const std::optional<plat::Error>& error) override {
         LOG_DEBUG("didCompleteWithError");
         if (error) {
-            LOG_ERROR("didCompleteWithError - error: {}", error->localizedFailureReason);
+            LOG_ERROR("didCompleteWithError - error: {{domain: {}, code: {}, reason: {}}}", error->domain,
+                      error->code, error->localizedFailureReason);
             performCallbackOnMainThreadWithRedirectionURL(std::nullopt, VLMWifiState::NoAccess, std::nullopt);
         } else {
             auto response = task.response();

@@ -19,7 +19,7 @@ public:
     }
     void requestPassword(const PortalAddress& redirection, const std::string& phone,
                          PasswordCallback callback) override {
-        LOG_INFO("own dialect");
+        LOG_INFO("getPasswordByCustomWisprForPhone");
         client()->startGetPasswordRequestAt(redirection.text(), phone, std::move(callback));
     }
 
@@ -56,7 +56,7 @@ public:
     }
     void requestPassword(const PortalAddress& redirection, const std::string& phone,
                          PasswordCallback callback) override {
-        LOG_INFO("carrier dialect");
+        LOG_INFO("getPasswordByCNETWisprForPhone");
         VLMCNETWisprAuthenticationManager::create()->startGetPasswordRequestAt(redirection.text(), phone,
                                                                                std::move(callback));
     }

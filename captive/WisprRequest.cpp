@@ -43,7 +43,8 @@ std::string addressForLog(const std::string& url) {
 }
 
 std::string describeWisprError(const plat::Error& error) {
-    return fmt::format("{} ({})", error.localizedFailureReason, error.code);
+    return fmt::format("{{domain: {}, code: {}, reason: {}}}", error.domain, error.code,
+                       error.localizedFailureReason);
 }
 
 void fetchWisprText(const std::shared_ptr<plat::HttpSession>& session,

@@ -11,7 +11,6 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/storage/Keychain.h"
-#include "platform/storage/UserDefaults.h"
 #include "platform/system/Application.h"
 #include "platform/text/Utf8.h"
 
@@ -26,10 +25,6 @@ constexpr const char* kTestAuthTokenKey = "com.tarvelion.shared.authtoken.testen
 constexpr const char* kV2Service = "com.tarvelion.velmora.login.account";
 constexpr const char* kV2PhoneNumberKey = "com.tarvelion.velmora.login.account.phonenumber";
 constexpr const char* kV1Identifier = "com.tarvelion.velmora.phonenumberpassword";
-
-// Set once the older layouts have been looked at, so that an account deleted by log-out does not
-// come back from an older item (those stay: the operator's other applications share them).
-constexpr const char* kMigratedDefaultsKey = "com.tarvelion.velmora.account.migrated";
 
 std::optional<std::string> readText(const plat::KeychainQuery& query) {
     plat::KeychainItem item;
@@ -236,20 +231,14 @@ std::string VLMAccountManager::trimmedText(const std::string& text) {
 }
 
 void VLMAccountManager::migrate() {
-    auto& defaults = plat::UserDefaults::standard();
-    if (defaults.boolForKey(kMigratedDefaultsKey)) return;
-    bool saveFailed = false;
     auto current = getCurrentEnvironAccount();
-    if (!current || current->username().empty()) {
-        bool saved = true;
-        if (!migrateFromV2(saved)) migrateFromV1(saved);
-        saveFailed = !saved;
-    }
-    // A found account that could not be saved is looked for again at the next start.
-    if (!saveFailed) defaults.setBool(true, kMigratedDefaultsKey);
+    if (current && !current->username().empty()) return;
+    if (!migrateFromV2()) migrateFromV1();
 }
 
-bool VLMAccountManager::migrateFromV2(bool& saved) {
+// An older layout's items go once its account is stored, so an account that a log-out deleted is not
+// brought back at the next start; a save that failed leaves them for the next start.
+bool VLMAccountManager::migrateFromV2() {
     auto phoneNumber = readText({.service = kV2Service, .account = kV2PhoneNumberKey});
     std::optional<std::string> password;
     if (phoneNumber && !phoneNumber->empty())
@@ -258,12 +247,13 @@ bool VLMAccountManager::migrateFromV2(bool& saved) {
         plat::Keychain::remove({.service = kV2Service});
         return false;
     }
-    saved = saveAccount(VLMAccount(*phoneNumber, *password, std::nullopt, VLMEnvironmentProduction));
-    LOG_INFO("VLMAccountManager::migrateFromV2 - moved the account of the second layout");
+    LOG_INFO("VLMAccountManager::migrateFromV2 - moving the account of the second layout");
+    if (saveAccount(VLMAccount(*phoneNumber, *password, std::nullopt, VLMEnvironmentProduction)))
+        plat::Keychain::remove({.service = kV2Service});
     return true;
 }
 
-bool VLMAccountManager::migrateFromV1(bool& saved) {
+bool VLMAccountManager::migrateFromV1() {
     VLMLegacyKeychainItem item(kV1Identifier, std::nullopt);
     std::string phoneNumber, password;
     if (auto data = item.readData(); data && data->is_object() && !data->empty()) {
@@ -275,7 +265,8 @@ bool VLMAccountManager::migrateFromV1(bool& saved) {
         item.removeData();
         return false;
     }
-    saved = saveAccount(VLMAccount(phoneNumber, password, std::nullopt, VLMEnvironmentProduction));
-    LOG_INFO("VLMAccountManager::migrateFromV1 - moved the account of the oldest layout");
+    LOG_INFO("VLMAccountManager::migrateFromV1 - moving the account of the oldest layout");
+    if (saveAccount(VLMAccount(phoneNumber, password, std::nullopt, VLMEnvironmentProduction)))
+        item.removeData();
     return true;
 }

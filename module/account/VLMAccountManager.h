@@ -54,8 +54,8 @@ public:
 
 private:
     void migrate();
-    bool migrateFromV2(bool& saved);
-    bool migrateFromV1(bool& saved);
+    bool migrateFromV2();
+    bool migrateFromV1();
     void readStorage();
     void applicationDidBecomeActive();
 

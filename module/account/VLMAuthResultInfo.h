@@ -14,8 +14,6 @@ struct VLMAuthResultInfo {
     std::optional<VLMAuthCredential> authenticatedCredential;
     std::optional<std::string> logoffURL;
     std::optional<std::string> message;
-    // The quick-login token the portal refused (own dialect, a login by token refused as credentials).
-    std::optional<std::string> refusedToken;
 };
 
 // The code of a captive login; also the code of its error object.

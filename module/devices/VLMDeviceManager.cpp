@@ -76,7 +76,7 @@ void VLMDeviceManager::updateDeviceList(Callback callback) {
 
 void VLMDeviceManager::deleteDevice(const std::string& deviceID, Success success, Failure failure) {
     ASSERT_MAIN_THREAD();
-    LOG_INFO("{} - removing a device", __func__);
+    LOG_INFO("{} - deviceID : {}", __func__, deviceID);
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::DELETE, devicePath(deviceID), plat::Json(),
@@ -115,8 +115,7 @@ void VLMDeviceManager::removeDevice(const std::string& deviceID) {
 void VLMDeviceManager::updateDevice(const std::string& deviceID, const std::optional<std::string>& name,
                                     DeviceSuccess success, Failure failure) {
     ASSERT_MAIN_THREAD();
-    // The name is the person's own text and stays out of the log.
-    LOG_INFO("{} - renaming a device", __func__);
+    LOG_INFO("{} - update device ({}) with name ({})", __func__, deviceID, name.value_or("(null)"));
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::PUT, devicePath(deviceID, "/name"), plat::Json{{"name", name.value_or("")}},
@@ -138,7 +137,7 @@ void VLMDeviceManager::updateDevice(const std::string& deviceID, const std::opti
 void VLMDeviceManager::setDevice(const std::string& deviceID, const std::optional<std::string>& status,
                                  DeviceSuccess success, Failure failure) {
     ASSERT_MAIN_THREAD();
-    LOG_INFO("{} - status : {}.", __func__, status.value_or("(null)"));
+    LOG_INFO("{} - deviceID : {}, status : {}.", __func__, deviceID, status.value_or("(null)"));
     std::weak_ptr<VLMDeviceManager> weak = weak_from_this();
     request(
         VLMRequestMethod::PUT, devicePath(deviceID, "/status"), plat::Json{{"status", status.value_or("")}},

@@ -14,13 +14,12 @@ using TaskPtr = VLMWebserviceManagerV2::TaskPtr;
 
 }  // namespace
 
+// A decoded JSON boolean, number or text; bytes of another media type, an image, a dictionary or an
+// array have no boolean value.
 std::optional<bool> vlm_readSafeMessageSet(const plat::ResponseObject& answer) {
-    if (const auto* json = std::get_if<plat::Json>(&answer)) {
-        if (json->is_boolean() || json->is_number() || json->is_string()) return getBoolValue(*json, false);
-        return std::nullopt;
-    }
-    // A bare answer of another media type arrives as bytes.
-    if (const auto* bytes = std::get_if<plat::Data>(&answer)) return getBoolValue(plat::Json(*bytes), false);
+    const auto* json = std::get_if<plat::Json>(&answer);
+    if (json && (json->is_boolean() || json->is_number() || json->is_string()))
+        return getBoolValue(*json, false);
     return std::nullopt;
 }
 

@@ -55,15 +55,6 @@ void VLMUserManager::logout() {
     currentUser_.reset();
 }
 
-void VLMUserManager::forgetUser(const std::string& phoneNumber) {
-    ASSERT_MAIN_THREAD();
-    currentUser_.reset();
-    auto& defaults = plat::UserDefaults::standard();
-    defaults.removeObjectForKey(phoneNumber);
-    defaults.synchronize();
-    avatarCache().removeImageForKey(phoneNumber, kAvatarCacheFormat);
-}
-
 void VLMUserManager::syncUserInformationFromServer(const VLMUserInfoObject& info, plat::Date syncDate) {
     ASSERT_MAIN_THREAD();
     if (auto user = currentUser()) user->syncWithUserInfoObject(info, syncDate);

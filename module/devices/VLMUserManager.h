@@ -42,8 +42,6 @@ public:
     // Null for no phone number; an empty profile when nothing is cached under it.
     std::shared_ptr<VLMUser> readUserFromCache(const std::optional<std::string>& phoneNumber);
     void logout();
-    // Nothing of the account stays: its cached profile and avatar go, and the user in memory.
-    void forgetUser(const std::string& phoneNumber);
 
     void retriveUserInfomationWithSuccess(Success success, Failure failure);
     void updateUserInformation(const VLMUserInfoObject& info, Success success, Failure failure);

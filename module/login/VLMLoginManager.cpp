@@ -24,10 +24,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/core/WeakSelf.h"
-#include "platform/net/CookieStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Application.h"
-#include "platform/text/AsciiText.h"
 
 namespace {
 
@@ -35,31 +33,6 @@ constexpr plat::Seconds kLocationFixDelay{10.0};
 constexpr const char* kLoginEventType = "wsLogin";
 
 using TaskPtr = VLMWebserviceManagerV2::TaskPtr;
-
-// The cookies that a request to one of `hosts` could carry (domains are stored in lower case).
-std::vector<plat::HttpCookie> cookiesOfHosts(const std::vector<std::string>& hosts) {
-    std::vector<plat::HttpCookie> ours;
-    for (const auto& cookie : plat::CookieStore::shared()->allCookies()) {
-        const bool matches = std::any_of(hosts.begin(), hosts.end(), [&](const std::string& host) {
-            const std::string name = plat::asciiLowercase(host);
-            if (name == cookie.domain) return true;
-            return !cookie.hostOnly && name.size() > cookie.domain.size() &&
-                   name.ends_with("." + cookie.domain);
-        });
-        if (matches) ours.push_back(cookie);
-    }
-    return ours;
-}
-
-// Removes those of `cookies` that are still there unchanged; a cookie a later login set stays.
-void forgetSessionCookies(const std::vector<plat::HttpCookie>& cookies) {
-    auto store = plat::CookieStore::shared();
-    for (const auto& now : store->allCookies())
-        for (const auto& old : cookies)
-            if (now.name == old.name && now.domain == old.domain && now.path == old.path &&
-                now.value == old.value)
-                store->deleteCookie(now.name, now.domain, now.path);
-}
 
 plat::Json jsonOf(const plat::ResponseObject& object) {
     const auto* json = std::get_if<plat::Json>(&object);
@@ -130,8 +103,9 @@ bool VLMLoginManager::doWebserviceLoginWithCredential(const VLMAuthCredential& c
     } else {
         fields["password"] = credential.password;
     }
-    if (auto client = VLMUUIDManager::sharedInstance().getUUIDString()) fields["client"] = *client;
-    LOG_INFO("{} - build {}", __func__, VLMVersion::buildVersion());
+    const auto deviceId = VLMUUIDManager::sharedInstance().getUUIDString();
+    if (deviceId) fields["client"] = *deviceId;
+    LOG_INFO("{} - device {}, build {}", __func__, deviceId.value_or("(null)"), VLMVersion::buildVersion());
 
     auto& client = VLMWebserviceManagerV2::sharedInstance();
     client.create();
@@ -235,41 +209,23 @@ void VLMLoginManager::hotspotLocationManager(VLMHotspotLocationManager& manager,
 void VLMLoginManager::doLogoff() {
     ASSERT_MAIN_THREAD();
     LOG_INFO("{}", __func__);
-    endWebserviceSession(false);
-    if (auto portal = VLMPortalLogoff::registered())
-        portal->doLogoff(carrierCompany_, logoffURL);
-    else
-        LOG_WARN("{} - no portal logoff registered", __func__);
-}
-
-void VLMLoginManager::doAccountLogout() {
-    ASSERT_MAIN_THREAD();
-    LOG_INFO("{}", __func__);
-    auto& accounts = VLMAccountManager::sharedInstance();
-    const auto account = accounts.getCurrentEnvironAccount();
-    accounts.deleteAccount();
-    endWebserviceSession(true);
-    if (account) VLMUserManager::sharedManager().forgetUser(account->username());
-}
-
-void VLMLoginManager::endWebserviceSession(bool forgetCookies) {
     auto& client = VLMWebserviceManagerV2::sharedInstance();
-    std::vector<plat::HttpCookie> session;
-    if (forgetCookies) {
-        std::vector<std::string> hosts;
-        for (auto type : {VLMHttpType::TLS, VLMHttpType::Plain})
-            if (auto url = client.urlFromRelativeURL("", type)) hosts.push_back(url->host());
-        session = cookiesOfHosts(hosts);
-    }
-    // The logout itself still carries the cookies; they go once the service has answered.
-    auto forget = [session] { forgetSessionCookies(session); };
-    client.requestWithMethod(
-        {.URLString = "api/account/logout", .httpType = VLMHttpType::TLS},
-        [forget](const TaskPtr&, const plat::ResponseObject&) { forget(); },
-        [forget](const TaskPtr&, const plat::ResponseObject&) { forget(); });
+    client.requestWithMethod({.URLString = "api/account/logout", .httpType = VLMHttpType::TLS}, nullptr,
+                             nullptr);
     client.destroy();
     VLMUserManager::sharedManager().logout();
     VLMDeviceManager::sharedInstance().isMainDevice = false;
     VLMSafeMessageManager::sharedInstance().safeMessageSet = VLMSafeMessageState::Unknown;
+    if (auto portal = VLMPortalLogoff::registered())
+        portal->doLogoff(carrierCompany_, logoffURL);
+    else
+        LOG_WARN("{} - no portal logoff registered", __func__);
     wsAuthenticated = false;
+}
+
+// The account leaves the phone; the web-service session, the cached profile and the device flags stay.
+void VLMLoginManager::doAccountLogout() {
+    ASSERT_MAIN_THREAD();
+    LOG_INFO("{}", __func__);
+    VLMAccountManager::sharedInstance().deleteAccount();
 }

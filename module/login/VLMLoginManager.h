@@ -40,9 +40,8 @@ public:
     static VLMLoginManager& sharedInstance();
 
     void doLogoff();
-    // The personal centre's logout: the stored account leaves the keychain, the web-service session
-    // ends, and nothing of the account stays on the phone (session cookie, cached profile and avatar,
-    // main-device flag). The captive portal stays logged in.
+    // The personal centre's logout: the stored account leaves the keychain; the web-service session,
+    // the cached profile, the device flags and the captive portal's login stay as they are.
     void doAccountLogout();
     void saveLogoffURL(const std::optional<std::string>& url, PortalFamily carrier);
     // False while a login is outstanding (nothing else happens then); `callback` may be empty.
@@ -61,9 +60,6 @@ public:
 
 private:
     struct PendingLogin;
-    // The service's logout and the session's state; with `forgetCookies` the web service's cookies go
-    // once the logout is answered.
-    void endWebserviceSession(bool forgetCookies);
     void loginAnswered(const std::shared_ptr<PendingLogin>& login, const plat::Json& body);
     void loginFailed(const std::shared_ptr<PendingLogin>& login, const plat::Json& errorBody);
 

@@ -276,7 +276,7 @@ private:
     // What a feature has shown so far; the values go straight into its entry.
     struct Feature {
         bool geometryFits = false;
-        bool propertiesFit = false;
+        bool propertiesFit = true;  // without "properties" the entry has no Id and unknown texts
         bool hasName = false;
         bool hasAddress = false;
     };
@@ -646,18 +646,20 @@ std::vector<VLMWiFiInfo> VLMGeoJSONSerialization::wifiEntityFromFeatureCollectio
         if (coordinates == geometry->end() || !coordinates->is_array() || coordinates->size() < 2 ||
             !(*coordinates)[0].is_number() || !(*coordinates)[1].is_number())
             continue;
-        auto properties = feature.find("properties");
-        if (properties == feature.end() || !properties->is_object()) continue;
+        auto found = feature.find("properties");
+        if (found != feature.end() && !found->is_object()) continue;
+        static const plat::Json kNoProperties = plat::Json::object();
+        const plat::Json& properties = found != feature.end() ? *found : kNoProperties;
         VLMWiFiInfo& info = list.emplace_back();
         info.longitude = (*coordinates)[0].get<double>();
         info.latitude = (*coordinates)[1].get<double>();
-        auto id = properties->find("Id");
-        if (id != properties->end()) info.indentifier = *id;
-        auto name = properties->find("Name");
-        info.name = name != properties->end() && name->is_string() ? name->get<std::string>() : unknown;
-        auto address = properties->find("Address");
+        auto id = properties.find("Id");
+        if (id != properties.end()) info.indentifier = *id;
+        auto name = properties.find("Name");
+        info.name = name != properties.end() && name->is_string() ? name->get<std::string>() : unknown;
+        auto address = properties.find("Address");
         info.address =
-            address != properties->end() && address->is_string() ? address->get<std::string>() : unknown;
+            address != properties.end() && address->is_string() ? address->get<std::string>() : unknown;
     }
     return list;
 }

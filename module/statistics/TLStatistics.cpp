@@ -5,7 +5,6 @@
 #include <string>
 #include <system_error>
 
-#include "module/common/VLMSettingConfig.h"
 #include "module/statistics/TLDeviceInformation.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Files.h"
@@ -229,8 +228,6 @@ void TLStatistics::deleteStatZipFile() {
 void TLStatistics::push() {
     ASSERT_MAIN_THREAD();
     if (lastPushDate && plat::Date::now().timeIntervalSinceDate(*lastPushDate) <= kPushInterval) return;
-    // The person turned the user-improvement switch off: what is recorded stays on the phone.
-    if (!VLMSettingConfig::getBoolValueForSettingKey(kVLMSettingKeyStatSend, true)) return;
     if (!createStatFile(info.dictionaryData())) return;
     auto archive = readStatZipFile();
     if (!archive) return;

@@ -28,11 +28,9 @@ plat::Json VLMStatisticObject::toDictionary() const {
     return d;
 }
 
-std::optional<std::string> VLMStatisticObject::toJSON(bool withIdentity) const {
+std::optional<std::string> VLMStatisticObject::toJSON() const {
     try {
-        plat::Json d = toDictionary();
-        if (!withIdentity) d.erase("identity");
-        return d.dump(2);
+        return toDictionary().dump(2);
     } catch (const std::exception& e) {
         LOG_ERROR("{} - convert to json error : {}", __func__, e.what());
         return std::nullopt;

@@ -15,9 +15,8 @@ public:
     VLMStatisticObject();
 
     plat::Json toDictionary() const;
-    // Pretty-printed JSON; nothing when it cannot be made. The stored form leaves the identity out:
-    // the device identifier lives in the keychain alone and joins a batch when it is sent.
-    std::optional<std::string> toJSON(bool withIdentity = true) const;
+    // Pretty-printed JSON; nothing when it cannot be made.
+    std::optional<std::string> toJSON() const;
 
     plat::Date creationDate;
     std::optional<std::string> identity;

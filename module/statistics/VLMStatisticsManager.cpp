@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "module/account/VLMUUIDManager.h"
 #include "module/common/VLMSettingConfig.h"
 #include "module/resources/VLMResourceManager.h"
 #include "module/webservice/VLMWebserviceManagerV2.h"
@@ -32,22 +31,7 @@ VLMStatisticsManager::VLMStatisticsManager() {
     auto stored = plat::UserDefaults::standard().dictionaryForKey(kVLMStatKey);
     if (!stored || !stored->is_object()) return;
     savedStats = *stored;
-    // Batches stored by earlier versions carry the device identifier, which belongs in the keychain.
-    bool rewrite = false;
-    for (auto& [key, value] : savedStats.items()) {
-        if (!value.is_string()) continue;
-        const std::string& text = value.get_ref<const std::string&>();
-        if (text.find("\"identity\"") == std::string::npos || !plat::jsonNestingWithin(text)) continue;
-        plat::Json batch = plat::Json::parse(text, nullptr, false);
-        if (!batch.is_object() || !batch.contains("identity")) continue;
-        batch.erase("identity");
-        value = batch.dump(2, ' ', false, plat::Json::error_handler_t::replace);
-        rewrite = true;
-    }
-    if (savedStats.size() <= kMaximumStoredBatches) {
-        if (rewrite) sync();
-        return;
-    }
+    if (savedStats.size() <= kMaximumStoredBatches) return;
     // Keep the oldest batches: the newest are dropped first, and so is any key that names no date.
     std::vector<std::pair<std::optional<plat::Date>, std::string>> keys;
     for (const auto& [key, value] : savedStats.items())
@@ -93,8 +77,7 @@ void VLMStatisticsManager::addEvent(const VLMEventObjectPtr& event) {
     if (!statisticObject) statisticObject = std::make_shared<VLMStatisticObject>();
     pendingEvents.erase(*event->type);
     statisticObject->logs.push_back(event);
-    if (auto text = statisticObject->toJSON(false))
-        savedStats[keyForDate(statisticObject->creationDate)] = *text;
+    if (auto text = statisticObject->toJSON()) savedStats[keyForDate(statisticObject->creationDate)] = *text;
     sync();
 }
 
@@ -122,13 +105,8 @@ void VLMStatisticsManager::pushEvents() {
         if (text.empty()) continue;
         plat::Json batch = plat::jsonNestingWithin(text) ? plat::Json::parse(text, nullptr, false)
                                                          : plat::Json(plat::Json::value_t::discarded);
-        if (batch.is_discarded()) {
-            LOG_WARN("{} - a stored batch is not JSON and is dropped", __func__);
-            continue;
-        }
-        if (batch.is_object())
-            if (auto identity = VLMUUIDManager::sharedInstance().getUUIDString())
-                batch["identity"] = *identity;
+        // A text that is not JSON decodes to nothing: its request goes without a body.
+        if (batch.is_discarded()) batch = plat::Json();
         VLMWebserviceManagerV2::sharedInstance().requestWithMethod({.method = VLMRequestMethod::POST,
                                                                     .URLString = kEventsPath,
                                                                     .parameters = batch,

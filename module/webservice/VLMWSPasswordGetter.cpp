@@ -22,9 +22,9 @@ void VLMWSPasswordGetter::getPassword(const std::string& phoneNumber, Callback c
         },
         [callback = std::move(onFailure)](const VLMWebserviceManagerV2::TaskPtr& task,
                                           const plat::ResponseObject& body) mutable {
-            // The body may echo the phone number, so only the reason is logged.
-            LOG_INFO("getPassword - failure, reason : {}",
-                     vlm_readPasswordFailureMessage(body).value_or("(null)"));
+            LOG_INFO("getPassword - failure, reason : {}, response {}",
+                     vlm_readPasswordFailureMessage(body).value_or("(null)"),
+                     VLMWebserviceManagerV2::descriptionForResponseObject(body));
             if (callback)
                 std::move(callback)(plat::unexpected(VLMWebserviceManagerV2::errorForFailure(task, body)));
         });

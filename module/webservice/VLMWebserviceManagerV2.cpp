@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/text/AsciiText.h"
 
 namespace {
 
@@ -17,39 +18,32 @@ constexpr const char* kVendorMediaType = "application/vnd.tarvelion-v1+json";
 constexpr const char* kImageAccept = "image/*";
 constexpr const char* kIfModifiedSince = "If-Modified-Since";
 constexpr plat::Seconds kTimeout{50.0};
-// Long error pages are cut in the log.
-constexpr std::size_t kLogBodyLimit = 512;
 
 std::string describeError(const plat::Error& error) {
     return fmt::format("{{domain: {}, code: {}, reason: {}}}", error.domain, error.code,
                        error.localizedFailureReason);
 }
 
-// For the verbose trace of successful answers: their kind and size, never their content (login
-// answers carry tokens).
-std::string summarize(const plat::ResponseObject& object) {
-    if (const auto* json = std::get_if<plat::Json>(&object))
-        return fmt::format("JSON {} of {} elements", json->type_name(), json->size());
-    if (const auto* image = std::get_if<plat::HttpImage>(&object))
-        return VLMWebserviceManagerV2::descriptionForResponseObject(*image);
-    if (const auto* data = std::get_if<plat::Data>(&object))
-        return fmt::format("data of {} bytes", data->size());
-    return "(null)";
+// Members that hold secrets are kept out of the log, at any depth.
+bool isSecretMember(const std::string& key) {
+    const std::string name = plat::asciiLowercase(key);
+    return name.find("password") != std::string::npos || name.find("token") != std::string::npos ||
+           name.find("cookie") != std::string::npos;
 }
 
-// For the debug trace of failures: an error body may echo what was sent (phone numbers, profile
-// fields), so only its kind, size and the server's "message" reach the log.
-std::string summarizeErrorBody(const plat::ResponseObject& object) {
-    if (const auto* json = std::get_if<plat::Json>(&object)) {
-        if (json->is_object()) {
-            auto message = json->find("message");
-            if (message != json->end() && message->is_string())
-                return fmt::format("JSON object of {} members, message {}", json->size(),
-                                   message->get_ref<const std::string&>());
-        }
-        return fmt::format("JSON {} of {} elements", json->type_name(), json->size());
+plat::Json withoutSecrets(const plat::Json& value) {
+    if (value.is_object()) {
+        plat::Json out = plat::Json::object();
+        for (const auto& [key, member] : value.items())
+            out[key] = isSecretMember(key) ? plat::Json("(hidden)") : withoutSecrets(member);
+        return out;
     }
-    return summarize(object);
+    if (value.is_array()) {
+        plat::Json out = plat::Json::array();
+        for (const auto& element : value) out.push_back(withoutSecrets(element));
+        return out;
+    }
+    return value;
 }
 
 const char* objectClass(const plat::ResponseObject& object) {
@@ -204,13 +198,13 @@ std::string VLMWebserviceManagerV2::descriptionForResponseObject(const plat::Res
     if (const auto* image = std::get_if<plat::HttpImage>(&responseObject))
         return fmt::format("image size (w:{:.1f},h{:.1f})", static_cast<double>(image->width),
                            static_cast<double>(image->height));
-    if (const auto* json = std::get_if<plat::Json>(&responseObject)) {
-        std::string text = json->dump(-1, ' ', false, plat::Json::error_handler_t::replace);
-        if (text.size() > kLogBodyLimit) text = text.substr(0, kLogBodyLimit) + "...";
-        return text;
+    if (const auto* json = std::get_if<plat::Json>(&responseObject))
+        return withoutSecrets(*json).dump(-1, ' ', false, plat::Json::error_handler_t::replace);
+    if (const auto* data = std::get_if<plat::Data>(&responseObject)) {
+        std::string hex = "<";
+        for (unsigned char byte : *data) hex += fmt::format("{:02x}", byte);
+        return hex + ">";
     }
-    if (const auto* data = std::get_if<plat::Data>(&responseObject))
-        return fmt::format("<{} bytes>", data->size());
     return "(null)";
 }
 
@@ -245,7 +239,7 @@ plat::HttpSessionManager::Success VLMWebserviceManagerV2::successHandler(Success
     return [success = std::move(success), caller](const TaskPtr& task,
                                                   const plat::ResponseObject& object) mutable {
         LOG_VERBOSE("{} - responseObject class {}, description {}", caller, objectClass(object),
-                    summarize(object));
+                    descriptionForResponseObject(object));
         if (success) std::move(success)(task, object);
     };
 }
@@ -257,7 +251,7 @@ plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure
                const TaskPtr& task, const plat::Error& error, const plat::Data& body) mutable {
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
         LOG_DEBUG("{} - error {}, responseObject {}", caller, describeError(error),
-                  summarizeErrorBody(decoded));
+                  descriptionForResponseObject(decoded));
         if (failure) std::move(failure)(task, decoded);
     };
 }
@@ -300,7 +294,8 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::GET(
         lastModifiedDate ? CachePolicy::ReloadIgnoringLocalCacheData : CachePolicy::UseProtocolCachePolicy);
     auto onSuccess = [success = std::move(success)](const TaskPtr& task,
                                                     const plat::ResponseObject& object) mutable {
-        LOG_VERBOSE("GET - responseObject class {}, description {}", objectClass(object), summarize(object));
+        LOG_VERBOSE("GET - responseObject class {}, description {}", objectClass(object),
+                    descriptionForResponseObject(object));
         if (success) std::move(success)(task, object, true, lastModifiedOf(task));
     };
     // The serializer is shared: the header must go with this one request only.
@@ -333,7 +328,8 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(
             return;
         }
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
-        LOG_DEBUG("HEAD - error {}, responseObject {}", describeError(error), summarizeErrorBody(decoded));
+        LOG_DEBUG("HEAD - error {}, responseObject {}", describeError(error),
+                  descriptionForResponseObject(decoded));
         if (failure) std::move(failure)(task, decoded);
     };
     auto& serializer = *manager->requestSerializer;

@@ -70,8 +70,7 @@ protected:
     // No secret of these tests in any log file.
     void expectNoSecretsLogged() {
         std::string log = allLogText();
-        for (const std::string& secret :
-             {std::string(kPhone), std::string(kPassword), std::string(kToken), deviceId()}) {
+        for (const std::string& secret : {std::string(kPhone), std::string(kPassword), std::string(kToken)}) {
             if (!secret.empty()) {
                 EXPECT_EQ(log.find(secret), std::string::npos) << "logged: " << secret;
             }

@@ -102,7 +102,7 @@ TEST_F(EngineProgramTest, SaysWhatTheEngineDecided) {
          "Velmora",
          [](auto&) {},
          0,
-         {"  login succeeded", "  online", "done: online"},
+         {"  login succeeded", "  probe: checking the network", "  online", "done: online"},
          {"login failed"},
          1,
          2},
@@ -115,7 +115,7 @@ TEST_F(EngineProgramTest, SaysWhatTheEngineDecided) {
          {"no outcome in time", "probe:"},
          0,
          0},
-        {"a code that is no number: the engine's outcome, not the portal's message",
+        {"a code that is no number: a failure that still carries the portal's message",
          "Velmora",
          [](auto& t) {
              sim::OwnPortalOptions o;
@@ -123,8 +123,9 @@ TEST_F(EngineProgramTest, SaysWhatTheEngineDecided) {
              t.world().setOwnPortal(o);
          },
          1,
-         {"  login failed: no usable answer from the portal (network error, or no readable code) (code 7)"},
-         {"portal said", "Login succeeded", "login succeeded"},
+         {"  login failed: the portal's reply carried no success code (code 7); portal said: Login "
+          "succeeded"},
+         {"login succeeded"},
          1,
          1},
         {"a refused account: the portal's message follows its code",
@@ -135,7 +136,7 @@ TEST_F(EngineProgramTest, SaysWhatTheEngineDecided) {
          {},
          1,
          1},
-        {"a portal that keeps the network after a success",
+        {"a portal that keeps the network after a success: the next check says so, no second login",
          "Velmora",
          [](auto& t) {
              sim::OwnPortalOptions o;
@@ -143,8 +144,8 @@ TEST_F(EngineProgramTest, SaysWhatTheEngineDecided) {
              t.world().setOwnPortal(o);
          },
          1,
-         {"  login failed: the portal reported success but still holds the network"},
-         {"portal said", "login succeeded"},
+         {"  login succeeded", "  still captive: the portal reported success but still holds the network"},
+         {"login failed"},
          1,
          2},
     };

@@ -10,6 +10,7 @@
 #include "captive/VLMAppMonitor.h"
 #include "captive/VLMAuthenticationCoordinator.h"
 #include "captive/VLMCaptiveAuthenticator.h"
+#include "captive/VLMLoginFlow.h"
 #include "module/account/VLMAccountManager.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/NetworkStatus.h"
@@ -165,9 +166,9 @@ void PrintTo(const CycleCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// A login the portal reports successful is followed by a probe before the cycle ends.
-const std::vector<std::string> kLoginOK = {"reachability 3", "willCheck", "captive 1",   "willLogin",
-                                           "willCheck",      "captive 0", "completed 0", "posted"};
+// The authenticator's outcome reaches the observers as it is: no probe after a login.
+const std::vector<std::string> kLoginOK = {"reachability 3", "willCheck",   "captive 1",
+                                           "willLogin",      "completed 0", "posted"};
 const std::vector<std::string> kLoginRefused = {"reachability 3", "willCheck",   "captive 1",
                                                 "willLogin",      "completed 1", "posted"};
 
@@ -307,18 +308,16 @@ INSTANTIATE_TEST_SUITE_P(
                   kLoginRefused,
                   {},
                   false},
-        CycleCase{
-            "manual, captive, portal reports success but still holds the network: a failure, no second login",
-            Trigger::ManualWork,
-            false,
-            "Velmora",
-            true,
-            sim::Network::OwnPortal,
-            Login::HoldsNetwork,
-            {"reachability 3", "willCheck", "captive 1", "willLogin", "willCheck", "captive 1", "completed 1",
-             "posted"},
-            {},
-            false},
+        CycleCase{"manual, captive, portal reports success but still holds the network: a success, no probe",
+                  Trigger::ManualWork,
+                  false,
+                  "Velmora",
+                  true,
+                  sim::Network::OwnPortal,
+                  Login::HoldsNetwork,
+                  kLoginOK,
+                  {},
+                  false},
         CycleCase{"active, captive, relative login address on a plain-HTTP redirect: nothing sent",
                   Trigger::BecomeActive,
                   false,
@@ -339,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"reachability 3", "willCheck", "captive 1", "requireAccount"},
                   {},
                   false},
-        CycleCase{"manual, captive, another login running",
+        CycleCase{"manual, captive, another login running: the failure notice even in the foreground",
                   Trigger::ManualWork,
                   false,
                   "Velmora",
@@ -347,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                   sim::Network::OwnPortal,
                   Login::AuthenticatorBusy,
                   {"reachability 3", "willCheck", "captive 1", "willLogin"},
-                  {},
+                  {{kFailed, false}},
                   false},
         CycleCase{"manual, unsupported network",
                   Trigger::ManualWork,
@@ -424,7 +423,7 @@ TEST_F(VLMAppMonitorTest, LoginCompletingInTheBackgroundIsNotified) {
     const std::vector<Case> cases = {
         {"success", true, false, {kSucceeded, false}, "completed 0"},
         {"failure", false, false, {kFailed, false}, "completed 1"},
-        {"success reported, network still held", true, true, {kFailed, false}, "completed 1"},
+        {"success reported, network still held", true, true, {kSucceeded, false}, "completed 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,37 +456,43 @@ TEST_F(VLMAppMonitorTest, LoginCompletingInTheBackgroundIsNotified) {
     }
 }
 
-// A token the portal no longer knows is refused once; the next trigger logs in with the password.
-TEST_F(VLMAppMonitorTest, RefusedTokenGivesWayToThePasswordAtTheNextTrigger) {
+// A token the portal no longer knows stays stored and is refused at every trigger; a login by hand
+// replaces it.
+TEST_F(VLMAppMonitorTest, RefusedTokenStaysUntilALoginByHandReplacesIt) {
     ASSERT_TRUE(VLMAccountManager::sharedInstance().saveAccount(VLMAccount(kPhone, kPassword, kToken, 1)));
     world().addAccount(kPhone, kPassword);
     world().acceptToken(kPhone, kToken, deviceId());
     world().revokeToken(kPhone);  // it expired at the portal
     world().setNetwork(sim::Network::OwnPortal);
 
-    monitor().manualWork();
-    settle();
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"reachability 3", "willCheck", "captive 1",
-                                                          "willLogin", "completed 1", "posted"}));
-    ASSERT_EQ(loginPosts(), 1u);
-    EXPECT_EQ(sim().journal().last("POST").formValue("AuthToken"), kToken);
-    EXPECT_EQ(VLMAccountManager::sharedInstance().getCurrentEnvironAccount()->authToken(), std::nullopt);
-    loop().runFor(60s);
-    EXPECT_EQ(loginPosts(), 1u) << "no login without a trigger";
+    for (std::size_t trigger = 1; trigger <= 2; ++trigger) {
+        SCOPED_TRACE(trigger);
+        recorder->events.clear();
+        monitor().manualWork();
+        settle();
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"reachability 3", "willCheck", "captive 1",
+                                                              "willLogin", "completed 1", "posted"}));
+        ASSERT_EQ(loginPosts(), trigger);
+        const auto sent = sim().journal().matching("POST", "/wispr/login").back();
+        EXPECT_EQ(sent.formValue("AuthToken"), kToken);
+        EXPECT_EQ(sent.formValue("Password"), std::nullopt);
+        EXPECT_EQ(VLMAccountManager::sharedInstance().getCurrentEnvironAccount()->authToken(), kToken);
+    }
 
-    recorder->events.clear();
-    monitor().manualWork();
-    settle();
-    EXPECT_EQ(recorder->events.back(), "posted");
-    EXPECT_EQ(recorder->events[recorder->events.size() - 2], "completed 0");
-    ASSERT_EQ(loginPosts(), 2u);
-    const auto second = sim().journal().last("POST");
-    EXPECT_EQ(second.formValue("Password"), kPassword);
-    EXPECT_EQ(second.formValue("AuthToken"), std::nullopt);
-    EXPECT_EQ(second.scheme, "https");
-    const auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
-    EXPECT_EQ(account->username(), kPhone);
-    EXPECT_EQ(account->password(), kPassword);
+    // The login screen's login: the account as typed, without the dead token.
+    std::optional<VLMLoginResult> ended;
+    auto flow = VLMLoginFlow::create();
+    flow->loginThroughPortal(VLMAccount(kPhone, kPassword, std::nullopt, 1),
+                             [&](const VLMLoginResult& result) { ended = result; });
+    ASSERT_TRUE(loop().runUntil([&] { return ended.has_value(); }, 10s));
+    ASSERT_EQ(loginPosts(), 3u);
+    const auto byHand = sim().journal().matching("POST", "/wispr/login").back();
+    EXPECT_EQ(byHand.formValue("Password"), kPassword);
+    EXPECT_EQ(byHand.formValue("AuthToken"), std::nullopt);
+    const auto issued = world().issuedToken(kPhone);
+    ASSERT_TRUE(issued);
+    EXPECT_NE(*issued, kToken);
+    EXPECT_EQ(VLMAccountManager::sharedInstance().getCurrentEnvironAccount()->authToken(), issued);
     expectNoCredentialOverPlainHttp();
     expectNoSecretsLogged();
 }

@@ -139,13 +139,13 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
     const std::vector<Case> cases = {
         {"own portal accepts", [](auto&) {}, own, kPassword, 0, 0, "登录成功", PortalFamily::None},
         {"own portal refuses", [](auto&) {}, own, "wrong", 1, 4, "账号或密码错误", PortalFamily::None},
-        {"own portal: a garbage code beside a success message is a failure with no reason",
+        {"own portal: a garbage code beside a success message is a failure with the portal's message",
          [](auto& t) {
              sim::OwnPortalOptions o;
              o.loginResponseCodeText = "OK";
              t.world().setOwnPortal(o);
          },
-         own, kPassword, 1, 7, "", PortalFamily::None},
+         own, kPassword, 1, 7, "Login succeeded", PortalFamily::None},
         {"own portal unreachable: no record",
          [](auto& t) {
              sim::OwnPortalOptions o;
@@ -213,13 +213,12 @@ TEST_F(VLMCaptiveAuthenticatorTest, ListenersAgreeOnEveryOutcome) {
     expectNoSecretsLogged();
 }
 
-// A token the portal refuses as a credential goes from the store, so that the next login sends the
-// password; any other failure keeps it.
+// No failed login takes the token from the store, a refused one included: the login screen's login
+// replaces it.
 struct RefusedTokenCase {
     const char* name;
     std::function<void(VLMCaptiveAuthenticatorTest&)> setUp;
     int code;
-    bool tokenKept;
 };
 
 void PrintTo(const RefusedTokenCase& c, std::ostream* os) {
@@ -229,7 +228,7 @@ void PrintTo(const RefusedTokenCase& c, std::ostream* os) {
 class VLMCaptiveAuthenticatorTokenTest : public VLMCaptiveAuthenticatorTest,
                                          public ::testing::WithParamInterface<RefusedTokenCase> {};
 
-TEST_P(VLMCaptiveAuthenticatorTokenTest, RefusedTokenLeavesTheStore) {
+TEST_P(VLMCaptiveAuthenticatorTokenTest, FailedLoginKeepsTheStoredToken) {
     const RefusedTokenCase& c = GetParam();
     auto& accounts = VLMAccountManager::sharedInstance();
     ASSERT_TRUE(accounts.saveAccount(VLMAccount(kPhone, kPassword, kToken, 1)));
@@ -250,37 +249,38 @@ TEST_P(VLMCaptiveAuthenticatorTokenTest, RefusedTokenLeavesTheStore) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->username(), kPhone);
     EXPECT_EQ(stored->password(), kPassword);
-    EXPECT_EQ(stored->authToken(), c.tokenKept ? std::optional<std::string>(kToken) : std::nullopt);
+    EXPECT_EQ(stored->authToken(), kToken);
     EXPECT_EQ(accounts.getAccountInEnviron(1)->authToken(), stored->authToken());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VLMCaptiveAuthenticatorTokenTest,
-    ::testing::Values(RefusedTokenCase{"the portal refuses the token", [](auto&) {}, 4, false},
-                      RefusedTokenCase{"the portal refuses the password it was sent instead",
-                                       [](auto& t) {
-                                           sim::OwnPortalOptions o;
-                                           o.supportQuickLogin = "false";
-                                           o.loginResponseCode = 100;
-                                           t.world().setOwnPortal(o);
-                                       },
-                                       4, true},
-                      RefusedTokenCase{"the portal is busy",
-                                       [](auto& t) {
-                                           sim::OwnPortalOptions o;
-                                           o.loginResponseCode = 101;
-                                           t.world().setOwnPortal(o);
-                                       },
-                                       7, true},
-                      RefusedTokenCase{"the portal does not answer",
-                                       [](auto& t) {
-                                           t.sim().route(
-                                               "*", "POST", "/wispr/login", [](const sim::Request&) {
-                                                   return sim::Response::text("", "text/plain", 503);
-                                               });
-                                       },
-                                       7, true}),
-    vtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, VLMCaptiveAuthenticatorTokenTest,
+                         ::testing::Values(RefusedTokenCase{"the portal refuses the token", [](auto&) {}, 4},
+                                           RefusedTokenCase{
+                                               "the portal refuses the password it was sent instead",
+                                               [](auto& t) {
+                                                   sim::OwnPortalOptions o;
+                                                   o.supportQuickLogin = "false";
+                                                   o.loginResponseCode = 100;
+                                                   t.world().setOwnPortal(o);
+                                               },
+                                               4},
+                                           RefusedTokenCase{"the portal is busy",
+                                                            [](auto& t) {
+                                                                sim::OwnPortalOptions o;
+                                                                o.loginResponseCode = 101;
+                                                                t.world().setOwnPortal(o);
+                                                            },
+                                                            7},
+                                           RefusedTokenCase{"the portal does not answer",
+                                                            [](auto& t) {
+                                                                t.sim().route("*", "POST", "/wispr/login",
+                                                                              [](const sim::Request&) {
+                                                                                  return sim::Response::text(
+                                                                                      "", "text/plain", 503);
+                                                                              });
+                                                            },
+                                                            7}),
+                         vtest::CaseName());
 
 TEST_F(VLMCaptiveAuthenticatorTest, OneLoginAtATimeAndNoObserverNeeded) {
     world().addAccount(kPhone, kPassword);

@@ -75,7 +75,6 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
         std::optional<std::string> logoffURL;
         bool newToken;  // the record's credential carries the token the portal handed out
         std::string redirectionURL = "";
-        bool tokenRefused = false;  // the record names the sent token as refused
     };
     sim::OwnPortalOptions noQuick;
     noQuick.supportQuickLogin = "false";
@@ -153,7 +152,7 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
          },
          VLMAuthCredential{kPhone, kPassword, std::nullopt}, false, 7, [](auto&) { return std::nullopt; },
          std::nullopt, std::nullopt, false, "https://plain.vlmportal.test/wispr/redirect"},
-        {"a garbage ResponseCode with a token and a success message is a failure without message",
+        {"a garbage ResponseCode with a token and a success message is a failure that keeps the message",
          [](auto& t) {
              sim::OwnPortalOptions o;
              o.loginResponseCodeText = "OK";
@@ -163,14 +162,14 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
          [](auto& id) {
              return form({{"UserName", kPhone}, {"Client", id}, {"Password", kPassword}});
          },
-         std::nullopt, std::nullopt, false},
-        {"a refused token is named in the record",
+         "Login succeeded", std::nullopt, false},
+        {"a refused token: code 4 with the portal's message",
          [](auto& t) { t.world().acceptToken(kPhone, "tok-other"); }, withToken(kToken), false, 4,
          [](auto& id) {
              return form({{"UserName", kPhone}, {"Client", id}, {"AuthToken", kToken}});
          },
-         "账号或密码错误", std::nullopt, false, "", true},
-        {"a refused password names no token", [noQuick](auto& t) { t.world().setOwnPortal(noQuick); },
+         "账号或密码错误", std::nullopt, false},
+        {"a refused password", [noQuick](auto& t) { t.world().setOwnPortal(noQuick); },
          VLMAuthCredential{kPhone, "wrong", std::nullopt}, false, 4,
          [](auto&) {
              return form({{"UserName", kPhone}, {"Password", "wrong"}});
@@ -243,7 +242,7 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
          },
          "登录成功", "https://err.vlmportal.test/wispr/logoff", false,
          "https://err.vlmportal.test/wispr/redirect"},
-        {"an empty LoginURL is no login address: the credentials are not posted to the redirect page",
+        {"an empty LoginURL resolves to the plain-HTTP redirect page itself: nothing sent",
          [](auto& t) {
              t.sim().route("empty.vlmportal.test", "GET", "/wispr/redirect", [](const sim::Request&) {
                  return Response::text(
@@ -287,8 +286,6 @@ TEST_F(VLMCustomWisprTest, LoginExchanges) {
             EXPECT_EQ(result.info->message, c.message);
             EXPECT_EQ(result.info->logoffURL, c.logoffURL);
             EXPECT_EQ(result.info->carrier, PortalFamily::None);
-            EXPECT_EQ(result.info->refusedToken,
-                      c.tokenRefused ? std::optional<std::string>(kToken) : std::nullopt);
             EXPECT_EQ(sent[0].scheme, "https");
         } else {
             EXPECT_TRUE(sent.empty());
@@ -493,7 +490,7 @@ TEST(FixURL, ResolvesAgainstTheBase) {
         {"login", "http://h.test/wispr/redirect", "http://h.test/wispr/login"},
         {"https://o.test/a", "http://h.test/", "https://o.test/a"},
         {std::nullopt, "http://h.test/", std::nullopt},
-        {"", "http://h.test/wispr/redirect", std::nullopt},
+        {"", "http://h.test/wispr/redirect?x=1", "http://h.test/wispr/redirect?x=1"},
         {"/x", "not a url", "/x"},
     };
     for (const auto& c : cases) {

@@ -77,8 +77,7 @@ protected:
         plat::ApplicationCore::shared().transitionTo(State::Active);
     }
     std::size_t siteQueries() { return sim().journal().matching("GET", "/api/ranking/site/last").size(); }
-    // How many queries have called the detector back; it logs each. A survey already showing hides
-    // a later call from the screens, so the log is the only witness.
+    // How many queries have called the detector back; it logs each.
     std::size_t surveysDue() const {
         constexpr std::string_view kLine = "begin evaluation";
         const std::string log = allLogText();
@@ -119,31 +118,30 @@ TEST_F(VLMEvaluationDetectorTest, OffersTheSurveyWhenTheServerAsksForIt) {
     EXPECT_EQ(survey->view()->frame(), root->view()->frame());
 }
 
-TEST_F(VLMEvaluationDetectorTest, AsksOneQueryAtATimeAndAtMostOnceInFourHours) {
+// The getter decides when a survey is due; each time it calls back a survey is laid over the front
+// screen, also over one still showing.
+TEST_F(VLMEvaluationDetectorTest, EveryDueSurveyShowsEvenOverOneStillShowing) {
     detector().startMonitoring();
-    // Two activations before the first answer: the second sends nothing; one survey shows.
-    becomeActive();
     becomeActive();
     settle(1);
-    settle(0);
     EXPECT_EQ(siteQueries(), 1u);
-    EXPECT_EQ(surveysDue(), 1u);
     ASSERT_EQ(surveysOver(root).size(), 1u);
 
-    // Closed by the user; an activation within four hours asks nothing.
-    surveysOver(root)[0]->view()->removeFromSuperview();
-    surveysOver(root)[0]->removeFromParentViewController();
+    // Within four hours the getter declines: nothing more.
     loop().runFor(plat::Seconds(14399));
     becomeActive();
     settle(0);
     EXPECT_EQ(siteQueries(), 1u);
-    EXPECT_TRUE(surveysOver(root).empty());
+    EXPECT_EQ(surveysOver(root).size(), 1u);
 
+    // Due again while the first still shows: a second survey over it.
     loop().runFor(1s);
     becomeActive();
     settle(2);
     EXPECT_EQ(siteQueries(), 2u);
-    EXPECT_EQ(surveysOver(root).size(), 1u);
+    const auto shown = surveysOver(root);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(root->view()->subviews().back(), shown[1]->view());
 }
 
 struct QuietCase {

@@ -25,32 +25,31 @@ struct Row {
     const char* name;
     std::optional<std::string> text;
     WisprNumber value;
-    int ownRedirect;       // kGoesOn, or the login's code
-    int ownLogin;          // the login's code (0 success)
-    bool ownLoginMessage;  // the record carries the portal's message
-    int ownPassword;       // the password request's result
-    int carrierRedirect;   // kGoesOn, or the login's code
+    int ownRedirect;      // kGoesOn, or the login's code
+    int ownLogin;         // the login's code (0 success); the record always carries the portal's message
+    int ownPassword;      // the password request's result; a failure carries the portal's message
+    int carrierRedirect;  // kGoesOn, or the login's code
     int carrierLogin;
     int carrierPassword;
 };
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
-        {"zero", "0", 0, kGoesOn, 0, true, 1, kGoesOn, 7, 0},
-        {"the success code", "50", 50, 7, 0, true, 0, kGoesOn, 0, 1},
-        {"the refusal code", "100", 100, 7, 4, true, 1, kGoesOn, 4, 1},
-        {"wrong access point", "160", 160, 7, 7, true, 1, 5, 7, 1},
-        {"with a plus sign", "+50", 50, 7, 0, true, 0, kGoesOn, 0, 1},
-        {"negative", "-50", -50, 7, 7, true, 1, kGoesOn, 7, 1},
-        {"in the blanks XML allows", " \n50\t ", 50, 7, 0, true, 0, kGoesOn, 0, 1},
-        {"empty", "", std::nullopt, 7, 7, false, 1, kGoesOn, 7, 1},
-        {"missing", std::nullopt, std::nullopt, 7, 7, false, 1, kGoesOn, 7, 1},
-        {"text", "OK", std::nullopt, 7, 7, false, 1, kGoesOn, 7, 1},
-        {"a space inside", "5 0", std::nullopt, 7, 7, false, 1, kGoesOn, 7, 1},
-        {"a number then text", "0 OK", std::nullopt, 7, 7, false, 1, kGoesOn, 7, 1},
-        {"a fraction", "50.0", std::nullopt, 7, 7, false, 1, kGoesOn, 7, 1},
-        {"beyond 64 bits", "99999999999999999999", std::nullopt, 7, 7, false, 1, kGoesOn, 7, 1},
-        {"the lowest 64-bit number", "-9223372036854775808", INT64_MIN, 7, 7, true, 1, kGoesOn, 7, 1},
+        {"zero", "0", 0, kGoesOn, 0, 1, kGoesOn, 7, 0},
+        {"the success code", "50", 50, 7, 0, 0, kGoesOn, 0, 1},
+        {"the refusal code", "100", 100, 7, 4, 1, kGoesOn, 4, 1},
+        {"wrong access point", "160", 160, 7, 7, 1, 5, 7, 1},
+        {"with a plus sign", "+50", 50, 7, 0, 0, kGoesOn, 0, 1},
+        {"negative", "-50", -50, 7, 7, 1, kGoesOn, 7, 1},
+        {"in the blanks XML allows", " \n50\t ", 50, 7, 0, 0, kGoesOn, 0, 1},
+        {"empty", "", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
+        {"missing", std::nullopt, std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
+        {"text", "OK", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
+        {"a space inside", "5 0", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
+        {"a number then text", "0 OK", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
+        {"a fraction", "50.0", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
+        {"beyond 64 bits", "99999999999999999999", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
+        {"the lowest 64-bit number", "-9223372036854775808", INT64_MIN, 7, 7, 1, kGoesOn, 7, 1},
     };
     return table;
 }
@@ -150,12 +149,16 @@ protected:
         return login;
     }
     int ownPassword() {
-        Handoff<int> handoff;
+        Handoff<std::pair<int, std::optional<std::string>>> handoff;
         VLMCustomWisprAuthenticationManager::create()->startGetPasswordRequestAt(
-            world().ownRedirectionURL(), kPhone,
-            [&](int result, const std::optional<std::string>&) { handoff.set(result); });
+            world().ownRedirectionURL(), kPhone, [&](int result, const std::optional<std::string>& message) {
+                handoff.set({result, message});
+            });
         EXPECT_TRUE(loop().runUntil([&] { return handoff.ready(); }, 10s));
-        return handoff.ready() ? handoff.value() : -2;
+        if (!handoff.ready()) return -2;
+        const auto& [result, message] = handoff.value();
+        EXPECT_EQ(message, result == 0 ? std::nullopt : std::optional<std::string>("SMS sent"));
+        return result;
     }
     Login carrierLogin() {
         sim().journal().clear();
@@ -228,7 +231,7 @@ TEST_F(WisprNumbersFlowTest, UnreadableNumbersNeverPassForACode) {
         login = ownLogin();
         EXPECT_EQ(login.code, row.ownLogin) << "own login reply";
         EXPECT_EQ(login.success, row.ownLogin == 0);
-        EXPECT_EQ(login.message, row.ownLoginMessage) << "own login reply";
+        EXPECT_TRUE(login.message) << "own login reply";
         EXPECT_EQ(ownPassword(), row.ownPassword) << "own password reply";
 
         serveCarrier(row.text, "50");

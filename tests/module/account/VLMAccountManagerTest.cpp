@@ -154,8 +154,8 @@ std::vector<StartCase> startCases() {
          {{sharedKey(kUsernameKey), kOtherPhone},
           {sharedKey(kPasswordKey), "v2-secret"},
           {sharedKey(kAuthTokenKey), {}},
-          {v2Key(kV2PhoneNumberKey), kOtherPhone},  // left for the operator's other applications
-          {v2Key(kOtherPhone), "v2-secret"}}},
+          {v2Key(kV2PhoneNumberKey), {}},  // moved: the older layout's items go
+          {v2Key(kOtherPhone), {}}}},
         {"second layout without password falls back to the oldest",
          {v2Item(kV2PhoneNumberKey, kOtherPhone), v2Item("unrelated", "x"),
           v1Item(keyedArchiveXml(kOldestPhone, "v1-secret"))},
@@ -163,9 +163,7 @@ std::vector<StartCase> startCases() {
          VLMAccount(kOldestPhone, "v1-secret", std::nullopt, 1),
          std::nullopt,
          std::nullopt,
-         {{v2Key(kV2PhoneNumberKey), {}},
-          {v2Key("unrelated"), {}},
-          {kV1Query, keyedArchiveXml(kOldestPhone, "v1-secret")}}},
+         {{v2Key(kV2PhoneNumberKey), {}}, {v2Key("unrelated"), {}}, {kV1Query, {}}}},
         {"oldest layout, archive in XML form",
          {v1Item(keyedArchiveXml(kOldestPhone, "v1-secret"))},
          {},
@@ -261,15 +259,20 @@ TEST_F(AccountStoreTest, StartingKeychainStates) {
     }
 }
 
-TEST_F(AccountStoreTest, MigrationRunsOnceSoLogOutSticks) {
+// The migration runs at every start without a stored account; an account it moved is not brought
+// back after a log-out, since its older items went with the move.
+TEST_F(AccountStoreTest, MigrationRunsAtEveryStartWithoutAnAccount) {
+    EXPECT_FALSE(manager().accountCanLogin());
+    // An older layout's items that appear later (another application of the group) are moved then.
     ASSERT_EQ(Keychain::add(v2Item(kV2PhoneNumberKey, kOtherPhone)), plat::KeychainStatus::Success);
     ASSERT_EQ(Keychain::add(v2Item(kOtherPhone, "v2-secret")), plat::KeychainStatus::Success);
-    ASSERT_TRUE(manager().accountCanLogin());
-    manager().deleteAccount();
+    restart();
+    EXPECT_EQ(manager().getCurrentEnvironAccount(), VLMAccount(kOtherPhone, "v2-secret", std::nullopt, 1));
+    EXPECT_EQ(dataOf(v2Key(kOtherPhone)), std::nullopt);
 
+    manager().deleteAccount();
     restart();
     EXPECT_FALSE(manager().accountCanLogin());
-    EXPECT_EQ(dataOf(v2Key(kOtherPhone)), "v2-secret");  // still there for the other applications
 }
 
 TEST_F(AccountStoreTest, MigrationWhoseSaveFailedIsTriedAgain) {

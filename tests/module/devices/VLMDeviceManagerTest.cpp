@@ -181,6 +181,13 @@ TEST_F(VLMDeviceManagerTest, RenameAndStatusChangeReplaceTheRecord) {
     EXPECT_EQ(manager().devices.size(), 4u);
     EXPECT_EQ(sim().journal().last("PUT").formValue("name"), "");
     EXPECT_EQ(recorder.count(VLM_DEVICES_CHANGED_NOTIFICATION), 4u);
+
+    // Each request names in the log the device, and the name or status it sends.
+    const std::string log = allLogText();
+    for (const char* line : {"updateDevice - update device (a) with name (z-phone)",
+                             "setDevice - deviceID : c, status : approved.",
+                             "updateDevice - update device (gone) with name ((null))"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST_F(VLMDeviceManagerTest, ServerIdentifiersArePercentEncodedInThePath) {

@@ -227,24 +227,37 @@ TEST_F(VLMUserManagerTest, SafetyMessageSetAndChecked) {
     EXPECT_EQ(check(), true);
     EXPECT_EQ(recorder.count(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION), 3u);
 
-    // Every shape the check may get back.
+    // Every shape the check may get back: anything with a boolean value (a JSON boolean, number or
+    // text, read by the leading-character rule) sets the state; anything else leaves it unknown.
     struct Case {
         const char* name;
         Json answer;
         int status;
         std::optional<bool> flag;
         VLMSafeMessageState state;
+        const char* plainText = nullptr;  // served as text/plain instead of the JSON answer
     } cases[] = {
         {"boolean true", true, 200, true, VLMSafeMessageState::Set},
         {"number 0", 0, 200, false, VLMSafeMessageState::NotSet},
+        {"a fraction", 0.5, 200, true, VLMSafeMessageState::Set},
         {"text", "true", 200, true, VLMSafeMessageState::Set},
+        {"text with blanks, sign and zeros", " +007", 200, true, VLMSafeMessageState::Set},
+        {"text no", "no", 200, false, VLMSafeMessageState::NotSet},
         {"dictionary", Json{{"set", true}}, 200, std::nullopt, VLMSafeMessageState::Unknown},
         {"array", Json::array({true}), 200, std::nullopt, VLMSafeMessageState::Unknown},
+        {"null", nullptr, 200, std::nullopt, VLMSafeMessageState::Unknown},
+        {"bytes of another media type", nullptr, 200, std::nullopt, VLMSafeMessageState::Unknown, "true"},
         {"error", Json{{"message", "x"}}, 500, std::nullopt, VLMSafeMessageState::Unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        service().serveJson("api/account/has_personal_message", c.answer, c.status);
+        if (c.plainText)
+            service().serve("GET", "api/account/has_personal_message",
+                            [text = std::string(c.plainText)](const sim::Request&) {
+                                return sim::Response::text(text, "text/plain");
+                            });
+        else
+            service().serveJson("api/account/has_personal_message", c.answer, c.status);
         safety().safeMessageSet = VLMSafeMessageState::Set;
         const std::size_t posts = recorder.count(VLM_SAFE_MESSAGE_CHANGED_NOTIFICATION);
         EXPECT_EQ(check(), c.flag);

@@ -152,6 +152,13 @@ TEST_F(VLMLoginManagerTest, FormFieldsWithPasswordOrToken) {
     EXPECT_FALSE(outcome.result);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->localizedFailureReason, "用户名或密码错误");
+    // The start names the device and the build, never the account.
+    const std::string log = allLogText();
+    EXPECT_NE(log.find("doWebserviceLoginWithCredential - device " + deviceId + ", build " +
+                       VLMVersion::buildVersion()),
+              std::string::npos);
+    EXPECT_NE(log.find("webservice login using quick login"), std::string::npos);
+    EXPECT_EQ(log.find(kPhone), std::string::npos);
 }
 
 TEST_F(VLMLoginManagerTest, VersionBlockOfTheService) {

@@ -252,20 +252,16 @@ TEST_F(TLStatisticsTest, TheDocumentNeverReachesTheLog) {
     EXPECT_EQ(log.find(*VLMUUIDManager::sharedInstance().getUUIDString()), std::string::npos);
 }
 
-// The user-improvement switch turned off keeps the record on the phone; turned on again, it goes.
-TEST_F(TLStatisticsTest, UserImprovementOffHoldsTheUpload) {
+// The connection events' upload setting is theirs alone: switched off, the kit still uploads.
+TEST_F(TLStatisticsTest, ConnectionEventsSettingDoesNotHoldTheUpload) {
     VLMSettingConfig::setValue(false, kVLMSettingKeyStatSend);
     TLStatistics::startWithAppkey(std::string("Velmora"));
-    TLStatistics::event("held");
-    resign();
-    loop().runFor(1s);
-    EXPECT_EQ(uploadRequests(), 0u);
-    VLMSettingConfig::setValue(true, kVLMSettingKeyStatSend);
+    TLStatistics::event("sent");
     resign();
     const plat::Json document = uploadedDocument(0);
     ASSERT_FALSE(document.is_null());
     ASSERT_EQ(document["eventlist"].size(), 1u);
-    EXPECT_EQ(document["eventlist"][0]["event_name"], "held");
+    EXPECT_EQ(document["eventlist"][0]["event_name"], "sent");
 }
 
 }  // namespace

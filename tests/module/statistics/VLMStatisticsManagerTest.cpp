@@ -1,5 +1,7 @@
 #include "module/statistics/VLMStatisticsManager.h"
 
+#include <algorithm>
+
 #include "module/account/VLMUUIDManager.h"
 #include "module/common/DateFormatting.h"
 #include "module/common/VLMSettingConfig.h"
@@ -80,13 +82,12 @@ TEST_F(VLMStatisticsManagerTest, EventsAreStoredPerBatchAndUploadedOnce) {
 
     const plat::Json stored = storedStats();
     ASSERT_EQ(stored.size(), 1u);
-    // The device identifier lives in the keychain alone, never in clear in the defaults file.
-    const std::string uuid = *VLMUUIDManager::sharedInstance().getUUIDString();
-    plat::UserDefaults::standard().synchronize();
-    EXPECT_EQ(plat::readFile(plat::Paths::userDefaultsFile()).value_or(uuid).find(uuid), std::string::npos);
     const std::string key = VLMStatisticsManager::keyForDate(plat::Date(1462000000.0));
     EXPECT_EQ(key, "2016-04-30 07:06:40 +0000");
     ASSERT_TRUE(stored.contains(key));
+    // The stored text is the whole batch, its identity included.
+    EXPECT_EQ(plat::Json::parse(stored[key].get<std::string>())["identity"],
+              *VLMUUIDManager::sharedInstance().getUUIDString());
 
     manager().pushEvents();
     EXPECT_EQ(storedStats(), plat::Json::object());
@@ -150,19 +151,38 @@ TEST_F(VLMStatisticsManagerTest, SwitchedOffDropsEverythingUnsent) {
     EXPECT_TRUE(sim().journal().matching("POST", "/api/feedback/*").empty());
 }
 
-TEST_F(VLMStatisticsManagerTest, StartTakesTheDeviceIdentifierOutOfEarlierBatches) {
+// A start with five or fewer stored batches keeps them as they were stored.
+TEST_F(VLMStatisticsManagerTest, StartWithFiveBatchesOrFewerWritesNothing) {
     const std::string key = VLMStatisticsManager::keyForDate(plat::Date(1462000000.0));
     const plat::Json stats = {{key, R"({"identity": "DEV-1234", "os": "iOS", "logs": []})"},
                               {"other", "not json"}};
     plat::UserDefaults::standard().setObject(stats, kVLMStatKey);
+    plat::UserDefaults::standard().synchronize();
+    const auto before = plat::readFile(plat::Paths::userDefaultsFile());
+    ASSERT_TRUE(before);
     plat::resetSharedInstances();
     manager();
-    const plat::Json kept = storedStats();
-    EXPECT_EQ(plat::Json::parse(kept[key].get<std::string>()),
-              plat::Json({{"os", "iOS"}, {"logs", plat::Json::array()}}));
-    EXPECT_EQ(kept["other"], "not json");
-    EXPECT_EQ(plat::readFile(plat::Paths::userDefaultsFile()).value_or("DEV-1234").find("DEV-1234"),
-              std::string::npos);
+    EXPECT_EQ(storedStats(), stats);
+    plat::UserDefaults::standard().synchronize();
+    EXPECT_EQ(plat::readFile(plat::Paths::userDefaultsFile()), before);
+}
+
+// Every stored text that is not empty is sent once, as the JSON it decodes to; one that is not JSON
+// goes without a body.
+TEST_F(VLMStatisticsManagerTest, EveryStoredTextIsSentOnce) {
+    logIn();
+    manager().savedStats = {{"a", R"({"os": "iOS", "logs": []})"}, {"b", "not json"}, {"c", ""}};
+    manager().pushEvents();
+    EXPECT_EQ(storedStats(), plat::Json::object());
+    ASSERT_TRUE(waitForRequests("/api/feedback/app", 2));
+    settle();
+    std::vector<std::string> bodies;
+    for (const auto& request : sim().journal().matching("POST", "/api/feedback/app"))
+        bodies.push_back(request.body);
+    std::sort(bodies.begin(), bodies.end());
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], "");
+    EXPECT_EQ(plat::Json::parse(bodies[1]), plat::Json({{"os", "iOS"}, {"logs", plat::Json::array()}}));
 }
 
 TEST_F(VLMStatisticsManagerTest, StartKeepsTheFiveOldestBatches) {

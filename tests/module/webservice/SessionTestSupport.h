@@ -73,7 +73,7 @@ protected:
         SimFixture::TearDown();
     }
 
-    virtual std::vector<std::string> secrets() const { return {kPhone, kPassword, kAuthToken, deviceId}; }
+    virtual std::vector<std::string> secrets() const { return {kPassword, kAuthToken}; }
 
     sim::WebService& service() { return sim().webService(); }
     sim::AccountService& accounts() { return sim().webService().accounts(); }

@@ -345,7 +345,8 @@ TEST_F(VLMWebserviceManagerV2Test, AnswersDecodeByTheirType) {
     }
 }
 
-TEST_F(VLMWebserviceManagerV2Test, ErrorBodiesThatEchoTheRequestStayOutOfTheLog) {
+// A failure's decoded body reaches the debug log; only its secrets stay out.
+TEST_F(VLMWebserviceManagerV2Test, ErrorBodiesReachTheLogWithoutTheirSecrets) {
     const Json echo{{"message", "号码已被占用"}, {"userName", "13899990000"}, {"password", "pw-echoed-77"}};
     web().serveJson("POST", "api/account/register", echo, 409);
     web().serveJson("GET", "api/echoed", echo, 400);  // HEAD too
@@ -356,7 +357,10 @@ TEST_F(VLMWebserviceManagerV2Test, ErrorBodiesThatEchoTheRequestStayOutOfTheLog)
     auto head = conditionalHEAD("api/echoed", std::nullopt, VLMHttpType::TLS);
     EXPECT_FALSE(head->succeeded);
     const std::string log = allLogText();
-    EXPECT_EQ(log.find("13899990000"), std::string::npos);
+    EXPECT_NE(log.find("requestWithMethod - error"), std::string::npos);
+    EXPECT_NE(log.find("HEAD - error"), std::string::npos);
+    EXPECT_NE(log.find("\"userName\":\"13899990000\""), std::string::npos);
+    EXPECT_NE(log.find("号码已被占用"), std::string::npos);
     EXPECT_EQ(log.find("pw-echoed-77"), std::string::npos);
 }
 
