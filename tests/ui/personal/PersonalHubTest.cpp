@@ -169,8 +169,12 @@ TEST_F(PersonalHubTest, LoggedInShowsTheAccountAndRoutesTheRows) {
         EXPECT_FALSE(loginShowing());
         EXPECT_EQ(top()->className(), c.pushed);
         EXPECT_EQ(barEvents.front(), "NO");
-        navigation->popToRootViewControllerAnimated(false);
-        loop().runFor(0.5s);
+        navigation->popToRootViewControllerAnimated(true);
+        loop().runFor(0.6s);
+        // Back on the hub, no row is left selected.
+        EXPECT_FALSE(hub->tableView->indexPathForSelectedRow());
+        for (const auto& cell : hub->tableView->visibleCells())
+            EXPECT_FALSE(cell->isSelected() || cell->isHighlighted());
     }
 }
 
