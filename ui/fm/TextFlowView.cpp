@@ -25,18 +25,7 @@ void TextFlowView::setText(const std::string& text) {
     setup();
 }
 
-void TextFlowView::setFrame(const plat::Rect& frame) {
-    const double before = bounds().width();
-    plat::View::setFrame(frame);
-    if (bounds().width() != before) decide();
-}
-
-void TextFlowView::setBounds(const plat::Rect& newBounds) {
-    const double before = bounds().width();
-    plat::View::setBounds(newBounds);
-    if (bounds().width() != before) decide();
-}
-
+// The width is read only here: a view resized later keeps its decision until its text changes.
 void TextFlowView::setup() {
     textSize_ = text_.empty() ? plat::Size{0, 0} : plat::measureText(text_, font_, {10000, 100});
     decide();
