@@ -29,6 +29,12 @@
 namespace vtest {
 namespace {
 
+// Whether a row looks selected: its state, or its selected background on show.
+bool showsSelected(const plat::TableViewCell& cell) {
+    const auto background = cell.selectedBackgroundView();
+    return cell.isSelected() || cell.isHighlighted() || (background && !background->isHidden());
+}
+
 class MyAccountTest : public PersonalFixture {
 protected:
     void open() {
@@ -104,6 +110,8 @@ TEST_F(MyAccountTest, RowsOpenTheirScreens) {
                           {1, 2, "", "VLMPersonalDetailInfoViewController"},
                           {2, 0, "VLMModifyPasswordViewController", ""},
                           {2, 1, "VLMSafeMessageViewController", ""}};
+    screen->tableView->layoutIfNeeded();
+    for (const auto& cell : screen->tableView->visibleCells()) EXPECT_FALSE(showsSelected(*cell));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.presented + c.pushed);
         tapRow(*screen->tableView, c.section, c.row);
@@ -119,8 +127,7 @@ TEST_F(MyAccountTest, RowsOpenTheirScreens) {
         loop().runFor(0.6s);
         // Shown again, the screen has no row left selected.
         EXPECT_FALSE(screen->tableView->indexPathForSelectedRow());
-        for (const auto& cell : screen->tableView->visibleCells())
-            EXPECT_FALSE(cell->isSelected() || cell->isHighlighted());
+        for (const auto& cell : screen->tableView->visibleCells()) EXPECT_FALSE(showsSelected(*cell));
     }
 }
 

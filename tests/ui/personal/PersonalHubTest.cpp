@@ -30,6 +30,12 @@
 namespace vtest {
 namespace {
 
+// Whether a row looks selected: its state, or its selected background on show.
+bool showsSelected(const plat::TableViewCell& cell) {
+    const auto background = cell.selectedBackgroundView();
+    return cell.isSelected() || cell.isHighlighted() || (background && !background->isHidden());
+}
+
 class PersonalHubTest : public PersonalFixture {
 protected:
     void SetUp() override {
@@ -173,8 +179,7 @@ TEST_F(PersonalHubTest, LoggedInShowsTheAccountAndRoutesTheRows) {
         loop().runFor(0.6s);
         // Back on the hub, no row is left selected.
         EXPECT_FALSE(hub->tableView->indexPathForSelectedRow());
-        for (const auto& cell : hub->tableView->visibleCells())
-            EXPECT_FALSE(cell->isSelected() || cell->isHighlighted());
+        for (const auto& cell : hub->tableView->visibleCells()) EXPECT_FALSE(showsSelected(*cell));
     }
 }
 
