@@ -43,9 +43,11 @@ void TextFlowView::decide() {
 }
 
 void TextFlowView::startRun() {
-    if (timer_.isActive()) return;
-    // A clock that was paused fires at once, then keeps its pace.
-    if (paused_) timerAction();
+    // A clock that exists, running or paused, fires at once and then keeps its pace.
+    if (timer_.isActive() || paused_) {
+        timer_.cancel();
+        timerAction();
+    }
     paused_ = false;
     // The clock does not keep the view: the view cancels it when it goes.
     timer_ = plat::RunLoop::main().scheduleRepeating(plat::Seconds(kTick), [this] { timerAction(); });
