@@ -131,10 +131,13 @@ TEST_F(MyAccountTest, RowsOpenTheirScreens) {
     }
 }
 
-// What the log-out keeps or ends below the screen is the login manager's; the screen pops to the hub.
-TEST_F(MyAccountTest, LogoutEndsTheAccountAndPopsToTheHub) {
+// The log-out removes the stored account and nothing else, and pops to the hub.
+TEST_F(MyAccountTest, LogoutRemovesOnlyTheStoredAccount) {
     logIn();
+    loadDevices();
     open();
+    waitFor([&] { return screen->headCell->headImageView->image()->name().empty(); });
+    const bool mainDevice = VLMDeviceManager::sharedInstance().isMainDevice;
     // "cancel" keeps everything.
     tap(*screen->logoutCell->logoutButton);
     ASSERT_TRUE(shownAlert());
@@ -146,6 +149,12 @@ TEST_F(MyAccountTest, LogoutEndsTheAccountAndPopsToTheHub) {
     tap(*screen->logoutCell->logoutButton);
     pressAlertButton(1);
     EXPECT_FALSE(VLMAccountManager::sharedInstance().accountCanLogin());
+    settle();
+    // The session, the cached profile and the device flags are left alone; nothing is sent.
+    EXPECT_TRUE(hasSessionCookie());
+    EXPECT_TRUE(sim().journal().matching("GET", "/api/account/logout").empty());
+    EXPECT_TRUE(plat::UserDefaults::standard().dictionaryForKey(kPhone));
+    EXPECT_EQ(VLMDeviceManager::sharedInstance().isMainDevice, mainDevice);
     // The captive portal is not logged off.
     EXPECT_EQ(world().logoffCount(), 0);
 
@@ -153,7 +162,6 @@ TEST_F(MyAccountTest, LogoutEndsTheAccountAndPopsToTheHub) {
     EXPECT_EQ(top(), hub);
     EXPECT_EQ(hub->title(), plat::localized("person_center_no_login"));
     EXPECT_EQ(hub->accountCell->detailTextLabel()->text(), "");
-    settle();
 }
 
 TEST_F(MyAccountTest, AnotherAccountNeverSeesTheAvatarOfTheFirst) {
@@ -164,8 +172,7 @@ TEST_F(MyAccountTest, AnotherAccountNeverSeesTheAvatarOfTheFirst) {
     tap(*screen->logoutCell->logoutButton);
     pressAlertButton(1);
     loop().runFor(0.6s);
-    // The first session has ended (the logout answered) before the next one starts.
-    waitFor([&] { return !hasSessionCookie(); });
+    settle();
 
     service().accounts().addAccount("13700001111", "pw-2");
     ASSERT_TRUE(
