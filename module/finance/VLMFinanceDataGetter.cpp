@@ -52,11 +52,12 @@ VLMFinanceDataGetter::Feed<T> envelopeFeed(const plat::Json& answer, Make make) 
     return feed;
 }
 
-// What a failed or answered load's body was, never its text.
-std::string bodyKind(const plat::Data& body, const std::optional<plat::HttpResponse>& response) {
-    std::string type = response ? response->mimeType() : "";
-    if (type.empty()) type = "untyped";
-    return fmt::format("{} body of {} bytes", type, body.size());
+// The body as text in the charset the answer declares (UTF-8 when none), empty when it does not read.
+std::string bodyText(const plat::Data& body, const std::optional<plat::HttpResponse>& response) {
+    const auto charset = response ? response->textEncodingName() : std::nullopt;
+    if (!charset) return body;
+    if (!plat::isSupportedCharset(*charset)) return {};
+    return plat::decodeToUTF8(body, *charset).value_or("");
 }
 
 }  // namespace
@@ -67,16 +68,8 @@ VLMFinanceDataGetter& VLMFinanceDataGetter::sharedInstance() {
 
 std::optional<std::string> VLMFinanceDataGetter::uid() {
     ASSERT_MAIN_THREAD();
-    auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
-    // Another account, or none, must never send the previous user's id.
-    if (!account || account->username() != uidAccount_) {
-        uid_.reset();
-        uidAccount_.clear();
-    }
-    if (!uid_ && account) {
-        uid_ = VLMAccountManager::sharedInstance().encryptedPhonenumber();
-        if (uid_) uidAccount_ = account->username();
-    }
+    // Once known it stays for the life of the process, whoever logs in later.
+    if (!uid_) uid_ = VLMAccountManager::sharedInstance().encryptedPhonenumber();
     return uid_;
 }
 
@@ -112,15 +105,11 @@ void VLMFinanceDataGetter::load(const char* operation, const std::string& addres
                                 const std::optional<plat::Error>& error) mutable {
             const int status = response ? response->statusCode : 0;
             if (error || status < 200 || status > 299) {
-                if (error)
-                    LOG_DEBUG("{} - failure, {} {}, {}", operation, error->domain, error->code,
-                              bodyKind(body, response));
-                else
-                    LOG_DEBUG("{} - failure, status {}, {}", operation, status, bodyKind(body, response));
+                LOG_DEBUG("{} - failure, responseString:{}", operation, bodyText(body, response));
                 std::move(answer)(std::nullopt);
                 return;
             }
-            LOG_VERBOSE("{} - success, {}", operation, bodyKind(body, response));
+            LOG_VERBOSE("{} - success, responseString:{}", operation, bodyText(body, response));
             std::move(answer)(answerJson(body, response->textEncodingName()));
         });
     task->resume();

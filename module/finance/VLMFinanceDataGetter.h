@@ -29,7 +29,7 @@ public:
     VLMFinanceDataGetter() = default;
 
     // The user id of the "uid" header: the stored account's phone number under the finance pass
-    // phrase. Cached while that account stays; another account or none drops it.
+    // phrase. Asked for until there is one, then kept for the life of the getter.
     std::optional<std::string> uid();
     // "accessKey", "source" and, when there is a user id, "uid".
     void configureRequestHeader(plat::HttpRequest& request);
@@ -90,5 +90,4 @@ private:
     void applyIndexRoles(const std::vector<VLMFinanceData>& quotes);
 
     std::optional<std::string> uid_;
-    std::string uidAccount_;  // whose phone number uid_ is
 };

@@ -95,7 +95,7 @@ void VLMFMPlayerManager::startStream(const std::string& address) {
                 playedToEnd();
                 break;
             case plat::AudioPlayerEvent::Stalled:
-                streamBroke();
+                // Not noticed: the flags stay until the person acts or the end of play arrives.
                 break;
         }
     });
@@ -138,7 +138,7 @@ void VLMFMPlayerManager::playedToEnd() {
     moveToNextItem();
 }
 
-// A stream that stalls or breaks after it started stops, and says so.
+// A stream that fails after it started stops, and says so: silence is never shown as playing.
 void VLMFMPlayerManager::streamBroke() {
     LOG_WARN("-[VLMFMPlayerManager streamBroke] the stream stopped");
     player_->pause();

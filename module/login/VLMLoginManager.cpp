@@ -222,10 +222,3 @@ void VLMLoginManager::doLogoff() {
         LOG_WARN("{} - no portal logoff registered", __func__);
     wsAuthenticated = false;
 }
-
-// The account leaves the phone; the web-service session, the cached profile and the device flags stay.
-void VLMLoginManager::doAccountLogout() {
-    ASSERT_MAIN_THREAD();
-    LOG_INFO("{}", __func__);
-    VLMAccountManager::sharedInstance().deleteAccount();
-}

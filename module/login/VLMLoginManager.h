@@ -40,9 +40,6 @@ public:
     static VLMLoginManager& sharedInstance();
 
     void doLogoff();
-    // The personal centre's logout: the stored account leaves the keychain; the web-service session,
-    // the cached profile, the device flags and the captive portal's login stay as they are.
-    void doAccountLogout();
     void saveLogoffURL(const std::optional<std::string>& url, PortalFamily carrier);
     // False while a login is outstanding (nothing else happens then); `callback` may be empty.
     bool doWebserviceLoginWithCredential(const VLMAuthCredential& credential, Callback callback);

@@ -105,6 +105,12 @@ void ClockAudioPlayer::schedulePlayback() {
             position_ = end;
             rate_ = 0;
             for (auto& [id, observer] : *observers_) observer.timer.cancel();
+            if (stalls && media_.breaksAtStall) {
+                status_ = AudioItemStatus::Failed;
+                error_ = Error{"plat.audioplayer", 2, "the stream broke off"};
+                emit(AudioPlayerEvent::StatusChanged);
+                return;
+            }
             emit(stalls ? AudioPlayerEvent::Stalled : AudioPlayerEvent::PlayedToEnd);
         });
     for (auto& [id, observer] : *observers_) {

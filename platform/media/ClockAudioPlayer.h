@@ -17,6 +17,7 @@ struct ClockMedia {
     Seconds loadTime{10};
     bool fails = false;              // fails instead of becoming ready
     std::optional<double> stallsAt;  // playing position at which data run out
+    bool breaksAtStall = false;      // there the item fails rather than stalls
 };
 
 // The audio player on the main loop's clock, for tests of the screens and the player service: items

@@ -78,6 +78,8 @@ void TableViewCell::setSelectedBackgroundView(const std::shared_ptr<View>& view)
     if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
     selectedBackgroundView_ = view;
     if (view) insertSubview(view, backgroundView_ ? 1 : 0);
+    // Shown only while the cell is selected or highlighted, from the start.
+    updateLabelsHighlight();
     setNeedsLayout();
 }
 

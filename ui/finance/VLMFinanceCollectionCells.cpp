@@ -334,10 +334,10 @@ void VLMFinanceNewsCollectionViewCell::update() {
     const auto& list = VLMFinanceDataGetter::sharedInstance().newslist;
     newsArray = list.value_or(std::vector<VLMFinanceNewsInfo>());
     noDataView->setHidden(!newsArray.empty());
-    // Rows without an entry are emptied, so a shorter list never leaves older texts.
-    for (std::size_t i = 0; i < 3; ++i) {
+    // Rows without an entry keep their earlier texts.
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, newsArray.size()); ++i) {
         const Row r = row(i);
-        const VLMFinanceNewsInfo news = i < newsArray.size() ? newsArray[i] : VLMFinanceNewsInfo{};
+        const VLMFinanceNewsInfo& news = newsArray[i];
         r.title->setText(news.title.value_or(""));
         r.time->setText(financeNewsTime(news.pdt));
         r.shares->setText(news.nameZh.value_or(""));

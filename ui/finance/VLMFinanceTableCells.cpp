@@ -144,9 +144,9 @@ void VLMFinanceNewsTableViewCell::layoutSubviews() {
 
 void VLMFinanceNewsTableViewCell::update(long index) {
     newsArray = VLMFinanceDataGetter::sharedInstance().newslist.value_or(std::vector<VLMFinanceNewsInfo>());
-    const bool present = index >= 0 && static_cast<std::size_t>(index) < newsArray.size();
-    const VLMFinanceNewsInfo news =
-        present ? newsArray[static_cast<std::size_t>(index)] : VLMFinanceNewsInfo{};
+    // Without an entry at the index the texts stay as they were.
+    if (index < 0 || static_cast<std::size_t>(index) >= newsArray.size()) return;
+    const VLMFinanceNewsInfo& news = newsArray[static_cast<std::size_t>(index)];
     newsTitleLabel->setText(news.title.value_or(""));
     newsPublishTimeLabel->setText(financeNewsTime(news.pdt));
     newsRelatedSharesLabel->setText(news.nameZh.value_or(""));

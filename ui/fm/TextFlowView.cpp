@@ -25,18 +25,7 @@ void TextFlowView::setText(const std::string& text) {
     setup();
 }
 
-void TextFlowView::setFrame(const plat::Rect& frame) {
-    const double before = bounds().width();
-    plat::View::setFrame(frame);
-    if (bounds().width() != before) decide();
-}
-
-void TextFlowView::setBounds(const plat::Rect& newBounds) {
-    const double before = bounds().width();
-    plat::View::setBounds(newBounds);
-    if (bounds().width() != before) decide();
-}
-
+// The width is read only here: a view resized later keeps its decision until its text changes.
 void TextFlowView::setup() {
     textSize_ = text_.empty() ? plat::Size{0, 0} : plat::measureText(text_, font_, {10000, 100});
     decide();
@@ -54,9 +43,11 @@ void TextFlowView::decide() {
 }
 
 void TextFlowView::startRun() {
-    if (timer_.isActive()) return;
-    // A clock that was paused fires at once, then keeps its pace.
-    if (paused_) timerAction();
+    // A clock that exists, running or paused, fires at once and then keeps its pace.
+    if (timer_.isActive() || paused_) {
+        timer_.cancel();
+        timerAction();
+    }
     paused_ = false;
     // The clock does not keep the view: the view cancels it when it goes.
     timer_ = plat::RunLoop::main().scheduleRepeating(plat::Seconds(kTick), [this] { timerAction(); });

@@ -18,11 +18,9 @@ public:
     TextFlowView(const plat::Rect& frame, const std::string& text);
     ~TextFlowView() override;
 
+    // A different text is measured against the view's width of that moment, which decides whether it
+    // scrolls; a later resize keeps that decision.
     void setText(const std::string& text);
-    // A new width decides again whether the text scrolls: a title set before the first layout is
-    // measured against a view that has no width yet.
-    void setFrame(const plat::Rect& frame) override;
-    void setBounds(const plat::Rect& bounds) override;
     const std::string& getText() const { return text_; }
     void setFont(const plat::Font& font) { font_ = font; }
     const plat::Font& font() const { return font_; }

@@ -300,9 +300,9 @@ void VLMFMPlayerViewController::sliderTouchDragInsideAction(plat::Slider& sender
 void VLMFMPlayerViewController::sliderTouchUpInsideAction(plat::Slider& sender) {
     const double v = sender.value();
     if (v < 0 || v > 1) return;
-    // Before the seek: the time it reports must not pull the slider back at once.
-    moveDate = now();
+    // The seek's own time report still moves the slider: the settling starts after it.
     VLMFMPlayerManager::sharedInstance().moveTo(v);
+    moveDate = now();
 }
 
 bool VLMFMPlayerViewController::sliderCanUpdate() const {

@@ -267,8 +267,7 @@ void VLMFMRadioViewController::viewWillAppear(bool animated) {
         });
     tableView->reloadData();
     playerToolbar->updatePlayerToolbar();
-    // Only while the fetch has not ended: a list that stays empty does not spin for ever.
-    if (!itemLists) showActivityIndicator();
+    if (!itemLists || itemLists->empty()) showActivityIndicator();
 }
 
 void VLMFMRadioViewController::viewDidDisappear(bool animated) {
@@ -280,12 +279,8 @@ void VLMFMRadioViewController::viewDidDisappear(bool animated) {
 void VLMFMRadioViewController::updateValue(std::function<void()> done) {
     const long count = radioInfo.audioCount ? std::strtol(radioInfo.audioCount->c_str(), nullptr, 10) : 0;
     const auto radioId = radioInfo.radioId;
-    if (count < 1 || !radioId || radioId->empty()) {
-        // Nothing to fetch: the list stays empty and nothing keeps spinning.
-        itemLists = std::vector<VLMFMItemInfo>{};
-        removeActivityIndicator();
-        return;
-    }
+    // Nothing to fetch: no request, no callback, and an indicator shown stays until the screen closes.
+    if (count < 1 || !radioId || radioId->empty()) return;
     auto self = plat::sharedSelf(this);
     auto weak = plat::weakSelf(this);
     auto pending = std::make_shared<int>(2);

@@ -221,9 +221,9 @@ void VLMFMRootViewController::updateValue(std::function<void()> done) {
             for (std::size_t j = 0; j < self->items[1].size(); ++j) {
                 auto& item = *self->items[1][j];
                 VLMFMRadioInfo* slots[3] = {&item.radioInfo, &item.radioInfo_1, &item.radioInfo_2};
-                // A shorter list leaves no older radio showing.
+                // A slot without an entry keeps its previous radio.
                 for (std::size_t k = 0; k < 3; ++k)
-                    *slots[k] = 3 * j + k < list->size() ? (*list)[3 * j + k] : VLMFMRadioInfo{};
+                    if (3 * j + k < list->size()) *slots[k] = (*list)[3 * j + k];
             }
         }
         if (self->collectionView) self->collectionView->reloadSections({1});
@@ -232,8 +232,8 @@ void VLMFMRootViewController::updateValue(std::function<void()> done) {
     auto fill = [self](std::size_t section, const std::optional<std::vector<VLMFMRadioInfo>>& list) {
         if (list && self->items.size() > section) {
             auto& row = self->items[section];
-            for (std::size_t i = 0; i < row.size(); ++i)
-                row[i]->radioInfo = i < list->size() ? (*list)[i] : VLMFMRadioInfo{};
+            for (std::size_t i = 0; i < std::min(row.size(), list->size()); ++i)
+                row[i]->radioInfo = (*list)[i];
         }
         if (self->collectionView) self->collectionView->reloadSections({static_cast<int>(section)});
     };

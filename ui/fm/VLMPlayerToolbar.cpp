@@ -37,9 +37,6 @@ void VLMPlayerToolbar::commonInit() {
     addSubview(itemTitle);
     playButton->addTarget([this](plat::Control&) { playButtonAction(); }, plat::ControlEventTouchUpInside);
     nextButton->addTarget([this](plat::Control&) { nextButtonAction(); }, plat::ControlEventTouchUpInside);
-    // The play image follows the player at once, not at the next refresh.
-    isplayingChanged_ = plat::NotificationCenter::defaultCenter().addObserver(
-        kVLMFMPlayerIsplayingDidChangeNotification, [this](const plat::Notification&) { showPlayState(); });
     built_ = true;
 }
 

@@ -34,5 +34,4 @@ private:
     void commonInit();
     void showPlayState();
     bool built_ = false;
-    plat::Subscription isplayingChanged_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/core/Log.h"
 #include "platform/core/WeakSelf.h"
@@ -42,6 +43,13 @@ VLMAchievementInfoPtr figure(long page) {
 
 std::string count(std::int64_t n, const char* key) {
     return std::to_string(n) + " " + plat::localized(key);
+}
+
+// "%.0f": the nearest whole number, as printf rounds it.
+std::string wholeText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
 }
 
 }  // namespace
@@ -123,19 +131,34 @@ void VLMAchieveLabelView::setTextAndNumber() {
 }
 
 std::string VLMAchieveLabelView::onlineDurationFromValue(std::int64_t v) {
-    constexpr std::int64_t kDay = 86400, kHour = 3600, kMinute = 60;
     if (v <= 0) return count(0, "time_sec");
-    // Whole units, the larger first; the smaller part only when there is a whole one of it.
-    auto twoUnits = [](std::int64_t v, std::int64_t big, const char* bigKey, std::int64_t small,
-                       const char* smallKey) {
-        std::string text = count(v / big, bigKey);
-        if (const std::int64_t rest = (v % big) / small; rest >= 1) text += " " + count(rest, smallKey);
-        return text;
+    // Quotients in single precision, each unit taken only when above 1: 3600 s read as 60 min.
+    auto units = [](const char* key, float quotient) {
+        return wholeText(std::floor(quotient)) + " " + plat::localized(key);
     };
-    if (v >= kDay) return twoUnits(v, kDay, "time_day", kHour, "time_hour");
-    if (v >= kHour) return twoUnits(v, kHour, "time_hour", kMinute, "time_min");
-    if (v >= kMinute) return twoUnits(v, kMinute, "time_min", 1, "time_sec");
-    return count(v, "time_sec");
+    auto rest = [](const char* key, float quotient) {
+        return " " + wholeText(quotient) + " " + plat::localized(key);
+    };
+    const auto value = static_cast<float>(v);
+    if (value / 86400.0f > 1) {
+        std::string text = units("time_day", value / 86400.0f);
+        if (const float hours = static_cast<float>(v % 86400) / 3600.0f; hours > 1)
+            text += rest("time_hour", hours);
+        return text;
+    }
+    if (value / 3600.0f > 1) {
+        std::string text = units("time_hour", value / 3600.0f);
+        if (const float minutes = static_cast<float>(v % 3600) / 60.0f; minutes > 1)
+            text += rest("time_min", minutes);
+        return text;
+    }
+    if (value / 60.0f > 1) {
+        std::string text = units("time_min", value / 60.0f);
+        if (const std::int64_t seconds = v % 60; seconds >= 2)
+            text += rest("time_sec", static_cast<float>(seconds));
+        return text;
+    }
+    return wholeText(value) + " " + plat::localized("time_sec");
 }
 
 std::string VLMAchieveLabelView::downloadOctetsFromValue(std::int64_t v) {
@@ -297,7 +320,9 @@ void VLMAchieveViewController::updateUI() {
 }
 
 double VLMAchieveViewController::floorFunc(double p) {
-    // Outside 0...1 (a rank above 100 % or below 0) the figure is held to the ring's range.
-    if (!std::isfinite(p)) return 0;
-    return std::clamp(std::floor(100 * p), 0.0, 100.0);
+    // Above 100 the figure shows 99; a rank below 0 or not a number shows 0.
+    if (std::isnan(p)) return 0;
+    const double v = std::floor(100 * p);
+    if (v > 100) return 99;
+    return std::max(v, 0.0);
 }

@@ -261,20 +261,17 @@ void VLMDeviceDetailViewController::showMessage(const std::string& key, bool exc
 
 void VLMDeviceDetailViewController::changeStatus(const char* status) {
     ASSERT_MAIN_THREAD();
-    if (busy_ || !deviceObject || !deviceObject->deviceID) return;
-    busy_ = true;
+    if (!deviceObject || !deviceObject->deviceID) return;
     // Held until the answer: a screen closed meanwhile still takes the new record.
     auto self = plat::sharedSelf(this);
     VLMDeviceManager::sharedInstance().setDevice(
         *deviceObject->deviceID, std::string(status),
         [self](const VLMDeviceManager::DevicePtr& device) {
-            self->busy_ = false;
             self->stopActivityView();
             self->deviceObject = device;
             self->updateStatus();
         },
         [self] {
-            self->busy_ = false;
             self->stopActivityView();
             self->showMessage("operation_failure", true);
         });
@@ -311,21 +308,16 @@ void VLMDeviceDetailViewController::leaveEditing() {
 void VLMDeviceDetailViewController::onConfirmButtonPressed() {
     ASSERT_MAIN_THREAD();
     const std::string name = VLMAccountManager::trimmedText(phoneTextField->text());
-    if (name.empty() || busy_ || !deviceObject || !deviceObject->deviceID) return;
-    busy_ = true;
+    if (name.empty() || !deviceObject || !deviceObject->deviceID) return;
     auto self = plat::sharedSelf(this);
     VLMDeviceManager::sharedInstance().updateDevice(
         *deviceObject->deviceID, name,
         [self, name](const VLMDeviceManager::DevicePtr& device) {
-            self->busy_ = false;
             self->deviceObject = device;
             self->phoneLabel->setText(name);
             self->view()->setNeedsLayout();
         },
-        [self] {
-            self->busy_ = false;
-            self->showMessage("edit_device_name_failure", false);
-        });
+        [self] { self->showMessage("edit_device_name_failure", false); });
     leaveEditing();
 }
 
@@ -338,7 +330,6 @@ void VLMDeviceDetailViewController::handleTapGesture() {
 }
 
 void VLMDeviceDetailViewController::onDeleteButtonPressed() {
-    if (busy_) return;
     auto alert = std::make_shared<plat::AlertView>(
         plat::localized("prompt"), plat::localized("remove_device_message"),
         std::weak_ptr<plat::AlertViewDelegate>(plat::sharedSelf(this)), plat::localized("cancel"),
@@ -348,22 +339,16 @@ void VLMDeviceDetailViewController::onDeleteButtonPressed() {
 
 void VLMDeviceDetailViewController::didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) {
     ASSERT_MAIN_THREAD();
-    if (buttonIndex != alertView.firstOtherButtonIndex() || busy_ || !deviceObject || !deviceObject->deviceID)
-        return;
-    busy_ = true;
+    if (buttonIndex != alertView.firstOtherButtonIndex() || !deviceObject || !deviceObject->deviceID) return;
     showActivityView();
     auto self = plat::sharedSelf(this);
     VLMDeviceManager::sharedInstance().deleteDevice(
         *deviceObject->deviceID,
         [self] {
-            self->busy_ = false;
             self->stopActivityView();
             if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(true);
         },
-        [self] {
-            self->busy_ = false;
-            self->stopActivityView();
-        });
+        [self] { self->stopActivityView(); });
 }
 
 void VLMDeviceDetailViewController::showActivityView() {

@@ -39,8 +39,6 @@ public:
     void didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) override;
     void showActivityView();
     void stopActivityView();
-    // A request of this screen is on its way.
-    bool isBusy() const { return busy_; }
 
     std::shared_ptr<VLMDeviceObject> deviceObject;
     std::shared_ptr<plat::ImageView> deviceImageView;
@@ -64,7 +62,6 @@ private:
     void layoutButtons();
     void changeStatus(const char* status);
     void showMessage(const std::string& key, bool exclamation);
-    bool busy_ = false;
 };
 
 // The last login's duration as "%02d:%02d:%02d", hours not wrapped; whole seconds.

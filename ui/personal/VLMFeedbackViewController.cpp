@@ -122,10 +122,10 @@ void VLMFeedbackViewController::onSubmitButtonPressed() {
     LOG_DEBUG("{}", __func__);
     const std::string text = trimmedFeedbackText(inputTextView->text());
     if (utf16Length(text) < kMinimumLength) {
-        plat::Toast::show(plat::localized("feedback_error_too_short"), view(), plat::Seconds(kShortMessage));
+        plat::Toast::show(plat::localized("print_error_too_short"), view(), plat::Seconds(kShortMessage));
         return;
     }
-    // One suggestion on its way at a time.
+    // The thanks wait for the answer, so one suggestion is on its way at a time.
     if (activityView.isAnimating()) return;
     activityView.show(view(), plat::ActivityIndicatorView::Style::Gray, plat::sharedSelf(this));
     auto weak = plat::weakSelf(this);
@@ -153,8 +153,7 @@ void VLMFeedbackViewController::onSubmitButtonPressed() {
 
 void VLMFeedbackViewController::submitUserFeedback(const std::string& text, std::function<void()> success,
                                                    std::function<void(const std::string& message)> failure) {
-    // A suggestion may hold anything a person types: only its length is logged.
-    LOG_INFO("{} - feedback : {} characters", __func__, utf16Length(text));
+    LOG_INFO("{} - feedback : {}", __func__, text);
     VLMWebserviceManagerV2::sharedInstance().requestWithMethod(
         {.method = VLMRequestMethod::POST,
          .URLString = kFeedbackPath,
@@ -201,16 +200,12 @@ void VLMSendPRTViewController::viewDidLayoutSubviews() {
     scrollView->setContentSize({view()->bounds().width(), sendPRTButton->frame().maxY()});
 }
 
-bool VLMSendPRTViewController::sendPRT(const std::string& description) {
-    // The archive is made before anything is sent: without it the report would say nothing.
-    auto archive = VLMResourceManager::sharedManager().createZipFile();
-    if (!archive) {
-        LOG_DEBUG("{} - no log archive, nothing sent", __func__);
-        return false;
-    }
+void VLMSendPRTViewController::sendPRT(const std::string& description) {
+    // Without an archive (its making logged the error) the report goes with an empty file.
+    auto archive = VLMResourceManager::sharedManager().createZipFile().value_or(plat::Data());
     VLMWebserviceManagerV2::sharedInstance().POST(
         kReportPath, plat::Json(),
-        [description, zip = std::move(*archive)](plat::MultipartFormData& form) {
+        [description, zip = std::move(archive)](plat::MultipartFormData& form) {
             form.appendPart(description, "userDescription");
             form.appendPart(plat::Data("iOS"), "deviceOs");
             form.appendPart(zip, "file", "prt.zip", "application/zip");
@@ -218,14 +213,10 @@ bool VLMSendPRTViewController::sendPRT(const std::string& description) {
         VLMRequestType::Form, VLMResponseType::JSON, VLMHttpType::TLS,
         [](const auto&, const auto&) { LOG_DEBUG("{} - success", "sendPRT"); },
         [](const auto&, const auto&) { LOG_DEBUG("{} - failure", "sendPRT"); });
-    return true;
 }
 
 void VLMSendPRTViewController::onSendPRTButtonPressed() {
-    if (!sendPRT(inputTextView->text())) {
-        plat::Toast::show(plat::localized("prt_archive_failure"), view(), plat::Seconds(1.5));
-        return;
-    }
+    sendPRT(inputTextView->text());
     dismissViewController(true);
 }
 

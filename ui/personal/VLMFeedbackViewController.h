@@ -52,9 +52,9 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    // Sends "userDescription" (as typed), "deviceOs" and the log archive as "file"; false, with
-    // nothing sent, when the archive cannot be made.
-    static bool sendPRT(const std::string& description);
+    // Sends "userDescription" (as typed), "deviceOs" and the log archive as "file" (empty when the
+    // archive cannot be made).
+    static void sendPRT(const std::string& description);
     void onSendPRTButtonPressed();
     void onCloseButtonPressed();
 

@@ -1,6 +1,6 @@
 #include "ui/personal/VLMLogOutTableViewCell.h"
 
-#include "module/login/VLMLoginManager.h"
+#include "module/account/VLMAccountManager.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "ui/common/Palette.h"
@@ -37,6 +37,7 @@ void VLMLogOutTableViewCell::onButtonPressed() {
 
 void VLMLogOutTableViewCell::didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) {
     if (buttonIndex != alertView.firstOtherButtonIndex()) return;
-    VLMLoginManager::sharedInstance().doAccountLogout();
+    // Only the stored account goes: the web-service session, the profile and the device flags stay.
+    VLMAccountManager::sharedInstance().deleteAccount();
     if (auto screen = personalInfoViewController.lock()) screen->onLogout();
 }

@@ -33,26 +33,26 @@ void VLMLogViewController::viewDidAppear(bool animated) {
     loadLogData();
 }
 
-std::optional<fs::path> VLMLogViewController::newestLogFile() {
-    std::optional<fs::path> newest;
-    fs::file_time_type newestTime;
+std::optional<fs::path> VLMLogViewController::oldestLogFile() {
+    std::optional<fs::path> oldest;
+    fs::file_time_type oldestTime;
     std::error_code ec;
     for (fs::directory_iterator it(plat::Paths::logsDir(), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code itemError;
         if (!it->is_regular_file(itemError) || itemError) continue;
         const auto time = it->last_write_time(itemError);
         if (itemError) continue;
-        if (!newest || time > newestTime) {
-            newest = it->path();
-            newestTime = time;
+        if (!oldest || time < oldestTime) {
+            oldest = it->path();
+            oldestTime = time;
         }
     }
-    return newest;
+    return oldest;
 }
 
 void VLMLogViewController::loadLogData() {
     plat::log::flush();
-    auto file = newestLogFile();
+    auto file = oldestLogFile();
     if (!file) return;
     auto bytes = plat::readFile(*file);
     if (!bytes) return;

@@ -7,15 +7,15 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
-// Shows the newest log file as plain text and can clear every log file. Shown modally in a
+// Shows the oldest kept log file as plain text and can clear every log file. Shown modally in a
 // navigation controller; nothing in the application opens it.
 class VLMLogViewController : public plat::ViewController {
 public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
-    // The newest file of the log folder, if there is one.
-    static std::optional<std::filesystem::path> newestLogFile();
+    // The oldest file of the log folder, if there is one.
+    static std::optional<std::filesystem::path> oldestLogFile();
     void loadLogData();
     void onClearButtonPressed();
     void onCloseButtonPressed();

@@ -25,8 +25,8 @@ constexpr double kTop = 20, kMargin = 20, kLabelHeight = 20, kFieldHeight = 40, 
 std::shared_ptr<plat::TextField> makePasswordField(const plat::Rect& frame) {
     auto field = std::make_shared<plat::TextField>(frame);
     field->secureTextEntry = true;
+    // The rounded border draws its own white inside; a square background would show past its corners.
     field->borderStyle = plat::TextBorderStyle::RoundedRect;
-    field->setBackgroundColor(paletteWhiteColor());
     field->textColor = paletteDarkTextColor();
     return field;
 }
@@ -140,8 +140,6 @@ void VLMModifyPasswordViewController::confirmButtonPressed() {
     const std::string confirmation = confirmPasswordField->text();
     if (!isLongEnough(next)) return showError(plat::localized("password_error_limit_length"));
     if (next != confirmation) return showError(plat::localized("password_error_not_match"));
-    // The return key of the last field also submits; one change at a time.
-    if (!confirmButton->isEnabled()) return;
     showActivityView();
     const auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
     // Held until the answer: a closed screen still stores the new password.
@@ -151,15 +149,10 @@ void VLMModifyPasswordViewController::confirmButtonPressed() {
         [self, account, next] {
             self->stopActivityView();
             self->setSubmitEnabled(true);
-            const bool stored =
-                account && VLMAccountManager::sharedInstance().saveAccount(VLMAccount(
-                               account->username(), next, account->authToken(), account->environ()));
-            // The service has the new password; without a stored account the phone cannot follow it.
-            LOG_INFO("change password: accepted, {}", stored ? "stored with the account" : "not stored");
-            if (stored)
-                showMessageOnKeyWindow(plat::localized("change_password_success"), kSuccessMessage);
-            else
-                self->showError(plat::localized("change_password_not_stored"));
+            if (account)
+                VLMAccountManager::sharedInstance().saveAccount(
+                    VLMAccount(account->username(), next, account->authToken(), account->environ()));
+            showMessageOnKeyWindow(plat::localized("change_password_success"), kSuccessMessage);
             self->dismissViewController(true);
         },
         [self](const std::optional<std::string>& message) {

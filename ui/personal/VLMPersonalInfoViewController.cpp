@@ -114,8 +114,7 @@ void VLMPersonalInfoViewController::onAvatarImagePressed() {
                                                  }));
     };
     offer("photo_gallery", plat::ImagePickerSourceType::PhotoLibrary);
-    if (plat::ImagePickerController::isSourceTypeAvailable(plat::ImagePickerSourceType::Camera))
-        offer("take_photo", plat::ImagePickerSourceType::Camera);
+    offer("take_photo", plat::ImagePickerSourceType::Camera);
     presentViewController(sheet, true);
 }
 
@@ -132,8 +131,7 @@ void VLMPersonalInfoViewController::actionSheetClickedButton(plat::ImagePickerSo
 
 void VLMPersonalInfoViewController::didFinishPickingMedia(plat::ImagePickerController& picker,
                                                           const plat::ImagePickerResult& result) {
-    // Without a framed square the whole picture goes.
-    const plat::ImagePtr image = result.editedImage ? result.editedImage : result.originalImage;
+    const plat::ImagePtr image = result.editedImage;
     if (image) {
         auto weak = plat::weakSelf(this);
         VLMUserManager::sharedManager().updateAvatarImage(
@@ -146,7 +144,7 @@ void VLMPersonalInfoViewController::didFinishPickingMedia(plat::ImagePickerContr
             });
     }
     picker.dismissViewController(true);
-    if (image) headCell->setHeadImage(image);
+    headCell->setHeadImage(image);
 }
 
 void VLMPersonalInfoViewController::didCancel(plat::ImagePickerController& picker) {

@@ -1,6 +1,9 @@
 #include "ui/personal/VLMProfileSettingViewControllers.h"
 
-#include "module/account/VLMAccountManager.h"
+#include <cctype>
+#include <cstdint>
+#include <limits>
+
 #include "module/common/ValueConversion.h"
 #include "module/devices/VLMUserManager.h"
 #include "platform/core/Log.h"
@@ -14,8 +17,6 @@
 #include "ui/personal/VLMSettingTableViewCell.h"
 
 namespace {
-
-constexpr double kRefusalMessage = 1.5;
 
 // "finish" to the editor's Done and "cancel" to its Cancel, holding the editor weakly.
 template <class Editor>
@@ -35,19 +36,9 @@ void saveProfileField(std::optional<plat::Json> VLMUserInfoObject::*field, plat:
     auto& manager = VLMUserManager::sharedManager();
     auto user = manager.currentUser();
     if (!user) return;
-    const auto previous = user->userInfo.*field;
-    user->userInfo.*field = value;
+    user->userInfo.*field = std::move(value);
     manager.updateCurrentUserInformationToCache();
-    std::weak_ptr<VLMUser> weakUser = user;
-    manager.updateUserInformation(user->userInfo, nullptr, [weakUser, field, previous, value] {
-        auto& manager = VLMUserManager::sharedManager();
-        auto user = weakUser.lock();
-        if (user && manager.currentUser() == user && user->userInfo.*field == value) {
-            user->userInfo.*field = previous;
-            manager.updateCurrentUserInformationToCache();
-        }
-        showMessageOnKeyWindow(plat::localized("profile_update_failure"), kRefusalMessage);
-    });
+    manager.updateCurrentUserInformationToServer();
 }
 
 // ---- text editors
@@ -127,25 +118,25 @@ VLMEmailSettingViewController::VLMEmailSettingViewController()
 
 const char* VLMEmailSettingViewController::checkChanged(const std::string& text) const {
     if (text.find('@') != std::string::npos) return nullptr;
-    // The address itself stays out of the log.
-    LOG_WARN("{} - email format not correct", __func__);
+    LOG_WARN("{} - email format not correct : {}", __func__, text);
     return "email_error";
 }
 
 VLMAgeSettingViewController::VLMAgeSettingViewController()
     : VLMTextSettingViewController("age", "age", &VLMUserInfoObject::age) {}
 
-std::optional<long> VLMAgeSettingViewController::ageFromText(const std::string& text) {
-    const std::string digits = VLMAccountManager::trimmedText(text);
-    if (digits.empty()) return 0;
-    if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    // By value, digit by digit, so that leading zeros count for nothing and no length overflows.
-    long age = 0;
-    for (char digit : digits) {
-        age = age * 10 + (digit - '0');
-        if (age > kMaximumAge) return std::nullopt;
+std::int64_t VLMAgeSettingViewController::ageFromText(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    std::int64_t age = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        const int digit = text[at] - '0';
+        age = age > (limit - digit) / 10 ? limit : age * 10 + digit;
     }
-    return age;
+    return negative ? -age : age;
 }
 
 std::string VLMAgeSettingViewController::presetText(const std::optional<plat::Json>& stored) const {
@@ -154,13 +145,8 @@ std::string VLMAgeSettingViewController::presetText(const std::optional<plat::Js
 }
 
 std::optional<plat::Json> VLMAgeSettingViewController::valueForText(const std::string& text,
-                                                                    const char*& refusal) const {
-    const auto age = ageFromText(text);
-    if (!age) {
-        refusal = "age_error";
-        return std::nullopt;
-    }
-    return plat::Json(*age);
+                                                                    const char*&) const {
+    return plat::Json(ageFromText(text));
 }
 
 bool VLMAgeSettingViewController::isUnchanged(const std::optional<plat::Json>& stored,

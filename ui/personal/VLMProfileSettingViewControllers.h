@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,7 @@
 class VLMSettingTableViewCell;
 
 // Sets one field of the current profile, writes the cache (which tells the screens) and sends the
-// whole profile without waiting. When the service refuses or fails, the field goes back to what it
-// was (unless it changed again meanwhile) and the person is told.
+// whole profile without waiting; the outcome of the upload is not looked at.
 void saveProfileField(std::optional<plat::Json> VLMUserInfoObject::*field, plat::Json value);
 
 // The editors of the profile's fields: one text field, "finish" and "cancel" in the bar. Done writes
@@ -80,16 +80,15 @@ protected:
     const char* checkChanged(const std::string& text) const override;
 };
 
-// A whole number from 0 to 150; an empty field is 0, and an absent age counts as 0.
+// The text's integer value, stored as a number; an absent age counts as 0.
 class VLMAgeSettingViewController : public VLMTextSettingViewController {
 public:
-    static constexpr long kMaximumAge = 150;
-
     VLMAgeSettingViewController();
     void doneButtonPressed() override;
     void cancelButtonPressed() override;
-    // Blanks around the digits are allowed; anything else is no age.
-    static std::optional<long> ageFromText(const std::string& text);
+    // Leading blanks skipped, then an optional sign and the leading digits; anything else is 0.
+    // Beyond the range of the type it stops at the type's limit.
+    static std::int64_t ageFromText(const std::string& text);
 
 protected:
     std::string presetText(const std::optional<plat::Json>& stored) const override;

@@ -46,13 +46,10 @@ void VLMRequireMainDeviceViewController::viewDidLoad() {
 
 void VLMRequireMainDeviceViewController::onRegisterButtonPressed() {
     ASSERT_MAIN_THREAD();
-    if (busy_) return;
-    busy_ = true;
     showActivityView();
     auto self = plat::sharedSelf(this);
     VLMDeviceManager::sharedInstance().requestMainDeviceWithSuccess(
         [self] {
-            self->busy_ = false;
             self->stopActivityView();
             if (auto presenter = self->personalViewController.lock())
                 presenter->presentViewController(
@@ -62,12 +59,10 @@ void VLMRequireMainDeviceViewController::onRegisterButtonPressed() {
             if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(false);
         },
         [self](const std::optional<std::string>& message) {
-            self->busy_ = false;
             self->stopActivityView();
-            plat::Toast::show(
-                message && !message->empty() ? *message : plat::localized("apply_device_management_failure"),
-                self->view(), plat::Seconds(kFailureMessage),
-                plat::Image::named("icon_login_exclamation.png"));
+            plat::Toast::show(message ? *message : plat::localized("apply_device_management_failure"),
+                              self->view(), plat::Seconds(kFailureMessage),
+                              plat::Image::named("icon_login_exclamation.png"));
         });
 }
 

@@ -30,5 +30,4 @@ public:
     VLMWaitingIndicator activityView;
 
 private:
-    bool busy_ = false;
 };

@@ -20,14 +20,8 @@ void VLMSafeMessageViewController::viewDidLoad() {
     auto root = view();
     root->setBackgroundColor(paletteBackgroundGrayColor());
     const double width = root->bounds().width() - 2 * kMargin;
-    infoLabel = std::make_shared<plat::Label>(plat::Rect{kMargin, kTop, width, 66});
-    infoLabel->setFont(plat::Font::systemFont(14));
-    infoLabel->setTextColor(paletteGrayTextColor());
-    infoLabel->setNumberOfLines(0);
-    infoLabel->setText(plat::localized("safe_message_explain"));
-    root->addSubview(infoLabel);
     button = plat::Button::make();
-    button->setFrame({kMargin, kTop + 80, width, 44});
+    button->setFrame({kMargin, kTop, width, 44});
     root->addSubview(button);
 
     auto weak = plat::weakSelf(this);
@@ -78,8 +72,6 @@ void VLMSafeMessageViewController::didDismissWithButtonIndex(plat::AlertView& al
             view(), plat::Seconds(kShortMessage));
         return;
     }
-    // One update at a time.
-    if (activityView.isAnimating()) return;
     showActivityView();
     auto self = plat::sharedSelf(this);
     VLMSafeMessageManager::sharedInstance().setSafeMessage(message, [self](const auto& answer) {

@@ -26,7 +26,6 @@ public:
     void showActivityView();
     void stopActivityView();
 
-    std::shared_ptr<plat::Label> infoLabel;
     std::shared_ptr<plat::Button> button;
     VLMWaitingIndicator activityView;
     // The alert on screen, while it is.

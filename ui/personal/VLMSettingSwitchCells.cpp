@@ -75,13 +75,10 @@ std::shared_ptr<VLMDeviceLogMessageTableViewCell> VLMDeviceLogMessageTableViewCe
 VLMDeviceLogMessageTableViewCell::VLMDeviceLogMessageTableViewCell()
     : VLMSettingSwitchCell(kReuseIdentifier, plat::localized("device_log_message_switch")) {}
 void VLMDeviceLogMessageTableViewCell::update() {
-    valueSwitch->setOn(VLMSettingConfig::getBoolValueForSettingKey(
-        kVLMSettingKeyDeviceLogMessage,
-        VLMSettingConfig::getBoolValueForSettingKey(kVLMSettingKeyStatSend, true)));
+    valueSwitch->setOn(VLMSettingConfig::getBoolValueForSettingKey(kVLMSettingKeyStatSend, true));
 }
-void VLMDeviceLogMessageTableViewCell::onSwitchValueChanged() {
-    VLMSettingConfig::setValue(valueSwitch->isOn(), kVLMSettingKeyDeviceLogMessage);
-}
+// Mirrors the user-improvement setting and stores nothing.
+void VLMDeviceLogMessageTableViewCell::onSwitchValueChanged() {}
 
 std::shared_ptr<VLMSettingUpdateAppTableViewCell> VLMSettingUpdateAppTableViewCell::make() {
     return awoken<VLMSettingUpdateAppTableViewCell>();

@@ -23,8 +23,5 @@ void VLMTermsViewController::viewDidLoad() {
         LOG_ERROR("terms address is not valid: {}", termsAddress());
         return;
     }
-    plat::HttpRequest request(*url);
-    // The page is plain HTTP: the session's cookie must not travel with it.
-    request.httpShouldHandleCookies = false;
-    webView->loadRequest(request);
+    webView->loadRequest(plat::HttpRequest(*url));
 }

@@ -10,12 +10,11 @@ void VLMWaitingIndicator::show(const std::shared_ptr<plat::View>& inView,
     view->setCenter({frame.width() / 2, frame.height() / 2});
     inView->addSubview(view);
     view->startAnimating();
-    limit_.cancel();
-    limit_ = plat::dispatchAfter(plat::Seconds(kLimit), [this, keepAlive = std::move(keepAlive)] { stop(); });
+    // Each limit runs out whatever happened meanwhile, and may stop a later spinner.
+    plat::dispatchAfter(plat::Seconds(kLimit), [this, keepAlive = std::move(keepAlive)] { stop(); });
 }
 
 void VLMWaitingIndicator::stop() {
-    limit_.cancel();
     if (!view) return;
     view->stopAnimating();
     view->removeFromSuperview();

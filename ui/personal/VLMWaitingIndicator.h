@@ -10,12 +10,11 @@ class View;
 }
 
 // The waiting indicator of the personal centre's screens: one spinner centred in the screen's view,
-// none started while one spins, stopped by its screen or by itself 40 s later. It blocks no input.
+// none started while one spins, stopped by its screen or 40 s after each start, whatever
+// happened meanwhile. It blocks no input.
 class VLMWaitingIndicator {
 public:
     static constexpr double kLimit = 40;
-
-    ~VLMWaitingIndicator() { limit_.cancel(); }
 
     // `keepAlive` (the screen) is held until the 40 s have passed, as a delayed perform would.
     void show(const std::shared_ptr<plat::View>& inView, plat::ActivityIndicatorView::Style style,
@@ -24,7 +23,4 @@ public:
     bool isAnimating() const { return view && view->isAnimating(); }
 
     std::shared_ptr<plat::ActivityIndicatorView> view;
-
-private:
-    plat::TimerHandle limit_;
 };

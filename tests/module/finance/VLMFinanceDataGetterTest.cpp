@@ -104,7 +104,7 @@ TEST_F(FinanceClientTest, AWrongAccessKeyIsRefusedByTheService) {
     EXPECT_FALSE(index());
 }
 
-TEST_F(FinanceClientTest, TheUidIsThePhoneNumberUnderThePassPhraseAndFollowsTheAccount) {
+TEST_F(FinanceClientTest, TheUidIsThePhoneNumberUnderThePassPhraseAndStaysOnceKnown) {
     logIn(kPhone);
     ASSERT_TRUE(hotStocks());
     const std::string uid = lastRequest().header("uid");
@@ -114,18 +114,13 @@ TEST_F(FinanceClientTest, TheUidIsThePhoneNumberUnderThePassPhraseAndFollowsTheA
               kPhone);
     EXPECT_EQ(getter().uid(), uid);
 
-    // Another account never sends the previous user's id.
+    // Kept for the process: another account and a log-out still send the first id.
     logIn(kOtherPhone);
     ASSERT_TRUE(hotStocks());
-    const std::string other = lastRequest().header("uid");
-    EXPECT_NE(other, uid);
-    EXPECT_EQ(VLMHexAESCipher::decrypt(other, plat::BuildSettings::shared().string("financePassPhrase")),
-              kOtherPhone);
-
-    // Nor does a logged-out phone.
+    EXPECT_EQ(lastRequest().header("uid"), uid);
     VLMAccountManager::sharedInstance().deleteAccount();
     ASSERT_TRUE(hotStocks());
-    EXPECT_EQ(lastRequest().headers.count("uid"), 0u);
+    EXPECT_EQ(lastRequest().header("uid"), uid);
 }
 
 TEST_F(FinanceClientTest, OwnStocksWithoutAnAccountAnswerAtOnceAndSendNothing) {
@@ -174,16 +169,16 @@ TEST_F(FinanceClientTest, AnOwnStocksErrorEnvelopeEmptiesTheList) {
     EXPECT_TRUE(getter().selfStocks->empty());
 }
 
-TEST_F(FinanceClientTest, AFailureIsLoggedByKindAndSizeNeverItsTextNorTheUserId) {
+TEST_F(FinanceClientTest, AFailureLogsItsBodyText) {
     logIn(kPhone);
     sim::serveFinanceFault(sim(), "/portalmobile/api/company/tun.json", FinanceFault::ErrorStatus);
     EXPECT_FALSE(hotStocks());
     const std::string uid = *getter().uid();
     plat::log::flush();
     const std::string log = allLogText();
-    EXPECT_NE(log.find("updateHotestStocks - failure, status 502, text/html body of 41 bytes"),
-              std::string::npos);
-    EXPECT_EQ(log.find("Bad Gateway"), std::string::npos);
+    const auto line = log.find("updateHotestStocks - failure, responseString:");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_NE(log.find("Bad Gateway", line), std::string::npos);
     EXPECT_EQ(log.find(uid), std::string::npos);
     EXPECT_EQ(log.find(kPhone), std::string::npos);
 }

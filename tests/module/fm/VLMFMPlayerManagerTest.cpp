@@ -187,20 +187,32 @@ TEST_F(FMPlayerManagerTest, AnEpisodeWithoutAStreamBecomesCurrentAndStopsThePrev
     EXPECT_EQ(manager().currentTime(), at);
 }
 
-TEST_F(FMPlayerManagerTest, AStreamThatStallsOrFailsAfterItStartedIsNoticed) {
+// A stall goes unnoticed; a failure after the start is noticed (silence is not shown as playing).
+TEST_F(FMPlayerManagerTest, AStallIsNotNoticedButAFailureAfterTheStartIs) {
+    struct Case {
+        const char* name;
+        bool breaks;
+        bool playingAfter;
+    };
     auto items = episodes("r-108");
-    plat::ClockAudioPlayer::setMedia(*items[0].urlLow, media(60, 3.0));
-    playToStart(items[0]);
-    heard.clear();
-    loop().runFor(4s);
-    EXPECT_FALSE(manager().isplaying());
-    EXPECT_FALSE(manager().readyToPlay());
-    EXPECT_EQ(heard, std::vector<bool>{false});
-    EXPECT_EQ(current(), "r-108-1");
+    for (const Case c : {Case{"stall", false, true}, Case{"failure", true, false}}) {
+        SCOPED_TRACE(c.name);
+        const auto& item = items[c.breaks ? 1 : 0];
+        auto stalling = media(60, 3.0);
+        stalling.breaksAtStall = c.breaks;
+        plat::ClockAudioPlayer::setMedia(*item.urlLow, stalling);
+        playToStart(item);
+        heard.clear();
+        loop().runFor(4s);
+        EXPECT_EQ(manager().isplaying(), c.playingAfter);
+        EXPECT_EQ(manager().readyToPlay(), c.playingAfter);
+        EXPECT_EQ(heard, c.playingAfter ? std::vector<bool>{} : std::vector<bool>{false});
+        EXPECT_EQ(current(), *item.itemId);
+    }
 
     // One that fails before it is ready only leaves the player loading.
-    plat::ClockAudioPlayer::setMedia(*items[1].urlLow, media(180, std::nullopt, true));
-    playToStart(items[1]);
+    plat::ClockAudioPlayer::setMedia(*items[2].urlLow, media(180, std::nullopt, true));
+    playToStart(items[2]);
     EXPECT_FALSE(manager().isplaying());
     EXPECT_FALSE(manager().readyToPlay());
 }

@@ -248,6 +248,26 @@ TEST_F(TableViewTest, TappingARowSelectsItAndTellsTheDelegate) {
     EXPECT_EQ(source->selected.size(), 2u);
 }
 
+// A selected background shows only while its row is selected or touched, also before the first tap.
+TEST_F(TableViewTest, ASelectedBackgroundShowsOnlyWhileTheRowIsSelected) {
+    auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default);
+    auto selected = std::make_shared<View>();
+    cell->setSelectedBackgroundView(selected);
+    EXPECT_TRUE(selected->isHidden());
+    cell->setHighlighted(true);
+    EXPECT_FALSE(selected->isHidden());
+    cell->setHighlighted(false);
+    EXPECT_TRUE(selected->isHidden());
+    cell->setSelected(true, false);
+    EXPECT_FALSE(selected->isHidden());
+    // Set on a selected cell, it shows at once.
+    auto other = std::make_shared<View>();
+    cell->setSelectedBackgroundView(other);
+    EXPECT_FALSE(other->isHidden());
+    cell->setSelected(false, false);
+    EXPECT_TRUE(other->isHidden());
+}
+
 TEST_F(TableViewTest, SwipeToDeleteShowsTheButtonAndCommitsThroughTheDataSource) {
     source->fill({5});
     make();

@@ -354,6 +354,9 @@ TEST_F(NewsListTest, APageRefreshOfThreeLeavesTheShownRowsAndTheirTapsDoNothing)
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     window->layoutIfNeeded();
     EXPECT_EQ(newsRow(*list, 9)->newsTitleLabel->text(), tenth);
+    // Filled again without an entry at its index, the row keeps its texts.
+    newsRow(*list, 9)->update(9);
+    EXPECT_EQ(newsRow(*list, 9)->newsTitleLabel->text(), tenth);
     select(*list->tableview, 9);
     EXPECT_EQ(stack->topViewController(), list);
 }

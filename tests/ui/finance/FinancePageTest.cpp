@@ -361,8 +361,12 @@ TEST_F(FinancePageTest, TheNewsCardShowsThreeEntriesAndOpensTheirPages) {
     EXPECT_TRUE(top<VLMFinanceNewsListViewController>());
 }
 
-TEST_F(FinancePageTest, AShorterNewsListEmptiesTheRowsItLacksAndTheirTapsDoNothing) {
+TEST_F(FinancePageTest, AShorterNewsListLeavesTheRowsItLacksAndTheirTapsDoNothing) {
     openRefreshed();
+    const auto earlier = newsCard();
+    const std::string earlierTitle = earlier->threeNewsTitleLabel->text();
+    const std::string earlierShares = earlier->threeNewsRelatedSharesLabel->text();
+    ASSERT_NE(earlierTitle, "");
     sim::serveFinanceAnswer(
         sim(), "/portalmobile/api/stock/strategy",
         {{"code", 200},
@@ -372,8 +376,11 @@ TEST_F(FinancePageTest, AShorterNewsListEmptiesTheRowsItLacksAndTheirTapsDoNothi
     auto card = newsCard();
     EXPECT_EQ(card->firstNewsTitleLabel->text(), "只有标题");
     EXPECT_EQ(card->firstNewsPublishTimeLabel->text(), "");  // not the service's pattern
-    EXPECT_EQ(card->threeNewsTitleLabel->text(), "");
-    EXPECT_EQ(card->threeNewsRelatedSharesLabel->text(), "");
+    // A card filled again with two entries keeps its third row's earlier texts.
+    earlier->update();
+    EXPECT_EQ(earlier->firstNewsTitleLabel->text(), "只有标题");
+    EXPECT_EQ(earlier->threeNewsTitleLabel->text(), earlierTitle);
+    EXPECT_EQ(earlier->threeNewsRelatedSharesLabel->text(), earlierShares);
     card->threeNewsPressed();
     card->firstNewsPressed();  // no identity
     EXPECT_EQ(stack->topViewController(), container);

@@ -126,7 +126,8 @@ TEST_F(FmScreensTest, AMarqueeScrollsOnlyATextWiderThanItself) {
     EXPECT_EQ(loop().pendingTimerCount(), timers - 1);
 }
 
-TEST_F(FmScreensTest, AMarqueeDecidesAgainWhenItsWidthChanges) {
+// The width is read when the text changes: a resize keeps the decision until the next new text.
+TEST_F(FmScreensTest, AMarqueeDecidesOncePerText) {
     const std::string text = "凯斯蒙特早茶时间";
     const double width = plat::measureText(text, plat::Font::systemFont(24), {10000, 100}).width;
     // Made before any layout, with no width yet: any text is too wide.
@@ -134,7 +135,7 @@ TEST_F(FmScreensTest, AMarqueeDecidesAgainWhenItsWidthChanges) {
     EXPECT_TRUE(marquee->needFlow());
     struct Step {
         const char* name;
-        std::function<void()> resize;
+        std::function<void()> change;
         bool scrolls;
     };
     const Step steps[] = {
@@ -142,36 +143,31 @@ TEST_F(FmScreensTest, AMarqueeDecidesAgainWhenItsWidthChanges) {
          [&] {
              marquee->setFrame({10, 0, width, 30});
          },
-         false},
-        {"moved, not resized",
-         [&] {
-             marquee->setFrame({40, 5, width, 30});
-         },
-         false},
-        {"one point narrower",
+         true},
+        {"the same text again", [&] { marquee->setText(text); }, true},
+        {"a new, shorter text", [&] { marquee->setText("早茶"); }, false},
+        {"one point narrower than the old text",
          [&] {
              marquee->setFrame({40, 5, width - 1, 30});
          },
-         true},
+         false},
+        {"the old text back", [&] { marquee->setText(text); }, true},
         {"bounds widened",
          [&] {
              marquee->setBounds({0, 0, width + 20, 30});
          },
-         false},
+         true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        step.resize();
+        step.change();
         EXPECT_EQ(marquee->needFlow(), step.scrolls);
         const double before = marquee->XOffset();
         loop().runFor(plat::Seconds(10 * TextFlowView::kTick));
         EXPECT_EQ(marquee->XOffset() != before, step.scrolls);
-        if (!step.scrolls) {
-            EXPECT_EQ(marquee->copyOrigins(), std::vector<double>{(marquee->bounds().width() - width) / 2});
-        }
     }
 
-    // The mini bar sets its title before its first layout; a title that fits stands still.
+    // The mini bar's title set before its first layout is measured against no width, and scrolls.
     auto bar = VLMPlayerToolbar::make(plat::Rect{0, 0, 375, 49});
     const auto items = episodes("r-101");
     player().loadItemInfo(items[0]);
@@ -180,7 +176,7 @@ TEST_F(FmScreensTest, AMarqueeDecidesAgainWhenItsWidthChanges) {
     bar->layoutIfNeeded();
     const double titleWidth = plat::measureText(*items[0].name, bar->itemTitle->font(), {10000, 100}).width;
     ASSERT_LE(titleWidth, bar->itemTitle->bounds().width());
-    EXPECT_FALSE(bar->itemTitle->needFlow());
+    EXPECT_TRUE(bar->itemTitle->needFlow());
 }
 
 TEST_F(FmScreensTest, TheMiniBarFollowsThePlayer) {
@@ -201,13 +197,17 @@ TEST_F(FmScreensTest, TheMiniBarFollowsThePlayer) {
     bar->updatePlayerToolbar();
     EXPECT_EQ(bar->itemTitle->getText(), "第一集：码头边的早晨");
     EXPECT_EQ(bar->playButton->imageForState(plat::ControlStateNormal)->name(), "icon_bar_pause");
-    // The play button pauses, and its image follows at once.
+    // The play button pauses; its image changes at the bar's next refresh.
     bar->playButtonAction();
     EXPECT_FALSE(player().isplaying());
+    EXPECT_EQ(bar->playButton->imageForState(plat::ControlStateNormal)->name(), "icon_bar_pause");
+    bar->updatePlayerToolbar();
     EXPECT_EQ(bar->playButton->imageForState(plat::ControlStateNormal)->name(), "icon_bar_play");
     // A title too wide for its space scrolls on while the player is paused.
     bar->setFrame({0, 0, 200, 49});
     bar->layoutIfNeeded();
+    bar->itemTitle->setText("");
+    bar->updatePlayerToolbar();
     ASSERT_TRUE(bar->itemTitle->needFlow());
     const double offset = bar->itemTitle->XOffset();
     loop().runFor(plat::Seconds(5 * TextFlowView::kTick));
@@ -262,13 +262,21 @@ TEST_F(FmScreensTest, TheHomeFillsItsSkeletonAndDropsTheOverlayAfterTheFirstRefr
     EXPECT_EQ(head->titleLabel->text(), "热榜");
     EXPECT_TRUE(head->isHot);
 
-    // A shorter list later leaves no older radio showing.
+    // Shorter lists later fill their first slots; the later slots keep their earlier radios.
+    const auto hotSecond = home->items[2][1]->radioInfo.radioId;
+    ASSERT_TRUE(hotSecond);
     sim().webService().serveJson("api/radio/hottest",
                                  Json{{"data", Json::array({{{"id", "h1"}, {"name", "新电台"}}})}});
+    sim().webService().serveJson(
+        "api/radio/kessmontnese",
+        Json{{"data", Json::array({{{"id", "d1"}, {"name", "甲"}}, {{"id", "d2"}, {"name", "乙"}}})}});
     home->viewDidAppear(false);
     refreshOnce(*home);
     EXPECT_EQ(home->items[2][0]->radioInfo.radioId, "h1");
-    EXPECT_FALSE(home->items[2][1]->radioInfo.radioId);
+    EXPECT_EQ(home->items[2][1]->radioInfo.radioId, hotSecond);
+    EXPECT_EQ(home->items[1][0]->radioInfo.radioId, "d1");
+    EXPECT_EQ(home->items[1][0]->radioInfo_1.radioId, "d2");
+    EXPECT_EQ(home->items[1][0]->radioInfo_2.radioId, "r-103");
 }
 
 TEST_F(FmScreensTest, FailedRefreshesStillEndTheOverlayAndTheHeader) {
@@ -376,15 +384,22 @@ TEST_F(FmScreensTest, TheRadioScreenListsEveryEpisodeAndMarksTheCurrentOne) {
     EXPECT_EQ(full->itemInfo->itemId, "r-101-3");
 }
 
-TEST_F(FmScreensTest, ARadioWithoutACountShowsAnEmptyListWithoutSpinning) {
-    const auto requests = sim().journal().size();
-    auto detail = openRadio(radio("r-101", "abc"));
-    ASSERT_TRUE(detail);
-    EXPECT_EQ(sim().journal().size(), requests);
-    EXPECT_FALSE(detail->activityIndicator);
-    EXPECT_EQ(detail->tableView->numberOfRowsInSection(0), 2);
-    detail->playFromFirst();
-    EXPECT_FALSE(player().currentItem());
+TEST_F(FmScreensTest, ARadioWithoutACountRequestsNothingAndKeepsItsIndicator) {
+    for (const char* count : {"abc", "0", "-3"}) {
+        SCOPED_TRACE(count);
+        const auto requests = sim().journal().size();
+        auto detail = openRadio(radio("r-101", count));
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(sim().journal().size(), requests);
+        ASSERT_TRUE(detail->activityIndicator);
+        loop().runFor(60s);
+        EXPECT_TRUE(detail->activityIndicator && detail->activityIndicator->isAnimating());
+        EXPECT_EQ(detail->tableView->numberOfRowsInSection(0), 2);
+        detail->playFromFirst();
+        EXPECT_FALSE(player().currentItem());
+        root->dismissViewController(false);
+        settle(0.5s);
+    }
 }
 
 // ---- full-screen player
@@ -409,11 +424,15 @@ TEST_F(FmScreensTest, TheSliderSeeksWithinTheLoadedPartAndSettlesBeforeFollowing
     EXPECT_EQ(full->itemCurrentTime->text(), "04' 30\"");
     EXPECT_EQ(full->sliderProgress->progress(), 0.9);
     full->sliderTouchUpInsideAction(*full->slider);
-    EXPECT_EQ(player().currentTime(), std::floor(player().cacheProgress() * 300));
-    // A time update within 0.25 s leaves the slider where the finger left it.
-    loop().runFor(0.2s);
+    const double taken = player().currentTime();
+    EXPECT_EQ(taken, std::floor(player().cacheProgress() * 300));
+    // The seek reports its time before the settling starts: the slider shows the place taken.
+    EXPECT_NEAR(full->slider->value(), taken / 300, 1e-6);
+    // A later update within 0.25 s leaves the slider alone.
+    full->slider->setValue(0.9);
+    player().moveTo(0.1);
     EXPECT_EQ(full->slider->value(), 0.9);
-    loop().runFor(1s);
+    loop().runFor(1.2s);
     EXPECT_NEAR(full->slider->value(), player().currentTime() / 300, 0.01);
 }
 

@@ -33,16 +33,18 @@ TEST(AchievementTexts, Durations) {
         {-30, sec(0)},
         {1, sec(1)},
         {45, sec(45)},
-        {59, sec(59)},
-        {60, min(1)},
-        {61, min(1) + " " + sec(1)},
+        {60, sec(60)},
+        {61, min(1)},
+        {62, min(1) + " " + sec(2)},
         {90, min(1) + " " + sec(30)},
         {3599, min(59) + " " + sec(59)},
-        {3600, hour(1)},
+        {3600, min(60)},
+        {3660, hour(1)},
         {5400, hour(1) + " " + min(30)},
-        {86399, hour(23) + " " + min(59)},
-        {86400, day(1)},
-        {86400 + 3600, day(1) + " " + hour(1)},
+        {86399, hour(23) + " " + min(60)},
+        {86400, hour(24)},
+        {86400 + 3600, day(1)},
+        {86400 + 5400, day(1) + " " + hour(2)},
         {129600, day(1) + " " + hour(12)},
         {86400 * 400LL + 7200, day(400) + " " + hour(2)},
     };
@@ -66,8 +68,8 @@ TEST(AchievementTexts, DaysAndRanks) {
     EXPECT_EQ(VLMAchieveLabelView::onlineDaysFromValue(0), day(0));
     EXPECT_EQ(VLMAchieveLabelView::onlineDaysFromValue(12), day(12));
     EXPECT_EQ(VLMAchieveLabelView::onlineDaysFromValue(-3), day(0));
-    const std::pair<double, double> ranks[] = {{0, 0},      {0.372, 37}, {0.5, 50}, {0.999, 99}, {1.0, 100},
-                                               {1.05, 100}, {1.2, 100},  {-0.3, 0}, {NAN, 0}};
+    const std::pair<double, double> ranks[] = {{0, 0},     {0.372, 37}, {0.5, 50}, {0.999, 99}, {1.0, 100},
+                                               {1.05, 99}, {1.2, 99},   {-0.3, 0}, {NAN, 0}};
     for (const auto& [p, shown] : ranks) EXPECT_EQ(VLMAchieveViewController::floorFunc(p), shown) << p;
 }
 
@@ -107,7 +109,7 @@ TEST_F(AchievementsTest, TheRingDrawsTheRank) {
         long shown;
     };
     for (const Case& c :
-         {Case{0, 0}, Case{0.5, 50}, Case{0.999, 99}, Case{1.0, 100}, Case{1.05, 100}, Case{-0.2, 0}}) {
+         {Case{0, 0}, Case{0.5, 50}, Case{0.999, 99}, Case{1.0, 100}, Case{1.2, 99}, Case{-0.2, 0}}) {
         SCOPED_TRACE(c.rank);
         serve({{"downloadOctets", {{"name", "上网流量"}, {"value", 2048}, {"percentRank", c.rank}}}});
         if (screen) navigation->popViewControllerAnimated(false);
@@ -152,7 +154,8 @@ TEST_F(AchievementsTest, FetchesOverTlsAndFillsTheColumns) {
     EXPECT_EQ(request[0].scheme, "https");
     EXPECT_EQ(screen->title(), plat::localized("my_achievement"));
     const auto& labels = *screen->achieveLabelView;
-    EXPECT_EQ(labels.numberView[0]->text(), day(1) + " " + hour(12));
+    // 131580 s: one whole day, then 12.55 hours rounded to the nearest hour.
+    EXPECT_EQ(labels.numberView[0]->text(), day(1) + " " + hour(13));
     EXPECT_EQ(labels.numberView[1]->text(), "3 GB");
     EXPECT_EQ(labels.numberView[2]->text(), day(57));
     EXPECT_EQ(labels.pointViewWidth[1], VLMAchieveLabelView::kDotWide);

@@ -184,7 +184,7 @@ TEST_F(DeviceScreensTest, ApproveAndDenyChangeTheButtonsAndStay) {
 
     tap(*detail->approveButton);
     EXPECT_TRUE(detail->activityView.isAnimating());
-    waitFor([&] { return !detail->isBusy(); });
+    settle();
     EXPECT_FALSE(detail->activityView.isAnimating());
     EXPECT_EQ(detail->deviceObject->deviceStatus(), VLMDeviceStatus::Approved);
     EXPECT_TRUE(detail->approveButton->isHidden());
@@ -203,41 +203,75 @@ TEST_F(DeviceScreensTest, ApproveAndDenyChangeTheButtonsAndStay) {
     EXPECT_DOUBLE_EQ(pending->approveButton->frame().width(), pending->declineButton->frame().width());
     EXPECT_LT(pending->approveButton->frame().width(), fullWidth / 2 + 1);
     tap(*pending->declineButton);
-    waitFor([&] { return !pending->isBusy(); });
+    settle();
     EXPECT_EQ(pending->deviceObject->deviceStatus(), VLMDeviceStatus::Denied);
     EXPECT_FALSE(pending->approveButton->isHidden());
     EXPECT_TRUE(pending->declineButton->isHidden());
     EXPECT_EQ(plat::ApplicationCore::shared().applicationIconBadgeNumber(), 1);
 }
 
-TEST_F(DeviceScreensTest, AFailedStatusChangeSaysSoAndASecondTapSendsNothing) {
+TEST_F(DeviceScreensTest, AFailedStatusChangeSaysSoAndEveryTapSends) {
     logIn();
     loadDevices();
     show(std::make_shared<plat::ViewController>());
     auto detail = openDetail("dev-laptop");
-    service().serve("PUT", "api/account/devices/*", [this](const sim::Request&) {
-        sim().waitUnlessStopped(std::chrono::hours(1));
-        return sim::webServiceJson({{"message", "服务繁忙"}}, 503);
-    });
+    service().serveError("PUT", "api/account/devices/*", "服务繁忙", 503);
+    // Nothing is disabled while a change runs: each tap sends.
     tap(*detail->approveButton);
     tap(*detail->declineButton);
-    tap(*detail->approveButton);
-    waitFor([&] { return count("PUT", "/api/account/devices/*") > 0; });
-    // A change sent by a later tap would be refused at once and counted once all is done.
-    service().serve("PUT", "api/account/devices/*", [](const sim::Request&) {
-        return sim::webServiceJson({{"message", "服务繁忙"}}, 503);
-    });
-    sim().releaseWaits();
     settle();
-    EXPECT_EQ(count("PUT", "/api/account/devices/*"), 1u);
-    waitFor([&] { return !detail->isBusy(); });
-    EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("operation_failure")});
-    ASSERT_FALSE(plat::Toast::visibleToasts().empty());
+    EXPECT_EQ(count("PUT", "/api/account/devices/*"), 2u);
+    ASSERT_FALSE(toastTexts().empty());
+    for (const auto& text : toastTexts()) EXPECT_EQ(text, plat::localized("operation_failure"));
     EXPECT_EQ(plat::Toast::visibleToasts().back()->imageView()->image()->name(),
               "icon_login_exclamation.png");
     EXPECT_EQ(detail->deviceObject->deviceStatus(), VLMDeviceStatus::Pending);
     loop().runFor(1.5s);
     EXPECT_TRUE(toastTexts().empty());
+}
+
+// Each spinner's 40 s run from its own start: the first one's limit also ends a later one.
+TEST_F(DeviceScreensTest, TheFirstLimitEndsALaterSpinner) {
+    logIn();
+    loadDevices();
+    show(std::make_shared<plat::ViewController>());
+    auto detail = openDetail("dev-laptop");
+    service().serveError("PUT", "api/account/devices/*", "服务繁忙", 503);
+    tap(*detail->approveButton);
+    settle();
+    EXPECT_FALSE(detail->activityView.isAnimating());
+    loop().runFor(30s);
+    service().serve("PUT", "api/account/devices/*", [this](const sim::Request&) {
+        sim().waitUnlessStopped(std::chrono::hours(1));
+        return sim::webServiceJson({{"message", "服务繁忙"}}, 503);
+    });
+    tap(*detail->approveButton);
+    waitFor([&] { return count("PUT", "/api/account/devices/*") == 2; });
+    EXPECT_TRUE(detail->activityView.isAnimating());
+    loop().runFor(10.5s);
+    EXPECT_FALSE(detail->activityView.isAnimating());
+    sim().releaseWaits();
+    settle();
+}
+
+TEST_F(DeviceScreensTest, ASecondRemovalConfirmationSendsAgain) {
+    logIn();
+    loadDevices();
+    show(std::make_shared<plat::ViewController>());
+    auto detail = openDetail("dev-old");
+    service().serve("DELETE", "api/account/devices/*", [this](const sim::Request&) {
+        sim().waitUnlessStopped(std::chrono::hours(1));
+        return sim::webServiceJson({{"message", "服务繁忙"}}, 503);
+    });
+    for (int i = 0; i < 2; ++i) {
+        tap(*detail->deleteButton);
+        pressAlertButton(1);
+    }
+    waitFor([&] { return deletes() == 2; });
+    sim().releaseWaits();
+    settle();
+    EXPECT_EQ(deletes(), 2u);
+    EXPECT_EQ(top(), detail);
 }
 
 TEST_F(DeviceScreensTest, RenameTrimsAndRefusesBlanks) {
@@ -257,7 +291,7 @@ TEST_F(DeviceScreensTest, RenameTrimsAndRefusesBlanks) {
     tap(*detail->confirmEditButton);
     EXPECT_TRUE(detail->phoneTextField->isHidden());
     EXPECT_FALSE(detail->editNameButton->isHidden());
-    waitFor([&] { return !detail->isBusy(); });
+    settle();
     EXPECT_EQ(detail->phoneLabel->text(), "手表");
     EXPECT_EQ(detail->title(), plat::localized("no_name_device"));
     const auto put = sim().journal().matching("PUT", "/api/account/devices/dev-watch/name");
@@ -269,7 +303,7 @@ TEST_F(DeviceScreensTest, RenameTrimsAndRefusesBlanks) {
     tap(*detail->editNameButton);
     clearAndType(detail->phoneTextField, "另一个名字");
     tap(*detail->confirmEditButton);
-    waitFor([&] { return !detail->isBusy(); });
+    settle();
     EXPECT_EQ(detail->phoneLabel->text(), "手表");
     EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("edit_device_name_failure")});
     // A tap on the view leaves the editing without sending.
@@ -375,13 +409,18 @@ TEST_F(DeviceScreensTest, MainDeviceRequestOpensTheCodeScreenOverTheHub) {
     service().serve("POST", "api/account/devices/master/request",
                     [](const sim::Request&) { return sim::Response::text("busy", "text/plain", 500); });
     tap(*request->registerButton);
-    tap(*request->registerButton);
-    waitFor([&] { return !toastTexts().empty(); });
+    settle();
     EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("apply_device_management_failure")});
-    EXPECT_EQ(count("POST", "/api/account/devices/master/request"), 1u);
     EXPECT_EQ(top(), request);
     loop().runFor(3s);
     EXPECT_TRUE(toastTexts().empty());
+    // An empty message is shown as it came; a second tap sends a second request.
+    service().serveError("POST", "api/account/devices/master/request", "");
+    tap(*request->registerButton);
+    settle();
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{""});
+    loop().runFor(3s);
+    EXPECT_EQ(count("POST", "/api/account/devices/master/request"), 2u);
 
     // Accepted: the code goes by SMS, the code screen covers the hub and the request screen leaves.
     service().serve("POST", "api/account/devices/master/request", [this](const sim::Request&) {

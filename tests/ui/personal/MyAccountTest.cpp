@@ -29,6 +29,12 @@
 namespace vtest {
 namespace {
 
+// Whether a row looks selected: its state, or its selected background on show.
+bool showsSelected(const plat::TableViewCell& cell) {
+    const auto background = cell.selectedBackgroundView();
+    return cell.isSelected() || cell.isHighlighted() || (background && !background->isHidden());
+}
+
 class MyAccountTest : public PersonalFixture {
 protected:
     void open() {
@@ -104,6 +110,8 @@ TEST_F(MyAccountTest, RowsOpenTheirScreens) {
                           {1, 2, "", "VLMPersonalDetailInfoViewController"},
                           {2, 0, "VLMModifyPasswordViewController", ""},
                           {2, 1, "VLMSafeMessageViewController", ""}};
+    screen->tableView->layoutIfNeeded();
+    for (const auto& cell : screen->tableView->visibleCells()) EXPECT_FALSE(showsSelected(*cell));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.presented + c.pushed);
         tapRow(*screen->tableView, c.section, c.row);
@@ -114,9 +122,12 @@ TEST_F(MyAccountTest, RowsOpenTheirScreens) {
             root->dismissViewController(false);
         } else {
             EXPECT_EQ(top()->className(), c.pushed);
-            navigation->popViewControllerAnimated(false);
+            navigation->popViewControllerAnimated(true);
         }
         loop().runFor(0.6s);
+        // Shown again, the screen has no row left selected.
+        EXPECT_FALSE(screen->tableView->indexPathForSelectedRow());
+        for (const auto& cell : screen->tableView->visibleCells()) EXPECT_FALSE(showsSelected(*cell));
     }
 }
 
@@ -167,6 +178,7 @@ TEST_F(MyAccountTest, AnotherAccountNeverSeesTheAvatarOfTheFirst) {
     tap(*screen->logoutCell->logoutButton);
     pressAlertButton(1);
     loop().runFor(0.6s);
+    settle();
 
     service().accounts().addAccount("13700001111", "pw-2");
     ASSERT_TRUE(
@@ -192,9 +204,10 @@ TEST_F(MyAccountTest, PickedSquareIsUploadedOverTlsAndTheOldAvatarForgotten) {
     ASSERT_TRUE(plat::ImageCache::sharedImageCache().imageForKey(kPhone, VLMUserManager::kAvatarCacheFormat));
 
     tapRow(*screen->tableView, 0, 0);
-    // No camera on this platform: only the library is offered.
+    // The camera is offered without asking whether there is one.
     EXPECT_EQ(sheetTitles(),
-              (std::vector<std::string>{plat::localized("cancel"), plat::localized("photo_gallery")}));
+              (std::vector<std::string>{plat::localized("cancel"), plat::localized("photo_gallery"),
+                                        plat::localized("take_photo")}));
     pressSheet(plat::localized("photo_gallery"));
     auto shown = picker();
     ASSERT_TRUE(shown);
@@ -234,13 +247,31 @@ TEST_F(MyAccountTest, AFailedUploadKeepsThePickedImageAndSaysSo) {
     loop().runFor(0.6s);
     auto shown = picker();
     ASSERT_TRUE(shown);
-    // A result without a framed square sends the whole picture.
-    screen->didFinishPickingMedia(*shown,
-                                  {plat::Image::fromFile(plat::Paths::picturesDir() / "tall.png"), nullptr});
+    const auto picture = plat::Image::fromFile(plat::Paths::picturesDir() / "tall.png");
+    screen->didFinishPickingMedia(*shown, {nullptr, picture});
     waitFor([&] { return !toastTexts().empty(); });
     EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("upload_head_failure")});
     EXPECT_EQ(screen->headCell->headImageView->image()->pixelHeight(), 180);
     EXPECT_FALSE(service().accounts().avatar(kPhone));
+}
+
+// Only the framed square is sent: a result without one sends nothing and the row shows no picture.
+TEST_F(MyAccountTest, AResultWithoutAFramedSquareSendsNothing) {
+    putPicture("tall.png", 120, 180);
+    logIn();
+    open();
+    waitFor([&] { return screen->headCell->headImageView->image()->name().empty(); });
+    screen->actionSheetClickedButton(plat::ImagePickerSourceType::PhotoLibrary);
+    loop().runFor(0.6s);
+    auto shown = picker();
+    ASSERT_TRUE(shown);
+    screen->didFinishPickingMedia(*shown,
+                                  {plat::Image::fromFile(plat::Paths::picturesDir() / "tall.png"), nullptr});
+    loop().runFor(0.6s);
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_FALSE(screen->headCell->headImageView->image());
+    settle();
+    EXPECT_TRUE(sim().journal().matching("PUT", "/api/account/avatar").empty());
 }
 
 TEST_F(MyAccountTest, CancellingTheSheetOrThePickerChangesNothing) {

@@ -4,6 +4,7 @@
 #include "platform/text/Localization.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationBar.h"
 #include "tests/support/CaseName.h"
 #include "tests/ui/personal/PersonalFixture.h"
@@ -85,7 +86,6 @@ TEST_F(PasswordTest, AChangeIsStoredWithTheAccount) {
     screen->textFieldShouldReturn(*screen->confirmPasswordField);
     EXPECT_FALSE(screen->confirmButton->isEnabled());
     EXPECT_FALSE(screen->navigationItem()->rightBarButtonItem()->isEnabled());
-    tap(*screen->confirmButton);
     waitAnimated([&] { return !root->presentedViewController(); });
     EXPECT_EQ(changes(), 1u);
     const auto sent = sim().journal().matching("POST", "/api/account/password/change").back();
@@ -125,16 +125,46 @@ TEST_F(PasswordTest, ARefusalKeepsTheFormAndTheStoredAccount) {
         sim().journal().matching("POST", "/api/account/password/change").back().formValue("oldpassword"), "");
 }
 
-TEST_F(PasswordTest, AChangeWithoutAStoredAccountSaysItWasNotStored) {
+TEST_F(PasswordTest, AChangeWithoutAStoredAccountStillSaysItSucceeded) {
     logIn();
     open();
     VLMAccountManager::sharedInstance().deleteAccount();
     fill(kPassword, "new-secret", "new-secret");
     tap(*screen->confirmButton);
-    waitFor([&] { return shownAlert() != nullptr; });
-    EXPECT_EQ(shownAlert()->message, plat::localized("change_password_not_stored"));
-    EXPECT_TRUE(toastTexts().empty());
+    waitAnimated([&] { return !root->presentedViewController(); });
+    EXPECT_FALSE(shownAlert());
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("change_password_success")});
     EXPECT_FALSE(VLMAccountManager::sharedInstance().getCurrentEnvironAccount());
+}
+
+// The disabled buttons do not hold back the return key of the last field.
+TEST_F(PasswordTest, TheReturnKeySubmitsWhileAChangeRuns) {
+    logIn();
+    open();
+    service().serve("POST", "api/account/password/change", [this](const sim::Request&) {
+        sim().waitUnlessStopped(std::chrono::hours(1));
+        return sim::webServiceJson({{"message", "原密码错误"}}, 400);
+    });
+    fill(kPassword, "new-secret", "new-secret");
+    screen->textFieldShouldReturn(*screen->confirmPasswordField);
+    EXPECT_FALSE(screen->confirmButton->isEnabled());
+    screen->textFieldShouldReturn(*screen->confirmPasswordField);
+    waitFor([&] { return changes() == 2; });
+    sim().releaseWaits();
+    settle();
+    EXPECT_EQ(changes(), 2u);
+}
+
+// The rounded border paints its own white inside: nothing square is drawn behind it.
+TEST_F(PasswordTest, NoSquareCornersBehindTheRoundedFields) {
+    open();
+    for (const auto& field :
+         {screen->currentPasswordField, screen->nextPasswordField, screen->confirmPasswordField}) {
+        EXPECT_EQ(field->borderStyle, plat::TextBorderStyle::RoundedRect);
+        const auto background = field->backgroundColor();
+        EXPECT_TRUE(!background || background->isClear() ||
+                    (field->layer()->cornerRadius >= 5 && field->clipsToBounds()));
+    }
 }
 
 TEST_F(PasswordTest, TheKeyboardLiftsTheFormAndPutsItBack) {
@@ -267,6 +297,22 @@ TEST_F(SafeMessageTest, AFailureStillClosesAndKeepsTheState) {
     waitAnimated([&] { return !root->presentedViewController(); });
     EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("setup_failure")});
     EXPECT_EQ(VLMSafeMessageManager::sharedInstance().safeMessageSet, VLMSafeMessageState::NotSet);
+}
+
+TEST_F(SafeMessageTest, ASecondSendWhileOneRunsSendsAgain) {
+    logIn();
+    service().serve("PUT", "api/account/personal_message", [this](const sim::Request&) {
+        sim().waitUnlessStopped(std::chrono::hours(1));
+        return sim::webServiceJson({{"message", "服务暂停"}}, 503);
+    });
+    open();
+    send("回家的路");
+    waitFor([&] { return puts() == 1; });
+    send("回家的路");
+    waitFor([&] { return puts() == 2; });
+    sim().releaseWaits();
+    settle();
+    EXPECT_EQ(puts(), 2u);
 }
 
 TEST_F(SafeMessageTest, NotLoggedInTheServiceRefusesAndNothingChanges) {

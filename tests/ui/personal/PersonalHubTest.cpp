@@ -30,6 +30,12 @@
 namespace vtest {
 namespace {
 
+// Whether a row looks selected: its state, or its selected background on show.
+bool showsSelected(const plat::TableViewCell& cell) {
+    const auto background = cell.selectedBackgroundView();
+    return cell.isSelected() || cell.isHighlighted() || (background && !background->isHidden());
+}
+
 class PersonalHubTest : public PersonalFixture {
 protected:
     void SetUp() override {
@@ -169,8 +175,11 @@ TEST_F(PersonalHubTest, LoggedInShowsTheAccountAndRoutesTheRows) {
         EXPECT_FALSE(loginShowing());
         EXPECT_EQ(top()->className(), c.pushed);
         EXPECT_EQ(barEvents.front(), "NO");
-        navigation->popToRootViewControllerAnimated(false);
-        loop().runFor(0.5s);
+        navigation->popToRootViewControllerAnimated(true);
+        loop().runFor(0.6s);
+        // Back on the hub, no row is left selected.
+        EXPECT_FALSE(hub->tableView->indexPathForSelectedRow());
+        for (const auto& cell : hub->tableView->visibleCells()) EXPECT_FALSE(showsSelected(*cell));
     }
 }
 

@@ -145,63 +145,63 @@ TEST_F(ProfileEditorsTest, TextEditorsWriteChangedValues) {
     }
 }
 
-TEST_F(ProfileEditorsTest, RefusedInputKeepsTheEditorOpen) {
-    struct Case {
-        const char* name;
-        bool email;
-        std::string typed;
-        const char* message;
-    };
-    const Case cases[] = {{"email without @", true, "chen.example.test", "email_error"},
-                          {"age with a word", false, "25岁", "age_error"},
-                          {"negative age", false, "-3", "age_error"},
-                          {"age above 150", false, "151", "age_error"},
-                          {"fraction", false, "2.5", "age_error"}};
+TEST_F(ProfileEditorsTest, AnAddressWithoutAtKeepsTheEditorOpen) {
     start({{"email", "old@example.test"}, {"age", 40}});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::shared_ptr<VLMTextSettingViewController> editor;
-        if (c.email)
-            editor = present<VLMEmailSettingViewController>();
-        else
-            editor = present<VLMAgeSettingViewController>();
-        editor->cell->textField->setText(c.typed);
-        done(*editor);
-        EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized(c.message)});
-        EXPECT_TRUE(root->presentedViewController());
-        EXPECT_EQ(notifications, 0);
-        editor->navigationItem()->leftBarButtonItem()->press();
-        loop().runFor(1.1s);
-        EXPECT_FALSE(root->presentedViewController());
-    }
+    auto editor = present<VLMEmailSettingViewController>();
+    editor->cell->textField->setText("chen.example.test");
+    done(*editor);
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("email_error")});
+    EXPECT_TRUE(root->presentedViewController());
+    EXPECT_EQ(notifications, 0);
+    EXPECT_NE(allLogText().find("email format not correct : chen.example.test"), std::string::npos);
+    editor->navigationItem()->leftBarButtonItem()->press();
+    loop().runFor(1.1s);
+    EXPECT_FALSE(root->presentedViewController());
     settle();
     EXPECT_EQ(uploads(), 0u);
-    EXPECT_EQ(cached().value("age", 0), 40);
 }
 
-TEST_F(ProfileEditorsTest, ARefusedSaveIsUndoneAndTheUserTold) {
-    start({{"nickName", "小河"}});
+// The age is the text's integer value, with no range: every row is saved and the editor goes.
+TEST_F(ProfileEditorsTest, TheAgeIsTheTextsIntegerValue) {
+    const std::pair<std::string, std::int64_t> cases[] = {
+        {"25 years", 25}, {"25岁", 25}, {"-3", -3}, {"151", 151}, {"2.5", 2}, {" +7x", 7}, {"abc", 0}};
+    start({{"age", 40}});
+    for (const auto& [typed, age] : cases) {
+        SCOPED_TRACE(typed);
+        auto editor = present<VLMAgeSettingViewController>();
+        editor->cell->textField->setText(typed);
+        done(*editor);
+        EXPECT_FALSE(root->presentedViewController());
+        EXPECT_TRUE(toastTexts().empty());
+        EXPECT_EQ(cached().value("age", std::int64_t(-999)), age);
+        settle();
+        EXPECT_EQ(service().accounts().profile(kPhone).value("age", std::int64_t(-999)), age);
+    }
+}
+
+// The upload's outcome is not looked at: the new value stays in memory and in the cache, unsaid.
+TEST_F(ProfileEditorsTest, AFailedUploadKeepsTheNewValueAndSaysNothing) {
+    start({{"nickName", "小河"}, {"signature", "旧签名"}});
     service().serveError("PUT", "api/account", "昵称包含敏感词", 400);
     auto editor = present<VLMNickNameSettingViewController>();
     editor->cell->textField->setText("新名字");
     done(*editor);
+    settle();
+    EXPECT_EQ(uploads(), 1u);
+    EXPECT_TRUE(toastTexts().empty());
     EXPECT_EQ(profileNick(), "新名字");
-    waitFor([&] { return !toastTexts().empty(); });
-    EXPECT_EQ(toastTexts(), std::vector<std::string>{plat::localized("profile_update_failure")});
-    EXPECT_EQ(profileNick(), "小河");
-    EXPECT_EQ(cached().value("nickName", ""), "小河");
+    EXPECT_EQ(cached().value("nickName", ""), "新名字");
     EXPECT_EQ(service().accounts().profile(kPhone).value("nickName", ""), "小河");
-}
 
-TEST_F(ProfileEditorsTest, NotLoggedInTheServiceRefusesAndTheValueGoesBack) {
-    start({{"signature", "旧签名"}});
     // The session ends on the service's side.
     service().endSession();
-    auto editor = present<VLMSignatureSettingViewController>();
-    editor->cell->textField->setText("新签名");
-    done(*editor);
-    waitFor([&] { return !toastTexts().empty(); });
-    EXPECT_EQ(VLMUserManager::sharedManager().currentUser()->userInfo.signature, plat::Json("旧签名"));
+    auto signature = present<VLMSignatureSettingViewController>();
+    signature->cell->textField->setText("新签名");
+    done(*signature);
+    settle();
+    EXPECT_TRUE(toastTexts().empty());
+    EXPECT_EQ(VLMUserManager::sharedManager().currentUser()->userInfo.signature, plat::Json("新签名"));
+    EXPECT_EQ(cached().value("signature", ""), "新签名");
 }
 
 TEST_F(ProfileEditorsTest, GenderEditorAndDetailScreenReadTheGenderAlike) {
@@ -285,27 +285,21 @@ TEST_F(ProfileEditorsTest, DetailScreenShowsTheStateOfEachField) {
     }
 }
 
-TEST(AgeTextTest, WholeNumbersFromZeroTo150) {
-    struct Case {
-        std::string text;
-        std::optional<long> age;
-    };
-    const Case cases[] = {{"", 0},
-                          {"  ", 0},
-                          {"0", 0},
-                          {"29", 29},
-                          {" 42\t", 42},
-                          {"150", 150},
-                          {"151", std::nullopt},
-                          {"-1", std::nullopt},
-                          {"abc", std::nullopt},
-                          {"25岁", std::nullopt},
-                          {"1e2", std::nullopt},
-                          {"0150", 150},
-                          {"000000000000000000000029", 29},
-                          {"0151", std::nullopt},
-                          {"99999999999999999999999", std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(VLMAgeSettingViewController::ageFromText(c.text), c.age) << c.text;
+TEST(AgeTextTest, LeadingBlanksSignAndDigits) {
+    const std::pair<std::string, std::int64_t> cases[] = {{"", 0},
+                                                          {"  ", 0},
+                                                          {"29", 29},
+                                                          {" \t42 ", 42},
+                                                          {"-1", -1},
+                                                          {"+8", 8},
+                                                          {"- 8", 0},
+                                                          {"abc", 0},
+                                                          {"1e2", 1},
+                                                          {"000000000000000000000029", 29},
+                                                          {"99999999999999999999999", INT64_MAX},
+                                                          {"-99999999999999999999999", -INT64_MAX}};
+    for (const auto& [text, age] : cases)
+        EXPECT_EQ(VLMAgeSettingViewController::ageFromText(text), age) << text;
 }
 
 }  // namespace

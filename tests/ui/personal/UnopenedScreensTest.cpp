@@ -40,18 +40,18 @@ protected:
     }
 };
 
-TEST_F(UnopenedScreensTest, TheLogViewerShowsTheNewestFile) {
-    writeLog("old.log", "older lines", 3600);
+TEST_F(UnopenedScreensTest, TheLogViewerShowsTheOldestFile) {
+    writeLog("old.log", "the oldest line", 3600);
+    writeLog("mid.log", "later lines", 600);
     writeLog("new.log", "the newest line", -60);
     auto viewer = present<VLMLogViewController>();
     EXPECT_EQ(viewer->navigationItem()->leftBarButtonItem()->title, plat::localized("close"));
     EXPECT_EQ(viewer->navigationItem()->rightBarButtonItem()->title, plat::localized("clearing"));
-    waitFor([&] { return viewer->webView->laidOutText().find("the newest line") != std::string::npos; });
-    EXPECT_EQ(viewer->webView->laidOutText().find("older lines"), std::string::npos);
+    waitFor([&] { return viewer->webView->laidOutText().find("the oldest line") != std::string::npos; });
     // Showing it again does not add to what it shows.
     viewer->loadLogData();
     waitFor([&] { return !viewer->webView->isLoading(); });
-    EXPECT_EQ(viewer->webView->laidOutText(), "the newest line");
+    EXPECT_EQ(viewer->webView->laidOutText(), "the oldest line");
 }
 
 TEST_F(UnopenedScreensTest, ClearingEmptiesTheFolderAndLoggingGoesOn) {
@@ -63,10 +63,10 @@ TEST_F(UnopenedScreensTest, ClearingEmptiesTheFolderAndLoggingGoesOn) {
     EXPECT_FALSE(fs::exists(plat::Paths::logsDir() / "old.log"));
     LOG_INFO("after clearing");
     plat::log::flush();
-    auto newest = VLMLogViewController::newestLogFile();
-    ASSERT_TRUE(newest);
-    EXPECT_EQ(newest->parent_path(), plat::Paths::logsDir());
-    EXPECT_NE(plat::readFile(*newest).value_or("").find("after clearing"), std::string::npos);
+    auto kept = VLMLogViewController::oldestLogFile();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->parent_path(), plat::Paths::logsDir());
+    EXPECT_NE(plat::readFile(*kept).value_or("").find("after clearing"), std::string::npos);
 }
 
 TEST_F(UnopenedScreensTest, TheGuideOpensSettingsTheHelpPageAndTheHotline) {
