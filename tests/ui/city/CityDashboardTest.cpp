@@ -10,6 +10,7 @@
 
 #include "module/city/VLMPlateDataGetter.h"
 #include "module/statistics/UsageReport.h"
+#include "platform/core/BuildSettings.h"
 #include "platform/net/Url.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Button.h"
@@ -577,6 +578,31 @@ TEST_F(CityDashboardTest, TheSearchBoxOpensTheSearchPageWithItsQueryEncoded) {
     EXPECT_EQ(
         web->url->absoluteString(),
         "https://m.baidu.test/s?wd=" + plat::Url::encodeQueryValue(weather->inputTextField->placeholder()));
+    stack->popViewControllerAnimated(false);
+    loop().runFor(100ms);
+    // Without a search address the page still opens; what it shows is its own business.
+    plat::BuildSettings::shared().set("webSearchBaseURL", "");
+    weather->onButtonPressed();
+    web = std::dynamic_pointer_cast<VLMWebContentViewController>(top());
+    ASSERT_TRUE(web);
+    EXPECT_FALSE(web->url);
+}
+
+// The stand-alone search box searches as the weather card's does.
+TEST_F(CityDashboardTest, TheSearchBoxCellSearchesLikeTheWeatherCard) {
+    auto box = VLMBaiduCollectionViewCell::loadFromNib();
+    box->setFrame({0, 0, 375, 56});
+    box->containerViewController = container;
+    for (const auto& view : {box->topView, box->botView, std::shared_ptr<plat::View>(box->baiduButton)})
+        EXPECT_EQ(view->backgroundColor(), paletteBlueColor());
+    box->inputTextField->setText("a b&c#d");
+    EXPECT_TRUE(box->textFieldShouldReturn(*box->inputTextField));
+    auto web = std::dynamic_pointer_cast<VLMWebContentViewController>(top());
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(web->url);
+    EXPECT_EQ(web->url->absoluteString(),
+              "https://m.baidu.test/s?wd=" + plat::Url::encodeQueryValue("a b&c#d"));
+    EXPECT_EQ(box->inputTextField->text(), "");
 }
 
 TEST_F(CityDashboardTest, TheOlderFootballCardRefillsFromItsOwnLoad) {
