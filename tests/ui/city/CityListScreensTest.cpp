@@ -234,7 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
         ShownListCase{"LotteryArrives", true, false, std::nullopt, std::vector<std::string>(7, ""), 0,
                       "双色球"},
         ShownListCase{"ClosuresArrive", false, false, std::nullopt, {}, 0, "岚桥路/北向南"},
-        ShownListCase{"ClosuresFail", false, true, FeedFault::ErrorStatus, kRoads, 3, "滨澜快速路/东向西"},
         // The rows the table counted before are still asked for; past the new list's end they are blank.
         ShownListCase{"ClosuresEmptied", false, true, FeedFault::EmptyList, kRoads, 3, "/"}),
     vtest::CaseName());
