@@ -27,6 +27,7 @@
 
 namespace {
 
+// Stands for the month or day of an auction without a date.
 constexpr const char* kNoValue = "--";
 // Team names: six characters, the longest the feed gives, fit both sides of a phone-wide card.
 constexpr double kTeamFontSize = 12;
