@@ -27,6 +27,7 @@
 
 namespace {
 
+// Stands for the month or day of an auction without a date.
 constexpr const char* kNoValue = "--";
 // Team names: six characters, the longest the feed gives, fit both sides of a phone-wide card.
 constexpr double kTeamFontSize = 12;
@@ -294,19 +295,16 @@ void VLMTrafficDetailCollectionViewCell::layoutSubviews() {
 void VLMTrafficDetailCollectionViewCell::updateTraffic() {
     const auto roads =
         VLMTrafficDataGetter::sharedInstance().roadsInfo.value_or(std::vector<VLMTrafficInfo>{});
+    // Fewer than three roads leave the rows as they are.
+    if (roads.size() < 3) return;
     const LabelPtr names[] = {roadOneNameLabel, roadTwoNameLabel, roadThrNameLabel};
     const LabelPtr states[] = {roadOneStatusLabel, roadTwoStatusLabel, roadThrStatusLabel};
     const auto picks = vlm_drawIndexes(roads.size(), 3);
-    for (std::size_t row = 0; row < 3; ++row) {
-        if (row < picks.size()) {
-            const auto& road = roads[picks[row]];
-            names[row]->setText(text(road.road));
-            states[row]->setText(road.zhStatus());
-            states[row]->setTextColor(roadColor(road));
-        } else {
-            names[row]->setText(row == 0 ? plat::localized("no_data") : "");
-            states[row]->setText("");
-        }
+    for (std::size_t row = 0; row < picks.size(); ++row) {
+        const auto& road = roads[picks[row]];
+        names[row]->setText(text(road.road));
+        states[row]->setText(road.zhStatus());
+        states[row]->setTextColor(roadColor(road));
     }
 }
 
@@ -402,11 +400,11 @@ void VLMRoadClosureDetailCollectionViewCell::updateRoadClosure() {
     const LabelPtr names[] = {firstRoadName, secondRoadName, thirdRoadName};
     const LabelPtr sides[] = {firstRoadSide, secondRoadSide, thirdRoadSide};
     const LabelPtr parts[] = {firstRoadPart, secondRoadPart, thirdRoadPart};
-    for (std::size_t row = 0; row < 3; ++row) {
-        const bool has = row < closures.size();
-        names[row]->setText(has ? text(closures[row].road) : (row == 0 ? plat::localized("no_data") : ""));
-        sides[row]->setText(has ? text(closures[row].side) : "");
-        parts[row]->setText(has ? closures[row].combinedParts() : "");
+    // Rows without a closure are left as they are.
+    for (std::size_t row = 0; row < 3 && row < closures.size(); ++row) {
+        names[row]->setText(text(closures[row].road));
+        sides[row]->setText(text(closures[row].side));
+        parts[row]->setText(closures[row].combinedParts());
     }
 }
 
@@ -450,7 +448,6 @@ void VLMPlateDetailCollectionViewCell::awakeFromNib() {
     limitLabel->formatBlock = whole;
     limitLabel->prefix = plat::localized("plate_amount_of_personal");
     vlm_onTap(logoView, plat::sharedSelf(this), &VLMPlateDetailCollectionViewCell::onLogoViewPressed);
-    showPlaceholders();
 }
 
 void VLMPlateDetailCollectionViewCell::layoutSubviews() {
@@ -471,27 +468,13 @@ void VLMPlateDetailCollectionViewCell::layoutSubviews() {
     (void)h;
 }
 
-void VLMPlateDetailCollectionViewCell::showPlaceholders() {
-    leftTitleLabel->setText(formatIntegers(plat::localized("plate_some_month_min_price"), {kNoValue}));
-    rightTitleLabel->setText(formatIntegers(plat::localized("plate_some_month_price_alerts"), {kNoValue}));
-    for (const auto& label : {minLabel, avgLabel, onRateLabel, warningLabel, limitLabel})
-        showFixed(*label, kNoValue);
-    timeLabel->setText(formatIntegers(plat::localized("plate_auction_time"), {kNoValue, kNoValue}));
-}
-
 void VLMPlateDetailCollectionViewCell::startAnimation() {
     const auto& auctions = VLMPlateDataGetter::sharedInstance().plateAuctions;
-    // Both auctions must be over; else nothing of the card would be of one piece.
-    if (!auctions || auctions->size() < 2) {
-        showPlaceholders();
-        return;
-    }
+    // Without two finished auctions the card keeps what it shows.
+    if (!auctions || auctions->size() < 2) return;
     const VLMPlateInfo& previous = (*auctions)[auctions->size() - 2];
     const VLMPlateInfo& last = auctions->back();
-    if (!previous.finished || !last.finished) {
-        showPlaceholders();
-        return;
-    }
+    if (!previous.finished || !last.finished) return;
     leftTitleLabel->setText(
         formatIntegers(plat::localized("plate_some_month_min_price"), {monthOf(previous.time)}));
     minLabel->countToInt(static_cast<std::int64_t>(std::trunc(previous.lowest)));
@@ -576,18 +559,14 @@ void VLMLifeDetailCollectionViewCell::startAnimation() {
     const LabelPtr grades[] = {leftTopGradeLabel, leftBotGradeLabel, rightTopGradeLabel, rightBotGradeLabel};
     const CountingPtr values[] = {leftTopValueLabel, leftBotValueLabel, rightTopValueLabel,
                                   rightBotValueLabel};
+    // Fewer than four items leave the places as they are.
+    if (foods.size() < 4) return;
     const auto picks = vlm_drawIndexes(foods.size(), 4);
-    for (std::size_t place = 0; place < 4; ++place) {
-        if (place < picks.size()) {
-            const auto& food = foods[picks[place]];
-            names[place]->setText(text(food.name));
-            grades[place]->setText(text(food.grade));
-            values[place]->countToDouble(food.price);
-        } else {
-            names[place]->setText(place == 0 ? plat::localized("no_data") : "");
-            grades[place]->setText("");
-            showFixed(*values[place], "");
-        }
+    for (std::size_t place = 0; place < picks.size(); ++place) {
+        const auto& food = foods[picks[place]];
+        names[place]->setText(text(food.name));
+        grades[place]->setText(text(food.grade));
+        values[place]->countToDouble(food.price);
     }
 }
 
@@ -691,17 +670,17 @@ void VLMLotteryDetailCollectionViewCell::layoutSubviews() {
 
 void VLMLotteryDetailCollectionViewCell::updateLottery() {
     const auto& getter = VLMLotteryDataGetter::sharedInstance();
-    // A game shows its draw only with the game's count of numbers; otherwise its balls are empty.
+    // A game shows its draw only with the game's count of numbers; otherwise its block, issue line
+    // included, is left as it is.
     const auto fill = [](const VLMLotteryBase* draw, const std::vector<LabelPtr>& reds, const LabelPtr& blue,
                          plat::Label& issue) {
-        const auto numbers = draw ? vlm_numberTexts(draw->numbers) : std::vector<std::string>{};
-        const bool complete = numbers.size() == reds.size();
-        for (std::size_t i = 0; i < reds.size(); ++i) reds[i]->setText(complete ? numbers[i] : "");
-        if (blue) {
-            const auto extra = draw ? vlm_numberTexts(draw->ex) : std::vector<std::string>{};
-            blue->setText(complete && !extra.empty() ? extra.front() : "");
-        }
-        issue.setText(complete ? issueLine(*draw) : kNoValue);
+        if (!draw) return;
+        const auto numbers = vlm_numberTexts(draw->numbers);
+        if (numbers.size() != reds.size()) return;
+        for (std::size_t i = 0; i < reds.size(); ++i) reds[i]->setText(numbers[i]);
+        const auto extra = vlm_numberTexts(draw->ex);
+        if (blue && !extra.empty()) blue->setText(extra.front());
+        issue.setText(issueLine(*draw));
     };
     fill(getter.lotterySSQ ? &*getter.lotterySSQ : nullptr, ssqReds(), ssqBlueLabel, *ssqIssueLabel);
     fill(getter.lotteryQLC ? &*getter.lotteryQLC : nullptr, qlcReds(), qlcBlueLabel, *qlcIssueLabel);
@@ -803,17 +782,20 @@ void VLMSportsDetailAltCollectionViewCell::updateSports() {
     const auto& getter = VLMSportsDataGetter::sharedInstance();
     const auto played = playedRows();
     const auto coming = comingRows();
-    for (std::size_t i = 0; i < 3; ++i) {
-        const VLMFootballMatch* match = i < getter.current.size() ? &getter.current[i] : nullptr;
-        played[i].date->setText(match ? text(match->date) : "");
-        played[i].home->setText(match ? text(match->home) : "");
-        played[i].away->setText(match ? text(match->away) : "");
-        played[i].homeScore->setText(match ? text(match->homeScore()) : "");
-        played[i].awayScore->setText(match ? text(match->awayScore()) : "");
-        const VLMFootballMatch* next = i < getter.next.size() ? &getter.next[i] : nullptr;
-        coming[i].date->setText(next ? text(next->date) : "");
-        coming[i].home->setText(next ? text(next->home) : "");
-        coming[i].away->setText(next ? text(next->away) : "");
+    // Places without a match keep their texts.
+    for (std::size_t i = 0; i < 3 && i < getter.current.size(); ++i) {
+        const VLMFootballMatch& match = getter.current[i];
+        played[i].date->setText(text(match.date));
+        played[i].home->setText(text(match.home));
+        played[i].away->setText(text(match.away));
+        played[i].homeScore->setText(text(match.homeScore()));
+        played[i].awayScore->setText(text(match.awayScore()));
+    }
+    for (std::size_t i = 0; i < 3 && i < getter.next.size(); ++i) {
+        const VLMFootballMatch& next = getter.next[i];
+        coming[i].date->setText(text(next.date));
+        coming[i].home->setText(text(next.home));
+        coming[i].away->setText(text(next.away));
     }
 }
 
@@ -862,15 +844,16 @@ void VLMRiversDetailCollectionViewCell::updateData() {
     const auto& points = VLMRiversDataGetter::sharedInstance().riversInfos;
     const LabelPtr names[] = {firstNameLabel, secondNameLabel, thirdNameLabel};
     const LabelPtr values[] = {firstValueLabel, secondValueLabel, thirdValueLabel};
+    // Fewer than three points leave the labels as they are.
+    if (points.size() < 3) return;
     const auto picks = vlm_drawIndexes(points.size(), 3);
-    for (std::size_t i = 0; i < 3; ++i) {
-        const VLMRiversQualityInfo* point = i < picks.size() ? &points[picks[i]] : nullptr;
-        names[i]->setText(point ? text(point->name) : "");
-        values[i]->setText(point ? point->quality : (i == 0 ? kNoValue : ""));
-        values[i]->setTextColor(
-            qualityTextColor(point ? std::optional<std::string>(point->quality) : std::nullopt));
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        const VLMRiversQualityInfo& point = points[picks[i]];
+        names[i]->setText(text(point.name));
+        values[i]->setText(point.quality);
+        values[i]->setTextColor(qualityTextColor(point.quality));
     }
-    updateTimeLabel->setText(picks.empty() ? "" : "数据时间 " + text(points[picks.front()].updateTime));
+    updateTimeLabel->setText("数据时间 " + text(points[picks.front()].updateTime));
 }
 
 void VLMRiversDetailCollectionViewCell::onContainerTapped() {
@@ -938,16 +921,19 @@ void VLMSportsDetailCollectionViewCell::fillFromFeed() {
     const LabelPtr right[3][3] = {{rightFirstDateLabel, rightFirstHomeLabel, rightFirstAwayLabel},
                                   {rightSecDateLabel, rightSecHomeLabel, rightSecAwayLabel},
                                   {rightThirDateLabel, rightThirHomeLabel, rightThirAwayLabel}};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const VLMFootballMatch* match = i < getter.current.size() ? &getter.current[i] : nullptr;
-        left[i][0]->setText(match ? text(match->date) : "");
-        left[i][1]->setText(match ? text(match->home) : "");
-        left[i][2]->setText(match ? text(match->away) : "");
-        left[i][3]->setText(match ? text(match->score) : "");
-        const VLMFootballMatch* next = i < getter.next.size() ? &getter.next[i] : nullptr;
-        right[i][0]->setText(next ? text(next->date) : "");
-        right[i][1]->setText(next ? text(next->home) : "");
-        right[i][2]->setText(next ? text(next->away) : "");
+    // Rows without a match keep what they showed.
+    for (std::size_t i = 0; i < 3 && i < getter.current.size(); ++i) {
+        const VLMFootballMatch& match = getter.current[i];
+        left[i][0]->setText(text(match.date));
+        left[i][1]->setText(text(match.home));
+        left[i][2]->setText(text(match.away));
+        left[i][3]->setText(text(match.score));
+    }
+    for (std::size_t i = 0; i < 3 && i < getter.next.size(); ++i) {
+        const VLMFootballMatch& next = getter.next[i];
+        right[i][0]->setText(text(next.date));
+        right[i][1]->setText(text(next.home));
+        right[i][2]->setText(text(next.away));
     }
 }
 

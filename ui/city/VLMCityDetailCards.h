@@ -11,9 +11,9 @@
 
 class VLMViewController;
 
-// The full-width detail cards the dashboard opens below a tile. Each fills itself from its feed's
-// getter whenever the dashboard shows it, writing every field it shows: a field without data shows
-// the placeholder "--" (or nothing), never what the card showed before.
+// The full-width detail cards the dashboard opens below a tile, filled from their feeds' getters. A
+// place the feed holds no data for keeps what it shows: the interface's texts on a new card, else those
+// of the card's last filling.
 
 // Fuel prices, counted up; the logo opens the fuel price trend.
 class VLMOilDetailCollectionViewCell : public VLMCollectionViewCell {
@@ -117,9 +117,6 @@ public:
     std::shared_ptr<plat::View> logoView, container;
     std::shared_ptr<plat::Label> leftTitleLabel, rightTitleLabel, timeLabel, logoLabel;
     std::shared_ptr<VLMCountingLabel> minLabel, avgLabel, onRateLabel, warningLabel, limitLabel;
-
-private:
-    void showPlaceholders();
 };
 
 // Four food items picked at random with grade and price; the logo opens the food price list.

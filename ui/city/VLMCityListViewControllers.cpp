@@ -2,23 +2,12 @@
 
 #include "module/city/VLMLotteryDataGetter.h"
 #include "module/city/VLMRoadDataGetter.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "ui/city/VLMCityTableCells.h"
 #include "ui/common/Palette.h"
 #include "ui/common/VLMBackgroundedTableViewController.h"
 
 namespace {
-
-// Reloads the owner's table on every post of `name` while the owner exists.
-template <class Owner>
-plat::Subscription reloadOn(const char* name, Owner& owner) {
-    return plat::NotificationCenter::defaultCenter().addObserver(
-        name, [weak = plat::weakSelf(&owner)](const plat::Notification&) {
-            if (auto self = weak.lock(); self && self->tableview) self->tableview->reloadData();
-        });
-}
 
 template <class Cell>
 std::shared_ptr<Cell> dequeue(plat::TableView& table, const plat::IndexPath& indexPath) {
@@ -38,7 +27,6 @@ void VLMLotteryDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(paletteWhiteColor());
     setTitle(plat::localized("lottery_board"));
     tableview = addPlainListTable<VLMLotteryTableViewCell>(*this, kTopInset);
-    feedChanged_ = reloadOn(kVLMLotteryDrawsDidChangeNotification, *this);
 }
 
 int VLMLotteryDetailViewController::numberOfRowsInSection(plat::TableView&, int) {
@@ -78,7 +66,6 @@ void VLMRoadClosureDetailViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
     setTitle(plat::localized("road_closure_plan"));
     tableview = addPlainListTable<VLMRoadClosureTableViewCell>(*this, kTopInset);
-    feedChanged_ = reloadOn(kVLMRoadClosuresDidChangeNotification, *this);
 }
 
 namespace {
@@ -101,6 +88,7 @@ std::shared_ptr<plat::TableViewCell> VLMRoadClosureDetailViewController::cellFor
     auto cell = dequeue<VLMRoadClosureTableViewCell>(table, indexPath);
     if (!cell) return table.dequeueReusableCell("", indexPath);
     paintContent(*cell, indexPath.row % 2 == 1);
+    // A row past the end of a list replaced since the table counted it is blank, not a reused row.
     const VLMRoadClosure* closure = closureAt(indexPath.row);
     cell->roadLabel->setText(closure ? closure->road.value_or("") : "");
     cell->sideLabel->setText(closure ? closure->side.value_or("") : "");

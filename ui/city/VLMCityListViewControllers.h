@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/Observation.h"
 #include "platform/ui/TableView.h"
 #include "ui/common/VLMViewController.h"
 
 // The full-screen lists the dashboard's lottery and road-closure cards push. Rows read the feed's
-// stored values when they are drawn; a feed answer that arrives while the list is shown reloads it.
+// stored values when they are drawn: a feed answer that arrives while the list is shown reaches only
+// the rows drawn after it.
 
 // The latest draw of the seven lottery games, one row each, whatever the feed holds.
 class VLMLotteryDetailViewController : public VLMViewController,
@@ -31,9 +31,6 @@ public:
     static long gameForRow(int row);
 
     std::shared_ptr<plat::TableView> tableview;
-
-private:
-    plat::Subscription feedChanged_;
 };
 
 // Every current road closure, one row per road and side, in the feed's order.
@@ -53,7 +50,4 @@ public:
     static double heightForSections(std::size_t sections);
 
     std::shared_ptr<plat::TableView> tableview;
-
-private:
-    plat::Subscription feedChanged_;
 };

@@ -114,18 +114,19 @@ void VLMLotteryTableViewCell::updateCell(long game) {
     lotteryTime->setText(row->draw ? row->draw->issue.value_or("") + "期 " + row->draw->date.value_or("")
                                    : "");
     showOrHide(row->shown, row->red);
-    // Balls of a draw of the wrong count show empty, never another game's numbers.
+    // A row reused for another game starts from empty balls, so that a draw it cannot show leaves no
+    // other game's numbers under this game's name.
+    if (shownGame_ != game)
+        for (const auto& ball : numberArray) ball->setText("");
+    shownGame_ = game;
+    // A draw of the wrong count leaves the balls' earlier texts.
     const auto numbers = row->draw ? vlm_numberTexts(row->draw->numbers) : std::vector<std::string>{};
-    const auto extras = row->draw ? vlm_numberTexts(row->draw->ex) : std::vector<std::string>{};
-    const bool complete = numbers.size() == row->required;
-    for (unsigned long i = 0; i < row->shown; ++i) {
-        std::string text;
-        if (complete && i < row->required) text = numbers[i];
-        const unsigned long extra = i - row->required;
-        if (complete && i >= row->required && extras.size() >= row->extras && extra < extras.size())
-            text = extras[extra];
-        numberArray[i]->setText(text);
-    }
+    if (numbers.size() != row->required) return;
+    for (unsigned long i = 0; i < row->required; ++i) numberArray[i]->setText(numbers[i]);
+    // The second colour: one ball when the draw has any extra number, two only when it has two.
+    const auto extras = vlm_numberTexts(row->draw->ex);
+    if (row->extras == 0 || extras.size() < row->extras) return;
+    for (unsigned long i = 0; i < row->extras; ++i) numberArray[row->required + i]->setText(extras[i]);
 }
 
 // ---- road closure row -----------------------------------------------------------------------------

@@ -35,6 +35,10 @@ public:
 
     std::shared_ptr<plat::Label> lotteryName, lotteryTime;
     std::vector<std::shared_ptr<VLMCircleLabel>> numberArray;
+
+private:
+    // The game the balls were last written for; none on a new row.
+    long shownGame_ = -1;
 };
 
 // A road closure: road, side and the closed sections.

@@ -55,15 +55,16 @@ void registerCard(plat::CollectionView& view) {
     view.registerCell(Cell::kReuseIdentifier, [] { return Cell::loadFromNib(); });
 }
 
-// A detail card under its tile's row, filled by `fill` from its feed.
-template <class Cell, void (Cell::*fill)()>
+// A detail card under its tile's row. Cards with a `fill` are filled from their feed each time they
+// are shown; the others filled themselves once, when they were made, and a reused one keeps that.
+template <class Cell, void (Cell::*fill)() = nullptr>
 std::shared_ptr<plat::CollectionViewCell> makeCard(plat::CollectionView& view,
                                                    const plat::IndexPath& indexPath,
                                                    const ContainerPtr& container) {
     auto cell = dequeue<Cell>(view, indexPath);
     if constexpr (requires { cell->containerViewController; }) cell->containerViewController = container;
     cell->setBorder(VLMCollectionViewCell::BorderBottom);
-    (cell.get()->*fill)();
+    if constexpr (fill != nullptr) (cell.get()->*fill)();
     return cell;
 }
 
@@ -110,29 +111,22 @@ constexpr Tile kTiles[] = {
      makeCard<VLMOilDetailCollectionViewCell, &VLMOilDetailCollectionViewCell::startAnimation>},
     {ItemType::TypeTraffic, ItemType::CardTraffic, 1.5, 3, "vlm_click_main_traffic_cell",
      makeSource<VLMTrafficDataSource>, refreshFeed<VLMTrafficDataGetter>,
-     registerCard<VLMTrafficDetailCollectionViewCell>,
-     makeCard<VLMTrafficDetailCollectionViewCell, &VLMTrafficDetailCollectionViewCell::updateTraffic>},
+     registerCard<VLMTrafficDetailCollectionViewCell>, makeCard<VLMTrafficDetailCollectionViewCell>},
     {ItemType::TypeRivers, ItemType::CardRivers, 1.5, 2, "vlm_click_main_water_cell",
      makeSource<VLMRiversDataSource>, refreshFeed<VLMRiversDataGetter>,
-     registerCard<VLMRiversDetailCollectionViewCell>,
-     makeCard<VLMRiversDetailCollectionViewCell, &VLMRiversDetailCollectionViewCell::updateData>},
+     registerCard<VLMRiversDetailCollectionViewCell>, makeCard<VLMRiversDetailCollectionViewCell>},
     {ItemType::TypeFood, ItemType::CardFood, 1.5, 1, "vlm_click_main_food_cell",
      makeSource<VLMLifeDataSource>, refreshFeed<VLMFoodPriceDataGetter>,
-     registerCard<VLMLifeDetailCollectionViewCell>,
-     makeCard<VLMLifeDetailCollectionViewCell, &VLMLifeDetailCollectionViewCell::startAnimation>},
+     registerCard<VLMLifeDetailCollectionViewCell>, makeCard<VLMLifeDetailCollectionViewCell>},
     {ItemType::TypeLottery, ItemType::CardLottery, 1.8, 3, "vlm_click_main_lottery_cell",
      makeSource<VLMLotteryDataSource>, refreshFeed<VLMLotteryDataGetter>,
-     registerCard<VLMLotteryDetailCollectionViewCell>,
-     makeCard<VLMLotteryDetailCollectionViewCell, &VLMLotteryDetailCollectionViewCell::updateLottery>},
+     registerCard<VLMLotteryDetailCollectionViewCell>, makeCard<VLMLotteryDetailCollectionViewCell>},
     {ItemType::TypeSports, ItemType::CardSports, 1.8, 2, "vlm_click_main_sports_cell",
      makeSource<VLMSportsDataSource>, refreshFeed<VLMSportsDataGetter>,
-     registerCard<VLMSportsDetailAltCollectionViewCell>,
-     makeCard<VLMSportsDetailAltCollectionViewCell, &VLMSportsDetailAltCollectionViewCell::updateSports>},
+     registerCard<VLMSportsDetailAltCollectionViewCell>, makeCard<VLMSportsDetailAltCollectionViewCell>},
     {ItemType::TypeRoad, ItemType::CardRoad, 1.8, 1, "vlm_click_main_closure_cell",
      makeSource<VLMRoadDataSource>, refreshFeed<VLMRoadDataGetter>,
-     registerCard<VLMRoadClosureDetailCollectionViewCell>,
-     makeCard<VLMRoadClosureDetailCollectionViewCell,
-              &VLMRoadClosureDetailCollectionViewCell::updateRoadClosure>},
+     registerCard<VLMRoadClosureDetailCollectionViewCell>, makeCard<VLMRoadClosureDetailCollectionViewCell>},
 };
 
 const Tile* tileOfType(ItemType type) {
@@ -269,11 +263,8 @@ void VLMKessmontViewController::reloadTile(std::size_t position) {
         std::find_if(tiles.begin(), tiles.end(), [](const auto& item) { return isCard(*item); });
     if (card != tiles.end() && static_cast<std::size_t>(card - tiles.begin()) <= position) ++index;
     if (index >= tiles.size()) return;
-    std::vector<plat::IndexPath> paths = {plat::IndexPath::forItem(static_cast<int>(index), 1)};
-    // The open card shows the same feed: it shows the fresh data too.
-    if (!updating && insertedItem && selectedItem && selectedItem->item() == static_cast<int>(index))
-        paths.push_back(*insertedItem);
-    collectionView->reloadItemsAtIndexPaths(paths);
+    // Only the tile: the open card keeps what it shows.
+    collectionView->reloadItemsAtIndexPaths({plat::IndexPath::forItem(static_cast<int>(index), 1)});
 }
 
 void VLMKessmontViewController::loadData() {

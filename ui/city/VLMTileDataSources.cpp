@@ -280,7 +280,7 @@ std::optional<std::string> VLMSportsDataSource::leftDetail() const {
 }
 std::optional<std::string> VLMSportsDataSource::rightDetail() const {
     const auto& season = VLMSportsDataGetter::sharedInstance().season;
-    if (!season || vlm_characterCount(*season) < 4) return "";
+    if (!season || vlm_characterCount(*season) < 5) return "";
     return vlm_leadingCharacters(*season, 4);
 }
 plat::ImagePtr VLMSportsDataSource::rightImage() const {

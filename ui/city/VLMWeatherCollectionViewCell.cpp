@@ -51,9 +51,9 @@ void vlm_runWebSearch(plat::TextField& field, plat::View& editingView,
     const auto address = vlm_webSearchAddress(query);
     field.setText("");
     editingView.endEditing(true);
-    if (!address) return;
+    // The page opens whatever it then shows: without a search address (no setting) it loads nothing.
     auto web = VLMWebContentViewController::init();
-    web->openURL(*plat::Url::parse(*address));
+    if (address) web->openURL(*plat::Url::parse(*address));
     vlm_pushOnContainer(container, web);
 }
 

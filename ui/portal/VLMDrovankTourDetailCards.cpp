@@ -174,8 +174,22 @@ void Card::updateData(std::int64_t code) {
     updateTriangle();
     if (!serves(code)) return;
     setMultiplier(pointerOfCategory(code));
-    fillRows(VLMTourDataGetter::sharedInstance());
+    const auto& getter = VLMTourDataGetter::sharedInstance();
+    if (getter.countOfCategory(code) < shape().entriesNeeded) {
+        // Too few entries write nothing; a card reused from another category shows none of its texts.
+        if (writtenFor_ != -1 && writtenFor_ != code) showInterfaceTexts();
+        return;
+    }
+    fillRows(getter);
+    writtenFor_ = code;
     setNeedsLayout();
+}
+
+void Card::showInterfaceTexts() {
+    for (const auto* labels : {&titleArr, &addressArr, &managermentArr, &licenseArr})
+        for (const auto& label : *labels) label->setText("");
+    for (const auto& stars : starArr) stars->setRate(0);
+    writtenFor_ = -1;
 }
 
 void Card::updateTriangle() {
@@ -222,13 +236,14 @@ namespace {
 
 template <class Entry, class Fill>
 void fillEach(const std::vector<Entry>& entries, std::size_t rows, Fill fill) {
-    for (std::size_t row = 0; row < rows; ++row) fill(row, row < entries.size() ? &entries[row] : nullptr);
+    for (std::size_t row = 0; row < rows && row < entries.size(); ++row) fill(row, entries[row]);
 }
 
 }  // namespace
 
 Card::Shape VLMDrovankTourDefaultDetailCollectionViewCell::shape() const {
-    return {4, true, true, false, false, paletteThemeRedColor()};
+    // Five entries, although four show.
+    return {4, true, true, false, false, paletteThemeRedColor(), 5};
 }
 
 bool VLMDrovankTourDefaultDetailCollectionViewCell::serves(std::int64_t code) const {
@@ -237,13 +252,11 @@ bool VLMDrovankTourDefaultDetailCollectionViewCell::serves(std::int64_t code) co
 
 void VLMDrovankTourDefaultDetailCollectionViewCell::fillRows(const VLMTourDataGetter& getter) {
     fillEach(*getter.textArray(tourType), titleArr.size(),
-             [this](std::size_t row, const VLMTourTextItemData* e) {
-                 setRow(row, e ? e->name : std::nullopt, e ? e->address : std::nullopt);
-             });
+             [this](std::size_t row, const VLMTourTextItemData& e) { setRow(row, e.name, e.address); });
 }
 
 Card::Shape VLMDrovankTourMapDetailCollectionViewCell::shape() const {
-    return {3, false, false, false, false, paletteThemeRedColor()};
+    return {3, false, false, false, false, paletteThemeRedColor(), 3};
 }
 
 bool VLMDrovankTourMapDetailCollectionViewCell::serves(std::int64_t code) const {
@@ -251,13 +264,12 @@ bool VLMDrovankTourMapDetailCollectionViewCell::serves(std::int64_t code) const 
 }
 
 void VLMDrovankTourMapDetailCollectionViewCell::fillRows(const VLMTourDataGetter& getter) {
-    fillEach(getter.travelmapArray, titleArr.size(), [this](std::size_t row, const VLMTourImageItemData* e) {
-        setRow(row, e ? e->name : std::nullopt);
-    });
+    fillEach(getter.travelmapArray, titleArr.size(),
+             [this](std::size_t row, const VLMTourImageItemData& e) { setRow(row, e.name); });
 }
 
 Card::Shape VLMDrovankTourAgencyDetailCollectionViewCell::shape() const {
-    return {3, true, false, false, true, paletteIndigoColor()};
+    return {3, true, false, false, true, paletteIndigoColor(), 3};
 }
 
 bool VLMDrovankTourAgencyDetailCollectionViewCell::serves(std::int64_t code) const {
@@ -266,15 +278,15 @@ bool VLMDrovankTourAgencyDetailCollectionViewCell::serves(std::int64_t code) con
 
 void VLMDrovankTourAgencyDetailCollectionViewCell::fillRows(const VLMTourDataGetter& getter) {
     fillEach(getter.travelagencyArray, titleArr.size(),
-             [this](std::size_t row, const VLMTourAgencyItemData* e) {
-                 setRow(row, e ? e->name : std::nullopt);
-                 managermentArr[row]->setText(e ? vlm_captioned("business_scope", e->management) : "");
-                 licenseArr[row]->setText(e ? vlm_captioned("license_no", e->license) : "");
+             [this](std::size_t row, const VLMTourAgencyItemData& e) {
+                 setRow(row, e.name);
+                 managermentArr[row]->setText(vlm_captioned("business_scope", e.management));
+                 licenseArr[row]->setText(vlm_captioned("license_no", e.license));
              });
 }
 
 Card::Shape VLMDrovankTourHotelDetailCollectionViewCell::shape() const {
-    return {3, true, true, true, false, paletteIndigoColor()};
+    return {3, true, true, true, false, paletteIndigoColor(), 3};
 }
 
 bool VLMDrovankTourHotelDetailCollectionViewCell::serves(std::int64_t code) const {
@@ -282,17 +294,16 @@ bool VLMDrovankTourHotelDetailCollectionViewCell::serves(std::int64_t code) cons
 }
 
 void VLMDrovankTourHotelDetailCollectionViewCell::fillRows(const VLMTourDataGetter& getter) {
-    fillEach(getter.hotelArray, titleArr.size(), [this](std::size_t row, const VLMTourHotelItemData* e) {
-        titleArr[row]->setText(e ? e->name.value_or("") : "");
-        addressArr[row]->setText(e ? vlm_captioned("address", e->address) : "");
+    fillEach(getter.hotelArray, titleArr.size(), [this](std::size_t row, const VLMTourHotelItemData& e) {
+        titleArr[row]->setText(e.name.value_or(""));
+        addressArr[row]->setText(vlm_captioned("address", e.address));
         starArr[row]->userInteractionEnabled = false;
-        starArr[row]->setRate(e ? vlm_starRate(e->star) : 0);
-        starArr[row]->setHidden(!e);
+        starArr[row]->setRate(vlm_starRate(e.star));
     });
 }
 
 Card::Shape VLMDrovankTourSpotDetailCollectionViewCell::shape() const {
-    return {2, false, true, false, false, paletteThemeRedColor()};
+    return {2, false, true, false, false, paletteThemeRedColor(), 2};
 }
 
 bool VLMDrovankTourSpotDetailCollectionViewCell::serves(std::int64_t code) const {
@@ -300,7 +311,6 @@ bool VLMDrovankTourSpotDetailCollectionViewCell::serves(std::int64_t code) const
 }
 
 void VLMDrovankTourSpotDetailCollectionViewCell::fillRows(const VLMTourDataGetter& getter) {
-    fillEach(getter.spotArray, titleArr.size(), [this](std::size_t row, const VLMTourSpotItemData* e) {
-        setRow(row, e ? e->name : std::nullopt, e ? e->address : std::nullopt);
-    });
+    fillEach(getter.spotArray, titleArr.size(),
+             [this](std::size_t row, const VLMTourSpotItemData& e) { setRow(row, e.name, e.address); });
 }

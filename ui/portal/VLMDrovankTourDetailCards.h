@@ -19,8 +19,8 @@ std::optional<plat::Color> vlm_tourCategoryColor(std::int64_t tourType);
 
 // The inline cards of the tourism guide: the first entries of one category under its tile, a pointer
 // up at the tile, every row handing its taps to the guide. A card is filled again each time the guide
-// hands it out and then writes every field it shows: rows without an entry are left blank, so a reused
-// card never shows what it showed for another category.
+// hands it out, and only when its category has all the entries it needs; otherwise its rows keep their
+// texts, those of the interface when the card last showed another category.
 class VLMDrovankTourDetailCollectionViewCell : public VLMCollectionViewCell {
 public:
     static constexpr double kTriangleWidth = 16, kTriangleHeight = 10;
@@ -54,17 +54,24 @@ protected:
         bool moreRow = false;
         bool address = false, stars = false, agency = false;
         plat::Color firstBorderColor;
+        // Entries the category needs before the card writes any row.
+        std::size_t entriesNeeded = 0;
     };
     virtual Shape shape() const = 0;
     virtual bool serves(std::int64_t tourType) const = 0;
-    // Writes every entry row from the category's entries.
+    // Writes every entry row from the category's entries, which are enough.
     virtual void fillRows(const VLMTourDataGetter& getter) = 0;
-    // Row `row` shows `title` and `address` (blank when absent).
+    // Row `row` shows `title` and `address` (empty when absent).
     void setRow(std::size_t row, const std::optional<std::string>& title,
                 const std::optional<std::string>& address = std::nullopt);
 
 private:
+    // Every row as the interface has it.
+    void showInterfaceTexts();
+
     double multiplier_ = 2;  // none set yet
+    // The category the rows were last written for; none while they show the interface's texts.
+    std::int64_t writtenFor_ = -1;
 };
 
 // Codes 0 to 3: four entries (name, address) and the "more" row.

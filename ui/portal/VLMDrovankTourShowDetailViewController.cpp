@@ -3,22 +3,20 @@
 #include <cctype>
 #include <cmath>
 
-#include "module/advertising/VLMAdvertise.h"
 #include "module/common/DateFormatting.h"
 #include "module/portal/VLMTourDataGetter.h"
-#include "platform/core/Log.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Font.h"
 #include "platform/net/ImageLoader.h"
+#include "platform/net/Url.h"
 #include "platform/system/Application.h"
 #include "platform/text/AsciiText.h"
 #include "platform/text/Date.h"
 #include "platform/text/Localization.h"
 #include "ui/common/Palette.h"
-#include "ui/common/VLMNavigationViewController.h"
 #include "ui/common/VLMViewHelpers.h"
-#include "ui/common/VLMWebContentViewController.h"
 #include "ui/portal/VLMDrovankTourDetailCards.h"
 #include "ui/portal/VLMDrovankTourTableViewController.h"
 
@@ -89,40 +87,15 @@ std::optional<std::string> vlm_dialableNumber(const std::string& text) {
     return number;
 }
 
-void VLMTourDescriptionLinks::loadDescription(plat::WebView& webView, const std::string& html) {
-    // No base address: the description has no origin, so nothing in it resolves to a file or a host.
-    webView.loadHTMLString(html, std::nullopt);
+std::optional<plat::Url> vlm_resourceFolderAddress() {
+    std::string address = "file://";
+    for (const auto& part : plat::Bundle::resourcePath().lexically_normal().relative_path())
+        if (!part.empty()) address += "/" + plat::Url::encodePathSegment(part.string());
+    return plat::Url::parse(address + "/");
 }
 
-bool VLMTourDescriptionLinks::webViewShouldStartLoadWithRequest(plat::WebView&,
-                                                                const plat::HttpRequest& request,
-                                                                plat::WebViewNavigationType type) {
-    const std::string address = request.url.absoluteString();
-    // Only the description itself loads here: it has no address of its own.
-    if (type != plat::WebViewNavigationType::LinkClicked)
-        return !request.url.isValid() || address == "about:blank";
-    if (!vlm_isWebAddress(address)) {
-        LOG_INFO("tourism item: refused a link that is no web address");
-        return false;
-    }
-    auto screen = screen_.lock();
-    auto stack = screen ? screen->customNavigationController.lock() : nullptr;
-    if (stack) {
-        auto page = VLMWebContentViewController::init();
-        page->openURL(request.url);
-        stack->pushViewController(page, true);
-    }
-    return false;
-}
-
-void VLMTourDescriptionLinks::webViewDidTapUnloadableLink(plat::WebView&, const std::string& address) {
-    if (plat::asciiLowercase(address.substr(0, 4)) != "tel:") return;
-    const auto number = vlm_dialableNumber(address);
-    if (!number) {
-        LOG_INFO("tourism item: a telephone link without a dialable number was not dialled");
-        return;
-    }
-    plat::ApplicationCore::shared().openURL("tel://" + *number);
+void vlm_loadTourDescription(plat::WebView& webView, const std::string& html) {
+    webView.loadHTMLString(html, vlm_resourceFolderAddress());
 }
 
 // ---- item screen
@@ -180,7 +153,6 @@ void VLMDrovankTourDefaultShowDetailViewController::buildInterface() {
 
 void VLMDrovankTourDefaultShowDetailViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
-    links_ = std::make_shared<VLMTourDescriptionLinks>(plat::weakSelf(this));
     buildInterface();
     initNavigationBarTitle();
     addTapGesture();
@@ -269,8 +241,7 @@ void VLMDrovankTourDefaultShowDetailViewController::loadData() {
         rateView->setRate(vlm_starRate(entry->star));
     }
     if (tourType == VLMTourTypeSpot) priceLabel->setText(vlm_captioned("price", entry->ticketPrice));
-    if (entry->desc && !entry->desc->empty())
-        VLMTourDescriptionLinks::loadDescription(*webView, *entry->desc);
+    if (entry->desc && !entry->desc->empty()) vlm_loadTourDescription(*webView, *entry->desc);
 }
 
 void VLMDrovankTourDefaultShowDetailViewController::setAttributedStr(const std::string& text,
@@ -298,16 +269,6 @@ void VLMDrovankTourDefaultShowDetailViewController::didDismissWithButtonIndex(pl
         plat::ApplicationCore::shared().openURL("tel://" + *number);
 }
 
-bool VLMDrovankTourDefaultShowDetailViewController::webViewShouldStartLoadWithRequest(
-    plat::WebView& web, const plat::HttpRequest& request, plat::WebViewNavigationType type) {
-    return links_->webViewShouldStartLoadWithRequest(web, request, type);
-}
-
-void VLMDrovankTourDefaultShowDetailViewController::webViewDidTapUnloadableLink(plat::WebView& web,
-                                                                                const std::string& address) {
-    links_->webViewDidTapUnloadableLink(web, address);
-}
-
 void VLMDrovankTourDefaultShowDetailViewController::webViewDidFinishLoad(plat::WebView& web) {
     webViewHeight->setConstant(web.scrollView()->contentSize().height);
     view()->setNeedsLayout();
@@ -324,10 +285,8 @@ std::shared_ptr<VLMDrovankTourMapShowDetailViewController> VLMDrovankTourMapShow
 
 void VLMDrovankTourMapShowDetailViewController::viewDidLoad() {
     VLMViewController::viewDidLoad();
-    links_ = std::make_shared<VLMTourDescriptionLinks>(plat::weakSelf(this));
     view()->setBackgroundColor(paletteWhiteColor());
     webView = descriptionView();
-    webView->setDelegate(std::dynamic_pointer_cast<plat::WebViewDelegate>(shared_from_this()));
     view()->insertSubview(webView, 0);
     setTitle(plat::localized("drovanktour_travelmap"));
     loadData();
@@ -343,15 +302,5 @@ void VLMDrovankTourMapShowDetailViewController::loadData() {
     const auto& tours = VLMTourDataGetter::sharedInstance().travelmapArray;
     if (index < 0 || static_cast<std::size_t>(index) >= tours.size()) return;
     const auto& desc = tours[static_cast<std::size_t>(index)].desc;
-    if (desc && !desc->empty()) VLMTourDescriptionLinks::loadDescription(*webView, *desc);
-}
-
-bool VLMDrovankTourMapShowDetailViewController::webViewShouldStartLoadWithRequest(
-    plat::WebView& web, const plat::HttpRequest& request, plat::WebViewNavigationType type) {
-    return links_->webViewShouldStartLoadWithRequest(web, request, type);
-}
-
-void VLMDrovankTourMapShowDetailViewController::webViewDidTapUnloadableLink(plat::WebView& web,
-                                                                            const std::string& address) {
-    links_->webViewDidTapUnloadableLink(web, address);
+    if (desc && !desc->empty()) vlm_loadTourDescription(*webView, *desc);
 }

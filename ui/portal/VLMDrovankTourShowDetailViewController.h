@@ -15,22 +15,12 @@
 #include "ui/common/KPXRateView.h"
 #include "ui/common/VLMViewController.h"
 
-// How an item screen shows a tourism description, which comes over plain HTTP: as a document of no
-// origin (nothing relative resolves, nothing local loads, scripts never run), every link it holds
-// opening in the web page screen, and a "tel:" link handed to the system only when it holds a
-// dialable number alone.
-class VLMTourDescriptionLinks : public plat::WebViewDelegate {
-public:
-    explicit VLMTourDescriptionLinks(std::weak_ptr<VLMViewController> screen) : screen_(std::move(screen)) {}
-    static void loadDescription(plat::WebView& webView, const std::string& html);
-
-    bool webViewShouldStartLoadWithRequest(plat::WebView& webView, const plat::HttpRequest& request,
-                                           plat::WebViewNavigationType type) override;
-    void webViewDidTapUnloadableLink(plat::WebView& webView, const std::string& address) override;
-
-private:
-    std::weak_ptr<VLMViewController> screen_;
-};
+// Loads a tourism description as an HTML string whose base is the application's resource folder, so
+// that its relative references resolve to files shipped with the application. Its links are the web
+// view's to handle.
+void vlm_loadTourDescription(plat::WebView& webView, const std::string& html);
+// The file address of the application's resource folder, ending in "/".
+std::optional<plat::Url> vlm_resourceFolderAddress();
 
 // The number of a telephone text or "tel:" address ("tel:0609-65158888", "tel://+86 ..." has a space
 // and is none): digits with the separators "-", ".", "(" and ")", a "+" only in front; nothing for any
@@ -59,9 +49,6 @@ public:
     void addressTapGesture(plat::GestureRecognizer& recognizer);
     void telephoneTapGesture(plat::GestureRecognizer& recognizer);
 
-    bool webViewShouldStartLoadWithRequest(plat::WebView& webView, const plat::HttpRequest& request,
-                                           plat::WebViewNavigationType type) override;
-    void webViewDidTapUnloadableLink(plat::WebView& webView, const std::string& address) override;
     void webViewDidFinishLoad(plat::WebView& webView) override;
     void didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) override;
 
@@ -86,11 +73,10 @@ public:
 
 private:
     void buildInterface();
-    std::shared_ptr<VLMTourDescriptionLinks> links_;
 };
 
 // The description of one short tour (travel map) and nothing else.
-class VLMDrovankTourMapShowDetailViewController : public VLMViewController, public plat::WebViewDelegate {
+class VLMDrovankTourMapShowDetailViewController : public VLMViewController {
 public:
     // init, setIndex.
     static std::shared_ptr<VLMDrovankTourMapShowDetailViewController> make(std::int64_t index);
@@ -99,13 +85,6 @@ public:
     void viewDidLayoutSubviews() override;
     void loadData();
 
-    bool webViewShouldStartLoadWithRequest(plat::WebView& webView, const plat::HttpRequest& request,
-                                           plat::WebViewNavigationType type) override;
-    void webViewDidTapUnloadableLink(plat::WebView& webView, const std::string& address) override;
-
     std::int64_t index = -1;
     std::shared_ptr<plat::WebView> webView;
-
-private:
-    std::shared_ptr<VLMTourDescriptionLinks> links_;
 };

@@ -36,13 +36,6 @@ void VLMPortalContainerViewController::resetToMainMenu() {
     if (portalListViewController) portalListViewController->resetToMainMenu();
 }
 
-// The menu shows the list the fetcher holds now, also when a later fetch replaced it.
-void VLMPortalContainerViewController::willMoveToPosition(plat::RevealViewController&,
-                                                          plat::FrontViewPosition position) {
-    if (position == plat::FrontViewPosition::Right && portalListViewController)
-        portalListViewController->rebuildIfListReplaced();
-}
-
 void VLMPortalContainerViewController::didMoveToPosition(plat::RevealViewController&,
                                                          plat::FrontViewPosition position) {
     LOG_INFO("portal menu: {}", position == plat::FrontViewPosition::Right ? "open" : "closed");

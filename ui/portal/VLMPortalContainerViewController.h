@@ -22,7 +22,6 @@ public:
     void viewDidLoad() override;
     // Presses the rear menu's home entry: the main page, the menu closed.
     void resetToMainMenu();
-    void willMoveToPosition(plat::RevealViewController& reveal, plat::FrontViewPosition position) override;
     void didMoveToPosition(plat::RevealViewController& reveal, plat::FrontViewPosition position) override;
 
     void setMainViewController(const std::shared_ptr<VLMViewController>& main) { mainViewController = main; }

@@ -54,49 +54,6 @@ void VLMPortalListViewController::fetchList() {
     });
 }
 
-void VLMPortalListViewController::viewWillAppear(bool animated) {
-    plat::ViewController::viewWillAppear(animated);
-    rebuildIfListReplaced();
-}
-
-// A list that arrived after the menu was built (the launch fetch finishing late) replaces the menus at
-// the next opening; the selection follows the same page of the new list when it still has one.
-void VLMPortalListViewController::rebuildIfListReplaced() {
-    const auto& list = VLMPortalListFetcher::sharedInstance().portalList;
-    if (!homeButton || !list || list == builtList_) return;
-    const bool homeSelected = currentButton == homeButton;
-    const auto previous = selectedSubmenu_;
-    removeMenus();
-    constructMenus();
-    if (homeSelected) {
-        view()->setNeedsLayout();
-        return;
-    }
-    currentButton.reset();
-    selectedSubmenu_.reset();
-    for (std::size_t m = 0; previous && m < builtList_->menus.size(); ++m) {
-        const auto& subMenus = builtList_->menus[m]->subMenus;
-        for (std::size_t s = 0; s < subMenus.size() && s < menus[m]->subMenuButtons.size(); ++s)
-            if (subMenus[s]->url() == previous->url() && subMenus[s]->name == previous->name) {
-                refreshButtonStateWithSelectedButton(menus[m]->subMenuButtons[s], nullptr);
-                currentButton = menus[m]->subMenuButtons[s];
-                selectedSubmenu_ = subMenus[s];
-                m = builtList_->menus.size();
-                break;
-            }
-    }
-    view()->setNeedsLayout();
-}
-
-void VLMPortalListViewController::removeMenus() {
-    for (const auto& menuView : menus) {
-        menuView->menuLabel->removeFromSuperview();
-        for (const auto& image : menuView->imageViews) image->removeFromSuperview();
-        for (const auto& button : menuView->subMenuButtons) button->removeFromSuperview();
-    }
-    menus.clear();
-}
-
 // ---- building
 
 void VLMPortalListViewController::constructMain() {
@@ -270,7 +227,6 @@ void VLMPortalListViewController::refreshButtonStateWithSelectedButton(
 void VLMPortalListViewController::onMainButtonPressed(plat::Control&) {
     refreshButtonStateWithSelectedButton(homeButton, currentButton);
     currentButton = homeButton;
-    selectedSubmenu_.reset();
     if (auto pager = delegate.lock()) pager->selectMainMenu();
 }
 
@@ -300,7 +256,6 @@ void VLMPortalListViewController::onSubmenuButtonPressed(plat::Control& sender) 
     const auto& button = menus[m]->subMenuButtons[s];
     refreshButtonStateWithSelectedButton(button, currentButton == button ? nullptr : currentButton);
     currentButton = button;
-    selectedSubmenu_ = menu->subMenus[s];
     if (auto pager = delegate.lock()) pager->selectSubmenu(menu->subMenus[s], menu);
 }
 
@@ -315,7 +270,6 @@ void VLMPortalListViewController::navigatedToSubmenu(const std::shared_ptr<VLMPo
     const auto& button = menus[m]->subMenuButtons[s];
     refreshButtonStateWithSelectedButton(button, currentButton == button ? nullptr : currentButton);
     currentButton = button;
-    selectedSubmenu_ = submenu;
 }
 
 // ---- loading and failure

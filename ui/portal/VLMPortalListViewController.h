@@ -24,8 +24,9 @@ public:
 
 // The portal's rear menu: a home entry and every menu of the navigation list with its title, vendor
 // logos and submenu buttons three to a row. Without a list it fetches one behind a spinner, and offers
-// a reload view when that fails. It is built from one list and rebuilt when the fetcher's list is
-// replaced, so a button always opens the entry its title names.
+// a reload view when that fails. The menu built is final for the container's life: a list the fetcher
+// gets later shows at the next visit. Presses and the pager's pages are matched against the list the
+// menu was built from, so a button always opens the entry its title names.
 class VLMPortalListViewController : public plat::ViewController, public VLMPortalControlReverseDelegate {
 public:
     static constexpr double kMargin = 20;
@@ -39,7 +40,6 @@ public:
     static constexpr int kSubmenusPerMenuTag = 256;
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     void constructMain();
@@ -67,8 +67,6 @@ public:
 
     void navigatedToSubmenu(const std::shared_ptr<VLMPortalSubMenu>& submenu) override;
 
-    // Builds the menus again from the fetcher's list when it is no longer the one they show.
-    void rebuildIfListReplaced();
     // The list the menus were built from.
     const std::shared_ptr<VLMPortalList>& builtList() const { return builtList_; }
 
@@ -87,10 +85,8 @@ public:
 
 private:
     void fetchList();
-    void removeMenus();
     // The submenu a button of the built menus stands for, found by the button itself.
     bool positionOf(const plat::Control& button, std::size_t& menu, std::size_t& submenu) const;
 
     std::shared_ptr<VLMPortalList> builtList_;
-    std::shared_ptr<VLMPortalSubMenu> selectedSubmenu_;
 };

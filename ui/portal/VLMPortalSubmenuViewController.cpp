@@ -76,19 +76,14 @@ bool VLMPortalSubmenuViewController::webViewShouldStartLoadWithRequest(plat::Web
     const std::string address = request.url.absoluteString();
     LOG_VERBOSE("PortalContentView - will load request: {}, navigation type {}", address,
                 static_cast<int>(type));
+    // A refused request leaves the header as it is: only a finished or failed load ends it.
     if (PortalAddress::classify(address).isKnownPortal()) {
         detectPortal = true;
         showReloadView();
-        endRefreshing();
         return false;
     }
     const VLMPortalLinkKind kind = portalLinkKind(address);
-    if (type != plat::WebViewNavigationType::LinkClicked) {
-        if (kind == VLMPortalLinkKind::Web) return true;
-        if (kind == VLMPortalLinkKind::Districts) openPortalLinkInApplication(address);
-        endRefreshing();
-        return false;
-    }
+    if (type != plat::WebViewNavigationType::LinkClicked) return kind == VLMPortalLinkKind::Web;
     auto pager = contentViewController.lock();
     auto found = findUrlInSubmenus(address);
     if (found && found->parentMenu.lock()) {
@@ -100,7 +95,6 @@ bool VLMPortalSubmenuViewController::webViewShouldStartLoadWithRequest(plat::Web
     } else {
         LOG_INFO("PortalContentView - refused a link that is no web address");
     }
-    endRefreshing();
     return false;
 }
 
@@ -110,12 +104,12 @@ void VLMPortalSubmenuViewController::webViewDidFinishLoad(plat::WebView&) {
 
 void VLMPortalSubmenuViewController::webViewDidFailLoadWithError(plat::WebView& page,
                                                                  const plat::Error& error) {
-    endRefreshing();
-    // A link the web view cannot load inside ("tel:") is a refusal, not a failed page.
+    // A link the web view cannot load inside ("tel:") is a refused request, not a failed page.
     if (error.domain == plat::kWebViewErrorDomain && error.code == plat::kWebViewErrorSchemeRefused) {
         if (!page.hasDocument()) showReloadView();
         return;
     }
+    endRefreshing();
     plat::Toast::show(kLoadFailedToast, view(), plat::Seconds(2.0));
     showReloadView();
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "module/city/VLMPlateDataGetter.h"
 #include "module/statistics/UsageReport.h"
+#include "platform/core/BuildSettings.h"
 #include "platform/net/Url.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Button.h"
@@ -222,7 +224,7 @@ TEST_F(CityDashboardTest, AutomaticRefreshWhileTheHeaderRefreshesStartsNothing) 
     ASSERT_TRUE(loop().runUntil([&] { return refreshDone(); }, 10s));
 }
 
-TEST_F(CityDashboardTest, ARefreshWithACardOpenReloadsTheTilesAroundItAndTheCard) {
+TEST_F(CityDashboardTest, ARefreshWithACardOpenReloadsTheTilesAroundIt) {
     openLoaded();
     tapItem(0);  // the plate card after the first row
     ASSERT_EQ(section1Types()[3], VLMKessmontViewController::ItemType::CardPlate);
@@ -239,25 +241,71 @@ TEST_F(CityDashboardTest, ARefreshWithACardOpenReloadsTheTilesAroundItAndTheCard
     EXPECT_EQ(tile(9)->rightDetailLabel->text(), "望澜高架");
 }
 
-TEST_F(CityDashboardTest, AnOpenCardShowsWhatARefreshBroughtItsFeed) {
+// A refresh reloads the tiles, never the open card: each card shows what it showed. The plate, index
+// and fuel cards fill themselves whenever the grid hands them out, the others only when they are made.
+struct OpenCardCase {
+    std::string name;
+    int tile;  // tapped to open the card, right after its row
+    int card;  // where the card opens
+    std::function<std::vector<std::string>(plat::CollectionViewCell&)> texts;
+    std::function<void(sim::Simulator&)> serve;  // what the feed answers at the refresh
+};
+
+class DashboardOpenCardTest : public CityDashboardTest, public testing::WithParamInterface<OpenCardCase> {};
+
+TEST_P(DashboardOpenCardTest, ARefreshLeavesTheOpenCardAsItIs) {
+    const auto& c = GetParam();
     openLoaded();
-    tapItem(8);  // the road-closure card at the end
-    scrollTo(9);
-    auto closures = cellAt<VLMRoadClosureDetailCollectionViewCell>(9);
-    ASSERT_TRUE(closures);
-    EXPECT_EQ(closures->firstRoadName->text(), "岚桥路");
-    EXPECT_NE(closures->thirdRoadName->text(), "");
-    sim::serveCityFeedAnswer(
-        sim(), CityFeed::RoadClosures,
-        plat::Json{{"data", plat::Json::array({{{"road", "望澜高架"}, {"side", "东向西"}}})}});
+    tapItem(c.tile);
+    scrollTo(c.card);
+    loop().runFor(2s);  // the counts end
+    auto card = cellAt<plat::CollectionViewCell>(c.card);
+    ASSERT_TRUE(card);
+    const auto before = c.texts(*card);
+    c.serve(sim());
     refresh();
     settle();
-    closures = cellAt<VLMRoadClosureDetailCollectionViewCell>(9);
-    ASSERT_TRUE(closures);
-    EXPECT_EQ(closures->firstRoadName->text(), "望澜高架");
-    EXPECT_EQ(closures->firstRoadSide->text(), "东向西");
-    EXPECT_EQ(closures->thirdRoadName->text(), "");
+    loop().runFor(2s);
+    EXPECT_EQ(cellAt<plat::CollectionViewCell>(c.card), card);
+    EXPECT_EQ(c.texts(*card), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, DashboardOpenCardTest,
+    testing::Values(
+        OpenCardCase{"RoadClosures", 8, 9,
+                     [](plat::CollectionViewCell& cell) {
+                         auto& c = dynamic_cast<VLMRoadClosureDetailCollectionViewCell&>(cell);
+                         return std::vector<std::string>{c.firstRoadName->text(), c.firstRoadSide->text(),
+                                                         c.thirdRoadName->text()};
+                     },
+                     [](sim::Simulator& server) {
+                         sim::serveCityFeedAnswer(
+                             server, CityFeed::RoadClosures,
+                             plat::Json{
+                                 {"data", plat::Json::array({{{"road", "望澜高架"}, {"side", "东向西"}}})}});
+                     }},
+        OpenCardCase{
+            "Football", 7, 9,
+            [](plat::CollectionViewCell& cell) {
+                auto& c = dynamic_cast<VLMSportsDetailAltCollectionViewCell&>(cell);
+                return std::vector<std::string>{c.leftFirstHomeLabel->text(), c.rightThirAwayLabel->text()};
+            },
+            [](sim::Simulator& server) {
+                sim::serveCityFeedAnswer(server, CityFeed::Football,
+                                         plat::Json{{"current", plat::Json::array()},
+                                                    {"next", plat::Json::array()},
+                                                    {"time", "2027赛季第1轮"}});
+            }},
+        OpenCardCase{"Plate", 0, 3,
+                     [](plat::CollectionViewCell& cell) {
+                         auto& c = dynamic_cast<VLMPlateDetailCollectionViewCell&>(cell);
+                         return std::vector<std::string>{c.warningLabel->text(), c.minLabel->text()};
+                     },
+                     [](sim::Simulator& server) {
+                         sim::serveCityFeedAnswer(server, CityFeed::PlateAuctions, plat::Json::array());
+                     }}),
+    CaseName());
 
 // ---- tiles per feed state -------------------------------------------------------------------------
 
@@ -275,7 +323,7 @@ const std::vector<std::string> kNeutral = {"暂无数据 | 元", "0.00 | [image]
                                            "0.00 | 元/斤",  "期 | 双色球",    "中超 | ",   " | "};
 const std::vector<std::string> kData = {"93,200 | 元",        "3287.45 | [image]", "7.96 | 元",
                                         "基本畅通 | 全市",    "Ⅲ类 | 镜溪",        "2.95 | 元/斤",
-                                        "2026026期 | 双色球", "中超 | 第29轮",     "北向南 | 岚桥路"};
+                                        "2026026期 | 双色球", "中超 | ",           "北向南 | 岚桥路"};
 
 TEST_P(DashboardTileStateTest, TilesShowWhatTheirFeedsHold) {
     const auto& c = GetParam();
@@ -530,6 +578,31 @@ TEST_F(CityDashboardTest, TheSearchBoxOpensTheSearchPageWithItsQueryEncoded) {
     EXPECT_EQ(
         web->url->absoluteString(),
         "https://m.baidu.test/s?wd=" + plat::Url::encodeQueryValue(weather->inputTextField->placeholder()));
+    stack->popViewControllerAnimated(false);
+    loop().runFor(100ms);
+    // Without a search address the page still opens; what it shows is its own business.
+    plat::BuildSettings::shared().set("webSearchBaseURL", "");
+    weather->onButtonPressed();
+    web = std::dynamic_pointer_cast<VLMWebContentViewController>(top());
+    ASSERT_TRUE(web);
+    EXPECT_FALSE(web->url);
+}
+
+// The stand-alone search box searches as the weather card's does.
+TEST_F(CityDashboardTest, TheSearchBoxCellSearchesLikeTheWeatherCard) {
+    auto box = VLMBaiduCollectionViewCell::loadFromNib();
+    box->setFrame({0, 0, 375, 56});
+    box->containerViewController = container;
+    for (const auto& view : {box->topView, box->botView, std::shared_ptr<plat::View>(box->baiduButton)})
+        EXPECT_EQ(view->backgroundColor(), paletteBlueColor());
+    box->inputTextField->setText("a b&c#d");
+    EXPECT_TRUE(box->textFieldShouldReturn(*box->inputTextField));
+    auto web = std::dynamic_pointer_cast<VLMWebContentViewController>(top());
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(web->url);
+    EXPECT_EQ(web->url->absoluteString(),
+              "https://m.baidu.test/s?wd=" + plat::Url::encodeQueryValue("a b&c#d"));
+    EXPECT_EQ(box->inputTextField->text(), "");
 }
 
 TEST_F(CityDashboardTest, TheOlderFootballCardRefillsFromItsOwnLoad) {
@@ -548,6 +621,17 @@ TEST_F(CityDashboardTest, TheOlderFootballCardRefillsFromItsOwnLoad) {
     older->leftFirstScoreLabel->setText("");
     older->updateSports();
     ASSERT_TRUE(loop().runUntil([&] { return older->leftFirstScoreLabel->text() == "2 - 1"; }, 10s));
+
+    // One played match and none to come: the first row is rewritten, the others keep their matches.
+    sim::serveCityFeedAnswer(
+        sim(), CityFeed::Football,
+        plat::Json{{"current", plat::Json::array(
+                                   {{{"date", "12-20"}, {"home", "甲"}, {"away", "乙"}, {"score", "3-0"}}})},
+                   {"next", plat::Json::array()}});
+    older->updateSports();
+    ASSERT_TRUE(loop().runUntil([&] { return older->leftFirstScoreLabel->text() == "3-0"; }, 10s));
+    EXPECT_EQ(older->leftThirAwayLabel->text(), "栖渚飞鱼");
+    EXPECT_EQ(older->rightThirHomeLabel->text(), "鸥矶石狮");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The lottery and road-closure lists on the main screen's stack, fed by the simulator's feeds: the rows
-// they draw from what the feeds hold, a feed that fails or answers while the list is shown, and the
-// lottery list's page views.
+// they draw from what the feeds hold, a feed that fails or answers while the list is shown (only rows
+// drawn afterwards show it), and the lottery list's page views.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "module/city/VLMRoadDataGetter.h"
 #include "module/statistics/TLStatistics.h"
 #include "platform/text/Localization.h"
+#include "tests/support/CaseName.h"
 #include "tests/ui/MainStackFixture.h"
 #include "tools/sim/CityFeedEndpoints.h"
 #include "ui/city/VLMCityListViewControllers.h"
@@ -133,14 +135,6 @@ TEST_F(CityListScreensTest, AFailedLotteryFeedStillDrawsSevenEmptyRows) {
     EXPECT_EQ(ssq->numberArray[0]->text(), "");
 }
 
-TEST_F(CityListScreensTest, ALotteryAnswerThatArrivesWhileTheListIsShownReloadsIt) {
-    auto screen = open<VLMLotteryDetailViewController>(VLMCityScreen::LotteryDetail);
-    ASSERT_TRUE(screen);
-    EXPECT_EQ(lotteryNames(*screen->tableview), std::vector<std::string>(7, ""));
-    loadLottery();
-    EXPECT_EQ(lotteryNames(*screen->tableview), kGames);
-}
-
 TEST_F(CityListScreensTest, EveryVisitToTheLotteryListIsOnePageView) {
     for (int visit = 1; visit <= 2; ++visit) {
         auto screen = open<VLMLotteryDetailViewController>(VLMCityScreen::LotteryDetail);
@@ -176,27 +170,73 @@ TEST_F(CityListScreensTest, TheRoadListShowsEveryClosureWithItsSectionsOnRowsSiz
     EXPECT_EQ(row<VLMRoadClosureTableViewCell>(table, 3)->partsLabel->text(), "");
 }
 
-TEST_F(CityListScreensTest, TheRoadListIsEmptyWithoutClosuresAndKeepsThemAfterAFailedAnswer) {
-    // Nothing stored yet: no rows, and nothing drawn beyond them.
+TEST_F(CityListScreensTest, TheRoadListIsEmptyWithoutClosures) {
     auto screen = open<VLMRoadClosureDetailViewController>(VLMCityScreen::RoadClosureList);
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->tableview->numberOfRowsInSection(0), 0);
     EXPECT_TRUE(screen->tableview->visibleCells().empty());
-
-    // An answer while it is shown fills it; a failed one leaves the rows as they are.
-    loadRoads();
-    EXPECT_EQ(roads(*screen->tableview), kRoads);
-    for (FeedFault fault : {FeedFault::ErrorStatus, FeedFault::WrongShape}) {
-        sim::serveCityFeedFault(sim(), CityFeed::RoadClosures, fault);
-        loadRoads();
-        EXPECT_EQ(roads(*screen->tableview), kRoads);
-    }
-    // A plan without closures empties the list on screen.
-    sim::serveCityFeedFault(sim(), CityFeed::RoadClosures, FeedFault::EmptyList);
-    loadRoads();
-    EXPECT_EQ(screen->tableview->numberOfRowsInSection(0), 0);
-    EXPECT_TRUE(screen->tableview->visibleCells().empty());
 }
+
+// ---- a feed answer while a list is shown -------------------------------------------------------------
+
+struct ShownListCase {
+    std::string name;
+    bool lottery;
+    bool loadedBefore;               // the feed answered before the list opened
+    std::optional<FeedFault> fault;  // what the feed answers while the list is shown (none: its data)
+    std::vector<std::string> shown;  // the rows on show, before the answer and after it
+    int drawnRow;                    // a row drawn after the answer, and what it shows
+    std::string drawn;
+};
+
+class ShownListTest : public CityListScreensTest, public testing::WithParamInterface<ShownListCase> {};
+
+TEST_P(ShownListTest, AnAnswerReachesOnlyTheRowsDrawnAfterIt) {
+    const auto& c = GetParam();
+    if (c.loadedBefore) c.lottery ? loadLottery() : loadRoads();
+    std::shared_ptr<VLMViewController> screen;
+    std::shared_ptr<plat::TableView> table;
+    if (c.lottery) {
+        auto list = open<VLMLotteryDetailViewController>(VLMCityScreen::LotteryDetail);
+        ASSERT_TRUE(list);
+        screen = list;
+        table = list->tableview;
+    } else {
+        auto list = open<VLMRoadClosureDetailViewController>(VLMCityScreen::RoadClosureList);
+        ASSERT_TRUE(list);
+        screen = list;
+        table = list->tableview;
+    }
+    const auto rows = [&] { return c.lottery ? lotteryNames(*table) : roads(*table); };
+    EXPECT_EQ(rows(), c.shown);
+    if (c.fault)
+        sim::serveCityFeedFault(sim(), c.lottery ? CityFeed::Lottery : CityFeed::RoadClosures, *c.fault);
+    c.lottery ? loadLottery() : loadRoads();
+    settle();
+    EXPECT_EQ(rows(), c.shown);
+
+    auto& source = dynamic_cast<plat::TableViewDataSource&>(*screen);
+    auto cell = source.cellForRowAtIndexPath(*table, plat::IndexPath::forRow(c.drawnRow, 0));
+    if (c.lottery) {
+        auto lottery = std::dynamic_pointer_cast<VLMLotteryTableViewCell>(cell);
+        ASSERT_TRUE(lottery);
+        EXPECT_EQ(lottery->lotteryName->text(), c.drawn);
+    } else {
+        auto road = std::dynamic_pointer_cast<VLMRoadClosureTableViewCell>(cell);
+        ASSERT_TRUE(road);
+        EXPECT_EQ(road->roadLabel->text() + "/" + road->sideLabel->text(), c.drawn);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ShownListTest,
+    testing::Values(
+        ShownListCase{"LotteryArrives", true, false, std::nullopt, std::vector<std::string>(7, ""), 0,
+                      "双色球"},
+        ShownListCase{"ClosuresArrive", false, false, std::nullopt, {}, 0, "岚桥路/北向南"},
+        // The rows the table counted before are still asked for; past the new list's end they are blank.
+        ShownListCase{"ClosuresEmptied", false, true, FeedFault::EmptyList, kRoads, 3, "/"}),
+    vtest::CaseName());
 
 TEST(RoadClosureRowHeight, SectionsGiveTheRowItsHeight) {
     const std::pair<std::size_t, double> cases[] = {{0, 50}, {1, 50}, {2, 65}, {3, 80}, {7, 80}};

@@ -338,8 +338,12 @@ TEST_F(PortalContainerTest, TheDragStripIsWideWhileTheMenuIsOpen) {
 
 // ---- the list replaced under a built menu ------------------------------------------------------------
 
-TEST_F(PortalContainerTest, AReplacedListRebuildsTheMenuSoAPressOpensWhatItsTitleSays) {
+// The menu built is final for the container's life: a list the fetcher gets later does not rebuild it,
+// and its buttons go on opening the entries their titles name.
+TEST_F(PortalContainerTest, AReplacedListLeavesTheBuiltMenuWhoseButtonsOpenTheirOwnEntries) {
     openWithList();
+    const auto built = VLMPortalListFetcher::sharedInstance().portalList;
+    const std::string first = life()->subMenus[0]->name.value_or("");
     pager().selectSubmenu(life()->subMenus[1], life());
     menu().navigatedToSubmenu(life()->subMenus[1]);
     loop().runFor(1s);
@@ -349,15 +353,15 @@ TEST_F(PortalContainerTest, AReplacedListRebuildsTheMenuSoAPressOpensWhatItsTitl
                                Json{{"name", "公告"}, {"url", sim::portalAddress("/government")}});
     sim::servePortalNavigation(service(), list);
     fetchList();
+    ASSERT_NE(VLMPortalListFetcher::sharedInstance().portalList, built);
     openMenu();
-    EXPECT_EQ(menu().builtList(), VLMPortalListFetcher::sharedInstance().portalList);
-    EXPECT_EQ(button(0, 0).currentTitle(), "公告");
-    // The page shown (美食) keeps its button selected in the new menu.
-    EXPECT_EQ(selectedButton().get(), &button(0, 2));
+    EXPECT_EQ(menu().builtList(), built);
+    EXPECT_EQ(button(0, 0).currentTitle(), first);
+    EXPECT_EQ(selectedButton().get(), &button(0, 1));
     touches->tapView(button(0, 0));
     loop().runFor(1s);
-    EXPECT_EQ(shownWebPage()->submenu->name, "公告");
-    EXPECT_EQ(titles().front(), "公告");
+    EXPECT_EQ(shownWebPage()->submenu->name, first);
+    EXPECT_EQ(titles().front(), first);
 }
 
 TEST_F(PortalContainerTest, AMenuOfMoreThan256SubmenusPressesItsOwnEntries) {

@@ -86,8 +86,8 @@ TEST_P(PortalLoadDecisionTest, OnlyWebAddressesLoadAndOnlyTheDistrictsRouteReach
                                                       WebViewNavigationType::FormSubmitted),
               c.loadsInPlace);
     EXPECT_FALSE(page->header()->isRefreshing());
-    EXPECT_EQ(app->opened.size(), c.handedToApp ? 2u : 0u);
-    app->opened.clear();
+    // Loaded in place or refused: a page hands nothing to the application itself.
+    EXPECT_TRUE(app->opened.empty());
 
     EXPECT_FALSE(
         page->webViewShouldStartLoadWithRequest(*page->webView, request, WebViewNavigationType::LinkClicked));
@@ -306,7 +306,7 @@ TEST_F(PortalPagesTest, ACaptivePortalInTheWayOffersTheWifiLoginFirst) {
     EXPECT_GT(sim().journal().matching("GET", "/").size(), loads);
 }
 
-TEST_F(PortalPagesTest, AFirstLoadRefusedForACaptivePortalStopsTheHeader) {
+TEST_F(PortalPagesTest, AFirstLoadRefusedForACaptivePortalLeavesTheHeaderRefreshing) {
     sim::servePortalNavigation(service(),
                                Json::array({{{"url", "https://" + sim().captive().ownPortalHost() + "/"}}}));
     fetchList();
@@ -315,9 +315,45 @@ TEST_F(PortalPagesTest, AFirstLoadRefusedForACaptivePortalStopsTheHeader) {
     loop().runFor(1s);
     EXPECT_TRUE(page->detectPortal);
     EXPECT_TRUE(page->reloadView);
-    EXPECT_FALSE(page->header()->isRefreshing());
+    EXPECT_TRUE(page->header()->isRefreshing());
     EXPECT_FALSE(page->webView->hasDocument());
 }
+
+// A request the page refuses, whatever the reason, leaves the header's refreshing as it is: only a
+// finished or failed load ends it.
+struct RefusalCase {
+    std::string name;
+    std::string address;  // empty: the simulator's captive portal
+    WebViewNavigationType type;
+};
+
+class PortalRefusalTest : public PortalPagesTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PortalRefusalTest, ARefusedRequestLeavesTheHeaderRefreshing) {
+    const RefusalCase& c = GetParam();
+    auto page = shownWebPage();
+    page->header()->beginRefreshing();
+    ASSERT_TRUE(page->header()->isRefreshing());
+    const std::string address =
+        c.address.empty() ? "https://" + sim().captive().ownPortalHost() + "/login" : c.address;
+    plat::HttpRequest request(plat::Url::parse(address).value_or(plat::Url()));
+    EXPECT_FALSE(page->webViewShouldStartLoadWithRequest(*page->webView, request, c.type));
+    EXPECT_TRUE(page->header()->isRefreshing());
+    // The pull's own load still ends it.
+    settle(page);
+    EXPECT_FALSE(page->header()->isRefreshing());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PortalRefusalTest,
+    ::testing::Values(RefusalCase{"captive_portal_link", "", WebViewNavigationType::LinkClicked},
+                      RefusalCase{"submenu_link", sim::portalAddress("/news"),
+                                  WebViewNavigationType::LinkClicked},
+                      RefusalCase{"article_link", sim::portalAddress("/articles/food-2.html"),
+                                  WebViewNavigationType::LinkClicked},
+                      RefusalCase{"another_scheme_in_place", "market://details?id=com.example",
+                                  WebViewNavigationType::Other}),
+    CaseName());
 
 TEST_F(PortalPagesTest, ALinkOnlyTheReplacedListHadOpensTheDetailPage) {
     Json list = sim::portalNavigationList();

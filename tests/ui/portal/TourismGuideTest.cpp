@@ -177,12 +177,9 @@ TEST_F(TourismGuideTest, ACardShowsTheFirstEntriesInItsCategorysColourUnderItsTi
                 width / 2 - VLMDrovankTourDetailCollectionViewCell::kTriangleWidth / 2, 1e-9);
 }
 
-// The same default card, handed out again for a category with fewer entries and another colour, shows
-// nothing of the first: every row is written, the pointer moves and recolours, and is redrawn.
-TEST_F(TourismGuideTest, AReusedCardNeverShowsThePreviousCategory) {
-    Json two = Json::array();
-    for (int i = 0; i < 2; ++i) two.push_back(sim::tourismEntries(sim::TourismFeed::Wenchuang)[i]);
-    sim::serveTourismFeedAnswer(sim(), sim::TourismFeed::Wenchuang, Json{{"data", two}});
+// The same default card, handed out again for another category, recolours itself, moves its pointer
+// and is redrawn.
+TEST_F(TourismGuideTest, AReusedCardTakesTheNewCategorysColourAndPointer) {
     openGuide();
     tapItem(1, 1);
     auto shopping = cellAt<VLMDrovankTourDefaultDetailCollectionViewCell>(3, 1);
@@ -192,8 +189,8 @@ TEST_F(TourismGuideTest, AReusedCardNeverShowsThePreviousCategory) {
     ASSERT_TRUE(card);
     EXPECT_EQ(card.get(), shopping.get()) << "the grid did not reuse the card";
     EXPECT_EQ(card->tourType, VLMTourTypeWenchuang);
-    EXPECT_EQ(titlesOf(*card), (std::vector<std::string>{two[0]["name"], two[1]["name"], "", ""}));
-    EXPECT_EQ(card->addressArr[3]->text(), "");
+    const auto& sites = VLMTourDataGetter::sharedInstance().wenchuangArray;
+    EXPECT_EQ(card->titleArr[0]->text(), *sites[0].name);
     EXPECT_EQ(card->triangle->color, paletteOrangeColor());
     EXPECT_EQ(card->container->layer()->borderColor, paletteOrangeColor());
     for (const auto& line : card->lineArr) EXPECT_EQ(line->backgroundColor(), paletteOrangeColor());
@@ -209,13 +206,61 @@ TEST_F(TourismGuideTest, AReusedCardNeverShowsThePreviousCategory) {
     EXPECT_EQ(card->triangle->color, paletteThemeRedColor());
 }
 
+// A category with fewer entries than its card needs writes no row: the card shows its interface's
+// texts, also when the grid hands it out again after another category.
+struct TooFewCase {
+    std::string name;
+    sim::TourismFeed feed;
+    int entries;
+    int section, tile, card;
+    int tileBefore;  // a tile of the same section tapped first (its card reused); none: -1
+    std::int64_t tourType;
+};
+
+class TourismTooFewTest : public TourismFixture, public ::testing::WithParamInterface<TooFewCase> {};
+
+TEST_P(TourismTooFewTest, TooFewEntriesWriteNoRow) {
+    const TooFewCase& c = GetParam();
+    Json some = Json::array();
+    for (int i = 0; i < c.entries; ++i) some.push_back(sim::tourismEntries(c.feed)[i]);
+    sim::serveTourismFeedAnswer(sim(), c.feed, Json{{"data", some}});
+    openGuide();
+    if (c.tileBefore >= 0) {
+        tapItem(c.tileBefore, c.section);
+        auto before = cellAt<VLMDrovankTourDetailCollectionViewCell>(3, c.section);
+        ASSERT_TRUE(before);
+        ASSERT_NE(before->titleArr[0]->text(), "");
+    }
+    tapItem(c.tile, c.section);
+    auto card = cellAt<VLMDrovankTourDetailCollectionViewCell>(c.card, c.section);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->tourType, c.tourType);
+    for (const auto* labels : {&card->titleArr, &card->addressArr, &card->managermentArr, &card->licenseArr})
+        for (const auto& label : *labels) EXPECT_EQ(label->text(), "");
+    for (const auto& stars : card->starArr) EXPECT_FLOAT_EQ(stars->rate(), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Categories, TourismTooFewTest,
+    ::testing::Values(
+        TooFewCase{"FourCreativeSites", sim::TourismFeed::Wenchuang, 4, 1, 2, 3, -1, VLMTourTypeWenchuang},
+        TooFewCase{"FourCreativeSitesAfterShopping", sim::TourismFeed::Wenchuang, 4, 1, 2, 3, 1,
+                   VLMTourTypeWenchuang},
+        TooFewCase{"TwoTravelMaps", sim::TourismFeed::Travelmap, 2, 1, 4, 6, -1, VLMTourTypeTravelmap},
+        TooFewCase{"OneAgency", sim::TourismFeed::Travelagency, 1, 2, 0, 3, -1, VLMTourTypeTravelagency},
+        TooFewCase{"TwoHotels", sim::TourismFeed::Hotel, 2, 2, 1, 3, -1, VLMTourTypeHotel},
+        TooFewCase{"OneSpot", sim::TourismFeed::Spot, 1, 2, 2, 3, -1, VLMTourTypeSpot}),
+    CaseName());
+
 TEST_F(TourismGuideTest, HotelStarsAndAgencyLinesAreWrittenFromTheirEntries) {
     Json hotels = Json::array({{{"name", "A"}, {"address", "甲路1号"}, {"star", "3.5"}},
                                {{"name", "B"}, {"star", "x"}},
                                {{"name", "C"}, {"star", 7}}});
     sim::serveTourismFeedAnswer(sim(), sim::TourismFeed::Hotel, Json{{"data", hotels}});
     sim::serveTourismFeedAnswer(sim(), sim::TourismFeed::Travelagency,
-                                Json{{"data", Json::array({{{"name", "社"}, {"management", "国内旅游"}}})}});
+                                Json{{"data", Json::array({{{"name", "社"}, {"management", "国内旅游"}},
+                                                           {{"name", "社二"}},
+                                                           {{"name", "社三"}}})}});
     openGuide();
     tapItem(1, 2);
     auto card = cellAt<VLMDrovankTourHotelDetailCollectionViewCell>(3, 2);
@@ -232,8 +277,8 @@ TEST_F(TourismGuideTest, HotelStarsAndAgencyLinesAreWrittenFromTheirEntries) {
     ASSERT_TRUE(agency);
     EXPECT_EQ(agency->managermentArr[0]->text(), "经营范围:国内旅游");
     EXPECT_EQ(agency->licenseArr[0]->text(), "许可证号:");
-    EXPECT_EQ(agency->titleArr[1]->text(), "");
-    EXPECT_EQ(agency->managermentArr[1]->text(), "");
+    EXPECT_EQ(agency->titleArr[1]->text(), "社二");
+    EXPECT_EQ(agency->managermentArr[1]->text(), "经营范围:");
 }
 
 // ---- what a card's rows open

@@ -1,13 +1,14 @@
 // The tourism category lists and item screens against the simulator: what each category's list shows
-// and opens, the item screen's rows, its telephone, and how it renders a description fetched over plain
-// HTTP (no origin, no scripts, no local files; links to the web page screen; only dialable numbers
-// handed to the system).
+// and opens, the item screen's rows, its telephone (only dialable numbers handed to the system), and
+// its description: an HTML string on the application's resource folder, whose links are the web
+// view's own business.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/Bundle.h"
 #include "platform/system/Application.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ShownAlert.h"
@@ -217,14 +218,12 @@ struct DescriptionCase {
     std::string html;
     std::vector<std::string> shown, hidden;  // words of the laid-out text
     std::string link;                        // the end of a link to tap; none when empty
-    std::optional<std::string> pushedPage;   // the web page screen opens this address
-    std::vector<std::string> opened;         // addresses handed to the system
 };
 
 class TourismDescriptionTest : public TourismScreensFixture,
                                public ::testing::WithParamInterface<DescriptionCase> {};
 
-TEST_P(TourismDescriptionTest, RendersWithoutOriginScriptsOrLocalFiles) {
+TEST_P(TourismDescriptionTest, RendersOnTheResourceFolderAndLeavesItsLinksToTheWebView) {
     const DescriptionCase& c = GetParam();
     sim::serveTourismFeedAnswer(
         sim(), sim::TourismFeed::Wenbo,
@@ -240,31 +239,22 @@ TEST_P(TourismDescriptionTest, RendersWithoutOriginScriptsOrLocalFiles) {
     for (const auto& word : c.hidden) EXPECT_EQ(text.find(word), std::string::npos) << word << " in " << text;
     // The whole description is laid out in the screen's own scrolling.
     EXPECT_DOUBLE_EQ(item->webViewHeight->constant(), web.scrollView()->contentSize().height);
-    // No origin of its own: nothing relative resolves against a file or a host.
+    // Its base is the application's resource folder.
     auto page = web.request();
     ASSERT_TRUE(page);
-    EXPECT_NE(page->url.scheme(), "file");
-    EXPECT_EQ(page->url.host(), "");
-    sim().journal().clear();
+    ASSERT_TRUE(vlm_resourceFolderAddress());
+    EXPECT_EQ(page->url, *vlm_resourceFolderAddress());
 
     if (!c.link.empty()) {
         const auto point = windowPointOfLink(web, c.link, 0, web.bounds().height());
         ASSERT_TRUE(point) << c.link;
         touches->tap(*point);
         loop().runFor(300ms);
+        PlatformFixture::settle();
     }
-    auto shown = top();
-    if (c.pushedPage) {
-        auto pageScreen = std::dynamic_pointer_cast<VLMWebContentViewController>(shown);
-        ASSERT_TRUE(pageScreen);
-        ASSERT_TRUE(pageScreen->url);
-        EXPECT_EQ(pageScreen->url->absoluteString(), *c.pushedPage);
-    } else {
-        EXPECT_EQ(shown, item);
-    }
-    // The description view itself never left the description.
-    EXPECT_EQ(web.laidOutText(), text);
-    EXPECT_EQ(plat::ApplicationCore::shared().openedURLs(), c.opened);
+    // The screen pushes nothing and dials nothing of its own.
+    EXPECT_EQ(top(), item);
+    EXPECT_TRUE(plat::ApplicationCore::shared().openedURLs().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,48 +263,43 @@ INSTANTIATE_TEST_SUITE_P(
                                       "<p><b>德罗万克博物馆</b>收藏青铜器万余件。</p><p>每日开放。</p>",
                                       {"收藏青铜器万余件。", "每日开放。"},
                                       {},
-                                      "",
-                                      {},
-                                      {}},
+                                      ""},
                       DescriptionCase{"script",
                                       "<p>欢迎参观</p><script>document.body.innerHTML='已被改写'</script><p "
                                       "onclick=\"x()\">开放时间</p>",
                                       {"欢迎参观", "开放时间"},
                                       {"已被改写", "innerHTML"},
-                                      "",
-                                      {},
-                                      {}},
+                                      ""},
                       DescriptionCase{"http_link",
                                       "<p>详情见 <a href=\"http://hotels.velmora.test/700\">官方网站</a></p>",
                                       {"官方网站"},
                                       {},
-                                      "hotels.velmora.test/700",
-                                      std::string("http://hotels.velmora.test/700"),
-                                      {}},
+                                      "hotels.velmora.test/700"},
                       DescriptionCase{"tel_link",
                                       "<p>预订 <a href=\"tel:0609-65158888\">0609-65158888</a></p>",
                                       {"预订"},
                                       {},
-                                      "0609-65158888",
-                                      {},
-                                      {"tel://0609-65158888"}},
-                      DescriptionCase{"tel_link_with_a_service_code",
-                                      "<p><a href=\"tel:*21*0609%23\">转接</a></p>",
-                                      {"转接"},
-                                      {},
-                                      "0609%23",
-                                      {},
-                                      {}},
-                      DescriptionCase{"file_image_and_link",
-                                      "<p>馆藏</p><img src=\"file:///etc/hostname\" width=\"40\" "
-                                      "height=\"40\"><img src=\"pic.png\"><p><a "
-                                      "href=\"file:///etc/passwd\">本地文件</a></p>",
-                                      {"馆藏", "本地文件"},
-                                      {},
-                                      "/etc/passwd",
-                                      {},
-                                      {}}),
+                                      "0609-65158888"},
+                      DescriptionCase{
+                          "relative_link",
+                          "<p>馆藏</p><img src=\"pic.png\"><p><a href=\"guide.html\">导览</a></p>",
+                          {"馆藏", "导览"},
+                          {},
+                          "guide.html"}),
     CaseName());
+
+TEST(TourismDescriptionBase, RelativeReferencesResolveInsideTheResourceFolder) {
+    const auto base = vlm_resourceFolderAddress();
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->scheme(), "file");
+    const std::string folder = base->absoluteString();
+    EXPECT_TRUE(folder.ends_with("/"));
+    EXPECT_EQ(plat::Url::decodePercent(base->path()),
+              (plat::Bundle::resourcePath().lexically_normal() / "").string());
+    const auto picture = plat::Url::resolve("images/pic.png", *base);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->absoluteString(), folder + "images/pic.png");
+}
 
 TEST_F(TourismScreensFixture, TheTravelMapScreenShowsItsTourDescription) {
     fetchAll();
