@@ -325,6 +325,12 @@ const std::vector<std::string> kData = {"93,200 | 元",        "3287.45 | [image
                                         "基本畅通 | 全市",    "Ⅲ类 | 镜溪",        "2.95 | 元/斤",
                                         "2026026期 | 双色球", "中超 | ",           "北向南 | 岚桥路"};
 
+std::vector<std::string> withFuelAtZero(std::vector<std::string> texts) {
+    texts[2] = "0.00 | 元";
+    return texts;
+}
+const std::vector<std::string> kDataFuelZero = withFuelAtZero(kData);
+
 TEST_P(DashboardTileStateTest, TilesShowWhatTheirFeedsHold) {
     const auto& c = GetParam();
     if (c.goodFirst) {
@@ -358,7 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TileStateCase{"Data", true, std::nullopt, kData},
                     TileStateCase{"FailureFirst", false, FeedFault::ErrorStatus, kNeutral},
                     TileStateCase{"FailureAfterData", true, FeedFault::ErrorStatus, kData},
-                    TileStateCase{"WrongShapeAfterData", true, FeedFault::WrongShape, kData}),
+                    // Answers of the wrong kind change nothing, but for fuel: four prices of 0.
+                    TileStateCase{"WrongShapeAfterData", true, FeedFault::WrongShape, kDataFuelZero}),
     CaseName());
 
 TEST_F(CityDashboardTest, TileColoursFollowTheirFeeds) {

@@ -203,7 +203,8 @@ TEST_F(LifePageTest, EmptyListsLeaveClearTextlessHeadersAndAnEmptyStrip) {
     EXPECT_TRUE(cell->backgroundColor()->isClear()) << "the empty strip keeps its background";
 }
 
-TEST_F(LifePageTest, FailedFeedsKeepWhatThePageShowed) {
+// A failed feed keeps what the page showed; an answer without a "data" array empties its list.
+TEST_F(LifePageTest, AFailedFeedKeepsWhatThePageShowedAndAnAnswerWithoutDataEmptiesIt) {
     openRefreshed();
     sim::serveDistrictFeedFault(sim(), DistrictFeed::LifeArticles, FeedFault::WrongShape);
     sim::serveDistrictFeedFault(sim(), DistrictFeed::Movies, FeedFault::ErrorStatus);
@@ -211,7 +212,7 @@ TEST_F(LifePageTest, FailedFeedsKeepWhatThePageShowed) {
     page->updateValue([&] { done = true; });
     ASSERT_TRUE(loop().runUntil([&] { return done; }, 10s));
     window->layoutIfNeeded();
-    EXPECT_EQ(page->tableview->numberOfRowsInSection(1), 8);
+    EXPECT_EQ(page->tableview->numberOfRowsInSection(1), 0);
     EXPECT_EQ(tiles().size(), 10u);
 }
 

@@ -150,11 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
         TabAnswer{"good", [](sim::WebService&) {}, true, 3, true},
         TabAnswer{"empty list", [](sim::WebService& s) { sim::servePortalNavigation(s, Json::array()); },
                   true, 0, false},
+        // Stored and reported as a fetch, it yields no list: the home entry alone, the main page
+        // without an address.
         TabAnswer{"object instead of array",
                   [](sim::WebService& s) {
                       sim::servePortalNavigation(s, {{"url", sim::portalAddress("/")}});
                   },
-                  false, 0, false},
+                  true, 0, false},
         TabAnswer{"not JSON",
                   [](sim::WebService& s) {
                       s.serve("GET", "api/content/nav", [](const sim::Request&) {
