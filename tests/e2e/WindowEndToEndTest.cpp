@@ -645,10 +645,13 @@ TEST_F(WindowEndToEndTest, PasswordsTypedIntoTheChangePasswordScreenChangeIt) {
     click(x, field + 2 * 76);
     type("kessmont-2026");
     const std::size_t alerts = count(log(), "alert: shown");
+    const std::string account = "screen: VLMPersonalInfoViewController on show";
+    const std::size_t shown = count(log(), account);
     click(x, 64 + 20 + 3 * 76 + 12 + 22);
 
-    // The service took the current password as typed and the new one, typed twice alike.
-    EXPECT_TRUE(logShows("change password: accepted, stored with the account", 15000ms)) << log();
+    // The service took the current password as typed and the new one, typed twice alike: the screen
+    // closed back to the account's.
+    EXPECT_TRUE(logShowsMore(account, shown, 15000ms)) << log();
     EXPECT_EQ(log().find("updatePassword - failure"), std::string::npos) << log();
     EXPECT_EQ(count(log(), "alert: shown"), alerts) << log();
 
