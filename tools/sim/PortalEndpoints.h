@@ -24,6 +24,9 @@ void installPortalEndpoints(Simulator& simulator);
 plat::Json portalNavigationList();
 // "https://portal.velmora.test" + path.
 std::string portalAddress(const std::string& path);
+// A whole page in the portal's look, for the simulator's other sites: the title on a band, `body`
+// (HTML) with the portal's styles (h2, p, ul, table, .up, .down, .more, .note), and the foot.
+std::string portalStyledPage(const std::string& title, const std::string& body);
 // Serves `list` as the navigation list.
 void servePortalNavigation(WebService& service, const plat::Json& list);
 
