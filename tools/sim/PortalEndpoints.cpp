@@ -182,6 +182,15 @@ th { color: #999999; font-weight: normal; }
 
 }  // namespace
 
+std::vector<PortalStory> portalStories() {
+    std::vector<PortalStory> stories;
+    for (const auto& page : pages())
+        for (int number = 1; number <= 3; ++number)
+            stories.push_back({page.stories[number - 1].headline, page.stories[number - 1].summary, page.name,
+                               portalAddress("/articles/" + page.slug + "-" + std::to_string(number) + ".html")});
+    return stories;
+}
+
 std::string portalStyledPage(const std::string& title, const std::string& body) {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>" + kStyle +
            kStyleExtras + "</style></head><body><div class=\"band\">" + title + "</div>" + body +
