@@ -241,8 +241,9 @@ void AccountService::signInLocked(Account& account, const std::string& client) {
     }
     plat::Json* device = deviceOfLocked(account, client);
     if (!device) {
-        const bool ownTaken = std::any_of(account.clientDevices.begin(), account.clientDevices.end(),
-                                          [&](const auto& entry) { return entry.second == *account.ownDevice; });
+        const bool ownTaken =
+            std::any_of(account.clientDevices.begin(), account.clientDevices.end(),
+                        [&](const auto& entry) { return entry.second == *account.ownDevice; });
         std::string id = *account.ownDevice;
         if (ownTaken || account.mainClient != client) {
             // A device new to the account waits for the main device's approval.
@@ -402,8 +403,7 @@ std::optional<std::string> AccountService::latestSignIn(const std::string& usern
         if (!device.is_object() || !device.contains("lastLoginTime") || !device["lastLoginTime"].is_string())
             continue;
         const std::string time = device["lastLoginTime"].get<std::string>();
-        if (time.size() >= 16 && time.substr(0, 16) <= limit && (!latest || time > *latest))
-            latest = time;
+        if (time.size() >= 16 && time.substr(0, 16) <= limit && (!latest || time > *latest)) latest = time;
     }
     return latest;
 }

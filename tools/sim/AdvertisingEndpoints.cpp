@@ -214,8 +214,9 @@ void installAdinall(Simulator& simulator) {
 
 void installPromotions(WebService& service) {
     // Made at each request: the periods follow the day.
-    service.serve("GET", "api/activities/promotions",
-                  [](const Request&) { return webServiceJson({{"data", promotionList()}}); });
+    service.serve("GET", "api/activities/promotions", [](const Request&) {
+        return webServiceJson({{"data", promotionList()}});
+    });
     service.serve("GET", "api/activities/promotions/*", [](const Request& request) {
         // ".../promotions/<pid>/images" lists one picture; ".../images/<id>" is the picture.
         const std::string prefix = "/api/activities/promotions/";

@@ -34,21 +34,23 @@ struct Activity {
     bool active;
     const char* place;
     const char* hours;
-    const char* entry;  // how to take part
+    const char* entry;   // how to take part
     int startsIn, days;  // the first day, from today (a past one is negative), and how many days it runs
 };
 
 const Activity kActivities[] = {
-    {"cr-2611", "德罗万克创意市集 · 冬季场", 1, true, "翠澜路文创园中心广场", "每天 10:00–21:00", "免费入场，无需报名",
-     -4, 14},
-    {"cr-2612", "河畔灯光艺术节", 1, true, "栖鹭湖东岸步道", "每晚 18:00–22:00", "免费参观，周末人多请错峰前往", -9,
-     30},
+    {"cr-2611", "德罗万克创意市集 · 冬季场", 1, true, "翠澜路文创园中心广场", "每天 10:00–21:00",
+     "免费入场，无需报名", -4, 14},
+    {"cr-2612", "河畔灯光艺术节", 1, true, "栖鹭湖东岸步道", "每晚 18:00–22:00",
+     "免费参观，周末人多请错峰前往", -9, 30},
     {"cr-2608", "社区图书馆周末读书会", 1, true, "砚池街社区图书馆二楼", "周六 14:00–16:00",
      "每场限三十人，请在图书馆服务台登记", -20, 60},
-    {"cr-2603", "老厂房摄影展：工业记忆", 1, false, "枫渡街老厂房艺术空间", "每天 9:30–17:30", "免费参观", -75, 30},
+    {"cr-2603", "老厂房摄影展：工业记忆", 1, false, "枫渡街老厂房艺术空间", "每天 9:30–17:30", "免费参观",
+     -75, 30},
     {"cr-2597", "亲子手作工坊 · 陶艺", 1, false, "鹤鸣路手作中心", "周日 10:00–12:00",
      "每组一大一小，材料费三十元", -60, 22},
-    {"cr-2590", "街头音乐季 · 第三站", 1, false, "汀兰街步行街", "周五、周六 19:00–21:00", "免费观看", -52, 16},
+    {"cr-2590", "街头音乐季 · 第三站", 1, false, "汀兰街步行街", "周五、周六 19:00–21:00", "免费观看", -52,
+     16},
     {1024, "非遗剪纸体验课", 1, false, "青檀路文化站", "周三 15:00–17:00", "每期限二十人，电话报名", -90, 28},
     {"cr-2581", "秋季徒步定向赛", 0, false, "鹤岚山南麓入口", "8:00 集合，全程约四小时",
      "两至四人一队，报名截止前一周", -100, 1},
@@ -442,7 +444,8 @@ std::string activityTitle(const std::string& id) {
 }
 
 std::string dayText(const calendar::Day& day) {
-    return std::to_string(day.year) + "年" + std::to_string(day.month) + "月" + std::to_string(day.day) + "日";
+    return std::to_string(day.year) + "年" + std::to_string(day.month) + "月" + std::to_string(day.day) +
+           "日";
 }
 
 // The activity's dates follow the day: the running ones have begun and go on.
@@ -451,8 +454,8 @@ std::string activityBody(const Activity& a) {
     const calendar::Day last = calendar::addDays(first, a.days - 1);
     const std::string when = a.days == 1 ? dayText(first) : dayText(first) + " 至 " + dayText(last);
     std::string body = "<table><tr><th>时间</th><td>" + when + "</td></tr><tr><th>时段</th><td>" + a.hours +
-                       "</td></tr><tr><th>地点</th><td>德罗万克区" + a.place + "</td></tr><tr><th>参加方式</th><td>" +
-                       a.entry + "</td></tr></table>";
+                       "</td></tr><tr><th>地点</th><td>德罗万克区" + a.place +
+                       "</td></tr><tr><th>参加方式</th><td>" + a.entry + "</td></tr></table>";
     body += a.active ? "<p>活动正在进行中，欢迎参加。主办：德罗万克区文化中心。</p>"
                      : "<p>本次活动已结束，感谢参与。主办：德罗万克区文化中心。</p>";
     return body;
@@ -527,9 +530,8 @@ void installPages(Simulator& simulator) {
             if (a.id == stem(request.path)) return page(a.title, "<p>" + std::string(a.summary) + "</p>");
         return notFound();
     });
-    simulator.route(kHealthSiteHost, "GET", "/home/index", [](const Request&) {
-        return page("德罗万克健康服务", healthBody());
-    });
+    simulator.route(kHealthSiteHost, "GET", "/home/index",
+                    [](const Request&) { return page("德罗万克健康服务", healthBody()); });
 }
 
 Response feedResponse(const Json& value) {

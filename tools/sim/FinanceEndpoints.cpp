@@ -170,7 +170,8 @@ std::string newsTime(const News& news) {
                        (now.hour * 60 + now.minute < kNewestNewsMinute ? 1 : 0);
     char text[40];
     std::snprintf(text, sizeof text, "%s %02d:%02d:%02d",
-                  calendar::isoDay(calendar::addDays({year, month, day}, shift)).c_str(), hour, minute, second);
+                  calendar::isoDay(calendar::addDays({year, month, day}, shift)).c_str(), hour, minute,
+                  second);
     return text;
 }
 
@@ -476,10 +477,10 @@ std::string quoteTable(const Stock& stock) {
     const char* trend = stock.ratio > 0 ? "up" : stock.ratio < 0 ? "down" : "";
     const double previous = stock.price / (1 + stock.ratio / 100);
     const Industry* industry = industryOf(stock);
-    return "<table><tr><th>最新价</th><td class=\"" + std::string(trend) + "\">" + figure("%.2f", stock.price) +
-           "</td><th>涨跌幅</th><td class=\"" + trend + "\">" + figure("%+.2f%%", stock.ratio) +
-           "</td></tr><tr><th>昨收</th><td>" + figure("%.2f", previous) + "</td><th>换手率</th><td>" +
-           figure("%.2f%%", stock.tun) + "</td></tr><tr><th>所属行业</th><td>" +
+    return "<table><tr><th>最新价</th><td class=\"" + std::string(trend) + "\">" +
+           figure("%.2f", stock.price) + "</td><th>涨跌幅</th><td class=\"" + trend + "\">" +
+           figure("%+.2f%%", stock.ratio) + "</td></tr><tr><th>昨收</th><td>" + figure("%.2f", previous) +
+           "</td><th>换手率</th><td>" + figure("%.2f%%", stock.tun) + "</td></tr><tr><th>所属行业</th><td>" +
            (industry ? industry->szh : "—") + "</td><th>行业涨跌</th><td>" +
            (industry ? figure("%+.2f%%", industry->change) : "—") + "</td></tr></table>";
 }
@@ -490,15 +491,18 @@ std::string diagnosis(const Stock& stock) {
     const int money = std::clamp(static_cast<int>(55 + stock.tun * 4 + stock.ratio), 20, 95);
     const int fundamental = 50 + static_cast<int>(std::string_view(stock.code).back() - '0') * 4;
     const int overall = (technical + money + fundamental) / 3;
-    const char* verdict = overall >= 70 ? "走势较强，可继续关注" : overall >= 55 ? "震荡整理，宜观望" : "走势偏弱，注意风险";
+    const char* verdict = overall >= 70   ? "走势较强，可继续关注"
+                          : overall >= 55 ? "震荡整理，宜观望"
+                                          : "走势偏弱，注意风险";
     std::string body = "<h2>综合诊断</h2><p>综合评分 <b>" + std::to_string(overall) + "</b> 分：" + verdict +
                        "。</p><table><tr><th>技术面</th><td>" + std::to_string(technical) +
                        "</td></tr><tr><th>资金面</th><td>" + std::to_string(money) +
-                       "</td></tr><tr><th>基本面</th><td>" + std::to_string(fundamental) + "</td></tr></table>";
+                       "</td></tr><tr><th>基本面</th><td>" + std::to_string(fundamental) +
+                       "</td></tr></table>";
     body += "<h2>要点</h2><ul>";
-    body += stock.ratio > 0 ? "<li>今日放量上涨，短期均线向上发散。</li>"
-                            : stock.ratio < 0 ? "<li>今日缩量回调，关注下方支撑位。</li>"
-                                              : "<li>今日平盘整理，多空力量均衡。</li>";
+    body += stock.ratio > 0   ? "<li>今日放量上涨，短期均线向上发散。</li>"
+            : stock.ratio < 0 ? "<li>今日缩量回调，关注下方支撑位。</li>"
+                              : "<li>今日平盘整理，多空力量均衡。</li>";
     body += stock.tun > 3 ? "<li>换手活跃，资金分歧较大。</li>" : "<li>换手平稳，筹码相对集中。</li>";
     body += "<li>近一季度经营稳健，估值处于行业中游。</li></ul>";
     return body;
@@ -508,8 +512,8 @@ Response stockPage(const Request& request, bool withDiagnosis) {
     const std::string code = request.formValue("secu").value_or("");
     const Stock* stock = findStock(code);
     if (!stock) return page("未找到该股票", "<p>没有代码为 " + escaped(code) + " 的股票，请检查后重试。</p>");
-    std::string body = "<h1>" + std::string(stock->szh) + " <span class=\"note\">" + escaped(code) + "</span></h1>" +
-                       quoteTable(*stock);
+    std::string body = "<h1>" + std::string(stock->szh) + " <span class=\"note\">" + escaped(code) +
+                       "</span></h1>" + quoteTable(*stock);
     if (withDiagnosis) body += diagnosis(*stock);
     body += "<p class=\"note\">行情截至 " + calendar::isoDay(calendar::today()) +
             "，数据仅供参考，不构成投资建议。</p>";
@@ -525,12 +529,13 @@ Response predictionPage() {
             figure(composite.ratio >= 0 ? "上涨 %.2f%%" : "下跌 %.2f%%", std::fabs(composite.ratio)) +
             "。短期有望震荡上行，量能能否持续是关键。</p>";
     body += "<table><tr><th>支撑位</th><td>" + figure("%.0f", support) + "</td></tr><tr><th>压力位</th><td>" +
-            figure("%.0f", pressure) + "</td></tr><tr><th>短期趋势</th><td class=\"up\">震荡偏强</td></tr>"
+            figure("%.0f", pressure) +
+            "</td></tr><tr><th>短期趋势</th><td class=\"up\">震荡偏强</td></tr>"
             "<tr><th>中期趋势</th><td>区间整理</td></tr></table>";
     body += "<h2>板块关注</h2><ul>";
     for (const Industry* industry : {&kIndustries[6], &kIndustries[2], &kIndustries[3]})
-        body += "<li>" + std::string(industry->szh) + " <span class=\"up\">" + figure("%+.2f%%", industry->change) +
-                "</span></li>";
+        body += "<li>" + std::string(industry->szh) + " <span class=\"up\">" +
+                figure("%+.2f%%", industry->change) + "</span></li>";
     body += "</ul><p class=\"note\">以上观点仅供参考，不构成投资建议。</p>";
     return page("大盘预测", body);
 }
@@ -538,8 +543,8 @@ Response predictionPage() {
 // A few paragraphs in the manner of the entry's kind, with its scores, so the page reads as an article.
 std::string articleBody(const News& news) {
     const char* kind = news.type == 1 ? "公告" : news.type == 2 ? "研究报告" : "市场资讯";
-    std::string body = "<p class=\"meta\">" + newsTime(news) + "　" + kind + "　相关证券 " +
-                       escaped(news.stock) + "</p>";
+    std::string body =
+        "<p class=\"meta\">" + newsTime(news) + "　" + kind + "　相关证券 " + escaped(news.stock) + "</p>";
     if (news.type == 1) {
         body +=
             "<p>本公司及董事会全体成员保证公告内容真实、准确、完整，没有虚假记载、误导性陈述或重大遗漏。</p>"

@@ -186,8 +186,9 @@ std::vector<PortalStory> portalStories() {
     std::vector<PortalStory> stories;
     for (const auto& page : pages())
         for (int number = 1; number <= 3; ++number)
-            stories.push_back({page.stories[number - 1].headline, page.stories[number - 1].summary, page.name,
-                               portalAddress("/articles/" + page.slug + "-" + std::to_string(number) + ".html")});
+            stories.push_back(
+                {page.stories[number - 1].headline, page.stories[number - 1].summary, page.name,
+                 portalAddress("/articles/" + page.slug + "-" + std::to_string(number) + ".html")});
     return stories;
 }
 

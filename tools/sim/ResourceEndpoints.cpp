@@ -43,8 +43,9 @@ std::string jsonString(const std::string& text) {
 
 using gazetteer::kDistricts;
 using gazetteer::kEastWestRoads;
-const char* const kPlaces[] = {"地铁站", "图书馆", "公园",   "广场",   "医院",   "商场",   "体育馆", "政务中心",
-                               "社区中心", "文化站", "菜市场", "公交站", "书店", "咖啡馆", "游客中心", "码头"};
+const char* const kPlaces[] = {"地铁站", "图书馆",   "公园",     "广场",   "医院",   "商场",
+                               "体育馆", "政务中心", "社区中心", "文化站", "菜市场", "公交站",
+                               "书店",   "咖啡馆",   "游客中心", "码头"};
 // A place's parts, so that one street's library can hold more than one hotspot.
 const char* const kParts[] = {"", "东区", "西区", "南区", "北区"};
 
@@ -85,7 +86,8 @@ std::vector<Hotspot> generateHotspots(std::size_t count, unsigned seed) {
         h.latitude = std::round(latitude(random) * 1e6) / 1e6;
         const std::string district = gazetteer::districtOf(h.latitude, h.longitude);
         const bool drovank = district == kDistricts[0];
-        const std::size_t streets = drovank ? std::size(gazetteer::kDrovankStreets) : std::size(kEastWestRoads);
+        const std::size_t streets =
+            drovank ? std::size(gazetteer::kDrovankStreets) : std::size(kEastWestRoads);
         const std::size_t k = taken[district]++;
         const std::string street = drovank ? std::string(gazetteer::kDrovankStreets[k % streets])
                                            : std::string(kEastWestRoads[k % streets]) + "路";

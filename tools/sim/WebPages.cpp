@@ -198,9 +198,9 @@ std::string searchResults(const std::string& query) {
     }
     std::string html;
     for (const PortalStory* story : order)
-        html += "<div class=\"result\"><a href=\"" + story->address + "\">" + plat::escapeHtml(story->headline) +
-                "</a><p>" + plat::escapeHtml(story->summary) + "</p><p class=\"source\">Velmora 门户 · " +
-                plat::escapeHtml(story->channel) + "</p></div>";
+        html += "<div class=\"result\"><a href=\"" + story->address + "\">" +
+                plat::escapeHtml(story->headline) + "</a><p>" + plat::escapeHtml(story->summary) +
+                "</p><p class=\"source\">Velmora 门户 · " + plat::escapeHtml(story->channel) + "</p></div>";
     return html;
 }
 
@@ -209,8 +209,7 @@ std::string promotionRules(const std::string& type) {
     if (type == "gift") return "活动期间每天连接 Velmora 免费无线网络并登录，即可领取 200MB 流量，当天有效。";
     if (type == "checkin")
         return "在地铁站连接 Velmora 免费无线网络并打卡，累计五个不同车站即可获得电子纪念章一枚。";
-    if (type == "movie")
-        return "周六、周日在合作影院连接 Velmora 免费无线网络，在活动页面购票每张立减十元。";
+    if (type == "movie") return "周六、周日在合作影院连接 Velmora 免费无线网络，在活动页面购票每张立减十元。";
     return "连接 Velmora 免费无线网络并登录即可参加，奖励发放后会以消息通知。";
 }
 
@@ -240,7 +239,8 @@ void installLinkedPages(Simulator& simulator) {
             if (!promotion.is_object() || promotion.value("id", "") != id) continue;
             const std::string name = promotion.value("name", "活动");
             std::string body = "<p>" + plat::escapeHtml(promotionRules(promotion.value("type", ""))) + "</p>";
-            if (promotion.contains("tips")) body += "<p>" + plat::escapeHtml(promotion.value("tips", "")) + "</p>";
+            if (promotion.contains("tips"))
+                body += "<p>" + plat::escapeHtml(promotion.value("tips", "")) + "</p>";
             const std::string begin = promotion.value("begin", ""), end = promotion.value("end", "");
             if (!begin.empty() && !end.empty())
                 body += "<p>活动时间：" + plat::escapeHtml(begin.substr(0, 10)) + " 至 " +
