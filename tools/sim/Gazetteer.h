@@ -24,7 +24,7 @@
 // Drovank's own streets (the district guide): 翠澜路, 砚池街, 枫渡街, 鹤鸣路, 青檀路, 云杉路, 汀兰街,
 // 望楼街, 鹤岚路; its lake 栖鹭湖 and its hill 鹤岚山. Drovank is the middle of the city (the box below,
 // which holds the centre and the demo device's place); the other districts lie around it, each in its
-// own direction (kDistrictOf).
+// own direction (districtOf).
 
 namespace sim::gazetteer {
 
