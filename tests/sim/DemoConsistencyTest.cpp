@@ -521,10 +521,10 @@ void radioEpisodesLastMinutes(DemoConsistencyTest& t, const calendar::Moment&) {
 
 class DemoConsistencyRuleTest : public DemoConsistencyTest, public testing::WithParamInterface<Rule> {};
 
-// Each rule holds on an ordinary day, on the days around an auction and a fuel release, and across a
-// year's end, in the morning and in the evening.
+// Each rule holds on an ordinary day, on the days around an auction and a fuel release, across a
+// year's end and at midsummer, in the morning and in the evening.
 TEST_P(DemoConsistencyRuleTest, HoldsWhateverTheDay) {
-    const char* days[] = {"2026-03-02", "2026-12-20", "2026-12-31", "2027-01-05", "2028-02-29"};
+    const char* days[] = {"2026-03-02", "2026-12-20", "2026-12-31", "2027-01-05", "2027-06-21", "2028-02-29"};
     for (const char* text : days) {
         for (int cityHour : {8, 21}) {
             SCOPED_TRACE(std::string(text) + " " + std::to_string(cityHour) + ":00");

@@ -252,18 +252,18 @@ Json weatherDetails() {
     Json answer = currentWeather();
     const calendar::Moment now = calendar::now();
     const char* hourly[] = {"多云", "多云", "阴", "阴", "小雨", "小雨", "阴", "多云"};
+    // Today's sunrise and sunset serve the chart's next day too: they move by a minute a day at most.
+    const SunTimes sun = sunTimes(now.day.year, now.day.month, now.day.day);
     Json hours = Json::array();
     for (int i = 0; i < 24; ++i) {
         const int hour = (now.hour + i) % 24;
         const calendar::Day day = calendar::addDays(now.day, (now.hour + i) / 24);
-        const SunTimes sun = sunTimes(day.year, day.month, day.day);
         const bool night = hour * 60 < sun.sunrise || hour * 60 >= sun.sunset;
         const std::string weather = hourly[i / 3];
         hours.push_back({{"time", calendar::serviceTime(day, hour)},
                          {"weather", night && weather == "多云" ? "阴" : weather},
                          {"temp", hourTemperature(hour)}});
     }
-    const SunTimes sun = sunTimes(now.day.year, now.day.month, now.day.day);
     answer["sunrise"] = clockText(sun.sunrise);
     answer["sunset"] = clockText(sun.sunset);
     // Issued every morning at 08:00.
@@ -530,7 +530,7 @@ SunTimes sunTimes(int year, int month, int day) {
     // Days after the longest day; the day is 10 h 40 at midwinter and 13 h 40 at midsummer, around a
     // noon at 12:10.
     const long sinceSolstice = calendar::dayNumber({year, month, day}) - calendar::dayNumber({year, 6, 21});
-    const double halfDay = 6 * 60 + 50 + 90 * std::cos(sinceSolstice * 2 * 3.14159265358979 / 365.25);
+    const double halfDay = 6 * 60 + 5 + 45 * std::cos(sinceSolstice * 2 * 3.14159265358979 / 365.25);
     const int noon = 12 * 60 + 10;
     return {static_cast<int>(std::lround(noon - halfDay)), static_cast<int>(std::lround(noon + halfDay))};
 }
