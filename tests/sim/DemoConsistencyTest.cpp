@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -10,7 +13,11 @@
 #include "platform/text/TextEncoding.h"
 #include "tests/sim/SimulatorFixture.h"
 #include "tests/support/CaseName.h"
+#include "tools/sim/AccountService.h"
+#include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/DemoCalendar.h"
+#include "tools/sim/EvaluationEndpoints.h"
+#include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/TourismEndpoints.h"
 #include "tools/sim/WebService.h"
 
@@ -35,10 +42,27 @@ class DemoConsistencyTest : public SimulatorFixture {
 protected:
     void TearDown() override {
         calendar::pinNow(std::nullopt);
+        evaluation_.reset();
         SimulatorFixture::TearDown();
     }
 
 public:  // for the rules
+    using SimulatorFixture::fetch;
+    using SimulatorFixture::restartSimulator;
+    using SimulatorFixture::sim;
+    std::string serviceAddress(const std::string& path) {
+        return "https://" + sim().webService().host() + "/" + path;
+    }
+    // A call of the account service with the session of the last login.
+    CurlResult account(const std::string& path, std::vector<std::string> extra = {}) {
+        extra.insert(extra.begin(), {"-H", "Cookie: " + sim().webService().sessionCookie()});
+        return fetch(serviceAddress(path), extra);
+    }
+    // The survey's endpoints, as the demo serves them.
+    void serveSurvey() {
+        evaluation_ = std::make_unique<sim::EvaluationEndpoints>(sim());
+        evaluation_->setRequireSession(false);
+    }
     std::string page(const std::string& url) {
         const CurlResult answer = fetch(url);
         EXPECT_EQ(answer.status, 200) << url;
@@ -60,6 +84,9 @@ public:  // for the rules
         EXPECT_TRUE(text) << pathAndQuery;
         return Json::parse(text.value_or(""), nullptr, false).value("message", Json());
     }
+
+private:
+    std::unique_ptr<sim::EvaluationEndpoints> evaluation_;
 };
 
 struct Rule {
@@ -274,12 +301,230 @@ void waterTileHoldsForItsRiver(DemoConsistencyTest& t, const calendar::Moment&) 
     }
 }
 
+// The strategy news and its articles are of the last days, the newest of the last one.
+void financeNewsIsRecent(DemoConsistencyTest& t, const calendar::Moment& now) {
+    const std::string host = plat::BuildSettings::shared().string("financeServiceHost");
+    const CurlResult answer =
+        t.fetch("http://" + host + ":888/portalmobile/api/stock/strategy?start=0&limit=50",
+                {"-H", "accessKey: " + plat::BuildSettings::shared().string("financeAccessKey"), "-H",
+                 "source: velmora"});
+    const Json news = Json::parse(answer.body, nullptr, false).value("message", Json::array());
+    ASSERT_GT(news.size(), 5u) << answer.body;
+    const std::string nowText =
+        calendar::isoDay(now.day) + " " + calendar::serviceTime(now.day, now.hour, now.minute).substr(11, 5);
+    std::string newest;
+    for (const auto& entry : news) {
+        const std::string time = entry.value("pdt", "");
+        EXPECT_LE(time.substr(0, 16), nowText) << time;
+        EXPECT_LE(daysBetween(dayOfText(time), now.day), 14) << time;
+        newest = std::max(newest, time);
+        EXPECT_EQ(entry.value("titl", "").find(std::to_string(now.day.year + 1) + "年"), std::string::npos);
+    }
+    EXPECT_LE(daysBetween(dayOfText(newest), now.day), 1) << newest;
+    const Json& first = news[0];
+    const std::string article = t.page("http://" + host + "/recomd/news/" + first.value("id", ""));
+    EXPECT_NE(article.find(first.value("pdt", "")), std::string::npos) << article;
+}
+
+// A promotion that the list calls running has begun and not yet ended; its page tells its period.
+void promotionsRunToday(DemoConsistencyTest& t, const calendar::Moment& now) {
+    const std::string nowText = calendar::serviceTime(now.day, now.hour, now.minute);
+    std::size_t running = 0;
+    for (const auto& promotion : t.service("api/activities/promotions").value("data", Json::array())) {
+        std::string status = promotion.value("status", "");
+        std::transform(status.begin(), status.end(), status.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (status != "active") continue;
+        ++running;
+        const std::string begin = promotion.value("begin", ""), end = promotion.value("end", "");
+        EXPECT_LE(begin, nowText) << promotion.dump();
+        EXPECT_GT(end, nowText) << promotion.dump();
+        const std::string page = t.page("https://www.velmora.test/promotions/" + promotion.value("id", ""));
+        EXPECT_NE(page.find(begin.substr(0, 10) + " 至 " + end.substr(0, 10)), std::string::npos) << page;
+        EXPECT_EQ(page.find("下文"), std::string::npos) << page;
+    }
+    EXPECT_GT(running, 0u);
+}
+
+// Seen from either phone of the demo account: no pending device is signed in, the phone looking is in
+// the list and signed in, a laptop is a laptop, no sign-in lies ahead, and the survey's last use is
+// not older than the latest sign-in.
+void devicesTellOnePhoneStory(DemoConsistencyTest& t, const calendar::Moment& now) {
+    const std::string phone = "13800000000";
+    t.restartSimulator();
+    sim::seedDemoAccount(t.sim(), phone, "velmora-demo");
+    t.serveSurvey();
+    const std::string nowText = calendar::serviceTime(now.day, now.hour, now.minute);
+    const auto check = [&](const std::string& lookingId) {
+        SCOPED_TRACE(lookingId);
+        const CurlResult answer = t.account("api/account/devices");
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        const Json list = Json::parse(answer.body, nullptr, false);
+        ASSERT_TRUE(list.is_array());
+        std::string latest;
+        std::size_t signedIn = 0;
+        for (const auto& device : list) {
+            const bool inUse =
+                device.value("lastLoginSuccess", false) && device.value("lastLoginDuration", -1.0) == 0;
+            EXPECT_FALSE(inUse && device.value("status", "") == "pending") << device.dump();
+            signedIn += inUse ? 1 : 0;
+            if (device.value("id", "") == lookingId) {
+                EXPECT_TRUE(inUse) << device.dump();
+                EXPECT_EQ(device.value("status", ""), "approved");
+            }
+            if (device.value("name", "").find("笔记本") != std::string::npos)
+                EXPECT_EQ(device.value("type", ""), "laptop");
+            const std::string time = device.value("lastLoginTime", "");
+            EXPECT_LE(time.substr(0, 16), nowText.substr(0, 16)) << device.dump();
+            latest = std::max(latest, time);
+        }
+        EXPECT_EQ(signedIn, 1u) << answer.body;
+        const std::string lastUse = t.service("api/ranking/site/last").value("lastLoginStr", "");
+        EXPECT_GE(lastUse, latest.substr(0, 10) + " " + latest.substr(11, 5));
+    };
+    const auto logIn = [&](const std::string& client) {
+        ASSERT_EQ(t.fetch(t.serviceAddress("api/account/login"),
+                          {"--data", "username=" + phone + "&password=velmora-demo&client=" + client})
+                      .status,
+                  200);
+    };
+    logIn("phone-one");
+    check("dev-phone");
+    logIn("phone-two");
+    ASSERT_EQ(t.account("api/account/devices/master/request", {"-X", "POST"}).status, 200);
+    const std::string code = t.sim().webService().accounts().challenge(phone).value_or("");
+    ASSERT_EQ(t.account("api/account/devices/master/change",
+                        {"--data", "challenge=" + code + "&deviceType=smartPhone&deviceOs=iOS"})
+                  .status,
+              200);
+    const Json list = Json::parse(t.account("api/account/devices").body, nullptr, false);
+    std::string own;
+    for (const auto& device : list)
+        if (device.value("id", "") != "dev-phone" && device.value("lastLoginDuration", -1.0) == 0 &&
+            device.value("lastLoginSuccess", false))
+            own = device.value("id", "");
+    ASSERT_FALSE(own.empty()) << list.dump();
+    check(own);
+}
+
+// The list's word for each road is the one the traffic card reads from the same figure, and the
+// city's word is of that scale.
+void trafficWordsFollowOneScale(DemoConsistencyTest& t, const calendar::Moment&) {
+    const auto word = [](double reference) {
+        return reference <= 30 ? "畅通" : reference <= 50 ? "基本畅通" : reference <= 70 ? "拥挤" : "拥堵";
+    };
+    const Json feed = t.service("api/info/traffic");
+    const std::set<std::string> scale = {"畅通", "基本畅通", "拥挤", "拥堵"};
+    EXPECT_TRUE(scale.count(feed.value("status", ""))) << feed.value("status", "");
+    for (const auto& road : feed.value("data", Json::array()))
+        EXPECT_EQ(road.value("status", ""), word(road.value("reference", 0.0))) << road.dump();
+}
+
+// The usual index of a PM2.5 or PM10 concentration.
+int subIndex(double value, std::initializer_list<std::pair<double, double>> table) {
+    std::pair<double, double> previous{0, 0};
+    for (const auto& point : table) {
+        if (value <= point.first)
+            return static_cast<int>(
+                std::ceil(previous.second + (value - previous.first) / (point.first - previous.first) *
+                                                (point.second - previous.second)));
+        previous = point;
+    }
+    return 500;
+}
+
+// Each monitor's index is that of its worst pollutant by the usual breakpoints, with its word; the
+// weather's air figures are the city average's.
+void airIndexFollowsConcentrations(DemoConsistencyTest& t, const calendar::Moment&) {
+    const auto pm25 = [](double v) {
+        return subIndex(v, {{35, 50}, {75, 100}, {115, 150}, {150, 200}, {250, 300}, {350, 400}, {500, 500}});
+    };
+    const auto pm10 = [](double v) {
+        return subIndex(v,
+                        {{50, 50}, {150, 100}, {250, 150}, {350, 200}, {420, 300}, {500, 400}, {600, 500}});
+    };
+    const auto number = [](const Json& row, const char* key) { return std::stoi(row.value(key, "0")); };
+    const Json stations = t.service("api/info/air_quality").value("data", Json::array());
+    ASSERT_FALSE(stations.empty());
+    for (const auto& station : stations) {
+        SCOPED_TRACE(station.value("name", ""));
+        const int index = number(station, "index");
+        EXPECT_EQ(number(station, "pm25Index"), pm25(number(station, "pm25")));
+        EXPECT_EQ(number(station, "pm10Index"), pm10(number(station, "pm10")));
+        EXPECT_EQ(index, std::max(number(station, "pm25Index"), number(station, "pm10Index")));
+        const char* word = index <= 50    ? "优"
+                           : index <= 100 ? "良"
+                           : index <= 150 ? "轻度污染"
+                           : index <= 200 ? "中度污染"
+                                          : "重度污染";
+        EXPECT_EQ(station.value("quality", ""), word);
+    }
+    const Json air = t.service("api/info/weather/kessmont").value("air", Json());
+    const Json& average = stations[stations.size() - 1];
+    EXPECT_EQ(air.value("AQI", -1), number(average, "index"));
+    EXPECT_EQ(air.value("PM25", -1), number(average, "pm25"));
+    EXPECT_NE(air.value("AQI", -1), air.value("PM25", -1));
+}
+
+// Between the city's sunset and sunrise (plausible for its latitude) the hourly sky shows no sun.
+void noSunAtNight(DemoConsistencyTest& t, const calendar::Moment&) {
+    const Json details = t.service("api/info/weather/kessmont/details");
+    const std::string sunrise = details.value("sunrise", ""), sunset = details.value("sunset", "");
+    EXPECT_TRUE(sunrise >= "05:00" && sunrise <= "07:30") << sunrise;
+    EXPECT_TRUE(sunset >= "17:00" && sunset <= "19:45") << sunset;
+    std::size_t nights = 0;
+    for (const auto& hour : details["forecast1d"].value("data", Json::array())) {
+        const std::string clock = hour.value("time", "").substr(11, 5);
+        if (clock >= sunrise && clock < sunset) continue;
+        ++nights;
+        const std::string weather = hour.value("weather", "");
+        EXPECT_EQ(weather.find("晴"), std::string::npos) << clock << " " << weather;
+        EXPECT_EQ(weather.find("多云"), std::string::npos) << clock << " " << weather;
+        EXPECT_TRUE(weather.find("阴") != std::string::npos || weather.find("雨") != std::string::npos ||
+                    weather.find("雪") != std::string::npos)
+            << clock << " " << weather;
+    }
+    EXPECT_GT(nights, 6u);
+}
+
+// Episodes last minutes, and their sound as long as they say; an episode whose title names a
+// weekday was published on one.
+void radioEpisodesLastMinutes(DemoConsistencyTest& t, const calendar::Moment&) {
+    std::size_t weekdayTitles = 0;
+    Json sample;
+    for (const auto& radio : t.service("api/radio/hottest").value("data", Json::array())) {
+        for (const auto& episode :
+             t.service("api/radio/" + radio.value("id", "")).value("data", Json::array())) {
+            const int seconds = std::stoi(episode.value("duration", "0"));
+            EXPECT_GE(seconds, 300) << episode.value("name", "");
+            EXPECT_LE(seconds, 3600) << episode.value("name", "");
+            const std::string title = episode.value("name", "");
+            for (int weekday = 0; weekday < 7; ++weekday) {
+                calendar::Day day = calendar::addDays({2026, 3, 1}, weekday);  // a Sunday
+                if (title.find(calendar::weekdayName(day)) == std::string::npos) continue;
+                ++weekdayTitles;
+                EXPECT_EQ(calendar::weekday(dayOfText(episode.value("createDate", ""))), weekday) << title;
+            }
+            if (sample.is_null()) sample = episode;
+        }
+    }
+    EXPECT_GT(weekdayTitles, 0u);
+    ASSERT_FALSE(sample.is_null());
+    const CurlResult sound = t.fetch(sample.value("url", ""));
+    ASSERT_EQ(sound.status, 200);
+    ASSERT_GT(sound.body.size(), 44u);
+    std::uint32_t dataBytes = 0;
+    for (int i = 0; i < 4; ++i)
+        dataBytes |= static_cast<std::uint32_t>(static_cast<unsigned char>(sound.body[40 + i])) << (8 * i);
+    EXPECT_EQ(dataBytes / 16000, static_cast<std::uint32_t>(std::stoi(sample.value("duration", "0"))));
+}
+
 class DemoConsistencyRuleTest : public DemoConsistencyTest, public testing::WithParamInterface<Rule> {};
 
-// Each rule holds on an ordinary day, on the days around an auction and a fuel release, and across a
-// year's end, in the morning and in the evening.
+// Each rule holds on an ordinary day, on the days around an auction and a fuel release, across a
+// year's end and at midsummer, in the morning and in the evening.
 TEST_P(DemoConsistencyRuleTest, HoldsWhateverTheDay) {
-    const char* days[] = {"2026-03-02", "2026-12-20", "2026-12-31", "2027-01-05", "2028-02-29"};
+    const char* days[] = {"2026-03-02", "2026-12-20", "2026-12-31", "2027-01-05", "2027-06-21", "2028-02-29"};
     for (const char* text : days) {
         for (int cityHour : {8, 21}) {
             SCOPED_TRACE(std::string(text) + " " + std::to_string(cityHour) + ":00");
@@ -303,7 +548,14 @@ INSTANTIATE_TEST_SUITE_P(Feeds, DemoConsistencyRuleTest,
                                          Rule{"TourismIsRecent", tourismIsRecent},
                                          Rule{"DrawsAndMatchesFitTheDay", drawsAndMatchesFitTheDay},
                                          Rule{"TrafficPageShowsTheFeedsRoads", trafficPageShowsTheFeedsRoads},
-                                         Rule{"WaterTileHoldsForItsRiver", waterTileHoldsForItsRiver}),
+                                         Rule{"WaterTileHoldsForItsRiver", waterTileHoldsForItsRiver},
+                                         Rule{"FinanceNewsIsRecent", financeNewsIsRecent},
+                                         Rule{"PromotionsRunToday", promotionsRunToday},
+                                         Rule{"DevicesTellOnePhoneStory", devicesTellOnePhoneStory},
+                                         Rule{"TrafficWordsFollowOneScale", trafficWordsFollowOneScale},
+                                         Rule{"AirIndexFollowsConcentrations", airIndexFollowsConcentrations},
+                                         Rule{"NoSunAtNight", noSunAtNight},
+                                         Rule{"RadioEpisodesLastMinutes", radioEpisodesLastMinutes}),
                          CaseName());
 
 // Unpinned, the data follows the clock: here the test's manual clock.

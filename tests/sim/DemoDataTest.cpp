@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/BuildSettings.h"
+#include "platform/net/Url.h"
+#include "platform/ui/MapGeometry.h"
 #include "tests/sim/SimulatorFixture.h"
 #include "tests/support/CaseName.h"
 #include "tools/sim/CaptiveWorld.h"
+#include "tools/sim/DistrictEndpoints.h"
 #include "tools/sim/PersonalEndpoints.h"
+#include "tools/sim/PortalEndpoints.h"
+#include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/WebService.h"
 
 namespace {
@@ -44,6 +51,117 @@ TEST_F(DemoDataTest, AFinanceArticleHasABody) {
     for (auto at = page.body.find("<p"); at != std::string::npos; at = page.body.find("<p", at + 2))
         ++paragraphs;
     EXPECT_GE(paragraphs, 3u) << page.body;
+}
+
+// The addresses of a page's links, in order.
+std::vector<std::string> links(const std::string& page) {
+    std::vector<std::string> found;
+    for (auto at = page.find("href=\""); at != std::string::npos; at = page.find("href=\"", at + 1)) {
+        const auto start = at + 6;
+        found.push_back(page.substr(start, page.find('"', start) - start));
+    }
+    return found;
+}
+
+// The finance, health and activity pages wear the portal's look and tell something of their own,
+// and promise nothing that does not follow.
+TEST_F(DemoDataTest, TheSimulatorsPagesWearThePortalsLookWithContent) {
+    const std::string finance = "http://" + plat::BuildSettings::shared().string("financeServiceHost");
+    const std::string district = std::string("https://") + sim::kDistrictPagesHost;
+    const struct {
+        const char* name;
+        std::string address, contains;
+    } pages[] = {
+        {"stock diagnosis", finance + "/evaluate?secu=712406_KS", "综合评分"},
+        {"stock quote", finance + "/stock/index?secu=468205_LV", "换手率"},
+        {"market forecast", finance + "/prediction/index", "支撑位"},
+        {"health service", std::string("https://") + sim::kHealthSiteHost + "/home/index",
+         "社区卫生服务中心"},
+        {"running activity", district + "/activities/cr-2612.html", "栖鹭湖"},
+        {"ended activity", district + "/activities/cr-2581.html", "已结束"},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const CurlResult answer = fetch(page.address);
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_NE(answer.body.find("class=\"band\""), std::string::npos) << answer.body;
+        EXPECT_NE(answer.body.find("#dc5461"), std::string::npos);
+        EXPECT_NE(answer.body.find(page.contains), std::string::npos) << answer.body;
+        EXPECT_EQ(answer.body.find("下文"), std::string::npos);
+    }
+}
+
+// The traffic page reads as the city's, and a search finds entries that lead to pages of their own.
+TEST_F(DemoDataTest, TrafficAndSearchPagesHoldNoPlaceholders) {
+    const auto& settings = plat::BuildSettings::shared();
+    const CurlResult traffic = fetch("https://" + settings.string("trafficMapWebHost") + "/traffic");
+    EXPECT_EQ(traffic.body.find("模拟"), std::string::npos) << traffic.body;
+    for (const char* words : {"夜市", "晴天"}) {
+        SCOPED_TRACE(words);
+        const CurlResult search =
+            fetch(settings.string("webSearchBaseURL") + "/s?wd=" + plat::Url::encodeQueryValue(words));
+        const auto found = links(search.body);
+        ASSERT_GE(found.size(), 3u) << search.body;
+        EXPECT_EQ(std::set<std::string>(found.begin(), found.end()).size(), found.size());
+        for (const auto& address : found) {
+            const CurlResult target = fetch(address);
+            EXPECT_EQ(target.status, 200) << address;
+            const auto title = target.body.substr(0, target.body.find("</title>"));
+            EXPECT_NE(search.body.find(title.substr(title.find("<title>") + 7)), std::string::npos)
+                << address;
+        }
+    }
+    EXPECT_NE(
+        links(
+            fetch(settings.string("webSearchBaseURL") + "/s?wd=" + plat::Url::encodeQueryValue("夜市")).body)
+            .front()
+            .find("/articles/food-1.html"),
+        std::string::npos);
+}
+
+// A portal list names each story once, with no headline repeated as its own sequel.
+TEST_F(DemoDataTest, PortalListsHoldDistinctStories) {
+    for (const char* path : {"/", "/news", "/food", "/health", "/utilities"}) {
+        SCOPED_TRACE(path);
+        const CurlResult page = fetch(sim::portalAddress(path));
+        ASSERT_EQ(page.status, 200);
+        EXPECT_EQ(page.body.find("（续"), std::string::npos);
+        std::set<std::string> items;
+        std::size_t count = 0;
+        for (auto at = page.body.find("<li>"); at != std::string::npos; at = page.body.find("<li>", at + 1)) {
+            const auto text = page.body.substr(page.body.find('>', page.body.find("<a", at)) + 1);
+            items.insert(text.substr(0, text.find('<')));
+            ++count;
+        }
+        EXPECT_GE(count, 3u);
+        EXPECT_EQ(items.size(), count);
+    }
+}
+
+// The hotspots near the demo's places (the window's and the renders') carry plain names and lie in
+// 德罗万克, the district the district chooser offers; no hotspot's name carries a number.
+TEST_F(DemoDataTest, NearestHotspotsHavePlainNamesInTheOfferedDistrict) {
+    const struct {
+        unsigned seed;
+        plat::LocationCoordinate place;
+    } demos[] = {{1, {27.225, 131.475}}, {3, {27.2235, 131.4710}}};
+    for (const auto& demo : demos) {
+        SCOPED_TRACE(demo.seed);
+        std::set<std::string> names;
+        std::size_t near = 0;
+        for (const auto& hotspot : sim::generateHotspots(5000, demo.seed)) {
+            EXPECT_TRUE(std::none_of(hotspot.name.begin(), hotspot.name.end(), [](char c) {
+                return c >= '0' && c <= '9';
+            })) << hotspot.name;
+            if (plat::metersBetweenCoordinates(demo.place, {hotspot.latitude, hotspot.longitude}) > 1500)
+                continue;
+            ++near;
+            names.insert(hotspot.name);
+            EXPECT_EQ(hotspot.address.rfind("德罗万克区", 0), 0u) << hotspot.address;
+        }
+        EXPECT_GE(near, 5u);
+        EXPECT_EQ(names.size(), near);
+    }
 }
 
 struct PasswordChangeCase {

@@ -1,10 +1,12 @@
 #include "tools/sim/AccountService.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "platform/net/Url.h"
 #include "platform/text/AsciiText.h"
+#include "tools/sim/DemoCalendar.h"
 #include "tools/sim/WebService.h"
 
 namespace sim {
@@ -218,6 +220,52 @@ void AccountService::startSession(const Request& request) {
     std::lock_guard lock(mutex_);
     sessionUser_ = request.formValue("username").value_or("");
     sessionClient_ = request.formValue("client").value_or("");
+    Account& account = accountLocked(sessionUser_);
+    if (account.ownDevice && !sessionClient_.empty()) signInLocked(account, sessionClient_);
+}
+
+plat::Json* AccountService::deviceOfLocked(Account& account, const std::string& client) {
+    auto mapped = account.clientDevices.find(client);
+    if (mapped == account.clientDevices.end()) return nullptr;
+    for (auto& device : account.devices)
+        if (device.value("id", "") == mapped->second) return &device;
+    return nullptr;
+}
+
+void AccountService::signInLocked(Account& account, const std::string& client) {
+    const double now = calendar::secondsNow();
+    if (!account.activeClient.empty() && account.activeClient != client) {
+        if (plat::Json* before = deviceOfLocked(account, account.activeClient);
+            before && before->value("lastLoginSuccess", false))
+            (*before)["lastLoginDuration"] = std::max(60.0, std::round(now - account.activeSince));
+    }
+    plat::Json* device = deviceOfLocked(account, client);
+    if (!device) {
+        const bool ownTaken =
+            std::any_of(account.clientDevices.begin(), account.clientDevices.end(),
+                        [&](const auto& entry) { return entry.second == *account.ownDevice; });
+        std::string id = *account.ownDevice;
+        if (ownTaken || account.mainClient != client) {
+            // A device new to the account waits for the main device's approval.
+            id = "dev-" + std::to_string(account.clientDevices.size() + 1) + "-" + client.substr(0, 6);
+            account.devices.push_back({{"id", id},
+                                       {"name", ""},
+                                       {"mac", ""},
+                                       {"type", "smartPhone"},
+                                       {"os", "iOS"},
+                                       {"status", "pending"}});
+        }
+        account.clientDevices[client] = id;
+        device = deviceOfLocked(account, client);
+        if (!device) return;  // the own record was removed from the list
+    }
+    const bool approved = plat::asciiLowercase(device->value("status", "")) == "approved";
+    const calendar::Moment at = calendar::momentAt(now);
+    (*device)["lastLoginTime"] = calendar::serviceTime(at.day, at.hour, at.minute);
+    (*device)["lastLoginSuccess"] = approved;
+    (*device)["lastLoginDuration"] = 0;
+    account.activeClient = client;
+    account.activeSince = now;
 }
 
 Response AccountService::devicesList(const Account& account) const {
@@ -263,6 +311,11 @@ Response AccountService::changeMain(const Request& request, Account& account) {
     if (!account.challenge || !code || *code != *account.challenge) return error("验证码错误", 400);
     account.challenge.reset();
     account.mainClient = sessionClient_;
+    // The new main device is approved, and signs in as such.
+    if (plat::Json* device = deviceOfLocked(account, sessionClient_)) {
+        (*device)["status"] = "approved";
+        signInLocked(account, sessionClient_);
+    }
     return webServiceJson(plat::Json::object());
 }
 
@@ -331,6 +384,28 @@ void AccountService::setVersions(const std::string& latest, const std::string& m
 void AccountService::setDevices(const std::string& username, const plat::Json& devices) {
     std::lock_guard lock(mutex_);
     accountLocked(username).devices = devices;
+}
+
+void AccountService::setOwnDevice(const std::string& username, const std::string& deviceId) {
+    std::lock_guard lock(mutex_);
+    accountLocked(username).ownDevice = deviceId;
+}
+
+std::optional<std::string> AccountService::latestSignIn(const std::string& username) const {
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find(username);
+    if (it == accounts_.end()) return std::nullopt;
+    const calendar::Moment now = calendar::now();
+    // The service's times of one zone compare as text.
+    const std::string limit = calendar::serviceTime(now.day, now.hour, now.minute).substr(0, 16);
+    std::optional<std::string> latest;
+    for (const auto& device : it->second.devices) {
+        if (!device.is_object() || !device.contains("lastLoginTime") || !device["lastLoginTime"].is_string())
+            continue;
+        const std::string time = device["lastLoginTime"].get<std::string>();
+        if (time.size() >= 16 && time.substr(0, 16) <= limit && (!latest || time > *latest)) latest = time;
+    }
+    return latest;
 }
 
 #define SIM_ACCOUNT_GETTER(type, name, member, fallback)                   \

@@ -53,6 +53,13 @@ public:
     // Device records as the service sends them ({"id", "name", "status", ...}).
     void setDevices(const std::string& username, const plat::Json& devices);
     plat::Json devices(const std::string& username) const;
+    // Makes the account keep its list from each client's side: the first client to log in as the main
+    // device is the record `deviceId` of the list, every other client gets a record of its own when it
+    // first logs in (pending until it becomes the main device), and the record of the client of the
+    // session shows it signed in now; the one signed in before gets its session's length.
+    void setOwnDevice(const std::string& username, const std::string& deviceId);
+    // The latest sign-in time ("yyyy-MM-ddTHH:mm:ss.SSSZ") among the account's devices, none after now.
+    std::optional<std::string> latestSignIn(const std::string& username) const;
     // The client id of the account's main device; the first client to log in becomes it.
     void setMainClient(const std::string& username, const std::optional<std::string>& client);
     std::optional<std::string> mainClient(const std::string& username) const;
@@ -92,7 +99,16 @@ private:
         plat::Json profile = plat::Json::object();
         std::optional<FormPart> avatar;
         std::optional<std::string> safetyMessage;
+        // With an own device: which record is whose, and who is signed in since when.
+        std::optional<std::string> ownDevice;
+        std::map<std::string, std::string> clientDevices;
+        std::string activeClient;
+        double activeSince = 0;
     };
+
+    // The record of the client's device (null when there is none).
+    static plat::Json* deviceOfLocked(Account& account, const std::string& client);
+    void signInLocked(Account& account, const std::string& client);
 
     // The session's account when the request carries the session cookie.
     Account* sessionAccountLocked(const Request& request);

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "tools/sim/DemoCalendar.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
 
@@ -212,7 +213,10 @@ void installAdinall(Simulator& simulator) {
 }
 
 void installPromotions(WebService& service) {
-    service.serveJson("api/activities/promotions", plat::Json{{"data", promotionList()}});
+    // Made at each request: the periods follow the day.
+    service.serve("GET", "api/activities/promotions", [](const Request&) {
+        return webServiceJson({{"data", promotionList()}});
+    });
     service.serve("GET", "api/activities/promotions/*", [](const Request& request) {
         // ".../promotions/<pid>/images" lists one picture; ".../images/<id>" is the picture.
         const std::string prefix = "/api/activities/promotions/";
@@ -275,27 +279,30 @@ std::string promotionPicture(const std::string& id, int width, int height) {
 }
 
 plat::Json promotionList() {
+    // The running ones began a little before today and end some weeks after it.
+    const calendar::Day today = calendar::today();
+    const auto at = [&today](long days) { return calendar::serviceTime(calendar::addDays(today, days), 12); };
     return plat::Json::array({{{"id", "p-101"},
-                               {"name", "春季流量大礼包"},
+                               {"name", "连续登录流量礼包"},
                                {"status", "active"},
                                {"type", "gift"},
-                               {"begin", "2026-03-01T12:00:00.000+0800"},
-                               {"end", "2026-03-31T12:00:00.000+0800"},
+                               {"begin", at(-1)},
+                               {"end", at(29)},
                                {"tips", "每天登录领取"},
                                {"href", "https://www.velmora.test/promotions/p-101"}},
                               {{"id", "p-102"},
                                {"name", "地铁站打卡"},
                                {"status", "ACTIVE"},
                                {"type", "checkin"},
-                               {"begin", "2026-04-10T12:00:00.000+0800"},
-                               {"end", "2026-05-20T12:00:00.000+0800"},
+                               {"begin", at(-5)},
+                               {"end", at(35)},
                                {"href", "https://www.velmora.test/promotions/p-102"}},
                               {{"id", "p-103"},
-                               {"name", "夏日观影季"},
+                               {"name", "周末观影季"},
                                {"status", "Active"},
                                {"type", "movie"},
-                               {"begin", "2026-06-01T12:00:00.000+0800"},
-                               {"end", "2026-08-31T12:00:00.000+0800"}},
+                               {"begin", at(-20)},
+                               {"end", at(41)}},
                               {{"id", "p-090"}, {"name", "冬季抽奖"}, {"status", "completed"}},
                               {{"id", "p-110"}, {"name", "国庆活动"}, {"status", "initial"}}});
 }

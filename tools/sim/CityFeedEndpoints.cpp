@@ -1,5 +1,6 @@
 #include "tools/sim/CityFeedEndpoints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -46,15 +47,17 @@ Json traffic() {
                           {"雁汀高架", 47, 30.0}, {"苍澜隧道", 58, 50.0},   {"松岚路", 24, 55.3},
                           {"晓渚大道", 33, 41.7}};
     Json data = Json::array();
+    double sum = 0;
     for (const auto& r : roads) {
-        const char* status = r.reference > 70 ? "拥堵" : r.reference > 50 ? "拥挤" : "畅通";
+        sum += r.reference;
         data.push_back({{"road", r.road},
-                        {"status", status},
+                        {"status", trafficStatus(r.reference)},
                         {"current", r.current},
                         {"reference", r.reference},
                         {"deviation", rounded(r.current - r.reference, 0.1)}});
     }
-    return {{"index", 5.8}, {"status", "基本畅通"}, {"data", data}};
+    // The city's word is that of its roads on average, from the same scale.
+    return {{"index", 5.8}, {"status", trafficStatus(sum / std::size(roads))}, {"data", data}};
 }
 
 // A match's kick-off as the feed writes it for people: "11-28 15:30".
@@ -174,6 +177,37 @@ Json rivers() {
     return {{"type", "FeatureCollection"}, {"features", features}};
 }
 
+// A monitor's concentrations (µg/m³); its index and word follow from them.
+struct AirStation {
+    const char* name;
+    int pm25, pm10, no2;
+    int index() const { return std::max(pm25SubIndex(pm25), pm10SubIndex(pm10)); }
+    const char* primary() const {
+        if (index() <= 50) return "—";
+        return pm25SubIndex(pm25) >= pm10SubIndex(pm10) ? "PM2.5" : "PM10";
+    }
+};
+
+const AirStation kAirStations[] = {
+    {"雁汀", 29, 38, 24},         {"澄屿水厂", 41, 62, 33},  {"蓼岸", 44, 96, 37},
+    {"桐汐新村", 79, 118, 45},    {"翎湾港区", 71, 104, 52}, {"栖渚湖", 16, 29, 18},
+    {"鸥矶监测站", 118, 165, 61}, {"芷港新城", 52, 88, 58},  {"荻川", 68, 174, 41},
+    {"城市平均", 62, 122, 43},
+};
+
+const AirStation& cityAverageAir() {
+    return kAirStations[std::size(kAirStations) - 1];
+}
+
+const char* airQualityWord(int index) {
+    if (index <= 50) return "优";
+    if (index <= 100) return "良";
+    if (index <= 150) return "轻度污染";
+    if (index <= 200) return "中度污染";
+    if (index <= 300) return "重度污染";
+    return "严重污染";
+}
+
 // The temperature of an hour of the day: 4° before dawn, 12° mid-afternoon, whole degrees.
 double hourTemperature(int hourOfDay) {
     return std::round(8 + 4 * std::sin((hourOfDay - 9) * 3.14159265358979 / 12));
@@ -197,29 +231,41 @@ Json currentWeather() {
             {"humidity", "68%"},
             {"air",
              {{"time", airTime},
-              {"AQI", 86},
-              {"PM25", 63},
-              {"PM10", 91},
+              {"AQI", cityAverageAir().index()},
+              {"PM25", cityAverageAir().pm25},
+              {"PM10", cityAverageAir().pm10},
               {"CO", "0.9"},
               {"NO2", "48"},
               {"SO2", "11"},
               {"O3", "32"}}}};
 }
 
+std::string clockText(int minutes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60 % 24, minutes % 60);
+    return text;
+}
+
 // The next 24 hours from the current one (the chart's "现在", at the current temperature), and the
-// week from today.
+// week from today. Between sunset and sunrise the sky is told without a sun.
 Json weatherDetails() {
     Json answer = currentWeather();
     const calendar::Moment now = calendar::now();
     const char* hourly[] = {"多云", "多云", "阴", "阴", "小雨", "小雨", "阴", "多云"};
+    // Today's sunrise and sunset serve the chart's next day too: they move by a minute a day at most.
+    const SunTimes sun = sunTimes(now.day.year, now.day.month, now.day.day);
     Json hours = Json::array();
     for (int i = 0; i < 24; ++i) {
         const int hour = (now.hour + i) % 24;
-        hours.push_back(
-            {{"time", calendar::serviceTime(calendar::addDays(now.day, (now.hour + i) / 24), hour)},
-             {"weather", hourly[i / 3]},
-             {"temp", hourTemperature(hour)}});
+        const calendar::Day day = calendar::addDays(now.day, (now.hour + i) / 24);
+        const bool night = hour * 60 < sun.sunrise || hour * 60 >= sun.sunset;
+        const std::string weather = hourly[i / 3];
+        hours.push_back({{"time", calendar::serviceTime(day, hour)},
+                         {"weather", night && weather == "多云" ? "阴" : weather},
+                         {"temp", hourTemperature(hour)}});
     }
+    answer["sunrise"] = clockText(sun.sunrise);
+    answer["sunset"] = clockText(sun.sunset);
     // Issued every morning at 08:00.
     const calendar::Day issued = now.hour >= 8 ? now.day : calendar::addDays(now.day, -1);
     answer["forecast1d"] = {{"time", calendar::serviceTime(issued, 8)}, {"data", hours}};
@@ -247,43 +293,25 @@ Json weatherDetails() {
 }
 
 Json airQuality() {
-    struct Station {
-        const char* name;
-        int index;
-        const char* quality;
-        const char* pollutant;
-    };
-    const Station stations[] = {
-        {"雁汀", 42, "优", "—"},
-        {"澄屿水厂", 58, "良", "PM2.5"},
-        {"蓼岸", 73, "良", "PM10"},
-        {"桐汐新村", 104, "轻度污染", "PM2.5"},
-        {"翎湾港区", 96, "良", "PM2.5"},
-        {"栖渚湖", 35, "优", "—"},
-        {"鸥矶监测站", 156, "中度污染", "PM2.5"},
-        {"芷港新城", 88, "良", "NO2"},
-        {"荻川", 112, "轻度污染", "PM10"},
-        {"城市平均", 86, "良", "PM2.5"},
-    };
     Json data = Json::array();
-    for (const auto& s : stations) {
-        const int i = s.index;
+    for (const auto& s : kAirStations) {
+        const int i = s.index();
         data.push_back({{"name", s.name},
                         {"index", std::to_string(i)},
-                        {"quality", s.quality},
-                        {"primaryPollutant", s.pollutant},
+                        {"quality", airQualityWord(i)},
+                        {"primaryPollutant", s.primary()},
                         {"coIndex", std::to_string(i / 9)},
-                        {"no2Index", std::to_string(i / 2 + 7)},
+                        {"no2Index", std::to_string(s.no2 / 2)},
                         {"o3Index", std::to_string(i / 3 + 5)},
                         {"so2Index", std::to_string(i / 8 + 2)},
-                        {"pm10Index", std::to_string(i - 4)},
-                        {"pm25Index", std::to_string(i)},
+                        {"pm10Index", std::to_string(pm10SubIndex(s.pm10))},
+                        {"pm25Index", std::to_string(pm25SubIndex(s.pm25))},
                         {"co", "0.8"},
-                        {"no2", std::to_string(i / 2)},
+                        {"no2", std::to_string(s.no2)},
                         {"o3", std::to_string(i / 2 + 20)},
                         {"so2", "10"},
-                        {"pm10", std::to_string(i + 10)},
-                        {"pm25", std::to_string(i * 3 / 4)}});
+                        {"pm10", std::to_string(s.pm10)},
+                        {"pm25", std::to_string(s.pm25)}});
     }
     return {{"data", data}};
 }
@@ -469,6 +497,50 @@ Response feedResponse(const Json& value) {
 }
 
 }  // namespace
+
+namespace {
+
+// Linear between the breakpoints of concentration and index.
+int subIndex(double concentration, const double (*table)[2], std::size_t rows) {
+    if (concentration <= 0) return 0;
+    for (std::size_t i = 1; i < rows; ++i) {
+        if (concentration <= table[i][0]) {
+            const double share = (concentration - table[i - 1][0]) / (table[i][0] - table[i - 1][0]);
+            return static_cast<int>(std::ceil(table[i - 1][1] + share * (table[i][1] - table[i - 1][1])));
+        }
+    }
+    return 500;
+}
+
+}  // namespace
+
+int pm25SubIndex(double concentration) {
+    static const double table[][2] = {{0, 0},     {35, 50},   {75, 100},  {115, 150},
+                                      {150, 200}, {250, 300}, {350, 400}, {500, 500}};
+    return subIndex(concentration, table, std::size(table));
+}
+
+int pm10SubIndex(double concentration) {
+    static const double table[][2] = {{0, 0},     {50, 50},   {150, 100}, {250, 150},
+                                      {350, 200}, {420, 300}, {500, 400}, {600, 500}};
+    return subIndex(concentration, table, std::size(table));
+}
+
+SunTimes sunTimes(int year, int month, int day) {
+    // Days after the longest day; the day is 10 h 40 at midwinter and 13 h 40 at midsummer, around a
+    // noon at 12:10.
+    const long sinceSolstice = calendar::dayNumber({year, month, day}) - calendar::dayNumber({year, 6, 21});
+    const double halfDay = 6 * 60 + 5 + 45 * std::cos(sinceSolstice * 2 * 3.14159265358979 / 365.25);
+    const int noon = 12 * 60 + 10;
+    return {static_cast<int>(std::lround(noon - halfDay)), static_cast<int>(std::lround(noon + halfDay))};
+}
+
+const char* trafficStatus(double reference) {
+    if (reference <= 30) return "畅通";
+    if (reference <= 50) return "基本畅通";
+    if (reference <= 70) return "拥挤";
+    return "拥堵";
+}
 
 std::string cityFeedPath(CityFeed feed) {
     switch (feed) {

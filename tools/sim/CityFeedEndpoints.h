@@ -46,6 +46,16 @@ enum class FeedFault {
 
 // The feed's path on the web service, as the client asks for it ("api/info/traffic").
 std::string cityFeedPath(CityFeed feed);
+// A road's word for its traffic, from its reference figure: the scale the traffic card reads too.
+const char* trafficStatus(double reference);
+// The city's sunrise and sunset on a day, minutes after midnight.
+struct SunTimes {
+    int sunrise = 0, sunset = 0;
+};
+SunTimes sunTimes(int year, int month, int day);
+// The air-quality sub-index of a PM2.5 or a PM10 concentration (µg/m³) by the usual breakpoints.
+int pm25SubIndex(double concentration);
+int pm10SubIndex(double concentration);
 // The feed's usual answer, and the answers of the faults.
 plat::Json cityFeedAnswer(CityFeed feed);
 plat::Json cityFeedEmptyAnswer(CityFeed feed);

@@ -52,9 +52,17 @@ const char* weekdayName(const Day& day) {
     return names[weekday(day)];
 }
 
-Moment now() {
+double secondsNow() {
     const double pin = pinned.load();
-    const double seconds = (pin != kUnpinned ? pin : plat::currentClock().wallNow()) + kCityOffset;
+    return pin != kUnpinned ? pin : plat::currentClock().wallNow();
+}
+
+Moment now() {
+    return momentAt(secondsNow());
+}
+
+Moment momentAt(double secondsSince1970) {
+    const double seconds = secondsSince1970 + kCityOffset;
     const double days = std::floor(seconds / 86400);
     const long minuteOfDay = static_cast<long>((seconds - days * 86400) / 60);
     return {dayOf(static_cast<long>(days)), static_cast<int>(minuteOfDay / 60),

@@ -28,6 +28,9 @@ struct Moment {
     int hour = 0, minute = 0;
 };
 Moment now();
+// Seconds since 1970 as the simulator's now has them, and the moment in the city of such a time.
+double secondsNow();
+Moment momentAt(double secondsSince1970);
 inline Day today() {
     return now().day;
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "platform/text/Crypto.h"
+#include "tools/sim/DemoCalendar.h"
+#include "tools/sim/PortalEndpoints.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
 
@@ -30,18 +32,30 @@ struct Activity {
     const char* title;
     int pictures;  // how many pictures the activity lists
     bool active;
+    const char* place;
+    const char* hours;
+    const char* entry;   // how to take part
+    int startsIn, days;  // the first day, from today (a past one is negative), and how many days it runs
 };
 
 const Activity kActivities[] = {
-    {"cr-2611", "德罗万克创意市集 · 冬季场", 1, true},
-    {"cr-2612", "河畔灯光艺术节", 1, true},
-    {"cr-2608", "社区图书馆周末读书会", 1, true},
-    {"cr-2603", "老厂房摄影展：工业记忆", 1, false},
-    {"cr-2597", "亲子手作工坊 · 陶艺", 1, false},
-    {"cr-2590", "街头音乐季 · 第三站", 1, false},
-    {1024, "非遗剪纸体验课", 1, false},
-    {"cr-2581", "秋季徒步定向赛", 0, false},
-    {"cr-2575", "设计师沙龙：城市更新", 2, false},
+    {"cr-2611", "德罗万克创意市集 · 冬季场", 1, true, "翠澜路文创园中心广场", "每天 10:00–21:00",
+     "免费入场，无需报名", -4, 14},
+    {"cr-2612", "河畔灯光艺术节", 1, true, "栖鹭湖东岸步道", "每晚 18:00–22:00",
+     "免费参观，周末人多请错峰前往", -9, 30},
+    {"cr-2608", "社区图书馆周末读书会", 1, true, "砚池街社区图书馆二楼", "周六 14:00–16:00",
+     "每场限三十人，请在图书馆服务台登记", -20, 60},
+    {"cr-2603", "老厂房摄影展：工业记忆", 1, false, "枫渡街老厂房艺术空间", "每天 9:30–17:30", "免费参观",
+     -75, 30},
+    {"cr-2597", "亲子手作工坊 · 陶艺", 1, false, "鹤鸣路手作中心", "周日 10:00–12:00",
+     "每组一大一小，材料费三十元", -60, 22},
+    {"cr-2590", "街头音乐季 · 第三站", 1, false, "汀兰街步行街", "周五、周六 19:00–21:00", "免费观看", -52,
+     16},
+    {1024, "非遗剪纸体验课", 1, false, "青檀路文化站", "周三 15:00–17:00", "每期限二十人，电话报名", -90, 28},
+    {"cr-2581", "秋季徒步定向赛", 0, false, "鹤岚山南麓入口", "8:00 集合，全程约四小时",
+     "两至四人一队，报名截止前一周", -100, 1},
+    {"cr-2575", "设计师沙龙：城市更新", 2, false, "云杉路设计中心报告厅", "19:00–21:00", "免费，需提前报名",
+     -110, 1},
 };
 
 std::string idText(const Json& id) {
@@ -418,10 +432,33 @@ std::vector<std::string> segmentsAfter(const std::string& path, const std::strin
     return parts;
 }
 
-std::string activityTitle(const std::string& id) {
+const Activity* activityOf(const std::string& id) {
     for (const auto& a : kActivities)
-        if (idText(a.id) == id) return a.title;
-    return "";
+        if (idText(a.id) == id) return &a;
+    return nullptr;
+}
+
+std::string activityTitle(const std::string& id) {
+    const Activity* a = activityOf(id);
+    return a ? a->title : "";
+}
+
+std::string dayText(const calendar::Day& day) {
+    return std::to_string(day.year) + "年" + std::to_string(day.month) + "月" + std::to_string(day.day) +
+           "日";
+}
+
+// The activity's dates follow the day: the running ones have begun and go on.
+std::string activityBody(const Activity& a) {
+    const calendar::Day first = calendar::addDays(calendar::today(), a.startsIn);
+    const calendar::Day last = calendar::addDays(first, a.days - 1);
+    const std::string when = a.days == 1 ? dayText(first) : dayText(first) + " 至 " + dayText(last);
+    std::string body = "<table><tr><th>时间</th><td>" + when + "</td></tr><tr><th>时段</th><td>" + a.hours +
+                       "</td></tr><tr><th>地点</th><td>德罗万克区" + a.place +
+                       "</td></tr><tr><th>参加方式</th><td>" + a.entry + "</td></tr></table>";
+    body += a.active ? "<p>活动正在进行中，欢迎参加。主办：德罗万克区文化中心。</p>"
+                     : "<p>本次活动已结束，感谢参与。主办：德罗万克区文化中心。</p>";
+    return body;
 }
 
 void installPictures(Simulator& simulator) {
@@ -452,10 +489,24 @@ void installPictures(Simulator& simulator) {
 }
 
 Response page(const std::string& title, const std::string& body) {
-    return Response::text("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
-                              "</title></head><body><h1>" + title + "</h1><p>" + body +
-                              "</p></body></html>\n",
-                          "text/html; charset=utf-8");
+    return Response::text(portalStyledPage(title, body), "text/html; charset=utf-8");
+}
+
+// The district's health service: booking, family doctors and records, with its community centres.
+std::string healthBody() {
+    std::string body =
+        "<h2>预约挂号</h2><p>区内社区卫生服务中心可提前七天预约，当天号源每天早上七点放出。</p>"
+        "<h2>社区卫生服务中心</h2><table><tr><th>名称</th><th>地址</th><th>门诊时间</th></tr>";
+    const char* centres[][3] = {{"翠澜社区卫生服务中心", "翠澜路 218 号", "8:00–17:00"},
+                                {"枫渡社区卫生服务中心", "枫渡街 45 号", "8:00–20:00"},
+                                {"鹤岚社区卫生服务中心", "鹤岚路 9 号", "8:00–17:00"}};
+    for (const auto& c : centres)
+        body += "<tr><td>" + std::string(c[0]) + "</td><td>" + c[1] + "</td><td>" + c[2] + "</td></tr>";
+    body +=
+        "</table><h2>家庭医生</h2><p>常住居民可就近签约家庭医生，享受慢病随访、上门巡诊和用药指导。</p>"
+        "<h2>健康档案</h2><p>凭身份证在任一服务中心开通，可查看历次就诊、体检和疫苗接种记录。</p>"
+        "<p class=\"note\">咨询电话：555-0186（工作日 8:00–17:00）</p>";
+    return body;
 }
 
 std::string stem(const std::string& path) {
@@ -465,22 +516,22 @@ std::string stem(const std::string& path) {
 
 void installPages(Simulator& simulator) {
     simulator.route(kDistrictPagesHost, "GET", "/activities/*", [](const Request& request) {
-        const std::string title = activityTitle(stem(request.path));
-        return title.empty() ? notFound() : page(title, "活动时间、地点与报名方式请见下文。");
+        const Activity* a = activityOf(stem(request.path));
+        return a ? page(a->title, activityBody(*a)) : notFound();
     });
     simulator.route(kDistrictPagesHost, "GET", "/movies/*", [](const Request& request) {
         for (const auto& film : films())
-            if (idText(film.id) == stem(request.path)) return page(film.name, film.globalName);
+            if (idText(film.id) == stem(request.path))
+                return page(film.name, "<p>" + std::string(film.globalName) + " · " + film.length + "</p>");
         return notFound();
     });
     simulator.route(kDistrictPagesHost, "GET", "/life/*", [](const Request& request) {
         for (const auto& a : articleList())
-            if (a.id == stem(request.path)) return page(a.title, a.summary);
+            if (a.id == stem(request.path)) return page(a.title, "<p>" + std::string(a.summary) + "</p>");
         return notFound();
     });
-    simulator.route(kHealthSiteHost, "GET", "/home/index", [](const Request&) {
-        return page("德罗万克健康服务", "预约挂号 · 家庭医生 · 健康档案");
-    });
+    simulator.route(kHealthSiteHost, "GET", "/home/index",
+                    [](const Request&) { return page("德罗万克健康服务", healthBody()); });
 }
 
 Response feedResponse(const Json& value) {

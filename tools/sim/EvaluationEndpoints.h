@@ -31,9 +31,12 @@ public:
 
 private:
     bool authorized(const Request& request) const;
+    std::string lastUse() const;
 
     Simulator& simulator_;
     mutable std::mutex mutex_;
+    // Until a test sets the site, its last use follows the account's sign-ins.
+    bool defaultSite_ = true;
     plat::Json site_;
     plat::Json reasons_;
     bool requireSession_ = true;

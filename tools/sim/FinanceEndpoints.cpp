@@ -1,7 +1,9 @@
 #include "tools/sim/FinanceEndpoints.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "platform/text/Crypto.h"
 #include "platform/text/TextEncoding.h"
 #include "tools/sim/DemoCalendar.h"
+#include "tools/sim/PortalEndpoints.h"
 #include "tools/sim/Simulator.h"
 
 namespace sim {
@@ -154,6 +157,33 @@ const News kNews[] = {
     {"n20260223011", 3, "芷港黄金获机构调研，关注资源储量提升", "2026-02-23 16:33:59", "712471_KS", 60, 64,
      52, 55},
 };
+
+// The list is written as of 2 March 2026, its newest entry at 11:32. The entries keep their clock times
+// and move by whole days, so that the newest is of the latest day whose 11:32 has passed.
+constexpr int kNewestNewsMinute = 11 * 60 + 32;
+
+std::string newsTime(const News& news) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::sscanf(news.pdt, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+    const calendar::Moment now = calendar::now();
+    const long shift = calendar::dayNumber(now.day) - calendar::dayNumber({2026, 3, 2}) -
+                       (now.hour * 60 + now.minute < kNewestNewsMinute ? 1 : 0);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s %02d:%02d:%02d",
+                  calendar::isoDay(calendar::addDays({year, month, day}, shift)).c_str(), hour, minute,
+                  second);
+    return text;
+}
+
+// Titles name years as of that day too: "2025年" is the year before now, "2026年" this year.
+std::string newsTitle(const News& news) {
+    const int year = calendar::today().year;
+    std::string title = news.title;
+    for (const auto& [from, to] : {std::pair{std::string("2025年"), std::to_string(year - 1) + "年"},
+                                   std::pair{std::string("2026年"), std::to_string(year) + "年"}})
+        if (auto at = title.find(from); at != std::string::npos) title.replace(at, from.size(), to);
+    return title;
+}
 
 const Stock* findStock(std::string_view code) {
     for (const auto& stock : kStocks)
@@ -390,8 +420,8 @@ Response newsAnswer(const Request& request) {
         const Stock* stock = findStock(news.stock);
         list.push_back({{"id", news.id},
                         {"type", news.type},
-                        {"titl", news.title},
-                        {"pdt", news.pdt},
+                        {"titl", newsTitle(news)},
+                        {"pdt", newsTime(news)},
                         {"code", news.stock},
                         {"name", nameOf(stock ? stock->szh : "", stock ? stock->en : "")},
                         {"ratio", stock ? stock->ratio : 0.0},
@@ -411,9 +441,7 @@ bool onNewsPort(const Request& request) {
 }
 
 Response page(const std::string& title, const std::string& body) {
-    return Response::text("<html><head><meta charset=\"utf-8\"><title>" + title +
-                              "</title></head><body><h1>" + title + "</h1>" + body + "</body></html>",
-                          "text/html; charset=utf-8");
+    return Response::text(portalStyledPage(title, body), "text/html; charset=utf-8");
 }
 
 std::string escaped(std::string text) {
@@ -433,21 +461,90 @@ std::string escaped(std::string text) {
     return out;
 }
 
-Response stockPage(const Request& request, const char* heading) {
+const Industry* industryOf(const Stock& stock) {
+    for (const auto& industry : kIndustries)
+        if (std::string_view(industry.code) == stock.industry) return &industry;
+    return nullptr;
+}
+
+std::string figure(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string quoteTable(const Stock& stock) {
+    const char* trend = stock.ratio > 0 ? "up" : stock.ratio < 0 ? "down" : "";
+    const double previous = stock.price / (1 + stock.ratio / 100);
+    const Industry* industry = industryOf(stock);
+    return "<table><tr><th>最新价</th><td class=\"" + std::string(trend) + "\">" +
+           figure("%.2f", stock.price) + "</td><th>涨跌幅</th><td class=\"" + trend + "\">" +
+           figure("%+.2f%%", stock.ratio) + "</td></tr><tr><th>昨收</th><td>" + figure("%.2f", previous) +
+           "</td><th>换手率</th><td>" + figure("%.2f%%", stock.tun) + "</td></tr><tr><th>所属行业</th><td>" +
+           (industry ? industry->szh : "—") + "</td><th>行业涨跌</th><td>" +
+           (industry ? figure("%+.2f%%", industry->change) : "—") + "</td></tr></table>";
+}
+
+// Scores out of 100 that follow the day's move and turnover, so each stock reads differently.
+std::string diagnosis(const Stock& stock) {
+    const int technical = std::clamp(static_cast<int>(60 + stock.ratio * 3), 20, 95);
+    const int money = std::clamp(static_cast<int>(55 + stock.tun * 4 + stock.ratio), 20, 95);
+    const int fundamental = 50 + static_cast<int>(std::string_view(stock.code).back() - '0') * 4;
+    const int overall = (technical + money + fundamental) / 3;
+    const char* verdict = overall >= 70   ? "走势较强，可继续关注"
+                          : overall >= 55 ? "震荡整理，宜观望"
+                                          : "走势偏弱，注意风险";
+    std::string body = "<h2>综合诊断</h2><p>综合评分 <b>" + std::to_string(overall) + "</b> 分：" + verdict +
+                       "。</p><table><tr><th>技术面</th><td>" + std::to_string(technical) +
+                       "</td></tr><tr><th>资金面</th><td>" + std::to_string(money) +
+                       "</td></tr><tr><th>基本面</th><td>" + std::to_string(fundamental) +
+                       "</td></tr></table>";
+    body += "<h2>要点</h2><ul>";
+    body += stock.ratio > 0   ? "<li>今日放量上涨，短期均线向上发散。</li>"
+            : stock.ratio < 0 ? "<li>今日缩量回调，关注下方支撑位。</li>"
+                              : "<li>今日平盘整理，多空力量均衡。</li>";
+    body += stock.tun > 3 ? "<li>换手活跃，资金分歧较大。</li>" : "<li>换手平稳，筹码相对集中。</li>";
+    body += "<li>近一季度经营稳健，估值处于行业中游。</li></ul>";
+    return body;
+}
+
+Response stockPage(const Request& request, bool withDiagnosis) {
     const std::string code = request.formValue("secu").value_or("");
     const Stock* stock = findStock(code);
-    if (!stock) return page("未找到该股票", "<p>" + escaped(code) + "</p>");
-    char figures[160];
-    std::snprintf(figures, sizeof figures, "<p>最新价 %.2f　涨跌幅 %+.2f%%　换手率 %.2f%%</p>", stock->price,
-                  stock->ratio, stock->tun);
-    return page(std::string(stock->szh) + " " + heading, "<p>" + escaped(code) + "</p>" + figures);
+    if (!stock) return page("未找到该股票", "<p>没有代码为 " + escaped(code) + " 的股票，请检查后重试。</p>");
+    std::string body = "<h1>" + std::string(stock->szh) + " <span class=\"note\">" + escaped(code) +
+                       "</span></h1>" + quoteTable(*stock);
+    if (withDiagnosis) body += diagnosis(*stock);
+    body += "<p class=\"note\">行情截至 " + calendar::isoDay(calendar::today()) +
+            "，数据仅供参考，不构成投资建议。</p>";
+    return page(std::string(stock->szh) + (withDiagnosis ? " 个股诊断" : " 个股行情"), body);
+}
+
+Response predictionPage() {
+    const Quote& composite = kQuotes[0];
+    const double support = std::floor(composite.val * 0.985 / 10) * 10;
+    const double pressure = std::ceil(composite.val * 1.015 / 10) * 10;
+    std::string body = "<h2>" + calendar::isoDay(calendar::today()) + " 大盘研判</h2>";
+    body += "<p>凯证综指收于 " + figure("%.2f", composite.val) + " 点，" +
+            figure(composite.ratio >= 0 ? "上涨 %.2f%%" : "下跌 %.2f%%", std::fabs(composite.ratio)) +
+            "。短期有望震荡上行，量能能否持续是关键。</p>";
+    body += "<table><tr><th>支撑位</th><td>" + figure("%.0f", support) + "</td></tr><tr><th>压力位</th><td>" +
+            figure("%.0f", pressure) +
+            "</td></tr><tr><th>短期趋势</th><td class=\"up\">震荡偏强</td></tr>"
+            "<tr><th>中期趋势</th><td>区间整理</td></tr></table>";
+    body += "<h2>板块关注</h2><ul>";
+    for (const Industry* industry : {&kIndustries[6], &kIndustries[2], &kIndustries[3]})
+        body += "<li>" + std::string(industry->szh) + " <span class=\"up\">" +
+                figure("%+.2f%%", industry->change) + "</span></li>";
+    body += "</ul><p class=\"note\">以上观点仅供参考，不构成投资建议。</p>";
+    return page("大盘预测", body);
 }
 
 // A few paragraphs in the manner of the entry's kind, with its scores, so the page reads as an article.
 std::string articleBody(const News& news) {
     const char* kind = news.type == 1 ? "公告" : news.type == 2 ? "研究报告" : "市场资讯";
-    std::string body = "<p class=\"meta\">" + std::string(news.pdt) + "　" + kind + "　相关证券 " +
-                       escaped(news.stock) + "</p>";
+    std::string body =
+        "<p class=\"meta\">" + newsTime(news) + "　" + kind + "　相关证券 " + escaped(news.stock) + "</p>";
     if (news.type == 1) {
         body +=
             "<p>本公司及董事会全体成员保证公告内容真实、准确、完整，没有虚假记载、误导性陈述或重大遗漏。</p>"
@@ -470,7 +567,7 @@ std::string articleBody(const News& news) {
 Response newsPage(const Request& request) {
     const std::string id = request.path.substr(request.path.rfind('/') + 1);
     for (const auto& news : kNews)
-        if (id == news.id) return page(news.title, articleBody(news));
+        if (id == news.id) return page(newsTitle(news), articleBody(news));
     Response missing = page("内容不存在", "");
     missing.status = 404;
     return missing;
@@ -512,17 +609,16 @@ void installFinanceEndpoints(Simulator& simulator) {
           "/portalmobile/api/industry/detail.json", "/portalmobile/api/company/search.json",
           "/portalmobile/api/stock/strategy", "/velmora/get"})
         simulator.route(host(), "GET", path, feedAnswer);
-    simulator.route(host(), "GET", "/stock/index", [](const Request& r) { return stockPage(r, "个股行情"); });
-    simulator.route(host(), "GET", "/evaluate", [](const Request& r) { return stockPage(r, "个股诊断"); });
-    simulator.route(host(), "GET", "/prediction/index", [](const Request&) {
-        return page("大盘预测", "<p>凯证综指短期有望震荡上行，关注新能源车与半导体板块。</p>");
-    });
+    simulator.route(host(), "GET", "/stock/index", [](const Request& r) { return stockPage(r, false); });
+    simulator.route(host(), "GET", "/evaluate", [](const Request& r) { return stockPage(r, true); });
+    simulator.route(host(), "GET", "/prediction/index", [](const Request&) { return predictionPage(); });
     simulator.route(host(), "GET", "/velmora/mine", [](const Request& request) {
         if (!hasValidToken(request)) return page("签名错误", "<p>请重新登录后再试。</p>");
         auto phone = phoneNumberOf(request.formValue("uid").value_or(""));
         if (!phone) return page("用户不存在", "");
         std::string rows;
-        for (const Stock* stock : ownStocksOf(*phone)) rows += std::string("<p>") + stock->szh + "</p>";
+        for (const Stock* stock : ownStocksOf(*phone))
+            rows += "<h2>" + std::string(stock->szh) + "</h2>" + quoteTable(*stock);
         return page("我的自选股", rows);
     });
     simulator.route(host(), "GET", "/recomd/*", newsPage);

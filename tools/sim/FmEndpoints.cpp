@@ -161,6 +161,40 @@ std::optional<double> secondsIn(const std::string& name, const std::string& pref
     return seconds;
 }
 
+// An episode lasts 5 to 15 minutes.
+int episodeSeconds(const std::string& episodeId) {
+    return 300 + static_cast<int>(seedOf(episodeId + ".wav") % 601);
+}
+
+// An episode's tune: notes drawn once and strung together, since an episode is minutes of sound and
+// is made anew at each request rather than kept.
+std::string episodeWav(int seconds, unsigned seed) {
+    constexpr int rate = 8000, noteLength = rate / 4;
+    static const std::vector<std::string> notes = [] {
+        static const double scale[] = {261.63, 293.66, 329.63, 392.00, 440.00, 523.25};
+        std::vector<std::string> list;
+        for (double frequency : scale) {
+            std::string note;
+            for (int i = 0; i < noteLength; ++i) {
+                const double envelope = std::min(1.0, i / 200.0) * (1.0 - double(i) / noteLength);
+                const double value = std::sin(2 * kPi * frequency * i / rate) * envelope * 0.4;
+                putLE(note, static_cast<std::uint16_t>(static_cast<std::int16_t>(value * 32767)), 2);
+            }
+            list.push_back(std::move(note));
+        }
+        return list;
+    }();
+    const std::uint32_t count = static_cast<std::uint32_t>(seconds) * 4;
+    std::string out = wavHeader(count * noteLength * 2);
+    out.reserve(out.size() + count * noteLength * 2);
+    std::uint32_t r = seed * 2654435761u + 1;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        r = r * 1664525u + 1013904223u;
+        out += notes[(r >> 16) % notes.size()];
+    }
+    return out;
+}
+
 Response audio(std::string bytes) {
     Response response = Response::text(std::move(bytes), "audio/x-wav");
     response.headers.emplace("Accept-Ranges", "bytes");
@@ -183,10 +217,10 @@ Response audioFile(const Request& request) {
         response.headers.emplace("Content-Length", std::to_string(whole.size()));
         return response;
     }
-    // "<radio>-<n>.wav": the episodes of the catalogue, 12 to 40 seconds each.
+    // "<radio>-<n>.wav": the episodes of the catalogue, as long as the catalogue says.
     if (name.size() > 4 && name.rfind("r-", 0) == 0) {
-        const std::uint32_t seed = seedOf(name);
-        return audio(fmWav(12 + seed % 29, seed));
+        const std::string id = name.substr(0, name.size() - 4);
+        return audio(episodeWav(episodeSeconds(id), seedOf(name)));
     }
     return Response::text("not found", "text/plain", 404);
 }
@@ -273,8 +307,11 @@ plat::Json fmEpisodes(const std::string& radioId, const std::string& audioBase) 
         const Radio& radio = radioList[r];
         if (radioId != radio.id) continue;
         const auto titles = episodeTitles().find(radioId);
-        // A new episode every week, the newest a day or a few before today.
-        const calendar::Day newest = calendar::addDays(calendar::today(), -1 - static_cast<long>(r % 5));
+        // A new episode every week on the radio's own weekday (the traffic radio's on Mondays), the
+        // newest on the latest such day before today.
+        const int weekday = static_cast<int>((r + 5) % 7);
+        calendar::Day newest = calendar::addDays(calendar::today(), -1);
+        while (calendar::weekday(newest) != weekday) newest = calendar::addDays(newest, -1);
         for (int n = 1; n <= radio.episodes; ++n) {
             const std::string id = radioId + "-" + std::to_string(n);
             const std::string stream = audioBase + "/fm/audio/" + id + ".wav";
@@ -287,7 +324,7 @@ plat::Json fmEpisodes(const std::string& radioId, const std::string& audioBase) 
                             {"name", title},
                             {"href", "https://www.velmora.test/fm/" + id},
                             {"description", std::string(radio.name) + "，第 " + std::to_string(n) + " 期"},
-                            {"duration", std::to_string(12 + seedOf(id + ".wav") % 29)},
+                            {"duration", std::to_string(episodeSeconds(id))},
                             {"createDate",
                              calendar::serviceTime(calendar::addDays(newest, -7L * (radio.episodes - n)), 8)},
                             {"cover", std::string(kPictureBase) + id + ".png"},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // The simulator's city, Kessmont (凯斯蒙特), is invented, and so is every place in it. Its services,
 // the tests and the renders all name places from this one list, so the data reads as one city:
 //
@@ -20,7 +22,9 @@
 //              澄屿老街停车库, 翎湾中心绿地停车场
 //
 // Drovank's own streets (the district guide): 翠澜路, 砚池街, 枫渡街, 鹤鸣路, 青檀路, 云杉路, 汀兰街,
-// 望楼街, 鹤岚路; its lake 栖鹭湖 and its hill 鹤岚山.
+// 望楼街, 鹤岚路; its lake 栖鹭湖 and its hill 鹤岚山. Drovank is the middle of the city (the box below,
+// which holds the centre and the demo device's place); the other districts lie around it, each in its
+// own direction (districtOf).
 
 namespace sim::gazetteer {
 
@@ -31,7 +35,27 @@ inline constexpr const char* kEastWestRoads[] = {"望澜", "鹤汀", "琴湾", "
 inline constexpr const char* kNorthSouthRoads[] = {"岚桥", "蓼汀", "桐岭", "汐晖", "苇渡",
                                                    "芷兰", "棠汐", "霁川", "杉渚", "槐屿"};
 
+// Drovank's streets, as above.
+inline constexpr const char* kDrovankStreets[] = {"翠澜路", "砚池街", "枫渡街", "鹤鸣路", "青檀路",
+                                                  "云杉路", "汀兰街", "望楼街", "鹤岚路"};
+
 // The hotspots of the city lie inside this box.
 inline constexpr double kSouth = 27.00, kNorth = 27.45, kWest = 131.22, kEast = 131.72;
+
+// Drovank, the middle district, is this box; the centre of the city is 27.2304, 131.4737.
+inline constexpr double kDrovankSouth = 27.17, kDrovankNorth = 27.29, kDrovankWest = 131.41,
+                        kDrovankEast = 131.54;
+
+// The district of a place in the city: Drovank in its box, else the district of the place's direction
+// from the centre (nine sectors of 40 degrees, from the east counter-clockwise).
+inline const char* districtOf(double latitude, double longitude) {
+    if (latitude >= kDrovankSouth && latitude <= kDrovankNorth && longitude >= kDrovankWest &&
+        longitude <= kDrovankEast)
+        return kDistricts[0];
+    const double north = latitude - 27.2304, east = (longitude - 131.4737) * 0.89;  // cos(27°)
+    double degrees = std::atan2(north, east) * 57.29577951308232;
+    if (degrees < 0) degrees += 360;
+    return kDistricts[1 + static_cast<int>(degrees / 40) % 9];
+}
 
 }  // namespace sim::gazetteer

@@ -8,6 +8,7 @@
 
 #include "tools/sim/AccountService.h"
 #include "tools/sim/CaptiveWorld.h"
+#include "tools/sim/DemoCalendar.h"
 #include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
@@ -121,6 +122,8 @@ plat::Json sampleDevices() {
         {{"id", "dev-ipad"},
          {"name", "客厅的平板"},
          {"mac", "02:5A:1E:1C:2B:90"},
+         {"type", "tablet"},
+         {"os", "iOS"},
          {"status", "pending"},
          {"lastLoginSuccess", true},
          {"lastLoginTime", "2026-12-14T09:12:45.000+0800"},
@@ -129,6 +132,8 @@ plat::Json sampleDevices() {
         {{"id", "dev-laptop"},
          {"name", "工作笔记本"},
          {"mac", "02:3C:71:08:61:D4"},
+         {"type", "laptop"},
+         {"os", "macOS"},
          {"status", "pending"},
          {"lastLoginSuccess", false},
          {"lastLoginTime", "2026-12-13T18:40:02.000+0800"},
@@ -136,6 +141,8 @@ plat::Json sampleDevices() {
         {{"id", "dev-phone"},
          {"name", "我的手机"},
          {"mac", "02:F0:44:4E:7A:11"},
+         {"type", "smartPhone"},
+         {"os", "iOS"},
          {"status", "approved"},
          {"lastLoginSuccess", true},
          {"lastLoginTime", "2026-12-14T08:03:10.000+0800"},
@@ -144,6 +151,7 @@ plat::Json sampleDevices() {
         {{"id", "dev-watch"},
          {"name", ""},
          {"mac", ""},
+         {"type", "watch"},
          {"status", "approved"},
          {"lastLoginSuccess", true},
          {"lastLoginTime", "2026-12-10T21:15:33.000+0800"},
@@ -151,12 +159,30 @@ plat::Json sampleDevices() {
         {{"id", "dev-old"},
          {"name", "旧平板"},
          {"mac", "02:58:0D:D2:9A:03"},
+         {"type", "tablet"},
+         {"os", "iOS"},
          {"status", "denied"},
          {"lastLoginSuccess", true},
          {"lastLoginTime", "2026-11-28T14:22:00.000+0800"},
          {"lastLoginDuration", 360000},
          {"lastLoginLocation", "凯斯蒙特火车站"}},
     });
+}
+
+plat::Json demoDevices() {
+    // The sample's latest sign-in (14 December) becomes yesterday's; the others keep their distance.
+    const long shift =
+        calendar::dayNumber(calendar::addDays(calendar::today(), -1)) - calendar::dayNumber({2026, 12, 14});
+    plat::Json devices = sampleDevices();
+    for (auto& device : devices) {
+        // A pending device waits for the main device's approval: its sign-in was refused.
+        if (device.value("status", "") == "pending") device["lastLoginSuccess"] = false;
+        const std::string time = device.value("lastLoginTime", "");
+        auto day = calendar::parseDay(time.substr(0, 10));
+        if (!day) continue;
+        device["lastLoginTime"] = calendar::isoDay(calendar::addDays(*day, shift)) + time.substr(10);
+    }
+    return devices;
 }
 
 plat::Json sampleProfile() {
@@ -181,7 +207,9 @@ void seedDemoAccount(Simulator& simulator, const std::string& phone, const std::
     accounts.acceptTokensFrom([&portal, phone](const std::string& user, const std::string& token) {
         return user == phone && portal.issuedToken(phone) == token;
     });
-    accounts.setDevices(phone, sampleDevices());
+    accounts.setDevices(phone, demoDevices());
+    // "我的手机" is the phone that first logs in; a second phone gets a record of its own.
+    accounts.setOwnDevice(phone, "dev-phone");
 }
 
 }  // namespace sim

@@ -31,6 +31,9 @@ std::string drawnAvatar(const std::string& seed, int size = 160);
 // Device records of an account with every status and login state: pending, approved and denied
 // devices, one signed in now, one without a name, one whose last login failed.
 plat::Json sampleDevices();
+// The demo account's devices: the sample's, their sign-ins dated up to yesterday, and none pending
+// signed in (a device waits for approval before it can sign in).
+plat::Json demoDevices();
 // A filled profile.
 plat::Json sampleProfile();
 

@@ -15,27 +15,97 @@ namespace sim {
 
 namespace {
 
+struct Story {
+    std::string headline, summary;
+};
+
 struct Page {
-    std::string slug, name, headline, summary;
+    std::string slug, name;
+    Story stories[3];
     std::uint32_t colour;
 };
 
-// Every submenu page but the districts route, in menu order.
+// Every submenu page but the districts route, in menu order, each with its three latest stories.
 const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
-        {"news", "城市资讯", "老港区免费无线网络全面开通", "码头、渡口和滨江步道新增十二个热点。", 0xDC5461},
-        {"food", "美食", "夜市小吃地图", "二十家老字号夜宵摊位，步行十分钟可达。", 0xF58222},
-        {"travel", "出行", "地铁四号线延长段试运营", "新增五座车站，全线提供免费无线网络。", 0x0095FF},
-        {"weather", "天气", "本周天气早知道", "周三有小雨，周末晴转多云，气温回升。", 0x81BA38},
-        {"health", "健康", "社区医院预约挂号指南", "手机预约、现场取号，节假日照常接诊。", 0x8F5BD5},
-        {"culture", "文化", "城市博物馆夜场开放", "每周五延长开放至晚上九点。", 0x6363DB},
-        {"movies", "影视", "本周热映", "三部新片上映，影院提供学生优惠。", 0xF5B222},
-        {"music", "音乐", "滨江草地音乐节", "周六下午两点开演，免费入场。", 0xE05C61},
-        {"games", "游戏", "城市寻宝游戏", "跟着地图找到十个打卡点，赢取纪念章。", 0x656178},
-        {"government", "政务", "办事指南", "身份证、居住证办理材料一览。", 0x0095FF},
-        {"bus", "公交", "夜班公交线路调整", "N3、N7 线路延长至新客运站。", 0x81BA38},
-        {"hospital", "医院", "急诊就医须知", "各区急诊电话与就近医院。", 0xDC5461},
-        {"utilities", "水电", "水电缴费", "线上缴费，实时到账。", 0xF58222},
+        {"news",
+         "城市资讯",
+         {{"老港区免费无线网络全面开通", "码头、渡口和滨江步道新增十二个热点。"},
+          {"滨江步道夜间照明改造完工", "两公里步道换上暖色路灯，夜跑更安心。"},
+          {"市民服务热线新增方言坐席", "老年市民来电可选择方言接听。"}},
+         0xDC5461},
+        {"food",
+         "美食",
+         {{"夜市小吃地图", "二十家老字号夜宵摊位，步行十分钟可达。"},
+          {"老街早点铺评选揭晓", "市民投票选出十家最受欢迎的早点铺。"},
+          {"渔港海鲜周开幕", "新鲜渔获当天上市，现场可代加工。"}},
+         0xF58222},
+        {"travel",
+         "出行",
+         {{"地铁四号线延长段试运营", "新增五座车站，全线提供免费无线网络。"},
+          {"公共自行车新增三十个站点", "滨江沿线和老城区增设借还点。"},
+          {"长途客运站开通夜间班线", "往返周边城镇的末班车延后到晚上十点。"}},
+         0x0095FF},
+        {"weather",
+         "天气",
+         {{"本周天气早知道", "周三有小雨，周末晴转多云，气温回升。"},
+          {"雨季出行提示", "低洼路段积水时请绕行，留意气象预警。"},
+          {"气象台开放日报名开始", "带孩子参观雷达站，了解天气预报怎样做。"}},
+         0x81BA38},
+        {"health",
+         "健康",
+         {{"社区医院预约挂号指南", "手机预约、现场取号，节假日照常接诊。"},
+          {"家庭医生签约服务扩大", "六十五岁以上老人可免费签约。"},
+          {"流感疫苗接种点公布", "全市二十六个接种点，周末照常开放。"}},
+         0x8F5BD5},
+        {"culture",
+         "文化",
+         {{"城市博物馆夜场开放", "每周五延长开放至晚上九点。"},
+          {"老城书店地图上线", "十二家独立书店，各有一份店主书单。"},
+          {"社区合唱团招募新成员", "每周二晚排练，零基础也欢迎。"}},
+         0x6363DB},
+        {"movies",
+         "影视",
+         {{"本周热映", "三部新片上映，影院提供学生优惠。"},
+          {"露天电影回到滨江草坪", "每周六晚放映经典影片，自带坐垫即可。"},
+          {"青年短片展征片开始", "十五分钟以内的原创短片均可报名。"}},
+         0xF5B222},
+        {"music",
+         "音乐",
+         {{"滨江草地音乐节", "周六下午两点开演，免费入场。"},
+          {"音乐厅周末午间音乐会", "一小时室内乐，票价二十元。"},
+          {"街头艺人持证演出点增加", "新增八处演出点位，演出时段公示。"}},
+         0xE05C61},
+        {"games",
+         "游戏",
+         {{"城市寻宝游戏", "跟着地图找到十个打卡点，赢取纪念章。"},
+          {"图书馆桌游之夜", "每月第一个周五，现场教学新游戏。"},
+          {"社区电竞友谊赛报名", "五人一队，决赛在文化中心举行。"}},
+         0x656178},
+        {"government",
+         "政务",
+         {{"办事指南", "身份证、居住证办理材料一览。"},
+          {"政务中心延时服务", "工作日延长至晚上七点，周六上午照常办理。"},
+          {"不动产登记一窗办理", "交易、缴税和登记在一个窗口完成。"}},
+         0x0095FF},
+        {"bus",
+         "公交",
+         {{"夜班公交线路调整", "N3、N7 线路延长至新客运站。"},
+          {"公交实时到站查询上线", "在站牌扫码即可查看下一班车。"},
+          {"十二条线路启用新能源车", "车内提供免费无线网络。"}},
+         0x81BA38},
+        {"hospital",
+         "医院",
+         {{"急诊就医须知", "各区急诊电话与就近医院。"},
+          {"市第二医院门诊楼启用", "新门诊楼设自助挂号机四十台。"},
+          {"夜间儿科门诊时间调整", "冬季延长至晚上十一点。"}},
+         0xDC5461},
+        {"utilities",
+         "水电",
+         {{"水电缴费", "线上缴费，实时到账。"},
+          {"老旧小区水管改造计划", "今年改造三十个小区，施工前一周张贴通知。"},
+          {"阶梯电价年度结算提醒", "年底前可在线查询全年用电量。"}},
+         0xF58222},
     };
     return all;
 }
@@ -98,6 +168,38 @@ a { color: #0b6bbf; text-decoration: none; }
 .foot { color: #999999; font-size: 12px; margin: 16px 12px; }
 )CSS";
 
+// For pages that have no banner picture: a band of the portal's red with the title, and tables.
+const char* const kStyleExtras = R"CSS(
+.band { background: #dc5461; color: #ffffff; padding: 14px 12px; font-size: 18px; }
+h2 { font-size: 16px; margin: 14px 12px 4px; color: #dc5461; }
+table { border-collapse: collapse; margin: 6px 12px; background: #ffffff; }
+td, th { border-bottom: 1px solid #eeeeee; padding: 7px 4px; text-align: left; font-size: 14px; }
+th { color: #999999; font-weight: normal; }
+.up { color: #dc5461; }
+.down { color: #2a9d3a; }
+.note { color: #999999; font-size: 12px; }
+)CSS";
+
+}  // namespace
+
+std::vector<PortalStory> portalStories() {
+    std::vector<PortalStory> stories;
+    for (const auto& page : pages())
+        for (int number = 1; number <= 3; ++number)
+            stories.push_back(
+                {page.stories[number - 1].headline, page.stories[number - 1].summary, page.name,
+                 portalAddress("/articles/" + page.slug + "-" + std::to_string(number) + ".html")});
+    return stories;
+}
+
+std::string portalStyledPage(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>" + kStyle +
+           kStyleExtras + "</style></head><body><div class=\"band\">" + title + "</div>" + body +
+           "<p class=\"foot\">Velmora · Kessmont 免费无线</p></body></html>";
+}
+
+namespace {
+
 std::string head(const std::string& title) {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
            "</title><link rel=\"stylesheet\" href=\"/css/portal.css\"></head><body>";
@@ -106,7 +208,7 @@ std::string head(const std::string& title) {
 std::string articleLink(const Page& page, int number) {
     return "<li><a href=\"" +
            portalAddress("/articles/" + page.slug + "-" + std::to_string(number) + ".html") + "\">" +
-           page.headline + (number == 1 ? "" : "（续" + std::to_string(number - 1) + "）") + "</a></li>";
+           page.stories[number - 1].headline + "</a></li>";
 }
 
 std::string mainPage() {
@@ -124,7 +226,7 @@ std::string mainPage() {
 std::string submenuPage(const Page& page) {
     std::string html = head(page.name);
     html += "<div class=\"banner\"><img src=\"/pictures/" + page.slug + ".png\" alt=\"\"></div>";
-    html += "<h1>" + page.headline + "</h1><p>" + page.summary + "</p><ul>";
+    html += "<h1>" + page.stories[0].headline + "</h1><p>" + page.stories[0].summary + "</p><ul>";
     for (int number = 1; number <= 3; ++number) html += articleLink(page, number);
     html += "</ul><div class=\"more\">更多：<a href=\"" + portalAddress("/") +
             "\">门户首页</a> · <a href=\"" + portalAddress(page.slug == "food" ? "/travel" : "/food") +
@@ -135,10 +237,11 @@ std::string submenuPage(const Page& page) {
 }
 
 std::string articlePage(const Page& page, int number) {
-    const std::string title = page.headline + (number == 1 ? "" : "（续" + std::to_string(number - 1) + "）");
+    const Story& story = page.stories[number - 1];
+    const std::string& title = story.headline;
     std::string html = head(title);
     html += "<div class=\"banner\"><img src=\"/pictures/" + page.slug + ".png\" alt=\"\"></div>";
-    html += "<h1>" + title + "</h1><p>" + page.summary + "</p>";
+    html += "<h1>" + title + "</h1><p>" + story.summary + "</p>";
     html += "<p>记者从市" + page.name +
             "部门获悉，相关安排将持续到月底，市民可通过 Velmora 应用随时查看最新消息。</p>";
     html += "<div class=\"more\"><a href=\"" +

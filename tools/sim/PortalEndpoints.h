@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Json.h"
 
@@ -24,6 +25,14 @@ void installPortalEndpoints(Simulator& simulator);
 plat::Json portalNavigationList();
 // "https://portal.velmora.test" + path.
 std::string portalAddress(const std::string& path);
+// A whole page in the portal's look, for the simulator's other sites: the title on a band, `body`
+// (HTML) with the portal's styles (h2, p, ul, table, .up, .down, .more, .note), and the foot.
+std::string portalStyledPage(const std::string& title, const std::string& body);
+// The portal's stories, each with its headline, summary, channel name and address.
+struct PortalStory {
+    std::string headline, summary, channel, address;
+};
+std::vector<PortalStory> portalStories();
 // Serves `list` as the navigation list.
 void servePortalNavigation(WebService& service, const plat::Json& list);
 

@@ -43,7 +43,11 @@ std::string jsonString(const std::string& text) {
 
 using gazetteer::kDistricts;
 using gazetteer::kEastWestRoads;
-const char* const kPlaces[] = {"地铁站", "图书馆", "公园", "广场", "医院", "商场", "体育馆", "政务中心"};
+const char* const kPlaces[] = {"地铁站", "图书馆",   "公园",     "广场",   "医院",   "商场",
+                               "体育馆", "政务中心", "社区中心", "文化站", "菜市场", "公交站",
+                               "书店",   "咖啡馆",   "游客中心", "码头"};
+// A place's parts, so that one street's library can hold more than one hotspot.
+const char* const kParts[] = {"", "东区", "西区", "南区", "北区"};
 
 // A header parameter such as boundary=... or name="...".
 std::optional<std::string> headerParameter(const std::string& header, const std::string& name) {
@@ -71,16 +75,26 @@ std::vector<Hotspot> generateHotspots(std::size_t count, unsigned seed) {
     std::uniform_real_distribution<double> latitude(gazetteer::kSouth, gazetteer::kNorth);
     std::vector<Hotspot> hotspots;
     hotspots.reserve(count);
+    // Each district's hotspots take its streets' places in turn, so names repeat only once every
+    // street, place and part has had one.
+    std::map<std::string, std::size_t> taken;
     for (std::size_t i = 0; i < count; ++i) {
         Hotspot h;
         h.id = static_cast<std::int64_t>(100000 + i);
-        const char* district = kDistricts[random() % std::size(kDistricts)];
-        const char* road = kEastWestRoads[random() % std::size(kEastWestRoads)];
-        h.name = fmt::format("{}{}{}", district, kPlaces[random() % std::size(kPlaces)], i + 1);
-        h.address = fmt::format("{}区{}路{}号", district, road, random() % 2000 + 1);
         // Six decimals, as a surveyed position is written.
         h.longitude = std::round(longitude(random) * 1e6) / 1e6;
         h.latitude = std::round(latitude(random) * 1e6) / 1e6;
+        const std::string district = gazetteer::districtOf(h.latitude, h.longitude);
+        const bool drovank = district == kDistricts[0];
+        const std::size_t streets =
+            drovank ? std::size(gazetteer::kDrovankStreets) : std::size(kEastWestRoads);
+        const std::size_t k = taken[district]++;
+        const std::string street = drovank ? std::string(gazetteer::kDrovankStreets[k % streets])
+                                           : std::string(kEastWestRoads[k % streets]) + "路";
+        const std::size_t round = k / streets;
+        h.name = fmt::format("{}{}{}", street, kPlaces[round % std::size(kPlaces)],
+                             kParts[round / std::size(kPlaces) % std::size(kParts)]);
+        h.address = fmt::format("{}区{}{}号", district, street, random() % 2000 + 1);
         hotspots.push_back(std::move(h));
     }
     return hotspots;

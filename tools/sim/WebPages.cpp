@@ -1,6 +1,10 @@
 #include "tools/sim/WebPages.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/core/BuildSettings.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -9,6 +13,8 @@
 #include "platform/text/AsciiText.h"
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CityFeedEndpoints.h"
+#include "tools/sim/DemoCalendar.h"
+#include "tools/sim/PortalEndpoints.h"
 #include "tools/sim/Simulator.h"
 
 namespace sim {
@@ -152,6 +158,8 @@ std::string simplePage(const std::string& title, const std::string& body) {
            "</title><style>body{margin:0;font-family:sans-serif;color:#333}"
            ".top{background:#1d8fe1;color:#fff;padding:12px;font-size:18px}"
            "p,li{margin:10px 12px;line-height:1.5}.road{padding:6px 12px;border-bottom:1px solid #ddd}"
+           ".result{padding:4px 0;border-bottom:1px solid #eee}.result a{display:block;margin:8px 12px 0}"
+           ".result p{margin:4px 12px}.source{color:#2a9d3a;font-size:13px}"
            ".smooth{color:#2a9d3a}.slow{color:#d98b00}.jam{color:#c0392b}</style></head><body>"
            "<div class=\"top\">" +
            plat::escapeHtml(title) + "</div>" + body + "</body></html>";
@@ -159,7 +167,11 @@ std::string simplePage(const std::string& title, const std::string& body) {
 
 // The roads of the traffic feed, so the map page and the city cards tell the same story.
 std::string trafficBody() {
-    std::string body = "<p>凯斯蒙特实时路况（模拟数据，每5分钟更新）</p>";
+    const calendar::Moment now = calendar::now();
+    char updated[64];
+    std::snprintf(updated, sizeof updated, "<p>凯斯蒙特主要道路实时路况，更新于 %02d:%02d</p>", now.hour,
+                  now.minute / 5 * 5);
+    std::string body = updated;
     for (const auto& road : cityFeedAnswer(CityFeed::Traffic).value("data", plat::Json::array())) {
         const std::string status = road.value("status", "");
         const char* kind = status == "拥堵" ? "jam" : status == "拥挤" ? "slow" : "smooth";
@@ -167,6 +179,38 @@ std::string trafficBody() {
                 "\">" + plat::escapeHtml(status) + "</span></div>";
     }
     return body;
+}
+
+// The portal's stories that mention the words come first, then others picked by the words, each as a
+// result with its channel, its address and its summary.
+std::string searchResults(const std::string& query) {
+    const auto stories = portalStories();
+    std::vector<const PortalStory*> order;
+    for (const auto& story : stories)
+        if (!query.empty() && (story.headline.find(query) != std::string::npos ||
+                               story.summary.find(query) != std::string::npos))
+            order.push_back(&story);
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : query) hash = (hash ^ c) * 16777619u;
+    for (std::size_t i = 0; order.size() < 6 && i < stories.size(); ++i) {
+        const PortalStory* story = &stories[(hash + i * 7) % stories.size()];
+        if (std::find(order.begin(), order.end(), story) == order.end()) order.push_back(story);
+    }
+    std::string html;
+    for (const PortalStory* story : order)
+        html += "<div class=\"result\"><a href=\"" + story->address + "\">" +
+                plat::escapeHtml(story->headline) + "</a><p>" + plat::escapeHtml(story->summary) +
+                "</p><p class=\"source\">Velmora 门户 · " + plat::escapeHtml(story->channel) + "</p></div>";
+    return html;
+}
+
+// What taking part in a promotion of the kind asks, as its page tells it.
+std::string promotionRules(const std::string& type) {
+    if (type == "gift") return "活动期间每天连接 Velmora 免费无线网络并登录，即可领取 200MB 流量，当天有效。";
+    if (type == "checkin")
+        return "在地铁站连接 Velmora 免费无线网络并打卡，累计五个不同车站即可获得电子纪念章一枚。";
+    if (type == "movie") return "周六、周日在合作影院连接 Velmora 免费无线网络，在活动页面购票每张立减十元。";
+    return "连接 Velmora 免费无线网络并登录即可参加，奖励发放后会以消息通知。";
 }
 
 }  // namespace
@@ -185,11 +229,7 @@ void installLinkedPages(Simulator& simulator) {
         simulator.route(searchBase->host(), "GET", "/s", [html](const Request& request) {
             const std::string query = request.formValue("wd").value_or("");
             const std::string shown = plat::escapeHtml(query);
-            std::string body = "<p>“" + shown + "”的搜索结果：</p><ul>";
-            for (const char* source : {"凯斯蒙特资讯", "城市生活指南", "市民问答"})
-                body += "<li><a href=\"http://" + std::string(kWebPagesHost) + "/articles/first.html\">" +
-                        shown + " - " + source + "</a></li>";
-            body += "</ul>";
+            std::string body = "<p>“" + shown + "”的搜索结果：</p>" + searchResults(query);
             return Response::text(simplePage(query.empty() ? "搜索" : query + " - 搜索", body), html);
         });
     }
@@ -198,13 +238,13 @@ void installLinkedPages(Simulator& simulator) {
         for (const auto& promotion : promotionList()) {
             if (!promotion.is_object() || promotion.value("id", "") != id) continue;
             const std::string name = promotion.value("name", "活动");
-            std::string body =
-                "<p>" + plat::escapeHtml(promotion.value("tips", "活动详情请见下文。")) + "</p>";
+            std::string body = "<p>" + plat::escapeHtml(promotionRules(promotion.value("type", ""))) + "</p>";
+            if (promotion.contains("tips"))
+                body += "<p>" + plat::escapeHtml(promotion.value("tips", "")) + "</p>";
             const std::string begin = promotion.value("begin", ""), end = promotion.value("end", "");
             if (!begin.empty() && !end.empty())
                 body += "<p>活动时间：" + plat::escapeHtml(begin.substr(0, 10)) + " 至 " +
                         plat::escapeHtml(end.substr(0, 10)) + "</p>";
-            body += "<p>连接 Velmora 免费无线网络并登录即可参加。</p>";
             return Response::text(simplePage(name, body), html);
         }
         return Response::text(simplePage("活动", "<p>没有这个活动。</p>"), html, 404);

@@ -205,7 +205,7 @@ TEST_F(PortalPagesTest, AnArticleOpensInTheDetailPageThatSlidesOverTheTab) {
     // Inside the page: the close button comes with history and stays.
     tapLink(*page->webView, "/articles/news-2.html");
     ASSERT_TRUE(loop().runUntil([&] { return !page->webView->isLoading(); }, 10s));
-    EXPECT_EQ(page->title(), "老港区免费无线网络全面开通（续1）");
+    EXPECT_EQ(page->title(), "滨江步道夜间照明改造完工");
     EXPECT_EQ(page->navigationItem()->leftBarButtonItems(),
               (std::vector<std::shared_ptr<plat::BarButtonItem>>{page->backButton, page->closeButton}));
     const auto before = sim().journal().matching("GET", "/articles/news-2.html").size();
