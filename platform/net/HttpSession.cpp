@@ -6,6 +6,7 @@
 
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Clock.h"
+#include "platform/core/JsonAccess.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/HttpEngine.h"
@@ -48,6 +49,20 @@ std::optional<std::string> redirectProblem(const HttpRequest& hop, const HttpReq
 Error tooLarge(std::size_t limit) {
     return makeUrlError(kUrlErrorDataLengthExceedsMaximum,
                         "the answer is larger than " + std::to_string(limit) + " bytes");
+}
+
+// The configuration's limits, each lowered where the settings name a smaller one.
+AnswerLimits answerLimits(const HttpSessionConfiguration& configuration) {
+    AnswerLimits limits = configuration.answerLimits;
+    const Json& setting = BuildSettings::shared().value("answerLimits");
+    const auto lower = [&](const char* kind, std::size_t& limit) {
+        auto bytes = json::wholeNumber(setting, kind);
+        if (bytes && *bytes >= 0) limit = std::min(limit, static_cast<std::size_t>(*bytes));
+    };
+    lower("text", limits.text);
+    lower("image", limits.image);
+    lower("other", limits.other);
+    return limits;
 }
 
 struct SharedSession {
@@ -276,6 +291,7 @@ void HttpTask::resume() {
     const auto& settings = BuildSettings::shared();
     connectTo_ = settings.strings("connectTo");
     caFiles_ = settings.strings("caFiles");
+    limits_ = answerLimits(session_->configuration());
 
     const HttpRequest& r = original_;
     if (!r.url.isValid() || r.url.host().empty()) {
@@ -390,7 +406,7 @@ void HttpTask::onHopHeaders(const HttpResponse& response) {
     if (hop.httpShouldHandleCookies && config.cookieStore)
         config.cookieStore->setCookiesFromHeaders(response.headers.values("Set-Cookie"), hop.url);
 
-    const std::size_t limit = maximumAnswerBytes(response.mimeType());
+    const std::size_t limit = limits_.forMimeType(response.mimeType());
     if (auto length = response.header("Content-Length")) {
         char* end = nullptr;
         const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);

@@ -36,6 +36,9 @@ struct HttpSessionConfiguration {
     // Empty by default; the one user is the test portal, behind a build setting that is off by default.
     std::vector<std::string> hostsAcceptingInvalidCertificates;
     int maximumRedirects = 16;
+    // An answer larger than its kind's limit fails with kUrlErrorDataLengthExceedsMaximum. The
+    // "answerLimits" setting ({"text", "image", "other"} in bytes) may lower them for every session.
+    AnswerLimits answerLimits;
 };
 
 // The steps of a task, called one at a time, in order, on the session's delegate queue.
@@ -132,6 +135,7 @@ private:
     int redirects_ = 0;
     std::vector<std::string> connectTo_;  // read from the settings when the task starts
     std::vector<std::string> caFiles_;
+    AnswerLimits limits_;
     std::atomic<bool> finished_{false};
     TimerHandle timer_;
     // From start to the delivered completion, so that waiting for an idle loop waits for this task.

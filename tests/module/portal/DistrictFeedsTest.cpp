@@ -22,6 +22,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/GzipOfZeros.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/SmallAnswerLimits.h"
 #include "tools/sim/DistrictEndpoints.h"
 #include "tools/sim/WebService.h"
 
@@ -461,6 +462,7 @@ protected:
 // takes the good one's place in the URL cache.
 TEST_P(DistrictFeedOverlapTest, RefusedAnswerNeverTakesTheGoodOnesPlace) {
     const OverlapCase& c = GetParam();
+    vtest::useSmallAnswerLimits();
     const Feed feed = c.feed();
     const std::string path = sim::districtFeedPath(feed.feed);
     int calls = 0;
@@ -478,8 +480,8 @@ TEST_P(DistrictFeedOverlapTest, RefusedAnswerNeverTakesTheGoodOnesPlace) {
     };
     std::function<sim::Response()> refusedAnswer = [answer = c.refused] {
         if (!answer.is_null()) return sim::webServiceJson(answer);
-        sim::Response r = sim::Response::text(vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)),
-                                              "application/json");
+        sim::Response r =
+            sim::Response::text(vtest::gzipOfZeros(2 * vtest::kSmallTextAnswerBytes), "application/json");
         r.headers.emplace("Content-Encoding", "gzip");
         return r;
     };

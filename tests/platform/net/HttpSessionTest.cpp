@@ -288,6 +288,15 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
     }
 }
 
+// Limits of a few kilobytes, so that answers beyond them stay small.
+constexpr plat::AnswerLimits kSmall{.text = 4u << 10, .image = 2u << 10, .other = 8u << 10};
+
+HttpSessionConfiguration smallLimits() {
+    HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+    config.answerLimits = kSmall;
+    return config;
+}
+
 TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
     struct Case {
         const char* name;
@@ -296,21 +305,17 @@ TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
     };
     const Case cases[] = {
         {"an image declaring more than an image may hold",
-         [] { return sim::Response::text(std::string(plat::kMaxImageAnswerBytes + 1, 'i'), "image/png"); },
-         true},
+         [] { return sim::Response::text(std::string(kSmall.image + 1, 'i'), "image/png"); }, true},
         {"a small text that inflates beyond the text limit",
          [] {
              sim::Response r =
-                 sim::Response::text(gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)), "application/json");
+                 sim::Response::text(gzipOfZeros(kSmall.text + kSmall.text), "application/json");
              r.headers.emplace("Content-Encoding", "gzip");
              return r;
          },
          true},
         {"a file over the image limit is within its own",
-         [] {
-             return sim::Response::text(std::string(plat::kMaxImageAnswerBytes + 1, 'f'),
-                                        "application/octet-stream");
-         },
+         [] { return sim::Response::text(std::string(kSmall.image + 1, 'f'), "application/octet-stream"); },
          false},
     };
     for (const auto& c : cases) {
@@ -321,14 +326,13 @@ TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
             long failure = 0;
             std::size_t received = 0;
             if (withCompletion) {
-                auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()),
-                                   HttpRequest(url("http://ws.velmora.test/large")));
+                auto outcome =
+                    run(HttpSession::create(smallLimits()), HttpRequest(url("http://ws.velmora.test/large")));
                 failure = outcome->error ? outcome->error->code : 0;
                 received = outcome->body.size();
             } else {
                 auto delegate = std::make_shared<RecordingDelegate>();
-                auto session =
-                    HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration(), delegate);
+                auto session = HttpSession::create(smallLimits(), delegate);
                 session->dataTask(HttpRequest(url("http://ws.velmora.test/large")))->resume();
                 ASSERT_TRUE(loop().runUntil([&] { return delegate->done.load(); }, 20s));
                 const std::string last = delegate->stepList().back();
@@ -339,10 +343,10 @@ TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
             }
             if (c.fails) {
                 EXPECT_EQ(failure, plat::kUrlErrorDataLengthExceedsMaximum);
-                EXPECT_LE(received, plat::kMaxTextAnswerBytes);
+                EXPECT_LE(received, kSmall.text);
             } else {
                 EXPECT_EQ(failure, 0);
-                EXPECT_EQ(received, plat::kMaxImageAnswerBytes + 1);
+                EXPECT_EQ(received, kSmall.image + 1);
             }
         }
     }
@@ -358,29 +362,28 @@ TEST_F(HttpSessionTest, AnswerCutForItsSizeLeavesTheCachedOne) {
     const Case cases[] = {
         {"text beyond the limit in chunks",
          [] {
-             sim::Response r =
-                 sim::Response::text(std::string(plat::kMaxTextAnswerBytes + 1, ' '), "application/json");
+             sim::Response r = sim::Response::text(std::string(kSmall.text + 1, ' '), "application/json");
              r.chunked = true;
              return r;
          }},
         {"a file beyond its limit in chunks",
          [] {
-             sim::Response r = sim::Response::text(std::string(plat::kMaxOtherAnswerBytes + 1, 'f'),
-                                                   "application/octet-stream");
+             sim::Response r =
+                 sim::Response::text(std::string(kSmall.other + 1, 'f'), "application/octet-stream");
              r.chunked = true;
              return r;
          }},
         {"a small text that inflates beyond the limit",
          [] {
              sim::Response r =
-                 sim::Response::text(gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)), "application/json");
+                 sim::Response::text(gzipOfZeros(kSmall.text + kSmall.text), "application/json");
              r.headers.emplace("Content-Encoding", "gzip");
              return r;
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+        HttpSessionConfiguration config = smallLimits();
         config.urlCache = std::make_shared<plat::UrlCache>();
         auto session = HttpSession::create(config);
         const HttpRequest request(url("http://ws.velmora.test/prices"));
@@ -400,6 +403,33 @@ TEST_F(HttpSessionTest, AnswerCutForItsSizeLeavesTheCachedOne) {
         const auto kept = config.urlCache->cachedResponse(request);
         ASSERT_TRUE(kept) << "the cut answer took the stored one's place";
         EXPECT_EQ(kept->body, R"({"ron92":7.44})");
+    }
+}
+
+// The "answerLimits" setting lowers the limits of every session and never raises them.
+TEST_F(HttpSessionTest, TheAnswerLimitsSettingOnlyLowersLimits) {
+    sim->route(kHost, "GET", "/text",
+               [](const sim::Request&) { return sim::Response::text(std::string(2048, 't'), "text/plain"); });
+    struct Case {
+        const char* name;
+        plat::Json setting;
+        std::size_t configured;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"no setting", nullptr, plat::kMaxTextAnswerBytes, false},
+        {"text lowered", {{"text", 1024}}, plat::kMaxTextAnswerBytes, true},
+        {"other kinds lowered", {{"image", 16}, {"other", 16}}, plat::kMaxTextAnswerBytes, false},
+        {"above the configuration", {{"text", 1 << 20}}, 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::BuildSettings::shared().set("answerLimits", c.setting);
+        HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+        config.answerLimits.text = c.configured;
+        auto outcome = run(HttpSession::create(config), HttpRequest(url("http://ws.velmora.test/text")));
+        EXPECT_EQ(outcome->error ? outcome->error->code : 0,
+                  c.fails ? plat::kUrlErrorDataLengthExceedsMaximum : 0);
     }
 }
 
