@@ -1,6 +1,7 @@
 #include "platform/net/HttpSession.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <deque>
 
@@ -44,6 +45,43 @@ std::optional<std::string> redirectProblem(const HttpRequest& hop, const HttpReq
     if (!sameOrigin(next.url, hop.url))
         return "a redirect would send the request's body or credentials to another host or port";
     return std::nullopt;
+}
+
+// Fields that describe the request and carry no credential; any other field a request sets itself
+// (an access key, a user id, a token) is its own and goes to its origin only. Authorization stays, for
+// redirectProblem refuses to take it elsewhere.
+bool followsAnywhere(std::string_view field) {
+    static constexpr std::string_view kFields[] = {"Accept",
+                                                   "Accept-Charset",
+                                                   "Accept-Encoding",
+                                                   "Accept-Language",
+                                                   "Authorization",
+                                                   "Cache-Control",
+                                                   "Content-Language",
+                                                   "Content-Length",
+                                                   "Content-Type",
+                                                   "If-Match",
+                                                   "If-Modified-Since",
+                                                   "If-None-Match",
+                                                   "If-Range",
+                                                   "If-Unmodified-Since",
+                                                   "Pragma",
+                                                   "Range",
+                                                   "User-Agent"};
+    return std::any_of(std::begin(kFields), std::end(kFields), [&](std::string_view known) {
+        return known.size() == field.size() &&
+               std::equal(known.begin(), known.end(), field.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    });
+}
+
+void dropOwnFields(HttpHeaders& headers) {
+    std::vector<std::string> own;
+    for (const auto& [name, value] : headers.fields())
+        if (!followsAnywhere(name)) own.push_back(name);
+    for (const auto& name : own) headers.remove(name);
 }
 
 Error tooLarge(std::size_t limit) {
@@ -549,6 +587,7 @@ void HttpTask::decideRedirect(HttpResponse response) {
         HttpRequest proposed = hop;
         proposed.url = *target;
         proposed.headers.remove("If-None-Match");
+        if (!sameOrigin(proposed.url, hop.url)) dropOwnFields(proposed.headers);
         if (!original_.headers.contains("If-Modified-Since")) proposed.headers.remove("If-Modified-Since");
         const int s = response.statusCode;
         if ((s == 303 && hop.method != "HEAD") || ((s == 301 || s == 302) && hop.method == "POST")) {

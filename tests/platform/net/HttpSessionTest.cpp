@@ -288,6 +288,51 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
     }
 }
 
+// A request's own header fields (an access key, a user id) follow a redirect only to its origin
+// (scheme, host and port); the fields that describe the request follow anywhere.
+TEST_F(HttpSessionTest, OwnHeaderFieldsFollowARedirectOnlyToTheSameOrigin) {
+    const std::string local = "http://127.0.0.1:" + std::to_string(sim->httpPort());
+    struct Case {
+        std::string name;
+        std::string from;
+        std::string location;
+        bool ownFieldsArrive;
+    };
+    const Case cases[] = {
+        {"same origin", local + "/r", local + "/t", true},
+        {"same origin, relative", local + "/r", "/t", true},
+        {"127.0.0.1 on another port", local + "/r", "http://127.0.0.1:8080/t", false},
+        {"another host", "http://ws.velmora.test/r", "http://other.velmora.test/t", false},
+        {"the same host over https", "http://ws.velmora.test/r", "https://ws.velmora.test/t", false},
+    };
+    // Port 8080 of every host reaches the simulator's http port as well.
+    plat::Json connectTo = plat::BuildSettings::shared().value("connectTo");
+    connectTo.push_back(":8080:127.0.0.1:" + std::to_string(sim->httpPort()));
+    plat::BuildSettings::shared().set("connectTo", connectTo);
+    sim->route("*", "*", "/t", [](const sim::Request&) { return sim::Response::text("target"); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->journal().clear();
+        sim->route("*", "*", "/r", [location = c.location](const sim::Request&) {
+            return sim::Response::redirect(location, 302);
+        });
+        HttpRequest request(url(c.from));
+        request.headers.set("accessKey", "KEY0123456789ABCDEFG");
+        request.headers.set("uid", "0A1B2C");
+        request.headers.set("Accept-Language", "zh-Hans");
+        auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()), request);
+        EXPECT_FALSE(outcome->error);
+        EXPECT_EQ(outcome->body, "target");
+        const auto requests = sim->journal().all();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].header("accessKey"), "KEY0123456789ABCDEFG");
+        const sim::Request& target = requests[1];
+        EXPECT_EQ(target.header("accessKey"), c.ownFieldsArrive ? "KEY0123456789ABCDEFG" : "");
+        EXPECT_EQ(target.header("uid"), c.ownFieldsArrive ? "0A1B2C" : "");
+        EXPECT_EQ(target.header("Accept-Language"), "zh-Hans");
+    }
+}
+
 // Limits of a few kilobytes, so that answers beyond them stay small.
 constexpr plat::AnswerLimits kSmall{.text = 4u << 10, .image = 2u << 10, .other = 8u << 10};
 
