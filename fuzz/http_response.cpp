@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!plat::hasObject(object)) std::abort();  // the raw serializer always yields the bytes
     // The limit on values bounds what a parse holds: the scan never counts fewer than it made.
     if (const auto* parsed = std::get_if<plat::Json>(&object);
-        parsed && !plat::jsonNestingWithin(body, plat::kMaxJsonDepth, valueCount(*parsed)))
+        parsed && plat::jsonNestingWithin(body, plat::kMaxJsonDepth, valueCount(*parsed) - 1))
         std::abort();
     for (const auto& serializer : compound->serializers) {
         std::optional<plat::Error> own;
