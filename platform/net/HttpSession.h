@@ -46,7 +46,8 @@ class HttpSessionDelegate {
 public:
     virtual ~HttpSessionDelegate() = default;
     // An answer 301, 302, 303, 307 or 308 with a Location: `response` carries the raw Location header,
-    // `proposed` the request for its target (303, and 301/302 after POST, become GET). Return the
+    // `proposed` the request for its target (303, and 301/302 after POST, become GET; to another origin
+    // it keeps only the header fields that describe it, such as Accept and User-Agent). Return the
     // request to send next, or nullopt to stop: the task then completes with this answer.
     virtual std::optional<HttpRequest> willPerformHttpRedirection(HttpTask& /*task*/,
                                                                   const HttpResponse& /*response*/,
