@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/net/HttpClient.h"
 
 namespace {
@@ -18,6 +19,13 @@ std::string_view takeLine(std::string_view& input) {
     const std::string_view line = input.substr(0, newline);
     input = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
     return line;
+}
+
+std::size_t valueCount(const plat::Json& value) {
+    std::size_t count = 1;
+    if (value.is_structured())
+        for (const auto& element : value) count += valueCount(element);
+    return count;
 }
 
 }  // namespace
@@ -38,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<plat::Error> error;
     const plat::ResponseObject object = compound->responseObject(response, body, error);
     if (!plat::hasObject(object)) std::abort();  // the raw serializer always yields the bytes
+    // The limit on values bounds what a parse holds: the scan never counts fewer than it made.
+    if (const auto* parsed = std::get_if<plat::Json>(&object);
+        parsed && plat::jsonNestingWithin(body, plat::kMaxJsonDepth, valueCount(*parsed) - 1))
+        std::abort();
     for (const auto& serializer : compound->serializers) {
         std::optional<plat::Error> own;
         serializer->responseObject(response, body, own);

@@ -186,11 +186,14 @@ ResponseObject JsonResponseSerializer::responseObject(const HttpResponse& respon
     if (!validateResponse(response, data, error) && error && error->code == kHttpResponseErrorCannotDecode)
         return {};
     if (data.empty() || data == " ") return {};
-    if (!jsonNestingWithin(data)) {
-        if (!error) error = responseError(kHttpResponseErrorCannotDecode, "the JSON text nests too deeply");
+    bool withinLimits = true;
+    Json value = parseJsonWithin(data, &withinLimits);  // invalid UTF-8 fails the parse too
+    if (!withinLimits) {
+        if (!error)
+            error = responseError(kHttpResponseErrorCannotDecode,
+                                  "the JSON text nests too deeply or holds too many values");
         return {};
     }
-    Json value = Json::parse(data, nullptr, false);  // invalid UTF-8 fails the parse too
     if (value.is_discarded()) {
         if (!error) error = responseError(kHttpResponseErrorCannotDecode, "the JSON text does not parse");
         return {};

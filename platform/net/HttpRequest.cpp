@@ -76,12 +76,16 @@ Error makeUrlError(long code, std::string reason) {
     return Error{kUrlErrorDomain, code, std::move(reason)};
 }
 
-std::size_t maximumAnswerBytes(std::string_view mimeType) {
-    if (mimeType.starts_with("image/")) return kMaxImageAnswerBytes;
+std::size_t AnswerLimits::forMimeType(std::string_view mimeType) const {
+    if (mimeType.starts_with("image/")) return image;
     if (mimeType.starts_with("text/") || mimeType.ends_with("json") || mimeType.ends_with("xml") ||
         mimeType.ends_with("javascript"))
-        return kMaxTextAnswerBytes;
-    return kMaxOtherAnswerBytes;
+        return text;
+    return other;
+}
+
+std::size_t maximumAnswerBytes(std::string_view mimeType) {
+    return AnswerLimits{}.forMimeType(mimeType);
 }
 
 }  // namespace plat

@@ -100,6 +100,13 @@ Error makeUrlError(long code, std::string reason);
 inline constexpr std::size_t kMaxTextAnswerBytes = 32u << 20;   // JSON, XML, HTML and other text
 inline constexpr std::size_t kMaxImageAnswerBytes = 16u << 20;  // image/*
 inline constexpr std::size_t kMaxOtherAnswerBytes = 64u << 20;  // files and anything else
+// The largest body of each kind of answer; the defaults are the limits above.
+struct AnswerLimits {
+    std::size_t text = kMaxTextAnswerBytes;
+    std::size_t image = kMaxImageAnswerBytes;
+    std::size_t other = kMaxOtherAnswerBytes;
+    std::size_t forMimeType(std::string_view mimeType) const;
+};
 std::size_t maximumAnswerBytes(std::string_view mimeType);
 
 }  // namespace plat

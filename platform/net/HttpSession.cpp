@@ -1,11 +1,13 @@
 #include "platform/net/HttpSession.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <deque>
 
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Clock.h"
+#include "platform/core/JsonAccess.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/net/HttpEngine.h"
@@ -45,9 +47,60 @@ std::optional<std::string> redirectProblem(const HttpRequest& hop, const HttpReq
     return std::nullopt;
 }
 
+// Fields that describe the request and carry no credential; any other field a request sets itself
+// (an access key, a user id, a token) is its own and goes to its origin only. Authorization stays, for
+// redirectProblem refuses to take it elsewhere.
+bool followsAnywhere(std::string_view field) {
+    static constexpr std::string_view kFields[] = {"Accept",
+                                                   "Accept-Charset",
+                                                   "Accept-Encoding",
+                                                   "Accept-Language",
+                                                   "Authorization",
+                                                   "Cache-Control",
+                                                   "Content-Language",
+                                                   "Content-Length",
+                                                   "Content-Type",
+                                                   "If-Match",
+                                                   "If-Modified-Since",
+                                                   "If-None-Match",
+                                                   "If-Range",
+                                                   "If-Unmodified-Since",
+                                                   "Pragma",
+                                                   "Range",
+                                                   "User-Agent"};
+    return std::any_of(std::begin(kFields), std::end(kFields), [&](std::string_view known) {
+        return known.size() == field.size() &&
+               std::equal(known.begin(), known.end(), field.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    });
+}
+
+void dropOwnFields(HttpHeaders& headers) {
+    std::vector<std::string> own;
+    for (const auto& [name, value] : headers.fields())
+        if (!followsAnywhere(name)) own.push_back(name);
+    for (const auto& name : own) headers.remove(name);
+}
+
 Error tooLarge(std::size_t limit) {
     return makeUrlError(kUrlErrorDataLengthExceedsMaximum,
                         "the answer is larger than " + std::to_string(limit) + " bytes");
+}
+
+// The configuration's limits, each lowered where the settings name a smaller one.
+AnswerLimits answerLimits(const HttpSessionConfiguration& configuration) {
+    AnswerLimits limits = configuration.answerLimits;
+    const Json& setting = BuildSettings::shared().value("answerLimits");
+    const auto lower = [&](const char* kind, std::size_t& limit) {
+        auto bytes = json::wholeNumber(setting, kind);
+        if (bytes && *bytes >= 0) limit = std::min(limit, static_cast<std::size_t>(*bytes));
+    };
+    lower("text", limits.text);
+    lower("image", limits.image);
+    lower("other", limits.other);
+    return limits;
 }
 
 struct SharedSession {
@@ -276,6 +329,7 @@ void HttpTask::resume() {
     const auto& settings = BuildSettings::shared();
     connectTo_ = settings.strings("connectTo");
     caFiles_ = settings.strings("caFiles");
+    limits_ = answerLimits(session_->configuration());
 
     const HttpRequest& r = original_;
     if (!r.url.isValid() || r.url.host().empty()) {
@@ -390,7 +444,7 @@ void HttpTask::onHopHeaders(const HttpResponse& response) {
     if (hop.httpShouldHandleCookies && config.cookieStore)
         config.cookieStore->setCookiesFromHeaders(response.headers.values("Set-Cookie"), hop.url);
 
-    const std::size_t limit = maximumAnswerBytes(response.mimeType());
+    const std::size_t limit = limits_.forMimeType(response.mimeType());
     if (auto length = response.header("Content-Length")) {
         char* end = nullptr;
         const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
@@ -533,6 +587,7 @@ void HttpTask::decideRedirect(HttpResponse response) {
         HttpRequest proposed = hop;
         proposed.url = *target;
         proposed.headers.remove("If-None-Match");
+        if (!sameOrigin(proposed.url, hop.url)) dropOwnFields(proposed.headers);
         if (!original_.headers.contains("If-Modified-Since")) proposed.headers.remove("If-Modified-Since");
         const int s = response.statusCode;
         if ((s == 303 && hop.method != "HEAD") || ((s == 301 || s == 302) && hop.method == "POST")) {

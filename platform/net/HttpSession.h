@@ -36,6 +36,9 @@ struct HttpSessionConfiguration {
     // Empty by default; the one user is the test portal, behind a build setting that is off by default.
     std::vector<std::string> hostsAcceptingInvalidCertificates;
     int maximumRedirects = 16;
+    // An answer larger than its kind's limit fails with kUrlErrorDataLengthExceedsMaximum. The
+    // "answerLimits" setting ({"text", "image", "other"} in bytes) may lower them for every session.
+    AnswerLimits answerLimits;
 };
 
 // The steps of a task, called one at a time, in order, on the session's delegate queue.
@@ -43,7 +46,8 @@ class HttpSessionDelegate {
 public:
     virtual ~HttpSessionDelegate() = default;
     // An answer 301, 302, 303, 307 or 308 with a Location: `response` carries the raw Location header,
-    // `proposed` the request for its target (303, and 301/302 after POST, become GET). Return the
+    // `proposed` the request for its target (303, and 301/302 after POST, become GET; to another origin
+    // it keeps only the header fields that describe it, such as Accept and User-Agent). Return the
     // request to send next, or nullopt to stop: the task then completes with this answer.
     virtual std::optional<HttpRequest> willPerformHttpRedirection(HttpTask& /*task*/,
                                                                   const HttpResponse& /*response*/,
@@ -132,6 +136,7 @@ private:
     int redirects_ = 0;
     std::vector<std::string> connectTo_;  // read from the settings when the task starts
     std::vector<std::string> caFiles_;
+    AnswerLimits limits_;
     std::atomic<bool> finished_{false};
     TimerHandle timer_;
     // From start to the delivered completion, so that waiting for an idle loop waits for this task.

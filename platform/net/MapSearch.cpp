@@ -50,8 +50,7 @@ std::shared_ptr<MapSearch> MapSearch::create() {
 }
 
 bool MapSearch::parseRouteAnswer(const std::string& body, RouteSearchResponse& response, Error& error) {
-    // Parsing alone copies nested values as an object grows: deep text is refused first.
-    const Json answer = jsonNestingWithin(body) ? Json::parse(body, nullptr, false) : Json();
+    const Json answer = parseJsonWithin(body);
     if (!answer.is_object()) {
         error = {kMapSearchErrorDomain, kMapSearchErrorBadAnswer,
                  "the route service's answer is no JSON object"};

@@ -28,6 +28,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/GzipOfZeros.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/SmallAnswerLimits.h"
 #include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/WebService.h"
 
@@ -749,6 +750,7 @@ class CityFeedCutAnswerTest : public vtest::SimFixture, public testing::WithPara
 // Two loads at once, as at launch: one brings the good answer and it is stored; then the other's
 // answer turns out too large while it is read (no length given, or a small body that inflates).
 TEST_P(CityFeedCutAnswerTest, LeavesTheCachedAnswer) {
+    vtest::useSmallAnswerLimits();
     const std::string path = sim::cityFeedPath(CityFeed::Gasoline);
     auto served = std::make_shared<std::atomic<int>>(0);
     sim().webService().serve("GET", path,
@@ -793,7 +795,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CutCase{"JsonBeyondTheTextLimitWithoutLength",
                             [] {
                                 sim::Response r = sim::Response::text(
-                                    "{\"ron92\":" + std::string(plat::kMaxTextAnswerBytes, ' ') + "1}",
+                                    "{\"ron92\":" + std::string(vtest::kSmallTextAnswerBytes, ' ') + "1}",
                                     "application/json");
                                 r.chunked = true;
                                 return r;
@@ -801,8 +803,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"GzipInflatingBeyondTheTextLimit",
                             [] {
                                 sim::Response r = sim::Response::text(
-                                    vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)),
-                                    "application/json");
+                                    vtest::gzipOfZeros(2 * vtest::kSmallTextAnswerBytes), "application/json");
                                 r.headers.emplace("Content-Encoding", "gzip");
                                 return r;
                             }}),
@@ -845,6 +846,7 @@ class CityFeedOverlapTest : public FeedFixture, public testing::WithParamInterfa
 // cache shows the good values.
 TEST_P(CityFeedOverlapTest, CutTransferNeverTakesTheGoodAnswersPlace) {
     const OverlapCase& c = GetParam();
+    vtest::useSmallAnswerLimits();
     const Feed feed = c.feed.feed();
     const std::string goodCallback = update(feed, false);
     const std::string good = feed.stored();
@@ -860,8 +862,8 @@ TEST_P(CityFeedOverlapTest, CutTransferNeverTakesTheGoodAnswersPlace) {
         return r;
     };
     std::function<sim::Response()> cutAnswer = [] {
-        sim::Response r = sim::Response::text(vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)),
-                                              "application/json");
+        sim::Response r =
+            sim::Response::text(vtest::gzipOfZeros(2 * vtest::kSmallTextAnswerBytes), "application/json");
         r.headers.emplace("Content-Encoding", "gzip");
         return r;
     };

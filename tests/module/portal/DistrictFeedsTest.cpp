@@ -22,6 +22,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/GzipOfZeros.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/SmallAnswerLimits.h"
 #include "tools/sim/DistrictEndpoints.h"
 #include "tools/sim/WebService.h"
 
@@ -459,6 +460,7 @@ protected:
 // writes or removes the URL cache's entry.
 TEST_P(DistrictFeedOverlapTest, CutTransferNeverTakesTheGoodAnswersPlace) {
     const OverlapCase& c = GetParam();
+    vtest::useSmallAnswerLimits();
     const Feed feed = c.feed();
     const std::string path = sim::districtFeedPath(feed.feed);
     int calls = 0;
@@ -475,8 +477,8 @@ TEST_P(DistrictFeedOverlapTest, CutTransferNeverTakesTheGoodAnswersPlace) {
         return r;
     };
     std::function<sim::Response()> cutAnswer = [] {
-        sim::Response r = sim::Response::text(vtest::gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)),
-                                              "application/json");
+        sim::Response r =
+            sim::Response::text(vtest::gzipOfZeros(2 * vtest::kSmallTextAnswerBytes), "application/json");
         r.headers.emplace("Content-Encoding", "gzip");
         return r;
     };

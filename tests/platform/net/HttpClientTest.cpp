@@ -1,7 +1,11 @@
 #include "platform/net/HttpClient.h"
 
+#include <sys/resource.h>
+
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
+#include "tests/support/GzipOfZeros.h"
 
 namespace vtest {
 namespace {
@@ -200,6 +204,36 @@ TEST_F(HttpClientTest, NotModifiedReachesFailureAndHeadReportsSuccess) {
         [head](const auto&) { head->done = head->succeeded = head->onMain = plat::isMainThread(); },
         failure(head));
     EXPECT_TRUE(wait(head)->succeeded);
+}
+
+// The most this process's memory has held (each test runs in a process of its own).
+std::size_t peakBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+// A gzipped `[{},{},...]` of a few kilobytes on the wire inflates to megabytes of text and would parse
+// into half a million values of tens of bytes each: it is refused before it is parsed.
+TEST_F(HttpClientTest, JsonAnswerOfTooManyValuesIsRefusedWithinBoundedMemory) {
+    const std::size_t count = plat::kMaxJsonValues;
+    const std::string wire = gzipOfRepeats("[", "{},", count, "{}]");
+    ASSERT_LT(wire.size(), std::size_t{64} << 10);
+    sim->route(kHost, "GET", "/many", [&](const sim::Request&) {
+        sim::Response r = sim::Response::text(wire, "application/json");
+        r.headers.emplace("Content-Encoding", "gzip");
+        return r;
+    });
+    auto m = HttpSessionManager::create(url("http://ws.velmora.test/"));
+    const std::size_t before = peakBytes();
+    auto r = std::make_shared<Result>();
+    m->GET("many", Json(), success(r), failure(r));
+    wait(r);
+    EXPECT_FALSE(r->succeeded);
+    EXPECT_EQ(r->error.code, plat::kHttpResponseErrorCannotDecode);
+    EXPECT_EQ(r->body.size(), 3 * count + 4) << "the whole answer arrived";
+    // The text itself is some 1.5 MB, held in a few copies; its parse would cost tens of megabytes more.
+    EXPECT_LT(peakBytes() - before, std::size_t{24} << 20);
 }
 
 TEST_F(HttpClientTest, MultipartBodies) {

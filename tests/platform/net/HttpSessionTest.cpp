@@ -288,6 +288,60 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
     }
 }
 
+// A request's own header fields (an access key, a user id) follow a redirect only to its origin
+// (scheme, host and port); the fields that describe the request follow anywhere.
+TEST_F(HttpSessionTest, OwnHeaderFieldsFollowARedirectOnlyToTheSameOrigin) {
+    const std::string local = "http://127.0.0.1:" + std::to_string(sim->httpPort());
+    struct Case {
+        std::string name;
+        std::string from;
+        std::string location;
+        bool ownFieldsArrive;
+    };
+    const Case cases[] = {
+        {"same origin", local + "/r", local + "/t", true},
+        {"same origin, relative", local + "/r", "/t", true},
+        {"127.0.0.1 on another port", local + "/r", "http://127.0.0.1:8080/t", false},
+        {"another host", "http://ws.velmora.test/r", "http://other.velmora.test/t", false},
+        {"the same host over https", "http://ws.velmora.test/r", "https://ws.velmora.test/t", false},
+    };
+    // Port 8080 of every host reaches the simulator's http port as well.
+    plat::Json connectTo = plat::BuildSettings::shared().value("connectTo");
+    connectTo.push_back(":8080:127.0.0.1:" + std::to_string(sim->httpPort()));
+    plat::BuildSettings::shared().set("connectTo", connectTo);
+    sim->route("*", "*", "/t", [](const sim::Request&) { return sim::Response::text("target"); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->journal().clear();
+        sim->route("*", "*", "/r", [location = c.location](const sim::Request&) {
+            return sim::Response::redirect(location, 302);
+        });
+        HttpRequest request(url(c.from));
+        request.headers.set("accessKey", "KEY0123456789ABCDEFG");
+        request.headers.set("uid", "0A1B2C");
+        request.headers.set("Accept-Language", "zh-Hans");
+        auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()), request);
+        EXPECT_FALSE(outcome->error);
+        EXPECT_EQ(outcome->body, "target");
+        const auto requests = sim->journal().all();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].header("accessKey"), "KEY0123456789ABCDEFG");
+        const sim::Request& target = requests[1];
+        EXPECT_EQ(target.header("accessKey"), c.ownFieldsArrive ? "KEY0123456789ABCDEFG" : "");
+        EXPECT_EQ(target.header("uid"), c.ownFieldsArrive ? "0A1B2C" : "");
+        EXPECT_EQ(target.header("Accept-Language"), "zh-Hans");
+    }
+}
+
+// Limits of a few kilobytes, so that answers beyond them stay small.
+constexpr plat::AnswerLimits kSmall{.text = 4u << 10, .image = 2u << 10, .other = 8u << 10};
+
+HttpSessionConfiguration smallLimits() {
+    HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+    config.answerLimits = kSmall;
+    return config;
+}
+
 TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
     struct Case {
         const char* name;
@@ -296,21 +350,17 @@ TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
     };
     const Case cases[] = {
         {"an image declaring more than an image may hold",
-         [] { return sim::Response::text(std::string(plat::kMaxImageAnswerBytes + 1, 'i'), "image/png"); },
-         true},
+         [] { return sim::Response::text(std::string(kSmall.image + 1, 'i'), "image/png"); }, true},
         {"a small text that inflates beyond the text limit",
          [] {
              sim::Response r =
-                 sim::Response::text(gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)), "application/json");
+                 sim::Response::text(gzipOfZeros(kSmall.text + kSmall.text), "application/json");
              r.headers.emplace("Content-Encoding", "gzip");
              return r;
          },
          true},
         {"a file over the image limit is within its own",
-         [] {
-             return sim::Response::text(std::string(plat::kMaxImageAnswerBytes + 1, 'f'),
-                                        "application/octet-stream");
-         },
+         [] { return sim::Response::text(std::string(kSmall.image + 1, 'f'), "application/octet-stream"); },
          false},
     };
     for (const auto& c : cases) {
@@ -321,14 +371,13 @@ TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
             long failure = 0;
             std::size_t received = 0;
             if (withCompletion) {
-                auto outcome = run(HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration()),
-                                   HttpRequest(url("http://ws.velmora.test/large")));
+                auto outcome =
+                    run(HttpSession::create(smallLimits()), HttpRequest(url("http://ws.velmora.test/large")));
                 failure = outcome->error ? outcome->error->code : 0;
                 received = outcome->body.size();
             } else {
                 auto delegate = std::make_shared<RecordingDelegate>();
-                auto session =
-                    HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration(), delegate);
+                auto session = HttpSession::create(smallLimits(), delegate);
                 session->dataTask(HttpRequest(url("http://ws.velmora.test/large")))->resume();
                 ASSERT_TRUE(loop().runUntil([&] { return delegate->done.load(); }, 20s));
                 const std::string last = delegate->stepList().back();
@@ -339,10 +388,10 @@ TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
             }
             if (c.fails) {
                 EXPECT_EQ(failure, plat::kUrlErrorDataLengthExceedsMaximum);
-                EXPECT_LE(received, plat::kMaxTextAnswerBytes);
+                EXPECT_LE(received, kSmall.text);
             } else {
                 EXPECT_EQ(failure, 0);
-                EXPECT_EQ(received, plat::kMaxImageAnswerBytes + 1);
+                EXPECT_EQ(received, kSmall.image + 1);
             }
         }
     }
@@ -358,29 +407,28 @@ TEST_F(HttpSessionTest, AnswerCutForItsSizeLeavesTheCachedOne) {
     const Case cases[] = {
         {"text beyond the limit in chunks",
          [] {
-             sim::Response r =
-                 sim::Response::text(std::string(plat::kMaxTextAnswerBytes + 1, ' '), "application/json");
+             sim::Response r = sim::Response::text(std::string(kSmall.text + 1, ' '), "application/json");
              r.chunked = true;
              return r;
          }},
         {"a file beyond its limit in chunks",
          [] {
-             sim::Response r = sim::Response::text(std::string(plat::kMaxOtherAnswerBytes + 1, 'f'),
-                                                   "application/octet-stream");
+             sim::Response r =
+                 sim::Response::text(std::string(kSmall.other + 1, 'f'), "application/octet-stream");
              r.chunked = true;
              return r;
          }},
         {"a small text that inflates beyond the limit",
          [] {
              sim::Response r =
-                 sim::Response::text(gzipOfZeros(plat::kMaxTextAnswerBytes + (1u << 20)), "application/json");
+                 sim::Response::text(gzipOfZeros(kSmall.text + kSmall.text), "application/json");
              r.headers.emplace("Content-Encoding", "gzip");
              return r;
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+        HttpSessionConfiguration config = smallLimits();
         config.urlCache = std::make_shared<plat::UrlCache>();
         auto session = HttpSession::create(config);
         const HttpRequest request(url("http://ws.velmora.test/prices"));
@@ -400,6 +448,33 @@ TEST_F(HttpSessionTest, AnswerCutForItsSizeLeavesTheCachedOne) {
         const auto kept = config.urlCache->cachedResponse(request);
         ASSERT_TRUE(kept) << "the cut answer took the stored one's place";
         EXPECT_EQ(kept->body, R"({"ron92":7.44})");
+    }
+}
+
+// The "answerLimits" setting lowers the limits of every session and never raises them.
+TEST_F(HttpSessionTest, TheAnswerLimitsSettingOnlyLowersLimits) {
+    sim->route(kHost, "GET", "/text",
+               [](const sim::Request&) { return sim::Response::text(std::string(2048, 't'), "text/plain"); });
+    struct Case {
+        const char* name;
+        plat::Json setting;
+        std::size_t configured;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"no setting", nullptr, plat::kMaxTextAnswerBytes, false},
+        {"text lowered", {{"text", 1024}}, plat::kMaxTextAnswerBytes, true},
+        {"other kinds lowered", {{"image", 16}, {"other", 16}}, plat::kMaxTextAnswerBytes, false},
+        {"above the configuration", {{"text", 1 << 20}}, 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::BuildSettings::shared().set("answerLimits", c.setting);
+        HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+        config.answerLimits.text = c.configured;
+        auto outcome = run(HttpSession::create(config), HttpRequest(url("http://ws.velmora.test/text")));
+        EXPECT_EQ(outcome->error ? outcome->error->code : 0,
+                  c.fails ? plat::kUrlErrorDataLengthExceedsMaximum : 0);
     }
 }
 
