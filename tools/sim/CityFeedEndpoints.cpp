@@ -88,7 +88,7 @@ Json football() {
                         {"home", teams[(i * 2 + 3) % 16]},
                         {"away", teams[(i * 2 + 6) % 16]}});
     }
-    return {{"current", current}, {"next", next}, {"time", "第29轮"}};
+    return {{"current", current}, {"next", next}, {"time", "第29轮比赛日"}};
 }
 
 // One auction a month, on the 20th at 10:30; the figures of a month are the same whichever day asks.

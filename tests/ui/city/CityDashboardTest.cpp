@@ -323,7 +323,7 @@ const std::vector<std::string> kNeutral = {"暂无数据 | 元", "0.00 | [image]
                                            "0.00 | 元/斤",  "期 | 双色球",    "中超 | ",   " | "};
 const std::vector<std::string> kData = {"93,200 | 元",        "3287.45 | [image]", "7.96 | 元",
                                         "基本畅通 | 全市",    "Ⅲ类 | 镜溪",        "2.95 | 元/斤",
-                                        "2026026期 | 双色球", "中超 | ",           "北向南 | 岚桥路"};
+                                        "2026026期 | 双色球", "中超 | 第29轮",     "北向南 | 岚桥路"};
 
 std::vector<std::string> withFuelAtZero(std::vector<std::string> texts) {
     texts[2] = "0.00 | 元";
