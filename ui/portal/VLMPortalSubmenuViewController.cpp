@@ -88,10 +88,8 @@ bool VLMPortalSubmenuViewController::webViewShouldStartLoadWithRequest(plat::Web
     auto found = findUrlInSubmenus(address);
     if (found && found->parentMenu.lock()) {
         if (pager) pager->navigateToSubmenu(found);
-    } else if (kind == VLMPortalLinkKind::Web) {
+    } else if (kind != VLMPortalLinkKind::Refused) {
         if (pager) pager->showDetailWithURL(address);
-    } else if (kind == VLMPortalLinkKind::Districts) {
-        openPortalLinkInApplication(address);
     } else {
         LOG_INFO("PortalContentView - refused a link that is no web address");
     }

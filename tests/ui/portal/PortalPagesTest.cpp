@@ -132,16 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"no address", "", Link::Nothing, false, false}),
     CaseName());
 
-TEST_F(PortalPagesTest, TheDistrictsRouteOutsideTheListGoesToTheApplication) {
+// Outside the list the route is an address like any other: the detail page opens for it and, as it
+// cannot load it, hands it to the application.
+TEST_F(PortalPagesTest, TheDistrictsRouteOutsideTheListOpensTheDetailPage) {
     sim::servePortalNavigation(service(), Json::array({{{"url", sim::portalAddress("/")}}}));
     fetchList();
     auto page = shownWebPage();
     plat::HttpRequest request(*plat::Url::parse(VLMPortalContentViewController::kDistrictsRoute));
     EXPECT_FALSE(
         page->webViewShouldStartLoadWithRequest(*page->webView, request, WebViewNavigationType::LinkClicked));
-    EXPECT_EQ(app->opened, (std::vector<std::string>{"velmora://kessmont/districts"}));
     EXPECT_FALSE(pager().currentMenu);
-    EXPECT_FALSE(detail());
+    ASSERT_TRUE(settledDetail());
+    EXPECT_EQ(app->opened, (std::vector<std::string>{"velmora://kessmont/districts"}));
 }
 
 // ---- links tapped in the simulator's pages -------------------------------------------------------------
