@@ -2,7 +2,6 @@
 
 #include "module/city/VLMCityFeed.h"
 #include "module/common/SafeDictionary.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 
 namespace {
@@ -60,7 +59,6 @@ void VLMLotteryDataGetter::updateFromCache(bool fromCache, Callback callback) {
             self.lotteryPL3 = answer.pl3;
             self.lotteryPL5 = answer.pl5;
             self.lotteryQXC = answer.qxc;
-            plat::NotificationCenter::defaultCenter().post(kVLMLotteryDrawsDidChangeNotification);
         },
         [callback = std::move(callback)](auto) mutable { std::move(callback)(); });
 }

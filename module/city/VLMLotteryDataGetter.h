@@ -16,9 +16,6 @@ struct VLMLotteryBase {
     std::optional<plat::Json> ex;       // an array; only games with a second colour
 };
 
-// Posted (no user info) after each answer that the feed read.
-inline constexpr const char* kVLMLotteryDrawsDidChangeNotification = "VLMLotteryDataGetter.draws";
-
 struct VLMLotterySSQ : VLMLotteryBase {};      // "ssq": 6 + 1
 struct VLMLotteryQLC : VLMLotteryBase {};      // "qlc": 7 + 1
 struct VLMLotteryFuCai3D : VLMLotteryBase {};  // "3D": 3

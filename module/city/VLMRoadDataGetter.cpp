@@ -2,7 +2,6 @@
 
 #include "module/city/VLMCityFeed.h"
 #include "module/common/SafeDictionary.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedInstance.h"
 
 namespace {}  // namespace
@@ -52,9 +51,6 @@ void VLMRoadDataGetter::updateFromCache(bool fromCache, Callback callback) {
     vlm_updateFeed(
         "api/info/closure_plan", fromCache, VLMHttpType::Plain, &parseResponse,
         std::weak_ptr(plat::sharedInstancePtr<VLMRoadDataGetter>()),
-        [](VLMRoadDataGetter& self, const auto& closures) {
-            self.closedRoads = closures;
-            plat::NotificationCenter::defaultCenter().post(kVLMRoadClosuresDidChangeNotification);
-        },
+        [](VLMRoadDataGetter& self, const auto& closures) { self.closedRoads = closures; },
         [callback = std::move(callback)](auto) mutable { std::move(callback)(); });
 }

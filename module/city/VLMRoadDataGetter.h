@@ -7,9 +7,6 @@
 #include "platform/core/Callback.h"
 #include "platform/core/Json.h"
 
-// Posted (no user info) after each answer that replaced `closedRoads`.
-inline constexpr const char* kVLMRoadClosuresDidChangeNotification = "VLMRoadDataGetter.closedRoads";
-
 // One closed road and side with its closed sections in answer order.
 struct VLMRoadClosure {
     std::optional<std::string> road;
