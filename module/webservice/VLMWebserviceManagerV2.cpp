@@ -159,20 +159,18 @@ std::optional<plat::Url> VLMWebserviceManagerV2::urlFromRelativeURL(const std::s
 }
 
 std::shared_ptr<plat::HttpSessionManager> VLMWebserviceManagerV2::getHttpSessionManager(
-    VLMHttpType httpType, VLMRequestType requestType, VLMResponseType responseType, CachePolicy cachePolicy,
-    bool storesAnswer) {
+    VLMHttpType httpType, VLMRequestType requestType, VLMResponseType responseType, CachePolicy cachePolicy) {
     auto manager = sessionManager(httpType);
-    configureSessionManager(*manager, requestType, responseType, cachePolicy, storesAnswer);
+    configureSessionManager(*manager, requestType, responseType, cachePolicy);
     return manager;
 }
 
 void VLMWebserviceManagerV2::configureSessionManager(plat::HttpSessionManager& manager,
                                                      VLMRequestType requestType, VLMResponseType responseType,
-                                                     CachePolicy cachePolicy, bool storesAnswer) {
+                                                     CachePolicy cachePolicy) {
     const auto& serializer = requestSerializers.at(static_cast<std::size_t>(requestType));
     serializer->setValue(responseType == VLMResponseType::Image ? kImageAccept : kVendorMediaType, "Accept");
     serializer->cachePolicy = cachePolicy;
-    serializer->storesAnswer = storesAnswer;
     manager.requestSerializer = serializer;
 }
 
@@ -262,7 +260,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::requestWithMethod(const 
                                                                           Success success, Failure failure) {
     ASSERT_MAIN_THREAD();
     auto manager = getHttpSessionManager(request.httpType, request.requestType, request.responseType,
-                                         request.cachePolicy, request.storesAnswer);
+                                         request.cachePolicy);
     return manager->dataTask(stringForHttpMethod(request.method), request.URLString, request.parameters,
                              successHandler(std::move(success), __func__),
                              failureHandler(std::move(failure), __func__));

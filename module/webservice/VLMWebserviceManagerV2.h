@@ -42,8 +42,6 @@ struct VLMWebserviceRequest {
     VLMResponseType responseType = VLMResponseType::JSON;
     VLMHttpType httpType = VLMHttpType::TLS;
     plat::CachePolicy cachePolicy = plat::CachePolicy::UseProtocolCachePolicy;
-    // False: the answer enters the URL cache only when the caller stores it (HttpTask::storeAnswer).
-    bool storesAnswer = true;
 };
 
 // The one client of the operator's web service: base URLs, media type, language, time-out, cookies,
@@ -133,10 +131,9 @@ private:
     std::shared_ptr<plat::HttpSessionManager> getHttpSessionManager(VLMHttpType httpType,
                                                                     VLMRequestType requestType,
                                                                     VLMResponseType responseType,
-                                                                    CachePolicy cachePolicy,
-                                                                    bool storesAnswer = true);
+                                                                    CachePolicy cachePolicy);
     void configureSessionManager(plat::HttpSessionManager& manager, VLMRequestType requestType,
-                                 VLMResponseType responseType, CachePolicy cachePolicy, bool storesAnswer);
+                                 VLMResponseType responseType, CachePolicy cachePolicy);
     static void configureRequestSerializerCommonAttributes(plat::HttpRequestSerializer& serializer);
     plat::HttpSessionManager::Success successHandler(Success success, const char* caller) const;
     plat::HttpSessionManager::Failure failureHandler(Failure failure, const char* caller) const;

@@ -104,7 +104,6 @@ std::optional<HttpRequest> HttpRequestSerializer::requestWithMethod(const std::s
     request.timeoutInterval = timeoutInterval;
     request.cachePolicy = cachePolicy;
     request.httpShouldHandleCookies = httpShouldHandleCookies;
-    request.storesAnswer = storesAnswer;
     if (parameters.is_null()) return request;
     if (takesParametersInUri(method)) {
         const std::string query = Url::queryString(parameters);

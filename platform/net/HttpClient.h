@@ -66,7 +66,6 @@ public:
     Seconds timeoutInterval{60.0};
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
     bool httpShouldHandleCookies = true;
-    bool storesAnswer = true;
 
     // `url` resolved against `base` (when given); parameters a JSON object or null for none.
     // nullopt with `error` set when the address does not resolve.

@@ -54,9 +54,6 @@ struct HttpRequest {
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
     // Cookies of the session's store are sent and Set-Cookie answers stored (when the session has a store).
     bool httpShouldHandleCookies = true;
-    // False: a storable answer stays out of the session's URL cache until the caller, having read it,
-    // stores it (HttpTask::storeAnswer), so an answer it refuses never takes a good one's place.
-    bool storesAnswer = true;
 
     HttpRequest() = default;
     explicit HttpRequest(Url u) : url(std::move(u)) {}

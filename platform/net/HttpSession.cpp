@@ -547,12 +547,8 @@ void HttpTask::onHopDone(std::optional<Error> error) {
             std::optional<CachedUrlResponse> store;
             {
                 std::lock_guard lock(mutex_);
-                if (cache && response_ && UrlCache::isStorable(original_, *response_)) {
-                    if (original_.storesAnswer)
-                        store = CachedUrlResponse{*response_, body_, currentClock().wallNow()};
-                    else
-                        withheldAt_ = currentClock().wallNow();
-                }
+                if (cache && response_ && UrlCache::isStorable(original_, *response_))
+                    store = CachedUrlResponse{*response_, body_, currentClock().wallNow()};
             }
             if (store) cache->storeCachedResponse(*store, original_);
             complete(std::nullopt);
@@ -562,19 +558,6 @@ void HttpTask::onHopDone(std::optional<Error> error) {
             finish(makeUrlError(kUrlErrorBadServerResponse, "no answer"));
             return;
     }
-}
-
-bool HttpTask::storeAnswer() {
-    const auto& cache = session_->configuration().urlCache;
-    std::optional<CachedUrlResponse> entry;
-    {
-        std::lock_guard lock(mutex_);
-        if (!cache || !withheldAt_ || !response_) return false;
-        entry = CachedUrlResponse{*response_, body_, *withheldAt_};
-        withheldAt_.reset();
-    }
-    cache->storeCachedResponse(*entry, original_);
-    return true;
 }
 
 void HttpTask::decideRedirect(HttpResponse response) {

@@ -89,10 +89,6 @@ public:
     void resume();
     // Ends the task with kUrlErrorCancelled unless it already ended. Any thread.
     void cancel();
-    // For a request that kept its answer out of the URL cache (storesAnswer false): stores the answer as
-    // the session would have when it arrived, if it came over the network and is storable. Once; false
-    // when there is nothing to store. Any thread, after the task ended.
-    bool storeAnswer();
 
     // Free text for the owner (for example, which manager made it).
     std::string taskDescription;
@@ -132,7 +128,6 @@ private:
     enum class HopMode { Unknown, Stream, Redirect, Revalidated };
     HopMode hopMode_ = HopMode::Unknown;
     std::optional<CachedUrlResponse> revalidating_;
-    std::optional<double> withheldAt_;  // when a storable answer the request kept from the cache arrived
     int redirects_ = 0;
     std::vector<std::string> connectTo_;  // read from the settings when the task starts
     std::vector<std::string> caFiles_;

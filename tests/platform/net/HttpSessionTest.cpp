@@ -591,57 +591,6 @@ TEST_F(HttpSessionTest, ProtocolPolicyHonoursMaxAgeAndRevalidates) {
     EXPECT_EQ(sim->journal().all().back().header("If-None-Match"), "\"v1\"");
 }
 
-// A request may keep its answer out of the cache until its caller has read it; stored then, the entry
-// is the one the session would have made when the answer arrived.
-TEST_F(HttpSessionTest, AnswerKeptFromTheCacheEntersItOnlyWhenTheCallerStoresIt) {
-    int served = 0;
-    std::mutex m;
-    sim->route(kHost, "GET", "/prices", [&](const sim::Request&) {
-        std::lock_guard lock(m);
-        sim::Response answer = sim::Response::json(plat::Json{{"n", ++served}});
-        answer.headers.emplace("Cache-Control", "max-age=60");
-        return answer;
-    });
-    sim->route(kHost, "GET", "/missing",
-               [](const sim::Request&) { return sim::Response::text("", "text/plain", 404); });
-    HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
-    config.urlCache = std::make_shared<plat::UrlCache>();
-    auto session = HttpSession::create(config);
-    auto start = [&](const std::string& path, plat::CachePolicy policy) {
-        HttpRequest r(url("http://ws.velmora.test" + path));
-        r.cachePolicy = policy;
-        r.storesAnswer = false;
-        auto done = std::make_shared<bool>(false);
-        auto task = session->dataTask(r, [done](const auto&, const auto&, const auto&) { *done = true; });
-        task->resume();
-        EXPECT_TRUE(loop().runUntil([&] { return *done; }, 10s));
-        return task;
-    };
-    const HttpRequest key(url("http://ws.velmora.test/prices"));
-
-    auto loaded = start("/prices", plat::CachePolicy::UseProtocolCachePolicy);
-    EXPECT_FALSE(config.urlCache->cachedResponse(key)) << "stored before its caller read it";
-    loop().runFor(30s);
-    EXPECT_TRUE(loaded->storeAnswer());
-    EXPECT_FALSE(loaded->storeAnswer()) << "stored twice";
-    const auto entry = config.urlCache->cachedResponse(key);
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->body, R"({"n":1})");
-
-    // An answer from the cache is not stored again, so its freshness still counts from its arrival.
-    EXPECT_FALSE(start("/prices", plat::CachePolicy::ReturnCacheDataDontLoad)->storeAnswer());
-    loop().runFor(31s);
-    auto reloaded = start("/prices", plat::CachePolicy::UseProtocolCachePolicy);
-    EXPECT_EQ(sim->journal().size(), 2u) << "the stored answer's age did not count from its arrival";
-    EXPECT_EQ(config.urlCache->cachedResponse(key)->body, R"({"n":1})");
-    EXPECT_TRUE(reloaded->storeAnswer());
-    EXPECT_EQ(config.urlCache->cachedResponse(key)->body, R"({"n":2})");
-
-    // Only what the session would have stored.
-    EXPECT_FALSE(start("/missing", plat::CachePolicy::UseProtocolCachePolicy)->storeAnswer());
-    EXPECT_FALSE(config.urlCache->cachedResponse(HttpRequest(url("http://ws.velmora.test/missing"))));
-}
-
 TEST_F(HttpSessionTest, TimeOutAndCancelEndTheTaskOnceWithAnError) {
     sim->route(kHost, "GET", "/slow", [](const sim::Request&) { return sim::Response::text("late"); });
     sim->setResponseDelay(std::chrono::hours(1));
