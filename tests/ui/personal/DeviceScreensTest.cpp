@@ -343,8 +343,13 @@ TEST_F(DeviceScreensTest, SwipeRemovalTakesTheConfirmedDevice) {
     const auto kept = list->tableView->cellForRowAtIndexPath(plat::IndexPath::forRow(0, 0));
     const auto removed = list->tableView->cellForRowAtIndexPath(plat::IndexPath::forRow(1, 0));
     ASSERT_TRUE(kept && removed);
+    // The answer waits until the press has settled, so the fade starts on the test's clock.
+    sim().setResponseDelay(plat::Seconds(3600));
     pressAlertButton(1);
-    waitFor([&] { return deletes() == 1u && list->tableView->numberOfRowsInSection(0) == 1; });
+    waitFor([&] { return deletes() == 1u; });
+    sim().setResponseDelay(plat::Seconds(0));
+    sim().releaseWaits();
+    waitFor([&] { return list->tableView->numberOfRowsInSection(0) == 1; });
     EXPECT_EQ(sim().journal().matching("DELETE", "/api/account/devices/*").back().path,
               "/api/account/devices/dev-phone");
     // The removed row fades out where it stood; the other row keeps its cell.
