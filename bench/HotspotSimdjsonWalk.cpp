@@ -82,3 +82,9 @@ std::vector<VLMWiFiInfo> simdjsonWalkHotspotFile(const std::filesystem::path& pa
     }
     return list;
 }
+
+std::string simdjsonKernels() {
+    return "first stage " + simdjson::get_active_implementation()->name() +
+           " (chosen at run time), On-Demand " + simdjson::builtin_implementation()->name() +
+           " (built in for the compile flags)";
+}

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,8 +255,13 @@ double median(std::vector<double> values) {
 // The first read of a process, the one the application pays at launch: `--first-read=<file>` makes
 // this program read the file once and print its times.
 int firstRead(const fs::path& path) {
-    std::size_t entries = 0;
-    const Times t = timeOf([&] { return entries = readEntries(path); });
+    // The entries are kept past the clock, as the application keeps them (Node's are not freed either).
+    std::optional<std::vector<VLMWiFiInfo>> list;
+    const Times t = timeOf([&] {
+        list = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(path);
+        return list ? list->size() : 0;
+    });
+    const std::size_t entries = list ? list->size() : 0;
     std::printf("{\"median\": %.9f, \"cpuMedian\": %.9f, \"entries\": %zu}\n", t.wall, t.cpu, entries);
     return entries ? 0 : 1;
 }
@@ -331,10 +337,9 @@ bool compareReaders(std::size_t count, int rounds) {
     const double nodeCpuTime = nodeAnswered ? node.value("cpuMedian", 0.0) : 0;
 
     const double mb = 1e6;
-    std::printf(
-        "hotspot file: %zu hotspots, %.1f MB\n  reads after the first (medians of %d in turn; wall clock, "
-        "then CPU time):\n",
-        count, fileSize / mb, rounds);
+    std::printf("hotspot file: %zu hotspots, %.1f MB; simdjson kernels of both readers: %s\n", count,
+                fileSize / mb, simdjsonKernels().c_str());
+    std::printf("  reads after the first (medians of %d in turn; wall clock, then CPU time):\n", rounds);
     std::printf("  program reader         : %8.2f ms %8.2f ms %6.0f MB/s\n", oursTime * 1e3,
                 oursCpuTime * 1e3, fileSize / oursTime / mb);
     std::printf("  simdjson On-Demand walk: %8.2f ms %8.2f ms %6.0f MB/s\n", walkTime * 1e3,

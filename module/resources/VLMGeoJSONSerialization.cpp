@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <simdjson.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,17 +195,22 @@ public:
         return reader;
     }
     // Reads share the parser and the text buffer, so one runs at a time. The parser's buffers (about
-    // six times the largest file read, mostly never touched) and the text's stay for the next read.
+    // six times the largest text read, mostly never touched) and the text's stay for the next read.
     std::mutex mutex;
 
-    // Reads a file into the text buffer. False when it cannot be read (not a regular file included).
+    // Maps a file's text for reading, or reads it into the text buffer where it cannot be mapped (a
+    // file that tells no size). False when it cannot be read (not a regular file included).
     bool load(const std::filesystem::path& file) {
         textSize_ = 0;
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         struct stat st {};
-        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                  reserveText(static_cast<std::size_t>(st.st_size) + 1);  // room to see the end
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (ok && st.st_size > 0 && map(fd, static_cast<std::size_t>(st.st_size))) {
+            ::close(fd);
+            return true;
+        }
+        ok = ok && reserveText(static_cast<std::size_t>(st.st_size) + 1);  // room to see the end
         while (ok) {
             if (textSize_ == textCapacity_ && !reserveText(textCapacity_ + textCapacity_ / 2)) ok = false;
             if (!ok) break;
@@ -228,8 +234,15 @@ public:
         return true;
     }
 
-    // Reads the text loaded or copied. The entries wait in the reader for takeEntries().
+    // Reads the text loaded or copied. The entries wait in the reader for takeEntries(); they hold
+    // copies of what they take from the text, so a mapped file is let go of at once.
     Outcome read(const std::string& unknown) {
+        if (mapped_) {
+            const Outcome outcome = read(mapped_, mappedSize_, mappedLength_, unknown);
+            ::munmap(const_cast<char*>(mapped_), mappedLength_);
+            mapped_ = nullptr;
+            return outcome;
+        }
         std::memset(text_.get() + textSize_, 0, simdjson::SIMDJSON_PADDING);
         return read(text_.get(), textSize_, textSize_ + simdjson::SIMDJSON_PADDING, unknown);
     }
@@ -604,6 +617,24 @@ private:
 
     void clearEntries() { entries_ = {}; }
 
+    // Maps a file's `size` bytes, then zeroed room for the parser's padding: the parser reads the
+    // file's pages where the system keeps them, without a copy or a fresh buffer to fault in. The file
+    // is replaced by renaming, never cut short in place, so what is mapped stays there while it is read.
+    bool map(int fd, std::size_t size) {
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t length = (size + simdjson::SIMDJSON_PADDING + page - 1) / page * page;
+        void* room = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (room == MAP_FAILED) return false;
+        if (::mmap(room, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) == MAP_FAILED) {
+            ::munmap(room, length);
+            return false;
+        }
+        mapped_ = static_cast<const char*>(room);
+        mappedSize_ = size;
+        mappedLength_ = length;
+        return true;
+    }
+
     // Room for `size` bytes of text and the parser's padding, the text read so far kept.
     bool reserveText(std::size_t size) {
         if (text_ && size <= textCapacity_) return true;
@@ -616,8 +647,13 @@ private:
     }
 
     od::parser parser_;
-    // The text is read into a buffer kept, like the parser's, for the next read: the application has
-    // the allocator map a block this large afresh each time, and every read would fault its pages in.
+    // A file's text, mapped for one read.
+    const char* mapped_ = nullptr;
+    std::size_t mappedSize_ = 0;
+    std::size_t mappedLength_ = 0;  // the padding and the rest of the last page included
+    // A text given, or a file that cannot be mapped, is copied into a buffer kept, like the parser's,
+    // for the next read: the application has the allocator map a block this large afresh each time, and
+    // every read would fault its pages in.
     std::unique_ptr<char[]> text_;
     std::size_t textCapacity_ = 0;  // not counting the padding
     std::size_t textSize_ = 0;

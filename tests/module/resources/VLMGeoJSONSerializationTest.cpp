@@ -1,5 +1,7 @@
 #include "module/resources/VLMGeoJSONSerialization.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -365,6 +367,27 @@ TEST_F(VLMGeoJSONSerializationFileTest, FilesOfChangingLengthReadAsTheyStand) {
             VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(step.bytes, &isJSON);
         EXPECT_EQ(isJSON, step.entries >= 0);
         EXPECT_EQ(fromText.size(), static_cast<std::size_t>(std::max(step.entries, 0)));
+    }
+}
+
+// A file is read where the system keeps it, with room after its last page for the parser to read
+// ahead: texts that end on a page boundary, or just before or after one, read whole.
+TEST_F(VLMGeoJSONSerializationFileTest, FilesEndingNearAPageBoundaryReadWhole) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::string text = collection(3, "edge ");
+    for (const std::string& last : {text, std::string("12345678901234567890.5e-3")}) {
+        for (std::size_t end : {page - 1, page, page + 1, 2 * page - 40, 2 * page}) {
+            SCOPED_TRACE(testing::Message() << last.substr(0, 8) << " ending at " << end);
+            bool isJSON = false;
+            const auto list = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(
+                write("edge.dat", std::string(end - last.size(), ' ') + last), &isJSON);
+            ASSERT_TRUE(list);
+            EXPECT_TRUE(isJSON);
+            if (last == text)
+                expectCollection(*list, 3, "edge ");
+            else
+                EXPECT_TRUE(list->empty());
+        }
     }
 }
 
