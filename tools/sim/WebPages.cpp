@@ -168,7 +168,7 @@ std::string simplePage(const std::string& title, const std::string& body) {
 // The roads of the traffic feed, so the map page and the city cards tell the same story.
 std::string trafficBody() {
     const calendar::Moment now = calendar::now();
-    char updated[64];
+    char updated[128];
     std::snprintf(updated, sizeof updated, "<p>凯斯蒙特主要道路实时路况，更新于 %02d:%02d</p>", now.hour,
                   now.minute / 5 * 5);
     std::string body = updated;
