@@ -161,7 +161,7 @@ void PixelBudget::decode(Task task) {
 }
 
 bool PixelBudget::decodeAbandoned() {
-    return ending || (running && running->gone());
+    return running && (ending || running->gone());
 }
 
 Seconds PixelBudget::decodeShare() {

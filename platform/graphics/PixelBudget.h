@@ -57,7 +57,8 @@ public:
     static void decode(std::weak_ptr<const void> owner, Task task);
     // A decode nobody owns: only the exit drops it.
     static void decode(Task task);
-    // Whether the decode running on this thread is to stop: its owner is gone or the program ends.
+    // Whether the queued decode running on this thread is to stop: its owner is gone or the program
+    // ends. A decode called outside the queue is never abandoned.
     static bool decodeAbandoned();
     // The processor time one decode may take before it is abandoned: the largest picture that is
     // read whole takes a fraction of it, and a file made to take minutes stops the queue no longer.
