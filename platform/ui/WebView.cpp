@@ -397,7 +397,7 @@ public:
     // The largest file a picture of `size` comes in: 16-bit RGBA stored plainly, and room for what
     // the file holds besides its pixels.
     static std::size_t fileBytesFitting(PixelSize size) {
-        return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 8 + (1u << 20);
+        return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 8 + (256u << 10);
     }
 
     void pictureArrived(const Url& url, std::string body, bool ok) {

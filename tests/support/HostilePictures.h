@@ -4,8 +4,14 @@
 // work, and a way to read how much memory the process took meanwhile.
 #include <jpeglib.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -124,5 +130,72 @@ std::size_t residentGrowth(Work&& work) {
     const std::size_t peak = statusKilobytes("VmHWM:");
     return peak > before ? (peak - before) * 1024 : 0;
 }
+
+// An HTTP server in a process of its own, so that what it sends counts in this process's memory only
+// as far as this process keeps it: every request gets `head` (the answer's head and the first bytes of
+// its body) and then `zeros` zero bytes, 64 KB a millisecond (faster than any Wi-Fi). The child only
+// accepts, reads, writes and sleeps, which is safe in a process forked from one with threads.
+class ForkedServer {
+public:
+    ForkedServer(std::string head, std::size_t zeros) : head_(std::move(head)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 64) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        pid_ = fork();
+        if (pid_ == 0) serve(zeros);
+    }
+    ~ForkedServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (listener_ >= 0) close(listener_);
+    }
+    ForkedServer(const ForkedServer&) = delete;
+    ForkedServer& operator=(const ForkedServer&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    [[noreturn]] void serve(std::size_t zeros) {
+        static const char kZeros[65536] = {};
+        for (;;) {
+            const int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) continue;
+            char request[4096];
+            std::size_t got = 0;
+            // The request's head ends with an empty line.
+            while (got < sizeof request) {
+                const ssize_t n = recv(connection, request + got, sizeof request - got, 0);
+                if (n <= 0) break;
+                got += std::size_t(n);
+                bool ended = false;
+                for (std::size_t i = 3; i < got && !ended; ++i)
+                    ended = request[i - 3] == '\r' && request[i - 2] == '\n' && request[i - 1] == '\r' &&
+                            request[i] == '\n';
+                if (ended) break;
+            }
+            bool open = send(connection, head_.data(), head_.size(), MSG_NOSIGNAL) == ssize_t(head_.size());
+            for (std::size_t sent = 0; open && sent < zeros;) {
+                const ssize_t n = send(connection, kZeros, std::min(sizeof kZeros, zeros - sent), MSG_NOSIGNAL);
+                open = n > 0;
+                if (open) sent += std::size_t(n);
+                usleep(1000);
+            }
+            close(connection);
+        }
+    }
+
+    std::string head_;
+    int listener_ = -1;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
 
 }  // namespace vtest
