@@ -4,10 +4,10 @@
 #include <bit>
 #include <csetjmp>
 #include <cstddef>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 
@@ -139,7 +139,8 @@ class Work {
 public:
     explicit Work(Budget budget) : limited_(budget == Budget::Limited), start_(threadTime()) {}
     bool over() const {
-        return limited_ && (PixelBudget::decodeAbandoned() || threadTime() - start_ > PixelBudget::decodeShare());
+        return limited_ &&
+               (PixelBudget::decodeAbandoned() || threadTime() - start_ > PixelBudget::decodeShare());
     }
 
 private:
@@ -584,7 +585,8 @@ std::optional<DecodedImage> decode(std::string_view bytes, std::optional<std::si
         return std::nullopt;
 
     constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
-    if (decodable.starts_with(kPngSignature)) return decodePng(decodable, maxPixels, cover, minFactor, budget);
+    if (decodable.starts_with(kPngSignature))
+        return decodePng(decodable, maxPixels, cover, minFactor, budget);
     bool jpeg = false;
     std::optional<int> jpegComponents;
     if (const std::size_t marker = decodable.find_first_not_of('\xFF');

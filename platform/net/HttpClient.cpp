@@ -222,7 +222,8 @@ std::optional<HttpImage> ImageResponseSerializer::decode(const Data& data) {
     auto decodes = std::make_shared<std::promise<bool>>();
     auto decoded = decodes->get_future();
     PixelBudget::decode([decodes = std::move(decodes), &data] {
-        decodes->set_value(decodeImageWithinBudget(data, ImageLoader::kMaxPixels, PixelSize{1, 1}).has_value());
+        decodes->set_value(
+            decodeImageWithinBudget(data, ImageLoader::kMaxPixels, PixelSize{1, 1}).has_value());
     });
     bool fits = false;
     try {

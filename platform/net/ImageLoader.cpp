@@ -198,18 +198,18 @@ void ImageLoader::readDisk(const std::shared_ptr<Memory>& memory, const Url& url
         join(memory, url, std::move(again));
     };
     // Reading and decoding a large picture takes long enough to stall the screen.
-    diskQueue()->async([owner = std::weak_ptr<const void>(memory), key, cover = widestCover(load->waiters),
-                        arrived] {
-        auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat);
-        if (!stored) {
-            dispatchMain([arrived, cover] { arrived(nullptr, cover); });
-            return;
-        }
-        PixelBudget::decode(owner, [bytes = std::move(stored->image), cover, arrived] {
-            ImagePtr image = decode(bytes, cover);
-            dispatchMain([arrived, image, cover] { arrived(image, cover); });
+    diskQueue()->async(
+        [owner = std::weak_ptr<const void>(memory), key, cover = widestCover(load->waiters), arrived] {
+            auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat);
+            if (!stored) {
+                dispatchMain([arrived, cover] { arrived(nullptr, cover); });
+                return;
+            }
+            PixelBudget::decode(owner, [bytes = std::move(stored->image), cover, arrived] {
+                ImagePtr image = decode(bytes, cover);
+                dispatchMain([arrived, image, cover] { arrived(image, cover); });
+            });
         });
-    });
 }
 
 void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url,
@@ -237,8 +237,9 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
     HttpRequest request(url);
     request.headers.set("Accept", "image/*");
     auto task = HttpSession::shared()->dataTask(
-        request, [owner = std::weak_ptr<const void>(memory), key, load, deliver](const Data& body, const std::optional<HttpResponse>& response,
-                                      const std::optional<Error>& error) {
+        request, [owner = std::weak_ptr<const void>(memory), key, load, deliver](
+                     const Data& body, const std::optional<HttpResponse>& response,
+                     const std::optional<Error>& error) {
             std::optional<Error> failure = error;
             if (!failure && (!response || response->statusCode < 200 || response->statusCode > 299))
                 failure = loaderError(2, "status " + std::to_string(response ? response->statusCode : 0));
@@ -251,7 +252,8 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
                 ImagePtr image = decode(body, cover);
                 std::optional<Error> failure;
                 if (image)
-                    diskQueue()->async([body, key] { ImageCache::sharedImageCache().setImage(body, key, kDiskFormat); });
+                    diskQueue()->async(
+                        [body, key] { ImageCache::sharedImageCache().setImage(body, key, kDiskFormat); });
                 else
                     failure =
                         loaderError(3, "the answer is no image of at most " + std::to_string(kMaxPixels) +

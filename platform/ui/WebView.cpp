@@ -397,17 +397,19 @@ public:
     // The largest file a picture of `size` comes in: 16-bit RGBA stored plainly, and room for what
     // the file holds besides its pixels.
     static std::size_t fileBytesFitting(PixelSize size) {
-        return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 8 + (256u << 10);
+        return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 8 +
+               (256u << 10);
     }
 
     void pictureArrived(const Url& url, std::string body, bool ok) {
         // Only the head is read here; the pixels wait for a layout to tell their size.
         auto declared = ok ? declaredImageSize(body) : std::nullopt;
-        if (declared && (declared->width > kMaxDecodedImageDimension ||
-                         declared->height > kMaxDecodedImageDimension ||
-                         body.size() > fileBytesFitting(*declared)))
+        if (declared &&
+            (declared->width > kMaxDecodedImageDimension || declared->height > kMaxDecodedImageDimension ||
+             body.size() > fileBytesFitting(*declared)))
             declared.reset();
-        if (ok && !declared) LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
+        if (ok && !declared)
+            LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
         if (declared) {
             document_->setImageSize(url, Size{double(declared->width), double(declared->height)});
             heldPictureBytes_ += body.size();
@@ -421,8 +423,8 @@ public:
             finishOnceDecoded();
         } else if (!relayoutSoon_.isActive()) {
             // A layout of a long page takes a while; pictures arriving together share one.
-            relayoutSoon_ =
-                RunLoop::main().dispatchAfter(kImageRelayoutDelay, bindWeak(weak_from_this(), &Impl::relayout));
+            relayoutSoon_ = RunLoop::main().dispatchAfter(kImageRelayoutDelay,
+                                                          bindWeak(weak_from_this(), &Impl::relayout));
         }
     }
 
@@ -486,17 +488,17 @@ public:
             auto weak = weak_from_this();
             const std::uint64_t generation = generation_;
             const std::size_t fileBytes = picture.bytes.size();
-            PixelBudget::decode(pictures_, [weak, generation, picture = std::move(picture), cover, factor, bytes,
-                                            fileBytes]() mutable {
+            PixelBudget::decode(pictures_, [weak, generation, picture = std::move(picture), cover, factor,
+                                            bytes, fileBytes]() mutable {
                 auto decoded = decodeImageWithinBudget(picture.bytes, kMaxDecodedPixels, cover, factor);
                 std::string().swap(picture.bytes);
                 auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
-                dispatchMain(
-                    [weak, generation, url = picture.url, declared = picture.declared, bytes, fileBytes, result] {
-                        auto self = weak.lock();
-                        if (!self || self->generation_ != generation) return;
-                        self->pictureDecoded(url, declared, bytes, fileBytes, result);
-                    });
+                dispatchMain([weak, generation, url = picture.url, declared = picture.declared, bytes,
+                              fileBytes, result] {
+                    auto self = weak.lock();
+                    if (!self || self->generation_ != generation) return;
+                    self->pictureDecoded(url, declared, bytes, fileBytes, result);
+                });
             });
         }
     }

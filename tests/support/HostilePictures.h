@@ -143,7 +143,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 64) != 0 ||
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener_, 64) != 0 ||
             getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         port_ = ntohs(address.sin_port);
@@ -183,7 +184,8 @@ private:
             }
             bool open = send(connection, head_.data(), head_.size(), MSG_NOSIGNAL) == ssize_t(head_.size());
             for (std::size_t sent = 0; open && sent < zeros;) {
-                const ssize_t n = send(connection, kZeros, std::min(sizeof kZeros, zeros - sent), MSG_NOSIGNAL);
+                const ssize_t n =
+                    send(connection, kZeros, std::min(sizeof kZeros, zeros - sent), MSG_NOSIGNAL);
                 open = n > 0;
                 if (open) sent += std::size_t(n);
                 usleep(1000);

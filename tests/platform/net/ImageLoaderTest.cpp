@@ -448,8 +448,7 @@ TEST_F(ImageLoaderTest, DiskLookUpsDoNotWaitBehindADecode) {
     plat::ImageLoader::shared().loadImage(
         plat::Url::parse(std::string("http://") + sim::kWebPagesHost + "/pictures/16x16-behind.png"),
         plat::ImageLoader::kNone, [&](plat::ImagePtr, const auto&, plat::ImageSource) { completed = true; });
-    const bool asked =
-        loop().runUntil([&] { return hits("/pictures/16x16-behind.png") == 1; }, 10s);
+    const bool asked = loop().runUntil([&] { return hits("/pictures/16x16-behind.png") == 1; }, 10s);
     released->set_value();
     EXPECT_TRUE(asked) << "the download waited for the decode ahead of it";
     EXPECT_TRUE(loop().runUntil([&] { return completed; }, 10s));
@@ -466,11 +465,9 @@ TEST_F(ImageLoaderTest, APictureOfAGigabyteOfZerosCostsWhatItsPixelsDo) {
         plat::ImageLoader::shared().clearMemory();
         std::optional<plat::ImagePtr> loaded;
         const std::size_t grown = vtest::residentGrowth([&] {
-            plat::ImageLoader::shared().loadImage(plat::Url::parse("https://img.velmora.test/zeros.png"),
-                                                  plat::ImageLoader::kNone,
-                                                  [&](plat::ImagePtr image, const auto&, plat::ImageSource) {
-                                                      loaded = std::move(image);
-                                                  });
+            plat::ImageLoader::shared().loadImage(
+                plat::Url::parse("https://img.velmora.test/zeros.png"), plat::ImageLoader::kNone,
+                [&](plat::ImagePtr image, const auto&, plat::ImageSource) { loaded = std::move(image); });
             ASSERT_TRUE(loop().runUntil([&] { return loaded.has_value(); }, 30s));
         });
         ASSERT_TRUE(*loaded);

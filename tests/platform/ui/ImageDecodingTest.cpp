@@ -498,18 +498,18 @@ TEST_P(ImageDecodingHostile, CostsNoMoreThanThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageDecodingHostile,
-    ::testing::Values(HostileCase{"png inflating to 1.5 GB", [] { return vtest::pngOfZeros(64, 64, false, 1536); },
-                                  true},
+    ::testing::Values(HostileCase{"png inflating to 1.5 GB",
+                                  [] { return vtest::pngOfZeros(64, 64, false, 1536); }, true},
                       HostileCase{"interlaced png inflating to 1.5 GB",
                                   [] { return vtest::pngOfZeros(64, 64, true, 1536); }, true},
-                      HostileCase{"jpeg of 20000 scans", [] { return vtest::jpegOfRepeatedScans(2000, 2000, 20000); },
-                                  false}),
+                      HostileCase{"jpeg of 20000 scans",
+                                  [] { return vtest::jpegOfRepeatedScans(2000, 2000, 20000); }, false}),
     vtest::CaseName());
 
 // A decode that runs past its share of processor time is abandoned, and gives back what it reserved.
 TEST(ImageDecodingTest, ADecodePastItsShareIsAbandoned) {
-    const std::string bytes =
-        writePng(Png::Rgba, 2048, 2048, [](int x, int y) { return sampleAt(x, y, 2048, 2048); }, 1);
+    const std::string bytes = writePng(
+        Png::Rgba, 2048, 2048, [](int x, int y) { return sampleAt(x, y, 2048, 2048); }, 1);
     const std::size_t before = PixelBudget::reservedBytes();
     PixelBudget::setDecodeShare(Seconds(0.001));
     const auto abandoned = decodeImageWithinBudget(bytes, std::size_t{4096} * 4096, std::nullopt);
@@ -542,8 +542,8 @@ TEST(ImageDecodingTest, CmykJpegReservesItsFourComponents) {
     std::vector<unsigned char> row(std::size_t{kSide} * 4);
     for (int x = 0; x < kSide; ++x) {
         const bool left = x < kSide / 2;
-        const std::array<unsigned char, 4> ink =
-            left ? std::array<unsigned char, 4>{255, 128, 0, 255} : std::array<unsigned char, 4>{0, 0, 255, 255};
+        const std::array<unsigned char, 4> ink = left ? std::array<unsigned char, 4>{255, 128, 0, 255}
+                                                      : std::array<unsigned char, 4>{0, 0, 255, 255};
         std::copy(ink.begin(), ink.end(), &row[std::size_t(x) * 4]);
     }
     while (jpeg.next_scanline < jpeg.image_height) {
@@ -558,8 +558,9 @@ TEST(ImageDecodingTest, CmykJpegReservesItsFourComponents) {
     const std::size_t before = PixelBudget::reservedBytes();
     PixelBudget::forgetPeak();
     std::optional<DecodedImage> decoded;
-    const std::size_t grown = vtest::residentGrowth(
-        [&] { decoded = decodeImageWithinBudget(bytes, std::size_t{4096} * 4096, PixelSize{400, 400}); });
+    const std::size_t grown = vtest::residentGrowth([&] {
+        decoded = decodeImageWithinBudget(bytes, std::size_t{4096} * 4096, PixelSize{400, 400});
+    });
     ASSERT_TRUE(decoded);
     const std::size_t reserved = PixelBudget::peakBytes() - before;
     EXPECT_GE(reserved, std::size_t{kSide} * kSide * 4 * 2);

@@ -258,8 +258,8 @@ TEST_F(WebViewPicturesTest, PictureAnswersThatFitNoPictureAreNotHeld) {
         ASSERT_GT(server.port(), 0);
         std::string page = "<html><body><p>Thirty</p>";
         for (int i = 0; i < 30; ++i)
-            page += "<img width=\"0\" height=\"0\" src=\"http://127.0.0.1:" + std::to_string(server.port()) + "/" +
-                    std::to_string(i) + ".png\">";
+            page += "<img width=\"0\" height=\"0\" src=\"http://127.0.0.1:" + std::to_string(server.port()) +
+                    "/" + std::to_string(i) + ".png\">";
         servePage("/thirty.html", page + "</body></html>");
         const std::size_t grown = vtest::residentGrowth([&] { loadAndSettle(kPages + "/thirty.html"); });
         EXPECT_LT(grown, plat::PixelBudget::kBytes + (std::size_t{8} << 20));
