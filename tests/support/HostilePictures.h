@@ -2,6 +2,11 @@
 
 // Pictures a hostile server sends, made by the tests themselves: small files that cost much memory or
 // work, and a way to read how much memory the process took meanwhile.
+
+// jpeglib.h wants size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <malloc.h>
 #include <netinet/in.h>
