@@ -63,6 +63,7 @@ public:
     // The processor time one decode may take before it is abandoned: the largest picture that is
     // read whole takes a fraction of it, and a file made to take minutes stops the queue no longer.
     static Seconds decodeShare();
+    // Tests shorten it to see a decode abandoned.
     static void setDecodeShare(Seconds share);
     static constexpr Seconds kDecodeShare{4.0};
 

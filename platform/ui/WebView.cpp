@@ -353,7 +353,7 @@ public:
         if (auto length = response.header("Content-Length")) {
             char* end = nullptr;
             const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
-            if (end != length->c_str() && declared > kMaxPictureAnswerBytesPerPage - heldPictureBytes_)
+            if (end != length->c_str() && heldPictureBytes_ + declared > kMaxPictureAnswerBytesPerPage)
                 fits = false;
         }
         if (!fits) {
