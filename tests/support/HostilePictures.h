@@ -120,11 +120,29 @@ inline std::size_t statusKilobytes(const std::string& field) {
     return 0;
 }
 
-// The most resident memory the process gained while `work` ran, in bytes. Large blocks are mapped
-// afresh as the program has them (its main sets the same threshold), so that memory freed before is
-// not counted as reused.
+// The sanitizers keep a shadow of every block and (AddressSanitizer) freed blocks for a while, all of
+// it resident: there, what the process holds cannot be read from its resident memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kResidentMemoryTells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kResidentMemoryTells = false;
+#else
+inline constexpr bool kResidentMemoryTells = true;
+#endif
+#else
+inline constexpr bool kResidentMemoryTells = true;
+#endif
+
+// The most resident memory the process gained while `work` ran, in bytes; 0 under a sanitizer. Large
+// blocks are mapped afresh as the program has them (its main sets the same threshold), so that memory
+// freed before is not counted as reused.
 template <class Work>
 std::size_t residentGrowth(Work&& work) {
+    if (!kResidentMemoryTells) {
+        work();
+        return 0;
+    }
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     malloc_trim(0);
     {
