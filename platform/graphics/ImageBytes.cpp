@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 
@@ -128,6 +129,30 @@ namespace {
 
 enum class Budget { Counted, Limited };
 
+// More scans than any encoder writes (a progressive colour file has about ten): each scan passes over
+// the whole picture, so a file of thousands of tiny scans costs minutes of work.
+constexpr int kMaxJpegScans = 100;
+
+// Whether a decode from outside is to stop: its owner or the exit abandoned it, or it ran past its
+// share of processor time. The program's own pictures always finish.
+class Work {
+public:
+    explicit Work(Budget budget) : limited_(budget == Budget::Limited), start_(threadTime()) {}
+    bool over() const {
+        return limited_ &&
+               (PixelBudget::decodeAbandoned() || threadTime() - start_ > PixelBudget::decodeShare());
+    }
+
+private:
+    static Seconds threadTime() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return Seconds(double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
+    }
+    bool limited_;
+    Seconds start_;
+};
+
 // Adds rows of RGBA samples into blocks of `factor` x `factor` and keeps each block's mean, so that
 // only one row of sums is ever held besides the kept pixels.
 class RowScaler {
@@ -202,10 +227,16 @@ struct PngInput {
     const unsigned char* data;
     std::size_t size;
     std::size_t at;
+    // Rows the file holds (every pass's), and those read.
+    std::size_t rows = 0;
+    std::size_t rowsRead = 0;
 };
 
 void pngRead(png_structp png, png_bytep out, std::size_t count) {
     auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+    // After the last row the decoder would inflate whatever the stream still holds, which costs
+    // seconds for a stream of a gigabyte of zeros: nothing after that row is read.
+    if (in->rowsRead >= in->rows) png_error(png, "every row read");
     if (count > in->size - in->at) png_error(png, "cut short");
     std::memcpy(out, in->data + in->at, count);
     in->at += count;
@@ -216,6 +247,20 @@ void pngFail(png_structp png, png_const_charp) {
 }
 
 void pngIgnore(png_structp, png_const_charp) {}
+
+// Called for each row once it is inflated, before the decoder reads on.
+void pngRowRead(png_structp png, png_row_infop, png_bytep) {
+    ++static_cast<PngInput*>(png_get_io_ptr(png))->rowsRead;
+}
+
+// The rows of every pass the decoder inflates, as it skips those of passes without columns.
+std::size_t pngRowsOf(std::uint32_t width, std::uint32_t height, bool interlaced) {
+    if (!interlaced) return height;
+    std::size_t rows = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        if (PNG_PASS_COLS(width, pass) > 0) rows += PNG_PASS_ROWS(height, pass);
+    return rows;
+}
 
 struct PngHead {
     std::uint32_t width = 0, height = 0;
@@ -235,6 +280,8 @@ bool readPngHead(png_structp png, png_infop info, PngHead* head) {
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    if (head->interlaced) png_set_interlace_handling(png);
+    png_set_read_user_transform_fn(png, pngRowRead);
     png_read_update_info(png, info);
     return png_get_rowbytes(png, info) == std::size_t{head->width} * 4;
 }
@@ -314,6 +361,19 @@ struct JpegReader {
     JpegReader& operator=(const JpegReader&) = delete;
 };
 
+// Called as the decoder works through each scan: a file of more scans than any encoder writes, or a
+// decode abandoned or past its share, stops there.
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+    const Work* work;
+};
+
+void jpegProgress(j_common_ptr info) {
+    const auto* progress = reinterpret_cast<const JpegProgress*>(info->progress);
+    const auto* jpeg = reinterpret_cast<const jpeg_decompress_struct*>(info);
+    if (jpeg->input_scan_number > kMaxJpegScans || progress->work->over()) jpegFail(info);
+}
+
 // A picture from outside must fit; the program's own are counted, never refused.
 std::optional<PixelBudget::Reservation> reserveFor(std::size_t bytes, Budget budget) {
     if (budget == Budget::Limited) return PixelBudget::reserve(bytes);
@@ -344,11 +404,11 @@ std::optional<DecodedImage> finish(DecodedImage image, std::optional<PixelBudget
     return image;
 }
 
-// PNG row by row: nothing of the picture is held but the kept pixels and a few rows. Nullopt with
-// `fallBack` set when the file is one this path leaves to the whole-bitmap decoder.
+// PNG row by row: nothing of the picture is held but the kept pixels and a few rows, or for an
+// interlaced file, whose passes each run over the whole picture, its pixels once.
 std::optional<DecodedImage> decodePng(std::string_view bytes, std::optional<std::size_t> maxPixels,
-                                      std::optional<PixelSize> cover, int minFactor, Budget budget,
-                                      bool& fallBack) {
+                                      std::optional<PixelSize> cover, int minFactor, Budget budget) {
+    const Work work(budget);
     PngReader reader;
     if (!reader.info) return std::nullopt;
     PngInput input{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
@@ -360,13 +420,10 @@ std::optional<DecodedImage> decodePng(std::string_view bytes, std::optional<std:
     static const png_byte kUnread[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf";
     png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, kUnread, 6);
     PngHead head;
+    input.rows = 1;  // the head is read whole
     if (!readPngHead(reader.png, reader.info, &head) || head.width == 0 || head.height == 0)
         return std::nullopt;
-    // Interlaced rows come in passes over the whole picture.
-    if (head.interlaced) {
-        fallBack = true;
-        return std::nullopt;
-    }
+    input.rows = pngRowsOf(head.width, head.height, head.interlaced);
     const PixelSize size{static_cast<int>(head.width), static_cast<int>(head.height)};
     const int factor = factorWithin(
         size, std::max(coverFactor(size, cover), std::clamp(minFactor, 1, std::max(size.width, size.height))),
@@ -375,39 +432,58 @@ std::optional<DecodedImage> decodePng(std::string_view bytes, std::optional<std:
     const PixelSize kept = keptSize(size, factor);
     const std::size_t keptBytes = static_cast<std::size_t>(kept.width) * kept.height * 4;
     const std::size_t rowBytes = std::size_t{head.width} * 4;
+    const std::size_t rows = head.interlaced ? head.height : 1;
     // The decoder holds two rows as the file has them and its inflate window.
     const std::size_t working =
-        rowBytes + 2 * (head.sourceRowBytes + 1) + (64 << 10) + RowScaler::bytes(kept.width);
+        rows * rowBytes + 2 * (head.sourceRowBytes + 1) + (64 << 10) + RowScaler::bytes(kept.width);
     auto reservation = reserveFor(keptBytes + working, budget);
     if (!reservation) return std::nullopt;
     DecodedImage image{kept.width, kept.height,
                        std::vector<std::uint32_t>(static_cast<std::size_t>(kept.width) * kept.height), factor,
                        nullptr};
-    std::vector<unsigned char> row(rowBytes);
+    std::vector<unsigned char> pixels(rows * rowBytes);
     RowScaler scaler(size.width, size.height, factor, image);
-    for (int y = 0; y < size.height; ++y) {
-        if (!readPngRow(reader.png, row.data())) return std::nullopt;
-        scaler.add(row.data());
+    // A read that fails once every row is in has stopped at the end of the rows.
+    auto read = [&](unsigned char* row) {
+        return !work.over() && (readPngRow(reader.png, row) || input.rowsRead >= input.rows);
+    };
+    if (!head.interlaced) {
+        for (int y = 0; y < size.height; ++y) {
+            if (!read(pixels.data())) return std::nullopt;
+            scaler.add(pixels.data());
+        }
+        return finish(std::move(image), reservation, budget);
     }
+    for (int pass = 0; pass < 7 && input.rowsRead < input.rows; ++pass)
+        for (std::size_t y = 0; y < head.height && input.rowsRead < input.rows; ++y)
+            if (!read(pixels.data() + y * rowBytes)) return std::nullopt;
+    if (input.rowsRead < input.rows) return std::nullopt;
+    for (std::size_t y = 0; y < head.height; ++y) scaler.add(pixels.data() + y * rowBytes);
     return finish(std::move(image), reservation, budget);
 }
 
 // JPEG row by row, the decoder itself scaling by up to 8 in its transform and the rest by block means.
+// `declaredComponents` is what the file declares, or nothing when its head does not read; with `fallBack`
+// set, the file is left to the whole-bitmap decoder.
 std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::optional<std::size_t> maxPixels,
                                        std::optional<PixelSize> cover, int minFactor, Budget budget,
-                                       bool& fallBack) {
+                                       bool& fallBack, std::optional<int>& declaredComponents) {
+    const Work work(budget);
     JpegReader reader;
     if (!reader.create(bytes) || !readJpegHead(&reader.jpeg)) {
         fallBack = true;
         return std::nullopt;
     }
     jpeg_decompress_struct& jpeg = reader.jpeg;
-    // Colours stored as ink are left to the whole-bitmap decoder, as before.
+    declaredComponents = jpeg.num_components;
     const bool grey = jpeg.jpeg_color_space == JCS_GRAYSCALE;
-    if (!grey && jpeg.jpeg_color_space != JCS_YCbCr && jpeg.jpeg_color_space != JCS_RGB) {
+    // Ink (CMYK, or YCCK that the decoder turns into it) comes out as four samples.
+    const bool ink = jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
+    if (!grey && !ink && jpeg.jpeg_color_space != JCS_YCbCr && jpeg.jpeg_color_space != JCS_RGB) {
         fallBack = true;
         return std::nullopt;
     }
+    const int samplesPerPixel = grey ? 1 : ink ? 4 : 3;
     const PixelSize size{static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height)};
     if (size.width <= 0 || size.height <= 0 || size.width > kMaxDecodedImageDimension ||
         size.height > kMaxDecodedImageDimension)
@@ -421,7 +497,7 @@ std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::optional<std
     while (transformScale < 8 && factor % (transformScale * 2) == 0) transformScale *= 2;
     jpeg.scale_num = 1;
     jpeg.scale_denom = static_cast<unsigned>(transformScale);
-    jpeg.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg.out_color_space = grey ? JCS_GRAYSCALE : ink ? JCS_CMYK : JCS_RGB;
     jpeg.dct_method = JDCT_ISLOW;
     jpeg_calc_output_dimensions(&jpeg);
     const PixelSize scaled{static_cast<int>(jpeg.output_width), static_cast<int>(jpeg.output_height)};
@@ -439,23 +515,35 @@ std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::optional<std
     if (!reservation) return std::nullopt;
     jpeg.mem->max_memory_to_use =
         static_cast<long>(std::min<std::size_t>(working, std::numeric_limits<long>::max()));
+    JpegProgress progress{{}, &work};
+    progress.manager.progress_monitor = jpegProgress;
+    jpeg.progress = &progress.manager;
     if (!startJpeg(&jpeg) || jpeg.output_width != unsigned(scaled.width) ||
-        jpeg.output_height != unsigned(scaled.height) || jpeg.output_components != (grey ? 1 : 3))
+        jpeg.output_height != unsigned(scaled.height) || jpeg.output_components != samplesPerPixel)
         return std::nullopt;
     DecodedImage image{kept.width, kept.height,
                        std::vector<std::uint32_t>(static_cast<std::size_t>(kept.width) * kept.height), factor,
                        nullptr};
-    std::vector<unsigned char> samples(std::size_t(scaled.width) * (grey ? 1 : 3));
+    std::vector<unsigned char> samples(std::size_t(scaled.width) * samplesPerPixel);
     std::vector<unsigned char> rgba(std::size_t(scaled.width) * 4);
     RowScaler scaler(scaled.width, scaled.height, rest, image);
+    // Ink as such files store it (Adobe's, 255 for none): each colour times the black, rounded.
+    auto inked = [](unsigned value, unsigned black) {
+        const unsigned t = value * black + 128;
+        return static_cast<unsigned char>((t + (t >> 8)) >> 8);
+    };
     for (int y = 0; y < scaled.height; ++y) {
-        if (!readJpegRow(&jpeg, samples.data())) return std::nullopt;
+        if (work.over() || !readJpegRow(&jpeg, samples.data())) return std::nullopt;
         for (int x = 0; x < scaled.width; ++x) {
-            const unsigned char* in = &samples[std::size_t(x) * (grey ? 1 : 3)];
+            const unsigned char* in = &samples[std::size_t(x) * samplesPerPixel];
             unsigned char* out = &rgba[std::size_t(x) * 4];
-            out[0] = in[0];
-            out[1] = grey ? in[0] : in[1];
-            out[2] = grey ? in[0] : in[2];
+            if (ink) {
+                for (int c = 0; c < 3; ++c) out[c] = inked(in[c], in[3]);
+            } else {
+                out[0] = in[0];
+                out[1] = grey ? in[0] : in[1];
+                out[2] = grey ? in[0] : in[2];
+            }
             out[3] = 255;
         }
         scaler.add(rgba.data());
@@ -496,14 +584,17 @@ std::optional<DecodedImage> decode(std::string_view bytes, std::optional<std::si
     if (w <= 0 || h <= 0 || w > kMaxDecodedImageDimension || h > kMaxDecodedImageDimension)
         return std::nullopt;
 
-    bool fallBack = false;
     constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
-    if (decodable.starts_with(kPngSignature)) {
-        auto image = decodePng(decodable, maxPixels, cover, minFactor, budget, fallBack);
-        if (!fallBack) return image;
-    } else if (const std::size_t marker = decodable.find_first_not_of('\xFF');
-               marker != 0 && marker != std::string_view::npos && decodable[marker] == '\xD8') {
-        auto image = decodeJpeg(decodable.substr(marker - 1), maxPixels, cover, minFactor, budget, fallBack);
+    if (decodable.starts_with(kPngSignature))
+        return decodePng(decodable, maxPixels, cover, minFactor, budget);
+    bool jpeg = false;
+    std::optional<int> jpegComponents;
+    if (const std::size_t marker = decodable.find_first_not_of('\xFF');
+        marker != 0 && marker != std::string_view::npos && decodable[marker] == '\xD8') {
+        jpeg = true;
+        bool fallBack = false;
+        auto image = decodeJpeg(decodable.substr(marker - 1), maxPixels, cover, minFactor, budget, fallBack,
+                                jpegComponents);
         if (!fallBack) return image;
     }
 
@@ -516,10 +607,19 @@ std::optional<DecodedImage> decode(std::string_view bytes, std::optional<std::si
     const std::size_t keptBytes = static_cast<std::size_t>(kept.width) * kept.height * 4;
     // This decoder has no scaled or row-by-row decoding: it makes the whole bitmap (4 bytes a pixel)
     // from its working copy (the file's samples, at most twice that with 16-bit ones) and keeps a copy
-    // of the compressed bytes; the kept pixels come on top.
-    const std::size_t sampleBytes =
-        static_cast<std::size_t>(std::max(comp, 1)) * (stbi_is_16_bit_from_memory(data, length) ? 2 : 1);
-    const std::size_t workingBytes = pixelCount * (4 + 2 * sampleBytes) + decodable.size() + keptBytes;
+    // of the compressed bytes; the kept pixels come on top. A JPEG holds each component the file
+    // declares (it reports at most three) and, when progressive, two bytes of coefficients for each
+    // of its samples, over blocks of 16 pixels.
+    std::size_t workingBytes = 0;
+    if (jpeg) {
+        const std::size_t padded = (std::size_t(w) + 15) * (std::size_t(h) + 15);
+        workingBytes = padded * 3 * std::size_t(jpegComponents.value_or(4)) + pixelCount * 4;
+    } else {
+        const std::size_t sampleBytes =
+            static_cast<std::size_t>(std::max(comp, 1)) * (stbi_is_16_bit_from_memory(data, length) ? 2 : 1);
+        workingBytes = pixelCount * (4 + 2 * sampleBytes);
+    }
+    workingBytes += decodable.size() + keptBytes;
     auto reservation = reserveFor(workingBytes, budget);
     if (!reservation) return std::nullopt;
     stbi_uc* rgba = stbi_load_from_memory(data, length, &w, &h, &comp, 4);

@@ -45,10 +45,11 @@ struct PixelSize {
 // The one image decoder, for files and for answers from servers alike: PNG, JPEG, GIF (its first
 // frame) or BMP of at most kMaxDecodedImageDimension pixels either way. Nullopt for anything else.
 // With `cover`, a picture at least twice that size both ways is scaled down by the largest whole
-// factor that still leaves it covering `cover`, each pixel the mean of those it stands for. PNG (but
-// an interlaced one) and JPEG are read row by row and scaled while they are read, so that only the
-// kept pixels and a few rows are ever held; when they would keep more than `maxPixels`, the factor
-// grows until they fit. Other pictures are decoded whole and refused beyond `maxPixels`.
+// factor that still leaves it covering `cover`, each pixel the mean of those it stands for. PNG and
+// JPEG are read row by row and scaled while they are read, so that only the kept pixels and a few rows
+// are ever held (an interlaced PNG's pixels once); when they would keep more than `maxPixels`, the
+// factor grows until they fit. A PNG is read no further than its last row; a JPEG of more scans than
+// any encoder writes is refused. Other pictures are decoded whole and refused beyond `maxPixels`.
 std::optional<DecodedImage> decodeImage(std::string_view bytes,
                                         std::optional<std::size_t> maxPixels = std::nullopt,
                                         std::optional<PixelSize> cover = std::nullopt);

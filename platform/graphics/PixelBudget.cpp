@@ -1,9 +1,13 @@
 #include "platform/graphics/PixelBudget.h"
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/core/DispatchQueue.h"
+#include "platform/core/Shutdown.h"
 
 namespace plat {
 namespace {
@@ -16,6 +20,88 @@ void notePeak(std::size_t now) {
     while (now > seen && !peak.compare_exchange_weak(seen, now)) {
     }
 }
+
+struct Job {
+    std::optional<std::weak_ptr<const void>> owner;
+    Task task;
+    bool gone() const { return owner && owner->expired(); }
+};
+
+// The decodes waiting, apart from the queue's own tasks so that they can be dropped before they run.
+struct Jobs {
+    std::mutex mutex;
+    std::deque<Job> waiting;
+    bool ending = false;
+};
+
+Jobs& jobs() {
+    static auto* all = new Jobs();  // used until the process ends
+    return *all;
+}
+
+std::atomic<bool> ending{false};
+std::atomic<double> share{PixelBudget::kDecodeShare.count()};
+thread_local const Job* running = nullptr;
+
+// Drops the decodes of owners that are gone; their bytes go with them, outside the lock.
+std::vector<Job> takeGone(Jobs& all) {
+    std::vector<Job> gone;
+    for (auto it = all.waiting.begin(); it != all.waiting.end();) {
+        if (it->gone()) {
+            gone.push_back(std::move(*it));
+            it = all.waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return gone;
+}
+
+void runNext() {
+    Job job;
+    std::vector<Job> gone;
+    {
+        std::lock_guard lock(jobs().mutex);
+        gone = takeGone(jobs());
+        if (jobs().waiting.empty()) return;
+        job = std::move(jobs().waiting.front());
+        jobs().waiting.pop_front();
+    }
+    gone.clear();
+    running = &job;
+    if (job.task) job.task();
+    running = nullptr;
+}
+
+void enqueue(Job job) {
+    std::vector<Job> gone;
+    {
+        std::lock_guard lock(jobs().mutex);
+        if (jobs().ending) return;
+        gone = takeGone(jobs());
+        jobs().waiting.push_back(std::move(job));
+    }
+    PixelBudget::decodingQueue()->async(&runNext);
+}
+
+// The exit leaves the pictures: what is queued goes, what runs stops at its next check.
+void abandonDecodes() {
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(jobs().mutex);
+        jobs().ending = true;
+        ending = true;
+        dropped.swap(jobs().waiting);
+    }
+}
+
+void takeDecodesAgain() {
+    std::lock_guard lock(jobs().mutex);
+    jobs().ending = false;
+    ending = false;
+}
+
+[[maybe_unused]] const bool registeredForShutdown = addShutdownStage(&abandonDecodes, &takeDecodesAgain);
 
 }  // namespace
 
@@ -64,6 +150,26 @@ std::size_t PixelBudget::peakBytes() {
 
 void PixelBudget::forgetPeak() {
     peak = reserved.load();
+}
+
+void PixelBudget::decode(std::weak_ptr<const void> owner, Task task) {
+    enqueue(Job{std::move(owner), std::move(task)});
+}
+
+void PixelBudget::decode(Task task) {
+    enqueue(Job{std::nullopt, std::move(task)});
+}
+
+bool PixelBudget::decodeAbandoned() {
+    return running && (ending || running->gone());
+}
+
+Seconds PixelBudget::decodeShare() {
+    return Seconds(share.load());
+}
+
+void PixelBudget::setDecodeShare(Seconds value) {
+    share = value.count();
 }
 
 std::shared_ptr<DispatchQueue> PixelBudget::decodingQueue() {

@@ -4,6 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/RunLoop.h"
+#include "platform/core/Time.h"
+
 namespace plat {
 
 class DispatchQueue;
@@ -47,7 +50,24 @@ public:
     static std::size_t peakBytes();
     static void forgetPeak();
 
-    // Pictures from outside decode here, one at a time, so that only one is ever half made.
+    // Pictures from outside decode on one queue, one at a time, so that only one is ever half made.
+    // A decode whose `owner` (a page, a view, a loader) is gone is dropped before it runs, and one
+    // running stops at its decoder's next check. The program's exit drops every queued decode and stops
+    // the one running.
+    static void decode(std::weak_ptr<const void> owner, Task task);
+    // A decode nobody owns: only the exit drops it.
+    static void decode(Task task);
+    // Whether the queued decode running on this thread is to stop: its owner is gone or the program
+    // ends. A decode called outside the queue is never abandoned.
+    static bool decodeAbandoned();
+    // The processor time one decode may take before it is abandoned: the largest picture that is
+    // read whole takes a fraction of it, and a file made to take minutes stops the queue no longer.
+    static Seconds decodeShare();
+    // Tests shorten it to see a decode abandoned.
+    static void setDecodeShare(Seconds share);
+    static constexpr Seconds kDecodeShare{4.0};
+
+    // The queue the decodes run on (tests hold it to keep pictures waiting).
     static std::shared_ptr<DispatchQueue> decodingQueue();
 };
 

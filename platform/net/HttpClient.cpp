@@ -1,11 +1,13 @@
 #include "platform/net/HttpClient.h"
 
 #include <cerrno>
+#include <future>
 #include <random>
 
 #include "platform/core/BuildInfo.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/graphics/ImageBytes.h"
+#include "platform/graphics/PixelBudget.h"
 #include "platform/net/ImageLoader.h"
 
 namespace plat {
@@ -213,10 +215,24 @@ std::shared_ptr<ImageResponseSerializer> ImageResponseSerializer::create() {
 std::optional<HttpImage> ImageResponseSerializer::decode(const Data& data) {
     // The head alone can be intact while the pixels are not: decode them once to be sure. A picture
     // larger than the image loader keeps, or than the pixel budget has room for, is no answer either.
-    // Kept at one pixel: only whether it decodes matters here.
+    // Kept at one pixel: only whether it decodes matters here. Decoded on the pixel budget's queue,
+    // as every picture from outside is, so that answers arriving together decode one at a time; a
+    // decode the exit drops is no answer.
     const auto size = declaredImageSize(data);
-    if (!size || !decodeImageWithinBudget(data, ImageLoader::kMaxPixels, PixelSize{1, 1}))
-        return std::nullopt;
+    if (!size) return std::nullopt;
+    // The promise lives in the decode alone: a decode dropped unrun breaks it and ends the wait.
+    auto decodes = std::make_shared<std::promise<bool>>();
+    auto decoded = decodes->get_future();
+    PixelBudget::decode([decodes = std::move(decodes), &data] {
+        decodes->set_value(
+            decodeImageWithinBudget(data, ImageLoader::kMaxPixels, PixelSize{1, 1}).has_value());
+    });
+    bool fits = false;
+    try {
+        fits = decoded.get();
+    } catch (const std::future_error&) {
+    }
+    if (!fits) return std::nullopt;
     return HttpImage{data, size->width, size->height};
 }
 

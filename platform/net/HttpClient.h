@@ -146,7 +146,8 @@ public:
     static std::shared_ptr<ImageResponseSerializer> create();
     ResponseObject responseObject(const HttpResponse& response, const Data& data,
                                   std::optional<Error>& error) const override;
-    // The size of encoded image bytes; nullopt when they do not decode.
+    // The size of encoded image bytes; nullopt when they do not decode. They are decoded on the pixel
+    // budget's queue while the calling thread waits, so never call it from a decode on that queue.
     static std::optional<HttpImage> decode(const Data& data);
 
 private:

@@ -41,6 +41,13 @@ std::optional<PixelSize> coverFor(Size shownAt) {
     return PixelSize{side(shownAt.width), side(shownAt.height)};
 }
 
+// The disk level is read and written here, so that no look-up waits behind a slow decode.
+std::shared_ptr<DispatchQueue> diskQueue() {
+    // Never destroyed: reads may still be queued while statics go away at exit.
+    static auto* queue = new std::shared_ptr<DispatchQueue>(DispatchQueue::serial("Image files"));
+    return *queue;
+}
+
 bool sharpEnough(const Image& image, const std::optional<PixelSize>& cover) {
     if (image.scale() >= 1.0) return true;  // kept whole
     return cover && image.pixelWidth() >= cover->width && image.pixelHeight() >= cover->height;
@@ -191,12 +198,18 @@ void ImageLoader::readDisk(const std::shared_ptr<Memory>& memory, const Url& url
         join(memory, url, std::move(again));
     };
     // Reading and decoding a large picture takes long enough to stall the screen.
-    PixelBudget::decodingQueue()->async([key, cover = widestCover(load->waiters), arrived] {
-        ImagePtr image;
-        if (auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat))
-            image = decode(stored->image, cover);
-        dispatchMain([arrived, image, cover] { arrived(image, cover); });
-    });
+    diskQueue()->async(
+        [owner = std::weak_ptr<const void>(memory), key, cover = widestCover(load->waiters), arrived] {
+            auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat);
+            if (!stored) {
+                dispatchMain([arrived, cover] { arrived(nullptr, cover); });
+                return;
+            }
+            PixelBudget::decode(owner, [bytes = std::move(stored->image), cover, arrived] {
+                ImagePtr image = decode(bytes, cover);
+                dispatchMain([arrived, image, cover] { arrived(image, cover); });
+            });
+        });
 }
 
 void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url,
@@ -224,8 +237,9 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
     HttpRequest request(url);
     request.headers.set("Accept", "image/*");
     auto task = HttpSession::shared()->dataTask(
-        request, [key, load, deliver](const Data& body, const std::optional<HttpResponse>& response,
-                                      const std::optional<Error>& error) {
+        request, [owner = std::weak_ptr<const void>(memory), key, load, deliver](
+                     const Data& body, const std::optional<HttpResponse>& response,
+                     const std::optional<Error>& error) {
             std::optional<Error> failure = error;
             if (!failure && (!response || response->statusCode < 200 || response->statusCode > 299))
                 failure = loaderError(2, "status " + std::to_string(response ? response->statusCode : 0));
@@ -234,11 +248,12 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
                 return;
             }
             // Decoding a large picture takes long enough to stall the screen.
-            PixelBudget::decodingQueue()->async([key, cover = widestCover(load->waiters), deliver, body] {
+            PixelBudget::decode(owner, [key, cover = widestCover(load->waiters), deliver, body] {
                 ImagePtr image = decode(body, cover);
                 std::optional<Error> failure;
                 if (image)
-                    ImageCache::sharedImageCache().setImage(body, key, kDiskFormat);
+                    diskQueue()->async(
+                        [body, key] { ImageCache::sharedImageCache().setImage(body, key, kDiskFormat); });
                 else
                     failure =
                         loaderError(3, "the answer is no image of at most " + std::to_string(kMaxPixels) +

@@ -22,8 +22,9 @@ enum class ImageSource { Network, Disk, Memory };
 
 // Loads images by address for image views and buttons, through the shared HTTP session, with a
 // memory level (decoded images, bounded in bytes) and a disk level (the image cache's "remote"
-// format). Loads of an address already being read or downloading wait for that load. Pictures from
-// the disk level and from the network are decoded on the PixelBudget's queue, within its bytes; a
+// format). Loads of an address already being read or downloading wait for that load. The disk level
+// is read and written on a queue of its own; pictures from it and from the network are decoded on the
+// PixelBudget's queue, owned by the loader, within its bytes; a
 // PNG or JPEG is scaled down while it is read to at most kMaxPixels pixels (and, shown at no known
 // size, half the budget); a picture of another format of more than kMaxPixels pixels, or whose
 // decoding does not fit the budget, fails instead. Main loop only; completions run on the main loop, and only

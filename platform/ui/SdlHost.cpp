@@ -227,6 +227,12 @@ void SdlHost::notePointer(int x, int y, bool down) {
 void SdlHost::handle(const SDL_Event& event) {
     using State = ApplicationCore::State;
     auto& app = Application::sharedApplication();
+    // Taken: the next post from another thread wakes the wait again. Left set, every later answer,
+    // decoded picture or worker's result would wait for the next input or timer.
+    if (event.type == wakeEventType()) {
+        wakeQueued = false;
+        return;
+    }
     switch (event.type) {
         case SDL_QUIT:
             quit_ = true;

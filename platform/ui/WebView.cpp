@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <string_view>
 
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
@@ -108,6 +110,16 @@ public:
                 return std::nullopt;
             }
             return proposed;
+        }
+        bool didReceiveResponse(HttpTask& task, const HttpResponse& response) override {
+            auto self = impl.lock();
+            return !self || self->pictureAnswered(task, response);
+        }
+        void didReceiveData(HttpTask& task, std::string_view data) override {
+            if (auto self = impl.lock()) self->pictureData(task, data);
+        }
+        void didCompleteWithError(HttpTask& task, const std::optional<Error>& error) override {
+            if (auto self = impl.lock()) self->pictureEnded(task, error);
         }
     };
 
@@ -276,7 +288,7 @@ public:
         styleSheets_.clear();
         styleRounds_ = 0;
         document_ = WebDocument::build(html_, base_, styleSheets_);
-        undecoded_.clear();
+        dropPictures();
         pagePictureBytes_ = 0;
         if (owner_) owner_->scrollView_->setContentOffset(owner_->scrollView_->minimumContentOffset());
         fetchStyleSheetsOrImages();
@@ -304,36 +316,125 @@ public:
         for (const auto& url : document_->imageRequests()) {
             if (++count > kMaxResourcesPerPage) break;
             if (!loadsInside(url)) continue;
-            fetch(url, [this, url](const std::string& body, bool ok) {
-                // Only the head is read here; the pixels wait for a layout to tell their size.
-                auto declared = ok ? declaredImageSize(body) : std::nullopt;
-                if (declared && (declared->width > kMaxDecodedImageDimension ||
-                                 declared->height > kMaxDecodedImageDimension))
-                    declared.reset();
-                if (ok && !declared)
-                    LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
-                if (declared) {
-                    document_->setImageSize(url, Size{double(declared->width), double(declared->height)});
-                    undecoded_.push_back({url, body, *declared});
-                } else {
-                    document_->setImage(url, nullptr);
-                }
-                if (inFlight_ == 0) {
-                    relayoutSoon_.cancel();
-                    relayout();
-                    finishOnceDecoded();
-                } else if (!relayoutSoon_.isActive()) {
-                    // A layout of a long page takes a while; pictures arriving together share one.
-                    relayoutSoon_ = RunLoop::main().dispatchAfter(
-                        kImageRelayoutDelay, bindWeak(weak_from_this(), &Impl::relayout));
-                }
-            });
+            fetchPicture(url);
         }
         if (inFlight_ == 0) finishOnceDecoded();
     }
 
     void finishOnceDecoded() {
         if (inFlight_ == 0 && decoding_ == 0) finish();
+    }
+
+    // ---- pictures' bytes: read as they come, so that a page never holds more than
+    // kMaxPictureAnswerBytesPerPage of them, arriving, waiting for a layout or queued for decoding.
+
+    struct PictureFetch {
+        Url url;
+        std::shared_ptr<HttpTask> task;
+        std::string bytes;
+        bool refused = false;
+    };
+
+    void fetchPicture(const Url& url) {
+        ++inFlight_;
+        ++resourcesStarted_;
+        auto task = session_->dataTask(HttpRequest(url));
+        pictureFetches_[task.get()] = PictureFetch{url, task, {}, false};
+        resources_.push_back(task);
+        task->resume();
+    }
+
+    // Only an image (or an answer that does not say what it is) of a size that fits is read.
+    bool pictureAnswered(HttpTask& task, const HttpResponse& response) {
+        auto it = pictureFetches_.find(&task);
+        if (it == pictureFetches_.end()) return true;
+        const std::string mime = response.mimeType();
+        bool fits = response.statusCode < 400 && (mime.empty() || mime.starts_with("image/"));
+        if (auto length = response.header("Content-Length")) {
+            char* end = nullptr;
+            const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
+            if (end != length->c_str() && heldPictureBytes_ + declared > kMaxPictureAnswerBytesPerPage)
+                fits = false;
+        }
+        if (!fits) {
+            LOG_DEBUG("web view: a picture's answer is no picture that fits ({}, status {})", mime,
+                      response.statusCode);
+            it->second.refused = true;
+        }
+        return fits;
+    }
+
+    void pictureData(HttpTask& task, std::string_view data) {
+        auto it = pictureFetches_.find(&task);
+        if (it == pictureFetches_.end() || it->second.refused) return;
+        PictureFetch& fetch = it->second;
+        fetch.bytes.append(data);
+        heldPictureBytes_ += data.size();
+        // Once its head is in, a picture's file is no larger than its pixels stored plainly.
+        const auto declared = declaredImageSize(fetch.bytes);
+        if (heldPictureBytes_ > kMaxPictureAnswerBytesPerPage ||
+            (declared && fetch.bytes.size() > fileBytesFitting(*declared))) {
+            LOG_DEBUG("web view: a picture's answer is larger than the page or its picture takes");
+            fetch.refused = true;
+            heldPictureBytes_ -= fetch.bytes.size();
+            std::string().swap(fetch.bytes);
+            fetch.task->cancel();
+        }
+    }
+
+    void pictureEnded(HttpTask& task, const std::optional<Error>& error) {
+        auto it = pictureFetches_.find(&task);
+        if (it == pictureFetches_.end()) return;
+        PictureFetch fetch = std::move(it->second);
+        pictureFetches_.erase(it);
+        if (!fetch.refused) heldPictureBytes_ -= fetch.bytes.size();
+        --inFlight_;
+        ++resourcesDone_;
+        setProgress(std::max(progress_, 0.5 + 0.4 * resourcesDone_ / std::max(1, resourcesStarted_)));
+        pictureArrived(fetch.url, std::move(fetch.bytes), !error && !fetch.refused);
+    }
+
+    // The largest file a picture of `size` comes in: 16-bit RGBA stored plainly, and room for what
+    // the file holds besides its pixels.
+    static std::size_t fileBytesFitting(PixelSize size) {
+        return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 8 +
+               (256u << 10);
+    }
+
+    void pictureArrived(const Url& url, std::string body, bool ok) {
+        // Only the head is read here; the pixels wait for a layout to tell their size.
+        auto declared = ok ? declaredImageSize(body) : std::nullopt;
+        if (declared &&
+            (declared->width > kMaxDecodedImageDimension || declared->height > kMaxDecodedImageDimension ||
+             body.size() > fileBytesFitting(*declared)))
+            declared.reset();
+        if (ok && !declared)
+            LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
+        if (declared) {
+            document_->setImageSize(url, Size{double(declared->width), double(declared->height)});
+            heldPictureBytes_ += body.size();
+            undecoded_.push_back({url, std::move(body), *declared});
+        } else {
+            document_->setImage(url, nullptr);
+        }
+        if (inFlight_ == 0) {
+            relayoutSoon_.cancel();
+            relayout();
+            finishOnceDecoded();
+        } else if (!relayoutSoon_.isActive()) {
+            // A layout of a long page takes a while; pictures arriving together share one.
+            relayoutSoon_ = RunLoop::main().dispatchAfter(kImageRelayoutDelay,
+                                                          bindWeak(weak_from_this(), &Impl::relayout));
+        }
+    }
+
+    // The page's pictures go: bytes arriving or waiting, and decodes queued (their owner goes).
+    void dropPictures() {
+        for (auto& [task, fetch] : pictureFetches_) fetch.task->cancel();
+        pictureFetches_.clear();
+        undecoded_.clear();
+        heldPictureBytes_ = 0;
+        pictures_ = std::make_shared<int>(0);
     }
 
     // Pictures are decoded on the pixel budget's queue at the size the layout gives them at the screen's
@@ -377,30 +478,35 @@ public:
                 factor = std::max(factor, static_cast<int>(std::sqrt(double(bytesAt(1)) / double(room))));
             while (bytesAt(factor) > room && factor < std::max(declared.width, declared.height)) ++factor;
             // Past the page's bound the picture keeps its room and draws nothing.
-            if (bytesAt(factor) > room) continue;
+            if (bytesAt(factor) > room) {
+                heldPictureBytes_ -= picture.bytes.size();
+                continue;
+            }
             const std::size_t bytes = bytesAt(factor);
             pagePictureBytes_ += bytes;
             ++decoding_;
             auto weak = weak_from_this();
             const std::uint64_t generation = generation_;
-            PixelBudget::decodingQueue()->async(
-                [weak, generation, picture = std::move(picture), cover, factor, bytes] {
-                    if (weak.expired()) return;  // nobody will show it
-                    auto decoded = decodeImageWithinBudget(picture.bytes, kMaxDecodedPixels, cover, factor);
-                    auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
-                    dispatchMain(
-                        [weak, generation, url = picture.url, declared = picture.declared, bytes, result] {
-                            auto self = weak.lock();
-                            if (!self || self->generation_ != generation) return;
-                            self->pictureDecoded(url, declared, bytes, result);
-                        });
+            const std::size_t fileBytes = picture.bytes.size();
+            PixelBudget::decode(pictures_, [weak, generation, picture = std::move(picture), cover, factor,
+                                            bytes, fileBytes]() mutable {
+                auto decoded = decodeImageWithinBudget(picture.bytes, kMaxDecodedPixels, cover, factor);
+                std::string().swap(picture.bytes);
+                auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
+                dispatchMain([weak, generation, url = picture.url, declared = picture.declared, bytes,
+                              fileBytes, result] {
+                    auto self = weak.lock();
+                    if (!self || self->generation_ != generation) return;
+                    self->pictureDecoded(url, declared, bytes, fileBytes, result);
                 });
+            });
         }
     }
 
-    void pictureDecoded(const Url& url, PixelSize declared, std::size_t bytes,
+    void pictureDecoded(const Url& url, PixelSize declared, std::size_t bytes, std::size_t fileBytes,
                         const std::shared_ptr<DecodedImage>& decoded) {
         --decoding_;
+        heldPictureBytes_ -= fileBytes;
         if (decoded) {
             const double scale = double(decoded->width) / declared.width;
             document_->setImage(url, Image::fromDecoded(std::move(*decoded), scale));
@@ -494,7 +600,7 @@ public:
         resources_.clear();
         inFlight_ = 0;
         decoding_ = 0;
-        undecoded_.clear();
+        dropPictures();
         resourcesStarted_ = resourcesDone_ = 0;
         fail(makeUrlError(kUrlErrorCancelled, "cancelled"));
     }
@@ -525,6 +631,11 @@ public:
         PixelSize declared;
     };
     std::vector<Undecoded> undecoded_;
+    std::map<HttpTask*, PictureFetch> pictureFetches_;
+    // Bytes of pictures' files arriving, waiting or queued for decoding.
+    std::size_t heldPictureBytes_ = 0;
+    // Owns the page's queued decodes: a new page or the view's end drops them.
+    std::shared_ptr<int> pictures_ = std::make_shared<int>(0);
     std::size_t pagePictureBytes_ = 0;
     int decoding_ = 0;
     int resourcesStarted_ = 0, resourcesDone_ = 0;
@@ -553,6 +664,7 @@ WebView::~WebView() {
     if (impl_) {
         impl_->owner_ = nullptr;
         impl_->interrupt();
+        impl_->dropPictures();
     }
 }
 

@@ -113,6 +113,10 @@ public:
     // Bytes of decoded pictures one page holds at most; its pictures beyond are scaled down further,
     // or left out.
     static constexpr std::size_t kMaxPictureBytesPerPage = PixelBudget::kBytes / 4;
+    // Bytes of pictures' files one page holds at most, arriving, waiting for a layout or queued for
+    // decoding; a picture's answer beyond is left out, as is one larger than the picture it declares
+    // takes stored plainly, or one that is no image.
+    static constexpr std::size_t kMaxPictureAnswerBytesPerPage = PixelBudget::kBytes / 4;
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;

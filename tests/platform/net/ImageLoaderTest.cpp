@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/DispatchQueue.h"
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/storage/ImageCache.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/TestImages.h"
 #include "tools/sim/AdvertisingEndpoints.h"
@@ -434,6 +437,44 @@ TEST_F(ImageLoaderTest, ADiskPictureBeyondTheBudgetFallsBackToTheNetwork) {
     EXPECT_TRUE((*completions)[0].image);
     EXPECT_EQ((*completions)[0].source, plat::ImageSource::Network);
     EXPECT_EQ(hits("/ads/harbour.png"), 1u);
+}
+
+// The disk level is looked up apart from the decoding queue: while a decode holds that queue, a
+// picture the disk does not have is already being downloaded.
+TEST_F(ImageLoaderTest, DiskLookUpsDoNotWaitBehindADecode) {
+    auto released = std::make_shared<std::promise<void>>();
+    plat::PixelBudget::decodingQueue()->async([wait = released->get_future().share()] { wait.wait(); });
+    bool completed = false;
+    plat::ImageLoader::shared().loadImage(
+        plat::Url::parse(std::string("http://") + sim::kWebPagesHost + "/pictures/16x16-behind.png"),
+        plat::ImageLoader::kNone, [&](plat::ImagePtr, const auto&, plat::ImageSource) { completed = true; });
+    const bool asked = loop().runUntil([&] { return hits("/pictures/16x16-behind.png") == 1; }, 10s);
+    released->set_value();
+    EXPECT_TRUE(asked) << "the download waited for the decode ahead of it";
+    EXPECT_TRUE(loop().runUntil([&] { return completed; }, 10s));
+}
+
+// A PNG whose stream inflates to 1.5 GB of zeros after its rows, downloaded and kept on disk, then
+// read from the disk: the process takes no more memory than the pixel budget allows and a few MB.
+TEST_F(ImageLoaderTest, APictureOfAGigabyteOfZerosCostsWhatItsPixelsDo) {
+    const std::string bomb = vtest::pngOfZeros(64, 64, true, 1536);
+    sim().route("img.velmora.test", "GET", "/zeros.png",
+                [bomb](const sim::Request&) { return sim::Response::text(bomb, "image/png"); });
+    for (const char* level : {"network", "disk"}) {
+        SCOPED_TRACE(level);
+        plat::ImageLoader::shared().clearMemory();
+        std::optional<plat::ImagePtr> loaded;
+        const std::size_t grown = vtest::residentGrowth([&] {
+            plat::ImageLoader::shared().loadImage(
+                plat::Url::parse("https://img.velmora.test/zeros.png"), plat::ImageLoader::kNone,
+                [&](plat::ImagePtr image, const auto&, plat::ImageSource) { loaded = std::move(image); });
+            ASSERT_TRUE(loop().runUntil([&] { return loaded.has_value(); }, 30s));
+        });
+        ASSERT_TRUE(*loaded);
+        EXPECT_EQ((*loaded)->pixelWidth(), 64);
+        EXPECT_LT(grown, plat::PixelBudget::kBytes + (std::size_t{8} << 20));
+    }
+    EXPECT_EQ(hits("/zeros.png"), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/JsonDepth.h"
+#include "platform/core/Shutdown.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/TestImages.h"
 
@@ -27,6 +28,8 @@ std::string gifWithCanvas(int width) {
 }
 
 TEST(ResponseDecodingLimitsTest, ImagesWiderOrTallerThanAnyScreenAreNotDecoded) {
+    // Image answers decode on the pixel budget's queue, which an earlier test's end shut.
+    plat::resumeAfterShutdown();
     auto fits = ImageResponseSerializer::decode(gifWithCanvas(8192));
     ASSERT_TRUE(fits);
     EXPECT_EQ(fits->width, 8192);
@@ -36,6 +39,7 @@ TEST(ResponseDecodingLimitsTest, ImagesWiderOrTallerThanAnyScreenAreNotDecoded) 
 }
 
 TEST(ResponseDecodingLimitsTest, JpegWithOversizedHuffmanTableIsNotDecoded) {
+    plat::resumeAfterShutdown();
     unsigned char rgb[8 * 8 * 3] = {};
     std::string jpeg = vtest::encodeJpeg(8, 8, 3, rgb, 90);
     ASSERT_TRUE(ImageResponseSerializer::decode(jpeg));

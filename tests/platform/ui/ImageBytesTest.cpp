@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Shutdown.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/PixelBudget.h"
@@ -68,6 +69,8 @@ std::string greyPng(int width, int height) {
 
 // Pictures from files and image answers from servers go through one decoder.
 TEST(ImageBytesTest, FilesAndAnswersTakeTheSameFormatsAndLimits) {
+    // Image answers decode on the pixel budget's queue, which an earlier test's end shut.
+    plat::resumeAfterShutdown();
     struct Case {
         const char* name;
         std::string bytes;

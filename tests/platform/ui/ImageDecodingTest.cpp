@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -33,6 +35,7 @@
 #include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/PixelBudget.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/HostilePictures.h"
 
 namespace {
 
@@ -373,8 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
     vtest::CaseName());
 
 // Without a cover a picture from outside is kept at most at half the budget, scaled down by the least
-// whole factor, instead of being refused; so is one beyond `maxPixels`. Formats decoded whole are
-// still refused beyond `maxPixels`.
+// whole factor, instead of being refused; so is one beyond `maxPixels`, interlaced or not.
 TEST(ImageDecodingTest, BeyondTheBoundsScaledDownWhenReadRowByRow) {
     const auto grey = [](int x, int y) { return sampleAt(x, y, 4096, 4096); };
     struct Case {
@@ -390,7 +392,7 @@ TEST(ImageDecodingTest, BeyondTheBoundsScaledDownWhenReadRowByRow) {
          std::size_t{4096} * 4096, 2048, 2048},
         {"png beyond max pixels", writePng(Png::Rgba, 64, 64, grey), 32 * 32, 32, 32},
         {"png just within max pixels", writePng(Png::Rgba, 64, 64, grey), 64 * 64, 64, 64},
-        {"interlaced png beyond max pixels", writePng(Png::InterlacedRgba, 64, 64, grey), 32 * 32, 0, 0},
+        {"interlaced png beyond max pixels", writePng(Png::InterlacedRgba, 64, 64, grey), 32 * 32, 32, 32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,6 +446,131 @@ TEST(ImageDecodingTest, CutAndDamagedFilesFailCleanly) {
             }
         }
         EXPECT_EQ(PixelBudget::reservedBytes(), before);
+    }
+}
+
+// Processor time of the calling thread, which a loaded machine does not stretch.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+struct HostileCase {
+    std::string name;
+    std::function<std::string()> make;
+    bool decodes;  // a picture comes out (64 x 64, black and clear)
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ImageDecodingHostile : public ::testing::TestWithParam<HostileCase> {};
+
+// Files made to cost gigabytes or minutes cost what their picture does: a PNG stream that inflates
+// to 1.5 GB of zeros is read up to its last row (interlaced or not), and a JPEG of 20,000 scans is
+// refused after more scans than any encoder writes. Processor time is the calling thread's; the
+// memory taken stays within what the decode reserved, a few rows or the JPEG's coefficients.
+TEST_P(ImageDecodingHostile, CostsNoMoreThanThePicture) {
+    const std::string bytes = GetParam().make();
+    ASSERT_FALSE(bytes.empty());
+    const std::size_t before = PixelBudget::reservedBytes();
+    PixelBudget::forgetPeak();
+    std::optional<DecodedImage> decoded;
+    const double start = threadSeconds();
+    const std::size_t grown = vtest::residentGrowth(
+        [&] { decoded = decodeImageWithinBudget(bytes, std::size_t{4096} * 4096, std::nullopt); });
+    const double spent = threadSeconds() - start;
+    EXPECT_LT(spent, 1.0);
+    EXPECT_LE(PixelBudget::peakBytes(), PixelBudget::kBytes);
+    EXPECT_LT(grown, PixelBudget::peakBytes() - before + (std::size_t{2} << 20));
+    ASSERT_EQ(decoded.has_value(), GetParam().decodes);
+    if (decoded) {
+        EXPECT_EQ(decoded->width, 64);
+        EXPECT_EQ(decoded->height, 64);
+        EXPECT_EQ(decoded->pixels.front(), 0u);
+        EXPECT_EQ(decoded->pixels.back(), 0u);
+    }
+    decoded.reset();
+    EXPECT_EQ(PixelBudget::reservedBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageDecodingHostile,
+    ::testing::Values(HostileCase{"png inflating to 1.5 GB",
+                                  [] { return vtest::pngOfZeros(64, 64, false, 1536); }, true},
+                      HostileCase{"interlaced png inflating to 1.5 GB",
+                                  [] { return vtest::pngOfZeros(64, 64, true, 1536); }, true},
+                      HostileCase{"jpeg of 20000 scans",
+                                  [] { return vtest::jpegOfRepeatedScans(2000, 2000, 20000); }, false}),
+    vtest::CaseName());
+
+// A decode that runs past its share of processor time is abandoned, and gives back what it reserved.
+TEST(ImageDecodingTest, ADecodePastItsShareIsAbandoned) {
+    const std::string bytes = writePng(
+        Png::Rgba, 2048, 2048, [](int x, int y) { return sampleAt(x, y, 2048, 2048); }, 1);
+    const std::size_t before = PixelBudget::reservedBytes();
+    PixelBudget::setDecodeShare(Seconds(0.001));
+    const auto abandoned = decodeImageWithinBudget(bytes, std::size_t{4096} * 4096, std::nullopt);
+    PixelBudget::setDecodeShare(PixelBudget::kDecodeShare);
+    EXPECT_FALSE(abandoned);
+    EXPECT_EQ(PixelBudget::reservedBytes(), before);
+    EXPECT_TRUE(decodeImageWithinBudget(bytes, std::size_t{4096} * 4096, std::nullopt));
+}
+
+// A CMYK JPEG, as Adobe's programs write it (255 for no ink), is read with its four components: its
+// reservation holds every coefficient of all four, the memory it took stays within what it reserved,
+// and its colours come out as the ink makes them.
+TEST(ImageDecodingTest, CmykJpegReservesItsFourComponents) {
+    constexpr int kSide = 1700;
+    jpeg_compress_struct jpeg{};
+    jpeg_error_mgr errors{};
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&jpeg, &buffer, &size);
+    jpeg.image_width = kSide;
+    jpeg.image_height = kSide;
+    jpeg.input_components = 4;
+    jpeg.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&jpeg);
+    jpeg_simple_progression(&jpeg);
+    jpeg_start_compress(&jpeg, TRUE);
+    // Stored as 255 minus the ink: left half orange, right half blue.
+    std::vector<unsigned char> row(std::size_t{kSide} * 4);
+    for (int x = 0; x < kSide; ++x) {
+        const bool left = x < kSide / 2;
+        const std::array<unsigned char, 4> ink = left ? std::array<unsigned char, 4>{255, 128, 0, 255}
+                                                      : std::array<unsigned char, 4>{0, 0, 255, 255};
+        std::copy(ink.begin(), ink.end(), &row[std::size_t(x) * 4]);
+    }
+    while (jpeg.next_scanline < jpeg.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&jpeg, rows, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    const std::string bytes(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+
+    const std::size_t before = PixelBudget::reservedBytes();
+    PixelBudget::forgetPeak();
+    std::optional<DecodedImage> decoded;
+    const std::size_t grown = vtest::residentGrowth([&] {
+        decoded = decodeImageWithinBudget(bytes, std::size_t{4096} * 4096, PixelSize{400, 400});
+    });
+    ASSERT_TRUE(decoded);
+    const std::size_t reserved = PixelBudget::peakBytes() - before;
+    EXPECT_GE(reserved, std::size_t{kSide} * kSide * 4 * 2);
+    EXPECT_LE(grown, reserved + (std::size_t{2} << 20));
+    const auto left = meanOf(*decoded, 0, 0, decoded->width / 4, decoded->height);
+    const auto right = meanOf(*decoded, decoded->width * 3 / 4, 0, decoded->width, decoded->height);
+    const std::array<double, 4> orange{255, 255, 128, 0}, blue{255, 0, 0, 255};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_NEAR(left[c], orange[c], 3) << "channel " << c;
+        EXPECT_NEAR(right[c], blue[c], 3) << "channel " << c;
     }
 }
 

@@ -3,6 +3,8 @@
 // screen's scale, within the bytes one page may hold and the process-wide pixel budget.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <future>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "platform/ui/WebView.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/WebPages.h"
 
@@ -169,5 +172,99 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"no size: its own, whole", "", 300, 200, 300, 200},
                       ShownCase{"huge, shown small", "width=\"200\" height=\"200\"", 8192, 8192, 410, 410}),
     vtest::CaseName());
+
+double processSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A JPEG made to take a minute of work queued before a small picture: the slow one is given up after
+// a share of the work, and the small one shows. Measured in the process's processor time, which a
+// loaded machine does not stretch; before, the slow one alone took 50 s of it.
+TEST_F(WebViewPicturesTest, ASmallPictureBehindOneMadeSlowShowsSoon) {
+    static const std::string slow = vtest::jpegOfRepeatedScans(2000, 2000, 20000);
+    sim().route(sim::kWebPagesHost, "GET", "/slow.jpg",
+                [](const sim::Request&) { return sim::Response::text(slow, "image/jpeg"); });
+    const std::string small = kPages + "/pictures/16x16.png";
+    servePage("/slow.html", "<html><body><img src=\"/slow.jpg\" width=\"200\" height=\"200\"><img src=\"" +
+                                small + "\"></body></html>");
+    const double start = processSeconds();
+    webView->loadRequest(plat::HttpRequest(urlOf(kPages + "/slow.html")));
+    ASSERT_TRUE(loop().runUntil([&] { return webView->imageForAddress(urlOf(small)) != nullptr; }, 60s));
+    EXPECT_LT(processSeconds() - start, 1.0);
+    ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 60s));
+    EXPECT_FALSE(webView->imageForAddress(urlOf(kPages + "/slow.jpg")));
+}
+
+// The decodes a page queued are dropped, never run, once the page is replaced or its view is gone.
+TEST_F(WebViewPicturesTest, QueuedDecodesOfAPageThatIsGoneAreDropped) {
+    std::string page = "<html><body>";
+    for (int i = 0; i < 3; ++i) page += "<img src=\"/pictures/512x512-" + std::to_string(i) + ".png\">";
+    servePage("/three.html", page + "</body></html>");
+    servePage("/other.html", "<html><body><p>Text alone</p></body></html>");
+    for (const bool viewGoes : {false, true}) {
+        SCOPED_TRACE(viewGoes ? "the view goes" : "another page replaces it");
+        if (!webView) {
+            webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
+            window->addSubview(webView);
+            webView->layoutIfNeeded();
+        }
+        settle();
+        const std::size_t before = plat::PixelBudget::reservedBytes();
+        plat::PixelBudget::forgetPeak();
+        blockDecoding();
+        webView->loadRequest(plat::HttpRequest(urlOf(kPages + "/three.html")));
+        ASSERT_TRUE(loop().runUntil([&] { return webView->estimatedProgress() >= 0.9; }, 20s));
+        if (viewGoes) {
+            webView->removeFromSuperview();
+            webView.reset();
+        } else {
+            webView->loadRequest(plat::HttpRequest(urlOf(kPages + "/other.html")));
+            ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 20s));
+        }
+        unblockDecoding();
+        settle();
+        EXPECT_EQ(plat::PixelBudget::peakBytes(), before) << "a decode of the page that is gone ran";
+    }
+}
+
+// Answers to a page's pictures that are no picture, or far larger than the picture they declare,
+// are not held: a page of thirty of them, 16 MB each, takes no more than the pixel budget's share
+// of a page while it loads, however the answer says or hides its length.
+TEST_F(WebViewPicturesTest, PictureAnswersThatFitNoPictureAreNotHeld) {
+    constexpr std::size_t kAnswerBytes = std::size_t{16} << 20;
+    // The head of a PNG of 8 x 8; what follows is not read as pixels before the size is known.
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    vtest::appendBigEndian32(ihdr, 8);
+    vtest::appendBigEndian32(ihdr, 8);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    vtest::appendPngChunk(png, "IHDR", ihdr);
+    struct Case {
+        const char* name;
+        std::string type;
+        bool length;
+    };
+    const Case cases[] = {{"a picture of 8 x 8 saying its length", "image/png", true},
+                          {"a picture of 8 x 8 hiding its length", "image/png", false},
+                          {"a page instead of a picture", "text/html", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + c.type + "\r\nConnection: close\r\n";
+        if (c.length) head += "Content-Length: " + std::to_string(kAnswerBytes) + "\r\n";
+        head += "\r\n" + png;
+        vtest::ForkedServer server(head, kAnswerBytes - png.size());
+        ASSERT_GT(server.port(), 0);
+        std::string page = "<html><body><p>Thirty</p>";
+        for (int i = 0; i < 30; ++i)
+            page += "<img width=\"0\" height=\"0\" src=\"http://127.0.0.1:" + std::to_string(server.port()) +
+                    "/" + std::to_string(i) + ".png\">";
+        servePage("/thirty.html", page + "</body></html>");
+        const std::size_t grown = vtest::residentGrowth([&] { loadAndSettle(kPages + "/thirty.html"); });
+        EXPECT_LT(grown, plat::PixelBudget::kBytes + (std::size_t{8} << 20));
+        EXPECT_NE(webView->laidOutText().find("Thirty"), std::string::npos);
+    }
+}
 
 }  // namespace

@@ -111,6 +111,33 @@ TEST_F(PromotionsTabTest, TheRowHeightFollowsTheScreensWidth) {
     }
 }
 
+// The tab shown again, its page made anew as the main screen makes it, shows every picture it loaded
+// before from the image loader's memory, without downloading any again.
+TEST_F(PromotionsTabTest, ATabShownAgainShowsThePicturesItLoaded) {
+    const std::vector<std::string> pictures{"/api/activities/promotions/p-101/images/1",
+                                            "/api/activities/promotions/p-102/images/1",
+                                            "/api/activities/promotions/p-103/images/1"};
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit == 0 ? "first visit" : "shown again");
+        auto page = openTab();
+        ASSERT_EQ(page->tableView->numberOfSections(), 3);
+        for (int section = 0; section < 3; ++section) {
+            page->tableView->scrollToRowAtIndexPath(plat::IndexPath::forRow(0, section),
+                                                    plat::TableViewScrollPosition::None, false);
+            window->layoutIfNeeded();
+            EXPECT_TRUE(loop().runUntil(
+                [&] {
+                    auto cell = card(*page, section);
+                    return cell && cell->pImageView->image() != nullptr;
+                },
+                10s))
+                << section;
+        }
+        page->view()->removeFromSuperview();
+    }
+    for (const auto& path : pictures) EXPECT_EQ(sim().journal().matching("GET", path).size(), 1u) << path;
+}
+
 TEST_F(PromotionsTabTest, ACardWithAnAddressOpensItsPageOthersOnlyDeselect) {
     auto page = openTab();
     page->tableView->selectRowAtIndexPath(plat::IndexPath::forRow(0, 2), false,

@@ -1,0 +1,226 @@
+#pragma once
+
+// Pictures a hostile server sends, made by the tests themselves: small files that cost much memory or
+// work, and a way to read how much memory the process took meanwhile.
+
+// jpeglib.h wants size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vtest {
+
+inline void appendBigEndian32(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+inline void appendPngChunk(std::string& out, const char* type, const std::string& data) {
+    appendBigEndian32(out, static_cast<std::uint32_t>(data.size()));
+    const std::string typed = std::string(type, 4) + data;
+    out += typed;
+    appendBigEndian32(out, static_cast<std::uint32_t>(
+                               crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+}
+
+// An RGBA PNG of `width` x `height` whose data inflates to `megabytes` MB of zeros: a black, clear
+// picture whose rows take a few kilobytes and the rest of the stream goes on long after the last
+// row. Each megabyte of zeros takes about a kilobyte of the file.
+inline std::string pngOfZeros(int width, int height, bool interlaced, std::size_t megabytes) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    const std::string zeros(kChunk, '\0');
+    // Every chunk compressed after a full flush starts afresh, so one chunk's bytes stand for any.
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::vector<unsigned char> out(kChunk);
+    auto compressChunk = [&] {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = uInt(kChunk);
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FULL_FLUSH);
+        return std::string(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+    };
+    std::string stream = compressChunk();
+    const std::string again = compressChunk();
+    deflateEnd(&z);
+    for (std::size_t i = 1; i < megabytes; ++i) stream += again;
+    stream += std::string("\x03\x00", 2);  // a last, empty block of fixed codes
+    // The check of N zeros: 1 and N.
+    appendBigEndian32(stream, static_cast<std::uint32_t>((megabytes * kChunk) % 65521) << 16 | 1);
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string head;
+    appendBigEndian32(head, std::uint32_t(width));
+    appendBigEndian32(head, std::uint32_t(height));
+    head += std::string("\x08\x06\x00\x00", 4);  // 8 bits, RGBA, deflate, adaptive filters
+    head += static_cast<char>(interlaced ? 1 : 0);
+    appendPngChunk(png, "IHDR", head);
+    appendPngChunk(png, "IDAT", stream);
+    appendPngChunk(png, "IEND", "");
+    return png;
+}
+
+// A grey progressive JPEG whose last scan is written `repeats` times more: each scan is a few bytes
+// and makes the decoder pass over the whole picture again.
+inline std::string jpegOfRepeatedScans(int width, int height, int repeats) {
+    jpeg_compress_struct jpeg{};
+    jpeg_error_mgr errors{};
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&jpeg, &buffer, &size);
+    jpeg.image_width = JDIMENSION(width);
+    jpeg.image_height = JDIMENSION(height);
+    jpeg.input_components = 1;
+    jpeg.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&jpeg);
+    jpeg_simple_progression(&jpeg);
+    jpeg_start_compress(&jpeg, TRUE);
+    std::vector<unsigned char> row(std::size_t(width), 128);
+    while (jpeg.next_scanline < jpeg.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&jpeg, rows, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    std::string file(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    // Inside a scan's data a marker byte is always followed by 0, so FF DA starts a scan.
+    const std::size_t last = file.rfind("\xFF\xDA");
+    const std::size_t end = file.rfind("\xFF\xD9");
+    const std::string scan = file.substr(last, end - last);
+    std::string out = file.substr(0, end);
+    out.reserve(out.size() + scan.size() * std::size_t(repeats) + 2);
+    for (int i = 0; i < repeats; ++i) out += scan;
+    return out + "\xFF\xD9";
+}
+
+// Kilobytes of a "VmRSS:"-style line of /proc/self/status.
+inline std::size_t statusKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::strtoull(line.c_str() + field.size(), nullptr, 10);
+    return 0;
+}
+
+// The sanitizers keep a shadow of every block and (AddressSanitizer) freed blocks for a while, all of
+// it resident: there, what the process holds cannot be read from its resident memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kResidentMemoryTells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kResidentMemoryTells = false;
+#else
+inline constexpr bool kResidentMemoryTells = true;
+#endif
+#else
+inline constexpr bool kResidentMemoryTells = true;
+#endif
+
+// The most resident memory the process gained while `work` ran, in bytes; 0 under a sanitizer. Large
+// blocks are mapped afresh as the program has them (its main sets the same threshold), so that memory
+// freed before is not counted as reused.
+template <class Work>
+std::size_t residentGrowth(Work&& work) {
+    if (!kResidentMemoryTells) {
+        work();
+        return 0;
+    }
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident
+    }
+    const std::size_t before = statusKilobytes("VmRSS:");
+    work();
+    const std::size_t peak = statusKilobytes("VmHWM:");
+    return peak > before ? (peak - before) * 1024 : 0;
+}
+
+// An HTTP server in a process of its own, so that what it sends counts in this process's memory only
+// as far as this process keeps it: every request gets `head` (the answer's head and the first bytes of
+// its body) and then `zeros` zero bytes, 64 KB a millisecond (faster than any Wi-Fi). The child only
+// accepts, reads, writes and sleeps, which is safe in a process forked from one with threads.
+class ForkedServer {
+public:
+    ForkedServer(std::string head, std::size_t zeros) : head_(std::move(head)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener_, 64) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        pid_ = fork();
+        if (pid_ == 0) serve(zeros);
+    }
+    ~ForkedServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (listener_ >= 0) close(listener_);
+    }
+    ForkedServer(const ForkedServer&) = delete;
+    ForkedServer& operator=(const ForkedServer&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    [[noreturn]] void serve(std::size_t zeros) {
+        static const char kZeros[65536] = {};
+        for (;;) {
+            const int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) continue;
+            char request[4096];
+            std::size_t got = 0;
+            // The request's head ends with an empty line.
+            while (got < sizeof request) {
+                const ssize_t n = recv(connection, request + got, sizeof request - got, 0);
+                if (n <= 0) break;
+                got += std::size_t(n);
+                bool ended = false;
+                for (std::size_t i = 3; i < got && !ended; ++i)
+                    ended = request[i - 3] == '\r' && request[i - 2] == '\n' && request[i - 1] == '\r' &&
+                            request[i] == '\n';
+                if (ended) break;
+            }
+            bool open = send(connection, head_.data(), head_.size(), MSG_NOSIGNAL) == ssize_t(head_.size());
+            for (std::size_t sent = 0; open && sent < zeros;) {
+                const ssize_t n =
+                    send(connection, kZeros, std::min(sizeof kZeros, zeros - sent), MSG_NOSIGNAL);
+                open = n > 0;
+                if (open) sent += std::size_t(n);
+                usleep(1000);
+            }
+            close(connection);
+        }
+    }
+
+    std::string head_;
+    int listener_ = -1;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+}  // namespace vtest
