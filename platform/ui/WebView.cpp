@@ -128,7 +128,12 @@ public:
     void start() {
         auto delegate = std::make_shared<SessionDelegate>();
         delegate->impl = weak_from_this();
-        session_ = HttpSession::create(HttpSessionConfiguration::defaultConfiguration(), delegate);
+        auto configuration = HttpSessionConfiguration::defaultConfiguration();
+        // No one picture answer may outgrow what the whole page may hold, even before the main loop
+        // sees it arrive.
+        configuration.answerLimits.image =
+            std::min(configuration.answerLimits.image, kMaxPictureAnswerBytesPerPage);
+        session_ = HttpSession::create(configuration, delegate);
     }
 
     ~Impl() {
