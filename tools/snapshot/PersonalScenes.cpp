@@ -118,13 +118,17 @@ bool devices(LiveWorld& live, const std::string& path) {
                     {"status", "pending"},
                     {"lastLoginSuccess", true},
                     {"lastLoginTime", "2026-12-14T10:02:17.000+0800"},
-                    {"lastLoginDuration", 0}});
+                    {"lastLoginDuration", 1805}});
     list.push_back({{"id", "dev-car"},
                     {"name", "车载终端"},
                     {"status", "pending"},
                     {"lastLoginSuccess", true},
                     {"lastLoginTime", "2026-12-12T17:31:40.000+0800"},
                     {"lastLoginDuration", 2745}});
+    // A device waiting for approval is not in use yet: each has ended its last session.
+    for (auto& device : list)
+        if (device.value("status", "") == "pending" && device.value("lastLoginDuration", 0.0) == 0)
+            device["lastLoginDuration"] = 2410;
     live.simulator->webService().accounts().setDevices(kPhone, list);
     auto tab = showHub(live);
     auto screen = std::make_shared<VLMDevicesManageViewController>();
