@@ -420,7 +420,8 @@ TEST_P(CityFeedTest, AnswerToStoredValuesAndCallback) {
 const std::string kRoads = "6 first 岚桥路/北向南/2 last 翎湾大道/双向/1";
 const std::string kTraffic = "10 first 望澜高架 L2 last 晓渚大道 L1 index 5.8 基本畅通";
 const std::string kTrafficFailed = "nil index 0 nil";
-const std::string kFootball = "current 8 凯斯蒙特灯塔 2:1 雁汀白鹭 next 8 蓼岸红枫 nil:nil 翎湾银帆 第29轮比赛日";
+const std::string kFootball =
+    "current 8 凯斯蒙特灯塔 2:1 雁汀白鹭 next 8 蓼岸红枫 nil:nil 翎湾银帆 第29轮比赛日";
 // The day of the tests' clock is 2026-03-02: February's auction is the latest held, March's announced.
 const std::string kPlates = "3 first 2026-01-20 91900 done next nil last 2026-03-20 0 done next 2026-03-20";
 const std::string kPlateHistory =
