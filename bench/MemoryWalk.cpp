@@ -12,7 +12,7 @@
 // kept and draws the pictures, then a later launch (the walks asked for), which finds what the first
 // kept, as every launch after a person's first does.
 //
-//   velmora_memory_walk [walks] [--screens N] [--windowless] [--smoke] [--held] [--maps]
+//   velmora_memory_walk [walks] [--screens N] [--windowless] [--smoke] [--held] [--maps] [--trace]
 //
 // Two walks by default. --screens N opens at most N screens in each walk, spread over the tabs (every
 // tab is still visited). --windowless draws the frames in memory only, without the window (where there
@@ -21,7 +21,8 @@
 // and opens one of the dashboard's cards, to check that the walk still runs. --held ends
 // the later launch right after its last reading, without tearing anything down, so that what a heap profiler
 // reports as never freed is what the process held then. --maps prints the later launch's resident memory by
-// mapping after its last walk.
+// mapping after its last walk. --trace prints each rise of the peak by a quarter of a MB or more, with
+// the screen last opened, so that the screen that sets the peak can be found.
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -324,11 +325,12 @@ private:
 class Walk {
 public:
     Walk(const fs::path& home, fs::path settingsFile, std::optional<int> screensPerWalk, bool windowed,
-         bool smoke)
+         bool smoke, bool trace)
         : settingsFile_(std::move(settingsFile)),
           screensPerWalk_(screensPerWalk),
           windowed_(windowed),
-          smoke_(smoke) {
+          smoke_(smoke),
+          trace_(trace) {
         // As the application's main: the display is reached before any thread starts.
         std::string error;
         if (windowed_ && !plat::SdlHost::initVideo(error))
@@ -461,9 +463,21 @@ private:
             loop().runFor(plat::Seconds(step));
             loop().runUntilIdle(plat::Seconds(0.2));
             if (auto due = frames().timeUntilNextFrame(); due && due->count() <= step) draw();
+            tracePeak();
         }
         if (!loop().runUntilIdle(plat::Seconds(20))) std::fprintf(stderr, "the loop did not become idle\n");
         draw();
+        tracePeak();
+    }
+
+    void tracePeak() {
+        if (!trace_) return;
+        const long hwmKb = statusField("VmHWM");
+        if (hwmKb < tracedHwmKb_ + 256) return;
+        tracedHwmKb_ = hwmKb;
+        const Reading r = read();
+        std::printf("  peak %6.1f MB  rss %6.1f MB  heap in use %5.1f MB  with %s\n", r.hwmKb / 1024.0,
+                    r.rssKb / 1024.0, mb(static_cast<double>(r.heapBytes)), lastNoted_.c_str());
     }
 
     plat::ScreenFrames& frames() { return host_ ? host_->frames() : *frames_; }
@@ -486,6 +500,8 @@ private:
     void note(const std::string& name, const std::shared_ptr<plat::ViewController>& screen,
               bool isScreen = true) {
         if (!screen) return;
+        tracePeak();
+        lastNoted_ = name;
         screens_.emplace_back(name, screen);
         if (isScreen && screensLeft_) {
             --*screensLeft_;
@@ -731,6 +747,9 @@ private:
     std::optional<int> screensPerWalk_;
     bool windowed_;
     bool smoke_;
+    bool trace_;
+    long tracedHwmKb_ = 0;
+    std::string lastNoted_ = "the launch";
     std::optional<int> screensLeft_;
     int tabQuota_ = 0;
     std::shared_ptr<VLMAppDelegate> delegate_;
@@ -792,18 +811,18 @@ std::size_t catalogueBytes() {
 
 // One launch in this process: launched, walked `walks` times, read after each.
 int launchAndWalk(const char* label, const fs::path& home, const fs::path& settingsFile, int walks,
-                  std::optional<int> screens, bool windowed, bool smoke, bool held, bool maps) {
+                  std::optional<int> screens, bool windowed, bool smoke, bool held, bool maps, bool trace) {
     int status = 0;
     {
-        Walk walk(home, settingsFile, screens, windowed, smoke);
+        Walk walk(home, settingsFile, screens, windowed, smoke, trace);
         if (!walk.connect()) return 1;
+        std::printf("%s launch, %s\n", label,
+                    windowed ? "in its window on the virtual display" : "without its window");
         if (!walk.launch()) {
             std::fprintf(stderr, "the main screen never came up\n");
             return 1;
         }
         const Reading launched = read();
-        std::printf("%s launch, %s\n", label,
-                    windowed ? "in its window on the virtual display" : "without its window");
         print("after launch", launched);
         Reading previous = launched;
         for (int i = 1; i <= walks; ++i) {
@@ -864,7 +883,7 @@ int main(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     int walks = 2;
-    bool held = false, maps = false, windowed = true, smoke = false;
+    bool held = false, maps = false, windowed = true, smoke = false, trace = false;
     std::optional<int> screens;
     std::optional<std::string> label;
     fs::path home, settingsFile;
@@ -875,6 +894,8 @@ int main(int argc, char** argv) {
             held = true;
         else if (arg == "--maps")
             maps = true;
+        else if (arg == "--trace")
+            trace = true;
         else if (arg == "--windowless")
             windowed = false;
         else if (arg == "--smoke")
@@ -889,7 +910,8 @@ int main(int argc, char** argv) {
             walks = std::max(0, std::atoi(argv[i]));
     }
     if (label)
-        return launchAndWalk(label->c_str(), home, settingsFile, walks, screens, windowed, smoke, held, maps);
+        return launchAndWalk(label->c_str(), home, settingsFile, walks, screens, windowed, smoke, held, maps,
+                             trace);
 
     std::string pattern = (fs::temp_directory_path() / "velmora-memory-walk-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;
@@ -919,6 +941,7 @@ int main(int argc, char** argv) {
             if (screens) options = {"--screens", std::to_string(*screens)};
             if (!windowed) options.push_back("--windowless");
             if (smoke) options.push_back("--smoke");
+            if (trace) options.push_back("--trace");
             std::vector<std::string> first = {"--launch", "first", h, settings, "1"};
             first.insert(first.end(), options.begin(), options.end());
             std::vector<std::string> later = {"--launch", "later", h, settings, std::to_string(walks)};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "platform/graphics/Blur.h"
 #include "platform/graphics/CairoText.h"
@@ -16,6 +17,8 @@ struct GraphicsContext::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     std::vector<double> groupAlpha;
+    // Set by blurBeneath, for drawTransparent to know that bands would blur differently.
+    bool readGroup = false;
 };
 
 struct GraphicsContext::Saved {
@@ -107,6 +110,20 @@ cairo_surface_t* surfaceOf(const Image& image) {
                     w * 4, data + static_cast<std::size_t>(y) * stride);
     cairo_surface_mark_dirty(s);
     return s;
+}
+
+// The device-space bounding box (left, top, right, bottom) of a user-space box.
+std::array<double, 4> deviceBox(cairo_t* cr, double ax, double ay, double bx, double by) {
+    double xs[4] = {ax, bx, ax, bx}, ys[4] = {ay, ay, by, by};
+    for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+            *std::max_element(ys, ys + 4)};
+}
+
+std::array<double, 4> deviceClip(cairo_t* cr) {
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    return deviceBox(cr, x1, y1, x2, y2);
 }
 
 void addStops(cairo_pattern_t* p, const std::vector<Color>& colors, const std::vector<double>& locations,
@@ -490,20 +507,13 @@ void GraphicsContext::drawImageMask(const Image& image, const Rect& rect, const 
 void GraphicsContext::blurBeneath(const Rect& rect, double blurRadius, double strength) {
     cairo_t* cr = impl_->cr;
     if (!cr || !(blurRadius > 0) || !(strength > 0) || rect.isEmpty()) return;
+    impl_->readGroup = true;
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
     const cairo_format_t format = cairo_image_surface_get_format(target);
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
-    auto deviceBox = [cr](double ax, double ay, double bx, double by) {
-        double xs[4] = {ax, bx, ax, bx}, ys[4] = {ay, ay, by, by};
-        for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
-        return std::array<double, 4>{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
-                                     *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)};
-    };
-    auto box = deviceBox(rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
-    double cx1, cy1, cx2, cy2;
-    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
-    auto clip = deviceBox(cx1, cy1, cx2, cy2);
+    auto box = deviceBox(cr, rect.minX(), rect.minY(), rect.maxX(), rect.maxY());
+    auto clip = deviceClip(cr);
     double ox, oy;
     cairo_surface_get_device_offset(target, &ox, &oy);
     const double left = std::max(box[0], clip[0]) + ox, top = std::max(box[1], clip[1]) + oy;
@@ -534,6 +544,49 @@ void GraphicsContext::endTransparencyLayer(double alpha) {
     impl_->groupAlpha.pop_back();
     cairo_pop_group_to_source(impl_->cr);
     cairo_paint_with_alpha(impl_->cr, std::clamp(alpha, 0.0, 1.0));
+}
+
+void GraphicsContext::drawTransparent(double alpha, const std::function<void()>& draw) {
+    cairo_t* cr = impl_->cr;
+    const auto clip = deviceClip(cr);
+    const double left = std::floor(clip[0]), top = std::floor(clip[1]);
+    const double width = std::ceil(clip[2]) - left, height = std::ceil(clip[3]) - top;
+    const double rowBytes = width * 4;
+    if (!(width > 0 && height > 0) || !std::isfinite(rowBytes * height) ||
+        rowBytes * height <= double(kMaxGroupBytes)) {
+        beginTransparencyLayer();
+        draw();
+        endTransparencyLayer(alpha);
+        return;
+    }
+    // Rows on whole device pixels: a pixel of a band is drawn as it would be in the whole group.
+    const double rows = std::max(1.0, std::floor(double(kMaxGroupBytes) / rowBytes));
+    const bool outerReadGroup = std::exchange(impl_->readGroup, false);
+    for (double y = top; y < top + height; y += rows) {
+        save();
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, left, y, width, std::min(rows, top + height - y));
+        cairo_set_matrix(cr, &matrix);
+        cairo_clip(cr);
+        beginTransparencyLayer();
+        draw();
+        if (impl_->readGroup && y == top) {
+            // Nothing of this band is shown: the whole group is drawn instead.
+            impl_->groupAlpha.pop_back();
+            cairo_pattern_destroy(cairo_pop_group(cr));
+            restore();
+            beginTransparencyLayer();
+            draw();
+            endTransparencyLayer(alpha);
+            impl_->readGroup = true;
+            return;
+        }
+        endTransparencyLayer(alpha);
+        restore();
+    }
+    impl_->readGroup = impl_->readGroup || outerReadGroup;
 }
 
 void GraphicsContext::drawShadow(const BezierPath& path, const Color& color, Size offset, double blurRadius) {

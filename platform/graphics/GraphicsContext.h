@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,6 +128,12 @@ public:
     // Groups the drawing until endTransparencyLayer into one layer composited with `alpha`.
     void beginTransparencyLayer();
     void endTransparencyLayer(double alpha);
+    // What `draw` draws, grouped and composited with `alpha` as between begin- and
+    // endTransparencyLayer. A group would cover the whole clip, however little is drawn in it: one
+    // larger than kMaxGroupBytes is made band by band of rows instead, `draw` running once for each,
+    // unless what it draws reads what the group holds (blurBeneath), which only the whole group gives.
+    static constexpr std::size_t kMaxGroupBytes = 512 * 1024;
+    void drawTransparent(double alpha, const std::function<void()>& draw);
     // A blurred shadow of `path` in `color`, moved by offset; blurRadius in points.
     void drawShadow(const BezierPath& path, const Color& color, Size offset, double blurRadius);
     // The same shadow made once at the current device scale, to be drawn again and again with

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -218,12 +219,19 @@ void Layer::setNeedsDisplay() {
 void Layer::displayIfNeeded() {
     if (!needsDisplay_) return;
     needsDisplay_ = false;
+    // The last drawing goes before the next is made, not after: one bitmap at a time.
+    drawnContents_.reset();
     double scale = contentsScale > 0 ? contentsScale : 1;
     GraphicsContext ctx(bounds_.size, scale);
     GraphicsContext::Scope scope(ctx);
     ctx.translate(-bounds_.x(), -bounds_.y());
     drawInContext(ctx);
-    drawnContents_ = ctx.takeImage();
+    auto drawn = ctx.takeImage();
+    // A layer that only sets its path when displayed leaves the bitmap blank: keeping it would hold
+    // its whole bounds' pixels to show nothing.
+    const auto& pixels = drawn->pixels();
+    if (std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0; }))
+        drawnContents_ = std::move(drawn);
 }
 
 void Layer::notifyStopped(const std::shared_ptr<Animation>& animation, bool finished) {

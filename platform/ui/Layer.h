@@ -69,7 +69,8 @@ public:
     View* view() const { return view_; }
 
     // Custom drawing of a free-standing layer; it runs in a display pass on the main loop after
-    // setNeedsDisplay, and its result becomes what the layer shows.
+    // setNeedsDisplay, and its result becomes what the layer shows (drawnContents, none when it drew
+    // nothing).
     virtual void drawInContext(GraphicsContext&) {}
     void setNeedsDisplay();
     bool needsDisplay() const { return needsDisplay_; }

@@ -166,18 +166,21 @@ bool drawLayerFrame(GraphicsContext& ctx, const Layer& layer, bool isRoot, Insid
     // Outside the layer's own group: its opacity sets how much of the blur shows.
     if (layer.backdropBlurRadius > 0)
         ctx.blurBeneath(local, layer.backdropBlurRadius, std::min(1.0, opacity));
-    bool group = opacity < 1;
-    if (group) ctx.beginTransparencyLayer();
-    drawDecorationBelow(ctx, layer, local);
-    ctx.save();
-    if (layer.masksToBounds)
-        ctx.clipToPath(BezierPath::roundedRect(
-            local, std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius))));
-    if (layer.contents) ctx.drawImage(*layer.contents, local);
-    inside(local, g.bounds);
-    ctx.restore();
-    drawBorder(ctx, layer, local);
-    if (group) ctx.endTransparencyLayer(opacity);
+    auto draw = [&] {
+        drawDecorationBelow(ctx, layer, local);
+        ctx.save();
+        if (layer.masksToBounds)
+            ctx.clipToPath(BezierPath::roundedRect(
+                local, std::max(0.0, present(layer, "cornerRadius", layer.cornerRadius))));
+        if (layer.contents) ctx.drawImage(*layer.contents, local);
+        inside(local, g.bounds);
+        ctx.restore();
+        drawBorder(ctx, layer, local);
+    };
+    if (opacity < 1)
+        ctx.drawTransparent(opacity, draw);
+    else
+        draw();
     ctx.restore();
     return true;
 }

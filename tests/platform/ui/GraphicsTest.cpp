@@ -385,6 +385,46 @@ TEST_F(GraphicsTest, ResetStartsAFrameOnTheSameBitmap) {
     EXPECT_EQ(opaque.makeImage()->pixels().front(), 0xffffffffu);
 }
 
+// A translucent group shows what it holds as a whole: blue over red inside it, composited at one half
+// over white, also on the rows where one band of a large group meets the next; a drawing that blurs
+// what the group holds is drawn into the whole group instead.
+TEST_F(GraphicsTest, ALargeTranslucentGroupIsDrawnBandByBandAsOneGroup) {
+    struct Case {
+        Size size;
+        bool blurs;
+        bool banded;
+    };
+    for (const Case& c :
+         {Case{{100, 100}, false, false}, Case{{375, 667}, false, true}, Case{{375, 667}, true, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.size.width << " x " << c.size.height << (c.blurs ? " blurs" : ""));
+        GraphicsContext ctx(c.size, 2, true);
+        const int height = ctx.pixelHeight();
+        const int rows = static_cast<int>(GraphicsContext::kMaxGroupBytes / (ctx.pixelWidth() * 4u));
+        const int edge = std::min(rows, height - 2);
+        int runs = 0;
+        ctx.drawTransparent(0.5, [&] {
+            ++runs;
+            ctx.setFillColor(Color::redColor());
+            ctx.fillRect({0, 0, c.size.width, c.size.height});
+            if (c.blurs) ctx.blurBeneath({0, 0, c.size.width, c.size.height}, 4);
+            ctx.setFillColor(Color::blueColor());
+            ctx.fillRect({0, 0, 20, edge / 2.0 + 10});
+        });
+        // A blurring drawing runs once for the first band, then once for the whole group.
+        EXPECT_EQ(runs, c.banded ? (height + rows - 1) / rows : c.blurs ? 2 : 1);
+        auto image = ctx.makeImage();
+        for (int y : {edge - 1, edge, edge + 1}) {
+            SCOPED_TRACE(y);
+            const Color blue = image->pixelAt(10, y), red = image->pixelAt(100, y);
+            EXPECT_NEAR(blue.red, 0.5, 0.02);
+            EXPECT_NEAR(blue.blue, 1.0, 0.02);
+            EXPECT_NEAR(red.red, 1.0, 0.02);
+            EXPECT_NEAR(red.blue, 0.5, 0.02);
+        }
+    }
+}
+
 TEST_F(GraphicsTest, ShadowIsMadeAtTheDeviceScaleAroundItsShape) {
     GraphicsContext ctx({100, 100}, 2);
     ctx.scaleBy(1.5, 1.5);

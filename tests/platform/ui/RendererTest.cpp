@@ -239,6 +239,8 @@ TEST_F(LayerDisplayTest, DisplayRunsOnTheLoopOnceAndSublayersKeepTheirPlace) {
     EXPECT_EQ(ring->displays, 0);
     loop().runPending();
     EXPECT_EQ(ring->displays, 1);
+    // It only set its path: no bitmap of its bounds is kept to show nothing.
+    EXPECT_FALSE(ring->drawnContents());
     auto image = renderView(*root);
     EXPECT_LT(at(*image, {97, 50}).red, 0.1);  // right half drawn (12 to 6 o'clock, clockwise)
     EXPECT_GT(at(*image, {3, 50}).red, 0.9);   // left half empty
@@ -252,6 +254,38 @@ TEST_F(LayerDisplayTest, DisplayRunsOnTheLoopOnceAndSublayersKeepTheirPlace) {
     EXPECT_GT(at(*renderView(*root), {97, 50}).green, 0.9);
     root->layer()->addSublayer(ring);
     EXPECT_LT(at(*renderView(*root), {97, 50}).green, 0.1);
+}
+
+// A layer that draws into its context keeps what it drew, made again on the next display.
+class PaintedLayer : public Layer {
+public:
+    Color color = Color::redColor();
+    void drawInContext(GraphicsContext& ctx) override {
+        ctx.setFillColor(color);
+        ctx.fillRect({0, 0, 10, 10});
+    }
+};
+
+TEST_F(LayerDisplayTest, WhatALayerDrewIsKeptAndShown) {
+    auto root = std::make_shared<View>(Rect{0, 0, 40, 40});
+    root->setBackgroundColor(Color::whiteColor());
+    auto painted = std::make_shared<PaintedLayer>();
+    painted->setFrame({20, 20, 20, 20});
+    painted->contentsScale = 2;
+    root->layer()->addSublayer(painted);
+    painted->setNeedsDisplay();
+    loop().runPending();
+    ASSERT_TRUE(painted->drawnContents());
+    EXPECT_EQ(painted->drawnContents()->pixelWidth(), 40);
+    EXPECT_GT(at(*renderView(*root), {25, 25}).red, 0.9);
+    EXPECT_LT(at(*renderView(*root), {25, 25}).green, 0.1);
+    EXPECT_GT(at(*renderView(*root), {35, 35}).green, 0.9);  // beyond what it drew
+
+    painted->color = Color::clearColor();
+    painted->setNeedsDisplay();
+    loop().runPending();
+    EXPECT_FALSE(painted->drawnContents());
+    EXPECT_GT(at(*renderView(*root), {25, 25}).green, 0.9);
 }
 
 }  // namespace
