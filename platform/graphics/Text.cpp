@@ -91,12 +91,10 @@ guint16 channel(double v) {
 
 }  // namespace
 
-PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
-                        double height) {
-    if (!cr) cr = measuringContext();
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoContext* context = pango_layout_get_context(layout);
-    // Unhinted metrics so that a text measures the same at every scale.
+namespace {
+
+// Unhinted metrics so that a text measures the same at every scale.
+void setUpContext(PangoContext* context) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -104,8 +102,27 @@ PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextSty
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context, 72);
-    pango_layout_context_changed(layout);
+}
 
+void fillLayout(PangoLayout* layout, const AttributedString& text, const TextStyle& style, double width,
+                double height);
+
+}  // namespace
+
+PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                        double height) {
+    if (!cr) cr = measuringContext();
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    setUpContext(pango_layout_get_context(layout));
+    pango_layout_context_changed(layout);
+    fillLayout(layout, text, style, width, height);
+    return layout;
+}
+
+namespace {
+
+void fillLayout(PangoLayout* layout, const AttributedString& text, const TextStyle& style, double width,
+                double height) {
     PangoFontDescription* desc = describe(style.font);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
@@ -181,10 +198,7 @@ PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextSty
                 pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
         }
     }
-    return layout;
 }
-
-namespace {
 
 struct LayoutKey {
     AttributedString text;
@@ -197,17 +211,40 @@ struct LayoutKey {
     bool operator==(const LayoutKey&) const = default;
 };
 
+// Per thread, so that no layout or context is ever used by two threads; each transform's layouts share
+// one context, so a kept layout costs only its lines.
 struct KeptLayouts {
-    std::mutex mutex;
+    struct Context {
+        double xx, yx, xy, yy;
+        PangoContext* context;
+    };
+    std::vector<Context> contexts;
     // Most recent first; labels on screen redraw a few texts at a time, pages word by word.
     std::vector<std::pair<LayoutKey, PangoLayout*>> recent;
     static constexpr std::size_t kKept = 96;
-};
 
-KeptLayouts& keptLayouts() {
-    static auto* kept = new KeptLayouts;
-    return *kept;
-}
+    KeptLayouts() = default;
+    KeptLayouts(const KeptLayouts&) = delete;
+    KeptLayouts& operator=(const KeptLayouts&) = delete;
+    ~KeptLayouts() {
+        for (auto& [key, layout] : recent) g_object_unref(layout);
+        for (auto& c : contexts) g_object_unref(c.context);
+    }
+
+    PangoContext* contextFor(cairo_t* cr, const cairo_matrix_t& m) {
+        for (const auto& c : contexts)
+            if (c.xx == m.xx && c.yx == m.yx && c.xy == m.xy && c.yy == m.yy) return c.context;
+        PangoContext* context = pango_cairo_create_context(cr);
+        setUpContext(context);
+        // A handful of scales are ever drawn at; past that the oldest goes (its layouts keep it alive).
+        if (contexts.size() >= 8) {
+            g_object_unref(contexts.front().context);
+            contexts.erase(contexts.begin());
+        }
+        contexts.push_back({m.xx, m.yx, m.xy, m.yy, context});
+        return context;
+    }
+};
 
 }  // namespace
 
@@ -232,17 +269,15 @@ PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextSty
                   m.yx,
                   m.xy,
                   m.yy};
-    KeptLayouts& kept = keptLayouts();
-    std::lock_guard lock(kept.mutex);
+    thread_local KeptLayouts kept;
     auto& recent = kept.recent;
     for (auto it = recent.begin(); it != recent.end(); ++it) {
         if (!(it->first == key)) continue;
         std::rotate(recent.begin(), it, it + 1);
         return static_cast<PangoLayout*>(g_object_ref(recent.front().second));
     }
-    PangoLayout* layout = makeLayout(cr, text, style, width, height);
-    // Laid out now, so that the users it is shared with only read it.
-    pango_layout_get_extents(layout, nullptr, nullptr);
+    PangoLayout* layout = pango_layout_new(kept.contextFor(cr, m));
+    fillLayout(layout, text, style, width, height);
     if (recent.size() >= KeptLayouts::kKept) {
         g_object_unref(recent.back().second);
         recent.pop_back();
