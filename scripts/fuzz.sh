@@ -22,7 +22,7 @@ for t in "${targets[@]}"; do
   cp -r "fuzz/corpus/$t/." "$work/"
   echo "== $t for ${seconds}s"
   # The crashing input is written to the current folder as crash-* (or leak-*, timeout-*).
-  "build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$work" ||
+  "build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=2097152 -timeout=10 -rss_limit_mb=2048 "$work" ||
     crashed+=("$t")
   rm -rf "$work"
 done
