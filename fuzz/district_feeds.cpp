@@ -21,7 +21,8 @@ void check(bool holds) {
     if (!holds) std::abort();
 }
 
-// `path` is `prefix`, then exactly `segments` more segments, none of them a dot segment.
+// `path` is `prefix`, then exactly `segments` more segments (empty where the answer gave no
+// identifier), none of them a dot segment.
 void checkInside(const std::string& path, const std::string& prefix, int segments) {
     check(path.compare(0, prefix.size(), prefix) == 0);
     int count = 0;
@@ -30,7 +31,7 @@ void checkInside(const std::string& path, const std::string& prefix, int segment
         const std::size_t slash = path.find('/', start);
         const std::string segment =
             path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        check(!segment.empty() && segment != "." && segment != "..");
+        check(segment != "." && segment != "..");
         ++count;
         if (slash == std::string::npos) break;
         start = slash + 1;
