@@ -1,6 +1,8 @@
 #include "ui/city/VLMKessmontViewController.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
 
 #include "captive/VLMWifiDetector.h"
 #include "module/city/VLMFoodPriceDataGetter.h"
@@ -57,14 +59,14 @@ void registerCard(plat::CollectionView& view) {
 
 // A detail card under its tile's row. Cards with a `fill` are filled from their feed each time they
 // are shown; the others filled themselves once, when they were made, and a reused one keeps that.
-template <class Cell, void (Cell::*fill)() = nullptr>
+template <class Cell, auto fill = nullptr>
 std::shared_ptr<plat::CollectionViewCell> makeCard(plat::CollectionView& view,
                                                    const plat::IndexPath& indexPath,
                                                    const ContainerPtr& container) {
     auto cell = dequeue<Cell>(view, indexPath);
     if constexpr (requires { cell->containerViewController; }) cell->containerViewController = container;
     cell->setBorder(VLMCollectionViewCell::BorderBottom);
-    if constexpr (fill != nullptr) (cell.get()->*fill)();
+    if constexpr (!std::is_same_v<decltype(fill), std::nullptr_t>) (cell.get()->*fill)();
     return cell;
 }
 
