@@ -372,8 +372,9 @@ void devicesTellOnePhoneStory(DemoConsistencyTest& t, const calendar::Moment& no
                 EXPECT_TRUE(inUse) << device.dump();
                 EXPECT_EQ(device.value("status", ""), "approved");
             }
-            if (device.value("name", "").find("笔记本") != std::string::npos)
+            if (device.value("name", "").find("笔记本") != std::string::npos) {
                 EXPECT_EQ(device.value("type", ""), "laptop");
+            }
             const std::string time = device.value("lastLoginTime", "");
             EXPECT_LE(time.substr(0, 16), nowText.substr(0, 16)) << device.dump();
             latest = std::max(latest, time);

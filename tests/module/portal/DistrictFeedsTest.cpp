@@ -124,7 +124,9 @@ TEST_F(DistrictParseTest, AnswersWithoutADataArrayAreAnEmptyList) {
         // Articles: only an object answers, and it empties the list.
         const auto articles = VLMShenghuoDataGetter::parseArticles(wrong);
         EXPECT_EQ(articles.has_value(), wrong.is_object());
-        if (articles) EXPECT_TRUE(articles->empty());
+        if (articles) {
+            EXPECT_TRUE(articles->empty());
+        }
     }
     EXPECT_FALSE(VLMShenghuoDataGetter::parseCategories(Json{{"data", Json::array()}}));
     EXPECT_TRUE(VLMShenghuoDataGetter::parseCategories(Json::array())->empty());

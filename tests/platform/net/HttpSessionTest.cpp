@@ -473,8 +473,8 @@ TEST_F(HttpSessionTest, TheAnswerLimitsSettingOnlyLowersLimits) {
         HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
         config.answerLimits.text = c.configured;
         auto outcome = run(HttpSession::create(config), HttpRequest(url("http://ws.velmora.test/text")));
-        EXPECT_EQ(outcome->error ? outcome->error->code : 0,
-                  c.fails ? plat::kUrlErrorDataLengthExceedsMaximum : 0);
+        const int code = outcome->error ? static_cast<int>(outcome->error->code) : 0;
+        EXPECT_EQ(code, c.fails ? static_cast<int>(plat::kUrlErrorDataLengthExceedsMaximum) : 0);
     }
 }
 
