@@ -107,9 +107,26 @@ public:
         demo_.finish(Outcome::NotOnline);
     }
     void willCheckCaptiveStatus() override { say("probe: checking the network"); }
-    void updateCaptiveStatus(VLMWifiState state) override {
-        const bool afterLogin = checkingAfterLogin_;
-        checkingAfterLogin_ = false;
+    void updateCaptiveStatus(VLMWifiState state) override { tell(state, false); }
+    void willDoCaptiveAuthentication() override { say("login: signing in with the stored account"); }
+    void doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) override {
+        if (!result) {
+            say(failureText(result.error()));
+            demo_.finish(Outcome::NotOnline);
+            return;
+        }
+        say("login succeeded");
+        // The monitor ends its cycle with the login. A probe of our own tells whether the network is open
+        // now: a cycle of the monitor's would log in again on a portal that still holds it.
+        say("probe: checking the network");
+        detector_ = VLMWifiDetector::create();
+        detector_->detectWifiConnection([this](const std::optional<std::string>&, VLMWifiState state,
+                                               const std::optional<std::string>&) { tell(state, true); });
+    }
+    void say(const std::string& line) { demo_.out_ << "  " << line << std::endl; }
+
+private:
+    void tell(VLMWifiState state, bool afterLogin) {
         switch (state) {
             case VLMWifiState::Online:
                 say("online");
@@ -117,7 +134,6 @@ public:
                 break;
             case VLMWifiState::Captive:
                 if (afterLogin) {
-                    // Another login would only be held again.
                     say("still captive: the portal reported success but still holds the network");
                     demo_.finish(Outcome::NotOnline);
                     return;
@@ -130,23 +146,9 @@ public:
                 break;
         }
     }
-    void willDoCaptiveAuthentication() override { say("login: signing in with the stored account"); }
-    void doCaptiveAuthenticationCompleted(const plat::Expected<void>& result) override {
-        if (!result) {
-            say(failureText(result.error()));
-            demo_.finish(Outcome::NotOnline);
-            return;
-        }
-        say("login succeeded");
-        // The monitor ends its cycle with the login; a new one tells whether the network is open now.
-        checkingAfterLogin_ = true;
-        plat::RunLoop::main().post([] { VLMAppMonitor::sharedInstance().manualWork(); });
-    }
-    void say(const std::string& line) { demo_.out_ << "  " << line << std::endl; }
 
-private:
     EngineDemo& demo_;
-    bool checkingAfterLogin_ = false;
+    std::shared_ptr<VLMWifiDetector> detector_;
     std::optional<std::optional<std::string>> unsupported_;
 };
 
