@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ResidentMemory.h"
+
 namespace vtest {
 
 inline void appendBigEndian32(std::string& out, std::uint32_t value) {
@@ -119,20 +121,6 @@ inline std::size_t statusKilobytes(const std::string& field) {
         if (line.rfind(field, 0) == 0) return std::strtoull(line.c_str() + field.size(), nullptr, 10);
     return 0;
 }
-
-// The sanitizers keep a shadow of every block and (AddressSanitizer) freed blocks for a while, all of
-// it resident: there, what the process holds cannot be read from its resident memory.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kResidentMemoryTells = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool kResidentMemoryTells = false;
-#else
-inline constexpr bool kResidentMemoryTells = true;
-#endif
-#else
-inline constexpr bool kResidentMemoryTells = true;
-#endif
 
 // The most resident memory the process gained while `work` ran, in bytes; 0 under a sanitizer. Large
 // blocks are mapped afresh as the program has them (its main sets the same threshold), so that memory

@@ -6,6 +6,7 @@
 #include "platform/core/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
 #include "tests/support/GzipOfZeros.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace vtest {
 namespace {
@@ -233,7 +234,9 @@ TEST_F(HttpClientTest, JsonAnswerOfTooManyValuesIsRefusedWithinBoundedMemory) {
     EXPECT_EQ(r->error.code, plat::kHttpResponseErrorCannotDecode);
     EXPECT_EQ(r->body.size(), 3 * count + 4) << "the whole answer arrived";
     // The text itself is some 1.5 MB, held in a few copies; its parse would cost tens of megabytes more.
-    EXPECT_LT(peakBytes() - before, std::size_t{24} << 20);
+    if (vtest::kResidentMemoryTells) {
+        EXPECT_LT(peakBytes() - before, std::size_t{24} << 20);
+    }
 }
 
 TEST_F(HttpClientTest, MultipartBodies) {
