@@ -13,7 +13,9 @@ PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextSty
                         double height);
 // The same layout, kept among the recently used ones for the text, its style (less its colour), the
 // box and cr's transform (the measuring context when null), so that a text measured and drawn again
-// unchanged is laid out once. The caller unrefs the result; never change it.
+// unchanged is laid out once; the `kKeptLayouts` most recently used are kept per thread. The caller unrefs
+// the result; never change it.
+inline constexpr std::size_t kKeptLayouts = 96;
 PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
                         double height);
 // Height of the first `lines` lines of the layout (all when lines <= 0 or fewer lines exist).

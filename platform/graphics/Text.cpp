@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <list>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -211,6 +212,21 @@ struct LayoutKey {
     bool operator==(const LayoutKey&) const = default;
 };
 
+// What tells keys apart in practice: the characters, the font and the box. Runs' attributes and the
+// rest are left to the comparison of whole keys that follows a match.
+std::size_t hashOf(const LayoutKey& key) {
+    std::size_t h = std::hash<std::string>{}(key.text.string());
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(key.text.runs().size());
+    mix(std::hash<std::string>{}(key.font.family));
+    mix(std::hash<double>{}(key.font.pointSize));
+    mix(std::size_t(key.font.bold) | std::size_t(key.font.italic) << 1 | std::size_t(key.alignment) << 2 |
+        std::size_t(key.lineBreakMode) << 8);
+    mix(std::hash<int>{}(key.numberOfLines));
+    for (double v : {key.width, key.height, key.xx, key.yx, key.xy, key.yy}) mix(std::hash<double>{}(v));
+    return h;
+}
+
 // Per thread, so that no layout or context is ever used by two threads; each transform's layouts share
 // one context, so a kept layout costs only its lines.
 struct KeptLayouts {
@@ -218,17 +234,49 @@ struct KeptLayouts {
         double xx, yx, xy, yy;
         PangoContext* context;
     };
+    struct Entry {
+        LayoutKey key;
+        std::size_t hash;
+        PangoLayout* layout;
+    };
     std::vector<Context> contexts;
-    // Most recent first; labels on screen redraw a few texts at a time, pages word by word.
-    std::vector<std::pair<LayoutKey, PangoLayout*>> recent;
-    static constexpr std::size_t kKept = 96;
+    // Most recent first; labels on screen redraw a few texts at a time, pages word by word. A frame asks
+    // for many of them, so they are found by the key's hash rather than by walking the list.
+    std::list<Entry> recent;
+    std::unordered_multimap<std::size_t, std::list<Entry>::iterator> byHash;
 
     KeptLayouts() = default;
     KeptLayouts(const KeptLayouts&) = delete;
     KeptLayouts& operator=(const KeptLayouts&) = delete;
     ~KeptLayouts() {
-        for (auto& [key, layout] : recent) g_object_unref(layout);
+        for (auto& entry : recent) g_object_unref(entry.layout);
         for (auto& c : contexts) g_object_unref(c.context);
+    }
+
+    PangoLayout* find(const LayoutKey& key, std::size_t hash) {
+        auto [first, last] = byHash.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (!(it->second->key == key)) continue;
+            recent.splice(recent.begin(), recent, it->second);
+            return recent.front().layout;
+        }
+        return nullptr;
+    }
+
+    void keep(LayoutKey key, std::size_t hash, PangoLayout* layout) {
+        if (recent.size() >= kKeptLayouts) {
+            Entry& oldest = recent.back();
+            auto [first, last] = byHash.equal_range(oldest.hash);
+            for (auto it = first; it != last; ++it)
+                if (&*it->second == &oldest) {
+                    byHash.erase(it);
+                    break;
+                }
+            g_object_unref(oldest.layout);
+            recent.pop_back();
+        }
+        recent.push_front({std::move(key), hash, layout});
+        byHash.emplace(hash, recent.begin());
     }
 
     PangoContext* contextFor(cairo_t* cr, const cairo_matrix_t& m) {
@@ -270,19 +318,11 @@ PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextSty
                   m.xy,
                   m.yy};
     thread_local KeptLayouts kept;
-    auto& recent = kept.recent;
-    for (auto it = recent.begin(); it != recent.end(); ++it) {
-        if (!(it->first == key)) continue;
-        std::rotate(recent.begin(), it, it + 1);
-        return static_cast<PangoLayout*>(g_object_ref(recent.front().second));
-    }
+    const std::size_t hash = hashOf(key);
+    if (PangoLayout* found = kept.find(key, hash)) return static_cast<PangoLayout*>(g_object_ref(found));
     PangoLayout* layout = pango_layout_new(kept.contextFor(cr, m));
     fillLayout(layout, text, style, width, height);
-    if (recent.size() >= KeptLayouts::kKept) {
-        g_object_unref(recent.back().second);
-        recent.pop_back();
-    }
-    recent.insert(recent.begin(), {std::move(key), static_cast<PangoLayout*>(g_object_ref(layout))});
+    kept.keep(std::move(key), hash, static_cast<PangoLayout*>(g_object_ref(layout)));
     return layout;
 }
 

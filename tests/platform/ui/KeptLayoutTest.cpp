@@ -86,4 +86,30 @@ TEST(KeptLayoutTest, TheSameCharactersWithOtherAttributesAreLaidOutAgain) {
     EXPECT_EQ(measureText(plain, style).height, before.height);
 }
 
+// The one that goes when a new layout is kept is the least recently used, not the oldest made: a label
+// drawn every frame stays kept however many other texts pass through.
+TEST(KeptLayoutTest, TheLeastRecentlyUsedLayoutGoesFirst) {
+    TextStyle style;
+    style.numberOfLines = 0;
+    auto kept = [&](const std::string& text) {
+        PangoLayout* layout = detail::keptLayout(nullptr, AttributedString(text), style, 100, 0);
+        g_object_unref(layout);  // the cache still holds it, so the address stays its own
+        return layout;
+    };
+    PangoLayout* label = kept("label drawn every frame");
+    // Held here, so that a layout made after it goes cannot take its address.
+    PangoLayout* passing =
+        detail::keptLayout(nullptr, AttributedString("a text passing once"), style, 100, 0);
+    for (std::size_t i = 0; i < detail::kKeptLayouts; ++i) {
+        EXPECT_EQ(kept("label drawn every frame"), label) << "after " << i << " other texts";
+        kept("word " + std::to_string(i));
+    }
+    EXPECT_EQ(kept("label drawn every frame"), label);
+    PangoLayout* passingAgain =
+        detail::keptLayout(nullptr, AttributedString("a text passing once"), style, 100, 0);
+    EXPECT_NE(passingAgain, passing);
+    g_object_unref(passingAgain);
+    g_object_unref(passing);
+}
+
 }  // namespace
