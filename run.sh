@@ -54,7 +54,7 @@ for ((i = 0; i < ${#args[@]}; i++)); do
       else
         window_args+=("$arg")
       fi ;;
-    --quit-after-first-frame)
+    --quit-after-first-frame | --quit-after-launch)
       window_args+=("$arg") ;;
     *)
       if [[ -n "$display" ]]; then window_args+=("$arg"); else engine_args+=("$arg"); fi ;;

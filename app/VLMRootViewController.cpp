@@ -16,11 +16,27 @@
 #include "platform/core/WeakSelf.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/LaunchMarks.h"
 #include "ui/common/NavigationBarStyle.h"
 #include "ui/common/VLMAdvertisePresenter.h"
 #include "ui/common/VLMLaunchState.h"
 #include "ui/common/VLMNavigationViewController.h"
 #include "ui/main/VLMMainViewControllerV2.h"
+
+namespace {
+
+// The launch flow waits on the network, or on a pause of its own, until `then` runs; launch
+// measurements count that time apart from the program's own work.
+template <typename F>
+auto afterWaiting(F then) {
+    plat::launchmarks::waitBegins();
+    return [then = std::move(then)](auto&&... args) mutable {
+        plat::launchmarks::waitEnds();
+        return then(std::forward<decltype(args)>(args)...);
+    };
+}
+
+}  // namespace
 
 VLMRootViewController::~VLMRootViewController() = default;
 
@@ -52,13 +68,14 @@ void VLMRootViewController::onFirstLoad() {
     lauchScreenView = loadLaunchScreen(view()->bounds());
     view()->addSubview(lauchScreenView);
     std::weak_ptr<VLMRootViewController> weak = self();
-    VLMAdvertisePresenter::sharedInstance().presentAdWithDelay(kAdDelay, [weak](bool) {
-        auto root = weak.lock();
-        if (!root) return;
-        if (root->lauchScreenView) root->lauchScreenView->removeFromSuperview();
-        root->lauchScreenView.reset();
-        root->enterMainView();
-    });
+    VLMAdvertisePresenter::sharedInstance().presentAdWithDelay(
+        kAdDelay, afterWaiting([weak](bool) {
+            auto root = weak.lock();
+            if (!root) return;
+            if (root->lauchScreenView) root->lauchScreenView->removeFromSuperview();
+            root->lauchScreenView.reset();
+            root->enterMainView();
+        }));
     refreshPortalList();
 }
 
@@ -73,8 +90,8 @@ void VLMRootViewController::checkCaptiveNetwork() {
     const auto start = plat::currentClock().steadyNow();
     std::weak_ptr<VLMRootViewController> weak = self();
     VLMWifiDetector::create()->detectWifiConnection(
-        [weak, start](const std::optional<std::string>& redirectionURL, VLMWifiState state,
-                      const std::optional<std::string>&) {
+        afterWaiting([weak, start](const std::optional<std::string>& redirectionURL, VLMWifiState state,
+                                   const std::optional<std::string>&) {
             auto root = weak.lock();
             // Once the main screen is there (the user gave up meanwhile) the launch flow is over.
             if (!root || root->currentContentViewController.lock()) return;
@@ -85,9 +102,9 @@ void VLMRootViewController::checkCaptiveNetwork() {
             const double spent =
                 std::chrono::duration<double>(plat::currentClock().steadyNow() - start).count();
             VLMAdvertisePresenter::sharedInstance().presentAdWithDelay(
-                kAdDelay - spent, plat::bindWeak(weak, &VLMRootViewController::enterMainView));
+                kAdDelay - spent, afterWaiting(plat::bindWeak(weak, &VLMRootViewController::enterMainView)));
             root->refreshPortalList();
-        });
+        }));
 }
 
 void VLMRootViewController::networkNeedsAuthenticationWithRedirectionURL(const std::string& redirectionURL) {
@@ -102,7 +119,7 @@ void VLMRootViewController::networkNeedsAuthenticationWithRedirectionURL(const s
     std::weak_ptr<VLMRootViewController> weak = self();
     const bool started = VLMCaptiveAuthenticator::sharedInstance().doCaptiveAuthenticationWithCredential(
         credential.value_or(VLMAuthCredential{}), redirectionURL,
-        [weak](const plat::Expected<VLMAuthResultInfo>& result) {
+        afterWaiting([weak](const plat::Expected<VLMAuthResultInfo>& result) {
             auto root = weak.lock();
             if (!root || root->currentContentViewController.lock()) return;
             if (result)
@@ -110,8 +127,11 @@ void VLMRootViewController::networkNeedsAuthenticationWithRedirectionURL(const s
             else
                 root->showAuthenticatingViewAsFailedWithMessage(
                     VLMCaptiveAuthenticationResolver().resolveAuthenticationError(result.error()));
-        });
-    if (!started) showAuthenticatingViewAsFailedWithMessage("系统状态错误");
+        }));
+    if (!started) {
+        plat::launchmarks::waitEnds();
+        showAuthenticatingViewAsFailedWithMessage("系统状态错误");
+    }
 }
 
 void VLMRootViewController::showAuthenticatingViewAsDetecting() {
@@ -124,11 +144,14 @@ void VLMRootViewController::showAuthenticatingViewAsAuthenticating() {
 
 void VLMRootViewController::showAuthenticatingViewAsSuccess() {
     std::weak_ptr<VLMRootViewController> weak = self();
-    VLMAdvertisePresenter::sharedInstance().presentAdWithDelay(0, [weak](bool) {
-        auto root = weak.lock();
-        if (!root || root->currentContentViewController.lock()) return;
-        root->authenticatingView()->setAsSuccess();
-    });
+    VLMAdvertisePresenter::sharedInstance().presentAdWithDelay(
+        0, afterWaiting([weak](bool) {
+            auto root = weak.lock();
+            if (!root || root->currentContentViewController.lock()) return;
+            root->authenticatingView()->setAsSuccess();
+            // The success shows for a while before the main screen follows (onSuccessTimeup).
+            plat::launchmarks::waitBegins();
+        }));
     refreshPortalList();
 }
 
@@ -182,6 +205,7 @@ void VLMRootViewController::giveupAuthenticating() {
 }
 
 void VLMRootViewController::onSuccessTimeup() {
+    plat::launchmarks::waitEnds();
     enterMainView();
 }
 
@@ -218,6 +242,7 @@ void VLMRootViewController::showMainViewController() {
     stack->view()->setFrame(view()->bounds());
     view()->addSubview(stack->view());
     stack->didMoveToParentViewController(this);
+    plat::launchmarks::screenReady();
 }
 
 void VLMRootViewController::showDeviceManagementViewWithAlert(const std::optional<std::string>& message) {

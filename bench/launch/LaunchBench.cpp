@@ -1,8 +1,12 @@
 // Launch of the application's window against the floor of an SDL2 program that opens the same
 // window and draws one Cairo frame, run alternately in one session; then the application left idle
 // in its window. Both print when their first frame got to the window; the launch is the time from
-// the start of the process to then, and beside it the time to the process's end. Prints min, median
-// and max, the ratios of the medians, peak resident memory and the CPU time used while idle.
+// the start of the process to then, and beside it the time to the process's end. A third run in turn
+// goes on to the screen a person waits for (the main screen, after the launch flow's probe, login and
+// advertisement) and prints when its first frame got to the window and how long the launch flow waited
+// on the network and its own pauses: what is left is the program's own work, held against the same
+// floor. Prints min, median and max, the ratios of the medians, peak resident memory and the CPU time
+// used while idle.
 // Usage: velmora_launch_bench --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS]
 // (--idle 0 leaves the idle spell out.)
 // (on a display: bench/launch/launch_bench.sh starts Xvfb and the simulator around it).
@@ -32,6 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
     double firstFrameMs = -1;  // start to the first frame on the window
+    double launchedMs = -1;    // start to the launched screen's first frame on the window
+    double waitedMs = 0;       // of which the launch flow waited
     double ms = 0;             // start to exit
     double peakMB = 0;         // peak resident memory
     int status = -1;
@@ -78,13 +84,20 @@ Run timed(const std::vector<std::string>& argv) {
     for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
     close(pipeEnds[0]);
     Run run = finish(pid, start);
-    const std::string mark = "first frame on the window at ";
-    if (const auto at = output.find(mark); at != std::string::npos) {
-        const long long ns = std::atoll(output.c_str() + at + mark.size());
-        run.firstFrameMs =
-            (ns - std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) /
-            1e6;
-    }
+    const long long startNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    // Milliseconds after the start at which the line holding `mark` says it happened.
+    const auto at = [&](const std::string& mark) {
+        const auto found = output.find(mark);
+        return found == std::string::npos
+                   ? -1.0
+                   : (std::atoll(output.c_str() + found + mark.size()) - startNs) / 1e6;
+    };
+    run.firstFrameMs = at("first frame on the window at ");
+    run.launchedMs = at("launched screen on the window at ");
+    const std::string waited = " ns of the monotonic clock, after waiting ";
+    if (const auto found = output.find(waited); found != std::string::npos)
+        run.waitedMs = std::atoll(output.c_str() + found + waited.size()) / 1e6;
     return run;
 }
 
@@ -137,18 +150,24 @@ int main(int argc, char** argv) {
     // One run of each first, so that both start from warm file caches.
     timed({floor});
     timed({program, "--quit-after-first-frame"});
+    timed({program, "--quit-after-launch"});
     std::vector<double> floorFirst, programFirst, floorMs, programMs, floorMB, programMB;
+    std::vector<double> launched, waited, ownWork;
     for (int i = 0; i < runs; ++i) {
         const Run a = timed({floor});
         const Run b = timed({program, "--quit-after-first-frame"});
-        if (a.status != 0 || b.status != 0 || a.firstFrameMs < 0 || b.firstFrameMs < 0) {
-            std::cerr << "a run failed or did not say when its first frame was shown (floor " << a.status
-                      << ", program " << b.status << ")\n";
+        const Run c = timed({program, "--quit-after-launch"});
+        if (a.status != 0 || b.status != 0 || c.status != 0 || a.firstFrameMs < 0 || b.firstFrameMs < 0 ||
+            c.launchedMs < 0) {
+            std::cerr << "a run failed or did not say when its frame was shown (floor " << a.status
+                      << ", program " << b.status << ", to the launched screen " << c.status << ")\n";
             return 1;
         }
         floorFirst.push_back(a.firstFrameMs), programFirst.push_back(b.firstFrameMs);
         floorMs.push_back(a.ms), programMs.push_back(b.ms);
         floorMB.push_back(a.peakMB), programMB.push_back(b.peakMB);
+        launched.push_back(c.launchedMs), waited.push_back(c.waitedMs);
+        ownWork.push_back(c.launchedMs - c.waitedMs);
     }
 
     std::printf("launch, %d runs of each in turn, min / median / max:\n", runs);
@@ -162,6 +181,11 @@ int main(int argc, char** argv) {
     row("velmora: start to the first frame on the window", programFirst, {});
     std::printf("  ratio of the medians %.2f (target: at most 1.3)\n",
                 median(programFirst) / median(floorFirst));
+    row("velmora: start to the main screen on the window", launched, {});
+    row("  of which the launch flow waited (network, pauses)", waited, {});
+    row("  the program's own work (the rest)", ownWork, {});
+    std::printf("  own work against the floor, ratio of the medians %.2f (target: at most 1.3)\n",
+                median(ownWork) / median(floorFirst));
     row("floor: start to exit", floorMs, floorMB);
     row("velmora: start to exit", programMs, programMB);
     std::printf("  ratio of the medians %.2f\n", median(programMs) / median(floorMs));

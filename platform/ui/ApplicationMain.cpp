@@ -12,6 +12,7 @@
 #include "platform/graphics/NamedImages.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LaunchMarks.h"
 #include "platform/ui/ScreenFrames.h"
 #include "platform/ui/SdlHost.h"
 
@@ -110,6 +111,8 @@ std::optional<ApplicationOptions> ApplicationOptions::parse(const std::vector<st
             options.screenshotOnExit = args[++i];
         } else if (arg == "--quit-after-first-frame") {
             options.quitAfterFirstFrame = true;
+        } else if (arg == "--quit-after-launch") {
+            options.quitAfterLaunch = true;
         } else {
             const bool takesValue =
                 arg == "--scale" || arg == "--screenshot" || arg == "--screenshot-on-exit";
@@ -127,7 +130,10 @@ const char* ApplicationOptions::usage() {
            "                              needs no display\n"
            "  --screenshot-on-exit FILE   write the window's last frame to FILE when it closes\n"
            "  --quit-after-first-frame    exit once the first frame is on the window, printing when it got\n"
-           "                              there (nanoseconds of the monotonic clock)\n";
+           "                              there (nanoseconds of the monotonic clock)\n"
+           "  --quit-after-launch         exit once the screen the launch leads to is on the window, "
+           "printing\n"
+           "                              when it got there and how long the launch waited on the network\n";
 }
 
 int ApplicationMain(const ApplicationOptions& options, std::shared_ptr<ApplicationDelegate> delegate) {
@@ -151,14 +157,21 @@ int ApplicationMain(const ApplicationOptions& options, std::shared_ptr<Applicati
     auto host = SdlHost::open(options.scale, error);
     if (!host) return cannotOpenWindow(error);
     launch(delegate);
-    if (!quitRequested) host->run(options.quitAfterFirstFrame);
+    if (!quitRequested)
+        host->run(options.quitAfterFirstFrame ? SdlHost::RunUntil::FirstFrame
+                  : options.quitAfterLaunch   ? SdlHost::RunUntil::ReadyScreenShown
+                                              : SdlHost::RunUntil::Closed);
     // For launch measurements, which compare it with the process's start.
-    if (options.quitAfterFirstFrame && host->firstFrameShown())
-        std::cout << "first frame on the window at "
-                  << std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         host->firstFrameShown()->time_since_epoch())
-                         .count()
+    const auto ns = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    };
+    if ((options.quitAfterFirstFrame || options.quitAfterLaunch) && host->firstFrameShown())
+        std::cout << "first frame on the window at " << ns(*host->firstFrameShown())
                   << " ns of the monotonic clock" << std::endl;
+    if (options.quitAfterLaunch && host->readyScreenShown())
+        std::cout << "launched screen on the window at " << ns(*host->readyScreenShown())
+                  << " ns of the monotonic clock, after waiting " << launchmarks::waited().count()
+                  << " ns on the network" << std::endl;
     Application::sharedApplication().terminate();
     int status = 0;
     if (options.screenshotOnExit) {

@@ -24,6 +24,10 @@ struct ApplicationOptions {
     // Ends the process once the first frame is on the window, and prints when it got there on the
     // monotonic clock (launch measurements).
     bool quitAfterFirstFrame = false;
+    // Ends the process once the first frame after the launch flow's screen was ready is on the window,
+    // and prints when it got there and how long the launch flow waited on the outside world
+    // (plat::launchmarks).
+    bool quitAfterLaunch = false;
     // Work the launch needs soon, each task on a thread of its own while the window opens (not with
     // --screenshot).
     std::vector<std::function<void()>> whileWindowOpens;

@@ -11,6 +11,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LaunchMarks.h"
 
 namespace plat {
 namespace {
@@ -97,7 +98,7 @@ void SdlHost::requestQuit() {
     SDL_PushEvent(&event);
 }
 
-void SdlHost::run(bool firstFrameOnly) {
+void SdlHost::run(RunUntil until) {
     RunLoop& loop = RunLoop::main();
     // Tasks posted from other threads end the wait; the main thread looks at the loop before waiting.
     loop.setWakeHandler([] {
@@ -109,8 +110,11 @@ void SdlHost::run(bool firstFrameOnly) {
         std::optional<Seconds> wait = frames_.timeUntilNextFrame();
         if (wait && wait->count() <= 0) {
             const bool pointerDrawn = pointerUnreported_;
+            const bool ready = launchmarks::readyAt().has_value();
             present(true);
-            if (firstFrameOnly) break;
+            if (ready && !readyScreenShown_) readyScreenShown_ = std::chrono::steady_clock::now();
+            if (until == RunUntil::FirstFrame || (until == RunUntil::ReadyScreenShown && readyScreenShown_))
+                break;
             if (pointerDrawn) reportIdle();
             // On a busy machine an animation's next frame can be due as soon as one is on the window:
             // the waiting events are handled in between, or none ever would be.

@@ -31,9 +31,14 @@ public:
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
 
-    // Runs until the window is closed or quit is requested; `firstFrameOnly` ends after the first
-    // frame is on the window.
-    void run(bool firstFrameOnly);
+    enum class RunUntil {
+        Closed,
+        FirstFrame,
+        // The first frame drawn once the launch flow said its screen is ready (plat::launchmarks).
+        ReadyScreenShown,
+    };
+    // Runs until the window is closed or quit is requested, or until `until` is on the window.
+    void run(RunUntil until);
     // Ends run() from any thread.
     static void requestQuit();
     ScreenFrames& frames() { return frames_; }
@@ -42,6 +47,10 @@ public:
     void drawFrame();
     // When the first frame was put on the window, on the monotonic clock every process shares.
     std::optional<std::chrono::steady_clock::time_point> firstFrameShown() const { return firstFrameShown_; }
+    // When the first frame drawn after the launch flow's screen was ready got to the window.
+    std::optional<std::chrono::steady_clock::time_point> readyScreenShown() const {
+        return readyScreenShown_;
+    }
 
 private:
     SdlHost(int scale, SDL_Window* window);
@@ -69,6 +78,7 @@ private:
     int pointerX_ = -1, pointerY_ = -1;
     bool pointerDown_ = false;
     std::optional<std::chrono::steady_clock::time_point> firstFrameShown_;
+    std::optional<std::chrono::steady_clock::time_point> readyScreenShown_;
 };
 
 }  // namespace plat

@@ -119,11 +119,13 @@ TEST(ApplicationOptionsTest, ParsesTheWindowsOptionsAndRefusesTheRest) {
         int scale = 0;
         std::string screenshot = "", onExit = "";
         bool firstFrame = false;
+        bool launch = false;
     } cases[] = {
         {{}, true, 2, "", "", false},
         {{"--scale", "3"}, true, 3, "", "", false},
         {{"--scale", "1", "--screenshot", "out.png"}, true, 1, "out.png", "", false},
         {{"--screenshot-on-exit", "last.png", "--quit-after-first-frame"}, true, 2, "", "last.png", true},
+        {{"--quit-after-launch"}, true, 2, "", "", false, true},
         {{"--scale", "4"}, false},
         {{"--scale", "2x"}, false},
         {{"--scale"}, false},
@@ -144,6 +146,7 @@ TEST(ApplicationOptionsTest, ParsesTheWindowsOptionsAndRefusesTheRest) {
         EXPECT_EQ(options->screenshot.value_or("").string(), c.screenshot);
         EXPECT_EQ(options->screenshotOnExit.value_or("").string(), c.onExit);
         EXPECT_EQ(options->quitAfterFirstFrame, c.firstFrame);
+        EXPECT_EQ(options->quitAfterLaunch, c.launch);
     }
 }
 

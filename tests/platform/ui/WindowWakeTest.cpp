@@ -36,7 +36,7 @@ TEST(WindowWakeTest, EveryPostFromAnotherThreadWakesTheWaitingWindow) {
         }
         plat::SdlHost::requestQuit();
     });
-    host->run(false);
+    host->run(plat::SdlHost::RunUntil::Closed);
     poster.join();
     EXPECT_EQ(late, 0) << "posts that waited for something else to wake the window";
     host.reset();
