@@ -133,7 +133,7 @@ const char* ApplicationOptions::usage() {
            "                              there (nanoseconds of the monotonic clock)\n"
            "  --quit-after-launch         exit once the screen the launch leads to is on the window, "
            "printing\n"
-           "                              when it got there and how long the launch waited on the network\n";
+           "                              when it got there and how long the launch waited\n";
 }
 
 int ApplicationMain(const ApplicationOptions& options, std::shared_ptr<ApplicationDelegate> delegate) {
@@ -171,7 +171,7 @@ int ApplicationMain(const ApplicationOptions& options, std::shared_ptr<Applicati
     if (options.quitAfterLaunch && host->readyScreenShown())
         std::cout << "launched screen on the window at " << ns(*host->readyScreenShown())
                   << " ns of the monotonic clock, after waiting " << launchmarks::waited().count()
-                  << " ns on the network" << std::endl;
+                  << " ns on the network and the launch's own pauses" << std::endl;
     Application::sharedApplication().terminate();
     int status = 0;
     if (options.screenshotOnExit) {
