@@ -313,6 +313,11 @@ TEST_F(PersonalHubTest, DeviceManagementRequestPopsToTheHubAndPushesTheList) {
     postNotificationNamed(VLM_BECOME_MAINDEVICE_NOTIFICATION);
     loop().runFor(0.6s);
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    // Leaving, the list says nothing of the bar: the hub shows it as it comes back.
+    barEvents.clear();
+    navigation->popViewControllerAnimated(false);
+    loop().runFor(0.6s);
+    EXPECT_EQ(barEvents, std::vector<std::string>{"YES"});
 }
 
 TEST(PersonalHubLayoutTest, HeaderHeightIsShareOfTheScreenAtMost220) {
