@@ -129,6 +129,7 @@ struct PageNameCase {
     bool industry;
     std::string title;
     std::string page;  // empty: none
+    friend void PrintTo(const PageNameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListPageNames : public FinanceListsTest, public ::testing::WithParamInterface<PageNameCase> {};

@@ -211,6 +211,7 @@ struct DotCase {
     long badge;
     VLMSafeMessageState safeMessage;
     bool deviceDot, accountDot;
+    friend void PrintTo(const DotCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PersonalHubDotsTest : public PersonalHubTest, public testing::WithParamInterface<DotCase> {};
