@@ -4,8 +4,6 @@
 #include "module/common/SafeDictionary.h"
 #include "platform/core/SharedInstance.h"
 
-namespace {}  // namespace
-
 VLMMarketIndexDataGetter& VLMMarketIndexDataGetter::sharedInstance() {
     return plat::sharedInstance<VLMMarketIndexDataGetter>();
 }

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "platform/core/SharedInstance.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -33,6 +34,10 @@ ImagePtr refreshPicture(const Color& tint) {
 }
 
 }  // namespace
+
+BarButtonItemAppearance& BarButtonItem::appearance() {
+    return sharedInstance<BarButtonItemAppearance>();
+}
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(const std::string& title, BarButtonItemStyle style,
                                                         Action action) {

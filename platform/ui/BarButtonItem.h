@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
 namespace plat {
@@ -16,6 +17,12 @@ class Button;
 enum class BarButtonItemStyle { Plain, Done };
 // Refresh shows the platform's circular-arrow picture.
 enum class BarButtonSystemItem { None, FlexibleSpace, FixedSpace, Refresh };
+
+// The look every bar button takes (the platform's appearance proxy of bar-button items).
+struct BarButtonItemAppearance {
+    // Moves the titles of navigation bars' back buttons, whichever bar and whenever set.
+    Point backButtonTitlePositionAdjustment{0, 0};
+};
 
 // A button of a navigation bar or toolbar: a title, an image or a custom view, and an action.
 // Spaces only take room in a toolbar.
@@ -28,6 +35,7 @@ public:
     static std::shared_ptr<BarButtonItem> withImage(ImagePtr image, BarButtonItemStyle style, Action action);
     static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
     static std::shared_ptr<BarButtonItem> withSystemItem(BarButtonSystemItem item, Action action = {});
+    static BarButtonItemAppearance& appearance();
 
     std::string title;
     ImagePtr image;

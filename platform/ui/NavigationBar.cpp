@@ -173,6 +173,8 @@ void NavigationBar::layoutSubviews() {
                                   : std::optional<std::string>(indicator ? title : "‹ " + title),
                               ControlStateNormal);
         backButton_->setTitleColor(tint, ControlStateNormal);
+        const Point moved = BarButtonItem::appearance().backButtonTitlePositionAdjustment;
+        backButton_->setTitleEdgeInsets({moved.y, moved.x, -moved.y, -moved.x});
         Size s = backButton_->sizeThatFits({0, 0});
         backButton_->setFrame({0, 0, std::min(std::max(s.width + 8, 30.0), b.width() / 3), kContentHeight});
         backButton_->setHidden(false);

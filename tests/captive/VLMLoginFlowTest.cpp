@@ -34,6 +34,7 @@ struct FlowCase {
     std::size_t portalLogins, serviceLogins;
     bool portalPassed;
     Stored stored;
+    friend void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const FlowCase kFlowCases[] = {

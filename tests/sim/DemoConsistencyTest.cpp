@@ -92,6 +92,7 @@ private:
 struct Rule {
     const char* name;
     std::function<void(DemoConsistencyTest&, const calendar::Moment&)> check;
+    friend void PrintTo(const Rule& c, std::ostream* os) { *os << c.name; }
 };
 
 // The card's results are those of the trend's latest auction, and the next one lies ahead.

@@ -168,6 +168,7 @@ struct PasswordChangeCase {
     const char* name;
     const char* currentPassword;
     bool accepted;
+    friend void PrintTo(const PasswordChangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DemoPasswordChangeTest : public DemoDataTest, public testing::WithParamInterface<PasswordChangeCase> {

@@ -177,10 +177,12 @@ void VLMFinanceGeneralCollectionViewCell::show(const char* groupKey, const std::
         changeLabel->setText(financeFigure("%+.2f%%", *change));
         configureLabel(*changeLabel, *change);
         nameLabel->setTextColor(changeLabel->textColor());
-    } else {
-        // A reused tile never shows another tile's entry.
+        entryOf_ = dataType;
+    } else if (entryOf_ != dataType) {
+        // An empty list keeps the tile's own earlier entry, never one a reused cell showed for another.
         nameLabel->setText("");
         changeLabel->setText("");
+        entryOf_.reset();
     }
     imageView->setImage(plat::Image::named(up ? upIcon : downIcon));
 }

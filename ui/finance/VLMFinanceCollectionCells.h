@@ -75,6 +75,8 @@ private:
     // `name` and `change` of the first entry (when there is one); the up icon when `up`.
     void show(const char* groupKey, const std::optional<std::string>* name, const double* change, bool up,
               const char* upIcon, const char* downIcon);
+    // The tile whose entry the name and change labels hold; none before the first or after a blanking.
+    std::optional<DataType> entryOf_;
 };
 
 // The card of the three newest strategy news entries; its title bar opens the news list.

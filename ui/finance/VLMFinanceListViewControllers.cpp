@@ -288,7 +288,6 @@ void VLMStockSearchViewController::viewDidAppear(bool animated) {
 
 void VLMStockSearchViewController::textDidChange(plat::SearchBar&, const std::string& searchText) {
     const std::string text = plat::trimmed(searchText, " \t\r\n\v\f");
-    shownText_ = text;
     if (text.empty()) {
         stocks = std::vector<VLMStockRanking>();
         searchTableView->reloadData();
@@ -296,10 +295,10 @@ void VLMStockSearchViewController::textDidChange(plat::SearchBar&, const std::st
     }
     std::weak_ptr<VLMStockSearchViewController> weak = plat::sharedSelf(this);
     VLMFinanceDataGetter::sharedInstance().searchStocksForString(
-        text, [weak, text](std::optional<std::vector<VLMStockRanking>> rows) {
+        text, [weak](std::optional<std::vector<VLMStockRanking>> rows) {
             auto screen = weak.lock();
-            // An answer to an older text, or one after the field was cleared, is not shown.
-            if (!screen || screen->shownText_ != text) return;
+            // Whatever text it answers, the answer that arrives last is the one shown.
+            if (!screen) return;
             screen->stocks = std::move(rows);
             screen->searchTableView->reloadData();
         });

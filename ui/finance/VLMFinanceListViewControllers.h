@@ -108,8 +108,8 @@ protected:
     void registerCells() override;
 };
 
-// The stock search: a field in the navigation bar, hits as the user types. Only the answer to the
-// text now in the field is shown.
+// The stock search: a field in the navigation bar, hits as the user types. Every change asks once, and
+// the table shows the answer that arrives last, whichever text it answers.
 class VLMStockSearchViewController : public VLMViewController,
                                      public plat::TableViewDataSource,
                                      public plat::TableViewDelegate,
@@ -135,9 +135,6 @@ public:
     std::shared_ptr<plat::SearchBar> searchBar;
     std::shared_ptr<plat::TableView> searchTableView;
     std::optional<std::vector<VLMStockRanking>> stocks;
-
-private:
-    std::string shownText_;  // the trimmed text whose answer the table may show
 };
 
 // The newest twenty strategy news entries, shown from the getter's shared list.

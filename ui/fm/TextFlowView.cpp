@@ -65,21 +65,30 @@ void TextFlowView::timerAction() {
     setNeedsDisplay();
 }
 
-std::vector<double> TextFlowView::copyOrigins() const {
+std::vector<plat::Rect> TextFlowView::copyRects() const {
+    const plat::Rect b = bounds();
+    const double y = (b.height() - textSize_.height) / 2;
     if (!needFlow_) {
-        const double width = bounds().width();
-        if (alignment_ == 1) return {(width - textSize_.width) / 2};
-        if (alignment_ == 2) return {width - textSize_.width};
-        return {0};
+        double x = 0;
+        if (alignment_ == 1) x = (b.width() - textSize_.width) / 2;
+        if (alignment_ == 2) x = b.width() - textSize_.width;
+        return {{x, y, b.width(), b.height()}};
     }
-    std::vector<double> origins;
-    for (double x = xOffset_; x <= bounds().width(); x += textSize_.width + kGap) origins.push_back(x);
-    return origins;
+    // A copy runs to the right and bottom edges, so one entering from the right wraps in what is left.
+    std::vector<plat::Rect> rects;
+    for (double x = xOffset_; x <= b.width(); x += textSize_.width + kGap)
+        rects.push_back({x, y, b.width() - x, b.height() - y});
+    return rects;
 }
 
 void TextFlowView::draw(plat::GraphicsContext& context, const plat::Rect& rect) {
     plat::View::draw(context, rect);
     if (text_.empty()) return;
-    const double y = (bounds().height() - textSize_.height) / 2;
-    for (double x : copyOrigins()) context.drawText(text_, {x, y}, font_, paletteWhiteColor());
+    plat::TextStyle style;
+    style.font = font_;
+    style.color = paletteWhiteColor();
+    style.lineBreakMode = plat::LineBreakMode::WordWrap;
+    style.numberOfLines = 0;
+    const plat::AttributedString text(text_);
+    for (const plat::Rect& copy : copyRects()) context.drawText(text, copy, style);
 }

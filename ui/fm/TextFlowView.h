@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Font.h"
@@ -31,8 +32,8 @@ public:
     bool needFlow() const { return needFlow_; }
     double XOffset() const { return xOffset_; }
     plat::Size textSize() const { return textSize_; }
-    // Where each copy of the text starts, as drawing places them.
-    std::vector<double> copyOrigins() const;
+    // The rectangle each copy of the text is laid out in, as drawing places them.
+    std::vector<plat::Rect> copyRects() const;
     void timerAction();
 
     void draw(plat::GraphicsContext& context, const plat::Rect& rect) override;

@@ -44,6 +44,11 @@ std::shared_ptr<plat::Button> button(const char* image) {
     return made;
 }
 
+// Where the title sits; its width is known when the screen loads, before the first title is measured.
+plat::Rect titleFrame(double width, double topSpace) {
+    return {56, 20 + topSpace, width - 112, 36};
+}
+
 // A share the player reports as not a number (duration unknown) shows as nothing played.
 double share(double value) {
     return std::isnan(value) ? 0 : value;
@@ -82,7 +87,7 @@ void VLMFMPlayerViewController::viewDidLoad() {
     auto backIcon = std::make_shared<plat::ImageView>(plat::Image::named("btn_close"));
     backIcon->setFrame({12, 10, 24, 24});
     backView->addSubview(backIcon);
-    titleLabelBackground = std::make_shared<plat::View>();
+    titleLabelBackground = std::make_shared<plat::View>(titleFrame(root->bounds().width(), top_space));
     radioUserName = label(14);
     radioUserName->setTextAlignment(plat::TextAlignment::Center);
     itemCurrentTime = label(12);
@@ -150,8 +155,7 @@ void VLMFMPlayerViewController::viewDidLayoutSubviews() {
     plat::ViewController::viewDidLayoutSubviews();
     const double w = view()->bounds().width(), h = view()->bounds().height();
     backgroundImage->setFrame(view()->bounds());
-    titleLabelBackground->setFrame({56, 20 + top_space, w - 112, 36});
-    if (titleLabel) titleLabel->setFrame(titleLabelBackground->bounds());
+    titleLabelBackground->setFrame(titleFrame(w, top_space));
     radioUserName->setFrame({40, 20 + top_space + 40, w - 80, 20});
     const double buttonsY = h - bottom_space - 64;
     const double sliderY = buttonsY - label_bottom_space;
@@ -202,8 +206,6 @@ void VLMFMPlayerViewController::addObservers() {
         const std::string name = current ? current->name.value_or("") : "";
         if (!self->titleLabel || self->titleLabel->getText().empty() || self->titleLabel->getText() != name)
             self->updateTitle();
-        // The cover and background follow the episode that plays.
-        self->loadCover();
     });
     currentTimeChanged_ =
         center.addObserver(kVLMFMPlayerCurrentTimeDidChangeNotification, [weak](const auto&) {
@@ -241,24 +243,24 @@ void VLMFMPlayerViewController::showCacheProgress() {
     progress->setProgress(share(VLMFMPlayerManager::sharedInstance().cacheProgress()));
 }
 
+// Once, at load: the episode current then gives the cover and background for the screen's life.
 void VLMFMPlayerViewController::loadCover() {
     const auto& current = VLMFMPlayerManager::sharedInstance().currentItem();
-    const std::string address = current ? current->cover.value_or("") : "";
-    if (coverAddress_ && *coverAddress_ == address) return;
-    coverAddress_ = address;
     const auto placeholder = plat::Image::namedIfPresent(kVLMFMPlaceholderImage);
     itemImage->setImage(placeholder);
-    backgroundImage->setImage(applyDIYEffect(placeholder));
-    const auto url = plat::Url::parse(address);
-    if (!url) return;
+    const auto url = plat::Url::parse(current ? current->cover.value_or("") : "");
+    if (!url) {
+        backgroundImage->setImage(applyDIYEffect(placeholder));
+        return;
+    }
     auto weak = plat::weakSelf(this);
-    plat::ImageLoader::shared().loadImage(*url, plat::ImageLoader::kNone,
-                                          [weak, address](plat::ImagePtr image, const auto&, auto) {
-                                              auto self = weak.lock();
-                                              if (!self || !image || self->coverAddress_ != address) return;
-                                              self->itemImage->setImage(image);
-                                              self->backgroundImage->setImage(applyDIYEffect(image));
-                                          });
+    plat::ImageLoader::shared().loadImage(
+        *url, plat::ImageLoader::kNone, [weak, placeholder](plat::ImagePtr image, const auto&, auto) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (image) self->itemImage->setImage(image);
+            self->backgroundImage->setImage(applyDIYEffect(image ? image : placeholder));
+        });
 }
 
 void VLMFMPlayerViewController::updateTitle() {

@@ -68,6 +68,5 @@ private:
     void resumeRotation();
 
     plat::Subscription isplayingChanged_, currentTimeChanged_, cacheProgressChanged_, foreground_;
-    std::optional<std::string> coverAddress_;  // the cover shown, so a new episode's cover follows
     bool closing_ = false;
 };

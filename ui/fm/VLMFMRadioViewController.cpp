@@ -14,6 +14,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Window.h"
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr double kRowHeight = 60;
+constexpr double kBackTitleRise = -60;
 constexpr double kTagHeight = 24, kTagGap = 6, kTagPadding = 10;
 // The tag picture stretches between these caps; a tag is never narrower than the two together.
 constexpr plat::EdgeInsets kTagCaps{15, 40, 15, 20};
@@ -220,6 +222,8 @@ void VLMFMRadioViewController::viewDidLoad() {
     updateValue([weak] {
         if (auto self = weak.lock()) self->tableView->reloadData();
     });
+    // From here on, for the rest of the process, every bar's back button draws its title 60 points higher.
+    plat::BarButtonItem::appearance().backButtonTitlePositionAdjustment = {0, kBackTitleRise};
 }
 
 void VLMFMRadioViewController::viewDidLayoutSubviews() {

@@ -177,7 +177,6 @@ void VLMDeviceDetailViewController::showDetails() {
     if (isDeviceSignedInNow(device)) {
         loginDateTitleLabel->setText(plat::localized("signin_date"));
         loginDurationLabel->setText(plat::localized("signining"));
-        deviceImageView->setImage(plat::Image::named("icon_device_online"));
     }
     const std::string location = device.lastLoginLocation.value_or("");
     loginLocationLabel->setText(location.empty() ? plat::localized("no_latest_authentication_address")

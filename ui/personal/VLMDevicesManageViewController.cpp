@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "module/common/NotificationHelpers.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
@@ -12,7 +11,6 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/common/Palette.h"
-#include "ui/common/VLMBottomBarVisibility.h"
 #include "ui/personal/VLMDeviceDetailViewController.h"
 #include "ui/personal/VLMDeviceTableViewCellSimple.h"
 #include "ui/personal/VLMProfileFields.h"
@@ -58,11 +56,6 @@ void VLMDevicesManageViewController::viewWillAppear(bool animated) {
     plat::ViewController::viewWillAppear(animated);
     ++rowsVersion_;
     tableView->reloadData();
-}
-
-void VLMDevicesManageViewController::willMoveToParentViewController(plat::ViewController* parent) {
-    plat::ViewController::willMoveToParentViewController(parent);
-    if (!parent) postNotificationNamedWithFlag(VLM_BOTTOM_BAR_CHANGED_NOTIFICATION, true);
 }
 
 const std::vector<VLMDeviceManager::DevicePtr>* VLMDevicesManageViewController::currentDevices() const {
@@ -154,7 +147,6 @@ void VLMDevicesManageViewController::didDismissWithButtonIndex(plat::AlertView& 
         toDeleteIndexPath.reset();
         return;
     }
-    if (!removing_.insert(*deviceID).second) return;
     // Where the device stands now among the rows shown, if it is shown.
     std::optional<plat::IndexPath> row;
     if (const auto* devices = currentDevices()) {
@@ -165,10 +157,9 @@ void VLMDevicesManageViewController::didDismissWithButtonIndex(plat::AlertView& 
     auto weak = plat::weakSelf(this);
     VLMDeviceManager::sharedInstance().deleteDevice(
         *deviceID,
-        [weak, deviceID, row, version = rowsVersion_] {
+        [weak, row, version = rowsVersion_] {
             auto self = weak.lock();
             if (!self) return;
-            self->removing_.erase(*deviceID);
             self->toDeleteIndexPath.reset();
             // The manager has already dropped the record, so its row goes; rows changed since
             // are read afresh instead.
@@ -179,10 +170,7 @@ void VLMDevicesManageViewController::didDismissWithButtonIndex(plat::AlertView& 
             else
                 self->tableView->reloadData();
         },
-        [weak, deviceID] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->removing_.erase(*deviceID);
-            self->toDeleteIndexPath.reset();
+        [weak] {
+            if (auto self = weak.lock()) self->toDeleteIndexPath.reset();
         });
 }

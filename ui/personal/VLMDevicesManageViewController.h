@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,7 @@
 
 // The account's devices in three segments (pending, approved, denied), as the device manager holds
 // them; a row opens the device, a swipe removes it after a confirmation. Only the main device loads
-// the list. Leaving it brings the main screen's bottom bar back. Main loop only.
+// the list. Main loop only.
 class VLMDevicesManageViewController : public plat::ViewController,
                                        public plat::TableViewDataSource,
                                        public plat::TableViewDelegate,
@@ -28,7 +27,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void willMoveToParentViewController(plat::ViewController* parent) override;
 
     // The list of the selected segment; null for any other index.
     const std::vector<VLMDeviceManager::DevicePtr>* currentDevices() const;
@@ -59,8 +57,6 @@ public:
 
 private:
     std::vector<plat::Subscription> observations_;
-    // Devices whose removal is on its way; a second confirmation for one of them sends nothing.
-    std::set<std::string> removing_;
     // Counts every change of the rows the table shows: a removal deletes its row with the animation
     // only while the rows are still those of its confirmation.
     unsigned rowsVersion_ = 0;

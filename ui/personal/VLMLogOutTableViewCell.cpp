@@ -13,7 +13,7 @@ std::shared_ptr<VLMLogOutTableViewCell> VLMLogOutTableViewCell::make(double widt
     cell->setFrame({0, 0, width, kHeight});
     cell->setBackgroundColor(paletteClearColor());
     cell->logoutButton = plat::Button::make();
-    cell->logoutButton->setFrame({15, 10, width - 30, 44});
+    cell->logoutButton->setFrame({15, 0, width - 30, kHeight});
     cell->logoutButton->setTitle(plat::localized("logout"), plat::ControlStateNormal);
     cell->contentView()->addSubview(cell->logoutButton);
     std::weak_ptr<VLMLogOutTableViewCell> weak = cell;

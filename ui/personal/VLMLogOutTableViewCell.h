@@ -12,7 +12,7 @@ class VLMPersonalInfoViewController;
 // my-account screen.
 class VLMLogOutTableViewCell : public plat::TableViewCell, public plat::AlertViewDelegate {
 public:
-    static constexpr double kHeight = 64;
+    static constexpr double kHeight = 44;
 
     static std::shared_ptr<VLMLogOutTableViewCell> make(double width);
     VLMLogOutTableViewCell();

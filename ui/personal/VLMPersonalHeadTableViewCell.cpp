@@ -39,10 +39,11 @@ void VLMPersonalHeadTableViewCell::awakeFromNib() {
 
 void VLMPersonalHeadTableViewCell::refreshHead() {
     const unsigned request = ++headRequest_;
+    headImageView->setImage(plat::Image::named("icon_default_user_head.jpg"));
     auto weak = plat::weakSelf(this);
     VLMUserManager::sharedManager().loadAvatarImage([weak, request](const plat::ImagePtr& image) {
         auto self = weak.lock();
-        // A failed load keeps what shows.
+        // A failed load keeps the placeholder.
         if (self && image && request == self->headRequest_) self->headImageView->setImage(image);
     });
 }

@@ -2,9 +2,11 @@
 
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/devices/VLMUserManager.h"
+#include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/WeakSelf.h"
+#include "platform/net/UrlCache.h"
 #include "platform/system/Device.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/AlertController.h"
@@ -136,7 +138,13 @@ void VLMPersonalInfoViewController::didFinishPickingMedia(plat::ImagePickerContr
         auto weak = plat::weakSelf(this);
         VLMUserManager::sharedManager().updateAvatarImage(
             image,
-            [](const std::optional<std::string>&) { VLMUserManager::sharedManager().removeCachedAvatar(); },
+            [](const std::optional<std::string>&) {
+                // The stale avatar leaves both caches, so the next load fetches the new one.
+                VLMUserManager::sharedManager().removeCachedAvatar();
+                if (const auto address = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(
+                        "api/account/avatar", VLMHttpType::Plain))
+                    plat::UrlCache::shared()->removeCachedResponse(plat::HttpRequest(*address));
+            },
             [weak](const std::optional<std::string>&) {
                 if (auto screen = weak.lock())
                     plat::Toast::show(plat::localized("upload_head_failure"), screen->view(),
@@ -173,9 +181,7 @@ std::shared_ptr<plat::TableViewCell> VLMPersonalInfoViewController::cellForRowAt
 }
 
 double VLMPersonalInfoViewController::heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath& path) {
-    if (path.section == 0) return headCell->frame().height();
-    if (path.section == 3) return logoutCell->frame().height();
-    return kRowHeight;
+    return path.section == 0 ? headCell->frame().height() : kRowHeight;
 }
 
 double VLMPersonalInfoViewController::heightForHeaderInSection(plat::TableView&, int section) {

@@ -40,6 +40,7 @@ struct Case {
     bool inSystemBundle;  // ... in the system's bundle
     bool bundleExists;
     bool verified;
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class TlsAuthoritiesTest : public PlatformFixture, public ::testing::WithParamInterface<Case> {};

@@ -85,6 +85,7 @@ struct PlateTileCase {
     std::string name;
     std::optional<std::vector<double>> caps;  // nothing: no answer yet
     std::string value;
+    friend void PrintTo(const PlateTileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PlateTileTest : public CityCardsTest, public testing::WithParamInterface<PlateTileCase> {};
@@ -169,6 +170,7 @@ struct SeasonCase {
     std::string name;
     std::optional<std::string> season;
     std::string shown;
+    friend void PrintTo(const SeasonCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SeasonTileTest : public CityCardsTest, public testing::WithParamInterface<SeasonCase> {};
@@ -250,6 +252,7 @@ struct WeatherCase {
     std::optional<std::string> text;
     long type;
     std::string icon;
+    friend void PrintTo(const WeatherCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WeatherParserTest : public testing::TestWithParam<WeatherCase> {};
@@ -330,6 +333,7 @@ struct PlateCapCase {
     double cap;
     std::int64_t released;
     std::string warning, limit;
+    friend void PrintTo(const PlateCapCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PlateCapTest : public CityCardsTest, public testing::WithParamInterface<PlateCapCase> {};
@@ -374,6 +378,7 @@ struct IndexCase {
     std::string changeText;
     plat::Color changeColour, highColour, lowColour;
     std::string amount;
+    friend void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class IndexCardTest : public CityCardsTest, public testing::WithParamInterface<IndexCase> {};
@@ -499,6 +504,7 @@ struct LotteryRowCase {
     std::function<void(VLMLotteryDataGetter&)> second;  // the draws changed between the two fillings
     std::vector<std::string> balls;                     // the visible balls after the second filling
     std::string time;
+    friend void PrintTo(const LotteryRowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LotteryRowTest : public CityCardsTest, public testing::WithParamInterface<LotteryRowCase> {};
@@ -680,6 +686,7 @@ struct KeptCase {
     std::function<void(VLMCollectionViewCell&)> refill;
     std::function<LabelList(VLMCollectionViewCell&)> labels;
     std::vector<std::size_t> kept;  // the places that keep their texts; none named: all
+    friend void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // A case for a card whose `fill` the dashboard runs on every display (`shownFills`) or that runs

@@ -33,6 +33,7 @@ struct SeriesCase {
     std::vector<Point> fractions;
     std::vector<double> rates;
     std::vector<double> barShares;  // bar height over the highest bar's room
+    friend void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const std::vector<SeriesCase> kSeries = {

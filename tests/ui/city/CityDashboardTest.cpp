@@ -249,6 +249,7 @@ struct OpenCardCase {
     int card;  // where the card opens
     std::function<std::vector<std::string>(plat::CollectionViewCell&)> texts;
     std::function<void(sim::Simulator&)> serve;  // what the feed answers at the refresh
+    friend void PrintTo(const OpenCardCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DashboardOpenCardTest : public CityDashboardTest, public testing::WithParamInterface<OpenCardCase> {};
@@ -315,6 +316,7 @@ struct TileStateCase {
     bool goodFirst;
     std::optional<FeedFault> fault;
     std::vector<std::string> texts;
+    friend void PrintTo(const TileStateCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DashboardTileStateTest : public CityDashboardTest, public testing::WithParamInterface<TileStateCase> {};
@@ -423,6 +425,7 @@ struct MoveCase {
     int second;  // tapped with that card open (its index then)
     VLMKessmontViewController::ItemType card;
     int cardAt;
+    friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DashboardCardMoveTest : public CityDashboardTest, public testing::WithParamInterface<MoveCase> {};
@@ -479,6 +482,7 @@ struct CardTapCase {
     int tile;
     std::string titleKey;
     std::function<std::shared_ptr<plat::View>(plat::CollectionView&, int)> target;
+    friend void PrintTo(const CardTapCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DashboardCardTapTest : public CityDashboardTest, public testing::WithParamInterface<CardTapCase> {};

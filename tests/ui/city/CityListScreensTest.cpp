@@ -187,6 +187,7 @@ struct ShownListCase {
     std::vector<std::string> shown;  // the rows on show, before the answer and after it
     int drawnRow;                    // a row drawn after the answer, and what it shows
     std::string drawn;
+    friend void PrintTo(const ShownListCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShownListTest : public CityListScreensTest, public testing::WithParamInterface<ShownListCase> {};

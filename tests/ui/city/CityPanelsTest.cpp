@@ -42,6 +42,7 @@ struct LevelCase {
     std::optional<std::string> index;
     std::string quality;
     plat::Color colour;
+    friend void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AQIPanelsTest : public vtest::UiFixture, public testing::WithParamInterface<LevelCase> {};
@@ -138,6 +139,7 @@ struct TileCase {
     std::optional<VLMMarketIndexDetail> snapshot;
     std::string value;
     bool falling;
+    friend void PrintTo(const TileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StockTileTest : public vtest::UiFixture, public testing::WithParamInterface<TileCase> {};

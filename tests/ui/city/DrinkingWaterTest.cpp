@@ -111,6 +111,7 @@ TEST_F(DrinkingWaterTest, TheListShowsEveryIndicatorOfTheFeedUnderItsHeader) {
 struct FailureCase {
     std::string name;
     FeedFault fault;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DrinkingWaterFailureTest : public DrinkingWaterTest, public testing::WithParamInterface<FailureCase> {};

@@ -200,6 +200,7 @@ struct FailureCase {
     std::string name;
     FeedFault fault;
     std::size_t pointsAfterAGoodLoad;  // an empty list is an answer; the others are failures
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RiverFeedFailureTest : public RiverScreensTest, public testing::WithParamInterface<FailureCase> {};

@@ -120,6 +120,7 @@ struct ScaleCase {
     std::string name;
     std::vector<double> temperatures;
     std::string top, middle, bottom;
+    friend void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WeatherScaleTest : public WeatherDetailTest, public testing::WithParamInterface<ScaleCase> {};

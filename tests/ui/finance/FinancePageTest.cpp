@@ -247,14 +247,25 @@ TEST_F(FinancePageTest, AChangeOfZeroIsGreenWithEachTilesIcon) {
     EXPECT_EQ(tile(1)->imageView->image()->name(), "icon_self_stock_up");
 }
 
-TEST_F(FinancePageTest, ATileWhoseListBecameEmptyShowsNoOlderEntry) {
+TEST_F(FinancePageTest, ATileWhoseListBecameEmptyKeepsItsOwnTexts) {
     openRefreshed();
-    ASSERT_EQ(tile(0)->nameLabel->text(), "鸥矶财富");
+    const auto hot = tile(0), other = tile(5);
+    ASSERT_EQ(hot->nameLabel->text(), "鸥矶财富");
+    ASSERT_EQ(other->nameLabel->text(), "苇渡矿业");
     sim::serveFinanceFault(sim(), "/portalmobile/api/company/tun.json", FinanceFault::EmptyList);
     refresh();
-    EXPECT_EQ(tile(0)->nameLabel->text(), "");
-    EXPECT_EQ(tile(0)->changeLabel->text(), "");
-    EXPECT_EQ(tile(0)->imageView->image()->name(), "icon_stock_hot_up");
+    // Filled again for an empty list, the cell keeps the tile's own texts and colours, with the up icon.
+    hot->update();
+    EXPECT_EQ(hot->nameLabel->text(), "鸥矶财富");
+    EXPECT_EQ(hot->changeLabel->text(), "+10.02%");
+    EXPECT_EQ(hot->nameLabel->textColor(), paletteThemeRedColor());
+    EXPECT_EQ(hot->imageView->image()->name(), "icon_stock_hot_up");
+    // A cell that last showed another tile's entry is blanked.
+    other->dataType = VLMFinanceGeneralCollectionViewCell::DataType::HotStock;
+    other->update();
+    EXPECT_EQ(other->groupLabel->text(), "热门股票");
+    EXPECT_EQ(other->nameLabel->text(), "");
+    EXPECT_EQ(other->changeLabel->text(), "");
     // A failed load keeps what the getter holds.
     EXPECT_EQ(tile(2)->nameLabel->text(), "券商信托");
 }

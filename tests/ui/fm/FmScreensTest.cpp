@@ -12,6 +12,7 @@
 #include "platform/media/ClockAudioPlayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"
@@ -108,6 +109,11 @@ TEST_F(FmScreensTest, AMarqueeScrollsOnlyATextWiderThanItself) {
     // After as many ticks as the text is wide the first copy has left; the second stands where it was.
     loop().runFor(plat::Seconds(width * TextFlowView::kTick - 0.001));
     EXPECT_EQ(wider->XOffset(), -(width - 1));
+    // Each copy is laid out from its origin to the right and bottom edges: the one entering from the
+    // right in the narrower width left there.
+    const double top = (30 - wider->textSize().height) / 2, second = TextFlowView::kGap + 1;
+    EXPECT_EQ(wider->copyRects(), (std::vector<plat::Rect>{{-(width - 1), top, 2 * width - 2, 30 - top},
+                                                           {second, top, width - 1 - second, 30 - top}}));
     loop().runFor(plat::Seconds(TextFlowView::kTick));
     EXPECT_EQ(wider->XOffset(), TextFlowView::kGap);
 
@@ -117,7 +123,9 @@ TEST_F(FmScreensTest, AMarqueeScrollsOnlyATextWiderThanItself) {
     EXPECT_TRUE(wider->needFlow());
     // A fitting text is centred.
     auto centred = std::make_shared<TextFlowView>(plat::Rect{0, 0, 300, 30}, "短");
-    EXPECT_EQ(centred->copyOrigins(), std::vector<double>{(300 - centred->textSize().width) / 2});
+    EXPECT_EQ(centred->copyRects(),
+              (std::vector<plat::Rect>{
+                  {(300 - centred->textSize().width) / 2, (30 - centred->textSize().height) / 2, 300, 30}}));
     centred->setText("");
     EXPECT_FALSE(centred->needFlow());
     // A marquee that goes stops its clock.
@@ -384,6 +392,25 @@ TEST_F(FmScreensTest, TheRadioScreenListsEveryEpisodeAndMarksTheCurrentOne) {
     EXPECT_EQ(full->itemInfo->itemId, "r-101-3");
 }
 
+// Once a radio screen has loaded, every navigation bar's back title stands 60 points higher for good.
+TEST_F(FmScreensTest, ALoadedRadioScreenRaisesEveryBackTitle) {
+    auto bar = std::make_shared<plat::NavigationBar>(plat::Rect{0, 0, 375, 64});
+    bar->pushNavigationItem(std::make_shared<plat::NavigationItem>("电台"));
+    bar->pushNavigationItem(std::make_shared<plat::NavigationItem>("节目"));
+    const auto backTitleY = [&] {
+        bar->setNeedsLayout();
+        bar->layoutIfNeeded();
+        bar->backButton()->layoutIfNeeded();
+        return bar->backButton()->titleLabel()->frame().y();
+    };
+    const double before = backTitleY();
+    ASSERT_TRUE(openRadio(radio("r-101", "3")));
+    EXPECT_EQ(backTitleY(), before - 60);
+    root->dismissViewController(false);
+    settle(0.5s);
+    EXPECT_EQ(backTitleY(), before - 60);
+}
+
 TEST_F(FmScreensTest, ARadioWithoutACountRequestsNothingAndKeepsItsIndicator) {
     for (const char* count : {"abc", "0", "-3"}) {
         SCOPED_TRACE(count);
@@ -449,6 +476,16 @@ TEST_F(FmScreensTest, ThePlayerScreenFollowsTheEpisodeAndClosesOnceOnALongDrag) 
     loop().runFor(1s);
     EXPECT_EQ(stream->itemCount(), loads);
     EXPECT_EQ(full->itemImage->layer()->speed(), 1);
+    // The title view has its width before the first title is measured: one that fits stands, centred.
+    ASSERT_TRUE(full->titleLabel);
+    EXPECT_EQ(full->titleLabel->frame().size, full->titleLabelBackground->bounds().size);
+    EXPECT_FALSE(full->titleLabel->needFlow());
+    const double room = full->titleLabel->bounds().width() - full->titleLabel->textSize().width;
+    ASSERT_GT(room, 0);
+    EXPECT_EQ(full->titleLabel->copyRects().front().x(), room / 2);
+    ASSERT_TRUE(
+        loop().runUntil([&] { return full->itemImage->image()->name() != "img_kessic_default"; }, 10s));
+    const auto cover = full->itemImage->image();
 
     // Pausing stops the cover where it stands.
     full->playButtonAction();
@@ -457,12 +494,12 @@ TEST_F(FmScreensTest, ThePlayerScreenFollowsTheEpisodeAndClosesOnceOnALongDrag) 
     full->playButtonAction();
     EXPECT_EQ(full->itemImage->layer()->speed(), 1);
 
-    // The next episode brings its title and cover.
+    // The next episode brings its title; the cover was loaded once, for the screen's life.
     full->nextButtonAction();
     loop().runFor(1s);
     EXPECT_EQ(full->titleLabel->getText(), "虾饺的褶子");
-    ASSERT_TRUE(
-        loop().runUntil([&] { return full->itemImage->image()->name() != "img_kessic_default"; }, 10s));
+    settle();
+    EXPECT_EQ(full->itemImage->image(), cover);
 
     full->handlePan(75);
     EXPECT_EQ(root->presentedViewController(), full);

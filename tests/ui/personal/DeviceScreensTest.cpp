@@ -158,6 +158,8 @@ TEST_F(DeviceScreensTest, DetailShowsTheDevice) {
         EXPECT_EQ(detail->loginLocationLabel->text(), c.location);
         EXPECT_EQ(detail->macLabel->text(), c.mac);
         EXPECT_EQ(detail->loginLocationTitleLabel->text(), "上次登录地点");
+        // Unlike the row, the screen keeps its picture for a device signed in now.
+        EXPECT_EQ(detail->deviceImageView->image()->name(), "icon_device_offline");
         navigation->popToRootViewControllerAnimated(false);
     }
     unsetenv("TZ");
@@ -272,6 +274,25 @@ TEST_F(DeviceScreensTest, ASecondRemovalConfirmationSendsAgain) {
     settle();
     EXPECT_EQ(deletes(), 2u);
     EXPECT_EQ(top(), detail);
+}
+
+TEST_F(DeviceScreensTest, ASecondSwipeConfirmationSendsAgain) {
+    logIn();
+    openList();
+    selectSegment(2);  // "旧平板"
+    service().serve("DELETE", "api/account/devices/*", [this](const sim::Request&) {
+        sim().waitUnlessStopped(std::chrono::hours(1));
+        return sim::webServiceJson({{"message", "服务繁忙"}}, 503);
+    });
+    for (int i = 0; i < 2; ++i) {
+        swipeToRemove(0);
+        pressAlertButton(1);
+    }
+    waitFor([&] { return deletes() == 2; });
+    sim().releaseWaits();
+    settle();
+    EXPECT_EQ(deletes(), 2u);
+    EXPECT_EQ(rowNames(), std::vector<std::string>{"旧平板"});
 }
 
 TEST_F(DeviceScreensTest, RenameTrimsAndRefusesBlanks) {

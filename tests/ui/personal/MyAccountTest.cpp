@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include "module/webservice/VLMWebserviceManagerV2.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/CookieStore.h"
+#include "platform/net/UrlCache.h"
 #include "platform/storage/ImageCache.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Device.h"
@@ -95,6 +97,48 @@ TEST_F(MyAccountTest, RowsShowTheProfile) {
     VLMUserManager::sharedManager().updateCurrentUserInformationToCache();
     EXPECT_EQ(screen->nickNameCell->detailTextLabel()->text(), "小河");
     EXPECT_TRUE(screen->safeMessageCell->badgeView);
+}
+
+TEST_F(MyAccountTest, EveryRowButTheAvatarIs44PointsHigh) {
+    logIn();
+    open();
+    struct Case {
+        int section, row;
+        double height;
+    };
+    const Case cases[] = {{0, 0, screen->headCell->frame().height()},
+                          {1, 0, 44},
+                          {1, 1, 44},
+                          {1, 2, 44},
+                          {2, 0, 44},
+                          {2, 1, 44},
+                          {3, 0, 44}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.section << "," << c.row);
+        EXPECT_EQ(
+            screen->heightForRowAtIndexPath(*screen->tableView, plat::IndexPath::forRow(c.row, c.section)),
+            c.height);
+    }
+    // The logout button lies within its row.
+    EXPECT_LE(screen->logoutCell->logoutButton->frame().maxY(), 44);
+}
+
+// Each refresh starts from the placeholder, which stays when the avatar cannot be loaded.
+TEST_F(MyAccountTest, TheAvatarLoadsOverThePlaceholderThatAFailureLeaves) {
+    logIn();
+    service().serveError("GET", "api/account/avatar", "没有头像", 404);
+    open();
+    const auto shown = [&] { return screen->headCell->headImageView->image(); };
+    EXPECT_EQ(shown()->name(), "icon_default_user_head.jpg");
+    waitFor([&] { return !sim().journal().matching("GET", "/api/account/avatar").empty(); });
+    settle();
+    EXPECT_EQ(shown()->name(), "icon_default_user_head.jpg");
+    // A picture shown meanwhile gives way to the placeholder at the next refresh.
+    screen->headCell->setHeadImage(plat::Image::withColor(plat::Color::rgb(30, 140, 90), {8, 8}, 1.0));
+    VLMUserManager::sharedManager().updateCurrentUserInformationToCache();
+    EXPECT_EQ(shown()->name(), "icon_default_user_head.jpg");
+    settle();
+    EXPECT_EQ(shown()->name(), "icon_default_user_head.jpg");
 }
 
 TEST_F(MyAccountTest, RowsOpenTheirScreens) {
@@ -202,6 +246,16 @@ TEST_F(MyAccountTest, PickedSquareIsUploadedOverTlsAndTheOldAvatarForgotten) {
     open();
     waitFor([&] { return screen->headCell->headImageView->image()->name().empty(); });
     ASSERT_TRUE(plat::ImageCache::sharedImageCache().imageForKey(kPhone, VLMUserManager::kAvatarCacheFormat));
+    // An answer the platform's URL cache keeps for a plain request of the avatar's address.
+    const auto plain =
+        VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL("api/account/avatar", VLMHttpType::Plain);
+    ASSERT_TRUE(plain);
+    plat::CachedUrlResponse kept;
+    kept.response.url = *plain;
+    kept.response.statusCode = 200;
+    kept.body = "old avatar";
+    plat::UrlCache::shared()->storeCachedResponse(kept, plat::HttpRequest(*plain));
+    ASSERT_TRUE(plat::UrlCache::shared()->cachedResponse(plat::HttpRequest(*plain)));
 
     tapRow(*screen->tableView, 0, 0);
     // The camera is offered without asking whether there is one.
@@ -236,6 +290,7 @@ TEST_F(MyAccountTest, PickedSquareIsUploadedOverTlsAndTheOldAvatarForgotten) {
     waitFor([&] {
         return !plat::ImageCache::sharedImageCache().imageForKey(kPhone, VLMUserManager::kAvatarCacheFormat);
     });
+    EXPECT_FALSE(plat::UrlCache::shared()->cachedResponse(plat::HttpRequest(*plain)));
 }
 
 TEST_F(MyAccountTest, AFailedUploadKeepsThePickedImageAndSaysSo) {

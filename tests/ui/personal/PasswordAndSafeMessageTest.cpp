@@ -203,6 +203,7 @@ struct SafeCase {
     VLMSafeMessageState state;
     const char* title;
     const char* button;
+    friend void PrintTo(const SafeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SafeMessageTest : public PersonalFixture {

@@ -211,6 +211,7 @@ struct DotCase {
     long badge;
     VLMSafeMessageState safeMessage;
     bool deviceDot, accountDot;
+    friend void PrintTo(const DotCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PersonalHubDotsTest : public PersonalHubTest, public testing::WithParamInterface<DotCase> {};
@@ -313,6 +314,11 @@ TEST_F(PersonalHubTest, DeviceManagementRequestPopsToTheHubAndPushesTheList) {
     postNotificationNamed(VLM_BECOME_MAINDEVICE_NOTIFICATION);
     loop().runFor(0.6s);
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    // Leaving, the list says nothing of the bar: the hub shows it as it comes back.
+    barEvents.clear();
+    navigation->popViewControllerAnimated(false);
+    loop().runFor(0.6s);
+    EXPECT_EQ(barEvents, std::vector<std::string>{"YES"});
 }
 
 TEST(PersonalHubLayoutTest, HeaderHeightIsShareOfTheScreenAtMost220) {

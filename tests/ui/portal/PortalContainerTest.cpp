@@ -93,6 +93,7 @@ struct TabAnswer {
     std::size_t menus;
     // The main page has an address to load.
     bool mainAddress;
+    friend void PrintTo(const TabAnswer& c, std::ostream* os) { *os << c.name; }
 };
 
 class PortalTabAnswerTest : public PortalContainerTest, public ::testing::WithParamInterface<TabAnswer> {};

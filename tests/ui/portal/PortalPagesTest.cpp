@@ -71,6 +71,7 @@ struct AddressCase {
     // Loaded in place by a portal page (a redirect, a form) and by the detail page.
     bool loadsInPlace;
     bool handedToApp;
+    friend void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PortalLoadDecisionTest : public PortalPagesTest, public ::testing::WithParamInterface<AddressCase> {};
@@ -327,6 +328,7 @@ struct RefusalCase {
     std::string name;
     std::string address;  // empty: the simulator's captive portal
     WebViewNavigationType type;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PortalRefusalTest : public PortalPagesTest, public ::testing::WithParamInterface<RefusalCase> {};

@@ -102,6 +102,7 @@ struct CardCase {
     long cardType;                          // -1: no card is open at the end
     int cardSection, cardItem;
     double height;
+    friend void PrintTo(const CardCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TourismCardTest : public TourismFixture, public ::testing::WithParamInterface<CardCase> {};
@@ -215,6 +216,7 @@ struct TooFewCase {
     int section, tile, card;
     int tileBefore;  // a tile of the same section tapped first (its card reused); none: -1
     std::int64_t tourType;
+    friend void PrintTo(const TooFewCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TourismTooFewTest : public TourismFixture, public ::testing::WithParamInterface<TooFewCase> {};
@@ -288,6 +290,7 @@ struct RowCase {
     std::int64_t tourType;
     std::int64_t tag;
     std::string opens;  // "list", "item", "map" or "" (nothing)
+    friend void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TourismRowTest : public TourismFixture, public ::testing::WithParamInterface<RowCase> {};

@@ -54,6 +54,7 @@ struct ListCase {
     std::string title;
     std::size_t rows;  // of the simulator's first page
     double height;
+    friend void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TourismListTest : public TourismScreensFixture, public ::testing::WithParamInterface<ListCase> {};
@@ -123,6 +124,7 @@ struct RowsCase {
     std::int64_t tourType;
     std::string title;
     double telephone, stars, price;
+    friend void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TourismItemRowsTest : public TourismScreensFixture, public ::testing::WithParamInterface<RowsCase> {};
@@ -174,6 +176,7 @@ struct PhoneCase {
     Json telephone;
     bool call;  // the call button, else cancel
     std::vector<std::string> opened;
+    friend void PrintTo(const PhoneCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TourismPhoneTest : public TourismScreensFixture, public ::testing::WithParamInterface<PhoneCase> {};
@@ -218,6 +221,7 @@ struct DescriptionCase {
     std::string html;
     std::vector<std::string> shown, hidden;  // words of the laid-out text
     std::string link;                        // the end of a link to tap; none when empty
+    friend void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TourismDescriptionTest : public TourismScreensFixture,

@@ -198,6 +198,7 @@ struct SecondPressCase {
     double secondPressAt;
     bool sameSpinner;      // the second press finds the first spinner still turning
     double spinnerEndsAt;  // when the spinner shown after the second press goes; negative: not looked at
+    friend void PrintTo(const SecondPressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SecondPress : public ChallengeScreenTest, public ::testing::WithParamInterface<SecondPressCase> {};

@@ -80,6 +80,7 @@ struct LoginCase {
     bool spinnerWhileRunning;
     Stored stored;
     std::vector<std::string> heard;
+    friend void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const LoginCase kLoginCases[] = {
@@ -358,6 +359,7 @@ struct TypedCase {
     const char* name;
     std::string phone, password;
     std::optional<std::string> error;  // nothing: the login is sent
+    friend void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const TypedCase kTypedCases[] = {
@@ -461,6 +463,7 @@ struct PasswordCase {
     std::string message;
     bool countdown;
     std::string numberSent;
+    friend void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // The confirmation the person reads once the password is on its way.
@@ -580,6 +583,7 @@ TEST_F(LoginScreenTest, TheOverlayOnItsWayOutKeepsTakingTouches) {
 struct FormCase {
     const char* name;
     bool forAuthen;
+    friend void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GivingUp : public LoginScreenTest, public ::testing::WithParamInterface<FormCase> {};

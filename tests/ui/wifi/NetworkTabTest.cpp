@@ -214,6 +214,7 @@ struct OpeningCase {
     bool slow;  // the probe answers after 1.5 s
     std::string status;
     Display display;
+    friend void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OpeningTheTab : public NetworkTabTest, public ::testing::WithParamInterface<OpeningCase> {};
@@ -383,6 +384,7 @@ struct SignOutCase {
     int logoffStatus;  // what the portal answers once the test lets the logoff go
     bool portalLogsOut;
     Display after;
+    friend void PrintTo(const SignOutCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SigningOut : public NetworkTabTest, public ::testing::WithParamInterface<SignOutCase> {};

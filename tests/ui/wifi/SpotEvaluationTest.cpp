@@ -221,6 +221,7 @@ struct CommitCase {
     std::string name;
     std::function<void(SpotEvaluationTest&, Survey&)> fill;
     Json body;
+    friend void PrintTo(const CommitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::vector<CommitCase> commitCases() {

@@ -192,6 +192,7 @@ TEST_F(AdDetailTest, TheProgressBarLeavesTheNavigationBarWhileAnotherScreenIsOnT
 struct RefusedCase {
     std::string name;
     std::string address;
+    friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AdDetailRefused : public AdDetailTest, public ::testing::WithParamInterface<RefusedCase> {};

@@ -193,6 +193,7 @@ struct FailedPageCase {
     std::string link;     // followed from the opened page; empty: the opened page itself fails
     std::string title;    // what the web view shows afterwards
     std::string retried;  // the path the refresh button asks for again; empty: nothing is asked for
+    friend void PrintTo(const FailedPageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FailedPage : public WebScreenTest, public ::testing::WithParamInterface<FailedPageCase> {};
@@ -272,6 +273,7 @@ TEST_F(WebScreenTest, AddressGivenAfterTheViewLoadedChangesNothing) {
 struct PageViewCase {
     std::string pageViewType;
     bool reported;
+    friend void PrintTo(const PageViewCase& c, std::ostream* os) { *os << '"' << c.pageViewType << '"'; }
 };
 
 class WebScreenPageViews : public WebScreenTest, public ::testing::WithParamInterface<PageViewCase> {};
