@@ -104,7 +104,7 @@ void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::Ht
             if (reply.responseCode == 50)
                 return std::move(callback)(true, VLMCaptiveErrorNone, reply.replyMessage,
                                            ::extractURLWrapper(reply.logoffURL));
-            LOG_INFO("doAuthenticationToURL - failed with code {}", describeNumber(reply.responseCode));
+            LOG_INFO("doAuthenticationToURL - failed with code {}", reply.responseCode);
             if (reply.responseCode == 100)
                 return std::move(callback)(false, VLMCaptiveErrorRejected, reply.replyMessage, std::nullopt);
             std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
@@ -157,7 +157,9 @@ void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::str
             self->postGetPassword(
                 session, serviceHost, phoneNumber,
                 [callback = std::move(onReply)](const VLMCNETWisprGetPasswordObject& reply) mutable {
-                    std::move(callback)(reply.code == 0 ? VLMCaptivePasswordSent : VLMCaptivePasswordFailed,
+                    // A Code without digits reads 0, which would report a failure as sent.
+                    const bool sent = reply.code == 0 && !reply.codeHasNoDigits;
+                    std::move(callback)(sent ? VLMCaptivePasswordSent : VLMCaptivePasswordFailed,
                                         std::nullopt);
                 },
                 plat::bindOnce(std::move(onFailure), VLMCaptivePasswordFailed, std::nullopt));
