@@ -119,10 +119,6 @@ void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const PortalAddress& l
                                                           plat::OnceCallback<void()> ended) {
     LOG_INFO("sendLogoffRequest - logoff URL {}", logoff.text());
     ended = deliveredOnMainLoop(std::move(ended));
-    if (!logoff.isKnownPortal()) {
-        LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
-        return std::move(ended)();
-    }
     fetchWisprText(
         wisprSharedSession(), carrierRequest(logoff.text(), "GET", kLogoffTimeout), "sendLogoffRequest",
         [self = shared_from_this(), ended = std::move(ended)](const WisprReply& fetched) mutable {

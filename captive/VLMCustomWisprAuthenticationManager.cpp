@@ -173,10 +173,6 @@ void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const PortalAddress&
                                                             plat::OnceCallback<void()> ended) {
     LOG_INFO("sendLogoffRequest - logoff URL {}", logoff.text());
     ended = deliveredOnMainLoop(std::move(ended));
-    if (!logoff.isKnownPortal()) {
-        LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
-        return std::move(ended)();
-    }
     auto request = ownRequest(logoff.text(), "POST", kLogoffTimeout);
     if (!request) {
         LOG_INFO("sendLogoffRequest - send logoff request failed with error: the address is not absolute");
