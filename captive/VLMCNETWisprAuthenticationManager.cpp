@@ -104,7 +104,7 @@ void VLMCNETWisprAuthenticationManager::postLogin(const std::shared_ptr<plat::Ht
             if (reply.responseCode == 50)
                 return std::move(callback)(true, VLMCaptiveErrorNone, reply.replyMessage,
                                            ::extractURLWrapper(reply.logoffURL));
-            LOG_INFO("doAuthenticationToURL - failed with code {}", describeNumber(reply.responseCode));
+            LOG_INFO("doAuthenticationToURL - failed with code {}", reply.responseCode);
             if (reply.responseCode == 100)
                 return std::move(callback)(false, VLMCaptiveErrorRejected, reply.replyMessage, std::nullopt);
             std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt, std::nullopt);
@@ -119,10 +119,6 @@ void VLMCNETWisprAuthenticationManager::sendLogoffRequest(const PortalAddress& l
                                                           plat::OnceCallback<void()> ended) {
     LOG_INFO("sendLogoffRequest - logoff URL {}", logoff.text());
     ended = deliveredOnMainLoop(std::move(ended));
-    if (!logoff.isKnownPortal()) {
-        LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
-        return std::move(ended)();
-    }
     fetchWisprText(
         wisprSharedSession(), carrierRequest(logoff.text(), "GET", kLogoffTimeout), "sendLogoffRequest",
         [self = shared_from_this(), ended = std::move(ended)](const WisprReply& fetched) mutable {
@@ -157,7 +153,9 @@ void VLMCNETWisprAuthenticationManager::startGetPasswordRequestAt(const std::str
             self->postGetPassword(
                 session, serviceHost, phoneNumber,
                 [callback = std::move(onReply)](const VLMCNETWisprGetPasswordObject& reply) mutable {
-                    std::move(callback)(reply.code == 0 ? VLMCaptivePasswordSent : VLMCaptivePasswordFailed,
+                    // A Code without digits reads 0, which would report a failure as sent.
+                    const bool sent = reply.code == 0 && !reply.codeHasNoDigits;
+                    std::move(callback)(sent ? VLMCaptivePasswordSent : VLMCaptivePasswordFailed,
                                         std::nullopt);
                 },
                 plat::bindOnce(std::move(onFailure), VLMCaptivePasswordFailed, std::nullopt));

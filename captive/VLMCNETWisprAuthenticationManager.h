@@ -15,8 +15,8 @@ class HttpSession;
 
 // The client of the telecom carrier's captive portal (family 2) and of the carrier's get-password
 // service. Replies are read on the WISPr session's worker queue; every callback runs once, on the main
-// loop, and the client keeps itself alive until then. A login or logoff address from a portal's
-// message is only used when its host is a known portal.
+// loop, and the client keeps itself alive until then. Credentials go to a login address from a portal's
+// message only when its host is a known portal and it is https.
 class VLMCNETWisprAuthenticationManager
     : public std::enable_shared_from_this<VLMCNETWisprAuthenticationManager> {
 public:

@@ -20,9 +20,8 @@ std::string VLMCNETWisprRedirectObject::description() const {
     return fmt::format(
         "{{MessageType : {}, AccessProcedure : {}, AccessLocation : {}, LocationName : {}, LoginURL : {}, "
         "AbortLoginURL : {}, ResponseCode : {}}}",
-        describeNumber(messageType), describeText(accessProcedure), describeText(accessLocation),
-        describeText(locationName), describeText(loginURL), describeText(abortLoginURL),
-        describeNumber(responseCode));
+        messageType, describeText(accessProcedure), describeText(accessLocation), describeText(locationName),
+        describeText(loginURL), describeText(abortLoginURL), responseCode);
 }
 
 void VLMCNETWisprAuthenticationObject::readFromXMLString(const std::optional<std::string>& xml) {
@@ -40,8 +39,8 @@ std::string VLMCNETWisprAuthenticationObject::description() const {
     return fmt::format(
         "{{MessageType : {}, ResponseCode : {}, ReplyMessage : {}, LoginResultsURL : {}, LogoffURL : {}, "
         "KeepAlive : {}}}",
-        describeNumber(messageType), describeNumber(responseCode), describeText(replyMessage),
-        describeText(loginResultsURL), describeText(logoffURL), describeNumber(keepAlive));
+        messageType, responseCode, describeText(replyMessage), describeText(loginResultsURL),
+        describeText(logoffURL), keepAlive);
 }
 
 void VLMCNETWisprLogoffObject::readFromXMLString(const std::optional<std::string>& xml) {
@@ -52,17 +51,17 @@ void VLMCNETWisprLogoffObject::readFromXMLString(const std::optional<std::string
 }
 
 std::string VLMCNETWisprLogoffObject::description() const {
-    return fmt::format("{{MessageType:{}, ResponseCode:{}}}", describeNumber(messageType),
-                       describeNumber(responseCode));
+    return fmt::format("{{MessageType:{}, ResponseCode:{}}}", messageType, responseCode);
 }
 
 void VLMCNETWisprGetPasswordObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
-    doc.readNumber("//Code", code);
+    auto read = doc.readNumber("//Code", code);
+    if (read) codeHasNoDigits = !read->hasDigits;
     doc.readString("//Message", message);
 }
 
 std::string VLMCNETWisprGetPasswordObject::description() const {
-    return fmt::format("{{Code : {}, Message : {}}}", describeNumber(code), describeText(message));
+    return fmt::format("{{Code : {}, Message : {}}}", code, describeText(message));
 }

@@ -79,8 +79,7 @@ void VLMCustomWisprAuthenticationManager::startAuthenticationTo(const std::strin
                        VLMCustomWisprRedirectObject redirect;
                        redirect.readFromXMLString(text);
                        if (redirect.responseCode != 0) {
-                           LOG_INFO("startAuthenticationTo - failed with code {}",
-                                    describeNumber(redirect.responseCode));
+                           LOG_INFO("startAuthenticationTo - failed with code {}", redirect.responseCode);
                            return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt);
                        }
                        auto loginURL = fixURL(::extractURLWrapper(redirect.loginURL), redirectionURL);
@@ -145,7 +144,10 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
             if (!text) return std::move(callback)(false, VLMCaptiveErrorNetwork, std::nullopt);
             VLMCustomWisprAuthenticationObject reply;
             reply.readFromXMLString(text);
-            if (reply.responseCode == 0 || reply.responseCode == 50) {
+            // A code without digits reads 0, which would report a refusal as a success.
+            const bool success =
+                (reply.responseCode == 0 && !reply.responseCodeHasNoDigits) || reply.responseCode == 50;
+            if (success) {
                 VLMAuthResultInfo info;
                 std::optional<VLMQuickCredential> quick;
                 if (reply.authToken && !reply.authToken->empty())
@@ -156,7 +158,7 @@ void VLMCustomWisprAuthenticationManager::postLogin(std::shared_ptr<plat::HttpSe
                 info.logoffURL = fixURL(::extractURLWrapper(reply.logoffURL), loginURL);
                 return std::move(callback)(true, VLMCaptiveErrorNone, info);
             }
-            LOG_INFO("doAuthenticationToURL - failed with code {}", describeNumber(reply.responseCode));
+            LOG_INFO("doAuthenticationToURL - failed with code {}", reply.responseCode);
             VLMAuthResultInfo info = messageOnly(reply.replyMessage);
             if (reply.responseCode == 100) return std::move(callback)(false, VLMCaptiveErrorRejected, info);
             std::move(callback)(false, VLMCaptiveErrorNetwork, info);
@@ -171,10 +173,6 @@ void VLMCustomWisprAuthenticationManager::sendLogoffRequest(const PortalAddress&
                                                             plat::OnceCallback<void()> ended) {
     LOG_INFO("sendLogoffRequest - logoff URL {}", logoff.text());
     ended = deliveredOnMainLoop(std::move(ended));
-    if (!logoff.isKnownPortal()) {
-        LOG_WARN("sendLogoffRequest - the logoff address is not a known portal; nothing sent");
-        return std::move(ended)();
-    }
     auto request = ownRequest(logoff.text(), "POST", kLogoffTimeout);
     if (!request) {
         LOG_INFO("sendLogoffRequest - send logoff request failed with error: the address is not absolute");
@@ -227,7 +225,7 @@ void VLMCustomWisprAuthenticationManager::startGetPasswordRequestAt(const std::s
                         return std::move(callback)(VLMCaptivePasswordSent, std::nullopt);
                     }
                     LOG_INFO("startGetPasswordRequestAt - get password failure, response code({})",
-                             describeNumber(reply.responseCode));
+                             reply.responseCode);
                     std::move(callback)(VLMCaptivePasswordFailed, reply.replyMessage);
                 },
                 [callback = std::move(onFailure)]() mutable {

@@ -18,8 +18,8 @@ class HttpSession;
 // The client of the operator's own captive portals (families 1, 3 and 4): the redirect message, the
 // login (by password, or by device identifier and token), the logoff and the SMS password request.
 // Replies are read on the session's worker queue; every callback runs once, on the main loop, and the
-// client keeps itself alive until then. Addresses taken from a portal's message are only used when
-// their host is a known portal: credentials never go anywhere else.
+// client keeps itself alive until then. Credentials and phone numbers go to an address taken from a
+// portal's message only when its host is a known portal and it is https.
 class VLMCustomWisprAuthenticationManager
     : public std::enable_shared_from_this<VLMCustomWisprAuthenticationManager> {
 public:

@@ -23,16 +23,16 @@ std::string VLMCustomWisprRedirectObject::description() const {
     return fmt::format(
         "{{MessageType : {}, AccessProcedure : {}, AccessLocation : {}, LocationName : {}, LoginURL : {}, "
         "ResponseCode : {}, GetPasswordURL : {}, SupportQuickLogin : {}}}",
-        describeNumber(messageType), describeText(accessProcedure), describeText(accessLocation),
-        describeText(locationName), describeText(loginURL), describeNumber(responseCode),
-        describeText(getPasswordURL), supportQuickLogin ? "YES" : "NO");
+        messageType, describeText(accessProcedure), describeText(accessLocation), describeText(locationName),
+        describeText(loginURL), responseCode, describeText(getPasswordURL), supportQuickLogin ? "YES" : "NO");
 }
 
 void VLMCustomWisprAuthenticationObject::readFromXMLString(const std::optional<std::string>& xml) {
     if (!xml || xml->empty()) return;
     WisprXmlDocument doc(*xml);
     doc.readNumber("//MessageType", messageType);
-    doc.readNumber("//ResponseCode", responseCode);
+    auto code = doc.readNumber("//ResponseCode", responseCode);
+    if (code) responseCodeHasNoDigits = !code->hasDigits;
     doc.readString("//ReplyMessage", replyMessage);
     doc.readNumber("//MaxSessionTime", maxSessionTime);
     doc.readString("//LogoffURL", logoffURL);
@@ -46,9 +46,8 @@ std::string VLMCustomWisprAuthenticationObject::description() const {
     return fmt::format(
         "{{MessageType : {}, ResponseCode : {}, MaxSessionTime : {}, LogoffURL : {}, LoginResultsURL : {}, "
         "KeepAlive : {}, AuthToken : {}}}",
-        describeNumber(messageType), describeNumber(responseCode), describeNumber(maxSessionTime),
-        describeText(logoffURL), describeText(loginResultsURL), describeNumber(keepAlive),
-        authToken ? "(set)" : "(null)");
+        messageType, responseCode, maxSessionTime, describeText(logoffURL), describeText(loginResultsURL),
+        keepAlive, authToken ? "(set)" : "(null)");
 }
 
 void VLMCustomWisprLogoffObject::readFromXMLString(const std::optional<std::string>& xml) {
@@ -59,8 +58,7 @@ void VLMCustomWisprLogoffObject::readFromXMLString(const std::optional<std::stri
 }
 
 std::string VLMCustomWisprLogoffObject::description() const {
-    return fmt::format("{{MessageType : {}, ResponseCode : {}}}", describeNumber(messageType),
-                       describeNumber(responseCode));
+    return fmt::format("{{MessageType : {}, ResponseCode : {}}}", messageType, responseCode);
 }
 
 void VLMCustomWisprGetPasswordObject::readFromXMLString(const std::optional<std::string>& xml) {
@@ -72,6 +70,5 @@ void VLMCustomWisprGetPasswordObject::readFromXMLString(const std::optional<std:
 }
 
 std::string VLMCustomWisprGetPasswordObject::description() const {
-    return fmt::format("{{MessageType : {}, ResponseCode : {}}}", describeNumber(messageType),
-                       describeNumber(responseCode));
+    return fmt::format("{{MessageType : {}, ResponseCode : {}}}", messageType, responseCode);
 }

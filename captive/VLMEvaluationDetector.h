@@ -9,9 +9,9 @@ class ViewController;
 }
 
 // Invites the user to rate the hotspot they used last: while started, every activation of the
-// application asks the evaluation getter whether a survey is due, and when it is, the survey (made by
-// the screen layer through the authentication coordinator) is laid over the screen in front. One
-// survey at a time. Main loop only.
+// application asks the evaluation getter whether a survey is due, and each time it is, a survey (made by
+// the screen layer through the authentication coordinator) is laid over the screen in front; the
+// getter's quiet time after a survey keeps the next one away. Main loop only.
 class VLMEvaluationDetector : public std::enable_shared_from_this<VLMEvaluationDetector> {
 public:
     static VLMEvaluationDetector& sharedInstance();
@@ -20,7 +20,7 @@ public:
     void startMonitoring();
     void stopMonitoring();
     void applicationDidBecomeActive();
-    // Lays a new survey over the front controller; nothing while an earlier survey still shows.
+    // Lays a new survey over the front controller, whether or not an earlier one still shows.
     void presentEvaluationView();
     // The view controller in front: of the key window (or, when that is no normal-level window, of the
     // first normal-level one) the controller of its first subview, else its root view controller.

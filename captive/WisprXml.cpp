@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <limits>
 #include <mutex>
 
 #include "platform/text/AsciiText.h"
@@ -46,25 +46,35 @@ std::optional<std::string> WisprXmlDocument::firstText(const char* xpath) const 
     return text;
 }
 
-void WisprXmlDocument::readNumber(const char* xpath, WisprNumber& field) const {
-    if (auto text = firstText(xpath)) field = wisprNumber(*text);
+std::optional<WisprNumber> WisprXmlDocument::readNumber(const char* xpath, std::int64_t& field) const {
+    auto text = firstText(xpath);
+    if (!text) return std::nullopt;
+    const WisprNumber number = wisprNumber(*text);
+    field = number.value;
+    return number;
 }
 
 WisprNumber wisprNumber(std::string_view text) {
-    auto isXmlBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isXmlBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isXmlBlank(text.back())) text.remove_suffix(1);
-    // from_chars takes a "-" but no "+".
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-    return value;
-}
-
-std::string describeNumber(const WisprNumber& number) {
-    return number ? std::to_string(*number) : std::string("unreadable");
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    WisprNumber number;
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = text[i] - '0';
+        number.hasDigits = true;
+        // Built on the negative side, which holds the smallest number too.
+        if (number.value < (kMin + digit) / 10) {
+            number.value = kMin;
+        } else {
+            number.value = number.value * 10 - digit;
+        }
+    }
+    if (!negative) number.value = number.value == kMin ? kMax : -number.value;
+    return number;
 }
 
 void WisprXmlDocument::readString(const char* xpath, std::optional<std::string>& field) const {

@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
-// A number of a WISPr message: nothing when it is unreadable (the element missing or empty, not a
-// whole number, or beyond 64 bits). An unreadable code must never pass for one a flow tests for.
-using WisprNumber = std::optional<std::int64_t>;
-
-// The whole decimal number in `text`, with an optional sign; the blanks XML allows around a number
-// are ignored, anything else makes it unreadable.
+// A number of a WISPr message as the portals' messages are read: leading blanks and a sign, then the
+// decimal digits up to the first other character; 0 when there are none, which `hasDigits` tells, since
+// a code of 0 read from no digits at all must not pass for a success. Beyond 64 bits it stays at the
+// largest (or smallest) number.
+struct WisprNumber {
+    std::int64_t value = 0;
+    bool hasDigits = false;
+};
 WisprNumber wisprNumber(std::string_view text);
-// The number for a log line or a description.
-std::string describeNumber(const WisprNumber& number);
 
 // A WISPr message parsed for reading: the first match of an XPath expression anywhere in the
 // document, as text (CDATA content counts as text). A text that does not parse yields no matches.
@@ -26,9 +26,9 @@ public:
     WisprXmlDocument& operator=(const WisprXmlDocument&) = delete;
 
     std::optional<std::string> firstText(const char* xpath) const;
-    // Sets `field` to the number of the first match (unreadable when it holds none); leaves it as it is
-    // without a match.
-    void readNumber(const char* xpath, WisprNumber& field) const;
+    // Sets `field` to the number of the first match and returns how it read; leaves it as it is and
+    // returns nothing without a match.
+    std::optional<WisprNumber> readNumber(const char* xpath, std::int64_t& field) const;
     // Sets `field` to the first match, or to nothing without one.
     void readString(const char* xpath, std::optional<std::string>& field) const;
 

@@ -1,5 +1,6 @@
 #include "module/account/VLMHexAESCipher.h"
 
+#include "module/common/StringHelpers.h"
 #include "platform/text/Crypto.h"
 #include "platform/text/TextEncoding.h"
 
@@ -17,9 +18,7 @@ std::optional<std::string> VLMHexAESCipher::encrypt(const std::string& plainText
 }
 
 std::optional<std::string> VLMHexAESCipher::decrypt(const std::string& hexText, const std::string& password) {
-    auto cipher = plat::hexDecode(hexText);
-    if (!cipher) return std::nullopt;
-    auto plain = plat::aes256CbcDecrypt(*cipher, plat::sha256Digest(password), kZeroIV);
+    auto plain = plat::aes256CbcDecrypt(dataFromHexString(hexText), plat::sha256Digest(password), kZeroIV);
     if (!plain || !plat::isValidUTF8(*plain)) return std::nullopt;
     return plain;
 }

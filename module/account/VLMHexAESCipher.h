@@ -9,6 +9,7 @@
 class VLMHexAESCipher {
 public:
     static std::optional<std::string> encrypt(const std::string& plainText, const std::string& password);
-    // Nothing when the text is not hex, does not decrypt under the pass phrase or is not UTF-8.
+    // The hex text is read as dataFromHexString reads it. Nothing when the bytes do not decrypt under
+    // the pass phrase or are not UTF-8.
     static std::optional<std::string> decrypt(const std::string& hexText, const std::string& password);
 };

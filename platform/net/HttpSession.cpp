@@ -35,13 +35,12 @@ bool sameOrigin(const Url& a, const Url& b) {
 
 // Why `next` may not follow `hop`, or nothing when it may. A request that takes a body or an
 // Authorization header along (a form with a password, a login with a token) follows only to https on
-// the origin it was sent to (scheme, host and port); no redirect leaves https for plain http.
+// the origin it was sent to (scheme, host and port); one that carries neither follows anywhere.
 std::optional<std::string> redirectProblem(const HttpRequest& hop, const HttpRequest& next) {
-    const bool toPlain = next.url.scheme() != "https";
-    if (hop.url.scheme() == "https" && toPlain) return "a redirect from https to plain http";
     const bool carriesCredentials = !next.body.empty() || next.headers.contains("Authorization");
     if (!carriesCredentials) return std::nullopt;
-    if (toPlain) return "a redirect would send the request's body or credentials over plain http";
+    if (next.url.scheme() != "https")
+        return "a redirect would send the request's body or credentials over plain http";
     if (!sameOrigin(next.url, hop.url))
         return "a redirect would send the request's body or credentials to another host or port";
     return std::nullopt;

@@ -137,12 +137,6 @@ bool ApplicationCore::openURL(const std::string& url) {
     return false;
 }
 
-void ApplicationCore::recordURL(const std::string& url) {
-    ASSERT_MAIN_THREAD();
-    opened_.push_back(url);
-    LOG_INFO("openURL - {} recorded", loggable(url));
-}
-
 void ApplicationCore::registerOpenableScheme(const std::string& scheme) {
     schemes_.insert(asciiLowercase(scheme));
 }

@@ -66,8 +66,6 @@ public:
     // and left to itself); otherwise shows that this device cannot open it. True when the opener was
     // started, or when there is no opener to start and the address could be opened.
     bool openURL(const std::string& url);
-    // Records and logs the address without opening it.
-    void recordURL(const std::string& url);
     void registerOpenableScheme(const std::string& scheme);
     const std::vector<std::string>& openedURLs() const { return opened_; }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +16,7 @@
 #include "module/devices/VLMSafeMessageManager.h"
 #include "module/login/VLMLoginManager.h"
 #include "module/webservice/PushService.h"
+#include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Layer.h"
@@ -420,12 +425,18 @@ TEST_F(MainScreenTest, WhatTheAlertButtonsDo) {
         return alertOf(root());
     };
 
-    // "update" opens the operator's download page: no store here.
+    // "update" hands the operator's download page (no store here) to the platform's opener, a stand-in
+    // that writes the address it got.
+    const auto opener = home() / "opener.sh";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n";
+    ::chmod(opener.c_str(), 0755);
+    plat::ApplicationCore::shared().setURLOpener({opener.string()});
     auto alert = loginAndAlert();
     ASSERT_TRUE(alert);
     press(alert, "更新");
-    ASSERT_EQ(plat::ApplicationCore::shared().openedURLs().size(), 1u);
-    EXPECT_EQ(plat::ApplicationCore::shared().openedURLs()[0], "https://www.velmora.test/download");
+    const auto args = opener.string() + ".args";
+    ASSERT_TRUE(loop().runUntil([&] { return std::filesystem::exists(args); }, 10s));
+    EXPECT_EQ(plat::readFile(args), "https://www.velmora.test/download\n");
 
     // While another alert is on screen a new one is dropped.
     alert = loginAndAlert();

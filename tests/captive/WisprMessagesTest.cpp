@@ -11,8 +11,8 @@ TEST(WisprMessagesTest, OwnRedirectMessageKeepsDefaultsForWhatIsMissing) {
     redirect.readFromXMLString(
         std::string("<WISPAccessGatewayParam><Redirect><LoginURL>/login</LoginURL>"
                     "</Redirect></WISPAccessGatewayParam>"));
-    EXPECT_EQ(redirect.responseCode, std::nullopt);
-    EXPECT_EQ(redirect.messageType, std::nullopt);
+    EXPECT_EQ(redirect.responseCode, -100);
+    EXPECT_EQ(redirect.messageType, -100);
     EXPECT_EQ(redirect.loginURL, "/login");
     EXPECT_FALSE(redirect.getPasswordURL);
     EXPECT_FALSE(redirect.supportQuickLogin);
@@ -27,7 +27,7 @@ TEST(WisprMessagesTest, OwnRedirectMessageReadsEveryFieldAnywhereInTheTree) {
                     "<GetPasswordURL>/pwd</GetPasswordURL><SupportQuickLogin>true</SupportQuickLogin>"
                     "</Redirect></WISPAccessGatewayParam>-->\n</body></html>"));
     // A message inside an HTML comment is no element: nothing is read from it.
-    EXPECT_EQ(redirect.responseCode, std::nullopt);
+    EXPECT_EQ(redirect.responseCode, -100);
 
     redirect.readFromXMLString(std::string(
         "<WISPAccessGatewayParam><Redirect><MessageType>100</MessageType><ResponseCode> 0</ResponseCode>"
@@ -69,7 +69,7 @@ TEST(WisprMessagesTest, EmptyOrBrokenTextsChangeNothingOrReadNothing) {
     EXPECT_EQ(reply.replyMessage, "kept");
 
     reply.readFromXMLString(std::string("\x01\x02 not xml at all <<<"));
-    EXPECT_EQ(reply.responseCode, std::nullopt);
+    EXPECT_EQ(reply.responseCode, -1);
     EXPECT_FALSE(reply.replyMessage);  // string fields are always set
 }
 
@@ -94,15 +94,14 @@ TEST(WisprMessagesTest, CarrierReadersAndDescriptions) {
                     "AccessProcedure><ResponseCode>160</ResponseCode>"
                     "<AbortLoginURL>/abort</AbortLoginURL></Redirect></WISPAccessGatewayParam>"));
     EXPECT_EQ(redirect.responseCode, 160);
-    EXPECT_EQ(
-        redirect.description(),
-        "{MessageType : unreadable, AccessProcedure : 1.0, AccessLocation : (null), LocationName : (null), "
-        "LoginURL : (null), AbortLoginURL : /abort, ResponseCode : 160}");
+    EXPECT_EQ(redirect.description(),
+              "{MessageType : -1, AccessProcedure : 1.0, AccessLocation : (null), LocationName : (null), "
+              "LoginURL : (null), AbortLoginURL : /abort, ResponseCode : 160}");
 
     VLMCNETWisprGetPasswordObject password;
     password.readFromXMLString(std::string("<r><Message>sent</Message></r>"));
-    EXPECT_EQ(password.code, std::nullopt);
-    EXPECT_EQ(password.description(), "{Code : unreadable, Message : sent}");
+    EXPECT_EQ(password.code, -1);
+    EXPECT_EQ(password.description(), "{Code : -1, Message : sent}");
 
     VLMCNETWisprLogoffObject logoff;
     logoff.readFromXMLString(

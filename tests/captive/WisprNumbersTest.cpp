@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,12 +21,13 @@ using sim::Response;
 constexpr int kGoesOn = -1;  // the step does not stop the flow: the login is posted
 
 // Every number either dialect reads from a portal: the element's text (nothing: the element is
-// missing) gives a number or nothing at all, and no unreadable text may pass for a code a step tests.
+// missing, and the field keeps its default) read as leading blanks and a sign, then decimal digits.
+// A text without digits reads 0, and only where that 0 would report a success does it fail.
 struct Row {
     const char* name;
     std::optional<std::string> text;
-    WisprNumber value;
-    int ownRedirect;      // kGoesOn, or the login's code
+    std::optional<std::int64_t> value;  // nothing: the field's default
+    int ownRedirect;                    // kGoesOn, or the login's code
     int ownLogin;         // the login's code (0 success); the record always carries the portal's message
     int ownPassword;      // the password request's result; a failure carries the portal's message
     int carrierRedirect;  // kGoesOn, or the login's code
@@ -41,14 +43,20 @@ const std::vector<Row>& rows() {
         {"wrong access point", "160", 160, 7, 7, 1, 5, 7, 1},
         {"with a plus sign", "+50", 50, 7, 0, 0, kGoesOn, 0, 1},
         {"negative", "-50", -50, 7, 7, 1, kGoesOn, 7, 1},
-        {"in the blanks XML allows", " \n50\t ", 50, 7, 0, 0, kGoesOn, 0, 1},
-        {"empty", "", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
+        {"after blanks", " \n50\t ", 50, 7, 0, 0, kGoesOn, 0, 1},
         {"missing", std::nullopt, std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
-        {"text", "OK", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
-        {"a space inside", "5 0", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
-        {"a number then text", "0 OK", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
-        {"a fraction", "50.0", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
-        {"beyond 64 bits", "99999999999999999999", std::nullopt, 7, 7, 1, kGoesOn, 7, 1},
+        {"a number then a semicolon", "100;", 100, 7, 4, 1, kGoesOn, 4, 1},
+        {"a fraction", "50.0", 50, 7, 0, 0, kGoesOn, 0, 1},
+        {"a number then letters", "160x", 160, 7, 7, 1, 5, 7, 1},
+        {"a space inside", "5 0", 5, 7, 7, 1, kGoesOn, 7, 1},
+        {"a zero then text", "0 OK", 0, kGoesOn, 0, 1, kGoesOn, 7, 0},
+        // No digits: 0, which the redirect steps go on with but no login or password request takes
+        // for a success.
+        {"empty", "", 0, kGoesOn, 7, 1, kGoesOn, 7, 1},
+        {"text", "OK", 0, kGoesOn, 7, 1, kGoesOn, 7, 1},
+        {"a sign alone", "-", 0, kGoesOn, 7, 1, kGoesOn, 7, 1},
+        {"beyond 64 bits", "99999999999999999999", INT64_MAX, 7, 7, 1, kGoesOn, 7, 1},
+        {"beyond 64 bits below", "-99999999999999999999", INT64_MIN, 7, 7, 1, kGoesOn, 7, 1},
         {"the lowest 64-bit number", "-9223372036854775808", INT64_MIN, 7, 7, 1, kGoesOn, 7, 1},
     };
     return table;
@@ -65,7 +73,7 @@ Response xml(const std::string& inner) {
 }
 
 template <class Message>
-WisprNumber readField(const std::string& xmlText, WisprNumber Message::*field) {
+std::int64_t readField(const std::string& xmlText, std::int64_t Message::*field) {
     Message message;
     message.readFromXMLString(xmlText);
     return message.*field;
@@ -75,44 +83,45 @@ TEST(WisprNumbers, EveryNumberOfEveryReader) {
     struct Field {
         const char* name;
         const char* element;
-        std::function<WisprNumber(const std::string&)> read;
+        std::int64_t fallback;  // the field's default
+        std::function<std::int64_t(const std::string&)> read;
     };
     const std::vector<Field> fields = {
-        {"own redirect", "MessageType",
+        {"own redirect", "MessageType", -100,
          [](auto& x) { return readField(x, &VLMCustomWisprRedirectObject::messageType); }},
-        {"own redirect", "ResponseCode",
+        {"own redirect", "ResponseCode", -100,
          [](auto& x) { return readField(x, &VLMCustomWisprRedirectObject::responseCode); }},
-        {"own reply", "MessageType",
+        {"own reply", "MessageType", -1,
          [](auto& x) { return readField(x, &VLMCustomWisprAuthenticationObject::messageType); }},
-        {"own reply", "ResponseCode",
+        {"own reply", "ResponseCode", -1,
          [](auto& x) { return readField(x, &VLMCustomWisprAuthenticationObject::responseCode); }},
-        {"own reply", "MaxSessionTime",
+        {"own reply", "MaxSessionTime", 0,
          [](auto& x) { return readField(x, &VLMCustomWisprAuthenticationObject::maxSessionTime); }},
-        {"own reply", "KeepAlive",
+        {"own reply", "KeepAlive", 0,
          [](auto& x) { return readField(x, &VLMCustomWisprAuthenticationObject::keepAlive); }},
-        {"own logoff", "MessageType",
+        {"own logoff", "MessageType", -1,
          [](auto& x) { return readField(x, &VLMCustomWisprLogoffObject::messageType); }},
-        {"own logoff", "ResponseCode",
+        {"own logoff", "ResponseCode", -1,
          [](auto& x) { return readField(x, &VLMCustomWisprLogoffObject::responseCode); }},
-        {"own password", "MessageType",
+        {"own password", "MessageType", -1,
          [](auto& x) { return readField(x, &VLMCustomWisprGetPasswordObject::messageType); }},
-        {"own password", "ResponseCode",
+        {"own password", "ResponseCode", -1,
          [](auto& x) { return readField(x, &VLMCustomWisprGetPasswordObject::responseCode); }},
-        {"carrier redirect", "MessageType",
+        {"carrier redirect", "MessageType", -1,
          [](auto& x) { return readField(x, &VLMCNETWisprRedirectObject::messageType); }},
-        {"carrier redirect", "ResponseCode",
+        {"carrier redirect", "ResponseCode", -1,
          [](auto& x) { return readField(x, &VLMCNETWisprRedirectObject::responseCode); }},
-        {"carrier reply", "MessageType",
+        {"carrier reply", "MessageType", -1,
          [](auto& x) { return readField(x, &VLMCNETWisprAuthenticationObject::messageType); }},
-        {"carrier reply", "ResponseCode",
+        {"carrier reply", "ResponseCode", -1,
          [](auto& x) { return readField(x, &VLMCNETWisprAuthenticationObject::responseCode); }},
-        {"carrier reply", "KeepAlive",
+        {"carrier reply", "KeepAlive", 0,
          [](auto& x) { return readField(x, &VLMCNETWisprAuthenticationObject::keepAlive); }},
-        {"carrier logoff", "MessageType",
+        {"carrier logoff", "MessageType", -1,
          [](auto& x) { return readField(x, &VLMCNETWisprLogoffObject::messageType); }},
-        {"carrier logoff", "ResponseCode",
+        {"carrier logoff", "ResponseCode", -1,
          [](auto& x) { return readField(x, &VLMCNETWisprLogoffObject::responseCode); }},
-        {"carrier password", "Code",
+        {"carrier password", "Code", -1,
          [](auto& x) { return readField(x, &VLMCNETWisprGetPasswordObject::code); }},
     };
     for (const auto& row : rows()) {
@@ -121,7 +130,7 @@ TEST(WisprNumbers, EveryNumberOfEveryReader) {
             // Another element keeps the message from being empty when the number is missing.
             const std::string text = "<WISPAccessGatewayParam><M><LocationName>x</LocationName>" +
                                      element(field.element, row.text) + "</M></WISPAccessGatewayParam>";
-            EXPECT_EQ(field.read(text), row.value);
+            EXPECT_EQ(field.read(text), row.value.value_or(field.fallback));
         }
     }
 }
@@ -216,7 +225,7 @@ protected:
     }
 };
 
-TEST_F(WisprNumbersFlowTest, UnreadableNumbersNeverPassForACode) {
+TEST_F(WisprNumbersFlowTest, EveryStepActsOnTheNumberAsRead) {
     for (const auto& row : rows()) {
         SCOPED_TRACE(row.name);
 

@@ -142,10 +142,9 @@ std::shared_ptr<plat::View> VLMActivityTempViewController::viewForFooterInSectio
 }
 
 void VLMActivityTempViewController::openPromotion(const VLMPromotionModel& promotion) {
-    if (!promotion.href || promotion.href->empty()) return;
-    auto url = plat::Url::parse(*promotion.href);
-    if (!url) return;
+    if (!promotion.href) return;
     auto web = VLMWebContentViewController::init();
-    web->openURL(*url);
+    // An address that does not read gives the screen nothing to load.
+    if (auto url = plat::Url::parse(*promotion.href)) web->openURL(*url);
     vlm_pushOnContainer(containerViewController.lock(), web);
 }

@@ -32,7 +32,7 @@ public:
 
     void startLoadingAnimation();
     void stopLoadingAnimation();
-    // Pushes the promotion's web page when it has an address.
+    // Pushes the promotion's web page when it has an href; one that does not read loads nothing.
     void openPromotion(const VLMPromotionModel& promotion);
 
     void setContainerViewController(const std::shared_ptr<VLMViewController>& container) {

@@ -3,11 +3,13 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <limits>
 
 #include "platform/core/WeakSelf.h"
+#include "platform/text/Regex.h"
 #include "platform/ui/Animation.h"
 
 // ---- easing curves
@@ -60,7 +62,8 @@ bool readNumber(const std::string& f, std::size_t& i, int& out) {
     return i > start;
 }
 
-// Literal text with "%%" unescaped, then exactly one conversion, then literal text.
+// Literal text with "%%" unescaped, then at most one conversion (type 0 when there is none), then
+// literal text.
 std::optional<Conversion> parseFormat(const std::string& f) {
     Conversion c;
     bool found = false;
@@ -105,10 +108,9 @@ std::optional<Conversion> parseFormat(const std::string& f) {
         while (i < f.size() && std::string("hlLqjzt").find(f[i]) != std::string::npos) ++i;
         if (i >= f.size()) return std::nullopt;
         c.type = f[i++];
-        if (std::string("difFeEgGaA").find(c.type) == std::string::npos) return std::nullopt;
+        if (std::string("diouxXfFeEgGaA").find(c.type) == std::string::npos) return std::nullopt;
         literal = &c.after;
     }
-    if (!found) return std::nullopt;
     return c;
 }
 
@@ -158,6 +160,28 @@ std::string formatFloating(const Conversion& c, double value) {
     }
 }
 
+// o, u, x and X print the integer's 32 bits as unsigned, as printf does.
+std::string formatUnsigned(const Conversion& c, std::int32_t value) {
+    std::string spec = "%";
+    if (c.minus) spec += '-';
+    if (c.alternate) spec += '#';
+    if (c.zero) spec += '0';
+    if (c.width > 0) spec += std::to_string(c.width);
+    if (c.precision >= 0) spec += "." + std::to_string(c.precision);
+    spec += c.type;
+    char text[2 * kMaxFieldSize + 32];
+    std::snprintf(text, sizeof text, spec.c_str(), static_cast<unsigned>(value));
+    return text;
+}
+
+// Whether the format takes the value as an integer: it holds "%" and later on its line a "d" or an
+// "i". Anything else takes it as a double.
+bool takesInteger(const std::string& format) {
+    static const auto d = plat::Regex::make("%(.*)d");
+    static const auto i = plat::Regex::make("%(.*)i");
+    return (d && d->firstMatch(format)) || (i && i->firstMatch(format));
+}
+
 // The value truncated towards zero into 32 bits, saturating instead of overflowing.
 std::int32_t truncatedInt(double value) {
     if (std::isnan(value)) return 0;
@@ -173,9 +197,18 @@ std::int32_t truncatedInt(double value) {
 std::string VLMFormatCountingValue(const std::string& format, double value) {
     auto conversion = parseFormat(format);
     if (!conversion) return fmt::format("{:.6f}", value);
-    std::string shown = (conversion->type == 'd' || conversion->type == 'i')
-                            ? formatInteger(*conversion, truncatedInt(value))
-                            : formatFloating(*conversion, value);
+    const char type = conversion->type;
+    if (!type) return conversion->before;
+    std::string shown;
+    if (type == 'd' || type == 'i') {
+        shown = formatInteger(*conversion, truncatedInt(value));
+    } else if (std::string_view("ouxX").find(type) != std::string_view::npos) {
+        // Handed a double, these would print garbage.
+        if (!takesInteger(format)) return fmt::format("{:.6f}", value);
+        shown = formatUnsigned(*conversion, truncatedInt(value));
+    } else {
+        shown = formatFloating(*conversion, value);
+    }
     return conversion->before + shown + conversion->after;
 }
 

@@ -100,7 +100,9 @@ private:
     std::optional<std::string> format_;
 };
 
-// `format` applied to `value` the way the counting label shows it: one printf-style conversion
-// (flags, width, precision, length, conversion) among literal text; d and i take the value truncated
-// to an integer, the floating conversions take it as a double. Anything else shows the value as "%f".
+// `format` applied to `value` the way the counting label shows it: literal text around at most one
+// printf-style conversion (flags, width, precision, length, conversion); d and i take the value
+// truncated to an integer, as o, u, x and X do where the format holds a "d" or an "i" after its "%",
+// the floating conversions take it as a double, and without a conversion the literal text shows
+// alone. Anything else shows the value as "%f".
 std::string VLMFormatCountingValue(const std::string& format, double value);

@@ -87,11 +87,11 @@ void VLMPromotionTableViewCellNew::updateWithPromotion(const VLMPromotionModel& 
     timeLabel->setText(timeText(model.begin, model.end));
     const unsigned generation = ++generation_;
     pImageView->setImage(nullptr);
-    auto pid = model.pidText();
-    if (!pid) return;
+    // The request goes also without an id, which its path then names as "(null)".
     auto weak = plat::weakSelf(this);
     VLMPromotionDataGetter::sharedInstance().getPromotionImageURLs(
-        *pid, [weak, generation](std::optional<std::vector<std::string>> paths) {
+        model.pidText().value_or("(null)"),
+        [weak, generation](std::optional<std::vector<std::string>> paths) {
             auto self = weak.lock();
             if (!self || self->generation_ != generation || !paths || paths->empty()) return;
             auto url = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(paths->front(),

@@ -339,11 +339,9 @@ void VLMMainViewControllerV2::onLoginSucceeded() {
 void VLMMainViewControllerV2::doWSLogin() {
     const auto account = VLMAccountManager::sharedInstance().getCurrentEnvironAccount();
     if (!account) return;
+    // The login needs a user name and a password; an account without them has nothing to log in with.
     const auto credential = account->makeCredential();
-    if (!credential) {
-        LOG_INFO("-[VLMMainViewControllerV2 doWSLogin] - the stored account has no password");
-        return;
-    }
+    if (!credential) return;
     std::weak_ptr<VLMMainViewControllerV2> weak = self();
     VLMLoginManager::sharedInstance().doWebserviceLoginWithCredential(
         *credential, [weak](bool success, const std::optional<plat::Error>& error) {
@@ -420,9 +418,7 @@ void VLMMainViewControllerV2::openAppDownloadPage() {
         LOG_WARN("-[VLMMainViewControllerV2 openAppDownloadPage] - no download address is set");
         return;
     }
-    // Recorded only: the download page is no place a person can install from on this desktop.
-    plat::ApplicationCore::shared().recordURL(address);
-    LOG_INFO("-[VLMMainViewControllerV2 openAppDownloadPage] - download page recorded");
+    plat::ApplicationCore::shared().openURL(address);
 }
 
 void VLMMainViewControllerV2::didDismissWithButtonIndex(plat::AlertView& alertView, int buttonIndex) {

@@ -37,9 +37,11 @@ TEST(HexAESCipherTest, DecryptRoundTripsAndRefusesWhatItCannotRead) {
 
     auto binary = VLMHexAESCipher::encrypt(std::string("\xff\xfe\x00", 3), kPhrase);
     ASSERT_TRUE(binary);
+    // An odd last character is a byte of its own: "...FE8" ends with the byte 08.
+    EXPECT_EQ(VLMHexAESCipher::decrypt("817D336F0A5EFB547CDCC4973E31FE8", kPhrase), "13800000000");
+
     const std::vector<std::string> unreadable = {
         "not hex at all",
-        "817D336F0A5EFB547CDCC4973E31FE0",
         "817D336F0A5EFB54",
         *binary,
     };

@@ -203,10 +203,10 @@ TEST_F(HttpSessionTest, PostRedirectedWith303BecomesGetWithoutBody) {
     EXPECT_EQ(get.header("Content-Type"), "");
 }
 
-// A redirect never leaves https for plain http, and a request carrying a body or an Authorization header
-// follows only to https on its own origin (scheme, host and port); a refused redirect fails the task
-// before anything reaches the target.
-TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
+// A request carrying a body or an Authorization header follows a redirect only to https on its own
+// origin (scheme, host and port); one carrying neither follows anywhere, from https to plain http too.
+// A refused redirect fails the task before anything reaches the target.
+TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAway) {
     struct Case {
         const char* name;
         const char* from;
@@ -220,10 +220,14 @@ TEST_F(HttpSessionTest, RedirectsNeverCarryCredentialsAwayOrDowngrade) {
     };
     const Case cases[] = {
         {"https to http, plain GET", "https://ws.velmora.test/r", "GET", "", "", 302,
-         "http://ws.velmora.test/t", false},
+         "http://ws.velmora.test/t", true},
+        {"https to http elsewhere, plain GET", "https://ws.velmora.test/r", "GET", "", "", 302,
+         "http://other.velmora.test/t", true},
         {"https to http, 307 POST", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
          "http://ws.velmora.test/t", false},
         {"https to http, 301 POST turned GET", "https://ws.velmora.test/r", "POST", "pw=1", "", 301,
+         "http://ws.velmora.test/t", true},
+        {"https to http, Authorization", "https://ws.velmora.test/r", "GET", "", "Bearer t", 302,
          "http://ws.velmora.test/t", false},
         {"307 POST to another https host", "https://ws.velmora.test/r", "POST", "pw=1", "", 307,
          "https://other.velmora.test/t", false},

@@ -128,15 +128,5 @@ TEST_F(OpeningAddressesTest, AMissingOpenerIsSaidNotSilent) {
     EXPECT_EQ(toasts[0]->message(), "本设备无法打开此链接");
 }
 
-TEST_F(OpeningAddressesTest, ARecordedAddressIsNeverOpened) {
-    auto& app = plat::ApplicationCore::shared();
-    const auto opener = standInOpener();
-    app.setURLOpener({opener.string()});
-    app.recordURL("https://www.velmora.test/download");
-    settle();
-    EXPECT_EQ(app.openedURLs(), std::vector<std::string>{"https://www.velmora.test/download"});
-    EXPECT_FALSE(std::filesystem::exists(opener.string() + ".args"));
-}
-
 }  // namespace
 }  // namespace vtest

@@ -154,6 +154,29 @@ TEST_F(PromotionsTabTest, ACardWithAnAddressOpensItsPageOthersOnlyDeselect) {
     EXPECT_EQ(web->url->absoluteString(), "https://www.velmora.test/promotions/p-101");
 }
 
+// An href that does not read still opens the web page screen, with nothing to load; a promotion
+// without an id still asks for its pictures, with "(null)" in the path.
+TEST_F(PromotionsTabTest, AnUnreadableAddressOpensAnEmptyPageAndNoIdStillAsksForPictures) {
+    sim().webService().serveJson(
+        "api/activities/promotions",
+        Json{{"data", Json::array({{{"status", "active"}, {"href", "http://[bad"}},
+                                   {{"id", "p-9"}, {"status", "active"}, {"href", ""}}})}});
+    auto page = openTab();
+    ASSERT_EQ(page->tableView->numberOfSections(), 2);
+    EXPECT_TRUE(loop().runUntil(
+        [&] { return !sim().journal().matching("GET", "/api/activities/promotions/(null)/images").empty(); },
+        10s));
+    for (int section = 0; section < 2; ++section) {
+        SCOPED_TRACE(section);
+        touches->tapView(*card(*page, section)->detailButton);
+        loop().runFor(500ms);
+        auto web = pushedPage();
+        ASSERT_TRUE(web);
+        EXPECT_FALSE(web->url);
+        stack->popViewControllerAnimated(false);
+    }
+}
+
 TEST_F(PromotionsTabTest, FailuresKeepTheLastListOrShowNoContent) {
     sim().webService().serveError("GET", "api/activities/promotions", "down", 500);
     auto first = openTab();

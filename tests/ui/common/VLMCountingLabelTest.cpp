@@ -112,13 +112,21 @@ TEST_F(CountingLabelTest, FormatsAreParsedNeverPassedThrough) {
         {"%e", 1500, "1.500000e+03"},
         {"%g", 0.5f, "0.5"},
         {"%.f", 2.7f, "3"},
-        // Not one valid conversion among literal text: the value shows as "%f".
+        // No conversion: the literal text alone, as printf gives it.
+        {"no conversion", 1.5f, "no conversion"},
+        {"100%%", 1.5f, "100%"},
+        {"", 1.5f, ""},
+        // A conversion printf would hand a value it does not take: the value shows as "%f".
         {"%s", 1.5f, "1.500000"},
         {"%d and %d", 1.5f, "1.500000"},
         {"%n", 1.5f, "1.500000"},
         {"%*d", 1.5f, "1.500000"},
+        // A "d" or an "i" after the "%" makes the value an integer, which the unsigned conversions
+        // take; without one they would be handed a double.
+        {"%x d", 255.9f, "ff d"},
+        {"%#o items", 8, "010 items"},
+        {"%08X id", -1, "FFFFFFFF id"},
         {"%x", 1.5f, "1.500000"},
-        {"no conversion", 1.5f, "1.500000"},
         {"%", 1.5f, "1.500000"},
         {"%99999999999d", 1.5f, "1.500000"},
         {"%(.*)d", 1.5f, "1.500000"},

@@ -162,7 +162,7 @@ TEST_F(SpotEvaluationTest, TheSurveyDropsInWithFiveLitStarsAndFourRows) {
     EXPECT_EQ(s->commitCell()->notBotherCheckBox->text(), "两周之内不再评价");
     EXPECT_FALSE(s->commitCell()->notBotherCheckBox->checked());
     EXPECT_FALSE(s->commentCell()->commentView->userInteractionEnabled);
-    // The detector lays one survey at a time.
+    // Becoming active again within the getter's quiet time asks it, and it declines: no second survey.
     plat::NotificationCenter::defaultCenter().post(plat::kApplicationDidBecomeActiveNotification);
     settle();
     EXPECT_EQ(front->childViewControllers().size(), 1u);
