@@ -342,15 +342,18 @@ TEST_P(PlateCapTest, CapAndQuotaBelowTwoAreToBeAnnounced) {
     plate->startAnimation();
     finishCounts();
     EXPECT_EQ(plate->warningLabel->text(), c.warning);
-    EXPECT_EQ(plate->limitLabel->text(), plat::localized("plate_amount_of_personal") + c.limit);
+    EXPECT_EQ(plate->limitLabel->text(), c.limit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Caps, PlateCapTest,
-    testing::Values(PlateCapCase{"CapOne", 1.0, 2, plat::localized("to_be_announced"), "2"},
-                    PlateCapCase{"CapZero", 0, 2, plat::localized("to_be_announced"), "2"},
-                    PlateCapCase{"CapOneAndAHalf", 1.5, 1, "1", plat::localized("to_be_announced")}),
-    CaseName());
+// The to-be-announced text stands alone, without the quota's prefix.
+INSTANTIATE_TEST_SUITE_P(Caps, PlateCapTest,
+                         testing::Values(PlateCapCase{"CapOne", 1.0, 2, plat::localized("to_be_announced"),
+                                                      plat::localized("plate_amount_of_personal") + "2"},
+                                         PlateCapCase{"CapZero", 0, 2, plat::localized("to_be_announced"),
+                                                      plat::localized("plate_amount_of_personal") + "2"},
+                                         PlateCapCase{"CapOneAndAHalf", 1.5, 1, "1",
+                                                      plat::localized("to_be_announced")}),
+                         CaseName());
 
 // ---- fuel, index, food ----------------------------------------------------------------------------
 
