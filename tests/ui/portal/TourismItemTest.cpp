@@ -207,6 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PhoneCase{"cancel", "0609-65158888", false, {}},
                       PhoneCase{"international", "+86(609)65158888", true, {"tel://+86(609)65158888"}},
                       PhoneCase{"service_code", "*21*0609#", true, {}},
+                      // Dialled as "tel://" and the text, which is no plain number.
+                      PhoneCase{"tel_prefix", "tel:0609-65158888", true, {}},
                       PhoneCase{"words_after_the_number", "0609-65158888 转 8001", true, {}},
                       PhoneCase{"no_telephone", nullptr, true, {}}),
     CaseName());
