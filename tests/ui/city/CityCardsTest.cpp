@@ -607,13 +607,28 @@ TEST_F(CityCardsTest, FootballCardShowsThreePlayedAndThreeComingMatches) {
 
 TEST_F(CityCardsTest, TheBallRowOnlyEmpties) {
     auto balls = std::make_shared<VLMLotteryResultView>();
-    auto ball = std::make_shared<plat::View>();
-    balls->addSubview(ball);
-    balls->redBalls = {ball};
+    auto red = std::make_shared<plat::View>();
+    auto blue = std::make_shared<plat::View>();
+    balls->addSubview(red);
+    balls->addSubview(blue);
+    balls->redBalls = {red};
+    balls->blueBalls = {blue};
     balls->setReds({"01"}, {"02"});
+    // Both balls leave the row; the numbers are not kept and no ball is made for them.
     EXPECT_TRUE(balls->subviews().empty());
+    EXPECT_FALSE(red->superview());
+    EXPECT_FALSE(blue->superview());
     EXPECT_TRUE(balls->reds.empty());
-    balls->setReds({}, {});
+    EXPECT_TRUE(balls->blues.empty());
+
+    // A row without ball views shows what it showed.
+    auto other = std::make_shared<plat::View>();
+    auto empty = std::make_shared<VLMLotteryResultView>();
+    empty->addSubview(other);
+    empty->setReds({"03"}, {"04"});
+    EXPECT_EQ(empty->subviews(), (std::vector<std::shared_ptr<plat::View>>{other}));
+    EXPECT_TRUE(empty->reds.empty());
+    EXPECT_TRUE(empty->blues.empty());
 }
 
 TEST_F(CityCardsTest, RiverCardShowsThreePointsInTheirClassColours) {
