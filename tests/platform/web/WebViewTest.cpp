@@ -264,18 +264,14 @@ TEST_F(WebViewTest, ATappedLinkOfAnotherSchemeGoesToTheOpenerAndThePageStays) {
         std::string name;
         std::string link;
         bool declined;
-        std::vector<std::string> events;
-        std::vector<std::string> opened;
+        bool asked;   // the delegate is asked about it (a Url holds it)
+        bool opened;  // the opener gets it
     };
     const Case cases[] = {
-        {"telephone", "tel:+861234567", false, {}, {"tel:+861234567"}},
-        {"another scheme",
-         "market://details?id=42",
-         false,
-         {"should link market://details?id=42"},
-         {"market://details?id=42"}},
-        {"declined", "market://details?id=42", true, {"should link market://details?id=42"}, {}},
-        {"script", "javascript:alert(1)", false, {}, {"javascript:alert(1)"}},
+        {"telephone", "tel:+861234567", false, false, true},
+        {"another scheme", "market://details?id=42", false, true, true},
+        {"declined", "market://details?id=42", true, true, false},
+        {"script", "javascript:alert(1)", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,11 +282,14 @@ TEST_F(WebViewTest, ATappedLinkOfAnotherSchemeGoesToTheOpenerAndThePageStays) {
         delegate->refuse = [&](const plat::HttpRequest&) { return c.declined; };
         sim().journal().clear();
         const auto before = plat::ApplicationCore::shared().openedURLs().size();
-        tapLink(c.link);
-        EXPECT_EQ(delegate->events, c.events);
+        const auto url = plat::Url::parse(c.link);
+        const std::string address = url ? url->absoluteString() : c.link;
+        tapLink(address);
+        EXPECT_EQ(delegate->events,
+                  c.asked ? std::vector<std::string>{"should link " + address} : std::vector<std::string>{});
         const auto& opened = plat::ApplicationCore::shared().openedURLs();
         EXPECT_EQ(std::vector<std::string>(opened.begin() + static_cast<long>(before), opened.end()),
-                  c.opened);
+                  c.opened ? std::vector<std::string>{address} : std::vector<std::string>{});
         EXPECT_TRUE(webView->hasDocument());
         EXPECT_NE(webView->laidOutText().find("elsewhere"), std::string::npos);
         EXPECT_TRUE(pagesRequested().empty());
