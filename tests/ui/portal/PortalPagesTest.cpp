@@ -90,6 +90,7 @@ TEST_P(PortalLoadDecisionTest, APageAllowsInPlaceAndHandsEveryTapToThePager) {
     loop().runFor(1s);
     EXPECT_EQ(static_cast<bool>(detail()), c.link == Link::Detail);
     if (c.link == Link::Detail) {
+        ASSERT_TRUE(detail());
         EXPECT_EQ(detail()->urlString, request.url.absoluteString());
         EXPECT_EQ(bottomBarKeys, (std::vector<std::string>{"NO"}));
     }
