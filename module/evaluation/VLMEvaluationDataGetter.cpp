@@ -116,20 +116,9 @@ void VLMEvaluationDataGetter::siteAnswered(const std::optional<plat::Json>& site
         auto self = weak.lock();
         if (!self) return;
         self->reasonArray = reasons ? vlm_readComplainReasons(*reasons) : std::vector<std::string>{};
-        self->reasonArrayExtended_ = false;
         if (block) std::move(block)();
         self->lastQueryTime_ = now();
     });
-}
-
-const std::vector<std::string>& VLMEvaluationDataGetter::reasonsWithOtherReason(const std::string& other) {
-    if (!reasonArray) reasonArray.emplace();
-    // A second survey on the same answer finds the reason already there and adds none.
-    if (!reasonArrayExtended_) {
-        reasonArray->push_back(other);
-        reasonArrayExtended_ = true;
-    }
-    return *reasonArray;
 }
 
 void VLMEvaluationDataGetter::doNotBotherMe(plat::OnceCallback<void(bool)> callback) {

@@ -52,8 +52,6 @@ public:
     std::optional<double> longitude;
     // The service's reasons; the survey adds its own free-text reason to this same list.
     std::optional<std::vector<std::string>> reasonArray;
-    // reasonArray with `other` (the survey's free-text reason) appended once after each query.
-    const std::vector<std::string>& reasonsWithOtherReason(const std::string& other);
 
     VLMEvaluationDataGetter() = default;  // use sharedInstance()
 
@@ -61,6 +59,4 @@ private:
     void siteAnswered(const std::optional<plat::Json>& site, plat::OnceCallback<void()> block);
     // The main loop's steady time of the last complete query.
     std::optional<plat::Nanos> lastQueryTime_;
-    // A survey has appended its free-text reason to reasonArray since the last query stored it.
-    bool reasonArrayExtended_ = false;
 };

@@ -16,6 +16,7 @@
 #include "platform/graphics/PixelBudget.h"
 #include "platform/graphics/Screen.h"
 #include "platform/net/HttpSession.h"
+#include "platform/system/Application.h"
 #include "platform/text/AsciiText.h"
 #include "platform/text/TextEncoding.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -156,16 +157,14 @@ public:
         return true;
     }
 
-    // A link to something no Url holds ("tel:", "javascript:") is never a load to ask about.
-    void refuseUnloadable(const std::string& link) {
+    // A tapped link that does not load inside goes to the system's opener, which decides whether this
+    // device opens it; the page stays and hears of no failed load.
+    static void handToOpener(const std::string& link) {
         std::size_t colon = link.find(':');
         std::string scheme = colon == std::string::npos ? "relative" : asciiLowercase(link.substr(0, colon));
         if (scheme.size() > 16) scheme = "unknown";
-        LOG_WARN("web view: refused to load a {} address; only http and https load inside", scheme);
-        if (auto d = delegate()) d->webViewDidTapUnloadableLink(*owner_, link);
-        if (auto d = delegate())
-            d->webViewDidFailLoadWithError(*owner_, webViewError(kWebViewErrorSchemeRefused,
-                                                                 "Only http and https addresses load here."));
+        LOG_INFO("web view: a tapped {} address goes to the opener", scheme);
+        ApplicationCore::shared().openURL(link);
     }
 
     // ---- navigation
@@ -179,6 +178,10 @@ public:
             return;
         }
         if (!entry.data && !loadsInside(entry.request.url)) {
+            if (type == WebViewNavigationType::LinkClicked) {
+                handToOpener(entry.request.url.absoluteString());
+                return;
+            }
             std::string scheme = entry.request.url.isValid() ? entry.request.url.scheme() : "invalid";
             LOG_WARN("web view: refused to load a {} address; only http and https load inside", scheme);
             if (d)
@@ -693,7 +696,8 @@ void WebView::setUp() {
             entry.request = HttpRequest(*url);
             impl->navigate(std::move(entry), WebViewNavigationType::LinkClicked, Impl::History::Push);
         } else {
-            impl->refuseUnloadable(*link);
+            // Nothing a Url holds ("tel:", "javascript:"): no load to ask the delegate about.
+            Impl::handToOpener(*link);
         }
     }));
 }

@@ -24,7 +24,9 @@ class HttpSession;
 enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 
 // Hears a web view's loads on the main loop. Every load of a page (the first, link taps, redirects,
-// back, forward, reload) is asked first; a refused load leaves the page as it is.
+// back, forward, reload) is asked first; a refused load leaves the page as it is. Only http and https
+// load inside: a tapped link to any other address, once allowed, goes to the system's opener
+// (ApplicationCore::openURL) and the page stays; any other load of one fails.
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
@@ -35,8 +37,6 @@ public:
     virtual void webViewDidStartLoad(WebView& /*webView*/) {}
     virtual void webViewDidFinishLoad(WebView& /*webView*/) {}
     virtual void webViewDidFailLoadWithError(WebView& /*webView*/, const Error& /*error*/) {}
-    // A tapped link to an address that never loads inside ("tel:..."), as written; its refusal follows.
-    virtual void webViewDidTapUnloadableLink(WebView& /*webView*/, const std::string& /*address*/) {}
     // estimatedProgress moved: a load began, its document or one of its resources arrived, it ended.
     virtual void webViewDidChangeEstimatedProgress(WebView& /*webView*/, double /*progress*/) {}
 };

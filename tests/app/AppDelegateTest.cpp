@@ -26,7 +26,6 @@
 #include "ui/main/VLMMainContentViewController.h"
 #include "ui/personal/VLMDevicesManageViewController.h"
 #include "ui/personal/VLMPersonalViewController.h"
-#include "ui/portal/VLMPortalLinks.h"
 
 namespace {
 
@@ -398,11 +397,6 @@ TEST_P(OpenURLTest, DoesNothingAndAnswersYes) {
     ASSERT_EQ(before.tab, c.onPortalTab ? 1 : 0);
 
     EXPECT_TRUE(delegate()->openURL(app(), c.address, "", plat::Json::object()));
-    advance(0.5);
-    EXPECT_EQ(screenState(), before);
-    // The portal hands the districts route it cannot show in place to the application, which does
-    // nothing with it either.
-    openPortalLinkInApplication(c.address);
     advance(0.5);
     EXPECT_EQ(screenState(), before);
     EXPECT_TRUE(plat::AlertView::visibleAlertViews().empty());

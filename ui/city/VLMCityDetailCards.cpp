@@ -49,9 +49,10 @@ void addAll(plat::View& parent, std::initializer_list<std::shared_ptr<plat::View
 }
 
 // A counting label that shows a fixed text: its count, if one runs, stops first.
+// A count still running from the card's last filling would write over the text.
 void showFixed(VLMCountingLabel& label, const std::string& text) {
     label.timer.cancel();
-    label.setText(label.prefix + text + label.suffix);
+    label.setText(text);
 }
 
 // `format` with each "%d" replaced by the next of `numbers` (the formats come from the text table).

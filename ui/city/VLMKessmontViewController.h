@@ -96,7 +96,8 @@ public:
 
 private:
     void setIndicatorVisible(const plat::IndexPath& indexPath, bool visible);
-    // Reloads the tile at grid position `position`, and its card when that is open.
+    // Reloads the tile at grid position `position` (counted without an open card); an open card keeps
+    // what it shows.
     void reloadTile(std::size_t position);
     void showWeatherDetail();
 

@@ -128,12 +128,13 @@ void VLMPlateTrendView::draw(plat::GraphicsContext& context, const plat::Rect& r
                  plat::Font::systemFont(16));
     }
 
-    // The highest rate reaches 30 points below the band's top; with no rate above zero no bar rises.
+    // The highest rate reaches 30 points below the band's top and a negative one hangs below the
+    // baseline. With no rate above zero every bar stays flat: the formula would divide by zero, or
+    // stand negative rates upright in reverse order.
     const double highest = rateArray_.empty() ? 0 : *std::max_element(rateArray_.begin(), rateArray_.end());
     for (std::size_t i = 0; i < rateArray_.size() && i < avg.size(); ++i) {
         const double rate = rateArray_[i];
-        double height = highest > 0 ? (bars.height() - 30) * (100 * rate) / (100 * highest) : 0;
-        if (!(height > 0)) height = 0;
+        const double height = highest > 0 ? (bars.height() - 30) * (100 * rate) / (100 * highest) : 0;
         const double x = avg[i].x;
         drawBar(context, {x - kBarWidth / 2, baseline - height, kBarWidth, height}, 4, paletteBlueColor());
         char text[48];

@@ -99,10 +99,11 @@ void VLMRiversAnnotationView::draw(plat::GraphicsContext& context, const plat::R
 void VLMRiversAnnotationView::setSelected(bool selected, bool animated) {
     if (selected == isSelected()) return;
     if (selected) {
-        if (!calloutView) calloutView = VLMRiversCalloutView::initWithFrame({0, 0, 120, 80});
-        // Centred anew each time: a reused badge may have another width.
-        const double h = calloutView->frame().height();
-        calloutView->setCenter({bounds().width() / 2 + calloutOffset.x, calloutOffset.y - h / 2});
+        if (!calloutView) {
+            calloutView = VLMRiversCalloutView::initWithFrame({0, 0, 120, 80});
+            const double h = calloutView->frame().height();
+            calloutView->setCenter({bounds().width() / 2 + calloutOffset.x, calloutOffset.y - h / 2});
+        }
         const auto& marker = annotation();
         calloutView->setTitle(marker ? marker->title() : std::nullopt);
         if (auto river = std::dynamic_pointer_cast<VLMRiversAnnotation>(marker)) {

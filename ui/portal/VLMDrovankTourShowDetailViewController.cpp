@@ -12,7 +12,6 @@
 #include "platform/net/ImageLoader.h"
 #include "platform/net/Url.h"
 #include "platform/system/Application.h"
-#include "platform/text/AsciiText.h"
 #include "platform/text/Date.h"
 #include "platform/text/Localization.h"
 #include "ui/common/Palette.h"
@@ -69,12 +68,7 @@ std::shared_ptr<plat::WebView> descriptionView() {
 
 }  // namespace
 
-std::optional<std::string> vlm_dialableNumber(const std::string& text) {
-    std::string number = text;
-    if (plat::asciiLowercase(number.substr(0, 4)) == "tel:") {
-        number.erase(0, 4);
-        if (number.starts_with("//")) number.erase(0, 2);
-    }
+std::optional<std::string> vlm_dialableNumber(const std::string& number) {
     bool digit = false;
     for (std::size_t i = 0; i < number.size(); ++i) {
         const char c = number[i];

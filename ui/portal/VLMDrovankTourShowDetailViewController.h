@@ -22,10 +22,10 @@ void vlm_loadTourDescription(plat::WebView& webView, const std::string& html);
 // The file address of the application's resource folder, ending in "/".
 std::optional<plat::Url> vlm_resourceFolderAddress();
 
-// The number of a telephone text or "tel:" address ("tel:0609-65158888", "tel://+86 ..." has a space
-// and is none): digits with the separators "-", ".", "(" and ")", a "+" only in front; nothing for any
-// other text.
-std::optional<std::string> vlm_dialableNumber(const std::string& text);
+// A telephone text that is a plain number: digits with the separators "-", ".", "(" and ")", a "+"
+// only in front. Nothing for any other text ("*21*0609#", "tel:0609-65158888", words), which would
+// have the phone dial what the server wrote.
+std::optional<std::string> vlm_dialableNumber(const std::string& number);
 
 // One entry of a text category (0 to 3), a hotel (6) or a scenic spot (7): name, release time, picture,
 // address, the hotel's telephone and stars, the spot's ticket price, and the HTML description.

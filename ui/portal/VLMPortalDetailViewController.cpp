@@ -13,7 +13,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "ui/common/VLMBottomBarVisibility.h"
-#include "ui/portal/VLMPortalLinks.h"
 
 namespace {
 
@@ -141,23 +140,6 @@ void VLMPortalDetailViewController::dismiss() {
             navigation->removeFromParentViewController();
             postNotificationNamedWithFlag(VLM_BOTTOM_BAR_CHANGED_NOTIFICATION, true);
         });
-}
-
-bool VLMPortalDetailViewController::webViewShouldStartLoadWithRequest(plat::WebView&,
-                                                                      const plat::HttpRequest& request,
-                                                                      plat::WebViewNavigationType) {
-    const std::string address = request.url.absoluteString();
-    switch (portalLinkKind(address)) {
-        case VLMPortalLinkKind::Web:
-            return true;
-        case VLMPortalLinkKind::Districts:
-            openPortalLinkInApplication(address);
-            return false;
-        case VLMPortalLinkKind::Refused:
-            LOG_INFO("portal detail page: refused an address that is no web address");
-            return false;
-    }
-    return false;
 }
 
 void VLMPortalDetailViewController::webViewDidStartLoad(plat::WebView&) {

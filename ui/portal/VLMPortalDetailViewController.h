@@ -30,8 +30,6 @@ public:
     void dismiss();
     void adjustLeftButtons();
 
-    bool webViewShouldStartLoadWithRequest(plat::WebView& webView, const plat::HttpRequest& request,
-                                           plat::WebViewNavigationType type) override;
     void webViewDidStartLoad(plat::WebView& webView) override;
     void webViewDidFinishLoad(plat::WebView& webView) override;
     // From the tracker: the load's progress moved.

@@ -7,7 +7,6 @@
 #include "platform/core/WeakSelf.h"
 #include "platform/ui/Toast.h"
 #include "ui/portal/VLMPortalContentViewController.h"
-#include "ui/portal/VLMPortalLinks.h"
 
 void VLMPortalSubmenuViewController::viewDidLoad() {
     plat::ViewController::viewDidLoad();
@@ -82,16 +81,14 @@ bool VLMPortalSubmenuViewController::webViewShouldStartLoadWithRequest(plat::Web
         showReloadView();
         return false;
     }
-    const VLMPortalLinkKind kind = portalLinkKind(address);
-    if (type != plat::WebViewNavigationType::LinkClicked) return kind == VLMPortalLinkKind::Web;
+    // What loads inside, and what a tap opens elsewhere, is the web view's own rule.
+    if (type != plat::WebViewNavigationType::LinkClicked) return true;
     auto pager = contentViewController.lock();
     auto found = findUrlInSubmenus(address);
     if (found && found->parentMenu.lock()) {
         if (pager) pager->navigateToSubmenu(found);
-    } else if (kind != VLMPortalLinkKind::Refused) {
-        if (pager) pager->showDetailWithURL(address);
-    } else {
-        LOG_INFO("PortalContentView - refused a link that is no web address");
+    } else if (pager) {
+        pager->showDetailWithURL(address);
     }
     return false;
 }
@@ -100,13 +97,7 @@ void VLMPortalSubmenuViewController::webViewDidFinishLoad(plat::WebView&) {
     endRefreshing();
 }
 
-void VLMPortalSubmenuViewController::webViewDidFailLoadWithError(plat::WebView& page,
-                                                                 const plat::Error& error) {
-    // A link the web view cannot load inside ("tel:") is a refused request, not a failed page.
-    if (error.domain == plat::kWebViewErrorDomain && error.code == plat::kWebViewErrorSchemeRefused) {
-        if (!page.hasDocument()) showReloadView();
-        return;
-    }
+void VLMPortalSubmenuViewController::webViewDidFailLoadWithError(plat::WebView&, const plat::Error&) {
     endRefreshing();
     plat::Toast::show(kLoadFailedToast, view(), plat::Seconds(2.0));
     showReloadView();

@@ -151,7 +151,6 @@ void VLMShenghuoTableViewCell::setArticle(const VLMArticleInfo& shown) {
     titleLabel->setText(shown.title.value_or(""));
     logoImageView->setImage(shown.providerImage);
     summaryLabel->setText(shown.summary.value_or(""));
-    summaryLabel->setHidden(!shown.summary || shown.summary->empty());
     categoryLabel->setText(shown.category.value_or(""));
 
     std::optional<plat::Color> colour;

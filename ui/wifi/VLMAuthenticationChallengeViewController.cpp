@@ -117,9 +117,8 @@ void VLMAuthenticationChallengeViewController::onConfirmButtonPressed() {
             auto self = weak.lock();
             if (!self) return;
             self->stopActivityView();
-            self->showMessage(
-                message && !message->empty() ? *message : plat::localized("apply_device_management_failure"),
-                kChangeFailedDuration);
+            self->showMessage(message.value_or(plat::localized("apply_device_management_failure")),
+                              kChangeFailedDuration);
         });
 }
 
@@ -138,9 +137,7 @@ void VLMAuthenticationChallengeViewController::onResendButtonPressed() {
         [] {},
         [weak](const std::optional<std::string>& message) {
             if (auto screen = weak.lock())
-                screen->showMessage(message && !message->empty()
-                                        ? *message
-                                        : plat::localized("apply_device_management_failure"),
+                screen->showMessage(message.value_or(plat::localized("apply_device_management_failure")),
                                     kResendFailedDuration);
         });
 }

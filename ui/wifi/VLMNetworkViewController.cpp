@@ -217,10 +217,9 @@ void VLMNetworkViewController::onLoginButtonPressed() {
         VLMAppMonitor::sharedInstance().manualWork();
         return;
     }
-    // The main screen hears the outcome so that this tab, and the bottom bar, show the login; a login
-    // made here is none of the monitor's steps.
-    VLMAuthenticationCoordinator::sharedInstance().showConnectionViewControllerForPasswordChange(
-        false, true, std::dynamic_pointer_cast<VLMConnectionVCDelegate>(mainViewController.lock()));
+    // No one hears how this login ends: the tab shows it at the monitor's next step.
+    VLMAuthenticationCoordinator::sharedInstance().showConnectionViewControllerForPasswordChange(false, true,
+                                                                                                 nullptr);
 }
 
 void VLMNetworkViewController::onTapGestureRecognized() {

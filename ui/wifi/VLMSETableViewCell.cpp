@@ -145,8 +145,11 @@ std::shared_ptr<VLMSECheckBoxTableViewCell> VLMSECheckBoxTableViewCell::make() {
 }
 
 void VLMSECheckBoxTableViewCell::loadData() {
-    const std::vector<std::string> texts =
-        VLMEvaluationDataGetter::sharedInstance().reasonsWithOtherReason(VLMMutiCheckBoxView::kOtherText);
+    auto& reasons = VLMEvaluationDataGetter::sharedInstance().reasonArray;
+    if (!reasons) reasons.emplace();
+    // Into the getter's own list: the free-text reason is always the last box.
+    reasons->push_back(VLMMutiCheckBoxView::kOtherText);
+    const std::vector<std::string> texts = *reasons;
     const double rows = std::ceil(static_cast<double>(texts.size()) / 2);
     const double width = plat::Screen::bounds().width() - 128;
     if (checkBoxView) checkBoxView->removeFromSuperview();

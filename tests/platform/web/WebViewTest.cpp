@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/Application.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchInjector.h"
 #include "platform/ui/Window.h"
@@ -256,15 +257,44 @@ TEST_F(WebViewTest, LinkTapsGoThroughTheDelegateAndBuildTheHistory) {
     EXPECT_FALSE(webView->canGoForward());
 }
 
-TEST_F(WebViewTest, LinkToAnotherSchemeIsRefusedAndThePageStays) {
-    load(kPages + "/index.html");
-    delegate->events.clear();
-    sim().journal().clear();
-    tapLink("tel:+861234567");
-    EXPECT_EQ(delegate->events, (std::vector<std::string>{"fail plat.webview 101"}));
-    EXPECT_EQ(webView->title(), "Velmora pages");
-    EXPECT_FALSE(webView->canGoBack());
-    EXPECT_TRUE(pagesRequested().empty());
+// A tapped link that does not load inside goes to the system's opener once the delegate allows it (one
+// that no Url holds is no load to ask about); the page stays and hears of no failed load.
+TEST_F(WebViewTest, ATappedLinkOfAnotherSchemeGoesToTheOpenerAndThePageStays) {
+    struct Case {
+        std::string name;
+        std::string link;
+        bool declined;
+        bool asked;   // the delegate is asked about it (a Url holds it)
+        bool opened;  // the opener gets it
+    };
+    const Case cases[] = {
+        {"telephone", "tel:+861234567", false, false, true},
+        {"another scheme", "market://details?id=42", false, true, true},
+        {"declined", "market://details?id=42", true, true, false},
+        {"script", "javascript:alert(1)", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        webView->loadHTMLString("<p><a href=\"" + c.link + "\">elsewhere</a></p>",
+                                plat::Url::parse(kPages + "/"));
+        settle();
+        delegate->events.clear();
+        delegate->refuse = [&](const plat::HttpRequest&) { return c.declined; };
+        sim().journal().clear();
+        const auto before = plat::ApplicationCore::shared().openedURLs().size();
+        const auto url = plat::Url::parse(c.link);
+        const std::string address = url ? url->absoluteString() : c.link;
+        tapLink(address);
+        EXPECT_EQ(delegate->events,
+                  c.asked ? std::vector<std::string>{"should link " + address} : std::vector<std::string>{});
+        const auto& opened = plat::ApplicationCore::shared().openedURLs();
+        EXPECT_EQ(std::vector<std::string>(opened.begin() + static_cast<long>(before), opened.end()),
+                  c.opened ? std::vector<std::string>{address} : std::vector<std::string>{});
+        EXPECT_TRUE(webView->hasDocument());
+        EXPECT_NE(webView->laidOutText().find("elsewhere"), std::string::npos);
+        EXPECT_TRUE(pagesRequested().empty());
+        delegate->refuse = nullptr;
+    }
 }
 
 TEST_F(WebViewTest, LinkTheDelegateDeclinesIsNotLoaded) {

@@ -346,15 +346,18 @@ TEST_P(PlateCapTest, CapAndQuotaBelowTwoAreToBeAnnounced) {
     plate->startAnimation();
     finishCounts();
     EXPECT_EQ(plate->warningLabel->text(), c.warning);
-    EXPECT_EQ(plate->limitLabel->text(), plat::localized("plate_amount_of_personal") + c.limit);
+    EXPECT_EQ(plate->limitLabel->text(), c.limit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Caps, PlateCapTest,
-    testing::Values(PlateCapCase{"CapOne", 1.0, 2, plat::localized("to_be_announced"), "2"},
-                    PlateCapCase{"CapZero", 0, 2, plat::localized("to_be_announced"), "2"},
-                    PlateCapCase{"CapOneAndAHalf", 1.5, 1, "1", plat::localized("to_be_announced")}),
-    CaseName());
+// The to-be-announced text stands alone, without the quota's prefix.
+INSTANTIATE_TEST_SUITE_P(Caps, PlateCapTest,
+                         testing::Values(PlateCapCase{"CapOne", 1.0, 2, plat::localized("to_be_announced"),
+                                                      plat::localized("plate_amount_of_personal") + "2"},
+                                         PlateCapCase{"CapZero", 0, 2, plat::localized("to_be_announced"),
+                                                      plat::localized("plate_amount_of_personal") + "2"},
+                                         PlateCapCase{"CapOneAndAHalf", 1.5, 1, "1",
+                                                      plat::localized("to_be_announced")}),
+                         CaseName());
 
 // ---- fuel, index, food ----------------------------------------------------------------------------
 
@@ -610,13 +613,28 @@ TEST_F(CityCardsTest, FootballCardShowsThreePlayedAndThreeComingMatches) {
 
 TEST_F(CityCardsTest, TheBallRowOnlyEmpties) {
     auto balls = std::make_shared<VLMLotteryResultView>();
-    auto ball = std::make_shared<plat::View>();
-    balls->addSubview(ball);
-    balls->redBalls = {ball};
+    auto red = std::make_shared<plat::View>();
+    auto blue = std::make_shared<plat::View>();
+    balls->addSubview(red);
+    balls->addSubview(blue);
+    balls->redBalls = {red};
+    balls->blueBalls = {blue};
     balls->setReds({"01"}, {"02"});
+    // Both balls leave the row; the numbers are not kept and no ball is made for them.
     EXPECT_TRUE(balls->subviews().empty());
+    EXPECT_FALSE(red->superview());
+    EXPECT_FALSE(blue->superview());
     EXPECT_TRUE(balls->reds.empty());
-    balls->setReds({}, {});
+    EXPECT_TRUE(balls->blues.empty());
+
+    // A row without ball views shows what it showed.
+    auto other = std::make_shared<plat::View>();
+    auto empty = std::make_shared<VLMLotteryResultView>();
+    empty->addSubview(other);
+    empty->setReds({"03"}, {"04"});
+    EXPECT_EQ(empty->subviews(), (std::vector<std::shared_ptr<plat::View>>{other}));
+    EXPECT_TRUE(empty->reds.empty());
+    EXPECT_TRUE(empty->blues.empty());
 }
 
 TEST_F(CityCardsTest, RiverCardShowsThreePointsInTheirClassColours) {

@@ -49,6 +49,8 @@ const std::vector<SeriesCase> kSeries = {
      {{0, 0.5}, {0.25, 0.5}, {0.5, 0.5}, {0.75, 0.5}, {1, 0.5}},
      {0.1, 0.1, 0.1, 0.1, 0.1},
      {1, 1, 1, 1, 1}},
+    // A negative rate's bar hangs below the baseline, as the formula gives it.
+    {"NegativeRate", {8, 6, 7}, {{0, 0}, {0.5, 1}, {1, 0.5}}, {0.10, -0.05, 0.05}, {1, -0.5, 0.5}},
     {"ZeroMaximum", {-4, 0, -2}, {{0, 1}, {0.5, 0}, {1, 0.5}}, {0, 0, 0}, {0, 0, 0}},
     {"Empty", {}, {}, {}, {}},
 };
@@ -221,7 +223,7 @@ TEST_P(ChartSeriesTest, PlateTrendPutsCurvesBarsAndMonthsOnTheSameColumns) {
         EXPECT_NEAR(bars[i]->box.x(), avg[i].x - 20, 1e-9);
         EXPECT_EQ(bars[i]->box.width(), 40);
         EXPECT_NEAR(bars[i]->box.height(), height, 1e-9);
-        EXPECT_NEAR(bars[i]->box.maxY(), 400, 1e-9);
+        EXPECT_NEAR(bars[i]->box.y() + bars[i]->box.height(), 400, 1e-9);  // from the baseline
         expectPoint(rates[i]->center, {avg[i].x, 400 - height - 10}, "rate");
     }
 }

@@ -329,10 +329,15 @@ TEST_F(RiverScreensTest, TheBubbleShowsThePointAboveItsBadgeAndIsKeptBetweenSele
     EXPECT_FALSE(selected());
     EXPECT_FALSE(bubble->superview());
     EXPECT_EQ(view->calloutView, bubble);
+    // The bubble keeps the place it got when it was made, also on a badge that has since grown.
+    const plat::Point placed = bubble->center();
+    view->setQuality("劣Ⅴ类");
+    ASSERT_NE(view->bounds().width() / 2, placed.x);
     map().mapView->selectAnnotation(annotation, false);
     EXPECT_EQ(view->calloutView, bubble);
     EXPECT_EQ(bubble->superview(), view);
     EXPECT_EQ(bubble->titleLabel->text(), "望澜桥");
+    EXPECT_EQ(bubble->center(), placed);
 }
 
 TEST_F(RiverScreensTest, BadgesFitTheirClassTextAroundTheirCentre) {

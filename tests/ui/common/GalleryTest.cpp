@@ -210,6 +210,20 @@ TEST_F(GalleryTest, RefreshHeaderWhilePulling) {
     header->setPullingPercent(0.8);
     const auto texts = write(*scroll, "refresh-header.png");
     EXPECT_DOUBLE_EQ(frameOf(texts, "下拉刷新的内容").origin.y, 10);
+    // The header sits at the top of the visible area, above the content pulled down, and shows the
+    // idle frame that four fifths of the pull pick, still, below its top inset.
+    EXPECT_EQ(header->superview(), scroll);
+    EXPECT_DOUBLE_EQ(header->frame().y(), scroll->contentOffset().y);
+    EXPECT_DOUBLE_EQ(header->frame().maxY(), 20);
+    EXPECT_EQ(header->state(), plat::RefreshState::Idle);
+    auto frames = header->gifView();
+    EXPECT_EQ(frames->superview(), header);
+    EXPECT_FALSE(frames->isHidden());
+    EXPECT_FALSE(frames->isAnimating());
+    EXPECT_DOUBLE_EQ(frames->frame().y(), VLMRefreshHeader::kImageTopInset);
+    const auto& idle = header->stateImages.at(plat::RefreshState::Idle);
+    ASSERT_EQ(idle.size(), static_cast<std::size_t>(VLMRefreshHeader::kIdleFrameCount));
+    EXPECT_EQ(frames->image(), idle[12]);
 }
 
 }  // namespace

@@ -238,6 +238,9 @@ TEST_F(LifePageTest, AReusedRowShowsOnlyTheNewArticle) {
     EXPECT_FALSE(cell->logoImageView->image());
     EXPECT_TRUE(cell->categoryView->isHidden());
     EXPECT_TRUE(cell->tagLabel->isHidden());
+    // The summary line shows the summary whatever it is, nothing included: it is never hidden.
+    EXPECT_FALSE(cell->summaryLabel->isHidden());
+    EXPECT_EQ(cell->summaryLabel->text(), "");
 
     // A category of another colour: the tag is redrawn in it.
     VLMArticleInfo travel = (*VLMShenghuoDataGetter::sharedInstance().articles)[1];

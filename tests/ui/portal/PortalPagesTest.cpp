@@ -61,7 +61,7 @@ protected:
 
 // ---- the load decisions -------------------------------------------------------------------------------
 
-enum class Link { Detail, Pager, App, Nothing };
+enum class Link { Detail, Pager };
 
 struct AddressCase {
     std::string name;
@@ -76,65 +76,59 @@ struct AddressCase {
 
 class PortalLoadDecisionTest : public PortalPagesTest, public ::testing::WithParamInterface<AddressCase> {};
 
-TEST_P(PortalLoadDecisionTest, OnlyWebAddressesLoadAndOnlyTheDistrictsRouteReachesTheApplication) {
+// A portal page lets every load but a tap go on in place, and hands every tap to the pager: a submenu
+// switches it, anything else opens the detail page, which decides nothing of its own. Which schemes
+// load, and where a tap on another one goes, is the web view's rule alone.
+TEST_P(PortalLoadDecisionTest, APageAllowsInPlaceAndHandsEveryTapToThePager) {
     const AddressCase& c = GetParam();
     auto page = shownWebPage();
     plat::HttpRequest request(plat::Url::parse(c.address).value_or(plat::Url()));
 
-    EXPECT_EQ(page->webViewShouldStartLoadWithRequest(*page->webView, request, WebViewNavigationType::Other),
-              c.loadsInPlace);
-    EXPECT_EQ(page->webViewShouldStartLoadWithRequest(*page->webView, request,
-                                                      WebViewNavigationType::FormSubmitted),
-              c.loadsInPlace);
+    for (auto type : {WebViewNavigationType::Other, WebViewNavigationType::FormSubmitted,
+                      WebViewNavigationType::BackForward, WebViewNavigationType::Reload})
+        EXPECT_TRUE(page->webViewShouldStartLoadWithRequest(*page->webView, request, type));
     EXPECT_FALSE(page->header()->isRefreshing());
-    // Loaded in place or refused: a page hands nothing to the application itself.
-    EXPECT_TRUE(app->opened.empty());
 
     EXPECT_FALSE(
         page->webViewShouldStartLoadWithRequest(*page->webView, request, WebViewNavigationType::LinkClicked));
     loop().runFor(1s);
     EXPECT_EQ(static_cast<bool>(detail()), c.link == Link::Detail);
     if (c.link == Link::Detail) {
-        EXPECT_EQ(detail()->urlString, c.address);
+        ASSERT_TRUE(detail());
+        EXPECT_EQ(detail()->urlString, request.url.absoluteString());
         EXPECT_EQ(bottomBarKeys, (std::vector<std::string>{"NO"}));
     }
     EXPECT_EQ(static_cast<bool>(pager().currentMenu), c.link == Link::Pager);
-    EXPECT_EQ(app->opened,
-              c.link == Link::App ? std::vector<std::string>{c.address} : std::vector<std::string>{});
     // The page itself stays on its own document.
     EXPECT_EQ(page->webView->request()->url.absoluteString(), sim::portalAddress("/"));
-    app->opened.clear();
 
-    // The detail page decides the same for any load.
     pager().showDetailWithURL(sim::portalAddress("/articles/news-1.html"));
     auto shownDetail = settledDetail();
     ASSERT_TRUE(shownDetail);
-    EXPECT_EQ(shownDetail->webViewShouldStartLoadWithRequest(*shownDetail->webView, request,
-                                                             WebViewNavigationType::LinkClicked),
-              c.loadsInPlace);
-    EXPECT_EQ(app->opened, c.handedToApp ? std::vector<std::string>{c.address} : std::vector<std::string>{});
+    EXPECT_TRUE(shownDetail->webViewShouldStartLoadWithRequest(*shownDetail->webView, request,
+                                                               WebViewNavigationType::LinkClicked));
+    // Neither page opens anything itself.
+    EXPECT_TRUE(app->opened.empty());
+    EXPECT_TRUE(plat::ApplicationCore::shared().openedURLs().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, PortalLoadDecisionTest,
     ::testing::Values(
-        AddressCase{"https article", sim::portalAddress("/articles/food-2.html"), Link::Detail, true, false},
-        AddressCase{"http page", std::string("http://") + sim::kPortalHost + "/news", Link::Detail, true,
-                    false},
-        AddressCase{"submenu address", sim::portalAddress("/news"), Link::Pager, true, false},
-        AddressCase{"submenu address with a trailing slash", sim::portalAddress("/news/"), Link::Detail, true,
-                    false},
-        AddressCase{"the main page's own address", sim::portalAddress("/"), Link::Detail, true, false},
+        AddressCase{"https article", sim::portalAddress("/articles/food-2.html"), Link::Detail},
+        AddressCase{"http page", std::string("http://") + sim::kPortalHost + "/news", Link::Detail},
+        AddressCase{"submenu address", sim::portalAddress("/news"), Link::Pager},
+        AddressCase{"submenu address with a trailing slash", sim::portalAddress("/news/"), Link::Detail},
+        AddressCase{"the main page's own address", sim::portalAddress("/"), Link::Detail},
         // In the list, the districts route is a submenu: the pager shows its native page.
-        AddressCase{"districts route", "velmora://kessmont/districts", Link::Pager, false, true},
-        AddressCase{"another route of the own scheme", "velmora://kessmont/districts/drovank", Link::Nothing,
-                    false, false},
-        AddressCase{"another scheme", "market://details?id=com.example", Link::Nothing, false, false},
-        AddressCase{"no address", "", Link::Nothing, false, false}),
+        AddressCase{"districts route", "velmora://kessmont/districts", Link::Pager},
+        AddressCase{"another route of the own scheme", "velmora://kessmont/districts/drovank", Link::Detail},
+        AddressCase{"another scheme", "market://details?id=com.example", Link::Detail},
+        AddressCase{"no address", "", Link::Detail}),
     CaseName());
 
-// Outside the list the route is an address like any other: the detail page opens for it and, as it
-// cannot load it, hands it to the application.
+// Outside the list the route is an address like any other: the detail page opens for it, and its web
+// view, which loads only web addresses, shows nothing; nothing reaches the application.
 TEST_F(PortalPagesTest, TheDistrictsRouteOutsideTheListOpensTheDetailPage) {
     sim::servePortalNavigation(service(), Json::array({{{"url", sim::portalAddress("/")}}}));
     fetchList();
@@ -143,8 +137,22 @@ TEST_F(PortalPagesTest, TheDistrictsRouteOutsideTheListOpensTheDetailPage) {
     EXPECT_FALSE(
         page->webViewShouldStartLoadWithRequest(*page->webView, request, WebViewNavigationType::LinkClicked));
     EXPECT_FALSE(pager().currentMenu);
-    ASSERT_TRUE(settledDetail());
-    EXPECT_EQ(app->opened, (std::vector<std::string>{"velmora://kessmont/districts"}));
+    auto shownDetail = settledDetail();
+    ASSERT_TRUE(shownDetail);
+    EXPECT_EQ(shownDetail->urlString, "velmora://kessmont/districts");
+    EXPECT_FALSE(shownDetail->webView->hasDocument());
+    EXPECT_TRUE(app->opened.empty());
+    EXPECT_TRUE(plat::ApplicationCore::shared().openedURLs().empty());
+}
+
+// The page's own load of an address its web view does not load fails like any other load.
+TEST_F(PortalPagesTest, ALoadOfAnotherSchemeFailsLikeAnyOther) {
+    auto page = shownWebPage();
+    page->webView->loadRequest(plat::HttpRequest(*plat::Url::parse("market://details?id=com.example")));
+    loop().runPending();
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"加载失败，刷新试试吧"}));
+    EXPECT_TRUE(page->reloadView);
+    EXPECT_EQ(page->webView->request()->url.absoluteString(), sim::portalAddress("/"));
 }
 
 // ---- links tapped in the simulator's pages -------------------------------------------------------------
@@ -355,8 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   WebViewNavigationType::LinkClicked},
                       RefusalCase{"article_link", sim::portalAddress("/articles/food-2.html"),
                                   WebViewNavigationType::LinkClicked},
-                      RefusalCase{"another_scheme_in_place", "market://details?id=com.example",
-                                  WebViewNavigationType::Other}),
+                      RefusalCase{"another_scheme_link", "market://details?id=com.example",
+                                  WebViewNavigationType::LinkClicked}),
     CaseName());
 
 TEST_F(PortalPagesTest, ALinkOnlyTheReplacedListHadOpensTheDetailPage) {

@@ -210,6 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PhoneCase{"cancel", "0609-65158888", false, {}},
                       PhoneCase{"international", "+86(609)65158888", true, {"tel://+86(609)65158888"}},
                       PhoneCase{"service_code", "*21*0609#", true, {}},
+                      // Dialled as "tel://" and the text, which is no plain number.
+                      PhoneCase{"tel_prefix", "tel:0609-65158888", true, {}},
                       PhoneCase{"words_after_the_number", "0609-65158888 转 8001", true, {}},
                       PhoneCase{"no_telephone", nullptr, true, {}}),
     CaseName());
@@ -221,6 +223,7 @@ struct DescriptionCase {
     std::string html;
     std::vector<std::string> shown, hidden;  // words of the laid-out text
     std::string link;                        // the end of a link to tap; none when empty
+    bool handedOn = false;                   // the tapped link does not load inside: the opener gets it
     friend void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -256,9 +259,12 @@ TEST_P(TourismDescriptionTest, RendersOnTheResourceFolderAndLeavesItsLinksToTheW
         loop().runFor(300ms);
         PlatformFixture::settle();
     }
-    // The screen pushes nothing and dials nothing of its own.
+    // The screen pushes nothing and dials nothing of its own; a link that does not load inside is the
+    // web view's to hand to the system's opener.
     EXPECT_EQ(top(), item);
-    EXPECT_TRUE(plat::ApplicationCore::shared().openedURLs().empty());
+    const auto& opened = plat::ApplicationCore::shared().openedURLs();
+    ASSERT_EQ(opened.size(), c.handedOn ? 1u : 0u);
+    if (c.handedOn) EXPECT_TRUE(opened.front().ends_with(c.link)) << opened.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,13 +289,15 @@ INSTANTIATE_TEST_SUITE_P(
                                       "<p>预订 <a href=\"tel:0609-65158888\">0609-65158888</a></p>",
                                       {"预订"},
                                       {},
-                                      "0609-65158888"},
+                                      "0609-65158888",
+                                      true},
                       DescriptionCase{
                           "relative_link",
                           "<p>馆藏</p><img src=\"pic.png\"><p><a href=\"guide.html\">导览</a></p>",
                           {"馆藏", "导览"},
                           {},
-                          "guide.html"}),
+                          "guide.html",
+                          true}),
     CaseName());
 
 TEST(TourismDescriptionBase, RelativeReferencesResolveInsideTheResourceFolder) {

@@ -190,6 +190,37 @@ TEST_F(ChallengeScreenTest, ResendCountsDownFifteenSeconds) {
     EXPECT_FALSE(screen->resendButton->isEnabled());
 }
 
+// A refusal shows what the server said, even an empty text; the default text only when it said nothing.
+struct RefusalCase {
+    std::string name;
+    plat::Json body;
+    std::string shown;
+};
+
+class Refusal : public ChallengeScreenTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, ShowsTheServersMessageAsItCame) {
+    const auto& c = GetParam();
+    service().serveJson("POST", "api/account/devices/master/change", c.body, 400);
+    service().serveJson("POST", "api/account/devices/master/request", c.body, 400);
+    send("abcd");
+    ASSERT_TRUE(loop().runUntil([&] { return !toastTexts().empty(); }, plat::Seconds(10)));
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{c.shown});
+    loop().runFor(plat::Seconds(2));
+    ASSERT_TRUE(toastTexts().empty());
+    tap(*screen->resendButton);
+    ASSERT_TRUE(loop().runUntil([&] { return !toastTexts().empty(); }, plat::Seconds(10)));
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{c.shown});
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, Refusal,
+                         ::testing::Values(RefusalCase{"a message", plat::Json{{"message", "验证码错误"}},
+                                                       "验证码错误"},
+                                           RefusalCase{"an empty message", plat::Json{{"message", ""}}, ""},
+                                           RefusalCase{"no message", plat::Json::object(),
+                                                       plat::localized("apply_device_management_failure")}),
+                         CaseName());
+
 // A second confirmation: each press sends its code; a spinner already turning takes no second one; and
 // the first spinner's 40 s limit ends whatever spinner shows then, the second's included.
 struct SecondPressCase {

@@ -290,12 +290,12 @@ TEST_F(NetworkTabTest, TheConnectButtonLogsInWithTheStoredAccountOrAsksForOne) {
     settle();
     EXPECT_EQ(pings(), 0u);
 
-    // Under a main screen that owns logins, that screen hears how this one ends.
+    // Under a main screen that owns other logins, this one has no delegate either.
     auto main = std::make_shared<LoginOwner>();
     tab->setMainViewController(main);
     touches->tapView(*tab->connectButton);
     ASSERT_EQ(screens->logins.size(), 2u);
-    EXPECT_TRUE(screens->logins[1].delegate);
+    EXPECT_FALSE(screens->logins[1].delegate);
     tab->setMainViewController(nullptr);
     screens->logins.pop_back();
 

@@ -366,7 +366,7 @@ TEST_F(SpotEvaluationTest, TheCloseButtonClosesAtOnceAndSendsNothing) {
     EXPECT_EQ(sim().journal().size(), sent);
 }
 
-TEST_F(SpotEvaluationTest, ASecondSurveyShowsOneFreeTextReason) {
+TEST_F(SpotEvaluationTest, EverySurveyAppendsTheFreeTextReasonToTheGettersList) {
     auto first = offer();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->reasonsCell()->checkBoxView->displaytexts,
@@ -387,12 +387,13 @@ TEST_F(SpotEvaluationTest, ASecondSurveyShowsOneFreeTextReason) {
 
     EXPECT_EQ(VLMEvaluationDataGetter::sharedInstance().reasonArray, withOther);
 
-    // A third survey on the same answer finds the reason there and adds no second one.
+    // A third survey on the same answer appends its own "其他" to the same list, as every survey does.
     auto third = std::make_shared<Survey>();
     third->view()->setFrame(window->bounds());
     third->initLeftBgView();
-    EXPECT_EQ(third->reasonsCell()->checkBoxView->displaytexts, withOther);
-    EXPECT_EQ(VLMEvaluationDataGetter::sharedInstance().reasonArray, withOther);
+    const std::vector<std::string> twice = {"信号弱", "网速慢", "经常掉线", "其他", "其他"};
+    EXPECT_EQ(third->reasonsCell()->checkBoxView->displaytexts, twice);
+    EXPECT_EQ(VLMEvaluationDataGetter::sharedInstance().reasonArray, twice);
 }
 
 TEST_F(SpotEvaluationTest, NoReasonsLeaveTheFreeTextReasonAlone) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/text/Localization.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
@@ -90,6 +91,14 @@ TEST_F(WifiScreensGallery, LoginScreenWithTheKeyboardUp) {
     auto board = keyboardPicture();
     window->addSubview(board);
     write("login-screen.png");
+    // What the picture shows: both fields filled, the password hidden, the login button clear of the
+    // keyboard.
+    EXPECT_EQ(screen->phoneNumberTextField->displayedText(), "13812345678");
+    EXPECT_EQ(screen->passwordTextField->displayedText(), "••••");
+    EXPECT_TRUE(screen->passwordTextField->isFirstResponder());
+    const plat::Rect button =
+        screen->connectButton->convertRectToView(screen->connectButton->bounds(), nullptr);
+    EXPECT_LE(button.maxY() + 10, plat::Keyboard::shared().frame().minY() + 1e-9);
     board->removeFromSuperview();
 
     screen->dismissKeyboard();
@@ -97,9 +106,21 @@ TEST_F(WifiScreensGallery, LoginScreenWithTheKeyboardUp) {
     tap(*screen->getPasswordButton);
     loop().runFor(plat::Seconds(0.6));
     write("login-password-overlay.png");
-    tap(*screen->textMessageInfoView->confirmButton);
+    // The overlay's card, centred, names the number the password goes to.
+    auto overlay = screen->textMessageInfoView;
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->superview(), screen->view());
+    EXPECT_EQ(overlay->phoneLabel->text(), "13812345678");
+    EXPECT_DOUBLE_EQ(overlay->containerView->frame().midY(), overlay->bounds().midY());
+    EXPECT_DOUBLE_EQ(overlay->containerView->frame().midX(), overlay->bounds().midX());
+    tap(*overlay->confirmButton);
     loop().runFor(plat::Seconds(0.6));
     write("login-password-countdown.png");
+    // The overlay has gone and the get-password button counts down.
+    EXPECT_FALSE(screen->textMessageInfoView);
+    EXPECT_FALSE(overlay->superview());
+    EXPECT_FALSE(screen->getPasswordButton->isEnabled());
+    EXPECT_EQ(screen->getPasswordButton->currentTitle(), "15秒后重试");
 }
 
 TEST_F(WifiScreensGallery, NewDeviceVerification) {
@@ -111,6 +132,13 @@ TEST_F(WifiScreensGallery, NewDeviceVerification) {
     screen->countDown = 12;
     screen->updateResendButton();
     write("new-device-verification.png");
+    // The code typed, the keyboard down and the resend button waiting out its countdown.
+    EXPECT_EQ(root->presentedViewController()->childViewControllers().front(), screen);
+    EXPECT_EQ(screen->challengeTextFiled->text(), "379721");
+    EXPECT_FALSE(screen->challengeTextFiled->isFirstResponder());
+    EXPECT_FALSE(screen->resendButton->isEnabled());
+    EXPECT_EQ(screen->resendButton->titleLabel()->text(), "12 " + plat::localized("try_again_message"));
+    EXPECT_TRUE(screen->confirmButton->isEnabled());
 }
 
 }  // namespace
