@@ -3,11 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/ui/MapGeometry.h"
-
 TBQuadTreeNodeData makeQuadPoint(double x, double y, const VLMWiFiInfo* data) {
-    const plat::MapPoint p = plat::mapPointForCoordinate({x, y});
-    return {x, y, data, p.x, p.y};
+    return {x, y, data};
 }
 
 TBBoundingBox makeGeoBox(double x0, double y0, double xf, double yf) {
@@ -58,12 +55,6 @@ quadTreeNode* makeQuadNode(TBBoundingBox box, std::int32_t capacity, std::int32_
     node->bucketCapacity = capacity;
     node->depth = depth;
     node->points = inlinePoints(node);
-    const plat::MapPoint nw = plat::mapPointForCoordinate({box.xf, box.y0});
-    const plat::MapPoint se = plat::mapPointForCoordinate({box.x0, box.yf});
-    node->mapWest = nw.x;
-    node->mapNorth = nw.y;
-    node->mapEast = se.x;
-    node->mapSouth = se.y;
     return node;
 }
 

@@ -22,9 +22,6 @@ struct TBQuadTreeNodeData {
     double y;  // longitude
     // The tree owner keeps the list of entries alive as long as the tree.
     const VLMWiFiInfo* data;
-    // The point on the map's plane, so that clustering passes need no projection.
-    double mapX;
-    double mapY;
 };
 
 struct quadTreeNode {
@@ -34,15 +31,13 @@ struct quadTreeNode {
     TBBoundingBox boundingBox;
     std::int32_t bucketCapacity;
     std::int32_t count;
+    TBQuadTreeNodeData* points;  // allocated with the node, unless a capped node outgrew it
     // Levels below the root; a node at kQuadTreeMaxDepth never splits and widens its bucket instead.
     std::int32_t depth;
-    TBQuadTreeNodeData* points;  // allocated with the node, unless a capped node outgrew it
     // The whole subtree's points, so that a cell holding the node entirely needs no walk below it.
     std::int64_t subtreeCount;
     double sumX;
     double sumY;
-    // The box on the map's plane (y grows southwards).
-    double mapWest, mapEast, mapNorth, mapSouth;
 };
 
 // Deep enough that its boxes (about 1e-13 degrees) are far below any surveyed position's precision.
@@ -83,7 +78,7 @@ void collectPointsInBox(const quadTreeNode* node, const TBBoundingBox& box, Bloc
 }
 
 // What a grid cell holds: how many hotspots, the sums of their positions, and the entry of a cell
-// with one hotspot.
+// with one hotspot. Cells are closed: a hotspot on the edge of two cells is in both.
 struct TBCellSums {
     std::int64_t count = 0;
     double sumX = 0;
