@@ -183,20 +183,41 @@ private:
     // Edges 0..n-1 are the cells' lower ones, n..2n-1 their upper ones.
     double edge(std::size_t k) const {
         const std::size_t i = k % static_cast<std::size_t>(n_);
-        const double origin = (first_ + static_cast<double>(i)) / scaleFactor_;
-        // A map rectangle's far corner is its origin plus its side.
-        const double at = k < static_cast<std::size_t>(n_) ? origin : origin + 1 / scaleFactor_;
-        // Map y grows southwards: a cell's top (its lower negated latitude) is at its origin.
-        return latitude_ ? -plat::latitudeForMapY(at) : plat::longitudeForMapX(at);
+        return at(k < static_cast<std::size_t>(n_) ? origin(static_cast<long>(i))
+                                                   : origin(static_cast<long>(i)) + 1 / scaleFactor_);
     }
+    double origin(long i) const { return (first_ + static_cast<double>(i)) / scaleFactor_; }
+    // A map rectangle's far corner is its origin plus its side. Map y grows southwards: a cell's top
+    // (its lower negated latitude) is at its origin.
+    double at(double mapCoordinate) const {
+        return latitude_ ? -plat::latitudeForMapY(mapCoordinate) : plat::longitudeForMapX(mapCoordinate);
+    }
+    // Where a cell's far edge is its neighbour's near one to the bit (cells of a power of two of map
+    // points), the two share one conversion.
     double low(long i) const {
         double& e = low_[i];
-        if (std::isnan(e)) e = edge(static_cast<std::size_t>(i));
+        if (std::isnan(e)) {
+            const double m = origin(i);
+            if (i > 0 && m == origin(i - 1) + 1 / scaleFactor_) {
+                if (std::isnan(high_[i - 1])) high_[i - 1] = at(m);
+                e = high_[i - 1];
+            } else {
+                e = at(m);
+            }
+        }
         return e;
     }
     double high(long i) const {
         double& e = high_[i];
-        if (std::isnan(e)) e = edge(static_cast<std::size_t>(i + n_));
+        if (std::isnan(e)) {
+            const double m = origin(i) + 1 / scaleFactor_;
+            if (i + 1 < n_ && m == origin(i + 1)) {
+                if (std::isnan(low_[i + 1])) low_[i + 1] = at(m);
+                e = low_[i + 1];
+            } else {
+                e = at(m);
+            }
+        }
         return e;
     }
     // The first cell in [0, n) where `holds` turns true (n when it never does), `holds` being false and
