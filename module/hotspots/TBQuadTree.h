@@ -24,9 +24,12 @@ struct TBQuadTreeNodeData {
     const VLMWiFiInfo* data;
 };
 
+// The memory of one tree: its nodes with their point arrays, in a few large blocks.
+struct QuadTreeArena;
+
 struct quadTreeNode {
     // Lower-lat/lower-lon, higher-lat/lower-lon, lower-lat/higher-lon, higher-lat/higher-lon; all set
-    // once split.
+    // once split, side by side in memory.
     quadTreeNode* children[4];
     TBBoundingBox boundingBox;
     std::int32_t bucketCapacity;
@@ -38,6 +41,8 @@ struct quadTreeNode {
     std::int64_t subtreeCount;
     double sumX;
     double sumY;
+    // Where the node and its subtree live; the tree's root owns it.
+    QuadTreeArena* arena;
 };
 
 // Deep enough that its boxes (about 1e-13 degrees) are far below any surveyed position's precision.
@@ -55,8 +60,9 @@ void splitQuadNode(quadTreeNode* node);
 bool insertIntoQuadNode(quadTreeNode* node, TBQuadTreeNodeData point);
 quadTreeNode* buildQuadTree(const TBQuadTreeNodeData* points, std::size_t count, std::int32_t capacity,
                             TBBoundingBox box);
+// Frees the tree whose root `node` is. A subtree's memory is its tree's, freed with the root.
 void releaseQuadTree(quadTreeNode* node);
-// Bytes held by the subtree's nodes and point arrays.
+// Bytes held by the subtree's nodes and point arrays (for a root, all its tree's blocks).
 std::size_t quadTreeBytes(const quadTreeNode* node);
 
 // Calls `block(const TBQuadTreeNodeData&)` with each stored point inside the closed box, node by node
