@@ -29,7 +29,7 @@ bool near(double a, double b) {
     return std::fabs(a - b) <= 1e-9 * std::fmax(1.0, std::fabs(b));
 }
 
-// The pass's markers against the plain loop over the view's cells, where they are few.
+// The pass's markers against the plain loop over the view's cells, where the loop stays quick.
 void check(const VLMCoordinateQuadTree::Tree& tree, const plat::MapRect& rect, double scale) {
     const auto markers = VLMCoordinateQuadTree::clusteredAnnotations(&tree, rect, scale);
     for (const auto& m : markers) {
@@ -39,7 +39,11 @@ void check(const VLMCoordinateQuadTree::Tree& tree, const plat::MapRect& rect, d
     const double sf = scale / clusterCellSize(scale);
     const double x0 = std::floor(rect.minX() * sf), x1 = std::floor(rect.maxX() * sf);
     const double y0 = std::floor(rect.minY() * sf), y1 = std::floor(rect.maxY() * sf);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 4096) return;
+    // Cell numbers past 2^53 no longer count up one by one.
+    for (double edge : {x0, x1, y0, y1})
+        if (!(std::fabs(edge) < 1e12)) return;
+    const double cells = (x1 - x0 + 1) * (y1 - y0 + 1);
+    if (!(cells <= 1024 && cells * static_cast<double>(tree.root()->subtreeCount) <= 1e5)) return;
     std::size_t at = 0;
     for (double x = x0; x <= x1; ++x)
         for (double y = y0; y <= y1; ++y) {
