@@ -2,11 +2,14 @@
 // building the index, and one phone-sized viewport pass at zoom levels 10, 13 and 16 in the city's
 // centre. supercluster's radius at each zoom is our grid cell's side there, so that both make markers
 // of about the same size; both marker counts are printed. The two sides take turns in three blocks.
-// Prints medians, the ratios ours / supercluster, memory per hotspot, and whether each target (ours no
-// slower) is met.
+// Prints medians, the ratios ours / supercluster, the build's cost per hotspot, memory per hotspot, and
+// whether each target is met: ours no slower, and the build's cost per hotspot at each size within twice
+// that at a tenth of it. Runs with the allocator settings the application makes.
 // Usage: velmora_clustering_bench --supercluster=<folder with node_modules> [--counts=10000,100000,1000000]
 //        [--radius=F]   supercluster's radius F times our cell's side (1 by default)
 //        velmora_clustering_bench --smoke [--counts=N,...]   ours alone, once, nothing judged
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -110,8 +113,15 @@ void runTheirs(const std::string& superclusterDir, const fs::path& pointsFile, i
     theirs.answered = true;
 }
 
+struct Outcome {
+    std::size_t count = 0;
+    double build = 0;  // ours, seconds
+    double ratio = 0;  // ours / supercluster's load, 0 without it
+    bool met = true;
+};
+
 // An empty `superclusterDir` times ours alone, once, and judges nothing (a smoke run).
-bool compare(std::size_t count, const std::string& superclusterDir) {
+Outcome compare(std::size_t count, const std::string& superclusterDir) {
     const bool smoke = superclusterDir.empty();
     const auto hotspots = sim::generateHotspots(count);
     auto entries = std::make_shared<VLMWiFiInfoList>();
@@ -191,7 +201,8 @@ bool compare(std::size_t count, const std::string& superclusterDir) {
         "\n%zu hotspots (%d blocks in turn; build: median of %zu loads each side, viewport: median "
         "of the blocks' medians)\n",
         count, blocks, builds.size());
-    std::printf("  build      ours %9.3f ms", buildTime * 1e3);
+    std::printf("  build      ours %9.3f ms (%.1f ns per hotspot)", buildTime * 1e3,
+                buildTime * 1e9 / static_cast<double>(count));
     double load = 0;
     if (theirs.answered) {
         load = median(theirs.loads);
@@ -222,13 +233,17 @@ bool compare(std::size_t count, const std::string& superclusterDir) {
             std::printf("\n");
         }
     }
-    if (smoke) return true;
+    Outcome outcome{count, buildTime, 0, true};
+    if (smoke) return outcome;
     if (!theirs.answered) {
         std::printf("  supercluster did not answer: %s\n", theirs.failure.c_str());
-        return false;
+        outcome.met = false;
+        return outcome;
     }
+    outcome.ratio = buildTime / load;
     met &= report("building no slower than load", buildTime <= load);
-    return met;
+    outcome.met = met;
+    return outcome;
 }
 
 }  // namespace
@@ -244,18 +259,41 @@ int main(int argc, char** argv) {
         if (arg == "--smoke") smoke = true;
         if (arg.rfind("--radius=", 0) == 0) gRadiusInCells = std::atof(arg.c_str() + 9);
     }
+    // As app/main.cpp sets them: every block of 128 KB or more is mapped afresh, its pages faulted in.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (dir.empty() == !smoke) {
         std::fprintf(stderr, "usage: %s --supercluster=<folder> | --smoke [--counts=N,N,...]\n", argv[0]);
         return 2;
     }
     bool met = true;
+    std::vector<Outcome> outcomes;
     std::size_t at = 0;
     while (at < counts.size()) {
         const std::size_t comma = std::min(counts.find(',', at), counts.size());
         const long long n = std::atoll(counts.substr(at, comma - at).c_str());
-        if (n > 0) met &= compare(static_cast<std::size_t>(n), dir);
+        if (n > 0) outcomes.push_back(compare(static_cast<std::size_t>(n), dir));
+        met &= outcomes.empty() || outcomes.back().met;
         at = comma + 1;
     }
+    std::printf("\nbuilding, by size\n");
+    for (const Outcome& o : outcomes) {
+        const double perHotspot = o.build * 1e9 / static_cast<double>(o.count);
+        std::printf("  %8zu hotspots   %9.3f ms   %6.1f ns per hotspot", o.count, o.build * 1e3, perHotspot);
+        if (!smoke) std::printf("   ratio to supercluster %.3f", o.ratio);
+        std::printf("\n");
+    }
+    for (const Outcome& o : outcomes)
+        for (const Outcome& tenth : outcomes)
+            if (tenth.count * 10 == o.count && !smoke) {
+                const double growth = (o.build / static_cast<double>(o.count)) /
+                                      (tenth.build / static_cast<double>(tenth.count));
+                met &=
+                    report(("cost per hotspot at " + std::to_string(o.count) + " within twice that at " +
+                            std::to_string(tenth.count) + " (" + std::to_string(growth).substr(0, 4) + "x)")
+                               .c_str(),
+                           growth <= 2);
+            }
     if (smoke) return 0;
     std::printf("\n%s\n", met ? "all targets met" : "some targets NOT met");
     return met ? 0 : 1;

@@ -1,6 +1,6 @@
 // The clustering core over arbitrary hotspots: from a hotspot file's text (input starting with "{"),
 // or from raw coordinates (pairs of doubles, NaN and infinities included). Every viewport's markers
-// count only stored hotspots, and a view of the whole area counts each stored hotspot exactly once.
+// are those of the plain loop: each cell's closed box, and the points the tree finds in it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,14 +25,44 @@ double readDouble(const uint8_t* data) {
     return v;
 }
 
-std::int64_t total(const TBClusterAnnotationList& markers) {
-    std::int64_t sum = 0;
+bool near(double a, double b) {
+    return std::fabs(a - b) <= 1e-9 * std::fmax(1.0, std::fabs(b));
+}
+
+// The pass's markers against the plain loop over the view's cells, where the loop stays quick.
+void check(const VLMCoordinateQuadTree::Tree& tree, const plat::MapRect& rect, double scale) {
+    const auto markers = VLMCoordinateQuadTree::clusteredAnnotations(&tree, rect, scale);
     for (const auto& m : markers) {
         if (m->count() < 1) std::abort();
         if (m->count() == 1 && !m->title()) std::abort();
-        sum += m->count();
     }
-    return sum;
+    const double sf = scale / clusterCellSize(scale);
+    const double x0 = std::floor(rect.minX() * sf), x1 = std::floor(rect.maxX() * sf);
+    const double y0 = std::floor(rect.minY() * sf), y1 = std::floor(rect.maxY() * sf);
+    // Cell numbers past 2^53 no longer count up one by one.
+    for (double edge : {x0, x1, y0, y1})
+        if (!(std::fabs(edge) < 1e12)) return;
+    const double cells = (x1 - x0 + 1) * (y1 - y0 + 1);
+    if (!(cells <= 1024 && cells * static_cast<double>(tree.root()->subtreeCount) <= 1e5)) return;
+    std::size_t at = 0;
+    for (double x = x0; x <= x1; ++x)
+        for (double y = y0; y <= y1; ++y) {
+            std::int64_t count = 0;
+            double sumX = 0, sumY = 0;
+            collectPointsInBox(tree.root(), geoBoxForMapRect({{x / sf, y / sf}, {1 / sf, 1 / sf}}),
+                               [&](const TBQuadTreeNodeData& p) {
+                                   ++count;
+                                   sumX += p.x;
+                                   sumY += p.y;
+                               });
+            if (count == 0) continue;
+            if (at >= markers.size()) std::abort();
+            const TBClusterAnnotation& m = *markers[at++];
+            if (m.count() != count || !near(m.coordinate().latitude, sumX / count) ||
+                !near(m.coordinate().longitude, sumY / count))
+                std::abort();
+        }
+    if (at != markers.size()) std::abort();
 }
 
 }  // namespace
@@ -71,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double scale = std::ldexp(1.0, level - 20);
         const plat::MapRect rect{{focus.x - 187.5 / scale, focus.y - 333.5 / scale},
                                  {375 / scale, 667 / scale}};
-        if (total(VLMCoordinateQuadTree::clusteredAnnotations(&tree, rect, scale)) > stored) std::abort();
+        check(tree, rect, scale);
     }
-    // The whole area with room around it: every stored hotspot in exactly one cell.
+    // The whole area with room around it.
     const plat::MapPoint nw = plat::mapPointForCoordinate({kArea.xf, kArea.y0});
     const plat::MapPoint se = plat::mapPointForCoordinate({kArea.x0, kArea.yf});
     for (int level : {8, 10, 12}) {
@@ -81,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double margin = 100 / scale;
         const plat::MapRect rect{{nw.x - margin, nw.y - margin},
                                  {se.x - nw.x + 2 * margin, se.y - nw.y + 2 * margin}};
-        if (total(VLMCoordinateQuadTree::clusteredAnnotations(&tree, rect, scale)) != stored) std::abort();
+        check(tree, rect, scale);
     }
     // Arbitrary scales and rectangles never crash.
     if (size >= 33 && data[0] != '{') {

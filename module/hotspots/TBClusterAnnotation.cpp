@@ -3,29 +3,40 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 #include "platform/text/Localization.h"
 
 namespace {
 
+// The degrees as "%.5F" prints them, its digits read as one number: the stored value correctly rounded,
+// not its decimal text. Values too large for that (no coordinate) and non-finite ones share one each.
 std::int64_t roundedFiveDecimals(double degrees) {
-    return std::isfinite(degrees) ? std::llround(degrees * 1e5) : 0;
+    if (std::isnan(degrees)) return std::numeric_limits<std::int64_t>::min();
+    if (!(std::fabs(degrees) < 1e12))
+        return degrees < 0 ? std::numeric_limits<std::int64_t>::min() + 1
+                           : std::numeric_limits<std::int64_t>::max();
+    char text[48];
+    const auto end = std::to_chars(text, text + sizeof text, degrees, std::chars_format::fixed, 5).ptr;
+    std::int64_t digits = 0;
+    for (const char* c = text; c != end; ++c)
+        if (*c >= '0' && *c <= '9') digits = digits * 10 + (*c - '0');
+    return text[0] == '-' ? -digits : digits;
 }
 
 struct MarkerKey {
-    std::int64_t latitude, longitude, count;
+    std::int64_t latitude, longitude;
     bool operator==(const MarkerKey&) const = default;
 };
 struct MarkerKeyHash {
     std::size_t operator()(const MarkerKey& k) const {
-        std::size_t h = std::hash<std::int64_t>()(k.latitude);
-        h = h * 1000003u ^ std::hash<std::int64_t>()(k.longitude);
-        return h * 1000003u ^ std::hash<std::int64_t>()(k.count);
+        const std::size_t h = std::hash<std::int64_t>()(k.latitude);
+        return h * 1000003u ^ std::hash<std::int64_t>()(k.longitude);
     }
 };
 MarkerKey keyOf(const TBClusterAnnotation& a) {
-    return {a.roundedLatitude(), a.roundedLongitude(), a.count()};
+    return {a.roundedLatitude(), a.roundedLongitude()};
 }
 
 }  // namespace

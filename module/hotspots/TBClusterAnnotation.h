@@ -37,7 +37,7 @@ public:
     // Holds the entry (and so its list) rather than copies of its texts.
     TBClusterAnnotation(plat::LocationCoordinate coordinate, std::shared_ptr<const VLMWiFiInfo> entry);
 
-    // Equal markers need no redraw: same position rounded to five decimals and the same count.
+    // Equal markers stay on the map: the same position to five decimals, whatever their counts.
     std::size_t hash() const;
     bool isEqual(const TBClusterAnnotation& other) const;
 
@@ -48,7 +48,7 @@ public:
     void setSubtitle(std::optional<std::string> subtitle);
     std::int64_t count() const { return count_; }
 
-    // Position in units of 1e-5 degrees, rounded half away from zero.
+    // Position in units of 1e-5 degrees, as "%.5F" rounds it.
     std::int64_t roundedLatitude() const;
     std::int64_t roundedLongitude() const;
 

@@ -1,13 +1,60 @@
 #include "module/hotspots/TBQuadTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "platform/ui/MapGeometry.h"
+// One tree's nodes and point arrays, handed out in order from blocks that double in size: a million
+// hotspots take a few dozen allocations instead of one per node, and neighbours in the tree lie near
+// each other in memory.
+struct QuadTreeArena {
+    struct Block {
+        Block* next;
+        std::size_t size;
+    };
+    static constexpr std::size_t kFirstBlock = 64 * 1024;
+    static constexpr std::size_t kLargestBlock = 8 * 1024 * 1024;
+
+    quadTreeNode* root = nullptr;
+    Block* blocks = nullptr;
+    unsigned char* cursor = nullptr;
+    std::size_t left = 0;
+    std::size_t nextBlock = kFirstBlock;
+    std::size_t reserved = 0;
+
+    QuadTreeArena() = default;
+    QuadTreeArena(const QuadTreeArena&) = delete;
+    QuadTreeArena& operator=(const QuadTreeArena&) = delete;
+    ~QuadTreeArena() {
+        while (blocks) {
+            Block* next = blocks->next;
+            ::operator delete(blocks);
+            blocks = next;
+        }
+    }
+
+    void* allocate(std::size_t bytes) {
+        bytes = (bytes + alignof(quadTreeNode) - 1) & ~(alignof(quadTreeNode) - 1);
+        if (bytes > left) {
+            const std::size_t size = std::max(nextBlock, bytes + sizeof(Block));
+            nextBlock = std::min(nextBlock * 2, kLargestBlock);
+            auto* block = static_cast<Block*>(::operator new(size));
+            block->next = blocks;
+            block->size = size;
+            blocks = block;
+            cursor = reinterpret_cast<unsigned char*>(block + 1);
+            left = size - sizeof(Block);
+            reserved += size;
+        }
+        void* at = cursor;
+        cursor += bytes;
+        left -= bytes;
+        return at;
+    }
+};
 
 TBQuadTreeNodeData makeQuadPoint(double x, double y, const VLMWiFiInfo* data) {
-    const plat::MapPoint p = plat::mapPointForCoordinate({x, y});
-    return {x, y, data, p.x, p.y};
+    return {x, y, data};
 }
 
 TBBoundingBox makeGeoBox(double x0, double y0, double xf, double yf) {
@@ -24,26 +71,28 @@ bool geoBoxesIntersect(const TBBoundingBox& a, const TBBoundingBox& b) {
 
 namespace {
 
-TBQuadTreeNodeData* inlinePoints(quadTreeNode* node) {
-    return reinterpret_cast<TBQuadTreeNodeData*>(node + 1);
+std::size_t nodeBytes(std::int32_t capacity) {
+    return sizeof(quadTreeNode) + sizeof(TBQuadTreeNodeData) * static_cast<std::size_t>(capacity);
 }
 
-bool ownsInlinePoints(const quadTreeNode* node) {
-    return node->points == reinterpret_cast<const TBQuadTreeNodeData*>(node + 1);
+quadTreeNode* placeNode(void* memory, QuadTreeArena* arena, TBBoundingBox box, std::int32_t capacity,
+                        std::int32_t depth) {
+    auto* node = new (memory) quadTreeNode{};
+    node->boundingBox = box;
+    node->bucketCapacity = capacity;
+    node->depth = depth;
+    node->points = reinterpret_cast<TBQuadTreeNodeData*>(node + 1);
+    node->arena = arena;
+    return node;
 }
 
-void freeNode(quadTreeNode* node) {
-    if (!ownsInlinePoints(node)) delete[] node->points;
-    node->~quadTreeNode();
-    ::operator delete(node);
-}
-
-// A capped node takes every further point: identical positions have nowhere else to go.
+// A capped node takes every further point: identical positions have nowhere else to go. The array it
+// outgrew stays in the arena, no more than the new one holds.
 void widenBucket(quadTreeNode* node) {
     const std::int32_t wider = node->bucketCapacity * 2;
-    auto* points = new TBQuadTreeNodeData[wider];
-    std::memcpy(points, node->points, sizeof(TBQuadTreeNodeData) * node->count);
-    if (!ownsInlinePoints(node)) delete[] node->points;
+    auto* points = static_cast<TBQuadTreeNodeData*>(
+        node->arena->allocate(sizeof(TBQuadTreeNodeData) * static_cast<std::size_t>(wider)));
+    std::memcpy(points, node->points, sizeof(TBQuadTreeNodeData) * static_cast<std::size_t>(node->count));
     node->points = points;
     node->bucketCapacity = wider;
 }
@@ -52,19 +101,9 @@ void widenBucket(quadTreeNode* node) {
 
 quadTreeNode* makeQuadNode(TBBoundingBox box, std::int32_t capacity, std::int32_t depth) {
     if (capacity < 1) capacity = 1;
-    void* memory = ::operator new(sizeof(quadTreeNode) + sizeof(TBQuadTreeNodeData) * capacity);
-    auto* node = new (memory) quadTreeNode{};
-    node->boundingBox = box;
-    node->bucketCapacity = capacity;
-    node->depth = depth;
-    node->points = inlinePoints(node);
-    const plat::MapPoint nw = plat::mapPointForCoordinate({box.xf, box.y0});
-    const plat::MapPoint se = plat::mapPointForCoordinate({box.x0, box.yf});
-    node->mapWest = nw.x;
-    node->mapNorth = nw.y;
-    node->mapEast = se.x;
-    node->mapSouth = se.y;
-    return node;
+    auto* arena = new QuadTreeArena;
+    arena->root = placeNode(arena->allocate(nodeBytes(capacity)), arena, box, capacity, depth);
+    return arena->root;
 }
 
 void splitQuadNode(quadTreeNode* node) {
@@ -73,10 +112,13 @@ void splitQuadNode(quadTreeNode* node) {
     const double xm = (b.x0 + b.xf) / 2, ym = (b.y0 + b.yf) / 2;
     const std::int32_t capacity = node->bucketCapacity;
     const std::int32_t depth = node->depth + 1;
-    node->children[0] = makeQuadNode({b.x0, b.y0, xm, ym}, capacity, depth);
-    node->children[1] = makeQuadNode({xm, b.y0, b.xf, ym}, capacity, depth);
-    node->children[2] = makeQuadNode({b.x0, ym, xm, b.yf}, capacity, depth);
-    node->children[3] = makeQuadNode({xm, ym, b.xf, b.yf}, capacity, depth);
+    const std::size_t stride = nodeBytes(capacity);
+    auto* memory = static_cast<unsigned char*>(node->arena->allocate(4 * stride));
+    // The four side by side, as a walk visits them.
+    const TBBoundingBox boxes[4] = {
+        {b.x0, b.y0, xm, ym}, {xm, b.y0, b.xf, ym}, {b.x0, ym, xm, b.yf}, {xm, ym, b.xf, b.yf}};
+    for (int c = 0; c < 4; ++c)
+        node->children[c] = placeNode(memory + c * stride, node->arena, boxes[c], capacity, depth);
 }
 
 bool insertIntoQuadNode(quadTreeNode* node, TBQuadTreeNodeData point) {
@@ -117,28 +159,19 @@ quadTreeNode* buildQuadTree(const TBQuadTreeNodeData* points, std::size_t count,
 }
 
 void releaseQuadTree(quadTreeNode* node) {
-    if (!node) return;
-    quadTreeNode* stack[kQuadTreeWalkStack];
-    int top = 0;
-    stack[top++] = node;
-    while (top > 0) {
-        quadTreeNode* n = stack[--top];
-        if (n->children[0])
-            for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
-        freeNode(n);
-    }
+    if (node && node->arena->root == node) delete node->arena;
 }
 
 std::size_t quadTreeBytes(const quadTreeNode* node) {
     if (!node) return 0;
+    if (node->arena->root == node) return node->arena->reserved;
     std::size_t bytes = 0;
     const quadTreeNode* stack[kQuadTreeWalkStack];
     int top = 0;
     stack[top++] = node;
     while (top > 0) {
         const quadTreeNode* n = stack[--top];
-        bytes += sizeof(quadTreeNode);
-        bytes += sizeof(TBQuadTreeNodeData) * n->bucketCapacity;
+        bytes += nodeBytes(n->bucketCapacity);
         if (n->children[0])
             for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
     }

@@ -22,27 +22,27 @@ struct TBQuadTreeNodeData {
     double y;  // longitude
     // The tree owner keeps the list of entries alive as long as the tree.
     const VLMWiFiInfo* data;
-    // The point on the map's plane, so that clustering passes need no projection.
-    double mapX;
-    double mapY;
 };
+
+// The memory of one tree: its nodes with their point arrays, in a few large blocks.
+struct QuadTreeArena;
 
 struct quadTreeNode {
     // Lower-lat/lower-lon, higher-lat/lower-lon, lower-lat/higher-lon, higher-lat/higher-lon; all set
-    // once split.
+    // once split, side by side in memory.
     quadTreeNode* children[4];
     TBBoundingBox boundingBox;
     std::int32_t bucketCapacity;
     std::int32_t count;
+    TBQuadTreeNodeData* points;  // allocated with the node, unless a capped node outgrew it
     // Levels below the root; a node at kQuadTreeMaxDepth never splits and widens its bucket instead.
     std::int32_t depth;
-    TBQuadTreeNodeData* points;  // allocated with the node, unless a capped node outgrew it
     // The whole subtree's points, so that a cell holding the node entirely needs no walk below it.
     std::int64_t subtreeCount;
     double sumX;
     double sumY;
-    // The box on the map's plane (y grows southwards).
-    double mapWest, mapEast, mapNorth, mapSouth;
+    // Where the node and its subtree live; the tree's root owns it.
+    QuadTreeArena* arena;
 };
 
 // Deep enough that its boxes (about 1e-13 degrees) are far below any surveyed position's precision.
@@ -60,8 +60,9 @@ void splitQuadNode(quadTreeNode* node);
 bool insertIntoQuadNode(quadTreeNode* node, TBQuadTreeNodeData point);
 quadTreeNode* buildQuadTree(const TBQuadTreeNodeData* points, std::size_t count, std::int32_t capacity,
                             TBBoundingBox box);
+// Frees the tree whose root `node` is. A subtree's memory is its tree's, freed with the root.
 void releaseQuadTree(quadTreeNode* node);
-// Bytes held by the subtree's nodes and point arrays.
+// Bytes held by the subtree's nodes and point arrays (for a root, all its tree's blocks).
 std::size_t quadTreeBytes(const quadTreeNode* node);
 
 // Calls `block(const TBQuadTreeNodeData&)` with each stored point inside the closed box, node by node
@@ -83,7 +84,7 @@ void collectPointsInBox(const quadTreeNode* node, const TBBoundingBox& box, Bloc
 }
 
 // What a grid cell holds: how many hotspots, the sums of their positions, and the entry of a cell
-// with one hotspot.
+// with one hotspot. Cells are closed: a hotspot on the edge of two cells is in both.
 struct TBCellSums {
     std::int64_t count = 0;
     double sumX = 0;

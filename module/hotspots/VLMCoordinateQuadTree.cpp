@@ -21,8 +21,9 @@ constexpr TBBoundingBox kDefaultCityArea{26.70, 130.85, 27.90, 132.20};
 constexpr double kMaxCellIndex = 1e9;
 // A rectangle and scale no map view produces could ask for millions of cells; such a pass yields none.
 constexpr double kMaxCells = 1 << 20;
-// A phone-sized view's cells, summed by a walk, fit on the stack.
+// A phone-sized view's cells, summed by a walk, fit on the stack, and so do their edges.
 constexpr std::size_t kLocalCells = 512;
+constexpr std::size_t kLocalEdges = 256;
 
 // The point's place in a Z-order curve over the area (16 bits a side); points outside share the ends.
 std::uint64_t mortonKey(const TBQuadTreeNodeData& p, const TBBoundingBox& area) {
@@ -139,40 +140,178 @@ void add(TBCellSums& cell, std::int64_t count, double sumX, double sumY, const V
 constexpr std::size_t kGridCellsPerHotspot = 2;
 constexpr std::size_t kGridFloor = 1024;
 
-// The cell sums of the cells [minX, maxX] x [minY, maxY], by one walk of the tree: a node that lies in
-// one cell adds its subtree's sums, the others add their own points and pass on to their children.
-void sumCells(const quadTreeNode* root, double scaleFactor, double minX, double minY, std::size_t rows,
-              std::size_t columns, TBCellSums* cells) {
-    const double maxX = minX + static_cast<double>(columns) - 1, maxY = minY + static_cast<double>(rows) - 1;
-    // The cells' outline on the map's plane, for plain comparisons before any cell is worked out.
-    // A millionth of a cell wider, so that rounding leaves the last word to the cell numbers.
-    const double slack = 1e-6 / scaleFactor;
-    const double west = minX / scaleFactor - slack, east = (maxX + 1) / scaleFactor + slack;
-    const double north = minY / scaleFactor - slack, south = (maxY + 1) / scaleFactor + slack;
-    // Map points of stored hotspots lie on the world's plane: their cell numbers need no clamping.
-    const auto cellOf = [scaleFactor](double v) { return std::floor(v * scaleFactor); };
+// A run of `n` cells along one axis, from cell number `first`, with the edges of the cells' boxes in
+// degrees, as geoBoxForMapRect gives them for the cell's map rectangle. Latitudes are kept negated, so
+// that along either axis both edges grow with the cell number. An edge is worked out when first asked
+// unless `eager`.
+class CellAxis {
+public:
+    CellAxis(bool latitude, double first, std::size_t n, double scaleFactor, double* storage, bool eager)
+        : latitude_(latitude),
+          first_(first),
+          n_(static_cast<long>(n)),
+          scaleFactor_(scaleFactor),
+          low_(storage),
+          high_(storage + n) {
+        for (std::size_t i = 0; i < 2 * n; ++i) storage[i] = eager ? edge(i) : kUnknown;
+        if (n > 0) {
+            spanLow_ = low(0);
+            spanWidth_ = (high(n_ - 1) - spanLow_) / static_cast<double>(n);
+        }
+    }
+    long size() const { return n_; }
+    // A cell near `v` to start looking from.
+    long guess(double v) const {
+        const double g = std::floor((v - spanLow_) / spanWidth_);
+        return g >= 0 ? (g < static_cast<double>(n_) ? static_cast<long>(g) : n_ - 1) : 0;
+    }
+    // The cells whose closed boxes hold `v` (a longitude, or a negated latitude): [first, last],
+    // empty when first > last.
+    std::pair<long, long> cellsHolding(double v, long guess) const {
+        const long first = partitionPoint(guess, [&](long i) { return high(i) >= v; });
+        const long last = partitionPoint(first < n_ ? first : n_ - 1, [&](long i) { return low(i) > v; }) - 1;
+        return {first, last};
+    }
+    // `v` as this axis keeps it.
+    double value(double longitudeOrLatitude) const {
+        return latitude_ ? -longitudeOrLatitude : longitudeOrLatitude;
+    }
+
+private:
+    static constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+
+    // Edges 0..n-1 are the cells' lower ones, n..2n-1 their upper ones.
+    double edge(std::size_t k) const {
+        const std::size_t i = k % static_cast<std::size_t>(n_);
+        return at(k < static_cast<std::size_t>(n_) ? origin(static_cast<long>(i))
+                                                   : origin(static_cast<long>(i)) + 1 / scaleFactor_);
+    }
+    double origin(long i) const { return (first_ + static_cast<double>(i)) / scaleFactor_; }
+    // A map rectangle's far corner is its origin plus its side. Map y grows southwards: a cell's top
+    // (its lower negated latitude) is at its origin.
+    double at(double mapCoordinate) const {
+        return latitude_ ? -plat::latitudeForMapY(mapCoordinate) : plat::longitudeForMapX(mapCoordinate);
+    }
+    // Where a cell's far edge is its neighbour's near one to the bit (cells of a power of two of map
+    // points), the two share one conversion.
+    double low(long i) const {
+        double& e = low_[i];
+        if (std::isnan(e)) {
+            const double m = origin(i);
+            if (i > 0 && m == origin(i - 1) + 1 / scaleFactor_) {
+                if (std::isnan(high_[i - 1])) high_[i - 1] = at(m);
+                e = high_[i - 1];
+            } else {
+                e = at(m);
+            }
+        }
+        return e;
+    }
+    double high(long i) const {
+        double& e = high_[i];
+        if (std::isnan(e)) {
+            const double m = origin(i) + 1 / scaleFactor_;
+            if (i + 1 < n_ && m == origin(i + 1)) {
+                if (std::isnan(low_[i + 1])) low_[i + 1] = at(m);
+                e = low_[i + 1];
+            } else {
+                e = at(m);
+            }
+        }
+        return e;
+    }
+    // The first cell in [0, n) where `holds` turns true (n when it never does), `holds` being false and
+    // then true along the cells; found by steps doubling away from `from`, then halving.
+    template <class Holds>
+    long partitionPoint(long from, Holds&& holds) const {
+        if (n_ == 0) return 0;
+        long lo, hi;  // the answer is in [lo, hi]
+        if (holds(from)) {
+            hi = from;
+            lo = 0;
+            for (long step = 1; from - step >= 0; step *= 2) {
+                if (!holds(from - step)) {
+                    lo = from - step + 1;
+                    break;
+                }
+                hi = from - step;
+            }
+        } else {
+            lo = from + 1;
+            hi = n_;
+            for (long step = 1; from + step < n_; step *= 2) {
+                if (holds(from + step)) {
+                    hi = from + step;
+                    break;
+                }
+                lo = from + step + 1;
+            }
+        }
+        while (lo < hi) {
+            const long mid = lo + (hi - lo) / 2;
+            if (holds(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    }
+
+    bool latitude_;
+    double first_;
+    long n_;
+    double scaleFactor_;
+    double* low_;
+    double* high_;
+    double spanLow_ = 0, spanWidth_ = 1;
+};
+
+// Adds `count` points with those sums to the cells [c0, c1] x [r0, r1] clipped to the grid.
+void addToCells(TBCellSums* cells, std::size_t rows, long columns, std::pair<long, long> cs,
+                std::pair<long, long> rs, std::int64_t count, double sumX, double sumY,
+                const VLMWiFiInfo* last) {
+    const long c0 = std::max(cs.first, 0L), c1 = std::min(cs.second, columns - 1);
+    const long r0 = std::max(rs.first, 0L), r1 = std::min(rs.second, static_cast<long>(rows) - 1);
+    for (long c = c0; c <= c1; ++c)
+        for (long r = r0; r <= r1; ++r)
+            add(cells[static_cast<std::size_t>(c) * rows + static_cast<std::size_t>(r)], count, sumX, sumY,
+                last);
+}
+
+// The cell sums of the cells of two axes, by one walk of the tree: a node whose points all lie in the
+// same cells adds its subtree's sums there, the others add their own points and pass on to their
+// children.
+void sumCells(const quadTreeNode* root, const CellAxis& columns, const CellAxis& rows, TBCellSums* cells) {
+    const std::size_t rowCount = static_cast<std::size_t>(rows.size());
     const quadTreeNode* stack[kQuadTreeWalkStack];
     int top = 0;
     stack[top++] = root;
     while (top > 0) {
         const quadTreeNode* n = stack[--top];
-        if (n->subtreeCount == 0 || n->mapEast < west || n->mapWest > east || n->mapSouth < north ||
-            n->mapNorth > south)
-            continue;
-        const double w = cellOf(n->mapWest), nn = cellOf(n->mapNorth);
-        if (w == cellOf(n->mapEast) && nn == cellOf(n->mapSouth)) {
-            if (w >= minX && w <= maxX && nn >= minY && nn <= maxY)
-                add(cells[static_cast<std::size_t>(w - minX) * rows + static_cast<std::size_t>(nn - minY)],
-                    n->subtreeCount, n->sumX, n->sumY, n->subtreeCount == 1 ? n->points[0].data : nullptr);
+        if (n->subtreeCount == 0) continue;
+        const TBBoundingBox& b = n->boundingBox;
+        // Along each axis the cells holding a point lie between those holding the box's two edges.
+        const double west = columns.value(b.y0), east = columns.value(b.yf);
+        const double north = rows.value(b.xf), south = rows.value(b.x0);
+        const auto cw = columns.cellsHolding(west, columns.guess(west));
+        const auto ce = columns.cellsHolding(east, columns.guess(east));
+        if (ce.second < 0 || cw.first >= columns.size()) continue;
+        const auto rn = rows.cellsHolding(north, rows.guess(north));
+        const auto rs = rows.cellsHolding(south, rows.guess(south));
+        if (rs.second < 0 || rn.first >= rows.size()) continue;
+        if (cw == ce && rn == rs) {
+            addToCells(cells, rowCount, columns.size(), cw, rn, n->subtreeCount, n->sumX, n->sumY,
+                       n->subtreeCount == 1 ? n->points[0].data : nullptr);
             continue;
         }
         for (std::int32_t i = 0; i < n->count; ++i) {
             const TBQuadTreeNodeData& p = n->points[i];
-            if (p.mapX < west || p.mapX > east || p.mapY < north || p.mapY > south) continue;
-            const double cx = cellOf(p.mapX), cy = cellOf(p.mapY);
-            if (cx < minX || cx > maxX || cy < minY || cy > maxY) continue;
-            add(cells[static_cast<std::size_t>(cx - minX) * rows + static_cast<std::size_t>(cy - minY)], 1,
-                p.x, p.y, p.data);
+            const double lon = columns.value(p.y), lat = rows.value(p.x);
+            const auto c = columns.cellsHolding(lon, columns.guess(lon));
+            if (c.first > c.second) continue;
+            const auto r = rows.cellsHolding(lat, rows.guess(lat));
+            if (r.first > r.second) continue;
+            addToCells(cells, rowCount, columns.size(), c, r, 1, p.x, p.y, p.data);
         }
         if (n->children[0])
             for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
@@ -263,23 +402,32 @@ void VLMCoordinateQuadTree::Tree::buildGrids(const TBBoundingBox& area) {
     const std::size_t most = std::max(kGridFloor, kGridCellsPerHotspot * stored);
     grids_.resize(kGridLevels);
     const double westX = mapX(area.y0), eastX = mapX(area.yf), northY = mapY(area.xf), southY = mapY(area.x0);
-    std::vector<LevelGrid*> built;
+    struct Built {
+        LevelGrid* grid;
+        CellAxis columns, rows;
+    };
+    std::vector<Built> built;
     for (int level = 0; level < kGridLevels; ++level) {
         LevelGrid& grid = grids_[level];
         const double sf = levelScaleFactor(level);
-        grid.firstColumn = cellIndex(westX, sf);
-        grid.firstRow = cellIndex(northY, sf);
-        const double columns = cellIndex(eastX, sf) - grid.firstColumn + 1;
-        const double rows = cellIndex(southY, sf) - grid.firstRow + 1;
+        // A cell on either side of the area, for the hotspots on its very edges.
+        grid.firstColumn = cellIndex(westX, sf) - 1;
+        grid.firstRow = cellIndex(northY, sf) - 1;
+        const double columns = cellIndex(eastX, sf) + 1 - grid.firstColumn + 1;
+        const double rows = cellIndex(southY, sf) + 1 - grid.firstRow + 1;
         if (!(columns >= 1 && rows >= 1) || columns * rows > static_cast<double>(most)) continue;
         grid.scaleFactor = sf;
         grid.columns = static_cast<std::size_t>(columns);
         grid.rows = static_cast<std::size_t>(rows);
         grid.cells.assign(grid.columns * grid.rows, TBCellSums{});
-        built.push_back(&grid);
+        grid.edges.resize(2 * (grid.columns + grid.rows));
+        built.push_back(
+            {&grid, CellAxis(false, grid.firstColumn, grid.columns, sf, grid.edges.data(), true),
+             CellAxis(true, grid.firstRow, grid.rows, sf, grid.edges.data() + 2 * grid.columns, true)});
     }
     if (built.empty()) return;
-    // Every stored point into its cell of every grid, in one walk.
+    // Every stored point into its cells of every grid, in one walk; its place on the map's plane tells
+    // where to look.
     const quadTreeNode* stack[kQuadTreeWalkStack];
     int top = 0;
     stack[top++] = root_;
@@ -287,15 +435,19 @@ void VLMCoordinateQuadTree::Tree::buildGrids(const TBBoundingBox& area) {
         const quadTreeNode* n = stack[--top];
         for (std::int32_t i = 0; i < n->count; ++i) {
             const TBQuadTreeNodeData& p = n->points[i];
-            for (LevelGrid* grid : built) {
-                const double cx = cellIndex(p.mapX, grid->scaleFactor) - grid->firstColumn;
-                const double cy = cellIndex(p.mapY, grid->scaleFactor) - grid->firstRow;
-                // A point on the area's very edge may round into the next cell: it belongs to the last.
-                const std::size_t x =
-                    static_cast<std::size_t>(std::clamp(cx, 0.0, static_cast<double>(grid->columns - 1)));
-                const std::size_t y =
-                    static_cast<std::size_t>(std::clamp(cy, 0.0, static_cast<double>(grid->rows - 1)));
-                add(grid->cells[x * grid->rows + y], 1, p.x, p.y, p.data);
+            const plat::MapPoint m = plat::mapPointForCoordinate({p.x, p.y});
+            for (Built& b : built) {
+                LevelGrid& grid = *b.grid;
+                const double lon = b.columns.value(p.y), lat = b.rows.value(p.x);
+                const auto guess = [](double cell, double first, long n) {
+                    const double g = cell - first;
+                    return g >= 0 ? (g < static_cast<double>(n) ? static_cast<long>(g) : n - 1) : 0L;
+                };
+                const auto c = b.columns.cellsHolding(
+                    lon, guess(std::floor(m.x * grid.scaleFactor), grid.firstColumn, b.columns.size()));
+                const auto r = b.rows.cellsHolding(
+                    lat, guess(std::floor(m.y * grid.scaleFactor), grid.firstRow, b.rows.size()));
+                addToCells(grid.cells.data(), grid.rows, b.columns.size(), c, r, 1, p.x, p.y, p.data);
             }
         }
         if (n->children[0])
@@ -332,12 +484,19 @@ TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* 
     if (!(scaleFactor > 0) || !std::isfinite(scaleFactor)) return markers;
     double minX = cellIndex(rect.minX(), scaleFactor), maxX = cellIndex(rect.maxX(), scaleFactor);
     double minY = cellIndex(rect.minY(), scaleFactor), maxY = cellIndex(rect.maxY(), scaleFactor);
-    // Only the cells that meet the tree's area (the root's box on the plane) can hold a marker.
-    const quadTreeNode* root = tree->root();
-    minX = std::fmax(minX, cellIndex(root->mapWest, scaleFactor));
-    maxX = std::fmin(maxX, cellIndex(root->mapEast, scaleFactor));
-    minY = std::fmax(minY, cellIndex(root->mapNorth, scaleFactor));
-    maxY = std::fmin(maxY, cellIndex(root->mapSouth, scaleFactor));
+    // Only the cells that meet the tree's area, or touch it, can hold a marker.
+    const TBBoundingBox& area = tree->root()->boundingBox;
+    if (grid) {
+        minX = std::fmax(minX, grid->firstColumn);
+        maxX = std::fmin(maxX, grid->firstColumn + static_cast<double>(grid->columns) - 1);
+        minY = std::fmax(minY, grid->firstRow);
+        maxY = std::fmin(maxY, grid->firstRow + static_cast<double>(grid->rows) - 1);
+    } else {
+        minX = std::fmax(minX, cellIndex(mapX(area.y0), scaleFactor) - 1);
+        maxX = std::fmin(maxX, cellIndex(mapX(area.yf), scaleFactor) + 1);
+        minY = std::fmax(minY, cellIndex(mapY(area.xf), scaleFactor) - 1);
+        maxY = std::fmin(maxY, cellIndex(mapY(area.x0), scaleFactor) + 1);
+    }
     if (minX > maxX || minY > maxY) return markers;
     if ((maxX - minX + 1) * (maxY - minY + 1) > kMaxCells) return markers;
 
@@ -364,7 +523,16 @@ TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* 
             walked.assign(columns * rows, TBCellSums{});
             sums = walked.data();
         }
-        sumCells(root, scaleFactor, minX, minY, rows, columns, sums);
+        double localEdges[2 * kLocalEdges];
+        std::vector<double> edges;
+        double* edgeStore = localEdges;
+        if (columns + rows > kLocalEdges) {
+            edges.resize(2 * (columns + rows));
+            edgeStore = edges.data();
+        }
+        const CellAxis columnAxis(false, minX, columns, scaleFactor, edgeStore, false);
+        const CellAxis rowAxis(true, minY, rows, scaleFactor, edgeStore + 2 * columns, false);
+        sumCells(tree->root(), columnAxis, rowAxis, sums);
         cells = sums;
     }
     // The filled cells in cell order, listed by one scan when the view is phone-sized.

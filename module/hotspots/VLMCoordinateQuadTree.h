@@ -35,6 +35,7 @@ public:
             double firstColumn = 0, firstRow = 0;
             std::size_t columns = 0, rows = 0;
             std::vector<TBCellSums> cells;  // column after column
+            std::vector<double> edges;      // of the cells' boxes, in degrees
         };
         // Null when the level has no grid.
         const LevelGrid* grid(int level) const;
@@ -61,8 +62,8 @@ public:
     std::shared_ptr<const Tree> tree() const;
 
     // The markers of the non-empty grid cells that cover `rect` at `zoomScale` (screen points per map
-    // point), in cell order (columns west to east, each north to south). A cell is half-open in map
-    // points: a hotspot on the edge of two cells is in the eastern or southern one only.
+    // point), in cell order (columns west to east, each north to south). A cell is its map rectangle's
+    // closed box in degrees: a hotspot on the edge of two cells is in both.
     static TBClusterAnnotationList clusteredAnnotations(const Tree* tree, const plat::MapRect& rect,
                                                         double zoomScale);
     // The city's hotspot area from the build settings ("cityHotspotArea": [minLat, minLon, maxLat,

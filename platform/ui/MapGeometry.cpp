@@ -25,11 +25,17 @@ MapPoint mapPointForCoordinate(LocationCoordinate coordinate) {
     return {x, y};
 }
 
+double longitudeForMapX(double x) {
+    return x / kMapWorldSize * 360.0 - 180.0;
+}
+
+double latitudeForMapY(double y) {
+    const double n = std::numbers::pi * (1 - 2 * y / kMapWorldSize);
+    return degrees(std::atan(std::sinh(n)));
+}
+
 LocationCoordinate coordinateForMapPoint(MapPoint point) {
-    const double longitude = point.x / kMapWorldSize * 360.0 - 180.0;
-    const double n = std::numbers::pi * (1 - 2 * point.y / kMapWorldSize);
-    const double latitude = degrees(std::atan(std::sinh(n)));
-    return {latitude, longitude};
+    return {latitudeForMapY(point.y), longitudeForMapX(point.x)};
 }
 
 double metersBetweenCoordinates(LocationCoordinate a, LocationCoordinate b) {

@@ -46,6 +46,9 @@ inline constexpr double kEarthRadiusMeters = 6378137.0;
 
 MapPoint mapPointForCoordinate(LocationCoordinate coordinate);
 LocationCoordinate coordinateForMapPoint(MapPoint point);
+// The two halves of coordinateForMapPoint: a longitude depends on x alone, a latitude on y alone.
+double longitudeForMapX(double x);
+double latitudeForMapY(double y);
 // Along the great circle between the two points' coordinates.
 double metersBetweenMapPoints(MapPoint a, MapPoint b);
 double metersBetweenCoordinates(LocationCoordinate a, LocationCoordinate b);

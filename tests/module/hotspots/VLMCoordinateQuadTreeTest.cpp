@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -200,23 +199,40 @@ TEST_F(ClusteringTest, MarkersOfSmallFixtures) {
     }
 }
 
-TEST_F(ClusteringTest, AHotspotOnASharedCellEdgeCountsOnce) {
+TEST_F(ClusteringTest, CellBoxesAreClosed) {
+    // At level 16 a cell is 32 screen points, a power of two of map points: two neighbouring cells'
+    // boxes share their edge to the last bit.
     const int level = 16;
     const double scale = scaleForLevel(level);
     const double scaleFactor = scale / clusterCellSize(scale);
     const plat::MapPoint centre = plat::mapPointForCoordinate({27.2, 131.5});
-    // The edges of the grid as the pass computes them.
     const double column = std::floor(centre.x * scaleFactor), row = std::floor(centre.y * scaleFactor);
+    // The western edge of the centre's cell and its northern one.
     const double edgeLongitude = plat::coordinateForMapPoint({column / scaleFactor, 0}).longitude;
     const double edgeLatitude = plat::coordinateForMapPoint({0, row / scaleFactor}).latitude;
-    VLMCoordinateQuadTree tree;
-    tree.buildTreeWithEntities(
-        list({hotspot("竖边", 27.2, edgeLongitude), hotspot("横边", edgeLatitude, 131.5),
-              hotspot("角", edgeLatitude, edgeLongitude)}));
-    const auto markers = tree.clusteredAnnotationsWithinMapRect(viewport(27.2, 131.5, level), scale);
-    std::int64_t total = 0;
-    for (const auto& m : markers) total += m->count();
-    EXPECT_EQ(total, 3);
+    const VLMWiFiInfo west = hotspot("竖边", 27.2, edgeLongitude),
+                      north = hotspot("横边", edgeLatitude, 131.5),
+                      corner = hotspot("角", edgeLatitude, edgeLongitude);
+    struct Case {
+        const char* name;
+        std::vector<VLMWiFiInfo> entries;
+        std::vector<std::int64_t> counts;  // in cell order: columns west to east, each north to south
+    };
+    const std::vector<Case> cases = {
+        {"on a western edge: in the cell and its western neighbour", {west}, {1, 1}},
+        {"on a northern edge: in the cell and its northern neighbour", {north}, {1, 1}},
+        {"on a corner: in the four cells that meet there", {corner}, {1, 1, 1, 1}},
+        {"all three", {west, north, corner}, {1, 2, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VLMCoordinateQuadTree tree;
+        tree.buildTreeWithEntities(list(c.entries));
+        const auto markers = tree.clusteredAnnotationsWithinMapRect(viewport(27.2, 131.5, level), scale);
+        std::vector<std::int64_t> counts;
+        for (const auto& m : markers) counts.push_back(m->count());
+        EXPECT_EQ(counts, c.counts);
+    }
 }
 
 TEST_F(ClusteringTest, AnEmptyListKeepsTheTreeAndAHeldTreeOutlivesARebuild) {
@@ -237,47 +253,61 @@ TEST_F(ClusteringTest, AnEmptyListKeepsTheTreeAndAHeldTreeOutlivesARebuild) {
     EXPECT_EQ(markers[0]->title(), "甲");
 }
 
-// The cell sums with whole-node shortcuts against every point put in its cell one by one.
-TEST_F(ClusteringTest, MarkersMatchAPointByPointGrid) {
+// The cell sums with whole-node shortcuts and summed grids against the plain loop: each cell's closed
+// box, and the points the tree finds in it.
+TEST_F(ClusteringTest, MarkersMatchACellByCellCollect) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> lat(27.0, 27.5), lon(131.2, 131.8);
     std::vector<VLMWiFiInfo> entries;
     for (int i = 0; i < 20000; ++i) {
-        // Some on a coarse lattice, so that edges and duplicates occur.
+        // Some on a coarse lattice, so that duplicates occur.
         if (i % 5 == 0)
             entries.push_back(
                 hotspot("格" + std::to_string(i), 27.0 + (i % 37) * 0.01, 131.2 + (i % 53) * 0.01));
         else
             entries.push_back(hotspot("点" + std::to_string(i), lat(random), lon(random)));
     }
+    // And some near the views' centre on the edges of the cells of levels 13 to 19, whose sides are
+    // powers of two of map points.
+    std::uniform_real_distribution<double> nearLat(27.2185, 27.2215), nearLon(131.4685, 131.4715);
+    for (int i = 0; i < 400; ++i) {
+        const plat::MapPoint p = plat::mapPointForCoordinate({nearLat(random), nearLon(random)});
+        const double side = std::ldexp(1.0, 5 + i % 7);
+        const plat::LocationCoordinate edge =
+            plat::coordinateForMapPoint({std::floor(p.x / side) * side, std::floor(p.y / side) * side});
+        entries.push_back(hotspot("边" + std::to_string(i), i % 3 == 1 ? nearLat(random) : edge.latitude,
+                                  i % 3 == 2 ? nearLon(random) : edge.longitude));
+    }
     VLMCoordinateQuadTree tree;
     tree.buildTreeWithEntities(list(entries));
     // Whole levels read the summed grids of the coarse levels; a scale between levels walks the tree.
-    for (double level : {9.0, 11.0, 13.0, 13.4, 15.0, 16.0, 19.0}) {
+    for (double level : {9.0, 11.0, 13.0, 13.4, 15.0, 16.0, 17.0, 19.0}) {
         SCOPED_TRACE(level);
         const double scale = std::pow(2.0, level - 20);
         const plat::MapRect rect = viewport(27.22, 131.47, static_cast<int>(level));
         const double sf = scale / clusterCellSize(scale);
-        std::map<std::pair<double, double>, std::pair<std::int64_t, std::pair<double, double>>> cells;
-        const double x0 = std::floor(rect.minX() * sf), x1 = std::floor(rect.maxX() * sf);
-        const double y0 = std::floor(rect.minY() * sf), y1 = std::floor(rect.maxY() * sf);
-        for (const auto& e : entries) {
-            const plat::MapPoint p = plat::mapPointForCoordinate({e.latitude, e.longitude});
-            const double x = std::floor(p.x * sf), y = std::floor(p.y * sf);
-            if (x < x0 || x > x1 || y < y0 || y > y1) continue;
-            auto& cell = cells[{x, y}];
-            ++cell.first;
-            cell.second.first += e.latitude;
-            cell.second.second += e.longitude;
-        }
+        struct Cell {
+            std::int64_t count = 0;
+            double sumX = 0, sumY = 0;
+        };
+        std::vector<Cell> cells;
+        for (double x = std::floor(rect.minX() * sf); x <= std::floor(rect.maxX() * sf); ++x)
+            for (double y = std::floor(rect.minY() * sf); y <= std::floor(rect.maxY() * sf); ++y) {
+                Cell cell;
+                collectPointsInBox(tree.root(), geoBoxForMapRect({{x / sf, y / sf}, {1 / sf, 1 / sf}}),
+                                   [&](const TBQuadTreeNodeData& p) {
+                                       ++cell.count;
+                                       cell.sumX += p.x;
+                                       cell.sumY += p.y;
+                                   });
+                if (cell.count > 0) cells.push_back(cell);
+            }
         const auto markers = tree.clusteredAnnotationsWithinMapRect(rect, scale);
         ASSERT_EQ(markers.size(), cells.size());
-        std::size_t i = 0;
-        for (const auto& [key, cell] : cells) {
-            const auto& m = markers[i++];
-            EXPECT_EQ(m->count(), cell.first);
-            EXPECT_NEAR(m->coordinate().latitude, cell.second.first / cell.first, 1e-9);
-            EXPECT_NEAR(m->coordinate().longitude, cell.second.second / cell.first, 1e-9);
+        for (std::size_t i = 0; i < markers.size(); ++i) {
+            EXPECT_EQ(markers[i]->count(), cells[i].count);
+            EXPECT_NEAR(markers[i]->coordinate().latitude, cells[i].sumX / cells[i].count, 1e-9);
+            EXPECT_NEAR(markers[i]->coordinate().longitude, cells[i].sumY / cells[i].count, 1e-9);
         }
     }
 }
@@ -337,7 +367,7 @@ std::shared_ptr<TBClusterAnnotation> marker(double latitude, double longitude, s
     return std::make_shared<TBClusterAnnotation>(plat::LocationCoordinate{latitude, longitude}, count);
 }
 
-TEST(ClusterAnnotation, EqualByRoundedPositionAndCount) {
+TEST(ClusterAnnotation, EqualByPositionToFiveDecimalsWhateverTheirCounts) {
     struct Row {
         const char* name;
         double lat1, lon1;
@@ -350,8 +380,11 @@ TEST(ClusterAnnotation, EqualByRoundedPositionAndCount) {
         {"same", 27.2, 131.5, 3, 27.2, 131.5, 3, true},
         {"below the fifth decimal", 27.200001, 131.500004, 3, 27.2, 131.5, 3, true},
         {"one in the fifth decimal", 27.20001, 131.5, 3, 27.2, 131.5, 3, false},
-        {"count changed", 27.2, 131.5, 3, 27.2, 131.5, 4, false},
-        {"rounding half away from zero", 27.200005, 131.5, 1, 27.20001, 131.5, 1, true},
+        {"count changed", 27.2, 131.5, 3, 27.2, 131.5, 4, true},
+        {"one hotspot and a cluster", 27.2, 131.5, 1, 27.2, 131.5, 12, true},
+        // Five decimals as printed: the value stored, not the decimal it was read from.
+        {"a stored value just over a half", 27.200005, 131.5, 1, 27.20001, 131.5, 1, true},
+        {"a stored value just under a half", 27.262065, 131.5, 1, 27.26206, 131.5, 1, true},
         {"digits that a text hash would join alike", 1.2345, 12.34567, 2, 1.23451, 2.34567, 2, false},
     };
     for (const Row& r : rows) {
@@ -414,7 +447,7 @@ TEST(ClusterAnnotation, TextsSetByHandReplaceTheEntrys) {
     }
 }
 
-TEST(ClusterAnnotation, DiffKeepsEqualMarkersAndRedrawsChangedCounts) {
+TEST(ClusterAnnotation, DiffKeepsMarkersAtTheirPlaceWhateverTheirCounts) {
     const auto a = marker(27.1, 131.1, 1), b = marker(27.2, 131.2, 5), c = marker(27.3, 131.3, 2);
     const auto b2 = marker(27.2, 131.2, 5), c6 = marker(27.3, 131.3, 6), d = marker(27.4, 131.4, 1);
     struct Row {
@@ -424,7 +457,7 @@ TEST(ClusterAnnotation, DiffKeepsEqualMarkersAndRedrawsChangedCounts) {
     const std::vector<Row> rows = {
         {"first pass", {}, {a, b}, {}, {a, b}, {}},
         {"same markers anew", {a, b}, {b2}, {b}, {}, {a}},
-        {"count changed at one place", {b, c}, {b2, c6, d}, {b}, {c6, d}, {c}},
+        {"count changed at one place", {b, c}, {b2, c6, d}, {b, c}, {d}, {}},
         {"all gone", {a, c}, {}, {}, {}, {a, c}},
     };
     for (const Row& r : rows) {
