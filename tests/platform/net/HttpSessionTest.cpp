@@ -1,12 +1,16 @@
 #include "platform/net/HttpSession.h"
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "platform/core/Paths.h"
 #include "platform/core/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
 #include "tests/support/GzipOfZeros.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace vtest {
 namespace {
@@ -524,6 +528,53 @@ TEST_F(HttpSessionTest, CookieSetOverTlsNeverTravelsInPlainText) {
     ASSERT_FALSE(run(session, login)->error);
     EXPECT_EQ(run(session, HttpRequest(url("http://ws.velmora.test/echo")))->body, "");
     EXPECT_EQ(run(session, HttpRequest(url("https://ws.velmora.test/echo")))->body, "VLMSESSION=abc");
+}
+
+// Plain-HTTP answers "from" the web service, each with thousands of long-lived cookies, leave its
+// cookie file small and every later request to the host working, the session cookie with it, also
+// after a restart.
+TEST_F(HttpSessionTest, ACookieFloodLeavesTheHostUsable) {
+    sim->route(kHost, "POST", "/login", [](const sim::Request&) {
+        sim::Response r = sim::Response::text("in");
+        r.headers.emplace("Set-Cookie", "VLMSESSION=abc; Max-Age=3600; Path=/");
+        return r;
+    });
+    std::atomic<int> floods{0};
+    sim->route(kHost, "GET", "/flood", [&](const sim::Request&) {
+        const int round = floods++;
+        sim::Response r = sim::Response::text("flood");
+        for (int i = 0; i < 2500; ++i)
+            r.headers.emplace("Set-Cookie", "f" + std::to_string(round) + "_" + std::to_string(i) + "=" +
+                                                std::string(40, 'x') + "; Max-Age=315360000; Path=/");
+        return r;
+    });
+    sim->route(kHost, "GET", "/echo",
+               [](const sim::Request& r) { return sim::Response::text(r.header("Cookie")); });
+    const auto file = plat::Paths::dataDir() / "Cookies.json";
+    const auto sessionWith = [](std::shared_ptr<plat::CookieStore> store) {
+        HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+        config.cookieStore = std::move(store);
+        return HttpSession::create(config);
+    };
+    auto session = sessionWith(std::make_shared<plat::CookieStore>(file));
+    HttpRequest login(url("https://ws.velmora.test/login"));
+    login.method = "POST";
+    ASSERT_FALSE(run(session, login)->error);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_FALSE(run(session, HttpRequest(url("http://ws.velmora.test/flood")))->error);
+    EXPECT_LT(std::filesystem::file_size(file), 64u << 10);
+
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a restart" : "at once");
+        if (restarted) session = sessionWith(std::make_shared<plat::CookieStore>(file));
+        auto tls = run(session, HttpRequest(url("https://ws.velmora.test/echo")));
+        ASSERT_FALSE(tls->error);
+        EXPECT_EQ(tls->response->statusCode, 200);
+        EXPECT_EQ(tls->body.rfind("VLMSESSION=abc", 0), 0u);
+        auto plain = run(session, HttpRequest(url("http://ws.velmora.test/echo")));
+        ASSERT_FALSE(plain->error);
+        EXPECT_EQ(plain->response->statusCode, 200);
+    }
 }
 
 TEST_F(HttpSessionTest, CachePolicies) {
