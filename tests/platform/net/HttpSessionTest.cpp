@@ -642,6 +642,37 @@ TEST_F(HttpSessionTest, ProtocolPolicyHonoursMaxAgeAndRevalidates) {
     EXPECT_EQ(sim->journal().all().back().header("If-None-Match"), "\"v1\"");
 }
 
+// A hotspot standing in for the server with its login page does not replace the stored answer, and
+// an answer fresh for ten years is asked for again after a day.
+TEST_F(HttpSessionTest, TheCacheKeepsTheServersAnswersOnly) {
+    std::atomic<bool> portal{false};
+    std::atomic<int> served{0};
+    sim->route(kHost, "GET", "/feed", [&](const sim::Request&) {
+        if (portal) return sim::Response::text("<html>log in</html>", "text/html");
+        sim::Response answer = sim::Response::json(plat::Json{{"n", ++served}});
+        answer.headers.emplace("Cache-Control", "max-age=315360000");
+        return answer;
+    });
+    auto session = HttpSession::create(HttpSessionConfiguration::defaultConfiguration());
+    auto get = [&](plat::CachePolicy policy) {
+        HttpRequest r(url("http://ws.velmora.test/feed"));
+        r.headers.set("Accept", "application/vnd.tarvelion-v1+json");
+        r.cachePolicy = policy;
+        return run(session, r);
+    };
+    EXPECT_EQ(get(plat::CachePolicy::UseProtocolCachePolicy)->body, R"({"n":1})");
+    portal = true;
+    EXPECT_EQ(get(plat::CachePolicy::ReloadIgnoringLocalCacheData)->body, "<html>log in</html>");
+    EXPECT_EQ(get(plat::CachePolicy::ReturnCacheDataDontLoad)->body, R"({"n":1})");
+
+    portal = false;
+    loop().runFor(std::chrono::hours(23));
+    EXPECT_EQ(get(plat::CachePolicy::UseProtocolCachePolicy)->body, R"({"n":1})");
+    loop().runFor(std::chrono::hours(1));
+    EXPECT_EQ(get(plat::CachePolicy::UseProtocolCachePolicy)->body, R"({"n":2})");
+    EXPECT_EQ(sim->journal().size(), 3u);
+}
+
 TEST_F(HttpSessionTest, TimeOutAndCancelEndTheTaskOnceWithAnError) {
     sim->route(kHost, "GET", "/slow", [](const sim::Request&) { return sim::Response::text("late"); });
     sim->setResponseDelay(std::chrono::hours(1));
