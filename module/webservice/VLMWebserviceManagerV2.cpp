@@ -18,6 +18,9 @@ constexpr const char* kVendorMediaType = "application/vnd.tarvelion-v1+json";
 constexpr const char* kImageAccept = "image/*";
 constexpr const char* kIfModifiedSince = "If-Modified-Since";
 constexpr plat::Seconds kTimeout{50.0};
+// The hotspot directory, the one large answer of the service: room for some 32,000 hotspots, as many
+// as its parse takes.
+constexpr std::size_t kMaxFileAnswerBytes = 16u << 20;
 
 std::string describeError(const plat::Error& error) {
     return fmt::format("{{domain: {}, code: {}, reason: {}}}", error.domain, error.code,
@@ -171,6 +174,9 @@ void VLMWebserviceManagerV2::configureSessionManager(plat::HttpSessionManager& m
     const auto& serializer = requestSerializers.at(static_cast<std::size_t>(requestType));
     serializer->setValue(responseType == VLMResponseType::Image ? kImageAccept : kVendorMediaType, "Accept");
     serializer->cachePolicy = cachePolicy;
+    serializer->answerLimit = responseType == VLMResponseType::File
+                                  ? std::optional<std::size_t>(kMaxFileAnswerBytes)
+                                  : std::nullopt;
     manager.requestSerializer = serializer;
 }
 

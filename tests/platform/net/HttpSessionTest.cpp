@@ -70,6 +70,13 @@ public:
 
 class HttpSessionTest : public NetFixture {};
 
+// The most this process's memory has held (each test runs in a process of its own).
+std::size_t peakBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
 TEST_F(HttpSessionTest, TlsValidatesAgainstTheSystemAndTheConfiguredAuthority) {
     sim->route(kHost, "GET", "/hello", [](const sim::Request&) { return sim::Response::text("hi"); });
     struct Case {
@@ -398,6 +405,61 @@ TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
                 EXPECT_EQ(received, kSmall.image + 1);
             }
         }
+    }
+}
+
+// A request that asks for a file larger than its kind may be names its own limit.
+TEST_F(HttpSessionTest, ARequestsOwnLimitReplacesItsKinds) {
+    sim->route(kHost, "GET", "/file*", [](const sim::Request& r) {
+        const std::size_t size = r.path == "/file-within" ? 2 * kSmall.text : 2 * kSmall.text + 1;
+        return sim::Response::text(std::string(size, 'f'), "application/json");
+    });
+    for (const auto& [path, fails] : {std::pair{"/file-within", false}, std::pair{"/file-beyond", true}}) {
+        SCOPED_TRACE(path);
+        HttpRequest request(url(std::string("http://ws.velmora.test") + path));
+        request.answerLimit = 2 * kSmall.text;
+        auto outcome = run(HttpSession::create(smallLimits()), request);
+        EXPECT_EQ(outcome->error ? outcome->error->code : 0,
+                  fails ? plat::kUrlErrorDataLengthExceedsMaximum : 0);
+    }
+}
+
+// Answers each within its kind's limit, arriving at once, hold no more than the bound of the answers
+// in flight: those whose bytes would pass it fail.
+TEST_F(HttpSessionTest, AnswersInFlightAreBoundedInAll) {
+    // Megabytes each from a few kilobytes on the wire, so that the simulator in this process holds little.
+    const std::size_t each = plat::kMaxOtherAnswerBytes - (64u << 10);
+    const std::string wire = gzipOfRepeats("", "f", each, "");
+    sim->route(kHost, "GET", "/held/*", [&](const sim::Request&) {
+        sim::Response r = sim::Response::text(wire, "application/octet-stream");
+        r.headers.emplace("Content-Encoding", "gzip");
+        r.heldFrom = wire.size() - 16;  // the end waits, so every answer stays in flight
+        return r;
+    });
+    const std::size_t fits = plat::kMaxAnswerBytesInFlight / (each - (64u << 10));
+    const std::size_t count = 2 * fits;  // served at once: the simulator has at least eight threads
+    auto session = HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration());
+    std::atomic<std::size_t> cut{0}, completed{0};
+    const auto request = [&](std::size_t i) {
+        HttpRequest r(url("http://ws.velmora.test/held/" + std::to_string(i)));
+        r.timeoutInterval = plat::Seconds(0);
+        return r;
+    };
+    const std::size_t before = peakBytes();
+    for (std::size_t i = 0; i < count; ++i) {
+        session
+            ->dataTask(request(i),
+                       [&](const plat::Data&, const auto&, const std::optional<plat::Error>& error) {
+                           if (error && error->code == plat::kUrlErrorDataLengthExceedsMaximum) ++cut;
+                           ++completed;
+                       })
+            ->resume();
+    }
+    EXPECT_TRUE(loop().runUntil([&] { return cut.load() >= count - fits; }, 60s)) << cut << " of " << count;
+    sim->releaseWaits();
+    EXPECT_TRUE(loop().runUntil([&] { return completed.load() == count; }, 60s));
+    if (vtest::kResidentMemoryTells) {
+        EXPECT_LT(peakBytes() - before, plat::kMaxAnswerBytesInFlight + (std::size_t{12} << 20));
     }
 }
 
