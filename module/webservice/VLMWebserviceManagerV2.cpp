@@ -8,6 +8,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogExcerpt.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/text/AsciiText.h"
@@ -255,7 +256,7 @@ plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure
                const TaskPtr& task, const plat::Error& error, const plat::Data& body) mutable {
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
         LOG_DEBUG("{} - error {}, responseObject {}", caller, describeError(error),
-                  descriptionForResponseObject(decoded));
+                  plat::log::excerpt(descriptionForResponseObject(decoded)));
         if (failure) std::move(failure)(task, decoded);
     };
 }
@@ -333,7 +334,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(
         }
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
         LOG_DEBUG("HEAD - error {}, responseObject {}", describeError(error),
-                  descriptionForResponseObject(decoded));
+                  plat::log::excerpt(descriptionForResponseObject(decoded)));
         if (failure) std::move(failure)(task, decoded);
     };
     auto& serializer = *manager->requestSerializer;
