@@ -419,8 +419,8 @@ TEST_F(HttpSessionTest, ARequestsOwnLimitReplacesItsKinds) {
         HttpRequest request(url(std::string("http://ws.velmora.test") + path));
         request.answerLimit = 2 * kSmall.text;
         auto outcome = run(HttpSession::create(smallLimits()), request);
-        EXPECT_EQ(outcome->error ? outcome->error->code : 0,
-                  fails ? plat::kUrlErrorDataLengthExceedsMaximum : 0);
+        const long failure = outcome->error ? outcome->error->code : 0;
+        EXPECT_EQ(failure, fails ? long{plat::kUrlErrorDataLengthExceedsMaximum} : 0L);
     }
 }
 
