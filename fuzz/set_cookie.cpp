@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     plat::CookieStore store;
     store.setCookiesFromHeaders(values, *url);
-    store.cookieHeader(*url);
+    if (auto header = store.cookieHeader(*url);
+        header && header->size() > plat::CookieStore::kMaxCookieHeaderBytes)
+        std::abort();
+    if (store.allCookies().size() > plat::CookieStore::kMaxCookies) std::abort();
     for (const auto& cookie : store.allCookies()) {
         // Whatever was stored goes back to the address that set it, or to one below its path.
         if (auto below = url->resolving(cookie.path)) store.cookiesForUrl(*below);

@@ -10,6 +10,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogExcerpt.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedInstance.h"
@@ -105,7 +106,8 @@ void VLMFinanceDataGetter::load(const char* operation, const std::string& addres
                                 const std::optional<plat::Error>& error) mutable {
             const int status = response ? response->statusCode : 0;
             if (error || status < 200 || status > 299) {
-                LOG_DEBUG("{} - failure, responseString:{}", operation, bodyText(body, response));
+                LOG_DEBUG("{} - failure, responseString:{}", operation,
+                          plat::log::excerpt(bodyText(body, response)));
                 std::move(answer)(std::nullopt);
                 return;
             }

@@ -8,6 +8,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogExcerpt.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/text/AsciiText.h"
@@ -18,6 +19,9 @@ constexpr const char* kVendorMediaType = "application/vnd.tarvelion-v1+json";
 constexpr const char* kImageAccept = "image/*";
 constexpr const char* kIfModifiedSince = "If-Modified-Since";
 constexpr plat::Seconds kTimeout{50.0};
+// The hotspot directory, the one large answer of the service: room for some 32,000 hotspots, as many
+// as its parse takes.
+constexpr std::size_t kMaxFileAnswerBytes = 16u << 20;
 
 std::string describeError(const plat::Error& error) {
     return fmt::format("{{domain: {}, code: {}, reason: {}}}", error.domain, error.code,
@@ -171,6 +175,9 @@ void VLMWebserviceManagerV2::configureSessionManager(plat::HttpSessionManager& m
     const auto& serializer = requestSerializers.at(static_cast<std::size_t>(requestType));
     serializer->setValue(responseType == VLMResponseType::Image ? kImageAccept : kVendorMediaType, "Accept");
     serializer->cachePolicy = cachePolicy;
+    serializer->answerLimit = responseType == VLMResponseType::File
+                                  ? std::optional<std::size_t>(kMaxFileAnswerBytes)
+                                  : std::nullopt;
     manager.requestSerializer = serializer;
 }
 
@@ -249,7 +256,7 @@ plat::HttpSessionManager::Failure VLMWebserviceManagerV2::failureHandler(Failure
                const TaskPtr& task, const plat::Error& error, const plat::Data& body) mutable {
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
         LOG_DEBUG("{} - error {}, responseObject {}", caller, describeError(error),
-                  descriptionForResponseObject(decoded));
+                  plat::log::excerpt(descriptionForResponseObject(decoded)));
         if (failure) std::move(failure)(task, decoded);
     };
 }
@@ -327,7 +334,7 @@ VLMWebserviceManagerV2::TaskPtr VLMWebserviceManagerV2::HEAD(
         }
         plat::ResponseObject decoded = decodeErrorBody(*serializer, task, body);
         LOG_DEBUG("HEAD - error {}, responseObject {}", describeError(error),
-                  descriptionForResponseObject(decoded));
+                  plat::log::excerpt(descriptionForResponseObject(decoded)));
         if (failure) std::move(failure)(task, decoded);
     };
     auto& serializer = *manager->requestSerializer;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Files.h"
@@ -18,6 +19,8 @@
 
 namespace plat {
 namespace {
+
+constexpr std::size_t kMaxPathBytes = 1024;
 
 bool isIpLiteral(const std::string& host) {
     if (host.find(':') != std::string::npos || (host.size() > 1 && host.front() == '[')) return true;
@@ -74,6 +77,7 @@ std::optional<HttpCookie> fromJson(const Json& j) {
     flag("httpOnly", c.httpOnly, false);
     c.expires = json::number(j, "expires");
     c.created = json::number(j, "created").value_or(0.0);
+    c.lastAccess = json::number(j, "lastAccess").value_or(c.created);
     if (!readable) return std::nullopt;
     return c;
 }
@@ -102,7 +106,7 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
     HttpCookie c;
     c.name = trimmed(std::string_view(pair).substr(0, eq));
     c.value = trimmed(std::string_view(pair).substr(eq + 1));
-    if (c.name.empty()) return std::nullopt;
+    if (c.name.empty() || c.name.size() + c.value.size() > kMaxCookieBytes) return std::nullopt;
     if (c.name.find_first_of("\r\n") != std::string::npos ||
         c.value.find_first_of("\r\n;") != std::string::npos)
         return std::nullopt;
@@ -138,7 +142,8 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
             if (!d.empty() && d.front() == '.') d.erase(0, 1);
             if (!d.empty()) domainAttr = d;
         } else if (key == "path") {
-            if (!val.empty() && val.front() == '/') pathAttr = val;
+            // Browsers ignore a longer path as well.
+            if (!val.empty() && val.front() == '/' && val.size() <= kMaxPathBytes) pathAttr = val;
         } else if (key == "secure") {
             secureAttr = true;
         } else if (key == "httponly") {
@@ -166,6 +171,7 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
     if (secureAttr && !url.isTls()) return std::nullopt;
     c.secure = url.isTls();
     c.created = at;
+    c.lastAccess = at;
     return c;
 }
 
@@ -189,7 +195,10 @@ void CookieStore::setCookiesFromHeaders(const std::vector<std::string>& values, 
             if (!cookie->expires || *cookie->expires > at) cookies_.push_back(*cookie);
             changed = true;
         }
-        if (changed) purgeExpired(at);
+        if (changed) {
+            purgeExpired(at);
+            evictLocked();
+        }
     }
     if (changed) save();
 }
@@ -202,11 +211,12 @@ std::vector<HttpCookie> CookieStore::cookiesForUrl(const Url& url) const {
     const double at = now();
     {
         std::lock_guard lock(mutex_);
-        for (const auto& c : cookies_) {
+        for (auto& c : cookies_) {
             if (c.expires && *c.expires <= at) continue;
             if (c.hostOnly ? host != c.domain : !domainMatches(host, c.domain)) continue;
             if (!pathMatches(path, c.path)) continue;
             if (c.secure && !url.isTls()) continue;
+            c.lastAccess = at;
             out.push_back(c);
         }
     }
@@ -222,9 +232,12 @@ std::optional<std::string> CookieStore::cookieHeader(const Url& url) const {
     if (cookies.empty()) return std::nullopt;
     std::string header;
     for (const auto& c : cookies) {
-        if (!header.empty()) header += "; ";
+        const std::size_t separator = header.empty() ? 0 : 2;
+        if (header.size() + separator + c.name.size() + 1 + c.value.size() > kMaxCookieHeaderBytes) continue;
+        if (separator) header += "; ";
         header += c.name + "=" + c.value;
     }
+    if (header.empty()) return std::nullopt;
     return header;
 }
 
@@ -240,6 +253,7 @@ void CookieStore::setCookie(const HttpCookie& cookie) {
             return o.name == cookie.name && o.domain == cookie.domain && o.path == cookie.path;
         });
         cookies_.push_back(cookie);
+        evictLocked();
     }
     save();
 }
@@ -266,6 +280,41 @@ void CookieStore::purgeExpired(double at) {
     std::erase_if(cookies_, [&](const HttpCookie& c) { return c.expires && *c.expires <= at; });
 }
 
+void CookieStore::evictLocked() {
+    // Plain-text cookies first, then the least recently used, then the earliest stored.
+    std::vector<std::size_t> order(cookies_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const HttpCookie& x = cookies_[a];
+        const HttpCookie& y = cookies_[b];
+        if (x.secure != y.secure) return !x.secure;
+        return x.lastAccess < y.lastAccess;
+    });
+    std::map<std::string, std::size_t> perDomain;
+    for (const auto& c : cookies_) ++perDomain[c.domain];
+    std::vector<bool> drop(cookies_.size(), false);
+    std::size_t kept = cookies_.size();
+    for (std::size_t i : order) {
+        std::size_t& count = perDomain[cookies_[i].domain];
+        if (count <= kMaxCookiesPerDomain) continue;
+        drop[i] = true;
+        --count;
+        --kept;
+    }
+    for (std::size_t i : order) {
+        if (kept <= kMaxCookies) break;
+        if (drop[i]) continue;
+        drop[i] = true;
+        --kept;
+    }
+    if (kept == cookies_.size()) return;
+    std::vector<HttpCookie> keep;
+    keep.reserve(kept);
+    for (std::size_t i = 0; i < cookies_.size(); ++i)
+        if (!drop[i]) keep.push_back(std::move(cookies_[i]));
+    cookies_ = std::move(keep);
+}
+
 void CookieStore::save() const {
     if (!file_) return;
     if (blocked_) {
@@ -285,7 +334,8 @@ void CookieStore::save() const {
                             {"secure", c.secure},
                             {"httpOnly", c.httpOnly},
                             {"expires", *c.expires},
-                            {"created", c.created}});
+                            {"created", c.created},
+                            {"lastAccess", c.lastAccess}});
         }
     }
     const std::string text = list.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -313,9 +363,11 @@ void CookieStore::load() {
     for (const auto& item : list) {
         auto c = fromJson(item);
         if (!c || c->name.empty() || c->domain.empty()) continue;
+        if (c->name.size() + c->value.size() > kMaxCookieBytes) continue;
         if (c->expires && *c->expires <= at) continue;
         cookies_.push_back(std::move(*c));
     }
+    evictLocked();  // a file written before the jar had bounds
 }
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -21,14 +22,26 @@ struct HttpCookie {
     bool httpOnly = false;
     std::optional<double> expires;  // seconds since 1970; none: ends with the process
     double created = 0;
+    double lastAccess = 0;  // when it was last set or sent; the least recently used go first
 };
 
 // The cookies of HTTP sessions by the rules of RFC 6265: domain and path matching, Expires and
 // Max-Age on the run loop's clock, Secure. A cookie that arrived over TLS travels over TLS only, so a
 // session cookie of the TLS service never goes out in plain text. The shared store keeps its
 // persistent cookies in the data folder (Cookies.json, readable by the user alone); any thread.
+// The jar is bounded as browsers bound theirs, so that answers forged by a network cannot grow it,
+// its file or the Cookie header without end: a cookie whose name and value pass kMaxCookieBytes is
+// ignored; past kMaxCookiesPerDomain for one domain or kMaxCookies in all, the least recently used go
+// first, those that travel in plain text before those kept to TLS; a Cookie header carries at most
+// kMaxCookieHeaderBytes, the cookies that would pass it left out.
 class CookieStore : public std::enable_shared_from_this<CookieStore> {
 public:
+    static constexpr std::size_t kMaxCookieBytes = 4096;
+    static constexpr std::size_t kMaxCookiesPerDomain = 50;
+    static constexpr std::size_t kMaxCookies = 3000;
+    // Common servers refuse a header line past 8 KB.
+    static constexpr std::size_t kMaxCookieHeaderBytes = 8000;
+
     // The process-wide store, loaded from the data folder on first use.
     static std::shared_ptr<CookieStore> shared();
     // A store in memory only, or persisted in `file`.
@@ -49,11 +62,13 @@ public:
 
 private:
     void purgeExpired(double now);
+    // Drops what passes the limits of the jar.
+    void evictLocked();
     void save() const;
     void load();
 
     mutable std::mutex mutex_;
-    std::vector<HttpCookie> cookies_;
+    mutable std::vector<HttpCookie> cookies_;  // mutable: sending a cookie marks when it was used
     std::optional<std::filesystem::path> file_;
     bool blocked_ = false;  // the file could not be read or moved aside: never written over
 };

@@ -106,6 +106,7 @@ std::optional<HttpRequest> HttpRequestSerializer::requestWithMethod(const std::s
     request.timeoutInterval = timeoutInterval;
     request.cachePolicy = cachePolicy;
     request.httpShouldHandleCookies = httpShouldHandleCookies;
+    request.answerLimit = answerLimit;
     if (parameters.is_null()) return request;
     if (takesParametersInUri(method)) {
         const std::string query = Url::queryString(parameters);

@@ -66,6 +66,7 @@ public:
     Seconds timeoutInterval{60.0};
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
     bool httpShouldHandleCookies = true;
+    std::optional<std::size_t> answerLimit;  // HttpRequest::answerLimit
 
     // `url` resolved against `base` (when given); parameters a JSON object or null for none.
     // nullopt with `error` set when the address does not resolve.

@@ -54,6 +54,9 @@ struct HttpRequest {
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
     // Cookies of the session's store are sent and Set-Cookie answers stored (when the session has a store).
     bool httpShouldHandleCookies = true;
+    // The most the answer's body may hold, for the one request that asks for a file larger than its
+    // kind may be; unset: the limit of its kind.
+    std::optional<std::size_t> answerLimit;
 
     HttpRequest() = default;
     explicit HttpRequest(Url u) : url(std::move(u)) {}
@@ -92,11 +95,15 @@ enum UrlErrorCode : long {
 };
 Error makeUrlError(long code, std::string reason);
 
-// The largest body an answer of this media type may have: no real answer comes near, and a request
-// fails beyond it instead of holding an endless body in memory.
-inline constexpr std::size_t kMaxTextAnswerBytes = 32u << 20;   // JSON, XML, HTML and other text
+// The largest body an answer of this media type may have, a little above the largest real one (JSON
+// feeds of kilobytes, web pages of a megabyte or two, photographs): a request fails beyond it instead
+// of holding an endless body in memory. A request that asks for a larger file names its own limit.
+inline constexpr std::size_t kMaxTextAnswerBytes = 4u << 20;    // JSON, XML, HTML and other text
 inline constexpr std::size_t kMaxImageAnswerBytes = 16u << 20;  // image/*
-inline constexpr std::size_t kMaxOtherAnswerBytes = 64u << 20;  // files and anything else
+inline constexpr std::size_t kMaxOtherAnswerBytes = 8u << 20;   // files and anything else
+// The most the answers in flight of every session hold at once, arriving or waiting for their
+// completion: past it, the task whose bytes arrive fails as one too large.
+inline constexpr std::size_t kMaxAnswerBytesInFlight = 32u << 20;
 // The largest body of each kind of answer; the defaults are the limits above.
 struct AnswerLimits {
     std::size_t text = kMaxTextAnswerBytes;

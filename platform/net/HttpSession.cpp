@@ -16,6 +16,8 @@ namespace plat {
 namespace {
 
 std::atomic<std::uint64_t> gNextTaskId{1};
+// The bytes of the answers in flight of every session.
+std::atomic<std::size_t> gHeldAnswerBytes{0};
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -86,6 +88,12 @@ void dropOwnFields(HttpHeaders& headers) {
 Error tooLarge(std::size_t limit) {
     return makeUrlError(kUrlErrorDataLengthExceedsMaximum,
                         "the answer is larger than " + std::to_string(limit) + " bytes");
+}
+
+Error tooMuchInFlight() {
+    return makeUrlError(
+        kUrlErrorDataLengthExceedsMaximum,
+        "the answers in flight would hold more than " + std::to_string(kMaxAnswerBytesInFlight) + " bytes");
 }
 
 // The configuration's limits, each lowered where the settings name a smaller one.
@@ -285,6 +293,35 @@ HttpTask::HttpTask(std::shared_ptr<HttpSession> session, HttpRequest request, Co
       hasCompletion_(static_cast<bool>(completion_)),
       current_(original_) {}
 
+HttpTask::~HttpTask() {
+    // A task dropped unfinished (a closed network) still gives its bytes back.
+    gHeldAnswerBytes -= heldBody_ + heldHopBody_;
+}
+
+bool HttpTask::appendLocked(Data& buffer, std::size_t& held, std::string_view data) {
+    // What the buffer has room for counts, not only what it holds: the room is taken here, in steps
+    // of half again, so that it is known.
+    if (buffer.size() + data.size() > held) {
+        const std::size_t needed = buffer.size() + data.size();
+        const std::size_t wanted = std::min(std::max(needed, held + held / 2), std::max(hopLimit_, needed));
+        const std::size_t more = wanted - held;
+        std::size_t now = gHeldAnswerBytes.load();
+        do {
+            if (now + more > kMaxAnswerBytesInFlight) return false;
+        } while (!gHeldAnswerBytes.compare_exchange_weak(now, now + more));
+        held = wanted;
+        buffer.reserve(wanted);
+    }
+    buffer.append(data);
+    return true;
+}
+
+void HttpTask::resetLocked(Data& buffer, std::size_t& held) {
+    gHeldAnswerBytes -= held;
+    held = 0;
+    buffer = Data();
+}
+
 HttpRequest HttpTask::currentRequest() const {
     std::lock_guard lock(mutex_);
     return current_;
@@ -403,7 +440,7 @@ void HttpTask::startHop(HttpRequest request) {
         std::lock_guard lock(mutex_);
         current_ = request;
         hopMode_ = HopMode::Unknown;
-        hopBody_.clear();
+        resetLocked(hopBody_, heldHopBody_);
         hopResponse_.reset();
     }
     if (!HttpEngine::start(shared_from_this(), std::move(request)))
@@ -443,7 +480,7 @@ void HttpTask::onHopHeaders(const HttpResponse& response) {
     if (hop.httpShouldHandleCookies && config.cookieStore)
         config.cookieStore->setCookiesFromHeaders(response.headers.values("Set-Cookie"), hop.url);
 
-    const std::size_t limit = limits_.forMimeType(response.mimeType());
+    const std::size_t limit = hop.answerLimit ? *hop.answerLimit : limits_.forMimeType(response.mimeType());
     if (auto length = response.header("Content-Length")) {
         char* end = nullptr;
         const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
@@ -465,7 +502,7 @@ void HttpTask::onHopHeaders(const HttpResponse& response) {
     }
     hopMode_ = HopMode::Stream;
     response_ = response;
-    body_.clear();
+    resetLocked(body_, heldBody_);
     if (!hasCompletion_) {
         session_->enqueue([self = shared_from_this(), response] {
             if (self->completionDelivered_) return;
@@ -489,7 +526,9 @@ void HttpTask::onHopData(std::string_view data) {
     }
     switch (hopMode_) {
         case HopMode::Redirect:
-            hopBody_.append(data);
+            if (appendLocked(hopBody_, heldHopBody_, data)) return;
+            lock.unlock();
+            finish(tooMuchInFlight());
             return;
         case HopMode::Revalidated:
         case HopMode::Unknown:
@@ -497,7 +536,11 @@ void HttpTask::onHopData(std::string_view data) {
         case HopMode::Stream:
             break;
     }
-    body_.append(data);
+    if (!appendLocked(body_, heldBody_, data)) {
+        lock.unlock();
+        finish(tooMuchInFlight());
+        return;
+    }
     if (!hasCompletion_) {
         session_->enqueue([self = shared_from_this(), piece = Data(data)] {
             if (self->completionDelivered_ || self->refusedByDelegate_) return;
@@ -652,12 +695,17 @@ void HttpTask::complete(std::optional<Error> error) {
             std::lock_guard lock(self->mutex_);
             err = self->error_;
             response = self->response_;
-            body = self->body_;
+            body = std::move(self->body_);  // the task holds it no more
         }
         if (auto d = self->session_->delegate()) d->didCompleteWithError(*self, err);
         if (self->completion_) {
             auto completion = std::move(self->completion_);
             std::move(completion)(err ? Data() : body, err ? std::nullopt : response, err);
+        }
+        {
+            std::lock_guard lock(self->mutex_);
+            self->resetLocked(self->body_, self->heldBody_);
+            self->resetLocked(self->hopBody_, self->heldHopBody_);
         }
         self->session_->taskEnded(*self);
     });

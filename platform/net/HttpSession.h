@@ -36,8 +36,10 @@ struct HttpSessionConfiguration {
     // Empty by default; the one user is the test portal, behind a build setting that is off by default.
     std::vector<std::string> hostsAcceptingInvalidCertificates;
     int maximumRedirects = 16;
-    // An answer larger than its kind's limit fails with kUrlErrorDataLengthExceedsMaximum. The
-    // "answerLimits" setting ({"text", "image", "other"} in bytes) may lower them for every session.
+    // An answer larger than its kind's limit (or the request's own answerLimit) fails with
+    // kUrlErrorDataLengthExceedsMaximum, and so does one whose bytes would take the answers in flight
+    // of all sessions past kMaxAnswerBytesInFlight. The "answerLimits" setting ({"text", "image",
+    // "other"} in bytes) may lower the kinds' limits for every session.
     AnswerLimits answerLimits;
 };
 
@@ -90,6 +92,8 @@ public:
     // Ends the task with kUrlErrorCancelled unless it already ended. Any thread.
     void cancel();
 
+    ~HttpTask();
+
     // Free text for the owner (for example, which manager made it).
     std::string taskDescription;
 
@@ -97,6 +101,11 @@ private:
     friend class HttpSession;
     friend class HttpEngine;
     HttpTask(std::shared_ptr<HttpSession> session, HttpRequest request, CompletionHandler completion);
+    // Appends to a body, counting the room it takes in the answers in flight (`held`); false, and
+    // nothing appended, when that would pass their bound.
+    bool appendLocked(Data& buffer, std::size_t& held, std::string_view data);
+    // Empties a body and gives back the room it took.
+    void resetLocked(Data& buffer, std::size_t& held);
 
     // First caller wins; the completion is then queued for the delegate.
     bool finish(std::optional<Error> error);
@@ -122,9 +131,11 @@ private:
     std::optional<HttpResponse> hopResponse_;
     std::optional<Error> error_;
     State state_ = State::Suspended;
-    Data body_;                 // the final answer's body, for the completion handler and the cache
-    Data hopBody_;              // a redirect answer's body, kept in case the redirect is refused
-    std::size_t hopLimit_ = 0;  // the most this hop's body may hold
+    Data body_;                    // the final answer's body, for the completion handler and the cache
+    Data hopBody_;                 // a redirect answer's body, kept in case the redirect is refused
+    std::size_t hopLimit_ = 0;     // the most this hop's body may hold
+    std::size_t heldBody_ = 0;     // the room body_ counts in the answers in flight
+    std::size_t heldHopBody_ = 0;  // and hopBody_
     enum class HopMode { Unknown, Stream, Redirect, Revalidated };
     HopMode hopMode_ = HopMode::Unknown;
     std::optional<CachedUrlResponse> revalidating_;

@@ -52,6 +52,40 @@ std::optional<long long> maxAge(const std::optional<std::string>& cacheControl) 
     return v;
 }
 
+// JSON under any of the names servers give it; a request for the vendor's "+json" type takes them all.
+bool isJsonType(std::string_view type) {
+    return type == "application/json" || type == "text/json" || type == "text/javascript" ||
+           type.ends_with("+json");
+}
+
+// Whether an answer of media type `type` (lower case) is one the Accept header asks for.
+bool acceptsMediaType(const std::optional<std::string>& accept, const std::string& type) {
+    if (!accept) return true;
+    std::string_view rest = *accept;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        std::string_view item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const auto semicolon = item.find(';');
+        std::string range = asciiLowercase(trimmed(item.substr(0, semicolon)));
+        if (semicolon != std::string_view::npos) {
+            const std::string params = asciiLowercase(std::string(item.substr(semicolon)));
+            const auto q = params.find("q=");
+            if (q != std::string::npos) {
+                double weight = 1;
+                const char* b = params.data() + q + 2;
+                std::from_chars(b, params.data() + params.size(), weight);
+                if (weight <= 0) continue;
+            }
+        }
+        if (range.empty()) continue;
+        if (range == "*/*" || range == type) return true;
+        if (range.ends_with("/*") && type.starts_with(range.substr(0, range.size() - 1))) return true;
+        if (isJsonType(range) && isJsonType(type)) return true;
+    }
+    return false;
+}
+
 std::string serialize(const CachedUrlResponse& e) {
     Json headers = Json::array();
     for (const auto& [n, v] : e.response.headers.fields()) headers.push_back(Json::array({n, v}));
@@ -297,13 +331,15 @@ bool UrlCache::isStorable(const HttpRequest& request, const HttpResponse& respon
     if (request.method != "GET" || response.statusCode != 200) return false;
     if (hasDirective(request.headers.value("Cache-Control"), "no-store")) return false;
     if (hasDirective(response.header("Cache-Control"), "no-store")) return false;
-    return true;
+    // A stand-in's page (a portal's login page for a feed) is no answer to keep.
+    return acceptsMediaType(request.headers.value("Accept"), response.mimeType());
 }
 
 bool UrlCache::isFresh(const CachedUrlResponse& entry, double now) {
     auto cc = entry.response.header("Cache-Control");
     if (hasDirective(cc, "no-cache")) return false;
     const double age = now - entry.storedAt;
+    if (age >= kMaxFreshSeconds) return false;
     if (auto ma = maxAge(cc)) return age < static_cast<double>(*ma);
     if (auto expires = entry.response.header("Expires")) {
         time_t t = curl_getdate(expires->c_str(), nullptr);

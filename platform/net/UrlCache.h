@@ -39,10 +39,14 @@ public:
     // The bytes held in memory now.
     std::size_t currentMemoryUsage() const;
 
-    // GET with a 200 answer that neither side marked no-store.
+    // GET with a 200 answer that neither side marked no-store, of a media type the request's Accept
+    // header asks for (the JSON types standing for one another).
     static bool isStorable(const HttpRequest& request, const HttpResponse& response);
-    // Within the answer's max-age or Expires (no-cache and no freshness at all count as stale).
+    // Within the answer's max-age or Expires, and never longer than kMaxFreshSeconds, so that one
+    // answer cannot keep the server from being asked for years (no-cache and no freshness at all
+    // count as stale).
     static bool isFresh(const CachedUrlResponse& entry, double now);
+    static constexpr double kMaxFreshSeconds = 24 * 60 * 60;
 
 private:
     struct Disk;

@@ -183,6 +183,21 @@ TEST_F(FinanceClientTest, AFailureLogsItsBodyText) {
     EXPECT_EQ(log.find(kPhone), std::string::npos);
 }
 
+// A large error body goes to the log cut to a few kilobytes, with its length.
+TEST_F(FinanceClientTest, ALargeErrorBodyIsLoggedCutWithItsLength) {
+    const std::string body = "Bad Gateway " + std::string(512u << 10, 'x');
+    sim().route(financeHost(), "GET", "/portalmobile/api/company/tun.json",
+                [&](const sim::Request&) { return sim::Response::text(body, "text/html", 502); });
+    EXPECT_FALSE(hotStocks());
+    plat::log::flush();
+    const std::string log = allLogText();
+    const auto line = log.find("updateHotestStocks - failure, responseString:Bad Gateway");
+    ASSERT_NE(line, std::string::npos);
+    const auto end = log.find('\n', line);
+    EXPECT_LT((end == std::string::npos ? log.size() : end) - line, 8u << 10);
+    EXPECT_NE(log.find("(" + std::to_string(body.size()) + " bytes in all)", line), std::string::npos);
+}
+
 // ---- request shapes -------------------------------------------------------------------------------
 
 TEST_F(FinanceClientTest, ASearchTextReachesTheServiceAsOneQueryValue) {

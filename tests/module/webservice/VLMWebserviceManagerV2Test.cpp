@@ -266,6 +266,17 @@ TEST_F(VLMWebserviceManagerV2Test, ConditionalRequestCarriesIfModifiedSinceOnce)
     }
 }
 
+// Only the file answer (the hotspot directory) may pass the limit of a text answer.
+TEST_F(VLMWebserviceManagerV2Test, OnlyAFileAnswerMayBeLargerThanAText) {
+    const std::string large = "[\"" + std::string(plat::kMaxTextAnswerBytes, 'h') + "\"]";
+    sim->route(host(), "GET", "api/large",
+               [&](const sim::Request&) { return sim::Response::text(large, "application/json"); });
+    auto file = conditionalGET("api/large", std::nullopt, VLMHttpType::TLS);
+    EXPECT_TRUE(file->succeeded);
+    auto json = request(VLMRequestMethod::GET, "api/large");
+    EXPECT_FALSE(json->succeeded);
+}
+
 TEST_F(VLMWebserviceManagerV2Test, NotModifiedIsSuccessForHeadAndFailureForGet) {
     web().serveLastModified("api/hotspots", Json{{"type", "FeatureCollection"}}, kLastModified);
 

@@ -107,6 +107,68 @@ TEST_F(CookieStoreTest, LongerPathsFirstThenOlder) {
     EXPECT_EQ(store.cookieHeader(url("http://ws.velmora.test/api/a/x")), "deep=2; root=1; later=3");
 }
 
+// Answers forged by a network cannot grow the jar without end: limits per cookie, per domain and in
+// all, the least recently used (plain-text ones before those kept to TLS) going first.
+TEST_F(CookieStoreTest, TheJarIsBoundedLeastRecentlyUsedFirst) {
+    const Url plain = url("http://ws.velmora.test/");
+    const auto named = [](const std::string& prefix, std::size_t count, const std::string& attributes) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < count; ++i)
+            lines.push_back(prefix + std::to_string(i) + "=v" + attributes);
+        return lines;
+    };
+    const auto has = [](const CookieStore& store, const std::string& name) {
+        const auto all = store.allCookies();
+        return std::any_of(all.begin(), all.end(), [&](const plat::HttpCookie& c) { return c.name == name; });
+    };
+    {
+        SCOPED_TRACE("size of one cookie");
+        CookieStore store;
+        const std::string fits(CookieStore::kMaxCookieBytes - 1, 'x');
+        store.setCookiesFromHeaders({"a=" + fits, "b=" + fits + "x"}, plain);
+        EXPECT_TRUE(has(store, "a"));
+        EXPECT_FALSE(has(store, "b"));
+    }
+    {
+        SCOPED_TRACE("per domain: the least recently used, plain text first");
+        CookieStore store;
+        store.setCookiesFromHeaders({"tls=1; Path=/"}, url("https://ws.velmora.test/"));
+        store.setCookiesFromHeaders({"used=1; Path=/used", "old=1; Path=/old"}, plain);
+        loop().runFor(1s);
+        EXPECT_EQ(store.cookieHeader(url("http://ws.velmora.test/used")), "used=1");
+        loop().runFor(1s);
+        // One past the limit: the oldest used of the plain-text ones goes, not the oldest set.
+        store.setCookiesFromHeaders(named("f", CookieStore::kMaxCookiesPerDomain - 2, "; Path=/"), plain);
+        EXPECT_EQ(store.allCookies().size(), CookieStore::kMaxCookiesPerDomain);
+        EXPECT_TRUE(has(store, "tls"));
+        EXPECT_TRUE(has(store, "used"));
+        EXPECT_FALSE(has(store, "old"));
+        EXPECT_TRUE(has(store, "f0"));
+    }
+    {
+        SCOPED_TRACE("in all");
+        CookieStore store;
+        const std::size_t domains = CookieStore::kMaxCookies / CookieStore::kMaxCookiesPerDomain + 1;
+        for (std::size_t d = 0; d < domains; ++d)
+            store.setCookiesFromHeaders(named("c", CookieStore::kMaxCookiesPerDomain, ""),
+                                        url("http://h" + std::to_string(d) + ".velmora.test/"));
+        EXPECT_EQ(store.allCookies().size(), CookieStore::kMaxCookies);
+        EXPECT_FALSE(store.cookieHeader(url("http://h0.velmora.test/")));
+        EXPECT_TRUE(store.cookieHeader(url("http://h1.velmora.test/")));
+    }
+    {
+        SCOPED_TRACE("one Cookie header");
+        CookieStore store;
+        const std::string value(999, 'x');
+        store.setCookiesFromHeaders(named("k", 10, "=" + value), plain);
+        const auto header = store.cookieHeader(plain);
+        ASSERT_TRUE(header);
+        EXPECT_LE(header->size(), CookieStore::kMaxCookieHeaderBytes);
+        EXPECT_EQ(header->rfind("k0=v=", 0), 0u);
+        EXPECT_GE(header->size(), CookieStore::kMaxCookieHeaderBytes - 1100);
+    }
+}
+
 TEST_F(CookieStoreTest, PersistentCookiesSurviveTheProcessInAPrivateFile) {
     const auto file = plat::Paths::dataDir() / "Cookies.json";
     {

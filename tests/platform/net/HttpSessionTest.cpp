@@ -1,12 +1,16 @@
 #include "platform/net/HttpSession.h"
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "platform/core/Paths.h"
 #include "platform/core/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
 #include "tests/support/GzipOfZeros.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace vtest {
 namespace {
@@ -65,6 +69,13 @@ public:
 };
 
 class HttpSessionTest : public NetFixture {};
+
+// The most this process's memory has held (each test runs in a process of its own).
+std::size_t peakBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
 
 TEST_F(HttpSessionTest, TlsValidatesAgainstTheSystemAndTheConfiguredAuthority) {
     sim->route(kHost, "GET", "/hello", [](const sim::Request&) { return sim::Response::text("hi"); });
@@ -401,6 +412,61 @@ TEST_F(HttpSessionTest, AnswersLargerThanTheirKindMayBeFail) {
     }
 }
 
+// A request that asks for a file larger than its kind may be names its own limit.
+TEST_F(HttpSessionTest, ARequestsOwnLimitReplacesItsKinds) {
+    sim->route(kHost, "GET", "/file*", [](const sim::Request& r) {
+        const std::size_t size = r.path == "/file-within" ? 2 * kSmall.text : 2 * kSmall.text + 1;
+        return sim::Response::text(std::string(size, 'f'), "application/json");
+    });
+    for (const auto& [path, fails] : {std::pair{"/file-within", false}, std::pair{"/file-beyond", true}}) {
+        SCOPED_TRACE(path);
+        HttpRequest request(url(std::string("http://ws.velmora.test") + path));
+        request.answerLimit = 2 * kSmall.text;
+        auto outcome = run(HttpSession::create(smallLimits()), request);
+        const long failure = outcome->error ? outcome->error->code : 0;
+        EXPECT_EQ(failure, fails ? long{plat::kUrlErrorDataLengthExceedsMaximum} : 0L);
+    }
+}
+
+// Answers each within its kind's limit, arriving at once, hold no more than the bound of the answers
+// in flight: those whose bytes would pass it fail.
+TEST_F(HttpSessionTest, AnswersInFlightAreBoundedInAll) {
+    // Megabytes each from a few kilobytes on the wire, so that the simulator in this process holds little.
+    const std::size_t each = plat::kMaxOtherAnswerBytes - (64u << 10);
+    const std::string wire = gzipOfRepeats("", "f", each, "");
+    sim->route(kHost, "GET", "/held/*", [&](const sim::Request&) {
+        sim::Response r = sim::Response::text(wire, "application/octet-stream");
+        r.headers.emplace("Content-Encoding", "gzip");
+        r.heldFrom = wire.size() - 16;  // the end waits, so every answer stays in flight
+        return r;
+    });
+    const std::size_t fits = plat::kMaxAnswerBytesInFlight / (each - (64u << 10));
+    const std::size_t count = 2 * fits;  // served at once: the simulator has at least eight threads
+    auto session = HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration());
+    std::atomic<std::size_t> cut{0}, completed{0};
+    const auto request = [&](std::size_t i) {
+        HttpRequest r(url("http://ws.velmora.test/held/" + std::to_string(i)));
+        r.timeoutInterval = plat::Seconds(0);
+        return r;
+    };
+    const std::size_t before = peakBytes();
+    for (std::size_t i = 0; i < count; ++i) {
+        session
+            ->dataTask(request(i),
+                       [&](const plat::Data&, const auto&, const std::optional<plat::Error>& error) {
+                           if (error && error->code == plat::kUrlErrorDataLengthExceedsMaximum) ++cut;
+                           ++completed;
+                       })
+            ->resume();
+    }
+    EXPECT_TRUE(loop().runUntil([&] { return cut.load() >= count - fits; }, 60s)) << cut << " of " << count;
+    sim->releaseWaits();
+    EXPECT_TRUE(loop().runUntil([&] { return completed.load() == count; }, 60s));
+    if (vtest::kResidentMemoryTells) {
+        EXPECT_LT(peakBytes() - before, plat::kMaxAnswerBytesInFlight + (std::size_t{12} << 20));
+    }
+}
+
 // The size of an answer without a length shows only while it is read: by then its head is in, and
 // the transfer may even end well after the task was cut. The cache keeps the answer it had.
 TEST_F(HttpSessionTest, AnswerCutForItsSizeLeavesTheCachedOne) {
@@ -530,6 +596,53 @@ TEST_F(HttpSessionTest, CookieSetOverTlsNeverTravelsInPlainText) {
     EXPECT_EQ(run(session, HttpRequest(url("https://ws.velmora.test/echo")))->body, "VLMSESSION=abc");
 }
 
+// Plain-HTTP answers "from" the web service, each with thousands of long-lived cookies, leave its
+// cookie file small and every later request to the host working, the session cookie with it, also
+// after a restart.
+TEST_F(HttpSessionTest, ACookieFloodLeavesTheHostUsable) {
+    sim->route(kHost, "POST", "/login", [](const sim::Request&) {
+        sim::Response r = sim::Response::text("in");
+        r.headers.emplace("Set-Cookie", "VLMSESSION=abc; Max-Age=3600; Path=/");
+        return r;
+    });
+    std::atomic<int> floods{0};
+    sim->route(kHost, "GET", "/flood", [&](const sim::Request&) {
+        const int round = floods++;
+        sim::Response r = sim::Response::text("flood");
+        for (int i = 0; i < 2500; ++i)
+            r.headers.emplace("Set-Cookie", "f" + std::to_string(round) + "_" + std::to_string(i) + "=" +
+                                                std::string(40, 'x') + "; Max-Age=315360000; Path=/");
+        return r;
+    });
+    sim->route(kHost, "GET", "/echo",
+               [](const sim::Request& r) { return sim::Response::text(r.header("Cookie")); });
+    const auto file = plat::Paths::dataDir() / "Cookies.json";
+    const auto sessionWith = [](std::shared_ptr<plat::CookieStore> store) {
+        HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+        config.cookieStore = std::move(store);
+        return HttpSession::create(config);
+    };
+    auto session = sessionWith(std::make_shared<plat::CookieStore>(file));
+    HttpRequest login(url("https://ws.velmora.test/login"));
+    login.method = "POST";
+    ASSERT_FALSE(run(session, login)->error);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_FALSE(run(session, HttpRequest(url("http://ws.velmora.test/flood")))->error);
+    EXPECT_LT(std::filesystem::file_size(file), 64u << 10);
+
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a restart" : "at once");
+        if (restarted) session = sessionWith(std::make_shared<plat::CookieStore>(file));
+        auto tls = run(session, HttpRequest(url("https://ws.velmora.test/echo")));
+        ASSERT_FALSE(tls->error);
+        EXPECT_EQ(tls->response->statusCode, 200);
+        EXPECT_EQ(tls->body.rfind("VLMSESSION=abc", 0), 0u);
+        auto plain = run(session, HttpRequest(url("http://ws.velmora.test/echo")));
+        ASSERT_FALSE(plain->error);
+        EXPECT_EQ(plain->response->statusCode, 200);
+    }
+}
+
 TEST_F(HttpSessionTest, CachePolicies) {
     int served = 0;
     std::mutex m;
@@ -593,6 +706,37 @@ TEST_F(HttpSessionTest, ProtocolPolicyHonoursMaxAgeAndRevalidates) {
     EXPECT_EQ(revalidated->body, "body-v1");
     ASSERT_EQ(sim->journal().size(), 2u);
     EXPECT_EQ(sim->journal().all().back().header("If-None-Match"), "\"v1\"");
+}
+
+// A hotspot standing in for the server with its login page does not replace the stored answer, and
+// an answer fresh for ten years is asked for again after a day.
+TEST_F(HttpSessionTest, TheCacheKeepsTheServersAnswersOnly) {
+    std::atomic<bool> portal{false};
+    std::atomic<int> served{0};
+    sim->route(kHost, "GET", "/feed", [&](const sim::Request&) {
+        if (portal) return sim::Response::text("<html>log in</html>", "text/html");
+        sim::Response answer = sim::Response::json(plat::Json{{"n", ++served}});
+        answer.headers.emplace("Cache-Control", "max-age=315360000");
+        return answer;
+    });
+    auto session = HttpSession::create(HttpSessionConfiguration::defaultConfiguration());
+    auto get = [&](plat::CachePolicy policy) {
+        HttpRequest r(url("http://ws.velmora.test/feed"));
+        r.headers.set("Accept", "application/vnd.tarvelion-v1+json");
+        r.cachePolicy = policy;
+        return run(session, r);
+    };
+    EXPECT_EQ(get(plat::CachePolicy::UseProtocolCachePolicy)->body, R"({"n":1})");
+    portal = true;
+    EXPECT_EQ(get(plat::CachePolicy::ReloadIgnoringLocalCacheData)->body, "<html>log in</html>");
+    EXPECT_EQ(get(plat::CachePolicy::ReturnCacheDataDontLoad)->body, R"({"n":1})");
+
+    portal = false;
+    loop().runFor(std::chrono::hours(23));
+    EXPECT_EQ(get(plat::CachePolicy::UseProtocolCachePolicy)->body, R"({"n":1})");
+    loop().runFor(std::chrono::hours(1));
+    EXPECT_EQ(get(plat::CachePolicy::UseProtocolCachePolicy)->body, R"({"n":2})");
+    EXPECT_EQ(sim->journal().size(), 3u);
 }
 
 TEST_F(HttpSessionTest, TimeOutAndCancelEndTheTaskOnceWithAnError) {

@@ -49,6 +49,12 @@ TEST_F(UrlCacheTest, FreshnessRules) {
          601,
          false},
         {"Expires unreadable", {{"Expires", "0"}}, 0, false},
+        {"max-age of ten years, within a day", {{"Cache-Control", "max-age=315360000"}}, 86399, true},
+        {"max-age of ten years, a day later", {{"Cache-Control", "max-age=315360000"}}, 86400, false},
+        {"Expires in ten years, a day later",
+         {{"Date", "Mon, 02 Mar 2026 09:00:00 GMT"}, {"Expires", "Fri, 02 Mar 2036 09:00:00 GMT"}},
+         86400,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +77,34 @@ TEST_F(UrlCacheTest, WhatIsStored) {
     EXPECT_FALSE(UrlCache::isStorable(noStore, response));
     EXPECT_FALSE(UrlCache::isStorable(get("http://h/x"), created));
     EXPECT_FALSE(UrlCache::isStorable(get("http://h/x"), privateAnswer));
+
+    // An answer of another media type than the request asks for (a portal's login page standing in
+    // for a feed) is not kept.
+    struct Case {
+        const char* accept;
+        const char* contentType;
+        bool stored;
+    };
+    const Case cases[] = {
+        {nullptr, "text/html", true},
+        {"application/vnd.tarvelion-v1+json", "application/vnd.tarvelion-v1+json; charset=utf-8", true},
+        {"application/vnd.tarvelion-v1+json", "application/json", true},
+        {"application/vnd.tarvelion-v1+json", "text/html; charset=utf-8", false},
+        {"application/vnd.tarvelion-v1+json", nullptr, false},
+        {"image/*", "image/png", true},
+        {"image/*", "text/html", false},
+        {"text/html, */*;q=0.1", "application/octet-stream", true},
+        {"application/json, text/html;q=0", "text/html", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.accept ? c.accept : "no Accept") + " / " +
+                     (c.contentType ? c.contentType : "no type"));
+        HttpRequest request = get("http://h/x");
+        if (c.accept) request.headers.set("Accept", c.accept);
+        auto answer = response;
+        if (c.contentType) answer.headers.set("Content-Type", c.contentType);
+        EXPECT_EQ(UrlCache::isStorable(request, answer), c.stored);
+    }
 }
 
 TEST_F(UrlCacheTest, DiskEntriesSurviveAndDamagedOnesAreIgnored) {
