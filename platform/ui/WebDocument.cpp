@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -308,6 +309,41 @@ public:
         return width;
     }
 
+    // A text becomes words litehtml may put on separate lines. Each word is a run between two
+    // places the Unicode line-breaking rules let a line break, so closing punctuation stays with the
+    // character before it and opening punctuation with the one after; litehtml's own split makes every
+    // Han character a word and leaves the punctuation between them free to start or end a line.
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                    const std::function<void(const litehtml::tchar_t*)>& on_space) override {
+        if (!text || !*text) return;
+        const int length = static_cast<int>(std::strlen(text));
+        if (!g_utf8_validate(text, length, nullptr)) {
+            litehtml::document_container::split_text(text, on_word, on_space);
+            return;
+        }
+        const int characters = static_cast<int>(g_utf8_strlen(text, length));
+        breaks_.resize(static_cast<std::size_t>(characters) + 1);
+        pango_default_break(text, length, nullptr, breaks_.data(), characters + 1);
+        std::string word;
+        int index = 0;
+        for (const char* at = text; *at; at = g_utf8_next_char(at), ++index) {
+            const char c = *at;
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                if (!word.empty()) on_word(word.c_str());
+                word.clear();
+                const char space[2] = {c, 0};
+                on_space(space);
+                continue;
+            }
+            if (breaks_[static_cast<std::size_t>(index)].is_line_break && !word.empty()) {
+                on_word(word.c_str());
+                word.clear();
+            }
+            word.append(at, static_cast<std::size_t>(g_utf8_next_char(at) - at));
+        }
+        if (!word.empty()) on_word(word.c_str());
+    }
+
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                    litehtml::web_color color, const litehtml::position& pos) override {
         auto it = fonts_.find(hFont);
@@ -587,6 +623,7 @@ private:
     litehtml::uint_ptr lastFont_ = 0;
     std::set<std::string> requestedImages_, requestedSheets_;
     std::vector<Rect> clips_;
+    std::vector<PangoLogAttr> breaks_;
 };
 
 WebDocument::WebDocument() : container_(std::make_unique<Container>()) {}
@@ -746,6 +783,40 @@ std::string WebDocument::laidOutText() const {
     };
     if (c.document) walk(walk, c.document->root());
     return out;
+}
+
+std::vector<std::string> WebDocument::laidOutLines() const {
+    const Container& c = *container_;
+    std::vector<std::string> lines;
+    if (!c.document || !c.document->root() || c.laidOutWidth < 0) return lines;
+    litehtml::position last;
+    bool pendingSpace = false;
+    auto walk = [&](auto&& self, const litehtml::element::ptr& el) -> void {
+        if (!el || el->get_display() == litehtml::display_none) return;
+        if (dynamic_cast<litehtml::el_space*>(el.get())) {
+            pendingSpace = true;
+            return;
+        }
+        if (dynamic_cast<litehtml::el_text*>(el.get())) {
+            const litehtml::position box = el->get_placement();
+            litehtml::tstring text;
+            el->get_text(text);
+            // A word wholly below the last one, or left of it, is on a line of its own.
+            if (lines.empty() || box.y >= last.bottom() || box.x < last.x) {
+                lines.emplace_back();
+            } else if (pendingSpace) {
+                lines.back() += ' ';
+            }
+            lines.back() += text;
+            last = box;
+            pendingSpace = false;
+            return;
+        }
+        for (std::size_t i = 0; i < el->get_children_count(); ++i)
+            self(self, el->get_child(static_cast<int>(i)));
+    };
+    walk(walk, c.document->root());
+    return lines;
 }
 
 std::optional<std::string> WebDocument::linkAtPoint(Point point) const {
