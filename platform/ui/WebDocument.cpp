@@ -310,38 +310,81 @@ public:
     }
 
     // A text becomes words litehtml may put on separate lines. Each word is a run between two
-    // places the Unicode line-breaking rules let a line break, so closing punctuation stays with the
-    // character before it and opening punctuation with the one after; litehtml's own split makes every
-    // Han character a word and leaves the punctuation between them free to start or end a line.
+    // places the Unicode line-breaking rules (UAX #14) let a line break, so closing punctuation stays
+    // with the character before it and opening punctuation with the one after; litehtml's own split
+    // makes every Han character a word and leaves the punctuation between them free to start or end a
+    // line. The rules' pairs are applied around ideographs, where lines break without spaces; other
+    // scripts break at spaces as before. (Pango's full analysis costs a microsecond a character.)
     void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
                     const std::function<void(const litehtml::tchar_t*)>& on_space) override {
         if (!text || !*text) return;
-        const int length = static_cast<int>(std::strlen(text));
-        if (!g_utf8_validate(text, length, nullptr)) {
+        if (!g_utf8_validate(text, -1, nullptr)) {
             litehtml::document_container::split_text(text, on_word, on_space);
             return;
         }
-        const int characters = static_cast<int>(g_utf8_strlen(text, length));
-        breaks_.resize(static_cast<std::size_t>(characters) + 1);
-        pango_default_break(text, length, nullptr, breaks_.data(), characters + 1);
         std::string word;
-        int index = 0;
-        for (const char* at = text; *at; at = g_utf8_next_char(at), ++index) {
+        GUnicodeBreakType previous = G_UNICODE_BREAK_SPACE;
+        for (const char* at = text; *at; at = g_utf8_next_char(at)) {
             const char c = *at;
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
                 if (!word.empty()) on_word(word.c_str());
                 word.clear();
                 const char space[2] = {c, 0};
                 on_space(space);
+                previous = G_UNICODE_BREAK_SPACE;
                 continue;
             }
-            if (breaks_[static_cast<std::size_t>(index)].is_line_break && !word.empty()) {
+            const GUnicodeBreakType type = g_unichar_break_type(g_utf8_get_char(at));
+            if (!word.empty() && breaksBetween(previous, type)) {
                 on_word(word.c_str());
                 word.clear();
             }
             word.append(at, static_cast<std::size_t>(g_utf8_next_char(at) - at));
+            previous = type;
         }
         if (!word.empty()) on_word(word.c_str());
+    }
+
+    // Whether a line may break between two characters with no space between them.
+    static bool breaksBetween(GUnicodeBreakType before, GUnicodeBreakType after) {
+        switch (after) {
+            // Closing punctuation, stops, nonstarters (small kana, the long vowel mark), quotes, glue,
+            // marks and joiners never start a line.
+            case G_UNICODE_BREAK_CLOSE_PUNCTUATION:
+            case G_UNICODE_BREAK_CLOSE_PARENTHESIS:
+            case G_UNICODE_BREAK_EXCLAMATION:
+            case G_UNICODE_BREAK_INFIX_SEPARATOR:
+            case G_UNICODE_BREAK_SYMBOL:
+            case G_UNICODE_BREAK_NON_STARTER:
+            case G_UNICODE_BREAK_CONDITIONAL_JAPANESE_STARTER:
+            case G_UNICODE_BREAK_QUOTATION:
+            case G_UNICODE_BREAK_NON_BREAKING_GLUE:
+            case G_UNICODE_BREAK_WORD_JOINER:
+            case G_UNICODE_BREAK_ZERO_WIDTH_JOINER:
+            case G_UNICODE_BREAK_COMBINING_MARK:
+            case G_UNICODE_BREAK_POSTFIX:
+            case G_UNICODE_BREAK_EMOJI_MODIFIER:
+                return false;
+            default:
+                break;
+        }
+        switch (before) {
+            // Opening punctuation, quotes, glue, joiners and prefixes (currency) never end one.
+            case G_UNICODE_BREAK_OPEN_PUNCTUATION:
+            case G_UNICODE_BREAK_QUOTATION:
+            case G_UNICODE_BREAK_NON_BREAKING_GLUE:
+            case G_UNICODE_BREAK_WORD_JOINER:
+            case G_UNICODE_BREAK_ZERO_WIDTH_JOINER:
+            case G_UNICODE_BREAK_PREFIX:
+                return false;
+            default:
+                break;
+        }
+        const auto ideographic = [](GUnicodeBreakType type) {
+            return type == G_UNICODE_BREAK_IDEOGRAPHIC || type == G_UNICODE_BREAK_HANGUL_LV_SYLLABLE ||
+                   type == G_UNICODE_BREAK_HANGUL_LVT_SYLLABLE || type == G_UNICODE_BREAK_EMOJI_BASE;
+        };
+        return ideographic(before) || ideographic(after);
     }
 
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
@@ -623,7 +666,6 @@ private:
     litehtml::uint_ptr lastFont_ = 0;
     std::set<std::string> requestedImages_, requestedSheets_;
     std::vector<Rect> clips_;
-    std::vector<PangoLogAttr> breaks_;
 };
 
 WebDocument::WebDocument() : container_(std::make_unique<Container>()) {}
