@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -306,6 +307,84 @@ public:
         int width = static_cast<int>(std::ceil(f.advances->width(text)));
         f.widths.emplace(text, width);
         return width;
+    }
+
+    // A text becomes words litehtml may put on separate lines. Each word is a run between two
+    // places the Unicode line-breaking rules (UAX #14) let a line break, so closing punctuation stays
+    // with the character before it and opening punctuation with the one after; litehtml's own split
+    // makes every Han character a word and leaves the punctuation between them free to start or end a
+    // line. The rules' pairs are applied around ideographs, where lines break without spaces; other
+    // scripts break at spaces as before. (Pango's full analysis costs a microsecond a character.)
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                    const std::function<void(const litehtml::tchar_t*)>& on_space) override {
+        if (!text || !*text) return;
+        if (!g_utf8_validate(text, -1, nullptr)) {
+            litehtml::document_container::split_text(text, on_word, on_space);
+            return;
+        }
+        std::string word;
+        GUnicodeBreakType previous = G_UNICODE_BREAK_SPACE;
+        for (const char* at = text; *at; at = g_utf8_next_char(at)) {
+            const char c = *at;
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                if (!word.empty()) on_word(word.c_str());
+                word.clear();
+                const char space[2] = {c, 0};
+                on_space(space);
+                previous = G_UNICODE_BREAK_SPACE;
+                continue;
+            }
+            const GUnicodeBreakType type = g_unichar_break_type(g_utf8_get_char(at));
+            if (!word.empty() && breaksBetween(previous, type)) {
+                on_word(word.c_str());
+                word.clear();
+            }
+            word.append(at, static_cast<std::size_t>(g_utf8_next_char(at) - at));
+            previous = type;
+        }
+        if (!word.empty()) on_word(word.c_str());
+    }
+
+    // Whether a line may break between two characters with no space between them.
+    static bool breaksBetween(GUnicodeBreakType before, GUnicodeBreakType after) {
+        switch (after) {
+            // Closing punctuation, stops, nonstarters (small kana, the long vowel mark), quotes, glue,
+            // marks and joiners never start a line.
+            case G_UNICODE_BREAK_CLOSE_PUNCTUATION:
+            case G_UNICODE_BREAK_CLOSE_PARENTHESIS:
+            case G_UNICODE_BREAK_EXCLAMATION:
+            case G_UNICODE_BREAK_INFIX_SEPARATOR:
+            case G_UNICODE_BREAK_SYMBOL:
+            case G_UNICODE_BREAK_NON_STARTER:
+            case G_UNICODE_BREAK_CONDITIONAL_JAPANESE_STARTER:
+            case G_UNICODE_BREAK_QUOTATION:
+            case G_UNICODE_BREAK_NON_BREAKING_GLUE:
+            case G_UNICODE_BREAK_WORD_JOINER:
+            case G_UNICODE_BREAK_ZERO_WIDTH_JOINER:
+            case G_UNICODE_BREAK_COMBINING_MARK:
+            case G_UNICODE_BREAK_POSTFIX:
+            case G_UNICODE_BREAK_EMOJI_MODIFIER:
+                return false;
+            default:
+                break;
+        }
+        switch (before) {
+            // Opening punctuation, quotes, glue, joiners and prefixes (currency) never end one.
+            case G_UNICODE_BREAK_OPEN_PUNCTUATION:
+            case G_UNICODE_BREAK_QUOTATION:
+            case G_UNICODE_BREAK_NON_BREAKING_GLUE:
+            case G_UNICODE_BREAK_WORD_JOINER:
+            case G_UNICODE_BREAK_ZERO_WIDTH_JOINER:
+            case G_UNICODE_BREAK_PREFIX:
+                return false;
+            default:
+                break;
+        }
+        const auto ideographic = [](GUnicodeBreakType type) {
+            return type == G_UNICODE_BREAK_IDEOGRAPHIC || type == G_UNICODE_BREAK_HANGUL_LV_SYLLABLE ||
+                   type == G_UNICODE_BREAK_HANGUL_LVT_SYLLABLE || type == G_UNICODE_BREAK_EMOJI_BASE;
+        };
+        return ideographic(before) || ideographic(after);
     }
 
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
@@ -746,6 +825,40 @@ std::string WebDocument::laidOutText() const {
     };
     if (c.document) walk(walk, c.document->root());
     return out;
+}
+
+std::vector<std::string> WebDocument::laidOutLines() const {
+    const Container& c = *container_;
+    std::vector<std::string> lines;
+    if (!c.document || !c.document->root() || c.laidOutWidth < 0) return lines;
+    litehtml::position last;
+    bool pendingSpace = false;
+    auto walk = [&](auto&& self, const litehtml::element::ptr& el) -> void {
+        if (!el || el->get_display() == litehtml::display_none) return;
+        if (dynamic_cast<litehtml::el_space*>(el.get())) {
+            pendingSpace = true;
+            return;
+        }
+        if (dynamic_cast<litehtml::el_text*>(el.get())) {
+            const litehtml::position box = el->get_placement();
+            litehtml::tstring text;
+            el->get_text(text);
+            // A word wholly below the last one, or left of it, is on a line of its own.
+            if (lines.empty() || box.y >= last.bottom() || box.x < last.x) {
+                lines.emplace_back();
+            } else if (pendingSpace) {
+                lines.back() += ' ';
+            }
+            lines.back() += text;
+            last = box;
+            pendingSpace = false;
+            return;
+        }
+        for (std::size_t i = 0; i < el->get_children_count(); ++i)
+            self(self, el->get_child(static_cast<int>(i)));
+    };
+    walk(walk, c.document->root());
+    return lines;
 }
 
 std::optional<std::string> WebDocument::linkAtPoint(Point point) const {

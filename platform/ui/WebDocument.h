@@ -60,6 +60,9 @@ public:
     // The text of the laid-out document in document order (what display:none hides is left out),
     // words separated by single spaces.
     std::string laidOutText() const;
+    // The words of the last layout line by line, in document order; words on one line are joined
+    // with a space where the page has one between them.
+    std::vector<std::string> laidOutLines() const;
     // The target of the link under a point of the document, if any: resolved against the page, or
     // as written when it is no address a Url can hold ("tel:...", "javascript:...").
     std::optional<std::string> linkAtPoint(Point point) const;

@@ -4,20 +4,27 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/BuildSettings.h"
+#include "platform/net/Url.h"
 #include "platform/text/TextEncoding.h"
 #include "tests/sim/SimulatorFixture.h"
 #include "tests/support/CaseName.h"
 #include "tools/sim/AccountService.h"
+#include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CityFeedEndpoints.h"
 #include "tools/sim/DemoCalendar.h"
 #include "tools/sim/EvaluationEndpoints.h"
 #include "tools/sim/PersonalEndpoints.h"
+#include "tools/sim/PortalEndpoints.h"
 #include "tools/sim/TourismEndpoints.h"
 #include "tools/sim/WebService.h"
 
@@ -445,6 +452,19 @@ void airIndexFollowsConcentrations(DemoConsistencyTest& t, const calendar::Momen
         return subIndex(v,
                         {{50, 50}, {150, 100}, {250, 150}, {350, 200}, {420, 300}, {500, 400}, {600, 500}});
     };
+    // Hourly breakpoints of the other pollutants (CO in mg/m³).
+    const auto no2 = [](double v) {
+        return subIndex(
+            v, {{100, 50}, {200, 100}, {700, 150}, {1200, 200}, {2340, 300}, {3090, 400}, {3840, 500}});
+    };
+    const auto so2 = [](double v) { return subIndex(v, {{150, 50}, {500, 100}, {650, 150}, {800, 200}}); };
+    const auto o3 = [](double v) {
+        return subIndex(
+            v, {{160, 50}, {200, 100}, {300, 150}, {400, 200}, {800, 300}, {1000, 400}, {1200, 500}});
+    };
+    const auto co = [](double v) {
+        return subIndex(v, {{5, 50}, {10, 100}, {35, 150}, {60, 200}, {90, 300}, {120, 400}, {150, 500}});
+    };
     const auto number = [](const Json& row, const char* key) { return std::stoi(row.value(key, "0")); };
     const Json stations = t.service("api/info/air_quality").value("data", Json::array());
     ASSERT_FALSE(stations.empty());
@@ -453,7 +473,14 @@ void airIndexFollowsConcentrations(DemoConsistencyTest& t, const calendar::Momen
         const int index = number(station, "index");
         EXPECT_EQ(number(station, "pm25Index"), pm25(number(station, "pm25")));
         EXPECT_EQ(number(station, "pm10Index"), pm10(number(station, "pm10")));
-        EXPECT_EQ(index, std::max(number(station, "pm25Index"), number(station, "pm10Index")));
+        EXPECT_EQ(number(station, "no2Index"), no2(number(station, "no2")));
+        EXPECT_EQ(number(station, "so2Index"), so2(number(station, "so2")));
+        EXPECT_EQ(number(station, "o3Index"), o3(number(station, "o3")));
+        EXPECT_EQ(number(station, "coIndex"), co(std::stod(station.value("co", "0"))));
+        int highest = 0;
+        for (const char* key : {"pm25Index", "pm10Index", "no2Index", "so2Index", "o3Index", "coIndex"})
+            highest = std::max(highest, number(station, key));
+        EXPECT_EQ(index, highest);
         const char* word = index <= 50    ? "优"
                            : index <= 100 ? "良"
                            : index <= 150 ? "轻度污染"
@@ -521,6 +548,157 @@ void radioEpisodesLastMinutes(DemoConsistencyTest& t, const calendar::Moment&) {
     EXPECT_EQ(dataBytes / 16000, static_cast<std::uint32_t>(std::stoi(sample.value("duration", "0"))));
 }
 
+// The city's row holds the mean of its monitors' concentrations, and the weather's air figures are
+// those of the same row.
+void cityAirIsItsMonitorsMean(DemoConsistencyTest& t, const calendar::Moment&) {
+    const Json rows = t.service("api/info/air_quality").value("data", Json::array());
+    ASSERT_GE(rows.size(), 2u);
+    const Json& city = rows[rows.size() - 1];
+    for (const char* key : {"pm25", "pm10", "no2", "so2", "o3", "co"}) {
+        double sum = 0;
+        for (std::size_t i = 0; i + 1 < rows.size(); ++i) sum += std::stod(rows[i].value(key, "0"));
+        const double mean = sum / static_cast<double>(rows.size() - 1);
+        EXPECT_NEAR(std::stod(city.value(key, "0")), mean, std::string(key) == "co" ? 0.05 : 0.5) << key;
+    }
+    const Json air = t.service("api/info/weather/kessmont").value("air", Json());
+    EXPECT_EQ(air.value("PM10", -1), std::stoi(city.value("pm10", "0")));
+    for (const auto& [key, row] : {std::pair{"NO2", "no2"}, std::pair{"SO2", "so2"}, std::pair{"CO", "co"}})
+        EXPECT_EQ(air.value(key, ""), city.value(row, "")) << key;
+}
+
+// The air panel shows the city's PM2.5 and PM10 beside its index: read as concentrations too, neither
+// figure gives an index above the one shown.
+void airPanelFiguresNeverOutrankItsIndex(DemoConsistencyTest& t, const calendar::Moment&) {
+    const Json rows = t.service("api/info/air_quality").value("data", Json::array());
+    ASSERT_FALSE(rows.empty());
+    const Json& city = rows[rows.size() - 1];
+    const int index = std::stoi(city.value("index", "0"));
+    const int pm25 = std::stoi(city.value("pm25Index", "0")), pm10 = std::stoi(city.value("pm10Index", "0"));
+    EXPECT_LE(
+        subIndex(pm25, {{35, 50}, {75, 100}, {115, 150}, {150, 200}, {250, 300}, {350, 400}, {500, 500}}),
+        index)
+        << "PM2.5 " << pm25;
+    EXPECT_LE(
+        subIndex(pm10, {{50, 50}, {150, 100}, {250, 150}, {350, 200}, {420, 300}, {500, 400}, {600, 500}}),
+        index)
+        << "PM10 " << pm10;
+}
+
+// The results of a web search: each one's headline and summary.
+std::vector<std::pair<std::string, std::string>> searchResults(const std::string& page) {
+    std::vector<std::pair<std::string, std::string>> results;
+    for (auto at = page.find("<div class=\"result\">"); at != std::string::npos;
+         at = page.find("<div class=\"result\">", at + 1)) {
+        const auto headline = page.find('>', page.find("<a ", at)) + 1;
+        const auto summary = page.find("<p>", headline) + 3;
+        results.emplace_back(page.substr(headline, page.find("</a>", headline) - headline),
+                             page.substr(summary, page.find("</p>", summary) - summary));
+    }
+    return results;
+}
+
+// A search finds the portal's stories that hold the word, and only those.
+void searchFindsOnlyStoriesWithTheWord(DemoConsistencyTest& t, const calendar::Moment&) {
+    const std::string base = plat::BuildSettings::shared().string("webSearchBaseURL");
+    for (const char* word : {"夜", "免费", "夜市", "晴天", "凯斯蒙特今日新闻"}) {
+        SCOPED_TRACE(word);
+        const auto results = searchResults(t.page(base + "/s?wd=" + plat::Url::encodeQueryValue(word)));
+        std::size_t holding = 0;
+        for (const auto& story : sim::portalStories())
+            if (story.headline.find(word) != std::string::npos ||
+                story.summary.find(word) != std::string::npos)
+                ++holding;
+        EXPECT_EQ(results.size(), holding);
+        for (const auto& [headline, summary] : results)
+            EXPECT_TRUE(headline.find(word) != std::string::npos || summary.find(word) != std::string::npos)
+                << headline;
+    }
+}
+
+// The portal speaks of no district but those its district chooser offers (Drovank alone); "区" in
+// "社区" (community), "小区" (housing estate), "各区" (each district) and "区县" (the districts' menu)
+// names none.
+void portalNamesOfferedDistricts(DemoConsistencyTest& t, const calendar::Moment&) {
+    const std::string offered = "德罗万克";
+    std::size_t named = 0;
+    for (const auto& story : sim::portalStories()) {
+        for (const std::string& text : {story.headline, story.summary}) {
+            for (auto at = text.find("区"); at != std::string::npos; at = text.find("区", at + 1)) {
+                const std::string before = text.substr(0, at);
+                if (before.ends_with("社") || before.ends_with("小") || before.ends_with("各") ||
+                    text.substr(at).starts_with("区县"))
+                    continue;
+                ++named;
+                EXPECT_TRUE(before.ends_with(offered)) << text;
+            }
+        }
+    }
+    EXPECT_GT(named, 0u);
+    EXPECT_NE(t.page(sim::portalAddress("/")).find(offered + "区"), std::string::npos);
+}
+
+// Every closure names its section, and its period: "封闭至3月9日" for one running until a day to come,
+// "3月5日起封闭" for one planned to start later.
+void closurePlansAreDatedAndSectioned(DemoConsistencyTest& t, const calendar::Moment& now) {
+    const Json rows = t.service("api/info/closure_plan").value("data", Json::array());
+    ASSERT_FALSE(rows.empty());
+    // "3月9日" as the day of that date nearest to today.
+    const auto dayOf = [&](const std::string& text) -> std::optional<calendar::Day> {
+        const auto month = text.find("月"), day = text.find("日");
+        if (month == std::string::npos || day == std::string::npos) return std::nullopt;
+        const int m = std::atoi(text.c_str()), d = std::atoi(text.c_str() + month + std::strlen("月"));
+        std::optional<calendar::Day> best;
+        for (int year : {now.day.year - 1, now.day.year, now.day.year + 1})
+            if (auto candidate =
+                    calendar::parseDay(std::to_string(year) + (m < 10 ? "-0" : "-") + std::to_string(m) +
+                                       (d < 10 ? "-0" : "-") + std::to_string(d)))
+                if (!best ||
+                    std::labs(daysBetween(now.day, *candidate)) < std::labs(daysBetween(now.day, *best)))
+                    best = candidate;
+        return best;
+    };
+    std::map<std::string, int> sections, periods;
+    for (const auto& row : rows) {
+        const std::string closure = row.value("road", "") + "/" + row.value("side", "");
+        ASSERT_TRUE(row.contains("part")) << row.dump();
+        const std::string part = row.value("part", "");
+        if (part.starts_with("封闭至")) {
+            const auto day = dayOf(part.substr(std::strlen("封闭至")));
+            ASSERT_TRUE(day) << part;
+            EXPECT_GE(daysBetween(now.day, *day), 0) << part;
+            ++periods[closure];
+        } else if (part.ends_with("起封闭")) {
+            const auto day = dayOf(part);
+            ASSERT_TRUE(day) << part;
+            EXPECT_GT(daysBetween(now.day, *day), 0) << part;
+            ++periods[closure];
+        } else {
+            EXPECT_NE(part.find("至"), std::string::npos) << part;
+            ++sections[closure];
+        }
+    }
+    for (const auto& [closure, count] : sections) EXPECT_EQ(periods[closure], 1) << closure;
+    for (const auto& [closure, count] : periods) EXPECT_GE(sections[closure], 1) << closure;
+}
+
+// The pages the app opens from its own screens beside the portal's wear the portal's look: its red
+// band over the page, not a band of another colour.
+void linkedPagesWearThePortalsLook(DemoConsistencyTest& t, const calendar::Moment&) {
+    const auto& settings = plat::BuildSettings::shared();
+    std::vector<std::string> addresses = {
+        "https://" + settings.string("trafficMapWebHost") + "/traffic",
+        settings.string("webSearchBaseURL") + "/s?wd=" + plat::Url::encodeQueryValue("夜市")};
+    for (const auto& promotion : sim::promotionList())
+        if (promotion.contains("href")) addresses.push_back(promotion.value("href", ""));
+    ASSERT_GT(addresses.size(), 2u);
+    for (const auto& address : addresses) {
+        const std::string page = t.page(address);
+        EXPECT_NE(page.find("<div class=\"band\">"), std::string::npos) << address;
+        EXPECT_NE(page.find(".band { background: #dc5461"), std::string::npos) << address;
+        EXPECT_EQ(page.find("#1d8fe1"), std::string::npos) << address;
+    }
+}
+
 class DemoConsistencyRuleTest : public DemoConsistencyTest, public testing::WithParamInterface<Rule> {};
 
 // Each rule holds on an ordinary day, on the days around an auction and a fuel release, across a
@@ -540,25 +718,83 @@ TEST_P(DemoConsistencyRuleTest, HoldsWhateverTheDay) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Feeds, DemoConsistencyRuleTest,
-                         testing::Values(Rule{"PlateCardAgreesWithTrend", plateCardAgreesWithTrend},
-                                         Rule{"IndustryCountsMatchTheirLists", industryCountsMatchTheirLists},
-                                         Rule{"LeadersGoOneWaySorted", leadersGoOneWaySorted},
-                                         Rule{"RadiosHaveTheirOwnEpisodes", radiosHaveTheirOwnEpisodes},
-                                         Rule{"WeatherStartsNow", weatherStartsNow},
-                                         Rule{"FuelTrendEndsByToday", fuelTrendEndsByToday},
-                                         Rule{"TourismIsRecent", tourismIsRecent},
-                                         Rule{"DrawsAndMatchesFitTheDay", drawsAndMatchesFitTheDay},
-                                         Rule{"TrafficPageShowsTheFeedsRoads", trafficPageShowsTheFeedsRoads},
-                                         Rule{"WaterTileHoldsForItsRiver", waterTileHoldsForItsRiver},
-                                         Rule{"FinanceNewsIsRecent", financeNewsIsRecent},
-                                         Rule{"PromotionsRunToday", promotionsRunToday},
-                                         Rule{"DevicesTellOnePhoneStory", devicesTellOnePhoneStory},
-                                         Rule{"TrafficWordsFollowOneScale", trafficWordsFollowOneScale},
-                                         Rule{"AirIndexFollowsConcentrations", airIndexFollowsConcentrations},
-                                         Rule{"NoSunAtNight", noSunAtNight},
-                                         Rule{"RadioEpisodesLastMinutes", radioEpisodesLastMinutes}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, DemoConsistencyRuleTest,
+    testing::Values(
+        Rule{"PlateCardAgreesWithTrend", plateCardAgreesWithTrend},
+        Rule{"IndustryCountsMatchTheirLists", industryCountsMatchTheirLists},
+        Rule{"LeadersGoOneWaySorted", leadersGoOneWaySorted},
+        Rule{"RadiosHaveTheirOwnEpisodes", radiosHaveTheirOwnEpisodes},
+        Rule{"WeatherStartsNow", weatherStartsNow}, Rule{"FuelTrendEndsByToday", fuelTrendEndsByToday},
+        Rule{"TourismIsRecent", tourismIsRecent}, Rule{"DrawsAndMatchesFitTheDay", drawsAndMatchesFitTheDay},
+        Rule{"TrafficPageShowsTheFeedsRoads", trafficPageShowsTheFeedsRoads},
+        Rule{"WaterTileHoldsForItsRiver", waterTileHoldsForItsRiver},
+        Rule{"FinanceNewsIsRecent", financeNewsIsRecent}, Rule{"PromotionsRunToday", promotionsRunToday},
+        Rule{"DevicesTellOnePhoneStory", devicesTellOnePhoneStory},
+        Rule{"TrafficWordsFollowOneScale", trafficWordsFollowOneScale},
+        Rule{"AirIndexFollowsConcentrations", airIndexFollowsConcentrations},
+        Rule{"NoSunAtNight", noSunAtNight}, Rule{"RadioEpisodesLastMinutes", radioEpisodesLastMinutes},
+        Rule{"CityAirIsItsMonitorsMean", cityAirIsItsMonitorsMean},
+        Rule{"AirPanelFiguresNeverOutrankItsIndex", airPanelFiguresNeverOutrankItsIndex},
+        Rule{"SearchFindsOnlyStoriesWithTheWord", searchFindsOnlyStoriesWithTheWord},
+        Rule{"PortalNamesOfferedDistricts", portalNamesOfferedDistricts},
+        Rule{"ClosurePlansAreDatedAndSectioned", closurePlansAreDatedAndSectioned},
+        Rule{"LinkedPagesWearThePortalsLook", linkedPagesWearThePortalsLook}),
+    CaseName());
+
+// The codes of the hot list, every stock of the market.
+std::vector<std::string> stockCodes(DemoConsistencyTest& t) {
+    std::vector<std::string> codes;
+    for (const auto& row : t.finance("/portalmobile/api/company/tun.json?sort=-1&limit=100"))
+        codes.push_back(row.value("code", ""));
+    return codes;
+}
+
+// Finance pages name a stock by its name and the code people know ("713120"), never by the service's
+// code ("713120_KS").
+void showsNoServiceCodes(const std::string& page) {
+    EXPECT_EQ(page.find("_KS"), std::string::npos) << page;
+    EXPECT_EQ(page.find("_LV"), std::string::npos) << page;
+}
+
+// A stock's page (its quote, then its diagnosis) gives scores out of 100, the overall one too. The
+// stock pages do not change with the day.
+TEST_F(DemoConsistencyTest, StockPagesScoreWithinTheirScaleUnderTheirNames) {
+    const std::string host = "http://" + plat::BuildSettings::shared().string("financeServiceHost");
+    const std::vector<std::string> codes = stockCodes(*this);
+    ASSERT_GT(codes.size(), 10u);
+    for (const auto& code : codes) {
+        const std::string whole = page(host + "/evaluate?secu=" + code);
+        showsNoServiceCodes(whole);
+        const std::string diagnosis = whole.substr(std::min(whole.find("综合诊断"), whole.size()));
+        std::size_t scores = 0;
+        for (const char* open : {"<b>", "<td>"}) {
+            for (auto at = diagnosis.find(open); at != std::string::npos; at = diagnosis.find(open, at + 1)) {
+                const std::string text = diagnosis.substr(at + std::strlen(open), 4);
+                if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) continue;
+                ++scores;
+                EXPECT_LE(std::stoi(text), 100) << code << ": " << diagnosis.substr(at, 40);
+            }
+        }
+        EXPECT_GE(scores, 4u) << whole;
+    }
+}
+
+// A strategy article names the stock the list shows beside it.
+TEST_F(DemoConsistencyTest, StrategyArticlesNameTheirStocks) {
+    const auto& settings = plat::BuildSettings::shared();
+    const std::string host = "http://" + settings.string("financeServiceHost");
+    const CurlResult answer =
+        fetch(host + ":888/portalmobile/api/stock/strategy?start=0&limit=50",
+              {"-H", "accessKey: " + settings.string("financeAccessKey"), "-H", "source: velmora"});
+    const Json news = Json::parse(answer.body, nullptr, false).value("message", Json::array());
+    ASSERT_FALSE(news.empty()) << answer.body;
+    for (const auto& entry : news) {
+        const std::string article = page(host + "/recomd/news/" + entry.value("id", ""));
+        showsNoServiceCodes(article);
+        EXPECT_NE(article.find(entry["name"].value("szh", "?")), std::string::npos) << article;
+    }
+}
 
 // Unpinned, the data follows the clock: here the test's manual clock.
 TEST_F(DemoConsistencyTest, FollowsTheClockUnlessPinned) {

@@ -96,7 +96,7 @@ TEST_F(DemoDataTest, TrafficAndSearchPagesHoldNoPlaceholders) {
     const auto& settings = plat::BuildSettings::shared();
     const CurlResult traffic = fetch("https://" + settings.string("trafficMapWebHost") + "/traffic");
     EXPECT_EQ(traffic.body.find("模拟"), std::string::npos) << traffic.body;
-    for (const char* words : {"夜市", "晴天"}) {
+    for (const char* words : {"夜", "免费"}) {
         SCOPED_TRACE(words);
         const CurlResult search =
             fetch(settings.string("webSearchBaseURL") + "/s?wd=" + plat::Url::encodeQueryValue(words));

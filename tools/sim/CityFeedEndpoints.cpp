@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tools/sim/DemoCalendar.h"
 #include "tools/sim/Simulator.h"
@@ -20,19 +22,39 @@ double rounded(double value, double step) {
     return std::round(value * perUnit) / perUnit;
 }
 
+// The month and day of a day as people write it: "3月9日".
+std::string monthDay(const calendar::Day& day) {
+    return std::to_string(day.month) + "月" + std::to_string(day.day) + "日";
+}
+
+// Every closure's sections, then its period as one more line: until when a running closure lasts, or
+// from when a planned one starts, days from today.
 Json roadClosures() {
-    const char* rows[][3] = {
-        {"岚桥路", "北向南", "望澜路至鹤汀路"},   {"岚桥路", "北向南", "鹤汀路至琴湾路"},
-        {"岚桥路", "南向北", "望澜路至晓渚路"},   {"松岚路", "双向", "桐岭路至汐晖路"},
-        {"滨澜快速路", "东向西", nullptr},        {"晓渚大道", "西向东", "苇渡路至芷兰路"},
-        {"晓渚大道", "西向东", "芷兰路至棠汐路"}, {"晓渚大道", "西向东", "棠汐路至霁川路"},
-        {"翎湾大道", "双向", "杉渚路至槐屿路"},
+    struct Closure {
+        const char* road;
+        const char* side;
+        std::vector<const char*> sections;
+        int fromDay, untilDay;
     };
+    const Closure closures[] = {
+        {"岚桥路", "北向南", {"望澜路至鹤汀路", "鹤汀路至琴湾路"}, -6, 9},
+        {"岚桥路", "南向北", {"望澜路至晓渚路"}, -2, 5},
+        {"松岚路", "双向", {"桐岭路至汐晖路"}, 3, 12},
+        {"滨澜快速路", "东向西", {"岚桥路至蓼汀路"}, -10, 2},
+        {"晓渚大道", "西向东", {"苇渡路至芷兰路", "芷兰路至棠汐路"}, -4, 20},
+        {"翎湾大道", "双向", {"杉渚路至槐屿路"}, 6, 16},
+    };
+    const calendar::Day today = calendar::today();
     Json data = Json::array();
-    for (const auto& row : rows) {
-        Json entry = {{"road", row[0]}, {"side", row[1]}};
-        if (row[2]) entry["part"] = row[2];
-        data.push_back(entry);
+    for (const auto& closure : closures) {
+        Json row = {{"road", closure.road}, {"side", closure.side}};
+        for (const char* section : closure.sections) {
+            row["part"] = section;
+            data.push_back(row);
+        }
+        row["part"] = closure.fromDay <= 0 ? "封闭至" + monthDay(calendar::addDays(today, closure.untilDay))
+                                           : monthDay(calendar::addDays(today, closure.fromDay)) + "起封闭";
+        data.push_back(row);
     }
     return {{"data", data}};
 }
@@ -177,26 +199,66 @@ Json rivers() {
     return {{"type", "FeatureCollection"}, {"features", features}};
 }
 
-// A monitor's concentrations (µg/m³); its index and word follow from them.
+// A monitor's hourly concentrations (µg/m³, CO in mg/m³); its sub-indexes, index, word and primary
+// pollutant follow from them by the usual breakpoints.
 struct AirStation {
-    const char* name;
-    int pm25, pm10, no2;
-    int index() const { return std::max(pm25SubIndex(pm25), pm10SubIndex(pm10)); }
+    std::string name;
+    int pm25, pm10, no2, so2, o3;
+    double co;
+    struct SubIndexes {
+        int pm25, pm10, no2, so2, o3, co;
+    };
+    SubIndexes subIndexes() const {
+        return {pm25SubIndex(pm25),
+                pm10SubIndex(pm10),
+                airSubIndex(AirPollutant::NO2, no2),
+                airSubIndex(AirPollutant::SO2, so2),
+                airSubIndex(AirPollutant::O3, o3),
+                airSubIndex(AirPollutant::CO, co)};
+    }
+    int index() const {
+        const SubIndexes s = subIndexes();
+        return std::max({s.pm25, s.pm10, s.no2, s.so2, s.o3, s.co});
+    }
     const char* primary() const {
+        const SubIndexes s = subIndexes();
         if (index() <= 50) return "—";
-        return pm25SubIndex(pm25) >= pm10SubIndex(pm10) ? "PM2.5" : "PM10";
+        if (s.pm25 == index()) return "PM2.5";
+        if (s.pm10 == index()) return "PM10";
+        if (s.o3 == index()) return "O3";
+        if (s.no2 == index()) return "NO2";
+        return s.so2 == index() ? "SO2" : "CO";
     }
 };
 
+// A coastal city: sea wind keeps the fine dust low, the port and the building sites raise the coarse.
 const AirStation kAirStations[] = {
-    {"雁汀", 29, 38, 24},         {"澄屿水厂", 41, 62, 33},  {"蓼岸", 44, 96, 37},
-    {"桐汐新村", 79, 118, 45},    {"翎湾港区", 71, 104, 52}, {"栖渚湖", 16, 29, 18},
-    {"鸥矶监测站", 118, 165, 61}, {"芷港新城", 52, 88, 58},  {"荻川", 68, 174, 41},
-    {"城市平均", 62, 122, 43},
+    {"雁汀", 18, 44, 22, 8, 62, 0.5},         {"澄屿水厂", 27, 70, 31, 10, 58, 0.6},
+    {"蓼岸", 31, 96, 35, 12, 54, 0.7},        {"桐汐新村", 46, 112, 44, 14, 48, 0.9},
+    {"翎湾港区", 47, 121, 56, 19, 45, 0.9},   {"栖渚湖", 12, 33, 15, 6, 72, 0.4},
+    {"鸥矶监测站", 62, 142, 58, 17, 40, 1.1}, {"芷港新城", 38, 84, 47, 11, 52, 0.8},
+    {"荻川", 35, 140, 39, 13, 50, 0.8},
 };
 
+// The city's figures are those of its monitors' mean concentrations.
 const AirStation& cityAverageAir() {
-    return kAirStations[std::size(kAirStations) - 1];
+    static const AirStation average = [] {
+        double pm25 = 0, pm10 = 0, no2 = 0, so2 = 0, o3 = 0, co = 0;
+        for (const auto& s : kAirStations) {
+            pm25 += s.pm25, pm10 += s.pm10, no2 += s.no2, so2 += s.so2, o3 += s.o3, co += s.co;
+        }
+        const double n = static_cast<double>(std::size(kAirStations));
+        const auto mean = [n](double sum) { return static_cast<int>(std::lround(sum / n)); };
+        return AirStation{
+            "城市平均", mean(pm25), mean(pm10), mean(no2), mean(so2), mean(o3), std::round(co / n * 10) / 10};
+    }();
+    return average;
+}
+
+std::string oneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
 }
 
 const char* airQualityWord(int index) {
@@ -234,10 +296,10 @@ Json currentWeather() {
               {"AQI", cityAverageAir().index()},
               {"PM25", cityAverageAir().pm25},
               {"PM10", cityAverageAir().pm10},
-              {"CO", "0.9"},
-              {"NO2", "48"},
-              {"SO2", "11"},
-              {"O3", "32"}}}};
+              {"CO", oneDecimal(cityAverageAir().co)},
+              {"NO2", std::to_string(cityAverageAir().no2)},
+              {"SO2", std::to_string(cityAverageAir().so2)},
+              {"O3", std::to_string(cityAverageAir().o3)}}}};
 }
 
 std::string clockText(int minutes) {
@@ -294,24 +356,28 @@ Json weatherDetails() {
 
 Json airQuality() {
     Json data = Json::array();
-    for (const auto& s : kAirStations) {
-        const int i = s.index();
-        data.push_back({{"name", s.name},
+    std::vector<const AirStation*> rows;
+    for (const auto& s : kAirStations) rows.push_back(&s);
+    rows.push_back(&cityAverageAir());
+    for (const AirStation* s : rows) {
+        const int i = s->index();
+        const AirStation::SubIndexes sub = s->subIndexes();
+        data.push_back({{"name", s->name},
                         {"index", std::to_string(i)},
                         {"quality", airQualityWord(i)},
-                        {"primaryPollutant", s.primary()},
-                        {"coIndex", std::to_string(i / 9)},
-                        {"no2Index", std::to_string(s.no2 / 2)},
-                        {"o3Index", std::to_string(i / 3 + 5)},
-                        {"so2Index", std::to_string(i / 8 + 2)},
-                        {"pm10Index", std::to_string(pm10SubIndex(s.pm10))},
-                        {"pm25Index", std::to_string(pm25SubIndex(s.pm25))},
-                        {"co", "0.8"},
-                        {"no2", std::to_string(s.no2)},
-                        {"o3", std::to_string(i / 2 + 20)},
-                        {"so2", "10"},
-                        {"pm10", std::to_string(s.pm10)},
-                        {"pm25", std::to_string(s.pm25)}});
+                        {"primaryPollutant", s->primary()},
+                        {"coIndex", std::to_string(sub.co)},
+                        {"no2Index", std::to_string(sub.no2)},
+                        {"o3Index", std::to_string(sub.o3)},
+                        {"so2Index", std::to_string(sub.so2)},
+                        {"pm10Index", std::to_string(sub.pm10)},
+                        {"pm25Index", std::to_string(sub.pm25)},
+                        {"co", oneDecimal(s->co)},
+                        {"no2", std::to_string(s->no2)},
+                        {"o3", std::to_string(s->o3)},
+                        {"so2", std::to_string(s->so2)},
+                        {"pm10", std::to_string(s->pm10)},
+                        {"pm25", std::to_string(s->pm25)}});
     }
     return {{"data", data}};
 }
@@ -524,6 +590,28 @@ int pm10SubIndex(double concentration) {
     static const double table[][2] = {{0, 0},     {50, 50},   {150, 100}, {250, 150},
                                       {350, 200}, {420, 300}, {500, 400}, {600, 500}};
     return subIndex(concentration, table, std::size(table));
+}
+
+int airSubIndex(AirPollutant pollutant, double concentration) {
+    // Hourly breakpoints; CO in mg/m³.
+    static const double no2[][2] = {{0, 0},      {100, 50},   {200, 100},  {700, 150},
+                                    {1200, 200}, {2340, 300}, {3090, 400}, {3840, 500}};
+    static const double so2[][2] = {{0, 0}, {150, 50}, {500, 100}, {650, 150}, {800, 200}};
+    static const double o3[][2] = {{0, 0},     {160, 50},  {200, 100},  {300, 150},
+                                   {400, 200}, {800, 300}, {1000, 400}, {1200, 500}};
+    static const double co[][2] = {{0, 0},    {5, 50},   {10, 100},  {35, 150},
+                                   {60, 200}, {90, 300}, {120, 400}, {150, 500}};
+    switch (pollutant) {
+        case AirPollutant::NO2:
+            return subIndex(concentration, no2, std::size(no2));
+        case AirPollutant::SO2:
+            return subIndex(concentration, so2, std::size(so2));
+        case AirPollutant::O3:
+            return subIndex(concentration, o3, std::size(o3));
+        case AirPollutant::CO:
+            return subIndex(concentration, co, std::size(co));
+    }
+    return 0;
 }
 
 SunTimes sunTimes(int year, int month, int day) {

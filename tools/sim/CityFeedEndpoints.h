@@ -56,6 +56,9 @@ SunTimes sunTimes(int year, int month, int day);
 // The air-quality sub-index of a PM2.5 or a PM10 concentration (µg/m³) by the usual breakpoints.
 int pm25SubIndex(double concentration);
 int pm10SubIndex(double concentration);
+// The hourly sub-index of the other pollutants (µg/m³; CO in mg/m³).
+enum class AirPollutant { NO2, SO2, O3, CO };
+int airSubIndex(AirPollutant pollutant, double concentration);
 // The feed's usual answer, and the answers of the faults.
 plat::Json cityFeedAnswer(CityFeed feed);
 plat::Json cityFeedEmptyAnswer(CityFeed feed);

@@ -461,6 +461,11 @@ std::string escaped(std::string text) {
     return out;
 }
 
+// The code as people read it, without the exchange's suffix: "713120".
+std::string shownCode(std::string_view code) {
+    return std::string(code.substr(0, code.find('_')));
+}
+
 const Industry* industryOf(const Stock& stock) {
     for (const auto& industry : kIndustries)
         if (std::string_view(industry.code) == stock.industry) return &industry;
@@ -489,7 +494,7 @@ std::string quoteTable(const Stock& stock) {
 std::string diagnosis(const Stock& stock) {
     const int technical = std::clamp(static_cast<int>(60 + stock.ratio * 3), 20, 95);
     const int money = std::clamp(static_cast<int>(55 + stock.tun * 4 + stock.ratio), 20, 95);
-    const int fundamental = 50 + static_cast<int>(std::string_view(stock.code).back() - '0') * 4;
+    const int fundamental = 50 + (shownCode(stock.code).back() - '0') * 4;
     const int overall = (technical + money + fundamental) / 3;
     const char* verdict = overall >= 70   ? "走势较强，可继续关注"
                           : overall >= 55 ? "震荡整理，宜观望"
@@ -512,7 +517,7 @@ Response stockPage(const Request& request, bool withDiagnosis) {
     const std::string code = request.formValue("secu").value_or("");
     const Stock* stock = findStock(code);
     if (!stock) return page("未找到该股票", "<p>没有代码为 " + escaped(code) + " 的股票，请检查后重试。</p>");
-    std::string body = "<h1>" + std::string(stock->szh) + " <span class=\"note\">" + escaped(code) +
+    std::string body = "<h1>" + std::string(stock->szh) + " <span class=\"note\">" + shownCode(stock->code) +
                        "</span></h1>" + quoteTable(*stock);
     if (withDiagnosis) body += diagnosis(*stock);
     body += "<p class=\"note\">行情截至 " + calendar::isoDay(calendar::today()) +
@@ -543,8 +548,11 @@ Response predictionPage() {
 // A few paragraphs in the manner of the entry's kind, with its scores, so the page reads as an article.
 std::string articleBody(const News& news) {
     const char* kind = news.type == 1 ? "公告" : news.type == 2 ? "研究报告" : "市场资讯";
+    const Stock* stock = findStock(news.stock);
+    const std::string security =
+        stock ? std::string(stock->szh) + "（" + shownCode(stock->code) + "）" : shownCode(news.stock);
     std::string body =
-        "<p class=\"meta\">" + newsTime(news) + "　" + kind + "　相关证券 " + escaped(news.stock) + "</p>";
+        "<p class=\"meta\">" + newsTime(news) + "　" + kind + "　相关证券 " + security + "</p>";
     if (news.type == 1) {
         body +=
             "<p>本公司及董事会全体成员保证公告内容真实、准确、完整，没有虚假记载、误导性陈述或重大遗漏。</p>"

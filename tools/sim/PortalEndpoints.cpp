@@ -30,7 +30,7 @@ const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
         {"news",
          "城市资讯",
-         {{"老港区免费无线网络全面开通", "码头、渡口和滨江步道新增十二个热点。"},
+         {{"德罗万克区免费无线网络全面开通", "凯斯蒙特今日新闻：栖鹭湖畔、老街和滨江步道新增十二个热点。"},
           {"滨江步道夜间照明改造完工", "两公里步道换上暖色路灯，夜跑更安心。"},
           {"市民服务热线新增方言坐席", "老年市民来电可选择方言接听。"}},
          0xDC5461},
@@ -43,7 +43,7 @@ const std::vector<Page>& pages() {
         {"travel",
          "出行",
          {{"地铁四号线延长段试运营", "新增五座车站，全线提供免费无线网络。"},
-          {"公共自行车新增三十个站点", "滨江沿线和老城区增设借还点。"},
+          {"公共自行车新增三十个站点", "滨江沿线和老城一带增设借还点。"},
           {"长途客运站开通夜间班线", "往返周边城镇的末班车延后到晚上十点。"}},
          0x0095FF},
         {"weather",
@@ -168,7 +168,8 @@ a { color: #0b6bbf; text-decoration: none; }
 .foot { color: #999999; font-size: 12px; margin: 16px 12px; }
 )CSS";
 
-// For pages that have no banner picture: a band of the portal's red with the title, and tables.
+// For pages that have no banner picture: a band of the portal's red with the title, tables, road
+// rows and search results.
 const char* const kStyleExtras = R"CSS(
 .band { background: #dc5461; color: #ffffff; padding: 14px 12px; font-size: 18px; }
 h2 { font-size: 16px; margin: 14px 12px 4px; color: #dc5461; }
@@ -178,6 +179,14 @@ th { color: #999999; font-weight: normal; }
 .up { color: #dc5461; }
 .down { color: #2a9d3a; }
 .note { color: #999999; font-size: 12px; }
+.road { padding: 8px 12px; border-bottom: 1px solid #eeeeee; background: #ffffff; }
+.smooth { color: #2a9d3a; }
+.slow { color: #d98b00; }
+.jam { color: #dc5461; }
+.result { padding: 4px 0; border-bottom: 1px solid #eeeeee; background: #ffffff; }
+.result a { display: block; margin: 8px 12px 0; }
+.result p { margin: 4px 12px; }
+.source { color: #999999; font-size: 12px; }
 )CSS";
 
 }  // namespace

@@ -25,8 +25,9 @@ void installPortalEndpoints(Simulator& simulator);
 plat::Json portalNavigationList();
 // "https://portal.velmora.test" + path.
 std::string portalAddress(const std::string& path);
-// A whole page in the portal's look, for the simulator's other sites: the title on a band, `body`
-// (HTML) with the portal's styles (h2, p, ul, table, .up, .down, .more, .note), and the foot.
+// A whole page in the portal's look, for the simulator's other sites: the title (HTML) on a band,
+// `body` (HTML) with the portal's styles (h2, p, ul, table, .up, .down, .more, .note, .road with
+// .smooth, .slow and .jam, .result with .source), and the foot.
 std::string portalStyledPage(const std::string& title, const std::string& body);
 // The portal's stories, each with its headline, summary, channel name and address.
 struct PortalStory {

@@ -153,18 +153,6 @@ void installWebPages(Simulator& simulator) {
 
 namespace {
 
-std::string simplePage(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + plat::escapeHtml(title) +
-           "</title><style>body{margin:0;font-family:sans-serif;color:#333}"
-           ".top{background:#1d8fe1;color:#fff;padding:12px;font-size:18px}"
-           "p,li{margin:10px 12px;line-height:1.5}.road{padding:6px 12px;border-bottom:1px solid #ddd}"
-           ".result{padding:4px 0;border-bottom:1px solid #eee}.result a{display:block;margin:8px 12px 0}"
-           ".result p{margin:4px 12px}.source{color:#2a9d3a;font-size:13px}"
-           ".smooth{color:#2a9d3a}.slow{color:#d98b00}.jam{color:#c0392b}</style></head><body>"
-           "<div class=\"top\">" +
-           plat::escapeHtml(title) + "</div>" + body + "</body></html>";
-}
-
 // The roads of the traffic feed, so the map page and the city cards tell the same story.
 std::string trafficBody() {
     const calendar::Moment now = calendar::now();
@@ -181,27 +169,35 @@ std::string trafficBody() {
     return body;
 }
 
-// The portal's stories that mention the words come first, then others picked by the words, each as a
-// result with its channel, its address and its summary.
-std::string searchResults(const std::string& query) {
-    const auto stories = portalStories();
-    std::vector<const PortalStory*> order;
-    for (const auto& story : stories)
-        if (!query.empty() && (story.headline.find(query) != std::string::npos ||
-                               story.summary.find(query) != std::string::npos))
-            order.push_back(&story);
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : query) hash = (hash ^ c) * 16777619u;
-    for (std::size_t i = 0; order.size() < 6 && i < stories.size(); ++i) {
-        const PortalStory* story = &stories[(hash + i * 7) % stories.size()];
-        if (std::find(order.begin(), order.end(), story) == order.end()) order.push_back(story);
+// The words of a query, as the spaces part them.
+std::vector<std::string> wordsOf(const std::string& query) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < query.size()) {
+        const std::size_t end = std::min(query.find(' ', at), query.size());
+        if (end > at) words.push_back(query.substr(at, end - at));
+        at = end + 1;
     }
+    return words;
+}
+
+// The portal's stories whose headline or summary holds every word of the query, each as a result with
+// its channel, its address and its summary.
+std::string searchResults(const std::string& query) {
+    const std::vector<std::string> words = wordsOf(query);
     std::string html;
-    for (const PortalStory* story : order)
-        html += "<div class=\"result\"><a href=\"" + story->address + "\">" +
-                plat::escapeHtml(story->headline) + "</a><p>" + plat::escapeHtml(story->summary) +
-                "</p><p class=\"source\">Velmora 门户 · " + plat::escapeHtml(story->channel) + "</p></div>";
-    return html;
+    for (const auto& story : portalStories()) {
+        const bool found =
+            !words.empty() && std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+                return story.headline.find(w) != std::string::npos ||
+                       story.summary.find(w) != std::string::npos;
+            });
+        if (!found) continue;
+        html += "<div class=\"result\"><a href=\"" + story.address + "\">" +
+                plat::escapeHtml(story.headline) + "</a><p>" + plat::escapeHtml(story.summary) +
+                "</p><p class=\"source\">Velmora 门户 · " + plat::escapeHtml(story.channel) + "</p></div>";
+    }
+    return html.empty() ? "<p>没有找到相关内容，请换个词试试。</p>" : html;
 }
 
 // What taking part in a promotion of the kind asks, as its page tells it.
@@ -221,7 +217,7 @@ void installLinkedPages(Simulator& simulator) {
     const std::string trafficHost = settings.string("trafficMapWebHost");
     if (!trafficHost.empty()) {
         simulator.route(trafficHost, "GET", "/traffic", [html](const Request&) {
-            return Response::text(simplePage("实时路况", trafficBody()), html);
+            return Response::text(portalStyledPage("实时路况", trafficBody()), html);
         });
     }
     const auto searchBase = plat::Url::parse(settings.string("webSearchBaseURL"));
@@ -230,7 +226,7 @@ void installLinkedPages(Simulator& simulator) {
             const std::string query = request.formValue("wd").value_or("");
             const std::string shown = plat::escapeHtml(query);
             std::string body = "<p>“" + shown + "”的搜索结果：</p>" + searchResults(query);
-            return Response::text(simplePage(query.empty() ? "搜索" : query + " - 搜索", body), html);
+            return Response::text(portalStyledPage(query.empty() ? "搜索" : shown + " - 搜索", body), html);
         });
     }
     simulator.route(kPublicWebSiteHost, "GET", "/promotions/*", [html](const Request& request) {
@@ -245,9 +241,9 @@ void installLinkedPages(Simulator& simulator) {
             if (!begin.empty() && !end.empty())
                 body += "<p>活动时间：" + plat::escapeHtml(begin.substr(0, 10)) + " 至 " +
                         plat::escapeHtml(end.substr(0, 10)) + "</p>";
-            return Response::text(simplePage(name, body), html);
+            return Response::text(portalStyledPage(plat::escapeHtml(name), body), html);
         }
-        return Response::text(simplePage("活动", "<p>没有这个活动。</p>"), html, 404);
+        return Response::text(portalStyledPage("活动", "<p>没有这个活动。</p>"), html, 404);
     });
 }
 

@@ -417,7 +417,7 @@ TEST_P(CityFeedTest, AnswerToStoredValuesAndCallback) {
 }
 
 // The usual answers of the simulator, as the feeds keep them.
-const std::string kRoads = "6 first 岚桥路/北向南/2 last 翎湾大道/双向/1";
+const std::string kRoads = "6 first 岚桥路/北向南/3 last 翎湾大道/双向/2";
 const std::string kTraffic = "10 first 望澜高架 L2 last 晓渚大道 L1 index 5.8 基本畅通";
 const std::string kTrafficFailed = "nil index 0 nil";
 const std::string kFootball =
@@ -427,8 +427,8 @@ const std::string kPlates = "3 first 2026-01-20 91900 done next nil last 2026-03
 const std::string kPlateHistory =
     "12 first 2025-03-20 92900 done next nil last 2026-02-20 92400 done next nil";
 const std::string kRivers = "9 first 望澜桥 Ⅲ类 27.2451,131.49 last 芷港河口 未监测 27.2166,131.569";
-const std::string kWeather = "11 4~12 多云转阴 AQI 86";  // at 17:00
-const std::string kAqi = "stations 9 first 雁汀 42 last 荻川 112 avg 城市平均 86";
+const std::string kWeather = "11 4~12 多云转阴 AQI 72";  // at 17:00
+const std::string kAqi = "stations 9 first 雁汀 44 last 荻川 95 avg 城市平均 72";
 const std::string kKmxc = "KMXC 3287.45 39.96 2026-03-02";
 const std::string kGas = "7.73 7.4 7.96 8.45";
 const std::string kGasHistory = "26 first 2025-03-17 8 last 2026-03-02 7.96";  // oldest first

@@ -150,8 +150,8 @@ TEST_F(CityListScreensTest, EveryVisitToTheLotteryListIsOnePageView) {
 
 // ---- road closures --------------------------------------------------------------------------------
 
-const std::vector<std::string> kRoads = {"岚桥路/北向南 65",     "岚桥路/南向北 50",   "松岚路/双向 50",
-                                         "滨澜快速路/东向西 50", "晓渚大道/西向东 80", "翎湾大道/双向 50"};
+const std::vector<std::string> kRoads = {"岚桥路/北向南 80",     "岚桥路/南向北 65",   "松岚路/双向 65",
+                                         "滨澜快速路/东向西 65", "晓渚大道/西向东 80", "翎湾大道/双向 65"};
 
 TEST_F(CityListScreensTest, TheRoadListShowsEveryClosureWithItsSectionsOnRowsSizedByThem) {
     loadRoads();
@@ -163,11 +163,12 @@ TEST_F(CityListScreensTest, TheRoadListShowsEveryClosureWithItsSectionsOnRowsSiz
     EXPECT_EQ(table.separatorStyle(), plat::TableViewCellSeparatorStyle::None);
     EXPECT_EQ(roads(table), kRoads);
     auto first = row<VLMRoadClosureTableViewCell>(table, 0);
-    EXPECT_EQ(first->partsLabel->text(), "望澜路至鹤汀路\n鹤汀路至琴湾路");
+    // The sections, then the period (the tests' day is 2 March).
+    EXPECT_EQ(first->partsLabel->text(), "望澜路至鹤汀路\n鹤汀路至琴湾路\n封闭至3月11日");
     EXPECT_EQ(first->contentView()->backgroundColor(), paletteWhiteColor());
     EXPECT_EQ(row<VLMRoadClosureTableViewCell>(table, 1)->contentView()->backgroundColor(),
               paletteBackgroundGrayColor());
-    EXPECT_EQ(row<VLMRoadClosureTableViewCell>(table, 3)->partsLabel->text(), "");
+    EXPECT_EQ(row<VLMRoadClosureTableViewCell>(table, 2)->partsLabel->text(), "桐岭路至汐晖路\n3月5日起封闭");
 }
 
 TEST_F(CityListScreensTest, TheRoadListIsEmptyWithoutClosures) {

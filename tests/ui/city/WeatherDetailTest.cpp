@@ -104,7 +104,7 @@ TEST_F(WeatherDetailTest, ShowsTheWeatherForecastsIndexesAndAirQuality) {
         EXPECT_EQ(line.lock()->constant(), 0.5);
 
     // The city average and nine stations of 52 points under a 42-point header.
-    EXPECT_EQ(screen->aqiView.lock()->AQILabel->text(), "86");
+    EXPECT_EQ(screen->aqiView.lock()->AQILabel->text(), "72");
     auto stations = screen->stationsView.lock();
     ASSERT_EQ(stations->stationViews.size(), 9u);
     EXPECT_EQ(stations->heightConstraint.lock()->constant(), 9 * 52 + 42);

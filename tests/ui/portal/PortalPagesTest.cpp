@@ -190,7 +190,7 @@ TEST_F(PortalPagesTest, AnArticleOpensInTheDetailPageThatSlidesOverTheTab) {
     EXPECT_EQ(navigation->view()->superview(), portal->revealController->view());
     auto page = settledDetail();
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->title(), "老港区免费无线网络全面开通");
+    EXPECT_EQ(page->title(), "德罗万克区免费无线网络全面开通");
     EXPECT_EQ(page->progressView->progress(), 1.0);
     EXPECT_EQ(page->progressView->superview().get(), navigation->navigationBar().get());
     EXPECT_EQ(page->progressView->frame(), (plat::Rect{0, 62, 375, 2}));
