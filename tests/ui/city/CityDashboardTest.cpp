@@ -578,7 +578,7 @@ TEST_F(CityDashboardTest, TheSearchBoxOpensTheSearchPageWithItsQueryEncoded) {
     auto web = std::dynamic_pointer_cast<VLMWebContentViewController>(top());
     ASSERT_TRUE(web);
     EXPECT_EQ(web->url->absoluteString(),
-              "https://m.baidu.test/s?wd=" + plat::Url::encodeQueryValue("凯斯蒙特 a&b#c"));
+              "https://m.souxun.test/s?wd=" + plat::Url::encodeQueryValue("凯斯蒙特 a&b#c"));
     EXPECT_EQ(weather->inputTextField->text(), "");
     stack->popViewControllerAnimated(false);
     loop().runFor(100ms);
@@ -588,7 +588,7 @@ TEST_F(CityDashboardTest, TheSearchBoxOpensTheSearchPageWithItsQueryEncoded) {
     ASSERT_TRUE(web);
     EXPECT_EQ(
         web->url->absoluteString(),
-        "https://m.baidu.test/s?wd=" + plat::Url::encodeQueryValue(weather->inputTextField->placeholder()));
+        "https://m.souxun.test/s?wd=" + plat::Url::encodeQueryValue(weather->inputTextField->placeholder()));
     stack->popViewControllerAnimated(false);
     loop().runFor(100ms);
     // Without a search address the page still opens; what it shows is its own business.
@@ -612,7 +612,7 @@ TEST_F(CityDashboardTest, TheSearchBoxCellSearchesLikeTheWeatherCard) {
     ASSERT_TRUE(web);
     ASSERT_TRUE(web->url);
     EXPECT_EQ(web->url->absoluteString(),
-              "https://m.baidu.test/s?wd=" + plat::Url::encodeQueryValue("a b&c#d"));
+              "https://m.souxun.test/s?wd=" + plat::Url::encodeQueryValue("a b&c#d"));
     EXPECT_EQ(box->inputTextField->text(), "");
 }
 
