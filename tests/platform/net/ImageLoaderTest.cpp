@@ -465,9 +465,10 @@ TEST_F(ImageLoaderTest, APictureOfAGigabyteOfZerosCostsWhatItsPixelsDo) {
     for (const bool onDisk : {false, true}) {
         SCOPED_TRACE(onDisk ? "disk" : "network");
         plat::ImageLoader::shared().clearMemory();
-        if (onDisk)
+        if (onDisk) {
             ASSERT_TRUE(
                 plat::ImageCache::sharedImageCache().setImage(bomb, address, plat::ImageLoader::kDiskFormat));
+        }
         std::optional<plat::ImagePtr> loaded;
         const std::size_t grown = vtest::residentGrowth([&] {
             plat::ImageLoader::shared().loadImage(
