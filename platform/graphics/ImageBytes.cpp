@@ -381,15 +381,19 @@ std::optional<PixelBudget::Reservation> reserveFor(std::size_t bytes, Budget bud
 }
 
 // The least factor, from `factor` up, whose kept pixels fit `maxPixels` and, without a cover, half
-// of the pixel budget.
+// of the pixel budget, and for a picture from outside whose whole decoding, `needs(factor)` bytes,
+// fits the budget: a picture that no factor lets fit is refused, one that fits only scaled down
+// further than its cover asks is read so rather than lost.
+template <class Needs>
 int factorWithin(PixelSize size, int factor, std::optional<std::size_t> maxPixels,
-                 std::optional<PixelSize> cover, Budget budget) {
+                 std::optional<PixelSize> cover, Budget budget, const Needs& needs) {
     auto fits = [&](int f) {
         const PixelSize kept = keptSize(size, f);
         const std::size_t pixels =
             static_cast<std::size_t>(kept.width) * static_cast<std::size_t>(kept.height);
         if (maxPixels && pixels > *maxPixels) return false;
-        return cover || budget != Budget::Limited || pixels * 4 <= PixelBudget::kBytes / 2;
+        if (budget != Budget::Limited) return true;
+        return (cover || pixels * 4 <= PixelBudget::kBytes / 2) && needs(f) <= PixelBudget::kBytes;
     };
     while (!fits(factor) && factor < std::max(size.width, size.height)) ++factor;
     return fits(factor) ? factor : 0;
@@ -425,18 +429,20 @@ std::optional<DecodedImage> decodePng(std::string_view bytes, std::optional<std:
         return std::nullopt;
     input.rows = pngRowsOf(head.width, head.height, head.interlaced);
     const PixelSize size{static_cast<int>(head.width), static_cast<int>(head.height)};
-    const int factor = factorWithin(
-        size, std::max(coverFactor(size, cover), std::clamp(minFactor, 1, std::max(size.width, size.height))),
-        maxPixels, cover, budget);
-    if (factor == 0) return std::nullopt;
-    const PixelSize kept = keptSize(size, factor);
-    const std::size_t keptBytes = static_cast<std::size_t>(kept.width) * kept.height * 4;
     const std::size_t rowBytes = std::size_t{head.width} * 4;
     const std::size_t rows = head.interlaced ? head.height : 1;
-    // The decoder holds two rows as the file has them and its inflate window.
-    const std::size_t working =
-        rows * rowBytes + 2 * (head.sourceRowBytes + 1) + (64 << 10) + RowScaler::bytes(kept.width);
-    auto reservation = reserveFor(keptBytes + working, budget);
+    // The kept pixels, and the decoder's two rows as the file has them and its inflate window.
+    auto needs = [&](int f) {
+        const PixelSize kept = keptSize(size, f);
+        return static_cast<std::size_t>(kept.width) * kept.height * 4 + rows * rowBytes +
+               2 * (head.sourceRowBytes + 1) + (64 << 10) + RowScaler::bytes(kept.width);
+    };
+    const int factor = factorWithin(
+        size, std::max(coverFactor(size, cover), std::clamp(minFactor, 1, std::max(size.width, size.height))),
+        maxPixels, cover, budget, needs);
+    if (factor == 0) return std::nullopt;
+    const PixelSize kept = keptSize(size, factor);
+    auto reservation = reserveFor(needs(factor), budget);
     if (!reservation) return std::nullopt;
     DecodedImage image{kept.width, kept.height,
                        std::vector<std::uint32_t>(static_cast<std::size_t>(kept.width) * kept.height), factor,
@@ -488,13 +494,33 @@ std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::optional<std
     if (size.width <= 0 || size.height <= 0 || size.width > kMaxDecodedImageDimension ||
         size.height > kMaxDecodedImageDimension)
         return std::nullopt;
+    // The decoder's own scale divides the factor, so that its rounding up and ours add up to keptSize.
+    auto transformScaleOf = [](int f) {
+        int scale = 1;
+        while (scale < 8 && f % (scale * 2) == 0) scale *= 2;
+        return scale;
+    };
+    const std::size_t components = static_cast<std::size_t>(std::max(jpeg.num_components, 1));
+    // The decoder's working memory: a band of rows of each component and, for a progressive file,
+    // every coefficient of the picture, kept until its last scan whatever the scale.
+    auto working = [&](int scaledWidth, int keptWidth) {
+        std::size_t bytes = std::size_t(size.width) * components * 48 + (256 << 10) +
+                            std::size_t(scaledWidth) * (components + 4) + RowScaler::bytes(keptWidth);
+        if (jpeg_has_multiple_scans(&jpeg))
+            bytes += (std::size_t(size.width) + 15) * (std::size_t(size.height) + 15) * components * 2;
+        return bytes;
+    };
+    auto needs = [&](int f) {
+        const int scale = transformScaleOf(f);
+        const int scaledWidth = (size.width + scale - 1) / scale;
+        const PixelSize kept = keptSize(size, f);
+        return static_cast<std::size_t>(kept.width) * kept.height * 4 + working(scaledWidth, kept.width);
+    };
     const int factor = factorWithin(
         size, std::max(coverFactor(size, cover), std::clamp(minFactor, 1, std::max(size.width, size.height))),
-        maxPixels, cover, budget);
+        maxPixels, cover, budget, needs);
     if (factor == 0) return std::nullopt;
-    // The decoder's own scale divides the factor, so that its rounding up and ours add up to keptSize.
-    int transformScale = 1;
-    while (transformScale < 8 && factor % (transformScale * 2) == 0) transformScale *= 2;
+    const int transformScale = transformScaleOf(factor);
     jpeg.scale_num = 1;
     jpeg.scale_denom = static_cast<unsigned>(transformScale);
     jpeg.out_color_space = grey ? JCS_GRAYSCALE : ink ? JCS_CMYK : JCS_RGB;
@@ -504,17 +530,11 @@ std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::optional<std
     const int rest = factor / transformScale;
     const PixelSize kept = keptSize(scaled, rest);
     const std::size_t keptBytes = static_cast<std::size_t>(kept.width) * kept.height * 4;
-    const std::size_t components = static_cast<std::size_t>(std::max(jpeg.num_components, 1));
-    // A progressive file keeps every coefficient of the picture until its last scan; otherwise the
-    // decoder holds a band of rows of each component.
-    std::size_t working = std::size_t(size.width) * components * 48 + (256 << 10) +
-                          std::size_t(scaled.width) * (components + 4) + RowScaler::bytes(kept.width);
-    if (jpeg_has_multiple_scans(&jpeg))
-        working += (std::size_t(size.width) + 15) * (std::size_t(size.height) + 15) * components * 2;
-    auto reservation = reserveFor(keptBytes + working, budget);
+    const std::size_t workingBytes = working(scaled.width, kept.width);
+    auto reservation = reserveFor(keptBytes + workingBytes, budget);
     if (!reservation) return std::nullopt;
     jpeg.mem->max_memory_to_use =
-        static_cast<long>(std::min<std::size_t>(working, std::numeric_limits<long>::max()));
+        static_cast<long>(std::min<std::size_t>(workingBytes, std::numeric_limits<long>::max()));
     JpegProgress progress{{}, &work};
     progress.manager.progress_monitor = jpegProgress;
     jpeg.progress = &progress.manager;
@@ -658,6 +678,31 @@ std::optional<PixelSize> declaredImageSize(std::string_view bytes) {
         w <= 0 || h <= 0)
         return std::nullopt;
     return PixelSize{w, h};
+}
+
+std::size_t imageFileBytesFitting(PixelSize size) {
+    return static_cast<std::size_t>(std::max(size.width, 0)) *
+               static_cast<std::size_t>(std::max(size.height, 0)) * 8 +
+           (std::size_t{256} << 10);
+}
+
+bool ArrivingImageFile::append(std::string_view piece) {
+    bytes_.append(piece);
+    if (!declared_ && bytes_.size() >= headReadAt_ * 2) {
+        declared_ = declaredImageSize(bytes_);
+        headReadAt_ = bytes_.size();
+    }
+    return !declared_ || bytes_.size() <= imageFileBytesFitting(*declared_);
+}
+
+bool ArrivingImageFile::mayBeImageType(std::string_view mimeType) {
+    return mimeType.empty() || mimeType.starts_with("image/");
+}
+
+std::string ArrivingImageFile::take() {
+    std::string bytes = std::move(bytes_);
+    bytes_.clear();
+    return bytes;
 }
 
 std::optional<DecodedImage> decodeImage(std::string_view bytes, std::optional<std::size_t> maxPixels,

@@ -70,4 +70,31 @@ int coverFactor(PixelSize size, std::optional<PixelSize> cover);
 // The size of a picture of `size` kept at `factor`.
 PixelSize keptSize(PixelSize size, int factor);
 
+// The largest file a picture of `size` comes in: 16-bit RGBA stored plainly, and room for what the
+// file holds besides its pixels.
+std::size_t imageFileBytesFitting(PixelSize size);
+
+// Bytes of pictures' files from outside that one holder (a web page, the image loader) keeps at once,
+// arriving or waiting to be decoded.
+inline constexpr std::size_t kMaxHeldImageFileBytes = PixelBudget::kBytes / 4;
+
+// A picture's file from outside, read as it arrives: once its head is in, no larger than the picture
+// it declares can take (imageFileBytesFitting).
+class ArrivingImageFile {
+public:
+    // Adds a piece; false once the file has outgrown the picture its head declares.
+    bool append(std::string_view piece);
+    const std::string& bytes() const { return bytes_; }
+    std::string take();
+    // Whether an answer of `mimeType` may hold a picture: an image, or an answer that does not say.
+    static bool mayBeImageType(std::string_view mimeType);
+    // The size its head declares, once the head is in.
+    std::optional<PixelSize> declared() const { return declared_; }
+
+private:
+    std::string bytes_;
+    std::optional<PixelSize> declared_;
+    std::size_t headReadAt_ = 0;  // a head not found is looked for again once the bytes doubled
+};
+
 }  // namespace plat

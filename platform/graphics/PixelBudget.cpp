@@ -1,6 +1,8 @@
 #include "platform/graphics/PixelBudget.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -27,10 +29,27 @@ struct Job {
     bool gone() const { return owner && owner->expired(); }
 };
 
+// The decodes of one owner (or of nobody), waiting in order.
+struct Turn {
+    std::optional<std::weak_ptr<const void>> owner;
+    std::deque<Job> waiting;
+    // When a decode of this owner last started; 0 for an owner that has had none.
+    std::uint64_t lastStarted = 0;
+    bool gone() const { return owner && owner->expired(); }
+    bool isOwnedBy(const std::optional<std::weak_ptr<const void>>& other) const {
+        if (!owner || !other) return !owner && !other;
+        return !owner->owner_before(*other) && !other->owner_before(*owner);
+    }
+};
+
 // The decodes waiting, apart from the queue's own tasks so that they can be dropped before they run.
+// Owners take turns: the next decode is that of the owner whose last one started longest ago, so that
+// however many pictures a page queues, a picture of another owner waits for one of them at most.
 struct Jobs {
     std::mutex mutex;
-    std::deque<Job> waiting;
+    // Owners that live (their place kept while nothing of theirs waits), in the order they came.
+    std::vector<Turn> turns;
+    std::uint64_t started = 0;
     bool ending = false;
 };
 
@@ -44,12 +63,12 @@ std::atomic<double> share{PixelBudget::kDecodeShare.count()};
 thread_local const Job* running = nullptr;
 
 // Drops the decodes of owners that are gone; their bytes go with them, outside the lock.
-std::vector<Job> takeGone(Jobs& all) {
-    std::vector<Job> gone;
-    for (auto it = all.waiting.begin(); it != all.waiting.end();) {
+std::vector<Turn> takeGone(Jobs& all) {
+    std::vector<Turn> gone;
+    for (auto it = all.turns.begin(); it != all.turns.end();) {
         if (it->gone()) {
             gone.push_back(std::move(*it));
-            it = all.waiting.erase(it);
+            it = all.turns.erase(it);
         } else {
             ++it;
         }
@@ -59,13 +78,17 @@ std::vector<Job> takeGone(Jobs& all) {
 
 void runNext() {
     Job job;
-    std::vector<Job> gone;
+    std::vector<Turn> gone;
     {
         std::lock_guard lock(jobs().mutex);
         gone = takeGone(jobs());
-        if (jobs().waiting.empty()) return;
-        job = std::move(jobs().waiting.front());
-        jobs().waiting.pop_front();
+        Turn* next = nullptr;
+        for (auto& turn : jobs().turns)
+            if (!turn.waiting.empty() && (!next || turn.lastStarted < next->lastStarted)) next = &turn;
+        if (!next) return;
+        job = std::move(next->waiting.front());
+        next->waiting.pop_front();
+        next->lastStarted = ++jobs().started;
     }
     gone.clear();
     running = &job;
@@ -74,24 +97,28 @@ void runNext() {
 }
 
 void enqueue(Job job) {
-    std::vector<Job> gone;
+    std::vector<Turn> gone;
     {
         std::lock_guard lock(jobs().mutex);
         if (jobs().ending) return;
         gone = takeGone(jobs());
-        jobs().waiting.push_back(std::move(job));
+        auto turn = std::find_if(jobs().turns.begin(), jobs().turns.end(),
+                                 [&](const Turn& t) { return t.isOwnedBy(job.owner); });
+        if (turn == jobs().turns.end())
+            turn = jobs().turns.insert(jobs().turns.end(), Turn{job.owner, {}, 0});
+        turn->waiting.push_back(std::move(job));
     }
     PixelBudget::decodingQueue()->async(&runNext);
 }
 
 // The exit leaves the pictures: what is queued goes, what runs stops at its next check.
 void abandonDecodes() {
-    std::deque<Job> dropped;
+    std::vector<Turn> dropped;
     {
         std::lock_guard lock(jobs().mutex);
         jobs().ending = true;
         ending = true;
-        dropped.swap(jobs().waiting);
+        dropped.swap(jobs().turns);
     }
 }
 
@@ -170,6 +197,14 @@ Seconds PixelBudget::decodeShare() {
 
 void PixelBudget::setDecodeShare(Seconds value) {
     share = value.count();
+}
+
+std::size_t PixelBudget::waitingDecodes() {
+    std::lock_guard lock(jobs().mutex);
+    std::size_t waiting = 0;
+    for (const auto& turn : jobs().turns)
+        if (!turn.gone()) waiting += turn.waiting.size();
+    return waiting;
 }
 
 std::shared_ptr<DispatchQueue> PixelBudget::decodingQueue() {

@@ -51,11 +51,12 @@ public:
     static void forgetPeak();
 
     // Pictures from outside decode on one queue, one at a time, so that only one is ever half made.
-    // A decode whose `owner` (a page, a view, a loader) is gone is dropped before it runs, and one
-    // running stops at its decoder's next check. The program's exit drops every queued decode and stops
-    // the one running.
+    // Owners take turns, the one whose last decode started longest ago first, so that no owner's many
+    // pictures keep another's waiting. A decode whose `owner` (a page, a view, a loader) is gone is
+    // dropped before it runs, and one running stops at its decoder's next check. The program's exit
+    // drops every queued decode and stops the one running.
     static void decode(std::weak_ptr<const void> owner, Task task);
-    // A decode nobody owns: only the exit drops it.
+    // A decode nobody owns: only the exit drops it. Those of nobody take their turns as one owner.
     static void decode(Task task);
     // Whether the queued decode running on this thread is to stop: its owner is gone or the program
     // ends. A decode called outside the queue is never abandoned.
@@ -69,6 +70,8 @@ public:
 
     // The queue the decodes run on (tests hold it to keep pictures waiting).
     static std::shared_ptr<DispatchQueue> decodingQueue();
+    // The decodes queued that have not started (tests wait for theirs to be queued).
+    static std::size_t waitingDecodes();
 };
 
 }  // namespace plat

@@ -1,7 +1,9 @@
 #include "platform/net/ImageLoader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/MainThread.h"
@@ -72,7 +74,123 @@ std::optional<PixelSize> widestCover(const Waiters& waiters) {
     return widest;
 }
 
+using HeldBytes = std::shared_ptr<std::atomic<std::size_t>>;
+
+// Counts `bytes` more unless that takes the files held past the loader's bound.
+bool hold(std::atomic<std::size_t>& held, std::size_t bytes) {
+    std::size_t now = held.load();
+    do {
+        if (bytes > ImageLoader::kMaxAnswerBytes || now > ImageLoader::kMaxAnswerBytes - bytes) return false;
+    } while (!held.compare_exchange_weak(now, now + bytes));
+    return true;
+}
+
+// A picture's file, counted against the loader's bound while it waits for its decode or its writing
+// to the disk level.
+struct HeldFile {
+    HeldFile(std::string file, HeldBytes counted) : bytes(std::move(file)), held(std::move(counted)) {}
+    ~HeldFile() { *held -= bytes.size(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    const std::string bytes;
+    const HeldBytes held;
+};
+
+using File = std::shared_ptr<const HeldFile>;
+
 }  // namespace
+
+// The loader's answers, read as they arrive on a queue of their own, so that one is cut as soon as it
+// outgrows its picture or the loader's bound, never after what the main loop has to do first. Kept by
+// the session until it is invalidated, so that a download still ends, for its waiters, once the
+// loader is gone.
+class ImageLoader::Answers : public HttpSessionDelegate {
+public:
+    // Called on the main loop.
+    using Ended = std::function<void(File file, std::optional<Error> failure)>;
+
+    void fetch(HttpSession& session, const Url& url, Ended ended) {
+        HttpRequest request(url);
+        request.headers.set("Accept", "image/*");
+        auto task = session.dataTask(request);
+        {
+            std::lock_guard lock(mutex_);
+            arriving_[task.get()] = Arriving{task, {}, 0, false, std::move(ended)};
+        }
+        task->resume();
+    }
+
+    // Only a success that may be a picture is read.
+    bool didReceiveResponse(HttpTask&, const HttpResponse& response) override {
+        return response.statusCode >= 200 && response.statusCode <= 299 &&
+               ArrivingImageFile::mayBeImageType(response.mimeType());
+    }
+
+    void didReceiveData(HttpTask& task, std::string_view data) override {
+        std::shared_ptr<HttpTask> cut;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = arriving_.find(&task);
+            if (it == arriving_.end() || it->second.cut) return;
+            Arriving& answer = it->second;
+            if (hold(*held, data.size())) {
+                answer.counted += data.size();
+                if (answer.file.append(data)) return;
+            }
+            *held -= answer.counted;
+            answer.counted = 0;
+            answer.file = {};
+            answer.cut = true;
+            cut = answer.task;
+        }
+        cut->cancel();
+    }
+
+    void didCompleteWithError(HttpTask& task, const std::optional<Error>& error) override {
+        Arriving answer;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = arriving_.find(&task);
+            if (it == arriving_.end()) return;
+            answer = std::move(it->second);
+            arriving_.erase(it);
+        }
+        const auto response = task.response();
+        std::optional<Error> failure;
+        if (response && (response->statusCode < 200 || response->statusCode > 299))
+            failure = loaderError(2, "status " + std::to_string(response->statusCode));
+        else if (response && !ArrivingImageFile::mayBeImageType(response->mimeType()))
+            failure = loaderError(3, "the answer is no image (" + response->mimeType() + ")");
+        else if (answer.cut)
+            failure = loaderError(5, "the answer is larger than its picture takes or than the loader holds");
+        else if (error)
+            failure = error;
+        else if (!response)
+            failure = loaderError(2, "status 0");
+        File file;
+        if (failure)
+            *held -= answer.counted;
+        else
+            file = std::make_shared<const HeldFile>(answer.file.take(), held);
+        dispatchMain([ended = std::move(answer.ended), file = std::move(file), failure = std::move(failure)] {
+            ended(file, failure);
+        });
+    }
+
+    // The bytes of the files held: arriving, waiting for a decode or being written to disk.
+    const HeldBytes held = std::make_shared<std::atomic<std::size_t>>(0);
+
+private:
+    struct Arriving {
+        std::shared_ptr<HttpTask> task;
+        ArrivingImageFile file;
+        std::size_t counted = 0;  // its bytes held
+        bool cut = false;
+        Ended ended;
+    };
+    std::mutex mutex_;
+    std::map<const HttpTask*, Arriving> arriving_;
+};
 
 ImageLoader& ImageLoader::shared() {
     return sharedInstance<ImageLoader>();
@@ -81,6 +199,18 @@ ImageLoader& ImageLoader::shared() {
 ImageLoader::ImageLoader() {
     if (!ImageCache::sharedImageCache().formatWithName(kDiskFormat))
         ImageCache::sharedImageCache().registerImageFormat({kDiskFormat, 0.9, std::uint64_t{64} << 20});
+    auto configuration = HttpSessionConfiguration::defaultConfiguration();
+    // No one answer outgrows what the loader holds in all, even before the main loop sees it arrive.
+    for (std::size_t* limit : {&configuration.answerLimits.text, &configuration.answerLimits.image,
+                               &configuration.answerLimits.other})
+        *limit = std::min(*limit, kMaxAnswerBytes);
+    memory_->answers = std::make_shared<Answers>();
+    memory_->session =
+        HttpSession::create(configuration, memory_->answers, DispatchQueue::serial("Image answers"));
+}
+
+ImageLoader::~ImageLoader() {
+    memory_->session->invalidateAndCancel();
 }
 
 ImagePtr ImageLoader::Memory::image(const std::string& key) {
@@ -197,19 +327,21 @@ void ImageLoader::readDisk(const std::shared_ptr<Memory>& memory, const Url& url
             if (waiter.completion) waiter.completion(image, std::nullopt, ImageSource::Disk);
         join(memory, url, std::move(again));
     };
-    // Reading and decoding a large picture takes long enough to stall the screen.
-    diskQueue()->async(
-        [owner = std::weak_ptr<const void>(memory), key, cover = widestCover(load->waiters), arrived] {
-            auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat);
-            if (!stored) {
-                dispatchMain([arrived, cover] { arrived(nullptr, cover); });
-                return;
-            }
-            PixelBudget::decode(owner, [bytes = std::move(stored->image), cover, arrived] {
-                ImagePtr image = decode(bytes, cover);
+    // Reading and decoding a large picture takes long enough to stall the screen. A file that does not
+    // fit the bytes the loader holds now is not read from here.
+    diskQueue()->async([owner = std::weak_ptr<const void>(memory), held = memory->answers->held, key,
+                        cover = widestCover(load->waiters), arrived] {
+        auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat);
+        if (!stored || !hold(*held, stored->image.size())) {
+            dispatchMain([arrived, cover] { arrived(nullptr, cover); });
+            return;
+        }
+        PixelBudget::decode(
+            owner, [file = std::make_shared<const HeldFile>(std::move(stored->image), held), cover, arrived] {
+                ImagePtr image = decode(file->bytes, cover);
                 dispatchMain([arrived, image, cover] { arrived(image, cover); });
             });
-        });
+    });
 }
 
 void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url,
@@ -234,26 +366,22 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
         // Views that asked during the decoding for a larger size read the copy just stored.
         if (memory) join(memory, url, std::move(again));
     };
-    HttpRequest request(url);
-    request.headers.set("Accept", "image/*");
-    auto task = HttpSession::shared()->dataTask(
-        request, [owner = std::weak_ptr<const void>(memory), key, load, deliver](
-                     const Data& body, const std::optional<HttpResponse>& response,
-                     const std::optional<Error>& error) {
-            std::optional<Error> failure = error;
-            if (!failure && (!response || response->statusCode < 200 || response->statusCode > 299))
-                failure = loaderError(2, "status " + std::to_string(response ? response->statusCode : 0));
+    memory->answers->fetch(
+        *memory->session, url,
+        [owner = std::weak_ptr<const void>(memory), key, load, deliver](File file,
+                                                                        std::optional<Error> failure) {
             if (failure) {
                 deliver(nullptr, failure, std::nullopt);
                 return;
             }
             // Decoding a large picture takes long enough to stall the screen.
-            PixelBudget::decode(owner, [key, cover = widestCover(load->waiters), deliver, body] {
-                ImagePtr image = decode(body, cover);
+            PixelBudget::decode(owner, [key, cover = widestCover(load->waiters), deliver, file] {
+                ImagePtr image = decode(file->bytes, cover);
                 std::optional<Error> failure;
                 if (image)
-                    diskQueue()->async(
-                        [body, key] { ImageCache::sharedImageCache().setImage(body, key, kDiskFormat); });
+                    diskQueue()->async([file, key] {
+                        ImageCache::sharedImageCache().setImage(file->bytes, key, kDiskFormat);
+                    });
                 else
                     failure =
                         loaderError(3, "the answer is no image of at most " + std::to_string(kMaxPixels) +
@@ -261,7 +389,6 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
                 dispatchMain([deliver, image, failure, cover] { deliver(image, failure, cover); });
             });
         });
-    task->resume();
 }
 
 }  // namespace plat

@@ -17,18 +17,23 @@
 
 namespace plat {
 
+class HttpSession;
+
 // Where a loaded image came from.
 enum class ImageSource { Network, Disk, Memory };
 
-// Loads images by address for image views and buttons, through the shared HTTP session, with a
-// memory level (decoded images, bounded in bytes) and a disk level (the image cache's "remote"
-// format). Loads of an address already being read or downloading wait for that load. The disk level
-// is read and written on a queue of its own; pictures from it and from the network are decoded on the
-// PixelBudget's queue, owned by the loader, within its bytes; a
-// PNG or JPEG is scaled down while it is read to at most kMaxPixels pixels (and, shown at no known
-// size, half the budget); a picture of another format of more than kMaxPixels pixels, or whose
-// decoding does not fit the budget, fails instead. Main loop only; completions run on the main loop, and only
-// the memory level completes within loadImage.
+// Loads images by address for image views and buttons, through an HTTP session of its own on the
+// process-wide cookies and URL cache, with a memory level (decoded images, bounded in bytes) and a
+// disk level (the image cache's "remote" format). Loads of an address already being read or
+// downloading wait for that load. Answers are read as they arrive, as a web page's pictures are: one
+// larger than the picture its head declares can take fails (ArrivingImageFile), and the files held at
+// once, arriving, waiting for a decode or being written to the disk level, are at most kMaxAnswerBytes;
+// an answer or a file from the disk level beyond fails. The disk level is read and written on a queue
+// of its own; pictures from it and from the network are decoded on the PixelBudget's queue, owned by
+// the loader, within its bytes; a PNG or JPEG is scaled down while it is read to at most kMaxPixels
+// pixels (and, shown at no known size, half the budget); a picture of another format of more than
+// kMaxPixels pixels, or whose decoding does not fit the budget, fails instead. Main loop only;
+// completions run on the main loop, and only the memory level completes within loadImage.
 class ImageLoader {
 public:
     static ImageLoader& shared();
@@ -61,10 +66,16 @@ public:
     // keeps never leave too little to decode the next one.
     static constexpr std::size_t kMemoryBytes = PixelBudget::kBytes / 2;
 
+    // Bytes of pictures' files held at once: the same bound as a web page's.
+    static constexpr std::size_t kMaxAnswerBytes = kMaxHeldImageFileBytes;
+
     // The bytes of decoded pixels held in memory now.
     std::size_t memoryBytes() const { return memory_->bytes; }
 
     ImageLoader();
+    ~ImageLoader();
+    ImageLoader(const ImageLoader&) = delete;
+    ImageLoader& operator=(const ImageLoader&) = delete;
 
 private:
     struct Waiter {
@@ -77,6 +88,7 @@ private:
     struct Load {
         std::vector<Waiter> waiters;
     };
+    class Answers;
     // Held apart so that an answer arriving after the loader is gone finds nothing to fill.
     struct Memory {
         ImagePtr image(const std::string& key);
@@ -88,6 +100,8 @@ private:
         std::size_t bytes = 0;
         // Loads in flight, by address: one load serves every view that asks meanwhile.
         std::map<std::string, std::shared_ptr<Load>> loading;
+        std::shared_ptr<Answers> answers;
+        std::shared_ptr<HttpSession> session;
     };
     // Adds the waiters to the address's load in flight, or starts one for them.
     static void join(const std::shared_ptr<Memory>& memory, const Url& url, std::vector<Waiter> waiters);

@@ -339,7 +339,7 @@ public:
     struct PictureFetch {
         Url url;
         std::shared_ptr<HttpTask> task;
-        std::string bytes;
+        ArrivingImageFile file;
         bool refused = false;
     };
 
@@ -357,7 +357,7 @@ public:
         auto it = pictureFetches_.find(&task);
         if (it == pictureFetches_.end()) return true;
         const std::string mime = response.mimeType();
-        bool fits = response.statusCode < 400 && (mime.empty() || mime.starts_with("image/"));
+        bool fits = response.statusCode < 400 && ArrivingImageFile::mayBeImageType(mime);
         if (auto length = response.header("Content-Length")) {
             char* end = nullptr;
             const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
@@ -376,16 +376,12 @@ public:
         auto it = pictureFetches_.find(&task);
         if (it == pictureFetches_.end() || it->second.refused) return;
         PictureFetch& fetch = it->second;
-        fetch.bytes.append(data);
         heldPictureBytes_ += data.size();
-        // Once its head is in, a picture's file is no larger than its pixels stored plainly.
-        const auto declared = declaredImageSize(fetch.bytes);
-        if (heldPictureBytes_ > kMaxPictureAnswerBytesPerPage ||
-            (declared && fetch.bytes.size() > fileBytesFitting(*declared))) {
+        if (!fetch.file.append(data) || heldPictureBytes_ > kMaxPictureAnswerBytesPerPage) {
             LOG_DEBUG("web view: a picture's answer is larger than the page or its picture takes");
             fetch.refused = true;
-            heldPictureBytes_ -= fetch.bytes.size();
-            std::string().swap(fetch.bytes);
+            heldPictureBytes_ -= fetch.file.bytes().size();
+            fetch.file = {};
             fetch.task->cancel();
         }
     }
@@ -395,18 +391,12 @@ public:
         if (it == pictureFetches_.end()) return;
         PictureFetch fetch = std::move(it->second);
         pictureFetches_.erase(it);
-        if (!fetch.refused) heldPictureBytes_ -= fetch.bytes.size();
+        std::string bytes = fetch.file.take();
+        if (!fetch.refused) heldPictureBytes_ -= bytes.size();
         --inFlight_;
         ++resourcesDone_;
         setProgress(std::max(progress_, 0.5 + 0.4 * resourcesDone_ / std::max(1, resourcesStarted_)));
-        pictureArrived(fetch.url, std::move(fetch.bytes), !error && !fetch.refused);
-    }
-
-    // The largest file a picture of `size` comes in: 16-bit RGBA stored plainly, and room for what
-    // the file holds besides its pixels.
-    static std::size_t fileBytesFitting(PixelSize size) {
-        return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 8 +
-               (256u << 10);
+        pictureArrived(fetch.url, std::move(bytes), !error && !fetch.refused);
     }
 
     void pictureArrived(const Url& url, std::string body, bool ok) {
@@ -414,7 +404,7 @@ public:
         auto declared = ok ? declaredImageSize(body) : std::nullopt;
         if (declared &&
             (declared->width > kMaxDecodedImageDimension || declared->height > kMaxDecodedImageDimension ||
-             body.size() > fileBytesFitting(*declared)))
+             body.size() > imageFileBytesFitting(*declared)))
             declared.reset();
         if (ok && !declared)
             LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());

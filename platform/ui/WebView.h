@@ -10,6 +10,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/View.h"
@@ -116,7 +117,7 @@ public:
     // Bytes of pictures' files one page holds at most, arriving, waiting for a layout or queued for
     // decoding; a picture's answer beyond is left out, as is one larger than the picture it declares
     // takes stored plainly, or one that is no image.
-    static constexpr std::size_t kMaxPictureAnswerBytesPerPage = PixelBudget::kBytes / 4;
+    static constexpr std::size_t kMaxPictureAnswerBytesPerPage = kMaxHeldImageFileBytes;
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;

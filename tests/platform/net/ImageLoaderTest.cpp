@@ -454,27 +454,83 @@ TEST_F(ImageLoaderTest, DiskLookUpsDoNotWaitBehindADecode) {
     EXPECT_TRUE(loop().runUntil([&] { return completed; }, 10s));
 }
 
-// A PNG whose stream inflates to 1.5 GB of zeros after its rows, downloaded and kept on disk, then
-// read from the disk: the process takes no more memory than the pixel budget allows and a few MB.
+// A PNG of 64 x 64 whose stream inflates to 1.5 GB of zeros after its rows: from the network it is
+// cut once past what its pixels can take, and found on the disk level it is read no further than its
+// last row. Either way the process takes no more memory than the pixel budget allows and a few MB.
 TEST_F(ImageLoaderTest, APictureOfAGigabyteOfZerosCostsWhatItsPixelsDo) {
     const std::string bomb = vtest::pngOfZeros(64, 64, true, 1536);
+    const std::string address = "https://img.velmora.test/zeros.png";
     sim().route("img.velmora.test", "GET", "/zeros.png",
                 [bomb](const sim::Request&) { return sim::Response::text(bomb, "image/png"); });
-    for (const char* level : {"network", "disk"}) {
-        SCOPED_TRACE(level);
+    for (const bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "disk" : "network");
         plat::ImageLoader::shared().clearMemory();
+        if (onDisk) {
+            ASSERT_TRUE(
+                plat::ImageCache::sharedImageCache().setImage(bomb, address, plat::ImageLoader::kDiskFormat));
+        }
         std::optional<plat::ImagePtr> loaded;
         const std::size_t grown = vtest::residentGrowth([&] {
             plat::ImageLoader::shared().loadImage(
-                plat::Url::parse("https://img.velmora.test/zeros.png"), plat::ImageLoader::kNone,
+                plat::Url::parse(address), plat::ImageLoader::kNone,
                 [&](plat::ImagePtr image, const auto&, plat::ImageSource) { loaded = std::move(image); });
             ASSERT_TRUE(loop().runUntil([&] { return loaded.has_value(); }, 30s));
         });
-        ASSERT_TRUE(*loaded);
-        EXPECT_EQ((*loaded)->pixelWidth(), 64);
+        ASSERT_EQ(*loaded != nullptr, onDisk);
+        if (onDisk) {
+            EXPECT_EQ((*loaded)->pixelWidth(), 64);
+        }
         EXPECT_LT(grown, plat::PixelBudget::kBytes + (std::size_t{8} << 20));
     }
     EXPECT_EQ(hits("/zeros.png"), 1u);
+}
+
+// Thirty answers of 16 MB that are no picture, or far larger than the picture their head declares: the
+// loader holds no more than its bound of files (and the transfers their copies) while they arrive,
+// each cut once past what its picture can take, however the answer says or hides its length. Before,
+// thirty such answers cost 690 MB.
+TEST_F(ImageLoaderTest, AnswersThatFitNoPictureAreNotHeld) {
+    constexpr std::size_t kAnswerBytes = std::size_t{16} << 20;
+    // The head of a PNG of 8 x 8; zeros follow.
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    vtest::appendBigEndian32(ihdr, 8);
+    vtest::appendBigEndian32(ihdr, 8);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    vtest::appendPngChunk(png, "IHDR", ihdr);
+    struct Case {
+        const char* name;
+        std::string type, head;
+        bool length;
+    };
+    const Case cases[] = {{"pictures of 8 x 8 saying their length", "image/png", png, true},
+                          {"pictures of 8 x 8 hiding their length", "image/png", png, false},
+                          {"pages instead of pictures", "text/html", "<html>", false}};
+    constexpr int kCount = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + c.type + "\r\nConnection: close\r\n";
+        if (c.length) head += "Content-Length: " + std::to_string(kAnswerBytes) + "\r\n";
+        vtest::ForkedServer server(head + "\r\n" + c.head, kAnswerBytes - c.head.size());
+        ASSERT_GT(server.port(), 0);
+        int failed = 0, completed = 0;
+        const std::size_t grown = vtest::residentGrowth([&] {
+            for (int i = 0; i < kCount; ++i)
+                plat::ImageLoader::shared().loadImage(
+                    plat::Url::parse("http://127.0.0.1:" + std::to_string(server.port()) + "/" +
+                                     std::to_string(i)),
+                    plat::ImageLoader::kNone,
+                    [&](plat::ImagePtr image, const std::optional<plat::Error>&, plat::ImageSource) {
+                        ++completed;
+                        if (!image) ++failed;
+                    },
+                    plat::Size{100, 100});
+            ASSERT_TRUE(loop().runUntil([&] { return completed == kCount; }, 60s));
+            settle();
+        });
+        EXPECT_EQ(failed, kCount);
+        EXPECT_LT(grown, 2 * plat::ImageLoader::kMaxAnswerBytes + (std::size_t{8} << 20));
+    }
 }
 
 }  // namespace

@@ -521,7 +521,8 @@ TEST(ImageDecodingTest, ADecodePastItsShareIsAbandoned) {
 
 // A CMYK JPEG, as Adobe's programs write it (255 for no ink), is read with its four components: its
 // reservation holds every coefficient of all four, the memory it took stays within what it reserved,
-// and its colours come out as the ink makes them.
+// and its colours come out as the ink makes them. Shown at no known size, where it would need more
+// than the whole budget kept whole, it is read scaled down by half rather than refused.
 TEST(ImageDecodingTest, CmykJpegReservesItsFourComponents) {
     constexpr int kSide = 1700;
     jpeg_compress_struct jpeg{};
@@ -555,22 +556,32 @@ TEST(ImageDecodingTest, CmykJpegReservesItsFourComponents) {
     const std::string bytes(reinterpret_cast<char*>(buffer), size);
     std::free(buffer);
 
-    const std::size_t before = PixelBudget::reservedBytes();
-    PixelBudget::forgetPeak();
-    std::optional<DecodedImage> decoded;
-    const std::size_t grown = vtest::residentGrowth([&] {
-        decoded = decodeImageWithinBudget(bytes, std::size_t{4096} * 4096, PixelSize{400, 400});
-    });
-    ASSERT_TRUE(decoded);
-    const std::size_t reserved = PixelBudget::peakBytes() - before;
-    EXPECT_GE(reserved, std::size_t{kSide} * kSide * 4 * 2);
-    EXPECT_LE(grown, reserved + (std::size_t{2} << 20));
-    const auto left = meanOf(*decoded, 0, 0, decoded->width / 4, decoded->height);
-    const auto right = meanOf(*decoded, decoded->width * 3 / 4, 0, decoded->width, decoded->height);
-    const std::array<double, 4> orange{255, 255, 128, 0}, blue{255, 0, 0, 255};
-    for (int c = 0; c < 4; ++c) {
-        EXPECT_NEAR(left[c], orange[c], 3) << "channel " << c;
-        EXPECT_NEAR(right[c], blue[c], 3) << "channel " << c;
+    struct Case {
+        const char* name;
+        std::optional<PixelSize> cover;
+        int keptSide;
+    };
+    for (const Case& c : {Case{"shown at 400 pixels", PixelSize{400, 400}, 425},
+                          Case{"shown at no known size", std::nullopt, 850}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = PixelBudget::reservedBytes();
+        PixelBudget::forgetPeak();
+        std::optional<DecodedImage> decoded;
+        const std::size_t grown = vtest::residentGrowth(
+            [&] { decoded = decodeImageWithinBudget(bytes, std::size_t{4096} * 4096, c.cover); });
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width, c.keptSide);
+        const std::size_t reserved = PixelBudget::peakBytes() - before;
+        EXPECT_GE(reserved, std::size_t{kSide} * kSide * 4 * 2);
+        EXPECT_LE(PixelBudget::peakBytes(), PixelBudget::kBytes);
+        EXPECT_LE(grown, reserved + (std::size_t{2} << 20));
+        const auto left = meanOf(*decoded, 0, 0, decoded->width / 4, decoded->height);
+        const auto right = meanOf(*decoded, decoded->width * 3 / 4, 0, decoded->width, decoded->height);
+        const std::array<double, 4> orange{255, 255, 128, 0}, blue{255, 0, 0, 255};
+        for (int ch = 0; ch < 4; ++ch) {
+            EXPECT_NEAR(left[ch], orange[ch], 3) << "channel " << ch;
+            EXPECT_NEAR(right[ch], blue[ch], 3) << "channel " << ch;
+        }
     }
 }
 

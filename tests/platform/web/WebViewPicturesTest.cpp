@@ -13,6 +13,7 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/graphics/PixelBudget.h"
 #include "platform/graphics/Screen.h"
+#include "platform/net/ImageLoader.h"
 #include "platform/ui/WebView.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/CaseName.h"
@@ -195,6 +196,44 @@ TEST_F(WebViewPicturesTest, ASmallPictureBehindOneMadeSlowShowsSoon) {
     EXPECT_LT(processSeconds() - start, 1.0);
     ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 60s));
     EXPECT_FALSE(webView->imageForAddress(urlOf(kPages + "/slow.jpg")));
+}
+
+// A page of forty pictures of zeros, each of 8192 x 4096 and half a second of decoding, queued before
+// a small picture of another screen: that one waits for one of them at most, however many the page
+// queued. Told by the order of the decodes, which a loaded machine does not change; before, it waited
+// for all forty.
+TEST_F(WebViewPicturesTest, APictureOfAnotherScreenWaitsForOneOfAPagesPicturesAtMost) {
+    static const std::string zeros = vtest::pngOfZeros(8192, 4096, false, 129);
+    std::string page = "<html><body>";
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = "/zeros-" + std::to_string(i) + ".png";
+        sim().route(sim::kWebPagesHost, "GET", path,
+                    [](const sim::Request&) { return sim::Response::text(zeros, "image/png"); });
+        addresses.push_back(kPages + path);
+        page += "<img src=\"" + path + "\" width=\"20\" height=\"20\">";
+    }
+    servePage("/zeros.html", page + "</body></html>");
+    blockDecoding();
+    webView->loadRequest(plat::HttpRequest(urlOf(kPages + "/zeros.html")));
+    ASSERT_TRUE(loop().runUntil([&] { return plat::PixelBudget::waitingDecodes() == 40; }, 30s));
+    plat::ImagePtr small;
+    plat::ImageLoader::shared().loadImage(
+        urlOf(kPages + "/pictures/16x16-elsewhere.png"), plat::ImageLoader::kNone,
+        [&](plat::ImagePtr image, const auto&, plat::ImageSource) { small = std::move(image); });
+    ASSERT_TRUE(loop().runUntil([&] { return plat::PixelBudget::waitingDecodes() == 41; }, 30s));
+
+    unblockDecoding();
+    auto decoded = [&] {
+        int count = 0;
+        for (const auto& address : addresses)
+            if (webView->imageForAddress(urlOf(address))) ++count;
+        return count;
+    };
+    ASSERT_TRUE(loop().runUntil([&] { return small != nullptr; }, 120s));
+    EXPECT_LE(decoded(), 1);
+    // The page's pictures do decode, after it.
+    EXPECT_TRUE(loop().runUntil([&] { return decoded() >= 2; }, 60s));
 }
 
 // The decodes a page queued are dropped, never run, once the page is replaced or its view is gone.
