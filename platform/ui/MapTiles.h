@@ -55,6 +55,8 @@ public:
 
     std::size_t keptTiles() const { return kept_.size(); }
     std::size_t loadsInFlight() const { return loading_.size(); }
+    // No tile is loading or waiting to.
+    bool idle() const { return loading_.empty() && waiting_.empty(); }
     static constexpr double kRetryAfter = 30;
 
     MapTiles();
