@@ -124,8 +124,8 @@ const std::vector<Place>& coast() {
                 const double t = static_cast<double>(s) / steps;
                 Place p{a.latitude + (b.latitude - a.latitude) * t,
                         a.longitude + (b.longitude - a.longitude) * t};
-                const double wave = 0.006 * std::sin(p.latitude * 180 + p.longitude * 140) +
-                                    0.004 * std::sin(p.latitude * 410 - p.longitude * 330);
+                const double wave = 0.007 * std::sin(p.latitude * 60 + p.longitude * 45) +
+                                    0.003 * std::sin(p.latitude * 130 - p.longitude * 110);
                 const double dLat = p.latitude - midLat, dLon = p.longitude - midLon;
                 const double d = std::hypot(dLat, dLon);
                 p.latitude += wave * dLat / d;

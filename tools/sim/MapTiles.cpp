@@ -30,6 +30,7 @@ struct Rgb {
     double r, g, b;
 };
 constexpr Rgb kSea{0.667, 0.827, 0.882};
+constexpr Rgb kRiver{0.494, 0.737, 0.886};
 constexpr Rgb kLand{0.949, 0.937, 0.914};
 constexpr Rgb kBlock{0.918, 0.902, 0.871};
 constexpr Rgb kPark{0.776, 0.894, 0.690};
@@ -145,6 +146,7 @@ Ranges streetRanges(const Tile& t, double marginPixels) {
 double streetWidth(int zoom, bool main) {
     if (main) {
         if (zoom < 11) return 0;
+        if (zoom == 11) return 1.5;
         return std::min(18.0, 2.5 * std::pow(1.6, zoom - 11));
     }
     if (zoom < 13) return 0;
@@ -177,7 +179,7 @@ bool northSouthPieceShown(long j, long i) {
 
 void drawStreets(cairo_t* cr, const Tile& t, const Ranges& r, bool main, bool edges) {
     const double width = streetWidth(t.zoom(), main);
-    if (width <= 0) return;
+    if (width <= 0 || (edges && t.zoom() <= 11)) return;
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_width(cr, edges ? width + 2 : width);
     setColour(cr, edges ? (main ? kMainStreetEdge : kStreetEdge) : (main ? kMainStreet : kStreet));
@@ -249,7 +251,7 @@ void drawParks(cairo_t* cr, const Tile& t, bool names) {
                 cairo_scale(cr, (x1 - x0) * 0.32, (y1 - y0) * 0.26);
                 cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
                 cairo_restore(cr);
-                setColour(cr, kSea);
+                setColour(cr, kRiver);
                 cairo_fill(cr);
             }
         } else if (t.zoom() >= 13) {
@@ -262,9 +264,11 @@ void drawParks(cairo_t* cr, const Tile& t, bool names) {
 void drawRivers(cairo_t* cr, const Tile& t) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    setColour(cr, kSea);
+    setColour(cr, kRiver);
     for (const auto& river : citymap::rivers()) {
-        cairo_set_line_width(cr, std::max(t.zoom() <= 9 ? 1.0 : 2.5, river.width * t.pixelsPerMetre()));
+        // Never thinner than the streets around it.
+        const double least = t.zoom() <= 9 ? 1.5 : river.width >= 100 ? 6 : 4;
+        cairo_set_line_width(cr, std::max(least, river.width * t.pixelsPerMetre()));
         pathOf(cr, t, river.course);
         cairo_stroke(cr);
     }
@@ -275,13 +279,21 @@ void drawRiverNames(cairo_t* cr, const Tile& t) {
     if (z < 11) return;
     for (const auto& river : citymap::rivers()) {
         const std::string name = river.name;
+        // Far out one name per river, on its longest piece; nearer, one on every piece long enough.
+        std::size_t longest = 0;
+        double most = 0;
         for (std::size_t k = 0; k + 1 < river.course.size(); ++k) {
-            // Far out one name per river, on its middle piece; nearer, one on every piece long enough.
-            if (z < 13 && k != (river.course.size() - 1) / 2) continue;
+            const Place a = river.course[k], b = river.course[k + 1];
+            const double length =
+                std::hypot(t.px(b.longitude) - t.px(a.longitude), t.py(b.latitude) - t.py(a.latitude));
+            if (length > most) most = length, longest = k;
+        }
+        for (std::size_t k = 0; k + 1 < river.course.size(); ++k) {
+            if (z < 13 && k != longest) continue;
             const Place a = river.course[k], b = river.course[k + 1];
             const double ax = t.px(a.longitude), ay = t.py(a.latitude), bx = t.px(b.longitude),
                          by = t.py(b.latitude);
-            if (std::hypot(bx - ax, by - ay) < 90) continue;
+            if (z >= 13 && std::hypot(bx - ax, by - ay) < 70) continue;
             double angle = std::atan2(by - ay, bx - ax);
             if (angle > kPi / 2) angle -= kPi;
             if (angle < -kPi / 2) angle += kPi;

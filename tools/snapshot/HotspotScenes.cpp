@@ -62,8 +62,8 @@ scenes::Scene makeHotspotScene(const std::string& name) {
                                       {{"latitude", kUserLat}, {"longitude", kUserLon}, {"accuracy", 15}});
     // The simulator serves the map's tiles.
     auto simulator = std::make_shared<sim::Simulator>();
-    for (const auto& [key, value] : simulator->settings().items())
-        plat::BuildSettings::shared().set(key, value);
+    const plat::Json settings = simulator->settings();
+    for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
     if (!plat::writeFileAtomically(VLMResourceManager::wifiInfoFile(),
                                    sim::hotspotGeoJSON(sim::generateHotspots(5000, 3))))
         return {};
