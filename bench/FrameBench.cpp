@@ -4,8 +4,9 @@
 // hotspot map far and near, the FM player, the city dashboard and a portal page. Then, in this process:
 // the first frame of a screen built again after one like it was drawn, one frame after the first (what
 // every further frame of a still screen costs), frame after frame of the hotspot map with its cluster
-// markers with the spread of the frame times and the target (every frame under 5 ms, the 90th
-// percentile included), the frames while new markers bounce in, and the blur under a bottom bar.
+// markers over the simulator's tiles (loaded once the first frame asked for them) with the spread of
+// the frame times and the target (every frame under 5 ms, the 90th percentile included), the frames
+// while new markers bounce in, and the blur under a bottom bar.
 // Usage: velmora_frame_bench [--smoke] [--first-frame-runs=N] [benchmark flags]   (--smoke: a frame or
 // two of each, the first frames of three screens, nothing judged)
 #include <benchmark/benchmark.h>
@@ -34,6 +35,7 @@
 #include "tools/snapshot/CityScenes.h"
 #include "tools/snapshot/FmScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
+#include "tools/snapshot/MapTilesLoaded.h"
 #include "tools/snapshot/PortalScenes.h"
 #include "tools/snapshot/Scenes.h"
 #include "ui/common/NavigationBarStyle.h"
@@ -156,6 +158,8 @@ void BM_MapFrame(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     renderer.render(*scene.root);
     frames.firstMs = millisecondsSince(start);
+    // The frames measured draw the tiles the first one asked for.
+    if (!scenes::loadMapTiles(*scene.root)) std::abort();
     std::vector<double> wall, cpu;
     for (auto _ : state) {
         start = std::chrono::steady_clock::now();
@@ -197,6 +201,7 @@ void BM_MapBounceFrames(benchmark::State& state) {
         loop.runFor(std::chrono::milliseconds(400));
         if (!loop.runUntil([&] { return map.clusterGeneration() != generation; }, std::chrono::seconds(20)))
             std::abort();
+        if (!scenes::loadMapTiles(*scene.root)) std::abort();
         double spent = 0;
         for (int i = 0; i < 45; ++i) {
             loop.runFor(std::chrono::microseconds(16667));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "platform/core/Log.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/NamedImages.h"
@@ -29,6 +30,7 @@ const Color kGridColor = Color::rgb(222, 216, 204);
 const Color kGridTextColor = Color::rgb(170, 162, 150);
 const Font kGridFont = Font::systemFont(9);
 const Font kScaleBarFont = Font::systemFont(11);
+const Font kAttributionFont = Font::systemFont(10);
 
 // The blue dot of the user's position.
 class UserLocationView : public AnnotationView {
@@ -477,6 +479,7 @@ void MapView::placeFurniture() {
         furniture_ = std::make_shared<FurnitureView>([weak = weakSelf(this)](GraphicsContext& context) {
             auto self = weak.lock();
             if (!self) return;
+            self->drawAttribution(context);
             if (self->showsScale) self->drawScaleBar(context);
             if (self->showsCompass) self->drawCompass(context);
         });
@@ -685,9 +688,113 @@ void MapView::drawCompass(GraphicsContext& context) const {
     context.restore();
 }
 
+int MapView::tileZoomLevel() const {
+    return std::clamp(static_cast<int>(std::lround(zoom_)), 0, MapTiles::kMaxZoom);
+}
+
+void MapView::drawTiles(GraphicsContext& context) {
+    MapTiles& tiles = MapTiles::shared();
+    const unsigned frame = tiles.nextFrame();
+    const int z = tileZoomLevel();
+    const long count = 1L << z;
+    const double mapPerTile = kMapWorldSize / static_cast<double>(count);
+    const MapRect visible = visibleMapRect();
+    const long x0 = static_cast<long>(std::floor(visible.minX() / mapPerTile));
+    const long x1 = static_cast<long>(std::ceil(visible.maxX() / mapPerTile));
+    const long y0 = std::max(0L, static_cast<long>(std::floor(visible.minY() / mapPerTile)));
+    const long y1 = std::min(count, static_cast<long>(std::ceil(visible.maxY() / mapPerTile)));
+    drawnTiles_.clear();
+    missingTiles_.clear();
+    std::vector<Rect> missing;
+    const bool source = MapTiles::urlFor({}).has_value();
+    const auto weak = std::weak_ptr<View>(weakSelf(this));
+    // Whole points, so that neighbouring tiles meet without a seam.
+    auto at = [&](long x, long y) {
+        const Point p =
+            pointForMapPoint({static_cast<double>(x) * mapPerTile, static_cast<double>(y) * mapPerTile});
+        return Point{std::round(p.x), std::round(p.y)};
+    };
+    for (long y = y0; y < y1; ++y) {
+        for (long x = x0; x < x1; ++x) {
+            // The plane repeats east and west.
+            const MapTileKey key{z, ((x % count) + count) % count, y};
+            const Point a = at(x, y), b = at(x + 1, y + 1);
+            const Rect place{a.x, a.y, b.x - a.x, b.y - a.y};
+            if (source) {
+                if (auto image = tiles.tile(key, frame)) {
+                    context.drawImage(*image, place);
+                    drawnTiles_.push_back({key, z});
+                    continue;
+                }
+                tiles.want(key, weak);
+                if (drawTileFromOtherLevels(context, key, place, frame)) continue;
+            }
+            missingTiles_.push_back(key);
+            missing.push_back(place);
+        }
+    }
+    if (!missing.empty()) {
+        BezierPath area;
+        for (const Rect& r : missing) area.addRect(r);
+        context.save();
+        context.clipToPath(area);
+        drawGrid(context);
+        context.restore();
+    }
+    const bool complete = source && missingTiles_.empty() &&
+                          std::all_of(drawnTiles_.begin(), drawnTiles_.end(),
+                                      [&](const DrawnTile& t) { return t.drawnLevel == z; });
+    if (complete && !tilesComplete_)
+        LOG_INFO("map view: {} tiles drawn at zoom level {}", drawnTiles_.size(), z);
+    tilesComplete_ = complete;
+}
+
+bool MapView::drawTileFromOtherLevels(GraphicsContext& context, const MapTileKey& key, const Rect& place,
+                                      unsigned frame) {
+    MapTiles& tiles = MapTiles::shared();
+    // A level above, scaled up: the part of it over this place.
+    for (int up = 1; up <= 4 && key.z - up >= 0; ++up) {
+        const MapTileKey parent{key.z - up, key.x >> up, key.y >> up};
+        auto image = tiles.tile(parent, frame);
+        if (!image) continue;
+        const double span = std::ldexp(1.0, up);
+        const double size = place.width() * span;
+        const double offsetX = static_cast<double>(key.x - (parent.x << up)) * place.width();
+        const double offsetY = static_cast<double>(key.y - (parent.y << up)) * place.height();
+        context.save();
+        context.clipToRect(place);
+        context.drawImage(*image,
+                          {place.minX() - offsetX, place.minY() - offsetY, size, place.height() * span});
+        context.restore();
+        drawnTiles_.push_back({key, parent.z});
+        return true;
+    }
+    // The four of the level below, when all are there.
+    if (key.z + 1 > MapTiles::kMaxZoom) return false;
+    std::vector<ImagePtr> quarters;
+    for (long dy = 0; dy < 2; ++dy)
+        for (long dx = 0; dx < 2; ++dx)
+            if (auto image = tiles.tile({key.z + 1, key.x * 2 + dx, key.y * 2 + dy}, frame))
+                quarters.push_back(image);
+    if (quarters.size() != 4) return false;
+    const double w = place.width() / 2, h = place.height() / 2;
+    for (int i = 0; i < 4; ++i)
+        context.drawImage(*quarters[static_cast<std::size_t>(i)],
+                          {place.minX() + (i % 2) * w, place.minY() + (i / 2) * h, w, h});
+    drawnTiles_.push_back({key, key.z + 1});
+    return true;
+}
+
+void MapView::drawAttribution(GraphicsContext& context) const {
+    const std::string text = attributionText();
+    if (text.empty()) return;
+    const Rect b = bounds();
+    context.drawText(text, {6, b.height() - 15}, kAttributionFont, Color::rgb(60, 60, 60));
+}
+
 void MapView::draw(GraphicsContext& context, const Rect& rect) {
     View::draw(context, rect);
-    drawGrid(context);
+    drawTiles(context);
     for (const auto& overlay : overlays_)
         if (auto renderer = rendererForOverlay(overlay)) renderer->draw(context, *this);
 }

@@ -11,6 +11,7 @@
 #include "platform/system/Location.h"
 #include "platform/ui/MapAnnotation.h"
 #include "platform/ui/MapGeometry.h"
+#include "platform/ui/MapTiles.h"
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -134,10 +135,12 @@ public:
     }
 };
 
-// A 2D map without tiles: a plain ground with a light coordinate grid, overlays, markers with
-// callouts, the user's position, a scale bar and a compass. A drag pans (and ends following the
-// user), the wheel zooms around the pointer. Main thread only; the geometry of MapGeometry.h is
-// free for any thread.
+// A 2D map: the raster tiles of the settings' tile source (MapTiles.h) at the zoom level nearest the
+// map's, a loaded tile of a level above or the four of the level below scaled in while a tile loads,
+// and a plain ground with a light coordinate grid only where no tile is there; overlays, markers with
+// callouts, the user's position, a scale bar, a compass and the tile source's attribution. A drag pans (and
+// ends following the user), the wheel zooms around the pointer. Main thread only; the geometry of
+// MapGeometry.h is free for any thread.
 class MapView : public View, public LocationManagerDelegate {
 public:
     explicit MapView(const Rect& frame = {});
@@ -201,6 +204,20 @@ public:
     // whatever the application puts on the map); touches pass through it.
     const std::shared_ptr<View>& furnitureView() const { return furniture_; }
 
+    // ---- tiles
+    // What the last frame drew under the markers: each tile place and the zoom level of the tile
+    // drawn there (its own, one above scaled up, or the one below), and the places drawn as grid.
+    struct DrawnTile {
+        MapTileKey key;
+        int drawnLevel = 0;
+    };
+    const std::vector<DrawnTile>& drawnTiles() const { return drawnTiles_; }
+    const std::vector<MapTileKey>& missingTiles() const { return missingTiles_; }
+    // The zoom level whose tiles the map shows now.
+    int tileZoomLevel() const;
+    // The tile source's attribution the map shows, when the settings give one.
+    std::string attributionText() const { return MapTiles::attribution(); }
+
     // ---- overlays
     const std::vector<std::shared_ptr<Overlay>>& overlays() const { return overlays_; }
     void addOverlay(const std::shared_ptr<Overlay>& overlay);
@@ -239,6 +256,10 @@ private:
     void updateUserLocationView();
     static void prepareFonts();
     void drawGrid(GraphicsContext& context) const;
+    void drawTiles(GraphicsContext& context);
+    bool drawTileFromOtherLevels(GraphicsContext& context, const MapTileKey& key, const Rect& rect,
+                                 unsigned frame);
+    void drawAttribution(GraphicsContext& context) const;
     void drawScaleBar(GraphicsContext& context) const;
     void drawCompass(GraphicsContext& context) const;
     void placeFurniture();
@@ -265,6 +286,9 @@ private:
     std::optional<int> touchId_;
     Point touchStart_, touchLast_;
     bool dragging_ = false;
+    std::vector<DrawnTile> drawnTiles_;
+    std::vector<MapTileKey> missingTiles_;
+    bool tilesComplete_ = false;
 };
 
 }  // namespace plat

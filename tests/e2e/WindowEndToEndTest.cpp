@@ -176,9 +176,10 @@ protected:
         settings_ = dir_ / "sim" / "settings.json";
         fs::create_directories(settings_.parent_path());
         const vtest::FolderWatch folder(settings_.parent_path());
-        simulator_ = Child({VELMORA_SIM_PROGRAM, "--settings", settings_.string(), "--network", network,
-                            "--demo-account", "13800000000:velmora-demo"},
-                           {}, dir_ / "sim.log");
+        simulator_ = Child(
+            {VELMORA_SIM_PROGRAM, "--settings", settings_.string(), "--network", network, "--demo-account",
+             "13800000000:velmora-demo", "--journal", (dir_ / "sim-journal.txt").string()},
+            {}, dir_ / "sim.log");
         ASSERT_TRUE(
             folder.waitFor([&] { return fs::exists(settings_) && fs::file_size(settings_) > 0; }, 10000ms))
             << readText(dir_ / "sim.log");
@@ -503,6 +504,29 @@ TEST_F(WindowEndToEndTest, TheCityDashboardRefreshesWhenPulledAndItsPlateCardOpe
     ASSERT_TRUE(logShows("card grid: card open at item 3", 10000ms)) << log();
     // The plate card right under the first row; its logo fills its left 72 points inside an 8-point margin.
     clickExpecting(8 + 36, 64 + 220 + 137 + 82, "city dashboard: opens plate trend");
+    program_.signal(SIGTERM);
+    EXPECT_EQ(program_.wait(15000ms), 0) << log();
+}
+
+TEST_F(WindowEndToEndTest, TheRiverMapDrawsTheCitysTilesUnderItsMarkers) {
+    startSimulator("open");
+    startProgram("home", dir_ / "last.png");
+    ASSERT_TRUE(logShows("bottom bar: selected index 0", 30000ms)) << log();
+    ASSERT_TRUE(logShows("city dashboard: the grid opens at offset -64", 10000ms)) << log();
+    // The water tile is the second of the second row (three tiles of 137 points a row, under the
+    // 220-point weather card); its card opens under that row, and a click on it opens the river map.
+    const double secondRow = 64 + 220 + 137;
+    clickExpecting(plat::Screen::kWidth / 2, secondRow + 137 / 2.0, "card grid: card open at item 6");
+    clickOpening(plat::Screen::kWidth / 2, secondRow + 137 + 40, "VLMRiversLocationViewController");
+    // Its map asks the simulator for the city's tiles and draws every one it shows at its own level.
+    EXPECT_TRUE(watch_->waitFor(
+        [&] {
+            return readText(dir_ / "sim-journal.txt").find("GET tiles.velmora-maps.test/12/") !=
+                   std::string::npos;
+        },
+        15000ms))
+        << readText(dir_ / "sim-journal.txt");
+    EXPECT_TRUE(logShows("tiles drawn at zoom level 12", 15000ms)) << log();
     program_.signal(SIGTERM);
     EXPECT_EQ(program_.wait(15000ms), 0) << log();
 }

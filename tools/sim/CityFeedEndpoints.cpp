@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/sim/CityMap.h"
 #include "tools/sim/DemoCalendar.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/WebService.h"
@@ -171,29 +172,17 @@ Json plateHistory() {
 }
 
 Json rivers() {
-    struct Point {
-        const char* name;
-        const char* river;
-        const char* level;
-        double lon, lat;
-    };
-    // The water tile names the first river with its class, so that river reads the same at every gauge.
-    const Point points[] = {
-        {"望澜桥", "镜溪", "Ⅲ", 131.4904, 27.2451},     {"镜溪桥", "镜溪", "Ⅲ", 131.4301, 27.2399},
-        {"北汊口", "鸥浜", "Ⅴ", 131.3812, 27.2198},     {"苍澜大桥", "苍澜江", "Ⅱ", 131.5002, 27.2087},
-        {"荻川闸", "苍澜江", "Ⅲ", 131.4631, 27.0560},   {"栖渚湖出口", "蓼岸港", "Ⅰ", 131.1852, 27.1170},
-        {"鸥浜口", "鸥浜", "Ⅴ+", 131.5216, 27.2868},    {"翎湾闸", "翎湾河", "Ⅳ", 131.4589, 27.3532},
-        {"芷港河口", "芷港河", "—", 131.5694, 27.2166},
-    };
     // Published weekly, on the Monday.
     const calendar::Day today = calendar::today();
     const std::string release =
         calendar::isoDay(calendar::addDays(today, -((calendar::weekday(today) + 6) % 7))) + " 发布";
     Json features = Json::array();
-    for (const auto& p : points)
+    // The gauges stand on the rivers the map's tiles draw.
+    for (const auto& p : citymap::gauges())
         features.push_back(
             {{"type", "Feature"},
-             {"geometry", {{"type", "Point"}, {"coordinates", Json::array({p.lon, p.lat})}}},
+             {"geometry",
+              {{"type", "Point"}, {"coordinates", Json::array({p.place.longitude, p.place.latitude})}}},
              {"properties",
               {{"name", p.name}, {"riverName", p.river}, {"level", p.level}, {"release", release}}}});
     return {{"type", "FeatureCollection"}, {"features", features}};

@@ -25,6 +25,7 @@
 #include "tools/sim/FinanceEndpoints.h"
 #include "tools/sim/FmEndpoints.h"
 #include "tools/sim/HugePictures.h"
+#include "tools/sim/MapTiles.h"
 #include "tools/sim/PersonalEndpoints.h"
 #include "tools/sim/PortalEndpoints.h"
 #include "tools/sim/TestCertificates.h"
@@ -554,6 +555,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     d.captive = std::make_unique<CaptiveWorld>(*this, operatorHost);
     installWebPages(*this);
     installHugePictures(*this);
+    installMapTiles(*this);
     installAdvertisingEndpoints(*this);
     installTourismEndpoints(*this);
     installDistrictEndpoints(*this);

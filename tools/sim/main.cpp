@@ -2,13 +2,17 @@
 // VELMORA_SETTINGS) and serves until SIGINT or SIGTERM.
 #include <signal.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/Files.h"
 #include "tools/sim/AdvertisingEndpoints.h"
@@ -25,7 +29,7 @@ void usage(const char* program) {
     std::cerr
         << "usage: " << program
         << " [--http-port N] [--https-port N] [--settings FILE] [--network KIND] [--demo-account "
-           "PHONE:PASSWORD] [--ad own|zamplus|adinall] [--today YYYY-MM-DD]\n"
+           "PHONE:PASSWORD] [--ad own|zamplus|adinall] [--today YYYY-MM-DD] [--journal FILE]\n"
         << "  ports default to free ones; FILE defaults to /tmp/velmora-sim/settings.json and its\n"
         << "  folder also receives the test authority (ca.pem) and the server's certificate and key.\n"
         << "  KIND: open (default), own-portal, carrier-portal, no-access: the network the phone is on.\n"
@@ -33,7 +37,8 @@ void usage(const char* program) {
         << "  \"demoAccount\" so that the program stores it.\n"
         << "  --ad: the splash advertisement the list serves (none by default): the operator's own, or\n"
         << "  one placed by either outside network.\n"
-        << "  --today: the day the demo's data is about (at 09:00 in the city); the real day by default.\n";
+        << "  --today: the day the demo's data is about (at 09:00 in the city); the real day by default.\n"
+        << "  --journal: adds a line to FILE for each request as it arrives (method, host and path).\n";
 }
 
 bool parseNetwork(const std::string& text, sim::Network& network) {
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
     sim::Options options;
     std::filesystem::path settingsFile = "/tmp/velmora-sim/settings.json";
     sim::Network network = sim::Network::Open;
-    std::string demoPhone, demoPassword, ad;
+    std::string demoPhone, demoPassword, ad, journalFile;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
@@ -80,6 +85,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--today" && hasValue && sim::calendar::parseDay(argv[i + 1])) {
             const long day = sim::calendar::dayNumber(*sim::calendar::parseDay(argv[++i]));
             sim::calendar::pinNow(day * 86400.0 + 3600.0);  // 09:00 in the city is 01:00 UTC
+        } else if (arg == "--journal" && hasValue && *argv[i + 1]) {
+            journalFile = argv[++i];
         } else if (arg == "--demo-account" && hasValue && std::strchr(argv[i + 1], ':')) {
             const std::string account = argv[++i];
             demoPhone = account.substr(0, account.find(':'));
@@ -121,9 +128,29 @@ int main(int argc, char** argv) {
         std::cout << "velmora-sim: http on 127.0.0.1:" << simulator.httpPort()
                   << ", https on 127.0.0.1:" << simulator.httpsPort()
                   << "\nsettings: " << settingsFile.string() << std::endl;
+        // Each request as it arrives, for a test that runs the simulator as a process of its own.
+        std::atomic<bool> stopping{false};
+        std::thread journalWriter;
+        if (!journalFile.empty())
+            journalWriter = std::thread([&simulator, &stopping, journalFile] {
+                std::ofstream out(journalFile, std::ios::app);
+                std::size_t written = 0;
+                while (!stopping)
+                    simulator.journal().waitFor(
+                        [&](const std::vector<sim::Request>& all) {
+                            for (; written < all.size(); ++written)
+                                out << all[written].method << ' ' << all[written].host << all[written].path
+                                    << '\n';
+                            out.flush();
+                            return stopping.load();
+                        },
+                        plat::Seconds(0.5));
+            });
         int received = 0;
         sigwait(&signals, &received);
         std::cout << "velmora-sim: stopping" << std::endl;
+        stopping = true;
+        if (journalWriter.joinable()) journalWriter.join();
         simulator.stop();
     } catch (const std::exception& e) {
         std::cerr << "velmora-sim: " << e.what() << std::endl;

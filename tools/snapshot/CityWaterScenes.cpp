@@ -7,6 +7,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tools/snapshot/LiveWorld.h"
+#include "tools/snapshot/MapTilesLoaded.h"
 #include "ui/city/VLMRiversListViewController.h"
 #include "ui/city/VLMRiversLocationViewController.h"
 #include "ui/city/VLMRiversMapViewController.h"
@@ -50,6 +51,7 @@ bool riverScreen(LiveWorld& live, const std::string& path, bool list) {
     }
     live.run(plat::Seconds(2));  // the move, the selection and the bounces
     live.window->layoutIfNeeded();
+    if (!list && !loadMapTiles(*live.window)) return false;
     return plat::writeSnapshotPNG(*live.window, path);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/Window.h"
 #include "tools/sim/ResourceEndpoints.h"
 #include "tools/sim/RouteService.h"
+#include "tools/sim/Simulator.h"
 #include "ui/common/VLMNavigationViewController.h"
 #include "ui/wifi/VLMWifiListViewController.h"
 #include "ui/wifi/VLMWifiLocationViewController.h"
@@ -59,6 +60,10 @@ scenes::Scene makeHotspotScene(const std::string& name) {
     setenv("VELMORA_HOME", home, 1);
     plat::BuildSettings::shared().set("location",
                                       {{"latitude", kUserLat}, {"longitude", kUserLon}, {"accuracy", 15}});
+    // The simulator serves the map's tiles.
+    auto simulator = std::make_shared<sim::Simulator>();
+    const plat::Json settings = simulator->settings();
+    for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
     if (!plat::writeFileAtomically(VLMResourceManager::wifiInfoFile(),
                                    sim::hotspotGeoJSON(sim::generateHotspots(5000, 3))))
         return {};
@@ -109,5 +114,5 @@ scenes::Scene makeHotspotScene(const std::string& name) {
     window->layoutIfNeeded();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
-    return {window, {stack, finder}};
+    return {window, {stack, finder, simulator}};
 }

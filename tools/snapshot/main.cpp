@@ -35,6 +35,7 @@
 #include "tools/snapshot/FmScenes.h"
 #include "tools/snapshot/HotspotScenes.h"
 #include "tools/snapshot/LiveScenes.h"
+#include "tools/snapshot/MapTilesLoaded.h"
 #include "tools/snapshot/PersonalScenes.h"
 #include "tools/snapshot/PortalScenes.h"
 #include "tools/snapshot/Scenes.h"
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string out = argc > 1 ? argv[1] : "velmora-snapshot.png";
+    if (hotspots && !scenes::loadMapTiles(*scene.root)) {
+        std::fprintf(stderr, "velmora-snapshot: the map's tiles did not come\n");
+        return 1;
+    }
     if (!plat::writeSnapshotPNG(*scene.root, out)) {
         std::fprintf(stderr, "velmora-snapshot: cannot write %s\n", out.c_str());
         return 1;
