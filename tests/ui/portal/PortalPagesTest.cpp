@@ -68,9 +68,6 @@ struct AddressCase {
     std::string address;
     // A link tapped in a portal page.
     Link link;
-    // Loaded in place by a portal page (a redirect, a form) and by the detail page.
-    bool loadsInPlace;
-    bool handedToApp;
     friend void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 };
 
