@@ -108,7 +108,7 @@ std::optional<Conversion> parseFormat(const std::string& f) {
         while (i < f.size() && std::string("hlLqjzt").find(f[i]) != std::string::npos) ++i;
         if (i >= f.size()) return std::nullopt;
         c.type = f[i++];
-        if (std::string("diouxXfFeEgGaA").find(c.type) == std::string::npos) return std::nullopt;
+        if (std::string("diouxXcfFeEgGaA").find(c.type) == std::string::npos) return std::nullopt;
         literal = &c.after;
     }
     return c;
@@ -174,6 +174,20 @@ std::string formatUnsigned(const Conversion& c, std::int32_t value) {
     return text;
 }
 
+// %c prints the integer's low byte as a character; one outside ASCII is that code point, as text stays
+// UTF-8, and a NUL ends the text there, as in a C string.
+std::string formatCharacter(const Conversion& c, std::int32_t value) {
+    const auto byte = static_cast<unsigned char>(value);
+    std::string text;
+    if (byte >= 0x80) {
+        text += static_cast<char>(0xC0 | (byte >> 6));
+        text += static_cast<char>(0x80 | (byte & 0x3F));
+    } else if (byte != 0) {
+        text += static_cast<char>(byte);
+    }
+    return pad(text, c.width, c.minus);
+}
+
 // Whether the format takes the value as an integer: it holds "%" and later on its line a "d" or an
 // "i". Anything else takes it as a double.
 bool takesInteger(const std::string& format) {
@@ -202,10 +216,11 @@ std::string VLMFormatCountingValue(const std::string& format, double value) {
     std::string shown;
     if (type == 'd' || type == 'i') {
         shown = formatInteger(*conversion, truncatedInt(value));
-    } else if (std::string_view("ouxX").find(type) != std::string_view::npos) {
+    } else if (std::string_view("ouxXc").find(type) != std::string_view::npos) {
         // Handed a double, these would print garbage.
         if (!takesInteger(format)) return fmt::format("{:.6f}", value);
-        shown = formatUnsigned(*conversion, truncatedInt(value));
+        shown = type == 'c' ? formatCharacter(*conversion, truncatedInt(value))
+                            : formatUnsigned(*conversion, truncatedInt(value));
     } else {
         shown = formatFloating(*conversion, value);
     }
