@@ -86,6 +86,7 @@ void RootAuthenticationScreens::dismissConnectionViewController() {
             screen->willMoveToParentViewController(nullptr);
             screen->view()->removeFromSuperview();
             screen->removeFromParentViewController();
+            LOG_INFO("login screen: closed");
         });
 }
 
