@@ -4,7 +4,8 @@
 // host on a virtual X display, Xvfb, that this program starts; every frame drawn is put on the
 // window), against the simulator in a process of its own, so that its code and heap are not counted.
 // Prints resident memory (VmRSS, VmHWM), the heap in use (mallinfo2), the image loader's and the URL
-// cache's memory levels after launch and after each walk, the screens each walk opened and those
+// cache's memory levels after launch and after each walk, with the peaks of its anonymous and its
+// file-backed and shared parts sampled at each step, the screens each walk opened and those
 // still alive after it (the exit status is 1 when one is), then resident memory once the allocator
 // has given back what it kept free (malloc_trim), and the bounds of the caches.
 //
