@@ -4,7 +4,8 @@
 // host on a virtual X display, Xvfb, that this program starts; every frame drawn is put on the
 // window), against the simulator in a process of its own, so that its code and heap are not counted.
 // Prints resident memory (VmRSS, VmHWM), the heap in use (mallinfo2), the image loader's and the URL
-// cache's memory levels after launch and after each walk, the screens each walk opened and those
+// cache's memory levels after launch and after each walk, with the peaks of its anonymous and its
+// file-backed and shared parts sampled at each step, the screens each walk opened and those
 // still alive after it (the exit status is 1 when one is), then resident memory once the allocator
 // has given back what it kept free (malloc_trim), and the bounds of the caches.
 //
@@ -470,7 +471,28 @@ private:
         tracePeak();
     }
 
+    // The kernel keeps the peak of the total only; the peaks of its two parts are sampled at each step:
+    // the anonymous pages, which are the program's own, and the pages of files and shared memory (the
+    // program, its libraries, fonts, the window's image shared with the X server).
+    void samplePeaks() {
+        std::ifstream status("/proc/self/status");
+        long anon = 0, file = 0, shmem = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("RssAnon:", 0) == 0) anon = std::strtol(line.c_str() + 8, nullptr, 10);
+            if (line.rfind("RssFile:", 0) == 0) file = std::strtol(line.c_str() + 8, nullptr, 10);
+            if (line.rfind("RssShmem:", 0) == 0) shmem = std::strtol(line.c_str() + 9, nullptr, 10);
+        }
+        peakAnonKb_ = std::max(peakAnonKb_, anon);
+        peakFileKb_ = std::max(peakFileKb_, file + shmem);
+    }
+
+public:
+    long peakAnonKb() const { return peakAnonKb_; }
+    long peakFileKb() const { return peakFileKb_; }
+
+private:
     void tracePeak() {
+        samplePeaks();
         if (!trace_) return;
         const long hwmKb = statusField("VmHWM");
         if (hwmKb < tracedHwmKb_ + 256) return;
@@ -749,6 +771,8 @@ private:
     bool smoke_;
     bool trace_;
     long tracedHwmKb_ = 0;
+    long peakAnonKb_ = 0;
+    long peakFileKb_ = 0;
     std::string lastNoted_ = "the launch";
     std::optional<int> screensLeft_;
     int tabQuota_ = 0;
@@ -829,6 +853,8 @@ int launchAndWalk(const char* label, const fs::path& home, const fs::path& setti
             walk.walkOnce();
             const Reading now = read();
             print(("after walk " + std::to_string(i)).c_str(), now);
+            std::printf("  peaks sampled each step: anonymous %.1f MB, files and shared memory %.1f MB\n",
+                        walk.peakAnonKb() / 1024.0, walk.peakFileKb() / 1024.0);
             const auto visited = walk.visited();
             std::printf("  screens opened %zu:", visited.size());
             for (const auto& name : visited) std::printf(" [%s]", name.c_str());
