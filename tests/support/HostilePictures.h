@@ -39,6 +39,18 @@ inline void appendPngChunk(std::string& out, const char* type, const std::string
                                crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
 }
 
+// The signature and head of an RGBA PNG of `width` x `height`: what a reader sizes a picture by.
+inline std::string pngHead(int width, int height, bool interlaced = false) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string head;
+    appendBigEndian32(head, std::uint32_t(width));
+    appendBigEndian32(head, std::uint32_t(height));
+    head += std::string("\x08\x06\x00\x00", 4);  // 8 bits, RGBA, deflate, adaptive filters
+    head += static_cast<char>(interlaced ? 1 : 0);
+    appendPngChunk(png, "IHDR", head);
+    return png;
+}
+
 // An RGBA PNG of `width` x `height` whose data inflates to `megabytes` MB of zeros: a black, clear
 // picture whose rows take a few kilobytes and the rest of the stream goes on long after the last
 // row. Each megabyte of zeros takes about a kilobyte of the file.
@@ -65,13 +77,7 @@ inline std::string pngOfZeros(int width, int height, bool interlaced, std::size_
     // The check of N zeros: 1 and N.
     appendBigEndian32(stream, static_cast<std::uint32_t>((megabytes * kChunk) % 65521) << 16 | 1);
 
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    std::string head;
-    appendBigEndian32(head, std::uint32_t(width));
-    appendBigEndian32(head, std::uint32_t(height));
-    head += std::string("\x08\x06\x00\x00", 4);  // 8 bits, RGBA, deflate, adaptive filters
-    head += static_cast<char>(interlaced ? 1 : 0);
-    appendPngChunk(png, "IHDR", head);
+    std::string png = pngHead(width, height, interlaced);
     appendPngChunk(png, "IDAT", stream);
     appendPngChunk(png, "IEND", "");
     return png;

@@ -162,15 +162,15 @@ std::string formatFloating(const Conversion& c, double value) {
 
 // o, u, x and X print the integer's 32 bits as unsigned, as printf does.
 std::string formatUnsigned(const Conversion& c, std::int32_t value) {
-    std::string spec = "%";
-    if (c.minus) spec += '-';
-    if (c.alternate) spec += '#';
-    if (c.zero) spec += '0';
-    if (c.width > 0) spec += std::to_string(c.width);
-    if (c.precision >= 0) spec += "." + std::to_string(c.precision);
-    spec += c.type;
+    std::string pattern = "%";
+    if (c.minus) pattern += '-';
+    if (c.alternate) pattern += '#';
+    if (c.zero) pattern += '0';
+    if (c.width > 0) pattern += std::to_string(c.width);
+    if (c.precision >= 0) pattern += "." + std::to_string(c.precision);
+    pattern += c.type;
     char text[2 * kMaxFieldSize + 32];
-    std::snprintf(text, sizeof text, spec.c_str(), static_cast<unsigned>(value));
+    std::snprintf(text, sizeof text, pattern.c_str(), static_cast<unsigned>(value));
     return text;
 }
 

@@ -492,12 +492,7 @@ TEST_F(ImageLoaderTest, APictureOfAGigabyteOfZerosCostsWhatItsPixelsDo) {
 TEST_F(ImageLoaderTest, AnswersThatFitNoPictureAreNotHeld) {
     constexpr std::size_t kAnswerBytes = std::size_t{16} << 20;
     // The head of a PNG of 8 x 8; zeros follow.
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    std::string ihdr;
-    vtest::appendBigEndian32(ihdr, 8);
-    vtest::appendBigEndian32(ihdr, 8);
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
-    vtest::appendPngChunk(png, "IHDR", ihdr);
+    const std::string png = vtest::pngHead(8, 8);
     struct Case {
         const char* name;
         std::string type, head;

@@ -274,12 +274,7 @@ TEST_F(WebViewPicturesTest, QueuedDecodesOfAPageThatIsGoneAreDropped) {
 TEST_F(WebViewPicturesTest, PictureAnswersThatFitNoPictureAreNotHeld) {
     constexpr std::size_t kAnswerBytes = std::size_t{16} << 20;
     // The head of a PNG of 8 x 8; what follows is not read as pixels before the size is known.
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    std::string ihdr;
-    vtest::appendBigEndian32(ihdr, 8);
-    vtest::appendBigEndian32(ihdr, 8);
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
-    vtest::appendPngChunk(png, "IHDR", ihdr);
+    const std::string png = vtest::pngHead(8, 8);
     struct Case {
         const char* name;
         std::string type;
