@@ -7,7 +7,7 @@ packages=(
   libxml2-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libspdlog-dev libfmt-dev
   libzip-dev libpcre2-dev libplist-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libsdl2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  libstb-dev libcpp-httplib-dev libpng-dev libjpeg62-turbo-dev
+  libstb-dev libcpp-httplib-dev libpng-dev libjpeg62-turbo-dev libpsl-dev publicsuffix
   googletest libgtest-dev libgmock-dev libbenchmark-dev curl openssl nodejs
   libglib2.0-bin libglib2.0-dev libsimdjson-dev libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
   librsvg2-dev fonts-materialdesignicons-webfont liblitehtml-dev xvfb xdotool x11-utils clang-format
