@@ -1,16 +1,18 @@
 #include "platform/net/CookieStore.h"
 
 #include <curl/curl.h>
+#include <libpsl.h>
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Files.h"
 #include "platform/core/Json.h"
-#include "platform/core/JsonAccess.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -54,33 +56,121 @@ double now() {
     return currentClock().wallNow();
 }
 
-// Nothing when a member has the wrong kind: such a cookie is left out.
-std::optional<HttpCookie> fromJson(const Json& j) {
-    HttpCookie c;
-    bool readable = true;
-    auto text = [&](const char* key, std::string& out, const char* fallback) {
-        const Json* v = json::member(j, key);
-        readable = readable && (!v || v->is_string());
-        out = v && v->is_string() ? v->get<std::string>() : fallback;
-    };
-    auto flag = [&](const char* key, bool& out, bool fallback) {
-        const Json* v = json::member(j, key);
-        readable = readable && (!v || v->is_boolean());
-        out = json::flag(j, key).value_or(fallback);
-    };
-    text("name", c.name, "");
-    text("value", c.value, "");
-    text("domain", c.domain, "");
-    flag("hostOnly", c.hostOnly, true);
-    text("path", c.path, "/");
-    flag("secure", c.secure, false);
-    flag("httpOnly", c.httpOnly, false);
-    c.expires = json::number(j, "expires");
-    c.created = json::number(j, "created").value_or(0.0);
-    c.lastAccess = json::number(j, "lastAccess").value_or(c.created);
-    if (!readable) return std::nullopt;
-    return c;
+// The system's public suffix list (kept up to date by its package), or the library's own copy.
+const psl_ctx_t* publicSuffixes() {
+    static const std::unique_ptr<psl_ctx_t, void (*)(psl_ctx_t*)> latest(psl_latest(nullptr), psl_free);
+    return latest ? latest.get() : psl_builtin();
 }
+
+// Whether a cookie set over plain HTTP would stand in for `tls`, one set over TLS: the same name, for
+// hosts that overlap, on paths that overlap.
+bool wouldShadow(const HttpCookie& plain, const HttpCookie& tls) {
+    return plain.name == tls.name &&
+           (domainMatches(plain.domain, tls.domain) || domainMatches(tls.domain, plain.domain)) &&
+           (pathMatches(plain.path, tls.path) || pathMatches(tls.path, plain.path));
+}
+
+// Reads a cookie file item by item, without a parsed copy of the whole: a file of an older version
+// may hold tens of thousands of cookies, more values than JSON from outside may, which are trimmed to
+// the jar's bounds as they are read. An item that is no object, or whose text or flag member has
+// another kind, is left out; other members are ignored.
+class CookieFileReader : public nlohmann::json_sax<Json> {
+public:
+    explicit CookieFileReader(std::function<void(HttpCookie)> take) : take_(std::move(take)) {}
+
+    std::string problem;  // why the file as a whole cannot be read
+
+    bool null() override { return value(Kind::Other); }
+    bool boolean(bool v) override {
+        if (wants(Kind::Flag))
+            (key_ == "hostOnly" ? cookie_.hostOnly
+             : key_ == "secure" ? cookie_.secure
+                                : cookie_.httpOnly) = v;
+        return value(Kind::Flag);
+    }
+    bool number_integer(number_integer_t v) override { return number(static_cast<double>(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return number(static_cast<double>(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return number(v); }
+    bool string(string_t& v) override {
+        if (wants(Kind::Text))
+            (key_ == "name"     ? cookie_.name
+             : key_ == "value"  ? cookie_.value
+             : key_ == "domain" ? cookie_.domain
+                                : cookie_.path) = std::move(v);
+        return value(Kind::Text);
+    }
+    bool binary(binary_t&) override { return value(Kind::Other); }
+    bool key(string_t& k) override {
+        if (depth_ == 2) key_ = std::move(k);
+        return true;
+    }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+        return refuse("not valid JSON at byte " + std::to_string(position));
+    }
+
+private:
+    enum class Kind { Text, Flag, Number, Other };
+    static Kind kindOf(const std::string& key) {
+        if (key == "name" || key == "value" || key == "domain" || key == "path") return Kind::Text;
+        if (key == "hostOnly" || key == "secure" || key == "httpOnly") return Kind::Flag;
+        if (key == "expires" || key == "created" || key == "lastAccess") return Kind::Number;
+        return Kind::Other;
+    }
+    // Whether the value now read is a member of a cookie that takes this kind.
+    bool wants(Kind kind) const { return depth_ == 2 && kindOf(key_) == kind; }
+
+    bool number(double v) {
+        if (wants(Kind::Number))
+            (key_ == "expires" ? cookie_.expires : key_ == "created" ? created_ : lastAccess_) = v;
+        return value(Kind::Number);
+    }
+    bool value(Kind kind) {
+        if (depth_ == 0) return refuse("not a JSON array");
+        // A number member of another kind is read as missing, as a file of an older version may hold.
+        const Kind wanted = depth_ == 2 ? kindOf(key_) : Kind::Other;
+        if ((wanted == Kind::Text || wanted == Kind::Flag) && kind != wanted) readable_ = false;
+        return true;
+    }
+    bool open(bool object) {
+        if (depth_ == 0 && object) return refuse("not a JSON array");
+        if (depth_ >= kMaxJsonDepth)
+            return refuse("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        if (depth_ == 1) {
+            cookie_ = HttpCookie{};
+            created_.reset();
+            lastAccess_.reset();
+            key_.clear();
+            readable_ = object;
+        } else if (depth_ == 2) {
+            value(Kind::Other);
+        }
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        if (--depth_ == 1 && readable_) {
+            cookie_.created = created_.value_or(0.0);
+            cookie_.lastAccess = lastAccess_.value_or(cookie_.created);
+            take_(std::move(cookie_));
+        }
+        return true;
+    }
+    bool refuse(std::string why) {
+        problem = std::move(why);
+        return false;
+    }
+
+    std::function<void(HttpCookie)> take_;
+    int depth_ = 0;
+    HttpCookie cookie_;
+    std::optional<double> created_, lastAccess_;
+    std::string key_;
+    bool readable_ = false;
+};
 
 struct SharedStore {
     std::shared_ptr<CookieStore> store = std::make_shared<CookieStore>(Paths::dataDir() / "Cookies.json");
@@ -156,12 +246,14 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
         c.expires = expiresAttr;
 
     if (domainAttr) {
-        // A cookie for a whole top-level domain, or for a host that did not send it, is refused.
-        if (domainAttr->find('.') == std::string::npos && *domainAttr != host) return std::nullopt;
-        if (!domainMatches(host, *domainAttr)) return std::nullopt;
-        if (isIpLiteral(host) && *domainAttr != host) return std::nullopt;
+        // A cookie for a host that did not send it, or for every host under a public suffix (co.uk,
+        // github.io), is refused.
+        if (!psl_is_cookie_domain_acceptable(publicSuffixes(), host.c_str(), domainAttr->c_str()))
+            return std::nullopt;
         c.domain = *domainAttr;
-        c.hostOnly = false;
+        // A host that is a public suffix itself sets cookies for itself alone.
+        c.hostOnly = *domainAttr == host && !isIpLiteral(host) &&
+                     psl_is_public_suffix2(publicSuffixes(), host.c_str(), PSL_TYPE_ANY);
     } else {
         c.domain = host;
         c.hostOnly = true;
@@ -184,11 +276,16 @@ void CookieStore::setCookiesFromHeaders(const std::vector<std::string>& values, 
         for (const auto& text : values) {
             auto cookie = parseSetCookie(text, url, at);
             if (!cookie) continue;
+            // Plain HTTP can neither replace a cookie set over TLS nor set one that would be sent in
+            // its place or beside it (the session cookie of the TLS login).
+            if (!cookie->secure && std::any_of(cookies_.begin(), cookies_.end(), [&](const HttpCookie& o) {
+                    return o.secure && (!o.expires || *o.expires > at) && wouldShadow(*cookie, o);
+                }))
+                continue;
             auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const HttpCookie& o) {
                 return o.name == cookie->name && o.domain == cookie->domain && o.path == cookie->path;
             });
             if (same != cookies_.end()) {
-                if (same->secure && !url.isTls()) continue;  // plain HTTP cannot replace a TLS cookie
                 cookie->created = same->created;
                 cookies_.erase(same);
             }
@@ -220,9 +317,16 @@ std::vector<HttpCookie> CookieStore::cookiesForUrl(const Url& url) const {
             out.push_back(c);
         }
     }
+    // Those set over TLS first, so that no cookie from plain HTTP goes before them or takes their room
+    // in the header; one from plain HTTP with the name of one of them is left out.
     std::stable_sort(out.begin(), out.end(), [](const HttpCookie& a, const HttpCookie& b) {
+        if (a.secure != b.secure) return a.secure;
         if (a.path.size() != b.path.size()) return a.path.size() > b.path.size();
         return a.created < b.created;
+    });
+    std::erase_if(out, [&](const HttpCookie& c) {
+        return !c.secure && std::any_of(out.begin(), out.end(),
+                                        [&](const HttpCookie& o) { return o.secure && o.name == c.name; });
     });
     return out;
 }
@@ -351,23 +455,32 @@ void CookieStore::load() {
         blocked_ = true;
         return;
     }
-    const bool shallow = jsonNestingWithin(contents.text);
-    Json list = shallow ? Json::parse(contents.text, nullptr, false) : Json();
-    if (!list.is_array()) {
-        const char* problem = shallow ? "not a JSON array" : "nested too deep";
-        blocked_ = !stored::moveDamagedFileAside(*file_, "Cookies", problem);
-        return;
-    }
     const double at = now();
-    std::lock_guard lock(mutex_);
-    for (const auto& item : list) {
-        auto c = fromJson(item);
-        if (!c || c->name.empty() || c->domain.empty()) continue;
-        if (c->name.size() + c->value.size() > kMaxCookieBytes) continue;
-        if (c->expires && *c->expires <= at) continue;
-        cookies_.push_back(std::move(*c));
+    std::size_t live = 0;
+    {
+        std::lock_guard lock(mutex_);
+        CookieFileReader reader([&](HttpCookie c) {
+            if (c.name.empty() || c.domain.empty()) return;
+            if (c.name.size() + c.value.size() > kMaxCookieBytes) return;
+            if (c.expires && *c.expires <= at) return;
+            ++live;
+            cookies_.push_back(std::move(c));
+            // A file written before the jar had bounds is trimmed as it is read, as the jar would have been.
+            if (cookies_.size() >= 2 * kMaxCookies) evictLocked();
+        });
+        if (!Json::sax_parse(contents.text, &reader)) {
+            cookies_.clear();
+            blocked_ = !stored::moveDamagedFileAside(*file_, "Cookies", reader.problem);
+            return;
+        }
+        evictLocked();
+        if (live == cookies_.size()) return;
+        LOG_WARN(
+            "Cookies: {} held {} cookies, more than the jar keeps; {} left out, those in plain text and "
+            "the least recently used first",
+            file_->string(), live, live - cookies_.size());
     }
-    evictLocked();  // a file written before the jar had bounds
+    save();
 }
 
 }  // namespace plat

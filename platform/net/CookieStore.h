@@ -26,14 +26,19 @@ struct HttpCookie {
 };
 
 // The cookies of HTTP sessions by the rules of RFC 6265: domain and path matching, Expires and
-// Max-Age on the run loop's clock, Secure. A cookie that arrived over TLS travels over TLS only, so a
-// session cookie of the TLS service never goes out in plain text. The shared store keeps its
-// persistent cookies in the data folder (Cookies.json, readable by the user alone); any thread.
+// Max-Age on the run loop's clock, Secure. A Domain attribute that is a public suffix (co.uk,
+// github.io, by the system's public suffix list) is refused. A cookie that arrived over TLS travels
+// over TLS only, so a session cookie of the TLS service never goes out in plain text, and no cookie
+// from plain HTTP stands in for it, as browsers leave secure cookies alone: a plain answer cannot set
+// one of its name on an overlapping host and path, and one set earlier is not sent beside it. The
+// shared store keeps its persistent cookies in the data folder (Cookies.json, readable by the user
+// alone); any thread.
 // The jar is bounded as browsers bound theirs, so that answers forged by a network cannot grow it,
 // its file or the Cookie header without end: a cookie whose name and value pass kMaxCookieBytes is
 // ignored; past kMaxCookiesPerDomain for one domain or kMaxCookies in all, the least recently used go
 // first, those that travel in plain text before those kept to TLS; a Cookie header carries at most
-// kMaxCookieHeaderBytes, the cookies that would pass it left out.
+// kMaxCookieHeaderBytes, those set over TLS first, the cookies that would pass it left out. A file
+// over these bounds (written by a version without them) is trimmed by the same rule when read.
 class CookieStore : public std::enable_shared_from_this<CookieStore> {
 public:
     static constexpr std::size_t kMaxCookieBytes = 4096;

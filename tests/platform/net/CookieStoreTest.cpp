@@ -70,6 +70,26 @@ TEST_F(CookieStoreTest, SetCookieRules) {
         {"no name", "=1", "http://ws.velmora.test/", {{"http://ws.velmora.test/", false}}},
         {"no pair at all", "garbage", "http://ws.velmora.test/", {{"http://ws.velmora.test/", false}}},
         {"IP address host", "a=1; Domain=127.0.0.1", "http://127.0.0.1/", {{"http://127.0.0.1/", true}}},
+        {"public suffix co.uk refused",
+         "a=1; Domain=co.uk; Path=/",
+         "http://www.velmora.co.uk/",
+         {{"http://www.velmora.co.uk/", false}, {"http://other.co.uk/", false}}},
+        {"public suffix com.cn refused",
+         "a=1; Domain=.com.cn; Path=/",
+         "http://shop.velmora.com.cn/",
+         {{"http://shop.velmora.com.cn/", false}, {"http://other.com.cn/", false}}},
+        {"public suffix github.io refused",
+         "a=1; Domain=github.io; Path=/",
+         "http://velmora.github.io/",
+         {{"http://velmora.github.io/", false}, {"http://other.github.io/", false}}},
+        {"an ordinary parent domain under a public suffix",
+         "a=1; Domain=velmora.co.uk; Path=/",
+         "http://www.velmora.co.uk/",
+         {{"http://shop.velmora.co.uk/", true}, {"http://other.co.uk/", false}}},
+        {"a host that is a public suffix sets its own alone",
+         "a=1; Domain=github.io; Path=/",
+         "http://github.io/",
+         {{"http://github.io/", true}, {"http://velmora.github.io/", false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,19 +225,64 @@ TEST_F(CookieStoreTest, PersistentCookiesSurviveTheProcessInAPrivateFile) {
     EXPECT_EQ(emptied.cookieHeader(url("https://ws.velmora.test/any")), std::nullopt);
 }
 
-// A cookie file that cannot be understood goes aside before anything is written where it was; one that
-// cannot be read at all is never written over.
+// One entry of a cookie file as the store writes it.
+std::string storedCookie(const std::string& name, const std::string& value, const std::string& host, bool tls,
+                         double lastAccess) {
+    return R"({"name":")" + name + R"(","value":")" + value + R"(","domain":")" + host +
+           R"(","hostOnly":true,"path":"/","secure":)" + (tls ? "true" : "false") +
+           R"(,"httpOnly":false,"expires":4102444800,"created":1,"lastAccess":)" +
+           std::to_string(lastAccess) + "}";
+}
+
+// 60,000 plain cookies over 1,200 hosts, the web service's among them, more recently used than the
+// session cookie of its TLS login, as a version without bounds could write them.
+std::string fileOfAVersionWithoutBounds() {
+    std::string text = "[" + storedCookie("VLMSESSION", "real", "ws.velmora.test", true, 2);
+    for (int host = 0; host < 1200; ++host) {
+        const std::string name =
+            host == 600 ? "ws.velmora.test" : "h" + std::to_string(host) + ".velmora.test";
+        for (int i = 0; i < 50; ++i)
+            text += "," + storedCookie("c" + std::to_string(i), "v", name, false, 3 + i);
+    }
+    return text + "]";
+}
+
+// A file over the jar's bounds is trimmed as it is read, those set over TLS kept, not set aside.
+TEST_F(CookieStoreTest, AFileOverTheBoundsIsTrimmedWhenRead) {
+    const auto file = plat::Paths::dataDir() / "Cookies.json";
+    ASSERT_TRUE(plat::writeFileAtomically(file, fileOfAVersionWithoutBounds()));
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "read again" : "read");
+        CookieStore store(file);
+        EXPECT_EQ(store.allCookies().size(), CookieStore::kMaxCookies);
+        const auto header = store.cookieHeader(url("https://ws.velmora.test/"));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->rfind("VLMSESSION=real; ", 0), 0u);
+    }
+    EXPECT_TRUE(vtest::filesStartingWith(file.parent_path(), "Cookies.json.damaged-").empty());
+}
+
+// A cookie file that cannot be understood goes aside before anything is written where it was, the log
+// telling why; one that cannot be read at all is never written over.
 TEST_F(CookieStoreTest, UnreadableCookieFileIsKeptNotOverwritten) {
     const auto file = plat::Paths::dataDir() / "Cookies.json";
     const auto folder = file.parent_path();
-    for (const std::string& damaged : {std::string("not json"), std::string("{\"a\":1}"),
-                                       std::string(100'000, '[') + std::string(100'000, ']')}) {
+    const std::string big = fileOfAVersionWithoutBounds();
+    const std::pair<std::string, std::string> cases[] = {
+        {"not json", "not valid JSON at byte 2"},
+        {"{\"a\":1}", "not a JSON array"},
+        {std::string(100'000, '[') + std::string(100'000, ']'), "nested deeper than 512 levels"},
+        {big.substr(0, big.size() / 2), "not valid JSON at byte " + std::to_string(big.size() / 2 + 1)},
+    };
+    for (const auto& [damaged, reason] : cases) {
         SCOPED_TRACE(damaged.substr(0, 20));
         std::filesystem::remove_all(folder);
         ASSERT_TRUE(plat::writeFileAtomically(file, damaged));
+        const std::size_t logged = allLogText().size();
         {
             CookieStore store(file);
             EXPECT_TRUE(store.allCookies().empty());
+            EXPECT_NE(allLogText().substr(logged).find("is damaged (" + reason + ")"), std::string::npos);
             store.setCookiesFromHeaders({"keep=1; Max-Age=3600; Path=/"}, url("https://ws.velmora.test/"));
         }
         auto aside = vtest::filesStartingWith(folder, "Cookies.json.damaged-");
