@@ -247,7 +247,7 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
 
     if (domainAttr) {
         // A cookie for a host that did not send it, or for every host under a public suffix (co.uk,
-        // github.io), is refused.
+        // or.jp), is refused.
         if (!psl_is_cookie_domain_acceptable(publicSuffixes(), host.c_str(), domainAttr->c_str()))
             return std::nullopt;
         c.domain = *domainAttr;

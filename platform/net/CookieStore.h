@@ -27,7 +27,7 @@ struct HttpCookie {
 
 // The cookies of HTTP sessions by the rules of RFC 6265: domain and path matching, Expires and
 // Max-Age on the run loop's clock, Secure. A Domain attribute that is a public suffix (co.uk,
-// github.io, by the system's public suffix list) is refused. A cookie that arrived over TLS travels
+// or.jp, by the system's public suffix list) is refused. A cookie that arrived over TLS travels
 // over TLS only, so a session cookie of the TLS service never goes out in plain text, and no cookie
 // from plain HTTP stands in for it, as browsers leave secure cookies alone: a plain answer cannot set
 // one of its name on an overlapping host and path, and one set earlier is not sent beside it. The
