@@ -85,7 +85,8 @@ bool ensureFolder() {
 std::optional<std::vector<KeychainItem>> parseGroup(const std::string& text, const std::string& group,
                                                     std::string& problem, std::size_t& skipped) {
     if (!jsonNestingWithin(text)) {
-        problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels or holding more than " +
+                  std::to_string(kMaxJsonValues) + " values";
         return std::nullopt;
     }
     Json file = Json::parse(text, nullptr, false);

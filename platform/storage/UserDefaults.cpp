@@ -44,7 +44,8 @@ std::int64_t integerOf(double d) {
 
 std::optional<Json> parseFile(const std::string& text, std::string& problem) {
     if (!jsonNestingWithin(text)) {
-        problem = fmt::format("nested deeper than {} levels", kMaxJsonDepth);
+        problem = fmt::format("nested deeper than {} levels or holding more than {} values", kMaxJsonDepth,
+                              kMaxJsonValues);
         return std::nullopt;
     }
     Json file = Json::parse(text, nullptr, false);
