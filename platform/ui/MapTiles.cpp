@@ -44,12 +44,8 @@ std::optional<std::string> expanded(std::string_view pattern, const MapTileKey& 
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const std::string* field = nullptr;
         if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}') {
-            switch (pattern[i + 1]) {
-                case 'z': field = &z; break;
-                case 'x': field = &x; break;
-                case 'y': field = &y; break;
-                default: break;
-            }
+            const char name = pattern[i + 1];
+            field = name == 'z' ? &z : name == 'x' ? &x : name == 'y' ? &y : nullptr;
         }
         if (field) {
             address += *field;
@@ -226,8 +222,14 @@ void MapTiles::answered(const MapTileKey& key, std::shared_ptr<const std::string
         arrived(key, nullptr);
         return;
     }
-    PixelBudget::decode(owner_, [weak = std::weak_ptr<int>(owner_), key, file, request,
-                                 cache = session_->configuration().urlCache] {
+    const auto& cache = session_->configuration().urlCache;
+    // A page in place of a tile: no picture's head.
+    if (!declaredImageSize(*file)) {
+        if (cache) cache->removeCachedResponse(request);
+        arrived(key, nullptr);
+        return;
+    }
+    PixelBudget::decode(owner_, [weak = std::weak_ptr<int>(owner_), key, file, request, cache] {
         std::optional<DecodedImage> decoded = decodeImageWithinBudget(
             *file, std::size_t{4} * kTileSize * kTileSize, PixelSize{kTileSize, kTileSize});
         ImagePtr image = decoded ? Image::fromDecoded(std::move(*decoded), 1.0) : nullptr;
