@@ -29,8 +29,9 @@ struct MapTileKey {
 // address with {z}, {x} and {y} in it, of 256-pixel PNG or JPEG tiles in the Web Mercator plane. They
 // load through a session of their own on the shared cookies and URL cache, asking for images, and
 // follow the pictures' rules: an answer is read as it arrives and cut once past what a 256-pixel tile
-// (or the smaller picture its head declares) can take (ArrivingImageFile), a head declaring more than
-// kMaxTileSide either way is refused before any decode, and a tile refused stays out of the URL cache.
+// (or the smaller picture its head declares) can take (ArrivingImageFile), a head of no picture or of
+// more than kMaxTileSide either way is refused before any decode, and a tile refused stays out of the
+// URL cache.
 // At most kMaxLoads tiles load at once, from the request to the end of their decode, so the files they
 // hold stay within kMaxLoads such answers; the others wait, the oldest wishes dropped past kMaxWaiting.
 // Each tile wished for is waited for once, by each view at most once, and its address is made only
