@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Log.h"
@@ -16,31 +17,144 @@ namespace plat {
 
 namespace {
 
-std::string replaced(std::string text, const std::string& field, const std::string& value) {
-    for (std::size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
-        text.replace(at, field.size(), value);
-    return text;
-}
-
 double clockSeconds() {
     return std::chrono::duration<double>(RunLoop::main().clock().steadyNow()).count();
 }
 
+// The most a tile's answer holds: what a 256-pixel picture's file can take.
+std::size_t tileFileLimit() {
+    return imageFileBytesFitting({MapTiles::kTileSize, MapTiles::kTileSize});
+}
+
+// The settings' template, read in place: a map asks for it every frame.
+const std::string* tilePattern() {
+    const Json& value = BuildSettings::shared().value("mapTileURL");
+    if (!value.is_string()) {
+        BuildSettings::shared().string("mapTileURL");  // reports a value of another kind
+        return nullptr;
+    }
+    const auto& pattern = value.get_ref<const std::string&>();
+    return pattern.empty() ? nullptr : &pattern;
+}
+
+// One pass, given up once the address outgrows kMaxAddressBytes.
+std::optional<std::string> expanded(std::string_view pattern, const MapTileKey& key) {
+    const std::string z = std::to_string(key.z), x = std::to_string(key.x), y = std::to_string(key.y);
+    std::string address;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const std::string* field = nullptr;
+        if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}') {
+            const char name = pattern[i + 1];
+            field = name == 'z' ? &z : name == 'x' ? &x : name == 'y' ? &y : nullptr;
+        }
+        if (field) {
+            address += *field;
+            i += 2;
+        } else {
+            address += pattern[i];
+        }
+        if (address.size() > MapTiles::kMaxAddressBytes) return std::nullopt;
+    }
+    return address;
+}
+
+void addWaiter(std::vector<std::weak_ptr<View>>& waiters, const std::weak_ptr<View>& waiter) {
+    std::erase_if(waiters, [](const auto& w) { return w.expired(); });
+    for (const auto& w : waiters)
+        if (!w.owner_before(waiter) && !waiter.owner_before(w)) return;
+    waiters.push_back(waiter);
+}
+
 }  // namespace
 
-MapTiles::MapTiles() = default;
+// The tiles' answers, read on the main loop as they arrive.
+class MapTiles::Answers : public HttpSessionDelegate {
+public:
+    MapTiles* tiles = nullptr;  // null once the tiles are gone
+
+    void fetch(HttpSession& session, const MapTileKey& key, const Url& url) {
+        HttpRequest request(url);
+        // So that the URL cache keeps no page a portal answers in place of a tile.
+        request.headers.set("Accept", "image/*");
+        request.timeoutInterval = Seconds(30);
+        request.answerLimit = tileFileLimit();
+        auto task = session.dataTask(std::move(request));
+        arriving_[task.get()] = Arriving{task, key, {}, false};
+        task->resume();
+    }
+
+    bool didReceiveResponse(HttpTask&, const HttpResponse& response) override {
+        return response.statusCode >= 200 && response.statusCode <= 299;
+    }
+
+    void didReceiveData(HttpTask& task, std::string_view data) override {
+        auto it = arriving_.find(&task);
+        if (it == arriving_.end() || it->second.cut) return;
+        Arriving& answer = it->second;
+        // A stored answer comes whole, past the session's limit.
+        if (answer.file.append(data) && answer.file.bytes().size() <= tileFileLimit()) {
+            const auto declared = answer.file.declared();
+            if (!declared || (declared->width <= kMaxTileSide && declared->height <= kMaxTileSide)) return;
+        }
+        answer.cut = true;
+        answer.file = {};
+        answer.task->cancel();
+    }
+
+    void didCompleteWithError(HttpTask& task, const std::optional<Error>& error) override {
+        auto it = arriving_.find(&task);
+        if (it == arriving_.end()) return;
+        Arriving answer = std::move(it->second);
+        arriving_.erase(it);
+        if (answer.cut) {
+            LOG_DEBUG("map tiles: the answer for tile {}/{}/{} is no tile", answer.key.z, answer.key.x,
+                      answer.key.y);
+            // The session may have stored it before it was judged.
+            if (const auto& cache = task.session()->configuration().urlCache)
+                cache->removeCachedResponse(task.originalRequest());
+        }
+        std::shared_ptr<const std::string> file;
+        if (!error && !answer.cut && task.response() && task.response()->statusCode >= 200 &&
+            task.response()->statusCode <= 299)
+            file = std::make_shared<const std::string>(answer.file.take());
+        if (tiles) tiles->answered(answer.key, std::move(file), task.originalRequest());
+    }
+
+private:
+    struct Arriving {
+        std::shared_ptr<HttpTask> task;
+        MapTileKey key;
+        ArrivingImageFile file;
+        bool cut = false;
+    };
+    std::map<const HttpTask*, Arriving> arriving_;
+};
+
+MapTiles::MapTiles()
+    : answers_(std::make_shared<Answers>()),
+      session_(HttpSession::create(HttpSessionConfiguration::defaultConfiguration(), answers_)) {
+    answers_->tiles = this;
+}
+
+MapTiles::~MapTiles() {
+    answers_->tiles = nullptr;
+    session_->invalidateAndCancel();
+}
 
 MapTiles& MapTiles::shared() {
     return sharedInstance<MapTiles>();
 }
 
+bool MapTiles::hasSource() {
+    return tilePattern() != nullptr;
+}
+
 std::optional<Url> MapTiles::urlFor(const MapTileKey& key) {
-    const std::string pattern = BuildSettings::shared().string("mapTileURL");
-    if (pattern.empty()) return std::nullopt;
-    std::string address = replaced(pattern, "{z}", std::to_string(key.z));
-    address = replaced(address, "{x}", std::to_string(key.x));
-    address = replaced(address, "{y}", std::to_string(key.y));
-    return Url::parse(address);
+    const std::string* pattern = tilePattern();
+    if (!pattern) return std::nullopt;
+    const auto address = expanded(*pattern, key);
+    if (!address) return std::nullopt;
+    return Url::parse(*address);
 }
 
 std::string MapTiles::attribution() {
@@ -54,6 +168,13 @@ ImagePtr MapTiles::tile(const MapTileKey& key, unsigned frame) {
     return it->second.image;
 }
 
+std::size_t MapTiles::waitingViews() const {
+    std::size_t n = 0;
+    for (const auto& [key, waiters] : loading_) n += waiters.size();
+    for (const auto& [key, waiters] : waiters_) n += waiters.size();
+    return n;
+}
+
 void MapTiles::want(const MapTileKey& key, const std::weak_ptr<View>& waiter) {
     if (kept_.count(key)) return;
     if (auto failed = failedAt_.find(key); failed != failedAt_.end()) {
@@ -61,18 +182,17 @@ void MapTiles::want(const MapTileKey& key, const std::weak_ptr<View>& waiter) {
         failedAt_.erase(failed);
     }
     if (auto it = loading_.find(key); it != loading_.end()) {
-        it->second.push_back(waiter);
+        addWaiter(it->second, waiter);
         return;
     }
-    auto& waiters = waiters_[key];
-    waiters.push_back(waiter);
-    if (waiters.size() == 1) {
-        waiting_.push_back(key);
-        // The oldest wishes go: the view asks again for what it still shows.
-        while (waiting_.size() > kMaxWaiting) {
-            waiters_.erase(waiting_.front());
-            waiting_.pop_front();
-        }
+    auto [it, fresh] = waiters_.try_emplace(key);
+    addWaiter(it->second, waiter);
+    if (!fresh) return;
+    waiting_.push_back(key);
+    // The oldest wishes go: the view asks again for what it still shows.
+    while (waiting_.size() > kMaxWaiting) {
+        waiters_.erase(waiting_.front());
+        waiting_.pop_front();
     }
     startLoads();
 }
@@ -84,37 +204,45 @@ void MapTiles::startLoads() {
         waiting_.pop_back();
         auto waiters = std::move(waiters_[key]);
         waiters_.erase(key);
+        ++addressesMade_;
         const auto url = urlFor(key);
-        if (!url) continue;
+        if (!url) {
+            LOG_DEBUG("map tiles: the tile source gives no address for tile {}/{}/{}", key.z, key.x, key.y);
+            failed(key);
+            continue;
+        }
         loading_[key] = std::move(waiters);
-        HttpRequest request(*url);
-        request.timeoutInterval = Seconds(30);
-        auto task = HttpSession::shared()->dataTask(
-            std::move(request), [weak = std::weak_ptr<int>(owner_), key](
-                                    const Data& body, const std::optional<HttpResponse>& response,
-                                    const std::optional<Error>& error) {
-                const bool ok =
-                    !error && response && response->statusCode >= 200 && response->statusCode < 300;
-                if (!ok) {
-                    if (weak.lock()) MapTiles::shared().arrived(key, nullptr);
-                    return;
-                }
-                PixelBudget::decode(weak, [weak, key, bytes = body] {
-                    std::optional<DecodedImage> decoded = decodeImageWithinBudget(
-                        bytes, std::size_t{4} * kTileSize * kTileSize, PixelSize{kTileSize, kTileSize});
-                    ImagePtr image = decoded ? Image::fromDecoded(std::move(*decoded), 1.0) : nullptr;
-                    dispatchMain([weak, key, image] {
-                        if (weak.lock()) MapTiles::shared().arrived(key, image);
-                    });
-                });
-            });
-        task->resume();
+        answers_->fetch(*session_, key, *url);
     }
+}
+
+void MapTiles::answered(const MapTileKey& key, std::shared_ptr<const std::string> file,
+                        const HttpRequest& request) {
+    if (!file) {
+        arrived(key, nullptr);
+        return;
+    }
+    const auto& cache = session_->configuration().urlCache;
+    // A page in place of a tile: no picture's head.
+    if (!declaredImageSize(*file)) {
+        if (cache) cache->removeCachedResponse(request);
+        arrived(key, nullptr);
+        return;
+    }
+    PixelBudget::decode(owner_, [weak = std::weak_ptr<int>(owner_), key, file, request, cache] {
+        std::optional<DecodedImage> decoded = decodeImageWithinBudget(
+            *file, std::size_t{4} * kTileSize * kTileSize, PixelSize{kTileSize, kTileSize});
+        ImagePtr image = decoded ? Image::fromDecoded(std::move(*decoded), 1.0) : nullptr;
+        if (!image && cache) cache->removeCachedResponse(request);
+        dispatchMain([weak, key, image] {
+            if (weak.lock()) MapTiles::shared().arrived(key, image);
+        });
+    });
 }
 
 void MapTiles::arrived(const MapTileKey& key, ImagePtr image) {
     auto it = loading_.find(key);
-    std::vector<std::weak_ptr<View>> waiters;
+    Waiters waiters;
     if (it != loading_.end()) {
         waiters = std::move(it->second);
         loading_.erase(it);
@@ -123,12 +251,16 @@ void MapTiles::arrived(const MapTileKey& key, ImagePtr image) {
         keep(key, std::move(image));
     } else {
         LOG_DEBUG("map tiles: tile {}/{}/{} did not load", key.z, key.x, key.y);
-        failedAt_[key] = clockSeconds();
-        if (failedAt_.size() > 4 * kKeptTiles) failedAt_.erase(failedAt_.begin());
+        failed(key);
     }
     for (const auto& waiter : waiters)
         if (auto view = waiter.lock()) view->setNeedsDisplay();
     startLoads();
+}
+
+void MapTiles::failed(const MapTileKey& key) {
+    failedAt_[key] = clockSeconds();
+    if (failedAt_.size() > 4 * kKeptTiles) failedAt_.erase(failedAt_.begin());
 }
 
 void MapTiles::keep(const MapTileKey& key, ImagePtr image) {

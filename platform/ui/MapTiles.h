@@ -3,7 +3,6 @@
 #include <compare>
 #include <cstddef>
 #include <deque>
-#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +14,8 @@
 
 namespace plat {
 
+class HttpSession;
+struct HttpRequest;
 class View;
 
 // One raster tile of the map's plane: column x and row y of the 2^z x 2^z tiles at zoom level z.
@@ -26,21 +27,34 @@ struct MapTileKey {
 
 // The raster tiles under the map views, from the tile source the settings name: "mapTileURL", an
 // address with {z}, {x} and {y} in it, of 256-pixel PNG or JPEG tiles in the Web Mercator plane. They
-// load through the shared HTTP session (so the URL cache keeps their files) and decode on the pixel
-// budget's queue; the decoded tiles are kept up to kKeptTiles, the least recently drawn going first
-// (never one drawn in the newest frame), and loads beyond kMaxLoads wait, the oldest wishes dropped
-// past kMaxWaiting. Main loop only.
+// load through a session of their own on the shared cookies and URL cache, asking for images, and
+// follow the pictures' rules: an answer is read as it arrives and cut once past what a 256-pixel tile
+// (or the smaller picture its head declares) can take (ArrivingImageFile), a head of no picture or of
+// more than kMaxTileSide either way is refused before any decode, and a tile refused stays out of the
+// URL cache.
+// At most kMaxLoads tiles load at once, from the request to the end of their decode, so the files they
+// hold stay within kMaxLoads such answers; the others wait, the oldest wishes dropped past kMaxWaiting.
+// Each tile wished for is waited for once, by each view at most once, and its address is made only
+// when its load starts. Tiles decode on the pixel budget's queue; the decoded tiles are kept up to
+// kKeptTiles, the least recently drawn going first (never one drawn in the newest frame). Main loop
+// only.
 class MapTiles {
 public:
     static MapTiles& shared();
 
     static constexpr int kTileSize = 256;
+    // Larger tiles (a high-density source's) are read scaled down to kTileSize.
+    static constexpr int kMaxTileSide = 2 * kTileSize;
     static constexpr int kMaxZoom = 20;
     static constexpr std::size_t kKeptTiles = 40;  // 256 KB each decoded
     static constexpr std::size_t kMaxLoads = 6;
     static constexpr std::size_t kMaxWaiting = 64;
+    // Longer than servers take: such a template gives no address.
+    static constexpr std::size_t kMaxAddressBytes = 8192;
 
-    // The tile's address; nothing when the settings name no tile source.
+    // Whether the settings name a tile source.
+    static bool hasSource();
+    // The tile's address; nothing when the settings name no tile source or it makes too long an address.
     static std::optional<Url> urlFor(const MapTileKey& key);
     // The settings' "mapTileAttribution": what the tile source asks to be shown with its tiles.
     static std::string attribution();
@@ -55,27 +69,42 @@ public:
 
     std::size_t keptTiles() const { return kept_.size(); }
     std::size_t loadsInFlight() const { return loading_.size(); }
+    // The views waiting, counted once for each tile they wait for.
+    std::size_t waitingViews() const;
+    // The addresses made so far, one for each load started.
+    std::size_t addressesMade() const { return addressesMade_; }
     // No tile is loading or waiting to.
     bool idle() const { return loading_.empty() && waiting_.empty(); }
     static constexpr double kRetryAfter = 30;
 
     MapTiles();
+    ~MapTiles();
+    MapTiles(const MapTiles&) = delete;
+    MapTiles& operator=(const MapTiles&) = delete;
 
 private:
     struct Kept {
         ImagePtr image;
         unsigned frame = 0;
     };
+    using Waiters = std::vector<std::weak_ptr<View>>;
+    class Answers;
     void startLoads();
+    // From the answers: the tile's file, or nothing when it failed or was refused.
+    void answered(const MapTileKey& key, std::shared_ptr<const std::string> file, const HttpRequest& request);
+    void failed(const MapTileKey& key);
     void arrived(const MapTileKey& key, ImagePtr image);
     void keep(const MapTileKey& key, ImagePtr image);
 
     std::map<MapTileKey, Kept> kept_;
-    std::map<MapTileKey, std::vector<std::weak_ptr<View>>> loading_;
+    std::map<MapTileKey, Waiters> loading_;
     std::deque<MapTileKey> waiting_;
-    std::map<MapTileKey, std::vector<std::weak_ptr<View>>> waiters_;  // of the waiting ones
+    std::map<MapTileKey, Waiters> waiters_;  // of the waiting ones
     std::map<MapTileKey, double> failedAt_;
     unsigned frame_ = 0;
+    std::size_t addressesMade_ = 0;
+    std::shared_ptr<Answers> answers_;
+    std::shared_ptr<HttpSession> session_;
     // Decodes queued for a loader that is gone are dropped.
     std::shared_ptr<int> owner_ = std::make_shared<int>(0);
 };

@@ -706,7 +706,7 @@ void MapView::drawTiles(GraphicsContext& context) {
     drawnTiles_.clear();
     missingTiles_.clear();
     std::vector<Rect> missing;
-    const bool source = MapTiles::urlFor({}).has_value();
+    const bool source = MapTiles::hasSource();
     const auto weak = std::weak_ptr<View>(weakSelf(this));
     // Whole points, so that neighbouring tiles meet without a seam.
     auto at = [&](long x, long y) {

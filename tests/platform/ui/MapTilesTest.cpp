@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/BuildSettings.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/graphics/PixelBudget.h"
+#include "platform/net/UrlCache.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/Renderer.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/SimFixture.h"
 
 namespace {
@@ -147,5 +154,174 @@ TEST_F(MapTilesTest, WithoutATileSourceTheMapIsGridAndAsksNothing) {
     EXPECT_FALSE(map->missingTiles().empty());
     EXPECT_EQ(tileRequests("*"), 0u);
 }
+
+// How the tile source answers the tiles of one view.
+enum class Served {
+    SimulatorTiles,
+    HighDensityTiles,  // 512 x 512
+    HangingThenLetGo,
+    SixteenMegabytesDeclaring256,
+    Png8192Squared,
+    WebPage,
+    TemplateOf100000Fields,
+};
+
+struct TileCase {
+    const char* name;
+    Served served;
+    bool drawn;  // every tile of the view is drawn, and kept by the URL cache; else none is, nor kept
+    friend void PrintTo(const TileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MapTileAnswersTest : public MapTilesTest, public ::testing::WithParamInterface<TileCase> {
+protected:
+    void SetUp() override {
+        MapTilesTest::SetUp();
+        // More tiles than load at once.
+        map->setFrame({0, 0, 700, 900});
+        map->layoutIfNeeded();
+    }
+    void TearDown() override {
+        letDecode();
+        *hanging_ = false;
+        sim().releaseWaits();
+        forked_.reset();
+        MapTilesTest::TearDown();
+    }
+    void routeTiles(std::string body, std::string type) {
+        sim().route(kTileHost, "GET", "*",
+                    [body = std::move(body), type = std::move(type)](const sim::Request&) {
+                        return sim::Response::text(body, type);
+                    });
+    }
+    void serve(Served served) {
+        switch (served) {
+            case Served::SimulatorTiles:
+                break;
+            case Served::HighDensityTiles:
+                routeTiles(vtest::pngOfZeros(512, 512, false, 2), "image/png");
+                break;
+            case Served::HangingThenLetGo:
+                // Each answer stops after the file's first bytes until the test lets it go.
+                sim().route(
+                    kTileHost, "GET", "*",
+                    [hanging = hanging_, png = vtest::pngOfZeros(256, 256, false, 1)](const sim::Request&) {
+                        auto answer = sim::Response::text(png, "image/png");
+                        if (*hanging) answer.heldFrom = 8;
+                        return answer;
+                    });
+                break;
+            case Served::SixteenMegabytesDeclaring256: {
+                const std::string head =
+                    "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n" +
+                    vtest::pngHead(256, 256);
+                forked_ = std::make_unique<vtest::ForkedServer>(head, (std::size_t{16} << 20) - head.size());
+                ASSERT_GT(forked_->port(), 0);
+                plat::BuildSettings::shared().set(
+                    "mapTileURL", "http://127.0.0.1:" + std::to_string(forked_->port()) + "/{z}/{x}/{y}.png");
+                break;
+            }
+            case Served::Png8192Squared:
+                // 257 KB that take a second of decoding each.
+                routeTiles(vtest::pngOfZeros(8192, 8192, false, 257), "image/png");
+                break;
+            case Served::WebPage:
+                routeTiles("<html><body>Sign in to the hotspot first.</body></html>", "text/html");
+                break;
+            case Served::TemplateOf100000Fields: {
+                std::string pattern = std::string("https://") + kTileHost + "/{z}/{x}/{y}.png?v=";
+                for (int i = 0; i < 100000; ++i) pattern += "{x}";
+                plat::BuildSettings::shared().set("mapTileURL", pattern);
+                break;
+            }
+        }
+    }
+    // Holds the decoding queue: a tile that reaches the decoder waits there.
+    void holdDecoding() {
+        auto released = std::make_shared<std::promise<void>>();
+        decodeHeld_ = released;
+        plat::PixelBudget::decodingQueue()->async([wait = released->get_future().share()] { wait.wait(); });
+    }
+    void letDecode() {
+        if (decodeHeld_) decodeHeld_->set_value();
+        decodeHeld_.reset();
+    }
+    bool stored(const MapTileKey& key) {
+        const auto url = plat::MapTiles::urlFor(key);
+        return url && plat::UrlCache::shared()->cachedResponse(plat::HttpRequest(*url)).has_value();
+    }
+
+    std::shared_ptr<std::atomic<bool>> hanging_ = std::make_shared<std::atomic<bool>>(true);
+    std::unique_ptr<vtest::ForkedServer> forked_;
+
+private:
+    std::shared_ptr<std::promise<void>> decodeHeld_;
+};
+
+// A view's tiles, answered honestly or as a hostile hotspot would, over many frames: each tile is asked
+// for once, waited for once and its address made once, whatever the frames; an answer that fits no
+// 256-pixel tile is cut or refused from its head without reaching the decoder and stays out of the URL
+// cache, which no page answering a tile enters either. Before, sixteen-megabyte tiles cost 134 MB, an
+// 8192-pixel one a second of decoding each, and the waiting views and the addresses grew every frame.
+TEST_P(MapTileAnswersTest, EveryTileIsAskedOnceAndOnlyATileIsKept) {
+    const TileCase& c = GetParam();
+    serve(c.served);
+    const bool hostile = !c.drawn;
+    if (hostile) holdDecoding();
+    plat::MapTiles& tiles = plat::MapTiles::shared();
+    constexpr int kFrames = 300;
+    std::vector<MapTileKey> places;
+    const std::size_t grown = vtest::residentGrowth([&] {
+        plat::renderView(*map, 1);
+        places = map->missingTiles();
+        for (int i = 0; i < kFrames; ++i) {
+            loop().runPending();
+            plat::renderView(*map, 1);
+        }
+        EXPECT_LE(tiles.waitingViews(), places.size());
+        EXPECT_LE(tiles.addressesMade(), places.size());
+        if (c.served == Served::HangingThenLetGo) {
+            EXPECT_TRUE(map->drawnTiles().empty());
+            ASSERT_TRUE(sim().journal().waitFor(
+                [](const std::vector<sim::Request>& all) { return all.size() >= plat::MapTiles::kMaxLoads; },
+                plat::Seconds(30)));
+            *hanging_ = false;
+            sim().releaseWaits();
+        }
+        ASSERT_TRUE(loop().runUntil([&] { return tiles.idle(); }, 30s)) << "a tile is still loading";
+    });
+    ASSERT_GE(places.size(), plat::MapTiles::kMaxLoads + 1);
+    if (hostile) {
+        EXPECT_EQ(plat::PixelBudget::waitingDecodes(), 0u) << "a tile reached the decoder";
+        letDecode();
+    }
+    settle();
+    plat::renderView(*map, 1);
+    EXPECT_EQ(tiles.waitingViews(), 0u);
+    EXPECT_EQ(tileRequests("*"), c.served == Served::TemplateOf100000Fields || forked_ ? 0 : places.size());
+    // The frames take about 8 MB; six cut answers and their transfers' copies 9 MB.
+    if (hostile) EXPECT_LT(grown, std::size_t{24} << 20);
+    if (c.drawn) {
+        EXPECT_TRUE(map->missingTiles().empty());
+        EXPECT_EQ(map->drawnTiles().size(), places.size());
+        EXPECT_EQ(drawnLevels(), std::set<int>{13});
+        for (const auto& t : map->drawnTiles()) EXPECT_TRUE(stored(t.key)) << t.key.x << "," << t.key.y;
+    } else {
+        EXPECT_TRUE(map->drawnTiles().empty());
+        EXPECT_EQ(map->missingTiles().size(), places.size());
+        for (const auto& key : places) EXPECT_FALSE(stored(key)) << key.x << "," << key.y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MapTileAnswersTest,
+    ::testing::Values(TileCase{"simulator tiles", Served::SimulatorTiles, true},
+                      TileCase{"high density tiles", Served::HighDensityTiles, true},
+                      TileCase{"hanging then let go", Served::HangingThenLetGo, true},
+                      TileCase{"16 MB declaring 256", Served::SixteenMegabytesDeclaring256, false},
+                      TileCase{"PNG of 8192 squared", Served::Png8192Squared, false},
+                      TileCase{"web page", Served::WebPage, false},
+                      TileCase{"template of 100000 fields", Served::TemplateOf100000Fields, false}),
+    vtest::CaseName());
 
 }  // namespace
