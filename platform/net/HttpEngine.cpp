@@ -384,13 +384,13 @@ std::size_t HttpEngine::onBody(char* data, std::size_t size, std::size_t count, 
     const size_t n = size * count;
     if (!t->headComplete) return n;
     if (t->task->isFinished()) return 0;  // cancelled or timed out: stop reading
-    // Curl hands a paused piece back from its start.
+    // Curl hands a paused piece back from its start, in pieces of any size.
     const std::size_t skipped = std::min(t->skip, n);
     t->skip -= skipped;
     const std::string_view in(data + skipped, n - skipped);
     const auto pause = [&](std::size_t read) {
         t->paused = true;
-        t->skip = read;
+        t->skip += read;
         return std::size_t{CURL_WRITEFUNC_PAUSE};
     };
     if (!t->knownCoding) {
