@@ -556,6 +556,7 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
     const std::string picture(std::size_t(6.9 * (1 << 20)), 'p');
     const std::size_t tileSent = std::size_t(5.5 * (1 << 20));
     const std::string tile(tileSent + 64, 't');
+    const std::string file(plat::kMaxOtherAnswerBytes, 'f');
     // Megabytes each from a few kilobytes on the wire.
     const std::size_t heldEach = plat::kMaxOtherAnswerBytes - (64u << 10);
     const std::string held = gzipOfRepeats("", "f", heldEach, "");
@@ -571,6 +572,11 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
             BurstServer::Answer a = answer("image/png", tile, false);
             a.sendFirst = tileSent;
             a.trickle = true;
+            return a;
+        }
+        if (path.starts_with("/file")) {  // its end only with the connection's, once released
+            BurstServer::Answer a = answer("application/octet-stream", file, false);
+            a.sendFirst = tileSent;
             return a;
         }
         BurstServer::Answer a = answer("application/octet-stream", held, true);
@@ -607,6 +613,11 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
           {feeds + "/picture", 1, Fate::Loads, picture.size()}}},
         {"eight gzipped 8 MB answers held open",
          {{feeds + "/held", 8, Fate::LoadsOnceLetGo, heldEach}},
+         true,
+         {}},
+        // Their room fills midway, and each of them waits for more: the oldest reads on.
+        {"three 8 MB answers without a length from one host, held at 5.5 MB",
+         {{feeds + "/file", 3, Fate::LoadsOnceLetGo, file.size()}},
          true,
          {}},
     };
