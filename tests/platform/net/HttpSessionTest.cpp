@@ -663,7 +663,9 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
             server.release();
             EXPECT_TRUE(loop().runUntil([&] { return arrived(Fate::LoadsOnceLetGo); }, 60s));
         });
-        if (kResidentMemoryTells) EXPECT_LT(growth, plat::kMaxAnswerBytesInFlight + (std::size_t{12} << 20));
+        if (kResidentMemoryTells) {
+            EXPECT_LT(growth, plat::kMaxAnswerBytesInFlight + (std::size_t{12} << 20));
+        }
         // Those still arriving end by their time-out, paused or not.
         loop().runFor(61s);
         ASSERT_TRUE(loop().runUntilIdle(60s));
