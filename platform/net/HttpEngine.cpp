@@ -2,8 +2,10 @@
 
 #include <openssl/ssl.h>
 #include <strings.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -104,9 +106,145 @@ Slot& slot() {
     return *s;
 }
 
+// The room the answers in flight of every task hold.
+std::atomic<std::size_t> gHeldAnswerBytes{0};
+// The running engine's multi handle, woken when room frees.
+std::mutex gWakeMutex;
+CURLM* gWakeTarget = nullptr;
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Bodies are decoded here rather than by curl, so that a paused transfer holds no more than the piece
+// it was reading: curl would inflate a whole read, however far it expands, into its own buffer.
+constexpr std::size_t kInflatePiece = 64u << 10;
+constexpr std::size_t kMaxCodings = 5;  // as libcurl bounds them
+
+// The gzip and deflate layers of a body, outermost first, each run a piece at a time.
+class BodyDecoder {
+public:
+    enum class Result { Done, Paused, Failed };
+
+    // From the answer's Content-Encoding; false when it names a coding not known here, or too many.
+    bool start(const HttpResponse& response) {
+        layers_.clear();
+        for (const auto& value : response.headers.values("Content-Encoding")) {
+            std::string_view rest(value);
+            while (!rest.empty()) {
+                const auto comma = rest.find(',');
+                const std::string name = lowerCase(trimLine(rest.substr(0, comma)));
+                rest = comma == rest.npos ? std::string_view() : rest.substr(comma + 1);
+                if (name.empty() || name == "identity") continue;
+                if ((name != "gzip" && name != "x-gzip" && name != "deflate") ||
+                    layers_.size() == kMaxCodings)
+                    return false;
+                auto layer = std::make_unique<Layer>();
+                layer->deflate = name == "deflate";
+                if (inflateInit2(&layer->stream, 32 + MAX_WBITS) != Z_OK) return false;  // gzip or zlib
+                layer->open = true;
+                layers_.push_back(std::move(layer));
+            }
+        }
+        std::reverse(layers_.begin(), layers_.end());  // the last coding applied comes off first
+        return true;
+    }
+    bool active() const { return !layers_.empty(); }
+
+    // Decodes `in` a piece at a time, asking `room()` before each and handing it to `out`; `read` is
+    // how much of `in` it took when it paused.
+    template <class Room, class Out>
+    Result decode(std::string_view in, std::size_t& read, Room&& room, Out&& out) {
+        std::string_view raw = in;
+        for (;;) {
+            if (!room()) {
+                read = in.size() - raw.size();
+                return Result::Paused;
+            }
+            std::size_t produced = 0;
+            const Step step = run(layers_.size() - 1, raw, piece_, sizeof piece_, produced);
+            if (produced > 0 && !out(std::string_view(reinterpret_cast<char*>(piece_), produced)))
+                return Result::Failed;
+            if (step == Step::Failed) return Result::Failed;
+            if (step == Step::Starved) return Result::Done;
+        }
+    }
+
+private:
+    struct Layer {
+        z_stream stream{};
+        bool open = false;
+        bool deflate = false;  // "deflate": zlib's wrapping, or raw from servers that leave it out
+        bool triedRaw = false;
+        bool ended = false;
+        bool outputPending = false;  // its last run filled its output: more may come without input
+        std::string carry;           // its output the next layer has yet to read
+        std::size_t carried = 0;
+        ~Layer() {
+            if (open) inflateEnd(&stream);
+        }
+    };
+    enum class Step { Ran, Starved, Failed };
+
+    // Runs layer `i` once into `out`, first refilling its input from the layer before when it is empty.
+    Step run(std::size_t i, std::string_view& raw, unsigned char* out, std::size_t size,
+             std::size_t& produced) {
+        Layer& layer = *layers_[i];
+        if (layer.ended) return Step::Starved;
+        const auto input = [&]() -> std::string_view {
+            if (i == 0) return raw;
+            const Layer& before = *layers_[i - 1];
+            return std::string_view(before.carry).substr(before.carried);
+        };
+        if (input().empty() && !layer.outputPending) {
+            if (i == 0) return Step::Starved;
+            Layer& before = *layers_[i - 1];
+            before.carry.resize(kInflatePiece);
+            std::size_t made = 0;
+            const Step step =
+                run(i - 1, raw, reinterpret_cast<unsigned char*>(before.carry.data()), kInflatePiece, made);
+            before.carry.resize(made);
+            before.carried = 0;
+            if (step != Step::Ran) return step;
+        }
+        const std::string_view source = input();
+        z_stream& z = layer.stream;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.data()));
+        z.avail_in = static_cast<uInt>(source.size());
+        z.next_out = out;
+        z.avail_out = static_cast<uInt>(size);
+        int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_DATA_ERROR && layer.deflate && !layer.triedRaw && z.total_out == 0) {
+            layer.triedRaw = true;
+            inflateReset2(&z, -MAX_WBITS);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.data()));
+            z.avail_in = static_cast<uInt>(source.size());
+            rc = inflate(&z, Z_NO_FLUSH);
+        }
+        const std::size_t taken = source.size() - z.avail_in;
+        if (i == 0)
+            raw.remove_prefix(taken);
+        else
+            layers_[i - 1]->carried += taken;
+        produced = size - z.avail_out;
+        layer.outputPending = rc == Z_OK && z.avail_out == 0;
+        layer.ended = rc == Z_STREAM_END;
+        // What came before a fault is the body's too: a limit it passes tells more than the fault.
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            return produced > 0 ? Step::Ran : Step::Failed;
+        return Step::Ran;
+    }
+
+    std::vector<std::unique_ptr<Layer>> layers_;
+    unsigned char piece_[kInflatePiece];
+};
+
 }  // namespace
 
 struct HttpEngine::Transfer {
+    HttpEngine* engine = nullptr;
     std::shared_ptr<HttpTask> task;
     HttpRequest request;
     Easy easy;
@@ -115,7 +253,33 @@ struct HttpEngine::Transfer {
     HttpResponse response;
     bool headComplete = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string host;
+    std::uint64_t order = 0;   // the engine's start count: the smallest is the oldest
+    std::size_t declared = 0;  // the body's Content-Length, 0 when not given
+    std::size_t counted = 0;   // the room this transfer's body took
+    std::size_t received = 0;  // the body's bytes handed to the task
+    bool paused = false;
+    // Of the piece curl hands back after a pause, the bytes read before it.
+    std::size_t skip = 0;
+    BodyDecoder decoder;
+    bool knownCoding = true;
+    bool undecodable = false;
 };
+
+void HttpEngine::hold(std::size_t bytes) {
+    gHeldAnswerBytes += bytes;
+}
+
+void HttpEngine::release(std::size_t bytes) {
+    if (bytes == 0) return;
+    gHeldAnswerBytes -= bytes;
+    std::lock_guard lock(gWakeMutex);
+    if (gWakeTarget) curl_multi_wakeup(gWakeTarget);
+}
+
+std::size_t HttpEngine::heldBytes() {
+    return gHeldAnswerBytes.load();
+}
 
 bool HttpEngine::start(std::shared_ptr<HttpTask> task, HttpRequest request) {
     std::lock_guard lock(slot().mutex);
@@ -155,6 +319,10 @@ HttpEngine::HttpEngine() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi_.reset(curl_multi_init());
+    {
+        std::lock_guard lock(gWakeMutex);
+        gWakeTarget = multi_.get();
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -165,6 +333,10 @@ HttpEngine::~HttpEngine() {
     }
     curl_multi_wakeup(multi_.get());
     thread_.join();
+    {
+        std::lock_guard lock(gWakeMutex);
+        gWakeTarget = nullptr;
+    }
     for (auto& [id, t] : active_) curl_multi_remove_handle(multi_.get(), t->easy.get());
     active_.clear();
     commands_.clear();
@@ -192,6 +364,13 @@ std::size_t HttpEngine::onHeader(char* data, std::size_t size, std::size_t count
     } else if (line == "\r\n" || line == "\n") {
         if (t->response.statusCode < 100 || t->response.statusCode >= 200) {  // not an interim 1xx
             t->headComplete = true;
+            t->declared = 0;
+            if (auto length = t->response.header("Content-Length")) {
+                char* end = nullptr;
+                const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
+                if (end != length->c_str()) t->declared = static_cast<std::size_t>(declared);
+            }
+            t->knownCoding = t->decoder.start(t->response);
             t->task->onHopHeaders(t->response);
         }
     } else if (auto colon = line.find(':'); colon != line.npos) {
@@ -205,8 +384,77 @@ std::size_t HttpEngine::onBody(char* data, std::size_t size, std::size_t count, 
     const size_t n = size * count;
     if (!t->headComplete) return n;
     if (t->task->isFinished()) return 0;  // cancelled or timed out: stop reading
-    t->task->onHopData(std::string_view(data, n));
-    return n;
+    // Curl hands a paused piece back from its start, in pieces of any size.
+    const std::size_t skipped = std::min(t->skip, n);
+    t->skip -= skipped;
+    const std::string_view in(data + skipped, n - skipped);
+    const auto pause = [&](std::size_t read) {
+        t->paused = true;
+        t->skip += read;
+        return std::size_t{CURL_WRITEFUNC_PAUSE};
+    };
+    if (!t->knownCoding) {
+        if (in.empty()) return n;
+        t->undecodable = true;
+        return 0;
+    }
+    HttpEngine& engine = *t->engine;
+    if (!t->decoder.active()) {
+        if (in.empty()) return n;
+        if (!engine.mayRead(*t)) return pause(skipped);
+        engine.deliver(*t, in);
+        return n;
+    }
+    std::size_t read = 0;
+    const auto result = t->decoder.decode(
+        in, read, [&] { return engine.mayRead(*t); },
+        [&](std::string_view piece) {
+            engine.deliver(*t, piece);
+            return !t->task->isFinished();  // cut: inflate no further
+        });
+    switch (result) {
+        case BodyDecoder::Result::Done:
+            return n;
+        case BodyDecoder::Result::Paused:
+            return pause(skipped + read);
+        case BodyDecoder::Result::Failed:
+            if (!t->task->isFinished()) t->undecodable = true;
+            return 0;
+    }
+    return 0;
+}
+
+bool HttpEngine::mayRead(const Transfer& t) const {
+    if (t.counted > t.received) return true;  // the room of its declared length
+    const std::size_t wanted =
+        std::min(t.declared > t.counted ? t.declared - t.counted : 1, kMaxAnswerBytesInFlightPerHost);
+    auto host = hostHeld_.find(t.host);
+    const std::size_t ofHost = host == hostHeld_.end() ? 0 : host->second;
+    if (heldBytes() + wanted <= kMaxAnswerBytesInFlight && ofHost + wanted <= kMaxAnswerBytesInFlightPerHost)
+        return true;
+    // The oldest reads anyway: when every other transfer is paused, it is the one that frees room.
+    return std::none_of(active_.begin(), active_.end(),
+                        [&](const auto& other) { return other.second->order < t.order; });
+}
+
+void HttpEngine::deliver(Transfer& t, std::string_view piece) {
+    const std::size_t added = t.task->onHopData(piece, t.declared);
+    t.received += piece.size();
+    if (added == 0) return;
+    t.counted += added;
+    hostHeld_[t.host] += added;
+}
+
+void HttpEngine::resumePaused() {
+    std::vector<Transfer*> paused;
+    for (auto& [id, t] : active_)
+        if (t->paused) paused.push_back(t.get());
+    std::sort(paused.begin(), paused.end(), [](Transfer* a, Transfer* b) { return a->order < b->order; });
+    for (Transfer* t : paused) {
+        if (!mayRead(*t)) continue;
+        t->paused = false;
+        curl_easy_pause(t->easy.get(), CURLPAUSE_CONT);  // may hand the held piece back at once
+    }
 }
 
 void HttpEngine::trustAuthorities(const std::vector<std::string>& caFiles, CURL* easy) {
@@ -265,8 +513,11 @@ const std::string* HttpEngine::caBundle(const std::vector<std::string>& caFiles,
 
 void HttpEngine::begin(Command command) {
     auto t = std::make_unique<Transfer>();
+    t->engine = this;
     t->task = std::move(command.task);
     t->request = std::move(command.request);
+    t->host = lowerCase(t->request.url.host());
+    t->order = ++started_;
     if (t->task->isFinished()) return;
     t->easy.reset(curl_easy_init());
     if (!t->easy) {
@@ -281,7 +532,8 @@ void HttpEngine::begin(Command command) {
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpEngine::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpEngine::onBody);
@@ -336,6 +588,11 @@ void HttpEngine::begin(Command command) {
 void HttpEngine::end(std::uint64_t id) {
     auto it = active_.find(id);
     if (it == active_.end()) return;
+    const Transfer& t = *it->second;
+    if (auto host = hostHeld_.find(t.host); host != hostHeld_.end()) {
+        host->second -= std::min(host->second, t.counted);
+        if (host->second == 0) hostHeld_.erase(host);
+    }
     curl_multi_remove_handle(multi_.get(), it->second->easy.get());
     active_.erase(it);
 }
@@ -354,6 +611,7 @@ void HttpEngine::run() {
             else
                 end(c.stopId);
         }
+        resumePaused();
         int running = 0;
         curl_multi_perform(multi_.get(), &running);
         int queued = 0;
@@ -365,7 +623,9 @@ void HttpEngine::run() {
             const CURLcode rc = m->data.result;
             std::optional<Error> error;
             // A transfer stopped by its task (cut, cancelled) fails too: its body is no answer.
-            if (rc != CURLE_OK)
+            if (rc != CURLE_OK && t->undecodable)
+                error = makeUrlError(kUrlErrorBadServerResponse, "the answer's body does not decode");
+            else if (rc != CURLE_OK)
                 error = errorForCurlCode(rc, t->errorBuffer);
             else if (rc == CURLE_OK && !t->headComplete)
                 error = makeUrlError(kUrlErrorBadServerResponse, "no answer head");
@@ -373,6 +633,7 @@ void HttpEngine::run() {
             end(task->taskIdentifier());
             task->onHopDone(std::move(error));
         }
+        resumePaused();
         curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
     }
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,11 @@ class HttpTask;
 
 // Runs the transfers of every HttpTask with libcurl's multi interface on one network thread. The
 // thread starts with the first transfer and runs until close().
+// The answers in flight of every task, arriving or waiting for their completion, hold at most
+// kMaxAnswerBytesInFlight, and those arriving from one host at most kMaxAnswerBytesInFlightPerHost: a
+// transfer past either pauses its reading until room frees. Each counts its body's bytes, or its
+// declared length once it reads. The oldest transfer always reads, so that paused ones never wait on
+// each other.
 class HttpEngine {
 public:
     // Hands one hop of `task` to the network thread; false while the engine is closed.
@@ -35,6 +41,12 @@ public:
     static void close();
     // Takes transfers again after close().
     static void open();
+    // Counts room taken by a task's answer in the answers in flight; release gives it back and lets
+    // paused transfers read again. Any thread.
+    static void hold(std::size_t bytes);
+    static void release(std::size_t bytes);
+    // The room the answers in flight hold now.
+    static std::size_t heldBytes();
 
     ~HttpEngine();
     HttpEngine(const HttpEngine&) = delete;
@@ -56,6 +68,11 @@ private:
     void run();
     void begin(Command command);
     void end(std::uint64_t id);
+    bool mayRead(const Transfer& t) const;
+    // Hands a piece of the body to the task, counting the room it took.
+    void deliver(Transfer& t, std::string_view piece);
+    // Lets paused transfers that have room read again, oldest first.
+    void resumePaused();
     void trustAuthorities(const std::vector<std::string>& caFiles, CURL* easy);
     X509_STORE* caStore(const std::vector<std::string>& caFiles, CURL* easy);
     const std::string* caBundle(const std::vector<std::string>& caFiles, CURL* easy);
@@ -69,6 +86,8 @@ private:
     bool quit_ = false;
     // Network thread only.
     std::map<std::uint64_t, std::unique_ptr<Transfer>> active_;
+    std::map<std::string, std::size_t> hostHeld_;  // the room the transfers of each host took
+    std::uint64_t started_ = 0;
     // The authorities of TLS transfers per set of extra files, made at the first transfer that needs
     // them and shared by every later one instead of read again at each handshake.
     std::map<std::vector<std::string>, AuthorityStore> caStores_;

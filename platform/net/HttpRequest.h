@@ -102,8 +102,9 @@ inline constexpr std::size_t kMaxTextAnswerBytes = 4u << 20;    // JSON, XML, HT
 inline constexpr std::size_t kMaxImageAnswerBytes = 16u << 20;  // image/*
 inline constexpr std::size_t kMaxOtherAnswerBytes = 8u << 20;   // files and anything else
 // The most the answers in flight of every session hold at once, arriving or waiting for their
-// completion: past it, the task whose bytes arrive fails as one too large.
+// completion, and the most those of one host hold: past either, reading waits until room frees.
 inline constexpr std::size_t kMaxAnswerBytesInFlight = 32u << 20;
+inline constexpr std::size_t kMaxAnswerBytesInFlightPerHost = kMaxAnswerBytesInFlight / 2;
 // The largest body of each kind of answer; the defaults are the limits above.
 struct AnswerLimits {
     std::size_t text = kMaxTextAnswerBytes;

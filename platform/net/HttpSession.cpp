@@ -16,8 +16,6 @@ namespace plat {
 namespace {
 
 std::atomic<std::uint64_t> gNextTaskId{1};
-// The bytes of the answers in flight of every session.
-std::atomic<std::size_t> gHeldAnswerBytes{0};
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -88,12 +86,6 @@ void dropOwnFields(HttpHeaders& headers) {
 Error tooLarge(std::size_t limit) {
     return makeUrlError(kUrlErrorDataLengthExceedsMaximum,
                         "the answer is larger than " + std::to_string(limit) + " bytes");
-}
-
-Error tooMuchInFlight() {
-    return makeUrlError(
-        kUrlErrorDataLengthExceedsMaximum,
-        "the answers in flight would hold more than " + std::to_string(kMaxAnswerBytesInFlight) + " bytes");
 }
 
 // The configuration's limits, each lowered where the settings name a smaller one.
@@ -272,6 +264,10 @@ bool HttpSession::hasRunningTasks() const {
     return std::any_of(running_.begin(), running_.end(), [](const auto& w) { return !w.expired(); });
 }
 
+std::size_t HttpSession::answerBytesInFlight() {
+    return HttpEngine::heldBytes();
+}
+
 void HttpSession::invalidateAndCancel() {
     std::vector<std::shared_ptr<HttpTask>> tasks;
     {
@@ -295,29 +291,23 @@ HttpTask::HttpTask(std::shared_ptr<HttpSession> session, HttpRequest request, Co
 
 HttpTask::~HttpTask() {
     // A task dropped unfinished (a closed network) still gives its bytes back.
-    gHeldAnswerBytes -= heldBody_ + heldHopBody_;
+    HttpEngine::release(heldBody_ + heldHopBody_);
 }
 
-bool HttpTask::appendLocked(Data& buffer, std::size_t& held, std::string_view data) {
-    // What the buffer has room for counts, not only what it holds: the room is taken here, in steps
-    // of half again, so that it is known.
-    if (buffer.size() + data.size() > held) {
-        const std::size_t needed = buffer.size() + data.size();
-        const std::size_t wanted = std::min(std::max(needed, held + held / 2), std::max(hopLimit_, needed));
-        const std::size_t more = wanted - held;
-        std::size_t now = gHeldAnswerBytes.load();
-        do {
-            if (now + more > kMaxAnswerBytesInFlight) return false;
-        } while (!gHeldAnswerBytes.compare_exchange_weak(now, now + more));
-        held = wanted;
-        buffer.reserve(wanted);
-    }
+std::size_t HttpTask::appendLocked(Data& buffer, std::size_t& held, std::string_view data,
+                                   std::size_t declared) {
+    // A declared length within the limit is taken at once, so the body grows without copies.
+    if (buffer.empty() && declared > data.size() && declared <= hopLimit_) buffer.reserve(declared);
+    const std::size_t wanted = std::max({held, buffer.size() + data.size(), std::min(declared, hopLimit_)});
+    const std::size_t added = wanted - held;
+    HttpEngine::hold(added);
+    held = wanted;
     buffer.append(data);
-    return true;
+    return added;
 }
 
 void HttpTask::resetLocked(Data& buffer, std::size_t& held) {
-    gHeldAnswerBytes -= held;
+    HttpEngine::release(held);
     held = 0;
     buffer = Data();
 }
@@ -514,7 +504,7 @@ void HttpTask::onHopHeaders(const HttpResponse& response) {
     }
 }
 
-void HttpTask::onHopData(std::string_view data) {
+std::size_t HttpTask::onHopData(std::string_view data, std::size_t declared) {
     std::unique_lock lock(mutex_);
     const Data& held = hopMode_ == HopMode::Redirect ? hopBody_ : body_;
     if (held.size() + data.size() > hopLimit_ &&
@@ -522,31 +512,25 @@ void HttpTask::onHopData(std::string_view data) {
         const std::size_t limit = hopLimit_;
         lock.unlock();
         finish(tooLarge(limit));
-        return;
+        return 0;
     }
     switch (hopMode_) {
         case HopMode::Redirect:
-            if (appendLocked(hopBody_, heldHopBody_, data)) return;
-            lock.unlock();
-            finish(tooMuchInFlight());
-            return;
+            return appendLocked(hopBody_, heldHopBody_, data, declared);
         case HopMode::Revalidated:
         case HopMode::Unknown:
-            return;
+            return 0;
         case HopMode::Stream:
             break;
     }
-    if (!appendLocked(body_, heldBody_, data)) {
-        lock.unlock();
-        finish(tooMuchInFlight());
-        return;
-    }
+    const std::size_t added = appendLocked(body_, heldBody_, data, declared);
     if (!hasCompletion_) {
         session_->enqueue([self = shared_from_this(), piece = Data(data)] {
             if (self->completionDelivered_ || self->refusedByDelegate_) return;
             if (auto d = self->session_->delegate()) d->didReceiveData(*self, piece);
         });
     }
+    return added;
 }
 
 void HttpTask::onHopDone(std::optional<Error> error) {
@@ -696,16 +680,14 @@ void HttpTask::complete(std::optional<Error> error) {
             err = self->error_;
             response = self->response_;
             body = std::move(self->body_);  // the task holds it no more
+            // Its room frees now: a completion that waits for another answer must not wait on itself.
+            self->resetLocked(self->body_, self->heldBody_);
+            self->resetLocked(self->hopBody_, self->heldHopBody_);
         }
         if (auto d = self->session_->delegate()) d->didCompleteWithError(*self, err);
         if (self->completion_) {
             auto completion = std::move(self->completion_);
             std::move(completion)(err ? Data() : body, err ? std::nullopt : response, err);
-        }
-        {
-            std::lock_guard lock(self->mutex_);
-            self->resetLocked(self->body_, self->heldBody_);
-            self->resetLocked(self->hopBody_, self->heldHopBody_);
         }
         self->session_->taskEnded(*self);
     });

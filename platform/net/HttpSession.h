@@ -37,8 +37,9 @@ struct HttpSessionConfiguration {
     std::vector<std::string> hostsAcceptingInvalidCertificates;
     int maximumRedirects = 16;
     // An answer larger than its kind's limit (or the request's own answerLimit) fails with
-    // kUrlErrorDataLengthExceedsMaximum, and so does one whose bytes would take the answers in flight
-    // of all sessions past kMaxAnswerBytesInFlight. The "answerLimits" setting ({"text", "image",
+    // kUrlErrorDataLengthExceedsMaximum. One whose bytes would take the answers in flight of all
+    // sessions past kMaxAnswerBytesInFlight, or those of its host past kMaxAnswerBytesInFlightPerHost,
+    // waits for room instead (its time-out still runs). The "answerLimits" setting ({"text", "image",
     // "other"} in bytes) may lower the kinds' limits for every session.
     AnswerLimits answerLimits;
 };
@@ -101,9 +102,9 @@ private:
     friend class HttpSession;
     friend class HttpEngine;
     HttpTask(std::shared_ptr<HttpSession> session, HttpRequest request, CompletionHandler completion);
-    // Appends to a body, counting the room it takes in the answers in flight (`held`); false, and
-    // nothing appended, when that would pass their bound.
-    bool appendLocked(Data& buffer, std::size_t& held, std::string_view data);
+    // Appends to a body, counting the room it takes in the answers in flight (`held`): its bytes, or
+    // `declared` when that is more. Returns the room added.
+    std::size_t appendLocked(Data& buffer, std::size_t& held, std::string_view data, std::size_t declared);
     // Empties a body and gives back the room it took.
     void resetLocked(Data& buffer, std::size_t& held);
 
@@ -114,7 +115,9 @@ private:
     void startHop(HttpRequest request);
     void deliverCached(const CachedUrlResponse& entry);
     void onHopHeaders(const HttpResponse& response);
-    void onHopData(std::string_view data);
+    // A piece of the hop's body, with the length its head declared (0: none); returns the room it
+    // added to the answers in flight.
+    std::size_t onHopData(std::string_view data, std::size_t declared);
     void onHopDone(std::optional<Error> error);
     void decideRedirect(HttpResponse response);
     bool isFinished() const { return finished_.load(); }
@@ -179,6 +182,8 @@ public:
     // Whether a started task has yet to deliver its completion; a completion that starts another task
     // does so before its own task counts as ended.
     bool hasRunningTasks() const;
+    // The room the answers in flight of every session hold now, in bytes.
+    static std::size_t answerBytesInFlight();
 
     ~HttpSession();
 

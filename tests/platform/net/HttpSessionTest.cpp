@@ -1,15 +1,20 @@
 #include "platform/net/HttpSession.h"
 
-#include <sys/resource.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/core/Paths.h"
 #include "platform/core/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
 #include "tests/support/GzipOfZeros.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/ResidentMemory.h"
 
 namespace vtest {
@@ -69,13 +74,6 @@ public:
 };
 
 class HttpSessionTest : public NetFixture {};
-
-// The most this process's memory has held (each test runs in a process of its own).
-std::size_t peakBytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
-}
 
 TEST_F(HttpSessionTest, TlsValidatesAgainstTheSystemAndTheConfiguredAuthority) {
     sim->route(kHost, "GET", "/hello", [](const sim::Request&) { return sim::Response::text("hi"); });
@@ -428,43 +426,263 @@ TEST_F(HttpSessionTest, ARequestsOwnLimitReplacesItsKinds) {
     }
 }
 
-// Answers each within its kind's limit, arriving at once, hold no more than the bound of the answers
-// in flight: those whose bytes would pass it fail.
-TEST_F(HttpSessionTest, AnswersInFlightAreBoundedInAll) {
-    // Megabytes each from a few kilobytes on the wire, so that the simulator in this process holds little.
-    const std::size_t each = plat::kMaxOtherAnswerBytes - (64u << 10);
-    const std::string wire = gzipOfRepeats("", "f", each, "");
-    sim->route(kHost, "GET", "/held/*", [&](const sim::Request&) {
-        sim::Response r = sim::Response::text(wire, "application/octet-stream");
-        r.headers.emplace("Content-Encoding", "gzip");
-        r.heldFrom = wire.size() - 16;  // the end waits, so every answer stays in flight
-        return r;
-    });
-    const std::size_t fits = plat::kMaxAnswerBytesInFlight / (each - (64u << 10));
-    const std::size_t count = 2 * fits;  // served at once: the simulator has at least eight threads
-    auto session = HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration());
-    std::atomic<std::size_t> cut{0}, completed{0};
-    const auto request = [&](std::size_t i) {
-        HttpRequest r(url("http://ws.velmora.test/held/" + std::to_string(i)));
-        r.timeoutInterval = plat::Seconds(0);
-        return r;
+// A server on 127.0.0.1 that answers every connection at once, each on a thread of its own. An answer
+// may stop at a point of its body until release(), or go on from there a byte a second until stop().
+class BurstServer {
+public:
+    struct Answer {
+        std::string head;  // the status line and header fields
+        const std::string* body = nullptr;
+        std::size_t sendFirst = std::string::npos;
+        bool trickle = false;
     };
-    const std::size_t before = peakBytes();
-    for (std::size_t i = 0; i < count; ++i) {
-        session
-            ->dataTask(request(i),
-                       [&](const plat::Data&, const auto&, const std::optional<plat::Error>& error) {
-                           if (error && error->code == plat::kUrlErrorDataLengthExceedsMaximum) ++cut;
-                           ++completed;
-                       })
-            ->resume();
+    using Route = std::function<Answer(const std::string& path)>;
+
+    explicit BurstServer(Route route) : route_(std::move(route)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener_, 64) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { acceptAll(); });
     }
-    EXPECT_TRUE(loop().runUntil([&] { return cut.load() >= count - fits; }, 60s)) << cut << " of " << count;
-    sim->releaseWaits();
-    EXPECT_TRUE(loop().runUntil([&] { return completed.load() == count; }, 60s));
-    if (vtest::kResidentMemoryTells) {
-        EXPECT_LT(peakBytes() - before, plat::kMaxAnswerBytesInFlight + (std::size_t{12} << 20));
+    ~BurstServer() { stop(); }
+    BurstServer(const BurstServer&) = delete;
+    BurstServer& operator=(const BurstServer&) = delete;
+
+    int port() const { return port_; }
+    // Lets the answers that arrived so far send the rest of their bodies.
+    void release() {
+        std::lock_guard lock(mutex_);
+        ++releases_;
+        changed_.notify_all();
     }
+    // Closes every connection and waits for their threads.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_) return;
+            stopped_ = true;
+            for (int connection : open_) shutdown(connection, SHUT_RDWR);
+            changed_.notify_all();
+        }
+        shutdown(listener_, SHUT_RDWR);
+        if (acceptor_.joinable()) acceptor_.join();
+        for (auto& thread : connections_) thread.join();
+        close(listener_);
+    }
+
+private:
+    void acceptAll() {
+        for (;;) {
+            const int connection = accept(listener_, nullptr, nullptr);
+            std::lock_guard lock(mutex_);
+            if (stopped_) {
+                if (connection >= 0) close(connection);
+                return;
+            }
+            if (connection < 0) continue;
+            open_.insert(connection);
+            connections_.emplace_back(
+                [this, connection, arrival = releases_] { serve(connection, arrival); });
+        }
+    }
+    static bool sendAll(int connection, const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t sent = send(connection, data, size, MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            data += sent;
+            size -= std::size_t(sent);
+        }
+        return true;
+    }
+    // False once stopped.
+    bool waitFor(std::uint64_t arrival, bool trickling) {
+        std::unique_lock lock(mutex_);
+        if (trickling)
+            changed_.wait_for(lock, 1s, [&] { return stopped_; });
+        else
+            changed_.wait(lock, [&] { return stopped_ || releases_ > arrival; });
+        return !stopped_;
+    }
+    void serve(int connection, std::uint64_t arrival) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < (64u << 10)) {
+            const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            request.append(buffer, std::size_t(n));
+        }
+        const std::size_t space = request.find(' ');
+        const std::string path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
+        const Answer answer = route_(path);
+        const std::string& body = *answer.body;
+        const std::size_t first = std::min(answer.sendFirst, body.size());
+        const std::string head = answer.head + "Connection: close\r\n\r\n";
+        bool open = sendAll(connection, head.data(), head.size()) && sendAll(connection, body.data(), first);
+        if (answer.trickle) {
+            for (std::size_t at = first; open && at < body.size() && waitFor(arrival, true); ++at)
+                open = sendAll(connection, body.data() + at, 1);
+        } else if (open && first < body.size() && waitFor(arrival, false)) {
+            sendAll(connection, body.data() + first, body.size() - first);
+        }
+        std::lock_guard lock(mutex_);
+        open_.erase(connection);
+        close(connection);
+    }
+
+    const Route route_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopped_ = false;
+    std::uint64_t releases_ = 0;
+    std::set<int> open_;
+    std::vector<std::thread> connections_;  // the acceptor's until it is joined
+};
+
+// Answers arriving at once wait for room instead of failing: all of them together hold at most the
+// bound of the answers in flight, and those of one host at most half of it, so that slow tiles that
+// send megabytes and then a byte a second hold up no feed or picture of another host.
+TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
+    const std::string feed(3u << 20, 'j');
+    const std::string picture(std::size_t(6.9 * (1 << 20)), 'p');
+    const std::size_t tileSent = std::size_t(5.5 * (1 << 20));
+    const std::string tile(tileSent + 64, 't');
+    const std::string file(plat::kMaxOtherAnswerBytes, 'f');
+    // Megabytes each from a few kilobytes on the wire.
+    const std::size_t heldEach = plat::kMaxOtherAnswerBytes - (64u << 10);
+    const std::string held = gzipOfRepeats("", "f", heldEach, "");
+    BurstServer server([&](const std::string& path) {
+        const auto answer = [](const char* type, const std::string& body, bool declared) {
+            std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(type) + "\r\n";
+            if (declared) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+            return BurstServer::Answer{head, &body};
+        };
+        if (path.starts_with("/feed")) return answer("application/json", feed, true);
+        if (path.starts_with("/picture")) return answer("image/png", picture, true);
+        if (path.starts_with("/tile")) {  // its end only with the connection's
+            BurstServer::Answer a = answer("image/png", tile, false);
+            a.sendFirst = tileSent;
+            a.trickle = true;
+            return a;
+        }
+        if (path.starts_with("/file")) {  // its end only with the connection's, once released
+            BurstServer::Answer a = answer("application/octet-stream", file, false);
+            a.sendFirst = tileSent;
+            return a;
+        }
+        BurstServer::Answer a = answer("application/octet-stream", held, true);
+        a.head += "Content-Encoding: gzip\r\n";
+        a.sendFirst = held.size() - 16;  // every answer stays in flight until released
+        return a;
+    });
+    plat::Json connectTo = plat::Json::array();
+    for (const char* host : {"tiles.velmora.test", "feeds.velmora.test"})
+        connectTo.push_back(std::string(host) + ":80:127.0.0.1:" + std::to_string(server.port()));
+    for (const auto& entry : plat::BuildSettings::shared().value("connectTo")) connectTo.push_back(entry);
+    plat::BuildSettings::shared().set("connectTo", connectTo);
+
+    enum class Fate { Loads, LoadsOnceLetGo, Hangs };
+    struct Ask {
+        std::string address;
+        int count;
+        Fate fate;
+        std::size_t size;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Ask> first;
+        bool fillShare;  // the first hold a host's share of the answers in flight before the rest
+        std::vector<Ask> then;
+    };
+    const std::string feeds = "http://feeds.velmora.test";
+    const Row rows[] = {
+        {"ten honest 3 MB feeds at once", {{feeds + "/feed", 10, Fate::Loads, feed.size()}}, false, {}},
+        {"six tiles trickling from one host; a feed and a picture from another",
+         {{"http://tiles.velmora.test/tile", 6, Fate::Hangs, 0}},
+         true,
+         {{feeds + "/feed", 1, Fate::Loads, feed.size()},
+          {feeds + "/picture", 1, Fate::Loads, picture.size()}}},
+        {"eight gzipped 8 MB answers held open",
+         {{feeds + "/held", 8, Fate::LoadsOnceLetGo, heldEach}},
+         true,
+         {}},
+        // Their room fills midway, and each of them waits for more: the oldest reads on.
+        {"three 8 MB answers without a length from one host, held at 5.5 MB",
+         {{feeds + "/file", 3, Fate::LoadsOnceLetGo, file.size()}},
+         true,
+         {}},
+    };
+    auto session = HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        struct Asked {
+            const Ask* ask;
+            std::shared_ptr<Outcome> outcome;
+        };
+        std::vector<Asked> asked;
+        const auto start = [&](const std::vector<Ask>& asks) {
+            for (const Ask& ask : asks) {
+                for (int i = 0; i < ask.count; ++i) {
+                    auto outcome = std::make_shared<Outcome>();
+                    HttpRequest request(url(ask.address + "/" + std::to_string(asked.size())));
+                    session
+                        ->dataTask(request,
+                                   [outcome](const plat::Data& body, const auto&, const auto& error) {
+                                       outcome->calls++;
+                                       outcome->error = error;
+                                       outcome->body = std::to_string(body.size());  // not the bytes
+                                       outcome->done = true;
+                                   })
+                        ->resume();
+                    asked.push_back({&ask, outcome});
+                }
+            }
+        };
+        const auto arrived = [&](Fate fate) {
+            return std::all_of(asked.begin(), asked.end(),
+                               [&](const Asked& a) { return a.ask->fate != fate || a.outcome->done; });
+        };
+        const std::size_t growth = residentGrowth([&] {
+            start(row.first);
+            if (row.fillShare) {
+                EXPECT_TRUE(loop().runUntil(
+                    [] { return HttpSession::answerBytesInFlight() >= plat::kMaxAnswerBytesInFlightPerHost; },
+                    60s));
+            }
+            start(row.then);
+            EXPECT_TRUE(loop().runUntil([&] { return arrived(Fate::Loads); }, 60s));
+            server.release();
+            EXPECT_TRUE(loop().runUntil([&] { return arrived(Fate::LoadsOnceLetGo); }, 60s));
+        });
+        if (kResidentMemoryTells) {
+            EXPECT_LT(growth, plat::kMaxAnswerBytesInFlight + (std::size_t{12} << 20));
+        }
+        // Those still arriving end by their time-out, paused or not.
+        loop().runFor(61s);
+        ASSERT_TRUE(loop().runUntilIdle(60s));
+        for (const Asked& a : asked) {
+            SCOPED_TRACE(a.ask->address);
+            EXPECT_EQ(a.outcome->calls, 1);
+            if (a.ask->fate == Fate::Hangs) {
+                ASSERT_TRUE(a.outcome->error);
+                EXPECT_EQ(a.outcome->error->code, plat::kUrlErrorTimedOut);
+            } else {
+                EXPECT_FALSE(a.outcome->error) << a.outcome->error->localizedFailureReason;
+                EXPECT_EQ(a.outcome->body, std::to_string(a.ask->size));
+            }
+        }
+        EXPECT_EQ(HttpSession::answerBytesInFlight(), 0u);
+    }
+    server.stop();
 }
 
 // The size of an answer without a length shows only while it is read: by then its head is in, and
