@@ -58,7 +58,12 @@ VLMCoordinateQuadTree::Tree::Tree(std::shared_ptr<const VLMWiFiInfoList> entries
     }
     std::sort(order.begin(), order.end());
     root_ = makeQuadNode(area, kBucketCapacity);
-    for (const std::uint64_t key : order) insertIntoQuadNode(root_, points[key & 0xFFFFFFFFu]);
+    // The points are read out of order: each is asked for a few insertions ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(&points[order[i + kAhead] & 0xFFFFFFFFu]);
+        insertIntoQuadNode(root_, points[order[i] & 0xFFFFFFFFu]);
+    }
     buildGrids(area);
 }
 
@@ -449,17 +454,12 @@ struct GridFill {
         std::pair<long, long> columns, rows;
         bool single;  // in one cell only, and off its edges
     };
-    Cells cellsOf(const TBQuadTreeNodeData& p, const plat::MapPoint* m) const {
+    // The search starts at the cells given, or near where the axes' spans put the point.
+    Cells cellsOf(const TBQuadTreeNodeData& p, long nearColumn = -1, long nearRow = -1) const {
         const double lon = columns->value(p.y), lat = rows->value(p.x);
-        const auto near = [](double cell, double first, long n) {
-            const double g = cell - first;
-            return g >= 0 ? (g < static_cast<double>(n) ? static_cast<long>(g) : n - 1) : 0L;
-        };
         Cells cells;
-        cells.columns = columns->cellsHolding(
-            lon, m ? near(std::floor(m->x * scaleFactor), firstColumn, columnCount) : columns->guess(lon));
-        cells.rows = rows->cellsHolding(
-            lat, m ? near(std::floor(m->y * scaleFactor), firstRow, rowCount) : rows->guess(lat));
+        cells.columns = columns->cellsHolding(lon, nearColumn >= 0 ? nearColumn : columns->guess(lon));
+        cells.rows = rows->cellsHolding(lat, nearRow >= 0 ? nearRow : rows->guess(lat));
         const long c = cells.columns.first, r = cells.rows.first;
         cells.single = c == cells.columns.second && r == cells.rows.second && columns->lowEdge(c) < lon &&
                        lon < columns->highEdge(c) && rows->lowEdge(r) < lat && lat < rows->highEdge(r);
@@ -478,7 +478,7 @@ struct GridFill {
 
     // A point of a finer level's leftovers, or of a finer cell that straddles this level's edges.
     void place(const TBQuadTreeNodeData& p) {
-        const Cells cells = cellsOf(p, nullptr);
+        const Cells cells = cellsOf(p);
         if (cells.columns.first > cells.columns.second || cells.rows.first > cells.rows.second) return;
         if (cells.single)
             add(*cell(cells.columns.first, cells.rows.first), 1, p.x, p.y, p.data);
@@ -489,7 +489,7 @@ struct GridFill {
     // The leftovers into every cell holding them.
     void finish() {
         for (const TBQuadTreeNodeData* p : leftovers) {
-            const Cells cells = cellsOf(*p, nullptr);
+            const Cells cells = cellsOf(*p);
             for (long c = cells.columns.first; c <= cells.columns.second; ++c)
                 for (long r = cells.rows.first; r <= cells.rows.second; ++r)
                     if (TBCellSums* s = cell(c, r)) add(*s, 1, p->x, p->y, p->data);
@@ -536,7 +536,7 @@ void fillFromFiner(const quadTreeNode* root, GridFill& fine, GridFill& coarse) {
         const TBBoundingBox box{-fine.rows->highEdge(r), fine.columns->lowEdge(c), -fine.rows->lowEdge(r),
                                 fine.columns->highEdge(c)};
         collectPointsInBox(root, box, [&](const TBQuadTreeNodeData& p) {
-            const GridFill::Cells cells = fine.cellsOf(p, nullptr);
+            const GridFill::Cells cells = fine.cellsOf(p);
             if (cells.single && cells.columns.first == c && cells.rows.first == r) coarse.place(p);
         });
     };
@@ -553,8 +553,8 @@ void fillFromFiner(const quadTreeNode* root, GridFill& fine, GridFill& coarse) {
     for (const TBQuadTreeNodeData* p : fine.leftovers) coarse.place(*p);
 }
 
-// The finest level's cells from every stored point, one walk of the tree; a point's place on the
-// map's plane tells where to look. Each column's non-empty rows are gathered by a counting sort.
+// The finest level's cells from every stored point, one walk of the tree. Each column's non-empty rows
+// are gathered by a counting sort.
 void fillSparse(const quadTreeNode* root, GridFill& fill) {
     struct Hit {
         const TBQuadTreeNodeData* point;
@@ -564,6 +564,8 @@ void fillSparse(const quadTreeNode* root, GridFill& fill) {
     constexpr std::uint32_t kSingle = 0x80000000u;
     std::vector<Hit> hits;
     hits.reserve(static_cast<std::size_t>(root->subtreeCount));
+    // The walk meets neighbours one after another: a point's cells are looked for from the last one's.
+    long nearColumn = -1, nearRow = -1;
     const quadTreeNode* stack[kQuadTreeWalkStack];
     int top = 0;
     stack[top++] = root;
@@ -571,8 +573,9 @@ void fillSparse(const quadTreeNode* root, GridFill& fill) {
         const quadTreeNode* n = stack[--top];
         for (std::int32_t i = 0; i < n->count; ++i) {
             const TBQuadTreeNodeData& p = n->points[i];
-            const plat::MapPoint m = plat::mapPointForCoordinate({p.x, p.y});
-            const GridFill::Cells cells = fill.cellsOf(p, &m);
+            const GridFill::Cells cells = fill.cellsOf(p, nearColumn, nearRow);
+            nearColumn = std::clamp(cells.columns.first, 0L, fill.columnCount - 1);
+            nearRow = std::clamp(cells.rows.first, 0L, fill.rowCount - 1);
             if (cells.single) {
                 hits.push_back({&p, static_cast<std::uint32_t>(cells.columns.first),
                                 static_cast<std::uint32_t>(cells.rows.first) | kSingle});
