@@ -605,6 +605,19 @@ void fillSparse(const quadTreeNode* root, GridFill& fill) {
         for (const Hit& h : hits) byColumn[next[h.column]++] = h;
     }
     hits = {};
+    // The cells counted first, so that the grid is made to its size.
+    std::size_t kept = 0;
+    {
+        std::vector<std::uint32_t> seenIn(static_cast<std::size_t>(fill.rowCount), ~0u);
+        for (std::size_t c = 0; c < columns; ++c)
+            for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                std::uint32_t& seen = seenIn[byColumn[k].row & ~kSingle];
+                kept += seen != c;
+                seen = static_cast<std::uint32_t>(c);
+            }
+    }
+    grid.rowOf.reserve(kept);
+    grid.cells.reserve(kept);
     // A column's cells in the order first met, then sorted by row.
     std::vector<std::int32_t> slot(static_cast<std::size_t>(fill.rowCount), -1);
     std::vector<std::pair<std::uint32_t, TBCellSums>> column;
