@@ -404,10 +404,6 @@ double levelScaleFactor(int level) {
     return scale / clusterCellSize(scale);
 }
 
-}  // namespace
-
-namespace {
-
 // A cell's side in map points at a whole level.
 double levelCellSide(int level) {
     const double scale = std::ldexp(1.0, level - 20);
