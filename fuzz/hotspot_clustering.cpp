@@ -29,14 +29,16 @@ bool near(double a, double b) {
     return std::fabs(a - b) <= 1e-9 * std::fmax(1.0, std::fabs(b));
 }
 
-// The pass's markers against the plain loop over the view's cells, where the loop stays quick.
-void check(const VLMCoordinateQuadTree::Tree& tree, const plat::MapRect& rect, double scale) {
+// The pass's markers against the plain loop over the view's cells, where the loop stays quick; the
+// loop runs at `plainScale`, the whole level of a scale a hair off it.
+void check(const VLMCoordinateQuadTree::Tree& tree, const plat::MapRect& rect, double scale,
+           double plainScale) {
     const auto markers = VLMCoordinateQuadTree::clusteredAnnotations(&tree, rect, scale);
     for (const auto& m : markers) {
         if (m->count() < 1) std::abort();
         if (m->count() == 1 && !m->title()) std::abort();
     }
-    const double sf = scale / clusterCellSize(scale);
+    const double sf = plainScale / clusterCellSize(plainScale);
     const double x0 = std::floor(rect.minX() * sf), x1 = std::floor(rect.maxX() * sf);
     const double y0 = std::floor(rect.minY() * sf), y1 = std::floor(rect.maxY() * sf);
     // Cell numbers past 2^53 no longer count up one by one.
@@ -101,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double scale = std::ldexp(1.0, level - 20);
         const plat::MapRect rect{{focus.x - 187.5 / scale, focus.y - 333.5 / scale},
                                  {375 / scale, 667 / scale}};
-        check(tree, rect, scale);
+        check(tree, rect, scale, scale);
+        // The kept levels take a scale a hair off as the level itself.
+        if (level <= VLMCoordinateQuadTree::Tree::kSparseLevel) check(tree, rect, scale * (1 + 1e-12), scale);
     }
     // The whole area with room around it.
     const plat::MapPoint nw = plat::mapPointForCoordinate({kArea.xf, kArea.y0});
@@ -111,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double margin = 100 / scale;
         const plat::MapRect rect{{nw.x - margin, nw.y - margin},
                                  {se.x - nw.x + 2 * margin, se.y - nw.y + 2 * margin}};
-        check(tree, rect, scale);
+        check(tree, rect, scale, scale);
     }
     // Arbitrary scales and rectangles never crash.
     if (size >= 33 && data[0] != '{') {

@@ -45,21 +45,25 @@ std::uint64_t mortonKey(const TBQuadTreeNodeData& p, const TBBoundingBox& area) 
 
 VLMCoordinateQuadTree::Tree::Tree(std::shared_ptr<const VLMWiFiInfoList> entries, const TBBoundingBox& area)
     : entries_(std::move(entries)) {
-    std::vector<TBQuadTreeNodeData> points;
-    points.reserve(entries_->size());
-    for (const VLMWiFiInfo& entry : *entries_)
-        points.push_back(makeQuadPoint(entry.latitude, entry.longitude, &entry));
     // Neighbours one after another, so that inserting walks nodes still in the cache. Which points a
     // node keeps in its own bucket changes, its cells' sums do not.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
-    order.reserve(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        order.emplace_back(mortonKey(points[i], area), static_cast<std::uint32_t>(i));
+    const std::size_t count = entries_->size();
+    std::vector<TBQuadTreeNodeData> points;
+    points.reserve(count);
+    std::vector<std::uint64_t> order;  // a point's place on the curve, then its index
+    order.reserve(count);
+    for (const VLMWiFiInfo& entry : *entries_) {
+        points.push_back(makeQuadPoint(entry.latitude, entry.longitude, &entry));
+        order.push_back(mortonKey(points.back(), area) << 32 | (points.size() - 1));
+    }
     std::sort(order.begin(), order.end());
-    std::vector<TBQuadTreeNodeData> sorted;
-    sorted.reserve(points.size());
-    for (const auto& [key, index] : order) sorted.push_back(points[index]);
-    root_ = buildQuadTree(sorted.data(), sorted.size(), kBucketCapacity, area);
+    root_ = makeQuadNode(area, kBucketCapacity);
+    // The points are read out of order: each is asked for a few insertions ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(&points[order[i + kAhead] & 0xFFFFFFFFu]);
+        insertIntoQuadNode(root_, points[order[i] & 0xFFFFFFFFu]);
+    }
     buildGrids(area);
 }
 
@@ -139,6 +143,9 @@ void add(TBCellSums& cell, std::int64_t count, double sumX, double sumY, const V
 // A grid of at most this many cells per hotspot (and never fewer than kGridFloor) is kept for a level.
 constexpr std::size_t kGridCellsPerHotspot = 2;
 constexpr std::size_t kGridFloor = 1024;
+// The sparse level is kept while its columns and rows together number at most this, or at most the
+// cells a grid may have for the tree when that is more.
+constexpr double kSparseAxesFloor = 8192;
 
 // A run of `n` cells along one axis, from cell number `first`, with the edges of the cells' boxes in
 // degrees, as geoBoxForMapRect gives them for the cell's map rectangle. Latitudes are kept negated, so
@@ -176,6 +183,8 @@ public:
     double value(double longitudeOrLatitude) const {
         return latitude_ ? -longitudeOrLatitude : longitudeOrLatitude;
     }
+    double lowEdge(long i) const { return low(i); }
+    double highEdge(long i) const { return high(i); }
 
 private:
     static constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
@@ -395,64 +404,304 @@ double levelScaleFactor(int level) {
     return scale / clusterCellSize(scale);
 }
 
-}  // namespace
+// A cell's side in map points at a whole level.
+double levelCellSide(int level) {
+    const double scale = std::ldexp(1.0, level - 20);
+    return static_cast<double>(clusterCellSize(scale)) / scale;
+}
 
-void VLMCoordinateQuadTree::Tree::buildGrids(const TBBoundingBox& area) {
-    const std::size_t stored = static_cast<std::size_t>(root_->subtreeCount);
-    const std::size_t most = std::max(kGridFloor, kGridCellsPerHotspot * stored);
-    grids_.resize(kGridLevels);
-    const double westX = mapX(area.y0), eastX = mapX(area.yf), northY = mapY(area.xf), southY = mapY(area.x0);
-    struct Built {
-        LevelGrid* grid;
-        CellAxis columns, rows;
-    };
-    std::vector<Built> built;
-    for (int level = 0; level < kGridLevels; ++level) {
-        LevelGrid& grid = grids_[level];
-        const double sf = levelScaleFactor(level);
+// One level's grid while it is filled. Its cells first take only the points that lie inside one cell
+// and off its edges (each counted once, so that a coarser level can add them up cell by cell); the
+// others wait in `leftovers` and go into every cell holding them once no coarser level reads the sums.
+struct GridFill {
+    int level = 0;
+    double scaleFactor = 0, firstColumn = 0, firstRow = 0;
+    long columnCount = 0, rowCount = 0;
+    std::vector<double> edges;
+    std::optional<CellAxis> columns, rows;
+    // Either a dense grid (column after column) or the sparse one.
+    TBCellSums* dense = nullptr;
+    VLMCoordinateQuadTree::Tree::SparseGrid* sparse = nullptr;
+    std::vector<const TBQuadTreeNodeData*> leftovers;
+
+    bool setUp(int lvl, double westX, double eastX, double northY, double southY, double most) {
+        level = lvl;
+        scaleFactor = levelScaleFactor(lvl);
         // A cell on either side of the area, for the hotspots on its very edges.
-        grid.firstColumn = cellIndex(westX, sf) - 1;
-        grid.firstRow = cellIndex(northY, sf) - 1;
-        const double columns = cellIndex(eastX, sf) + 1 - grid.firstColumn + 1;
-        const double rows = cellIndex(southY, sf) + 1 - grid.firstRow + 1;
-        if (!(columns >= 1 && rows >= 1) || columns * rows > static_cast<double>(most)) continue;
-        grid.scaleFactor = sf;
-        grid.columns = static_cast<std::size_t>(columns);
-        grid.rows = static_cast<std::size_t>(rows);
-        grid.cells.assign(grid.columns * grid.rows, TBCellSums{});
-        grid.edges.resize(2 * (grid.columns + grid.rows));
-        built.push_back(
-            {&grid, CellAxis(false, grid.firstColumn, grid.columns, sf, grid.edges.data(), true),
-             CellAxis(true, grid.firstRow, grid.rows, sf, grid.edges.data() + 2 * grid.columns, true)});
+        firstColumn = cellIndex(westX, scaleFactor) - 1;
+        firstRow = cellIndex(northY, scaleFactor) - 1;
+        const double c = cellIndex(eastX, scaleFactor) + 1 - firstColumn + 1;
+        const double r = cellIndex(southY, scaleFactor) + 1 - firstRow + 1;
+        if (!(c >= 1 && r >= 1) || !(most > 0)) return false;
+        if (lvl == VLMCoordinateQuadTree::Tree::kSparseLevel ? c + r > std::max(most, kSparseAxesFloor)
+                                                             : c * r > most)
+            return false;
+        columnCount = static_cast<long>(c);
+        rowCount = static_cast<long>(r);
+        edges.resize(2 * static_cast<std::size_t>(columnCount + rowCount));
+        columns.emplace(false, firstColumn, static_cast<std::size_t>(columnCount), scaleFactor, edges.data(),
+                        true);
+        rows.emplace(true, firstRow, static_cast<std::size_t>(rowCount), scaleFactor,
+                     edges.data() + 2 * columnCount, true);
+        return true;
     }
-    if (built.empty()) return;
-    // Every stored point into its cells of every grid, in one walk; its place on the map's plane tells
-    // where to look.
+
+    struct Cells {
+        std::pair<long, long> columns, rows;
+        bool single;  // in one cell only, and off its edges
+    };
+    // The search starts at the cells given, or near where the axes' spans put the point.
+    Cells cellsOf(const TBQuadTreeNodeData& p, long nearColumn = -1, long nearRow = -1) const {
+        const double lon = columns->value(p.y), lat = rows->value(p.x);
+        Cells cells;
+        cells.columns = columns->cellsHolding(lon, nearColumn >= 0 ? nearColumn : columns->guess(lon));
+        cells.rows = rows->cellsHolding(lat, nearRow >= 0 ? nearRow : rows->guess(lat));
+        const long c = cells.columns.first, r = cells.rows.first;
+        cells.single = c == cells.columns.second && r == cells.rows.second && columns->lowEdge(c) < lon &&
+                       lon < columns->highEdge(c) && rows->lowEdge(r) < lat && lat < rows->highEdge(r);
+        return cells;
+    }
+
+    TBCellSums* cell(long c, long r) {
+        if (c < 0 || c >= columnCount || r < 0 || r >= rowCount) return nullptr;
+        if (dense) return dense + c * rowCount + r;
+        const auto begin = sparse->rowOf.begin() + sparse->columnStart[static_cast<std::size_t>(c)];
+        const auto end = sparse->rowOf.begin() + sparse->columnStart[static_cast<std::size_t>(c) + 1];
+        const auto at = std::lower_bound(begin, end, static_cast<std::uint32_t>(r));
+        return at != end && *at == static_cast<std::uint32_t>(r) ? &sparse->cells[at - sparse->rowOf.begin()]
+                                                                 : nullptr;
+    }
+
+    // A point of a finer level's leftovers, or of a finer cell that straddles this level's edges.
+    void place(const TBQuadTreeNodeData& p) {
+        const Cells cells = cellsOf(p);
+        if (cells.columns.first > cells.columns.second || cells.rows.first > cells.rows.second) return;
+        if (cells.single)
+            add(*cell(cells.columns.first, cells.rows.first), 1, p.x, p.y, p.data);
+        else
+            leftovers.push_back(&p);
+    }
+
+    // The leftovers into every cell holding them.
+    void finish() {
+        for (const TBQuadTreeNodeData* p : leftovers) {
+            const Cells cells = cellsOf(*p);
+            for (long c = cells.columns.first; c <= cells.columns.second; ++c)
+                for (long r = cells.rows.first; r <= cells.rows.second; ++r)
+                    if (TBCellSums* s = cell(c, r)) add(*s, 1, p->x, p->y, p->data);
+        }
+        leftovers = {};
+    }
+};
+
+// For each cell of `fine` along one axis, the cell of `coarse` that alone meets the inside of its box
+// and holds all of it; -1 when the fine cell straddles a coarse edge.
+std::vector<long> coarseCells(const GridFill& fine, const CellAxis& fineAxis, double fineFirst,
+                              const CellAxis& coarseAxis, double coarseFirst, double coarseScale) {
+    std::vector<long> map(static_cast<std::size_t>(fineAxis.size()), -1);
+    const long n = coarseAxis.size();
+    for (long j = 0; j < fineAxis.size(); ++j) {
+        const double lo = fineAxis.lowEdge(j), hi = fineAxis.highEdge(j);
+        const double middle = (fineFirst + static_cast<double>(j) + 0.5) / fine.scaleFactor;
+        const double k = std::floor(middle * coarseScale) - coarseFirst;
+        if (!(k >= 0 && k < static_cast<double>(n))) continue;
+        const long m = static_cast<long>(k);
+        if (coarseAxis.lowEdge(m) <= lo && hi <= coarseAxis.highEdge(m) &&
+            (m == 0 || coarseAxis.highEdge(m - 1) <= lo) && (m == n - 1 || coarseAxis.lowEdge(m + 1) >= hi))
+            map[static_cast<std::size_t>(j)] = m;
+    }
+    return map;
+}
+
+// The coarse level's once-counted sums from the finer one's: a fine cell inside one coarse cell adds
+// its sums there; the points of one that straddles a coarse edge, and the finer level's leftovers, are
+// placed one by one.
+void fillFromFiner(const quadTreeNode* root, GridFill& fine, GridFill& coarse) {
+    const std::vector<long> columnMap = coarseCells(fine, *fine.columns, fine.firstColumn, *coarse.columns,
+                                                    coarse.firstColumn, coarse.scaleFactor);
+    const std::vector<long> rowMap =
+        coarseCells(fine, *fine.rows, fine.firstRow, *coarse.rows, coarse.firstRow, coarse.scaleFactor);
+    const auto fromCell = [&](long c, long r, const TBCellSums& s) {
+        if (s.count == 0) return;
+        const long cc = columnMap[static_cast<std::size_t>(c)], cr = rowMap[static_cast<std::size_t>(r)];
+        if (cc >= 0 && cr >= 0) {
+            add(coarse.dense[cc * coarse.rowCount + cr], s.count, s.sumX, s.sumY, s.last);
+            return;
+        }
+        // Latitudes are kept negated along the rows.
+        const TBBoundingBox box{-fine.rows->highEdge(r), fine.columns->lowEdge(c), -fine.rows->lowEdge(r),
+                                fine.columns->highEdge(c)};
+        collectPointsInBox(root, box, [&](const TBQuadTreeNodeData& p) {
+            const GridFill::Cells cells = fine.cellsOf(p);
+            if (cells.single && cells.columns.first == c && cells.rows.first == r) coarse.place(p);
+        });
+    };
+    if (fine.dense) {
+        for (long c = 0; c < fine.columnCount; ++c)
+            for (long r = 0; r < fine.rowCount; ++r) fromCell(c, r, fine.dense[c * fine.rowCount + r]);
+    } else {
+        const auto& s = *fine.sparse;
+        for (long c = 0; c < fine.columnCount; ++c)
+            for (std::uint32_t k = s.columnStart[static_cast<std::size_t>(c)];
+                 k < s.columnStart[static_cast<std::size_t>(c) + 1]; ++k)
+                fromCell(c, static_cast<long>(s.rowOf[k]), s.cells[k]);
+    }
+    for (const TBQuadTreeNodeData* p : fine.leftovers) coarse.place(*p);
+}
+
+// The finest level's cells from every stored point, one walk of the tree. Each column's non-empty rows
+// are gathered by a counting sort.
+void fillSparse(const quadTreeNode* root, GridFill& fill) {
+    struct Hit {
+        const TBQuadTreeNodeData* point;
+        std::uint32_t column;
+        std::uint32_t row;  // kSingle set for a point counted in this cell alone
+    };
+    constexpr std::uint32_t kSingle = 0x80000000u;
+    std::vector<Hit> hits;
+    hits.reserve(static_cast<std::size_t>(root->subtreeCount));
+    // The walk meets neighbours one after another: a point's cells are looked for from the last one's.
+    long nearColumn = -1, nearRow = -1;
     const quadTreeNode* stack[kQuadTreeWalkStack];
     int top = 0;
-    stack[top++] = root_;
+    stack[top++] = root;
     while (top > 0) {
         const quadTreeNode* n = stack[--top];
         for (std::int32_t i = 0; i < n->count; ++i) {
             const TBQuadTreeNodeData& p = n->points[i];
-            const plat::MapPoint m = plat::mapPointForCoordinate({p.x, p.y});
-            for (Built& b : built) {
-                LevelGrid& grid = *b.grid;
-                const double lon = b.columns.value(p.y), lat = b.rows.value(p.x);
-                const auto guess = [](double cell, double first, long n) {
-                    const double g = cell - first;
-                    return g >= 0 ? (g < static_cast<double>(n) ? static_cast<long>(g) : n - 1) : 0L;
-                };
-                const auto c = b.columns.cellsHolding(
-                    lon, guess(std::floor(m.x * grid.scaleFactor), grid.firstColumn, b.columns.size()));
-                const auto r = b.rows.cellsHolding(
-                    lat, guess(std::floor(m.y * grid.scaleFactor), grid.firstRow, b.rows.size()));
-                addToCells(grid.cells.data(), grid.rows, b.columns.size(), c, r, 1, p.x, p.y, p.data);
+            const GridFill::Cells cells = fill.cellsOf(p, nearColumn, nearRow);
+            nearColumn = std::clamp(cells.columns.first, 0L, fill.columnCount - 1);
+            nearRow = std::clamp(cells.rows.first, 0L, fill.rowCount - 1);
+            if (cells.single) {
+                hits.push_back({&p, static_cast<std::uint32_t>(cells.columns.first),
+                                static_cast<std::uint32_t>(cells.rows.first) | kSingle});
+                continue;
             }
+            const long c0 = std::max(cells.columns.first, 0L),
+                       c1 = std::min(cells.columns.second, fill.columnCount - 1);
+            const long r0 = std::max(cells.rows.first, 0L),
+                       r1 = std::min(cells.rows.second, fill.rowCount - 1);
+            if (c0 > c1 || r0 > r1) continue;
+            for (long c = c0; c <= c1; ++c)
+                for (long r = r0; r <= r1; ++r)
+                    hits.push_back({&p, static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(r)});
+            fill.leftovers.push_back(&p);
         }
         if (n->children[0])
             for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
     }
+    auto& grid = *fill.sparse;
+    const std::size_t columns = static_cast<std::size_t>(fill.columnCount);
+    std::vector<std::uint32_t> start(columns + 1, 0);
+    for (const Hit& h : hits) ++start[h.column + 1];
+    for (std::size_t c = 0; c < columns; ++c) start[c + 1] += start[c];
+    std::vector<Hit> byColumn(hits.size());
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (const Hit& h : hits) byColumn[next[h.column]++] = h;
+    }
+    hits = {};
+    // The cells counted first, so that the grid is made to its size.
+    std::size_t kept = 0;
+    {
+        std::vector<std::uint32_t> seenIn(static_cast<std::size_t>(fill.rowCount), ~0u);
+        for (std::size_t c = 0; c < columns; ++c)
+            for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                std::uint32_t& seen = seenIn[byColumn[k].row & ~kSingle];
+                kept += seen != c;
+                seen = static_cast<std::uint32_t>(c);
+            }
+    }
+    grid.rowOf.reserve(kept);
+    grid.cells.reserve(kept);
+    // A column's cells in the order first met, then sorted by row.
+    std::vector<std::int32_t> slot(static_cast<std::size_t>(fill.rowCount), -1);
+    std::vector<std::pair<std::uint32_t, TBCellSums>> column;
+    grid.columnStart.assign(columns + 1, 0);
+    for (std::size_t c = 0; c < columns; ++c) {
+        column.clear();
+        for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
+            const Hit& h = byColumn[k];
+            const std::uint32_t row = h.row & ~kSingle;
+            std::int32_t& at = slot[row];
+            if (at < 0) {
+                at = static_cast<std::int32_t>(column.size());
+                column.push_back({row, TBCellSums{}});
+            }
+            if (h.row & kSingle)
+                add(column[static_cast<std::size_t>(at)].second, 1, h.point->x, h.point->y, h.point->data);
+        }
+        std::sort(column.begin(), column.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [row, sums] : column) {
+            slot[row] = -1;
+            grid.rowOf.push_back(row);
+            grid.cells.push_back(sums);
+        }
+        grid.columnStart[c + 1] = static_cast<std::uint32_t>(grid.rowOf.size());
+    }
+}
+
+}  // namespace
+
+void VLMCoordinateQuadTree::Tree::buildGrids(const TBBoundingBox& area) {
+    const std::size_t stored = static_cast<std::size_t>(root_->subtreeCount);
+    const double most = static_cast<double>(std::max(kGridFloor, kGridCellsPerHotspot * stored));
+    grids_.resize(kGridLevels);
+    const double westX = mapX(area.y0), eastX = mapX(area.yf), northY = mapY(area.xf), southY = mapY(area.x0);
+    // The levels kept, finest first.
+    std::vector<GridFill> fills;
+    fills.reserve(kGridLevels + 1);
+    for (int level = kSparseLevel; level >= 0; --level) {
+        GridFill fill;
+        if (!fill.setUp(level, westX, eastX, northY, southY, most)) continue;
+        if (level == kSparseLevel) {
+            sparse_.scaleFactor = fill.scaleFactor;
+            sparse_.firstColumn = fill.firstColumn;
+            sparse_.firstRow = fill.firstRow;
+            sparse_.columns = static_cast<std::size_t>(fill.columnCount);
+            sparse_.rows = static_cast<std::size_t>(fill.rowCount);
+            fill.sparse = &sparse_;
+        } else {
+            LevelGrid& grid = grids_[static_cast<std::size_t>(level)];
+            grid.scaleFactor = fill.scaleFactor;
+            grid.firstColumn = fill.firstColumn;
+            grid.firstRow = fill.firstRow;
+            grid.columns = static_cast<std::size_t>(fill.columnCount);
+            grid.rows = static_cast<std::size_t>(fill.rowCount);
+            grid.cells.assign(grid.columns * grid.rows, TBCellSums{});
+            fill.dense = grid.cells.data();
+        }
+        fills.push_back(std::move(fill));
+    }
+    if (fills.empty()) return;
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        GridFill& fill = fills[i];
+        if (fill.sparse) {
+            fillSparse(root_, fill);
+            continue;
+        }
+        // From the coarsest finer level whose cells tile this level's, where there is one.
+        GridFill* source = i > 0 ? &fills[i - 1] : nullptr;
+        for (std::size_t j = 0; j < i; ++j) {
+            const double ratio = levelCellSide(fill.level) / levelCellSide(fills[j].level);
+            if (ratio == std::floor(ratio)) source = &fills[j];
+        }
+        if (source) {
+            fillFromFiner(root_, *source, fill);
+            continue;
+        }
+        const quadTreeNode* stack[kQuadTreeWalkStack];
+        int top = 0;
+        stack[top++] = root_;
+        while (top > 0) {
+            const quadTreeNode* n = stack[--top];
+            for (std::int32_t k = 0; k < n->count; ++k) fill.place(n->points[k]);
+            if (n->children[0])
+                for (int c = 3; c >= 0; --c) stack[top++] = n->children[c];
+        }
+    }
+    for (GridFill& fill : fills) fill.finish();
 }
 
 const VLMCoordinateQuadTree::Tree::LevelGrid* VLMCoordinateQuadTree::Tree::grid(int level) const {
@@ -463,6 +712,8 @@ const VLMCoordinateQuadTree::Tree::LevelGrid* VLMCoordinateQuadTree::Tree::grid(
 std::size_t VLMCoordinateQuadTree::Tree::bytes() const {
     std::size_t total = quadTreeBytes(root_);
     for (const LevelGrid& g : grids_) total += g.cells.capacity() * sizeof(TBCellSums);
+    total += sparse_.cells.capacity() * sizeof(TBCellSums) +
+             (sparse_.rowOf.capacity() + sparse_.columnStart.capacity()) * sizeof(std::uint32_t);
     return total;
 }
 
@@ -475,9 +726,14 @@ TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* 
     const double exactLevel = 20 + std::log2(zoomScale);
     const double wholeLevel = std::round(exactLevel);
     const Tree::LevelGrid* grid = nullptr;
-    if (std::fabs(exactLevel - wholeLevel) < 1e-9 && wholeLevel >= 0 && wholeLevel < Tree::kGridLevels) {
-        zoomScale = std::ldexp(1.0, static_cast<int>(wholeLevel) - 20);
-        grid = tree->grid(static_cast<int>(wholeLevel));
+    const Tree::SparseGrid* sparse = nullptr;
+    if (std::fabs(exactLevel - wholeLevel) < 1e-9 && wholeLevel >= 0 && wholeLevel <= Tree::kSparseLevel) {
+        const int level = static_cast<int>(wholeLevel);
+        zoomScale = std::ldexp(1.0, level - 20);
+        if (level == Tree::kSparseLevel)
+            sparse = tree->sparseGrid();
+        else
+            grid = tree->grid(level);
     }
     const double cellSize = clusterCellSize(zoomScale);
     const double scaleFactor = zoomScale / cellSize;
@@ -491,6 +747,11 @@ TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* 
         maxX = std::fmin(maxX, grid->firstColumn + static_cast<double>(grid->columns) - 1);
         minY = std::fmax(minY, grid->firstRow);
         maxY = std::fmin(maxY, grid->firstRow + static_cast<double>(grid->rows) - 1);
+    } else if (sparse) {
+        minX = std::fmax(minX, sparse->firstColumn);
+        maxX = std::fmin(maxX, sparse->firstColumn + static_cast<double>(sparse->columns) - 1);
+        minY = std::fmax(minY, sparse->firstRow);
+        maxY = std::fmin(maxY, sparse->firstRow + static_cast<double>(sparse->rows) - 1);
     } else {
         minX = std::fmax(minX, cellIndex(mapX(area.y0), scaleFactor) - 1);
         maxX = std::fmin(maxX, cellIndex(mapX(area.yf), scaleFactor) + 1);
@@ -508,7 +769,9 @@ TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* 
     std::size_t stride = rows;
     alignas(TBCellSums) unsigned char local[kLocalCells * sizeof(TBCellSums)];
     std::vector<TBCellSums> walked;
-    if (grid) {
+    if (sparse) {
+        // Listed below.
+    } else if (grid) {
         const auto gx = static_cast<std::size_t>(minX - grid->firstColumn);
         const auto gy = static_cast<std::size_t>(minY - grid->firstRow);
         cells = grid->cells.data() + gx * grid->rows + gy;
@@ -535,15 +798,43 @@ TBClusterAnnotationList VLMCoordinateQuadTree::clusteredAnnotations(const Tree* 
         sumCells(tree->root(), columnAxis, rowAxis, sums);
         cells = sums;
     }
-    // The filled cells in cell order, listed by one scan when the view is phone-sized.
-    const bool listed = columns * rows <= kLocalCells;
-    const TBCellSums* filledCells[kLocalCells];
+    // The filled cells in cell order, listed by one scan when the view is phone-sized; a sparse
+    // grid's by looking up each column's rows.
+    const bool listed = sparse || columns * rows <= kLocalCells;
+    const TBCellSums* localFilled[kLocalCells];
+    std::vector<const TBCellSums*> manyFilled;
+    const TBCellSums** filledCells = localFilled;
     std::size_t filled = 0;
-    for (std::size_t x = 0; x < columns; ++x) {
-        const TBCellSums* column = cells + x * stride;
-        for (std::size_t y = 0; y < rows; ++y) {
-            if (listed) filledCells[filled] = column + y;
-            filled += column[y].count > 0;
+    if (sparse) {
+        if (columns * rows > kLocalCells) {
+            manyFilled.reserve(std::min<std::size_t>(columns * rows, sparse->cells.size()));
+        }
+        const auto firstColumn = static_cast<std::size_t>(minX - sparse->firstColumn);
+        const auto top = static_cast<std::uint32_t>(minY - sparse->firstRow);
+        const auto bottom = static_cast<std::uint32_t>(maxY - sparse->firstRow);
+        const std::uint32_t* rowOf = sparse->rowOf.data();
+        for (std::size_t x = 0; x < columns; ++x) {
+            const std::uint32_t* end = rowOf + sparse->columnStart[firstColumn + x + 1];
+            for (const std::uint32_t* r =
+                     std::lower_bound(rowOf + sparse->columnStart[firstColumn + x], end, top);
+                 r != end && *r <= bottom; ++r) {
+                const TBCellSums* cell = &sparse->cells[static_cast<std::size_t>(r - rowOf)];
+                if (cell->count == 0) continue;
+                if (columns * rows > kLocalCells)
+                    manyFilled.push_back(cell);
+                else
+                    localFilled[filled] = cell;
+                ++filled;
+            }
+        }
+        if (columns * rows > kLocalCells) filledCells = manyFilled.data();
+    } else {
+        for (std::size_t x = 0; x < columns; ++x) {
+            const TBCellSums* column = cells + x * stride;
+            for (std::size_t y = 0; y < rows; ++y) {
+                if (listed) filledCells[filled] = column + y;
+                filled += column[y].count > 0;
+            }
         }
     }
     markers.reserve(filled);

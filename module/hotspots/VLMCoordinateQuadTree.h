@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,11 +36,24 @@ public:
             double firstColumn = 0, firstRow = 0;
             std::size_t columns = 0, rows = 0;
             std::vector<TBCellSums> cells;  // column after column
-            std::vector<double> edges;      // of the cells' boxes, in degrees
         };
         // Null when the level has no grid.
         const LevelGrid* grid(int level) const;
         static constexpr int kGridLevels = 16;  // levels 0 to 15
+
+        // The non-empty cells of the area's grid at kSparseLevel: each column's rows in order, with
+        // their sums.
+        struct SparseGrid {
+            double scaleFactor = 0;
+            double firstColumn = 0, firstRow = 0;
+            std::size_t columns = 0, rows = 0;
+            std::vector<std::uint32_t> columnStart;  // a column's cells, and the next column's start
+            std::vector<std::uint32_t> rowOf;
+            std::vector<TBCellSums> cells;
+        };
+        // Null when the area has too many cells at that level for the tree.
+        const SparseGrid* sparseGrid() const { return sparse_.columns > 0 ? &sparse_ : nullptr; }
+        static constexpr int kSparseLevel = 16;
 
     private:
         void buildGrids(const TBBoundingBox& area);
@@ -47,6 +61,7 @@ public:
         quadTreeNode* root_ = nullptr;
         std::shared_ptr<const VLMWiFiInfoList> entries_;
         std::vector<LevelGrid> grids_;
+        SparseGrid sparse_;
     };
 
     // An empty list keeps the current tree.

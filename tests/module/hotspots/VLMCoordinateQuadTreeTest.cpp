@@ -200,38 +200,52 @@ TEST_F(ClusteringTest, MarkersOfSmallFixtures) {
 }
 
 TEST_F(ClusteringTest, CellBoxesAreClosed) {
-    // At level 16 a cell is 32 screen points, a power of two of map points: two neighbouring cells'
-    // boxes share their edge to the last bit.
-    const int level = 16;
-    const double scale = scaleForLevel(level);
-    const double scaleFactor = scale / clusterCellSize(scale);
-    const plat::MapPoint centre = plat::mapPointForCoordinate({27.2, 131.5});
-    const double column = std::floor(centre.x * scaleFactor), row = std::floor(centre.y * scaleFactor);
-    // The western edge of the centre's cell and its northern one.
-    const double edgeLongitude = plat::coordinateForMapPoint({column / scaleFactor, 0}).longitude;
-    const double edgeLatitude = plat::coordinateForMapPoint({0, row / scaleFactor}).latitude;
-    const VLMWiFiInfo west = hotspot("竖边", 27.2, edgeLongitude),
-                      north = hotspot("横边", edgeLatitude, 131.5),
-                      corner = hotspot("角", edgeLatitude, edgeLongitude);
-    struct Case {
-        const char* name;
-        std::vector<VLMWiFiInfo> entries;
-        std::vector<std::int64_t> counts;  // in cell order: columns west to east, each north to south
-    };
-    const std::vector<Case> cases = {
-        {"on a western edge: in the cell and its western neighbour", {west}, {1, 1}},
-        {"on a northern edge: in the cell and its northern neighbour", {north}, {1, 1}},
-        {"on a corner: in the four cells that meet there", {corner}, {1, 1, 1, 1}},
-        {"all three", {west, north, corner}, {1, 2, 2, 3}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        VLMCoordinateQuadTree tree;
-        tree.buildTreeWithEntities(list(c.entries));
-        const auto markers = tree.clusteredAnnotationsWithinMapRect(viewport(27.2, 131.5, level), scale);
-        std::vector<std::int64_t> counts;
-        for (const auto& m : markers) counts.push_back(m->count());
-        EXPECT_EQ(counts, c.counts);
+    // Cells of 64 and 32 screen points are a power of two of map points: two neighbouring cells'
+    // boxes share their edge to the last bit. Level 13 reads a summed grid, level 16 the sparse one,
+    // level 17 walks the tree.
+    enum Store { kGrid, kSparse, kWalk };
+    // Far from the views, enough for level 13 to keep its grid.
+    const std::vector<VLMWiFiInfo> filler(2000, hotspot("远", 27.45, 131.75));
+    for (const auto& [level, store] : {std::pair{13, kGrid}, std::pair{16, kSparse}, std::pair{17, kWalk}}) {
+        SCOPED_TRACE(level);
+        const double scale = scaleForLevel(level);
+        const double scaleFactor = scale / clusterCellSize(scale);
+        const plat::MapPoint centre = plat::mapPointForCoordinate({27.2, 131.5});
+        const double column = std::floor(centre.x * scaleFactor), row = std::floor(centre.y * scaleFactor);
+        // The western edge of the centre's cell and its northern one, and a place inside the cell.
+        const double edgeLongitude = plat::coordinateForMapPoint({column / scaleFactor, 0}).longitude;
+        const double edgeLatitude = plat::coordinateForMapPoint({0, row / scaleFactor}).latitude;
+        const plat::LocationCoordinate inside =
+            plat::coordinateForMapPoint({(column + 0.5) / scaleFactor, (row + 0.5) / scaleFactor});
+        const VLMWiFiInfo west = hotspot("竖边", inside.latitude, edgeLongitude),
+                          north = hotspot("横边", edgeLatitude, inside.longitude),
+                          corner = hotspot("角", edgeLatitude, edgeLongitude);
+        struct Case {
+            const char* name;
+            std::vector<VLMWiFiInfo> entries;
+            std::vector<std::int64_t> counts;  // in cell order: columns west to east, each north to south
+        };
+        const std::vector<Case> cases = {
+            {"on a western edge: in the cell and its western neighbour", {west}, {1, 1}},
+            {"on a northern edge: in the cell and its northern neighbour", {north}, {1, 1}},
+            {"on a corner: in the four cells that meet there", {corner}, {1, 1, 1, 1}},
+            {"all three", {west, north, corner}, {1, 2, 2, 3}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<VLMWiFiInfo> entries = filler;
+            entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+            VLMCoordinateQuadTree tree;
+            tree.buildTreeWithEntities(list(entries));
+            const auto held = tree.tree();
+            EXPECT_EQ(held->grid(level) != nullptr, store == kGrid);
+            EXPECT_EQ(level == VLMCoordinateQuadTree::Tree::kSparseLevel && held->sparseGrid(),
+                      store == kSparse);
+            const auto markers = tree.clusteredAnnotationsWithinMapRect(viewport(27.2, 131.5, level), scale);
+            std::vector<std::int64_t> counts;
+            for (const auto& m : markers) counts.push_back(m->count());
+            EXPECT_EQ(counts, c.counts);
+        }
     }
 }
 
@@ -280,9 +294,15 @@ TEST_F(ClusteringTest, MarkersMatchACellByCellCollect) {
     }
     VLMCoordinateQuadTree tree;
     tree.buildTreeWithEntities(list(entries));
-    // Whole levels read the summed grids of the coarse levels; a scale between levels walks the tree.
-    for (double level : {9.0, 11.0, 13.0, 13.4, 15.0, 16.0, 17.0, 19.0}) {
-        SCOPED_TRACE(level);
+    // Whole levels read the summed grids of the coarse levels and the sparse one; a scale between
+    // levels walks the tree. A scale a hair off a whole level (a view's width over its rectangle's)
+    // is that level: the plain loop runs at the whole level.
+    const std::vector<std::pair<double, double>> rows = {
+        {9, 0},  {11, 0}, {13, 0},     {13.4, 0},    {15, 0},      {16, 0},
+        {17, 0}, {19, 0}, {16, 1e-12}, {16, -1e-12}, {13, -1e-12}, {11, 1e-12},
+    };
+    for (const auto& [level, hair] : rows) {
+        SCOPED_TRACE(testing::Message() << level << " off by " << hair);
         const double scale = std::pow(2.0, level - 20);
         const plat::MapRect rect = viewport(27.22, 131.47, static_cast<int>(level));
         const double sf = scale / clusterCellSize(scale);
@@ -302,7 +322,7 @@ TEST_F(ClusteringTest, MarkersMatchACellByCellCollect) {
                                    });
                 if (cell.count > 0) cells.push_back(cell);
             }
-        const auto markers = tree.clusteredAnnotationsWithinMapRect(rect, scale);
+        const auto markers = tree.clusteredAnnotationsWithinMapRect(rect, scale * (1 + hair));
         ASSERT_EQ(markers.size(), cells.size());
         for (std::size_t i = 0; i < markers.size(); ++i) {
             EXPECT_EQ(markers[i]->count(), cells[i].count);
