@@ -703,9 +703,16 @@ std::optional<bool> startsAsImage(std::string_view bytes) {
         if (n < head.size()) return std::nullopt;
         return true;
     };
-    for (auto head : {startsWith(kPng), startsWith("GIF87a"), startsWith("GIF89a"), startsWith("BM")})
+    for (auto head : {startsWith(kPng), startsWith("GIF87a"), startsWith("GIF89a")})
         if (!head || *head) return head;
-    return false;
+    // A bitmap's file head, then the size of its information head, one of those the decoder knows.
+    if (auto bitmap = startsWith("BM"); bitmap != true) return bitmap;
+    if (bytes.size() < 18) return std::nullopt;
+    const auto infoSize = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[14])) |
+                          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[15])) << 8 |
+                          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[16])) << 16 |
+                          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[17])) << 24;
+    return infoSize == 12 || infoSize == 40 || infoSize == 56 || infoSize == 108 || infoSize == 124;
 }
 
 bool ArrivingImageFile::append(std::string_view piece) {

@@ -133,6 +133,7 @@ public:
     }
 
     ~Impl() {
+        pictureFiles_->cancelWaiting();
         if (session_) session_->invalidateAndCancel();
     }
 
@@ -419,7 +420,7 @@ public:
         pictureFetches_.erase(it);
         if (fetch.again && fetch.asked < 1) {
             fetchPicture(fetch.url, *fetch.again, fetch.asked + 1);
-            relayout();  // the pictures in hand give their room back once decoded
+            if (roomAwaitsALayout()) relayout();
             return;
         }
         --inFlight_;
@@ -450,8 +451,7 @@ public:
         } else {
             document_->setImage(url, nullptr);
         }
-        // Pictures waiting for room get it once those in hand are laid out and decoded.
-        if (inFlight_ == 0 || pictureFiles_->waiting() > 0) {
+        if (inFlight_ == 0 || roomAwaitsALayout()) {
             relayoutSoon_.cancel();
             relayout();
             finishOnceDecoded();
@@ -461,6 +461,10 @@ public:
                                                           bindWeak(weak_from_this(), &Impl::relayout));
         }
     }
+
+    // Pictures wait for room that those in hand give back once laid out and decoded: when none is
+    // arriving, the files held wait for a layout.
+    bool roomAwaitsALayout() const { return pictureFiles_->waiting() > 0 && pictureFetches_.empty(); }
 
     // The page's pictures go: bytes arriving or waiting, and decodes queued (their owner goes).
     void dropPictures() {

@@ -503,13 +503,14 @@ std::string declaring(std::string jpeg, int width, int height) {
 
 struct AnswerCase {
     std::string name;
-    std::vector<std::string> types;  // taken in turn; "" for an answer that says none
-    std::string file;                // the first bytes of each answer's body; zeros follow
-    std::size_t smallest, largest;   // the bodies' sizes, spread evenly
-    int count;                       // asked at once
+    std::string file;               // the first bytes of each answer's body; zeros follow
+    std::size_t smallest, largest;  // the bodies' sizes, spread evenly
+    int count;                      // asked at once
     bool saysLength;
-    bool loads;
-    bool costsLittle;  // the process grows by less than the loader's total meanwhile
+    // An honest one loads; a hostile one does not, and the process grows by less than the loader's
+    // total meanwhile.
+    bool honest;
+    std::vector<std::string> types;  // taken in turn; "" for an answer that says none
 };
 
 // Honest bursts and hostile answers side by side, each row's answers asked at once, as a list of rows
@@ -522,63 +523,20 @@ TEST_F(ImageLoaderTest, AnswersAskedAtOnceLoadWithinTheLoadersTotal) {
     constexpr std::size_t kKB = 1024, kMB = kKB * 1024;
     const std::string png = vtest::pngHead(8, 8);
     const std::vector<unsigned char> grey(std::size_t{640} * 480, 200);
+    const std::string small = photo(320, 240), large = photo(1280, 960), huge = declaring(small, 4000, 3000);
+    const std::string screenshot = vtest::encodePng(640, 480, 1, grey.data());
+    const std::vector<std::string> kFileTypes = {"application/octet-stream", "binary/octet-stream",
+                                                 "application/vnd.tarvelion-v1+json", ""};
     const AnswerCase cases[] = {
-        {"forty photos", {"image/jpeg"}, photo(320, 240), 340 * kKB, 660 * kKB, 40, true, true, false},
-        {"forty screenshots",
-         {"image/png"},
-         vtest::encodePng(640, 480, 1, grey.data()),
-         kMB,
-         2 * kMB,
-         40,
-         true,
-         true,
-         false},
-        {"a photo above the total", {"image/jpeg"}, photo(1280, 960), 9 * kMB, 9 * kMB, 1, true, true, false},
-        {"pictures typed as files or as the web service's answers",
-         {"application/octet-stream", "binary/octet-stream", "application/vnd.tarvelion-v1+json", ""},
-         photo(320, 240),
-         100 * kKB,
-         400 * kKB,
-         8,
-         false,
-         true,
-         false},
-        {"pictures of 8 x 8 of 16 MB saying their length",
-         {"image/png"},
-         png,
-         16 * kMB,
-         16 * kMB,
-         30,
-         true,
-         false,
-         true},
-        {"pictures of 8 x 8 of 16 MB hiding their length",
-         {"image/png"},
-         png,
-         16 * kMB,
-         16 * kMB,
-         30,
-         false,
-         false,
-         true},
-        {"photos of 4000 x 3000 of 16 MB",
-         {"image/jpeg"},
-         declaring(photo(320, 240), 4000, 3000),
-         16 * kMB,
-         16 * kMB,
-         40,
-         true,
-         false,
-         true},
-        {"pages instead of pictures",
-         {"text/html", "image/png"},
-         "<html><body>",
-         16 * kMB,
-         16 * kMB,
-         30,
-         false,
-         false,
-         true},
+        {"forty photos", small, 340 * kKB, 660 * kKB, 40, true, true, {"image/jpeg"}},
+        {"forty screenshots", screenshot, kMB, 2 * kMB, 40, true, true, {"image/png"}},
+        {"a photo above the total", large, 9 * kMB, 9 * kMB, 1, true, true, {"image/jpeg"}},
+        {"photos typed as files or as the web service's answers", small, 100 * kKB, 400 * kKB, 8, false, true,
+         kFileTypes},
+        {"8 x 8 pictures of 16 MB, length told", png, 16 * kMB, 16 * kMB, 30, true, false, {"image/png"}},
+        {"8 x 8 pictures of 16 MB, length untold", png, 16 * kMB, 16 * kMB, 30, false, false, {"image/png"}},
+        {"4000 x 3000 photos of 16 MB", huge, 16 * kMB, 16 * kMB, 40, true, false, {"image/jpeg"}},
+        {"html pages", "<html><body>", 16 * kMB, 16 * kMB, 30, false, false, {"text/html", "image/png"}},
     };
     std::vector<vtest::ServedAnswer> answers;
     for (std::size_t row = 0; row < std::size(cases); ++row) {
@@ -616,13 +574,13 @@ TEST_F(ImageLoaderTest, AnswersAskedAtOnceLoadWithinTheLoadersTotal) {
             ASSERT_TRUE(loop().runUntil([&] { return completed == c.count; }, 60s));
             settle();
         });
-        EXPECT_EQ(loaded, c.loads ? c.count : 0);
+        EXPECT_EQ(loaded, c.honest ? c.count : 0);
         EXPECT_LE(plat::ImageLoader::shared().heldFiles().peakBytes(),
                   std::max(plat::ImageLoader::kMaxAnswerBytes, c.largest));
         // The last files go once written to the disk level.
         EXPECT_TRUE(
             loop().runUntil([] { return plat::ImageLoader::shared().heldFiles().heldBytes() == 0; }, 10s));
-        if (c.costsLittle) {
+        if (!c.honest) {
             EXPECT_LT(grown, plat::ImageLoader::kMaxAnswerBytes);
         }
     }

@@ -419,6 +419,9 @@ TEST(ImageBytesTest, PicturesAreToldByTheirFirstBytes) {
         {"more fill bytes than any file has", std::string(16, '\xFF'), false},
         {"jpeg marker that is no start", "\xFF\xC0\x00", false},
         {"gif of an unknown version", "GIF90a", false},
+        {"bitmap head not whole", "BM\x46\x00", std::nullopt},
+        {"bitmap of an unknown information head",
+         "BM" + std::string(12, '\0') + "\x20" + std::string(3, '\0'), false},
         {"html", "<html><body>", false},
         {"json", "{\"message\":\"no\"}", false},
     };

@@ -282,33 +282,29 @@ TEST_F(WebViewPicturesTest, APagesPicturesArriveWithinItsTotal) {
     const std::string photo = vtest::encodeJpeg(200, 150, 3, rgb.data(), 80);
     // The head of a PNG of 8 x 8; what follows is not read as pixels before the size is known.
     const std::string png = vtest::pngHead(8, 8);
+    const char* const kShown = "width=\"100\" height=\"75\"";
+    const char* const kNoSize = "width=\"0\" height=\"0\"";
+    const std::vector<std::string> kFileTypes = {"application/octet-stream", "binary/octet-stream",
+                                                 "application/vnd.tarvelion-v1+json", ""};
     struct Case {
         const char* name;
-        std::vector<std::string> types;  // taken in turn; "" for an answer that says none
-        std::string file;                // the first bytes of each answer's body; zeros follow
+        std::string file;  // the first bytes of each answer's body; zeros follow
         std::size_t bytes;
         int count;
         bool saysLength;
+        const char* size;  // the <img> attributes
         bool shown;
+        std::vector<std::string> types;  // taken in turn; "" for an answer that says none
     };
     const Case cases[] = {
-        {"thirty photos of 400 KB", {"image/jpeg"}, photo, 400 * kKB, 30, true, true},
-        {"photos typed as files or as the web service's answers",
-         {"application/octet-stream", "binary/octet-stream", "application/vnd.tarvelion-v1+json", ""},
-         photo,
-         300 * kKB,
-         8,
-         false,
-         true},
-        {"a picture of 8 x 8 saying its length", {"image/png"}, png, 16 * kMB, 30, true, false},
-        {"a picture of 8 x 8 hiding its length", {"image/png"}, png, 16 * kMB, 30, false, false},
-        {"a page instead of a picture",
-         {"text/html", "image/png"},
-         "<html><body>",
-         16 * kMB,
-         30,
-         false,
-         false},
+        {"thirty photos of 400 KB", photo, 400 * kKB, 30, true, kShown, true, {"image/jpeg"}},
+        // Laid out at no size, they give their room to the pictures waiting.
+        {"thirty unsized photos", photo, 400 * kKB, 30, true, kNoSize, false, {"image/jpeg"}},
+        {"photos typed as files or as the web service's answers", photo, 300 * kKB, 8, false, kShown, true,
+         kFileTypes},
+        {"a picture of 8 x 8 saying its length", png, 16 * kMB, 30, true, kNoSize, false, {"image/png"}},
+        {"a picture of 8 x 8 hiding its length", png, 16 * kMB, 30, false, kNoSize, false, {"image/png"}},
+        {"html pages", "<html><body>", 16 * kMB, 30, false, kNoSize, false, {"text/html", "image/png"}},
     };
     std::vector<vtest::ServedAnswer> answers;
     for (std::size_t row = 0; row < std::size(cases); ++row) {
@@ -332,7 +328,7 @@ TEST_F(WebViewPicturesTest, APagesPicturesArriveWithinItsTotal) {
         for (int i = 0; i < c.count; ++i) {
             addresses.push_back("http://127.0.0.1:" + std::to_string(server.port()) + "/" +
                                 std::to_string(row) + "/" + std::to_string(i) + ".jpg");
-            page += "<img width=\"100\" height=\"75\" src=\"" + addresses.back() + "\">";
+            page += "<img " + std::string(c.size) + " src=\"" + addresses.back() + "\">";
         }
         servePage("/pictures-" + std::to_string(row) + ".html", page + "</body></html>");
         const std::size_t grown = vtest::residentGrowth(
