@@ -120,6 +120,7 @@ private:
 // larger than the whole total is let in once nothing else is held, and so is read alone. Any thread.
 class HeldImageFiles : public std::enable_shared_from_this<HeldImageFiles> {
 public:
+    // Downloads arriving at once by default, each starting with a quarter of the total as its room.
     static constexpr int kDownloadsAtOnce = 4;
 
     // Callbacks run on `queue` (the main loop when none).

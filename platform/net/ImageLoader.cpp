@@ -212,10 +212,10 @@ private:
         std::weak_ptr<HttpSession> session;
         int asked = 0;
         Room room;  // none once it is cut or let go
+        Ended ended;
         ArrivingImageFile file;
         bool cut = false;
         std::optional<std::size_t> again;  // the room it is to be asked for again with
-        Ended ended;
     };
 
     void start(const std::weak_ptr<HttpSession>& weakSession, const Url& url, Ended ended, Room room,
@@ -233,8 +233,8 @@ private:
         auto task = session->dataTask(request);
         {
             std::lock_guard lock(mutex_);
-            arriving_[task.get()] = Arriving{task, url,   weakSession,  asked,           std::move(room),
-                                             {},   false, std::nullopt, std::move(ended)};
+            arriving_[task.get()] =
+                Arriving{task, url, weakSession, asked, std::move(room), std::move(ended), {}, false, {}};
         }
         task->resume();
     }
