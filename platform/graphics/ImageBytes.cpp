@@ -686,8 +686,38 @@ std::size_t imageFileBytesFitting(PixelSize size) {
            (std::size_t{256} << 10);
 }
 
+std::optional<bool> startsAsImage(std::string_view bytes) {
+    constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
+    // A JPEG's start-of-image marker may follow fill bytes, which the decoder skips; no file has more
+    // than a few.
+    constexpr std::size_t kMostFill = 16;
+    const std::size_t marker = bytes.substr(0, kMostFill).find_first_not_of('\xFF');
+    if (marker != 0 && !bytes.empty()) {
+        if (marker == std::string_view::npos)
+            return bytes.size() < kMostFill ? std::nullopt : std::optional(false);
+        return bytes[marker] == '\xD8';
+    }
+    auto startsWith = [&](std::string_view head) -> std::optional<bool> {
+        const std::size_t n = std::min(bytes.size(), head.size());
+        if (bytes.substr(0, n) != head.substr(0, n)) return false;
+        if (n < head.size()) return std::nullopt;
+        return true;
+    };
+    for (auto head : {startsWith(kPng), startsWith("GIF87a"), startsWith("GIF89a")})
+        if (!head || *head) return head;
+    // A bitmap's file head, then the size of its information head, one of those the decoder knows.
+    if (auto bitmap = startsWith("BM"); bitmap != true) return bitmap;
+    if (bytes.size() < 18) return std::nullopt;
+    const auto infoSize = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[14])) |
+                          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[15])) << 8 |
+                          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[16])) << 16 |
+                          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[17])) << 24;
+    return infoSize == 12 || infoSize == 40 || infoSize == 56 || infoSize == 108 || infoSize == 124;
+}
+
 bool ArrivingImageFile::append(std::string_view piece) {
     bytes_.append(piece);
+    if (startsAsImage(bytes_) == false) return false;
     if (!declared_ && bytes_.size() >= headReadAt_ * 2) {
         declared_ = declaredImageSize(bytes_);
         headReadAt_ = bytes_.size();
@@ -697,6 +727,123 @@ bool ArrivingImageFile::append(std::string_view piece) {
 
 bool ArrivingImageFile::mayBeImageType(std::string_view mimeType) {
     return mimeType.empty() || mimeType.starts_with("image/");
+}
+
+std::shared_ptr<HeldImageFiles> HeldImageFiles::create(std::size_t bytes, int downloads,
+                                                       std::shared_ptr<DispatchQueue> queue) {
+    return std::make_shared<HeldImageFiles>(bytes, downloads,
+                                            queue ? std::move(queue) : DispatchQueue::mainQueue());
+}
+
+HeldImageFiles::Room::~Room() {
+    {
+        std::lock_guard lock(files_->mutex_);
+        files_->held_ -= bytes_;
+        if (downloading_) --files_->downloading_;
+    }
+    files_->admit();
+}
+
+std::size_t HeldImageFiles::Room::bytes() const {
+    std::lock_guard lock(files_->mutex_);
+    return bytes_;
+}
+
+bool HeldImageFiles::Room::resize(std::size_t bytes) {
+    {
+        std::lock_guard lock(files_->mutex_);
+        HeldImageFiles& files = *files_;
+        if (bytes > bytes_ && files.held_ != bytes_ && files.held_ - bytes_ + bytes > files.bytes_)
+            return false;
+        files.held_ = files.held_ - bytes_ + bytes;
+        files.peak_ = std::max(files.peak_, files.held_);
+        const bool less = bytes < bytes_;
+        bytes_ = bytes;
+        if (!less) return true;
+    }
+    files_->admit();
+    return true;
+}
+
+void HeldImageFiles::Room::arrived() {
+    {
+        std::lock_guard lock(files_->mutex_);
+        if (!downloading_) return;
+        downloading_ = false;
+        --files_->downloading_;
+    }
+    files_->admit();
+}
+
+void HeldImageFiles::wait(std::size_t bytes, bool download, Admitted admitted, bool first) {
+    {
+        std::lock_guard lock(mutex_);
+        Waiter waiter{bytes, download, std::move(admitted), {}};
+        if (first)
+            waiting_.push_front(std::move(waiter));
+        else
+            waiting_.push_back(std::move(waiter));
+    }
+    admit();
+}
+
+std::shared_ptr<HeldImageFiles::Room> HeldImageFiles::take(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (!waiting_.empty() || !fitsLocked(bytes)) return nullptr;
+    held_ += bytes;
+    peak_ = std::max(peak_, held_);
+    return std::shared_ptr<Room>(new Room(shared_from_this(), bytes, false));
+}
+
+void HeldImageFiles::admit() {
+    std::vector<std::pair<Waiter, std::shared_ptr<Room>>> admitted;
+    {
+        std::lock_guard lock(mutex_);
+        while (!waiting_.empty()) {
+            Waiter& next = waiting_.front();
+            if (!fitsLocked(next.bytes) || (next.download && downloading_ >= downloads_)) break;
+            held_ += next.bytes;
+            peak_ = std::max(peak_, held_);
+            if (next.download) ++downloading_;
+            // Made here, but let go outside the lock, where its destructor may run.
+            auto room = std::shared_ptr<Room>(new Room(shared_from_this(), next.bytes, next.download));
+            admitted.emplace_back(std::move(next), std::move(room));
+            waiting_.pop_front();
+        }
+    }
+    for (auto& [waiter, room] : admitted)
+        queue_->async([callback = std::move(waiter.admitted), room = std::move(room),
+                       pending = std::make_shared<PendingWork::Token>(std::move(waiter.pending))]() mutable {
+            callback(std::move(room));
+        });
+}
+
+void HeldImageFiles::cancelWaiting() {
+    std::deque<Waiter> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(waiting_);
+    }
+}
+
+std::size_t HeldImageFiles::heldBytes() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+std::size_t HeldImageFiles::peakBytes() const {
+    std::lock_guard lock(mutex_);
+    return peak_;
+}
+
+void HeldImageFiles::forgetPeak() {
+    std::lock_guard lock(mutex_);
+    peak_ = held_;
+}
+
+std::size_t HeldImageFiles::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_.size();
 }
 
 std::string ArrivingImageFile::take() {

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/PendingWork.h"
 #include "platform/graphics/PixelBudget.h"
 
 namespace plat {
@@ -78,15 +84,26 @@ std::size_t imageFileBytesFitting(PixelSize size);
 // arriving or waiting to be decoded.
 inline constexpr std::size_t kMaxHeldImageFileBytes = PixelBudget::kBytes / 4;
 
-// A picture's file from outside, read as it arrives: once its head is in, no larger than the picture
-// it declares can take (imageFileBytesFitting).
+// The largest picture file from outside that is read at all: half again the held total, above the
+// photos cameras write at their full size. One larger than the held total is read alone
+// (HeldImageFiles).
+inline constexpr std::size_t kMaxImageFileBytes = kMaxHeldImageFileBytes + kMaxHeldImageFileBytes / 2;
+
+// Whether the first bytes of a file start a picture the decoder reads (PNG, JPEG, GIF or BMP), whatever
+// its answer's type says; nullopt while too few of them have come to tell.
+std::optional<bool> startsAsImage(std::string_view bytes);
+
+// A picture's file from outside, read as it arrives: once its first bytes are in, a picture, and once
+// its head is in, no larger than the picture it declares can take (imageFileBytesFitting).
 class ArrivingImageFile {
 public:
-    // Adds a piece; false once the file has outgrown the picture its head declares.
+    // Adds a piece; false once the file starts as no picture or has outgrown the picture its head
+    // declares.
     bool append(std::string_view piece);
     const std::string& bytes() const { return bytes_; }
     std::string take();
-    // Whether an answer of `mimeType` may hold a picture: an image, or an answer that does not say.
+    // Whether an answer of `mimeType` says it holds a picture, or does not say. Pictures are told by
+    // their bytes (startsAsImage): servers give them other types too.
     static bool mayBeImageType(std::string_view mimeType);
     // The size its head declares, once the head is in.
     std::optional<PixelSize> declared() const { return declared_; }
@@ -95,6 +112,85 @@ private:
     std::string bytes_;
     std::optional<PixelSize> declared_;
     std::size_t headReadAt_ = 0;  // a head not found is looked for again once the bytes doubled
+};
+
+// The room the pictures' files of one holder (the image loader, a web page, the map's tiles) take at
+// once, arriving, waiting for a decode or being written: `bytes` in all, and at most `downloads` of
+// them arriving. A file that does not fit waits, in the order asked, until room is given back; one
+// larger than the whole total is let in once nothing else is held, and so is read alone. Any thread.
+class HeldImageFiles : public std::enable_shared_from_this<HeldImageFiles> {
+public:
+    // Downloads arriving at once by default, each starting with a quarter of the total as its room.
+    static constexpr int kDownloadsAtOnce = 4;
+
+    // Callbacks run on `queue` (the main loop when none).
+    static std::shared_ptr<HeldImageFiles> create(std::size_t bytes = kMaxHeldImageFileBytes,
+                                                  int downloads = kDownloadsAtOnce,
+                                                  std::shared_ptr<DispatchQueue> queue = nullptr);
+
+    // One file's room in the total, given back when it goes.
+    class Room {
+    public:
+        ~Room();
+        Room(const Room&) = delete;
+        Room& operator=(const Room&) = delete;
+        std::size_t bytes() const;
+        // Makes the room `bytes`: less always; more when the total has room for it, or when this is
+        // all that is held. False, the room unchanged, otherwise.
+        bool resize(std::size_t bytes);
+        // Its download ended, well or not: another may start.
+        void arrived();
+
+    private:
+        friend class HeldImageFiles;
+        Room(std::shared_ptr<HeldImageFiles> files, std::size_t bytes, bool downloading)
+            : files_(std::move(files)), bytes_(bytes), downloading_(downloading) {}
+        const std::shared_ptr<HeldImageFiles> files_;
+        std::size_t bytes_;
+        bool downloading_;
+    };
+    using Admitted = std::function<void(std::shared_ptr<Room> room)>;
+
+    // Calls `admitted` with a room of `bytes` once they fit and, for a download, once fewer than
+    // `downloads` arrive; in the order asked, `first` going ahead of all that wait (a download that
+    // learned it needs more room than it had).
+    void wait(std::size_t bytes, bool download, Admitted admitted, bool first = false);
+    // A room of `bytes` now, when they fit and nobody waits; null otherwise.
+    std::shared_ptr<Room> take(std::size_t bytes);
+    // Drops what waits: its callbacks never run.
+    void cancelWaiting();
+
+    // The room a download asks for before its answer tells its length: a share of the total.
+    std::size_t reserve() const { return bytes_ / static_cast<std::size_t>(downloads_); }
+    std::size_t totalBytes() const { return bytes_; }
+    std::size_t heldBytes() const;
+    // The most held at once since the last forgetPeak. For tests.
+    std::size_t peakBytes() const;
+    void forgetPeak();
+    std::size_t waiting() const;
+
+    HeldImageFiles(std::size_t bytes, int downloads, std::shared_ptr<DispatchQueue> queue)
+        : bytes_(bytes), downloads_(std::max(downloads, 1)), queue_(std::move(queue)) {}
+
+private:
+    struct Waiter {
+        std::size_t bytes;
+        bool download;
+        Admitted admitted;
+        PendingWork::Token pending;  // the callback is still to come
+    };
+    bool fitsLocked(std::size_t bytes) const { return held_ == 0 || held_ + bytes <= bytes_; }
+    // Lets in those at the front that fit.
+    void admit();
+
+    const std::size_t bytes_;
+    const int downloads_;
+    const std::shared_ptr<DispatchQueue> queue_;
+    mutable std::mutex mutex_;
+    std::size_t held_ = 0;
+    std::size_t peak_ = 0;
+    int downloading_ = 0;
+    std::deque<Waiter> waiting_;
 };
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/core/DispatchQueue.h"
@@ -74,76 +75,94 @@ std::optional<PixelSize> widestCover(const Waiters& waiters) {
     return widest;
 }
 
-using HeldBytes = std::shared_ptr<std::atomic<std::size_t>>;
+using Room = std::shared_ptr<HeldImageFiles::Room>;
 
-// Counts `bytes` more unless that takes the files held past the loader's bound.
-bool hold(std::atomic<std::size_t>& held, std::size_t bytes) {
-    std::size_t now = held.load();
-    do {
-        if (bytes > ImageLoader::kMaxAnswerBytes || now > ImageLoader::kMaxAnswerBytes - bytes) return false;
-    } while (!held.compare_exchange_weak(now, now + bytes));
-    return true;
-}
-
-// A picture's file, counted against the loader's bound while it waits for its decode or its writing
-// to the disk level.
+// A picture's file, holding its room in the loader's total while it waits for its decode or its
+// writing to the disk level.
 struct HeldFile {
-    HeldFile(std::string file, HeldBytes counted) : bytes(std::move(file)), held(std::move(counted)) {}
-    ~HeldFile() { *held -= bytes.size(); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    const std::string bytes;
-    const HeldBytes held;
+    std::string bytes;
+    Room room;
 };
 
 using File = std::shared_ptr<const HeldFile>;
 
+std::optional<std::size_t> declaredLength(const HttpResponse& response) {
+    auto length = response.header("Content-Length");
+    if (!length) return std::nullopt;
+    char* end = nullptr;
+    const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
+    if (end == length->c_str()) return std::nullopt;
+    return static_cast<std::size_t>(declared);
+}
+
 }  // namespace
 
 // The loader's answers, read as they arrive on a queue of their own, so that one is cut as soon as it
-// outgrows its picture or the loader's bound, never after what the main loop has to do first. Kept by
-// the session until it is invalidated, so that a download still ends, for its waiters, once the
-// loader is gone.
-class ImageLoader::Answers : public HttpSessionDelegate {
+// outgrows its picture, never after what the main loop has to do first. A download starts once its
+// room fits the loader's total: first a share of it, then, once the answer says its length, that
+// length; an answer that needs more room than the total has left is let go and asked for again, ahead
+// of the others, once that room is free (alone, when it is larger than the total). Kept by the session
+// until it is invalidated, so that a download still ends, for its waiters, once the loader is gone.
+class ImageLoader::Answers : public HttpSessionDelegate, public std::enable_shared_from_this<Answers> {
 public:
     // Called on the main loop.
     using Ended = std::function<void(File file, std::optional<Error> failure)>;
 
-    void fetch(HttpSession& session, const Url& url, Ended ended) {
-        HttpRequest request(url);
-        request.headers.set("Accept", "image/*");
-        auto task = session.dataTask(request);
-        {
-            std::lock_guard lock(mutex_);
-            arriving_[task.get()] = Arriving{task, {}, 0, false, std::move(ended)};
-        }
-        task->resume();
+    explicit Answers(std::shared_ptr<DispatchQueue> queue)
+        : files(HeldImageFiles::create(kMaxAnswerBytes, HeldImageFiles::kDownloadsAtOnce, std::move(queue))) {
     }
 
-    // Only a success that may be a picture is read.
-    bool didReceiveResponse(HttpTask&, const HttpResponse& response) override {
-        return response.statusCode >= 200 && response.statusCode <= 299 &&
-               ArrivingImageFile::mayBeImageType(response.mimeType());
+    // `room`: what the download waits for; `asked`: how many times it was started before.
+    void fetch(std::weak_ptr<HttpSession> session, const Url& url, Ended ended, std::size_t room = 0,
+               int asked = 0) {
+        files->wait(
+            room ? room : files->reserve(), true,
+            [self = shared_from_this(), session, url, ended = std::move(ended), asked](Room room) mutable {
+                self->start(session, url, std::move(ended), std::move(room), asked);
+            },
+            asked > 0);
+    }
+
+    // Only a success is read; one that says it is larger than a picture is read, or than the room
+    // left, is not.
+    bool didReceiveResponse(HttpTask& task, const HttpResponse& response) override {
+        std::lock_guard lock(mutex_);
+        auto it = arriving_.find(&task);
+        if (it == arriving_.end()) return false;
+        Arriving& answer = it->second;
+        if (response.statusCode < 200 || response.statusCode > 299) return false;
+        const auto length = declaredLength(response);
+        if (!length) return true;
+        if (*length > kMaxImageFileBytes) {
+            answer.cut = true;
+        } else if (!answer.room->resize(*length)) {
+            answer.again = *length;
+        } else {
+            return true;
+        }
+        answer.room.reset();
+        return false;
     }
 
     void didReceiveData(HttpTask& task, std::string_view data) override {
-        std::shared_ptr<HttpTask> cut;
+        std::shared_ptr<HttpTask> stop;
         {
             std::lock_guard lock(mutex_);
             auto it = arriving_.find(&task);
-            if (it == arriving_.end() || it->second.cut) return;
+            if (it == arriving_.end() || !it->second.room) return;
             Arriving& answer = it->second;
-            if (hold(*held, data.size())) {
-                answer.counted += data.size();
-                if (answer.file.append(data)) return;
-            }
-            *held -= answer.counted;
-            answer.counted = 0;
+            if (!answer.file.append(data) || answer.file.bytes().size() > kMaxImageFileBytes)
+                answer.cut = true;
+            else if (answer.file.bytes().size() > answer.room->bytes() &&
+                     !answer.room->resize(answer.file.bytes().size()))
+                answer.again = files->totalBytes();  // its length untold: it is read alone
+            else
+                return;
             answer.file = {};
-            answer.cut = true;
-            cut = answer.task;
+            answer.room.reset();
+            stop = answer.task;
         }
-        cut->cancel();
+        stop->cancel();
     }
 
     void didCompleteWithError(HttpTask& task, const std::optional<Error>& error) override {
@@ -155,39 +174,71 @@ public:
             answer = std::move(it->second);
             arriving_.erase(it);
         }
+        if (answer.again && answer.asked < 1) {
+            fetch(answer.session, answer.url, std::move(answer.ended), *answer.again, answer.asked + 1);
+            return;
+        }
         const auto response = task.response();
         std::optional<Error> failure;
         if (response && (response->statusCode < 200 || response->statusCode > 299))
             failure = loaderError(2, "status " + std::to_string(response->statusCode));
-        else if (response && !ArrivingImageFile::mayBeImageType(response->mimeType()))
-            failure = loaderError(3, "the answer is no image (" + response->mimeType() + ")");
-        else if (answer.cut)
+        else if (answer.cut || answer.again)
             failure = loaderError(5, "the answer is larger than its picture takes or than the loader holds");
         else if (error)
             failure = error;
         else if (!response)
             failure = loaderError(2, "status 0");
+        else if (startsAsImage(answer.file.bytes()) != true)
+            failure = loaderError(3, "the answer is no image (" + response->mimeType() + ")");
         File file;
-        if (failure)
-            *held -= answer.counted;
-        else
-            file = std::make_shared<const HeldFile>(answer.file.take(), held);
+        if (!failure) {
+            answer.room->arrived();
+            answer.room->resize(answer.file.bytes().size());
+            file = std::make_shared<const HeldFile>(HeldFile{answer.file.take(), std::move(answer.room)});
+        }
+        answer.room.reset();
         dispatchMain([ended = std::move(answer.ended), file = std::move(file), failure = std::move(failure)] {
             ended(file, failure);
         });
     }
 
-    // The bytes of the files held: arriving, waiting for a decode or being written to disk.
-    const HeldBytes held = std::make_shared<std::atomic<std::size_t>>(0);
+    // The room of the files held: arriving, waiting for a decode or being written to disk.
+    const std::shared_ptr<HeldImageFiles> files;
 
 private:
     struct Arriving {
         std::shared_ptr<HttpTask> task;
-        ArrivingImageFile file;
-        std::size_t counted = 0;  // its bytes held
-        bool cut = false;
+        Url url;
+        std::weak_ptr<HttpSession> session;
+        int asked = 0;
+        Room room;  // none once it is cut or let go
         Ended ended;
+        ArrivingImageFile file;
+        bool cut = false;
+        std::optional<std::size_t> again;  // the room it is to be asked for again with
     };
+
+    void start(const std::weak_ptr<HttpSession>& weakSession, const Url& url, Ended ended, Room room,
+               int asked) {
+        auto session = weakSession.lock();
+        if (!session) {
+            dispatchMain(
+                [ended = std::move(ended)] { ended(nullptr, loaderError(4, "the image loader is gone")); });
+            return;
+        }
+        HttpRequest request(url);
+        request.headers.set("Accept", "image/*");
+        // Pictures come typed as anything: no one kind's limit, but the largest file read.
+        request.answerLimit = kMaxImageFileBytes;
+        auto task = session->dataTask(request);
+        {
+            std::lock_guard lock(mutex_);
+            arriving_[task.get()] =
+                Arriving{task, url, weakSession, asked, std::move(room), std::move(ended), {}, false, {}};
+        }
+        task->resume();
+    }
+
     std::mutex mutex_;
     std::map<const HttpTask*, Arriving> arriving_;
 };
@@ -199,14 +250,14 @@ ImageLoader& ImageLoader::shared() {
 ImageLoader::ImageLoader() {
     if (!ImageCache::sharedImageCache().formatWithName(kDiskFormat))
         ImageCache::sharedImageCache().registerImageFormat({kDiskFormat, 0.9, std::uint64_t{64} << 20});
-    auto configuration = HttpSessionConfiguration::defaultConfiguration();
-    // No one answer outgrows what the loader holds in all, even before the main loop sees it arrive.
-    for (std::size_t* limit : {&configuration.answerLimits.text, &configuration.answerLimits.image,
-                               &configuration.answerLimits.other})
-        *limit = std::min(*limit, kMaxAnswerBytes);
-    memory_->answers = std::make_shared<Answers>();
+    auto queue = DispatchQueue::serial("Image answers");
+    memory_->answers = std::make_shared<Answers>(queue);
     memory_->session =
-        HttpSession::create(configuration, memory_->answers, DispatchQueue::serial("Image answers"));
+        HttpSession::create(HttpSessionConfiguration::defaultConfiguration(), memory_->answers, queue);
+}
+
+HeldImageFiles& ImageLoader::heldFiles() {
+    return *memory_->answers->files;
 }
 
 ImageLoader::~ImageLoader() {
@@ -327,17 +378,37 @@ void ImageLoader::readDisk(const std::shared_ptr<Memory>& memory, const Url& url
             if (waiter.completion) waiter.completion(image, std::nullopt, ImageSource::Disk);
         join(memory, url, std::move(again));
     };
+    readDiskFile(memory, key, widestCover(load->waiters), std::move(arrived), nullptr);
+}
+
+void ImageLoader::readDiskFile(const std::shared_ptr<Memory>& memory, const std::string& key,
+                               std::optional<PixelSize> cover,
+                               std::function<void(ImagePtr, std::optional<PixelSize>)> arrived, Room room) {
     // Reading and decoding a large picture takes long enough to stall the screen. A file that does not
-    // fit the bytes the loader holds now is not read from here.
-    diskQueue()->async([owner = std::weak_ptr<const void>(memory), held = memory->answers->held, key,
-                        cover = widestCover(load->waiters), arrived] {
+    // fit the room the loader's total has left is let go and read again once it does.
+    diskQueue()->async([owner = std::weak_ptr<const void>(memory), files = memory->answers->files,
+                        weakMemory = std::weak_ptr<Memory>(memory), key, cover, arrived, room]() mutable {
         auto stored = ImageCache::sharedImageCache().imageForKey(key, kDiskFormat);
-        if (!stored || !hold(*held, stored->image.size())) {
+        const std::size_t size = stored ? stored->image.size() : 0;
+        if (stored && !room) room = files->take(size);
+        if (stored && !room) {
+            stored.reset();
+            files->wait(size, false, [weakMemory, key, cover, arrived](Room room) {
+                if (auto memory = weakMemory.lock())
+                    readDiskFile(memory, key, cover, arrived, std::move(room));
+                else
+                    dispatchMain([arrived, cover] { arrived(nullptr, cover); });
+            });
+            return;
+        }
+        if (!stored || !room->resize(size)) {
             dispatchMain([arrived, cover] { arrived(nullptr, cover); });
             return;
         }
         PixelBudget::decode(
-            owner, [file = std::make_shared<const HeldFile>(std::move(stored->image), held), cover, arrived] {
+            owner,
+            [file = std::make_shared<const HeldFile>(HeldFile{std::move(stored->image), std::move(room)}),
+             cover, arrived] {
                 ImagePtr image = decode(file->bytes, cover);
                 dispatchMain([arrived, image, cover] { arrived(image, cover); });
             });
@@ -367,7 +438,7 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
         if (memory) join(memory, url, std::move(again));
     };
     memory->answers->fetch(
-        *memory->session, url,
+        memory->session, url,
         [owner = std::weak_ptr<const void>(memory), key, load, deliver](File file,
                                                                         std::optional<Error> failure) {
             if (failure) {

@@ -26,9 +26,11 @@ enum class ImageSource { Network, Disk, Memory };
 // process-wide cookies and URL cache, with a memory level (decoded images, bounded in bytes) and a
 // disk level (the image cache's "remote" format). Loads of an address already being read or
 // downloading wait for that load. Answers are read as they arrive, as a web page's pictures are: one
-// larger than the picture its head declares can take fails (ArrivingImageFile), and the files held at
-// once, arriving, waiting for a decode or being written to the disk level, are at most kMaxAnswerBytes;
-// an answer or a file from the disk level beyond fails. The disk level is read and written on a queue
+// that starts as no picture, whatever its type says, or larger than the picture its head declares can
+// take fails (ArrivingImageFile). The files held at once, arriving, waiting for a decode or being
+// written to the disk level, take at most kMaxAnswerBytes (HeldImageFiles): a few downloads at a time,
+// the others waiting their turn in the order asked, each started once its room fits, a file larger than
+// the total alone, none above kMaxImageFileBytes. The disk level is read and written on a queue
 // of its own; pictures from it and from the network are decoded on the PixelBudget's queue, owned by
 // the loader, within its bytes; a PNG or JPEG is scaled down while it is read to at most kMaxPixels
 // pixels (and, shown at no known size, half the budget); a picture of another format of more than
@@ -68,6 +70,8 @@ public:
 
     // Bytes of pictures' files held at once: the same bound as a web page's.
     static constexpr std::size_t kMaxAnswerBytes = kMaxHeldImageFileBytes;
+    // The room the files take. For tests.
+    HeldImageFiles& heldFiles();
 
     // The bytes of decoded pixels held in memory now.
     std::size_t memoryBytes() const { return memory_->bytes; }
@@ -106,6 +110,11 @@ private:
     // Adds the waiters to the address's load in flight, or starts one for them.
     static void join(const std::shared_ptr<Memory>& memory, const Url& url, std::vector<Waiter> waiters);
     static void readDisk(const std::shared_ptr<Memory>& memory, const Url& url, std::shared_ptr<Load> load);
+    // Reads and decodes the disk level's file within the room given, or once the room it takes fits.
+    static void readDiskFile(const std::shared_ptr<Memory>& memory, const std::string& key,
+                             std::optional<PixelSize> cover,
+                             std::function<void(ImagePtr, std::optional<PixelSize>)> arrived,
+                             std::shared_ptr<HeldImageFiles::Room> room);
     static void download(const std::shared_ptr<Memory>& memory, const Url& url, std::shared_ptr<Load> load);
     std::shared_ptr<Memory> memory_ = std::make_shared<Memory>();
 };

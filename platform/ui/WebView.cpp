@@ -129,15 +129,11 @@ public:
     void start() {
         auto delegate = std::make_shared<SessionDelegate>();
         delegate->impl = weak_from_this();
-        auto configuration = HttpSessionConfiguration::defaultConfiguration();
-        // No one picture answer may outgrow what the whole page may hold, even before the main loop
-        // sees it arrive.
-        configuration.answerLimits.image =
-            std::min(configuration.answerLimits.image, kMaxPictureAnswerBytesPerPage);
-        session_ = HttpSession::create(configuration, delegate);
+        session_ = HttpSession::create(HttpSessionConfiguration::defaultConfiguration(), delegate);
     }
 
     ~Impl() {
+        pictureFiles_->cancelWaiting();
         if (session_) session_->invalidateAndCancel();
     }
 
@@ -334,56 +330,87 @@ public:
     }
 
     // ---- pictures' bytes: read as they come, so that a page never holds more than
-    // kMaxPictureAnswerBytesPerPage of them, arriving, waiting for a layout or queued for decoding.
+    // kMaxPictureAnswerBytesPerPage of them, arriving, waiting for a layout or queued for decoding. A
+    // picture's download starts once its room fits the page's total: first a share of it, then, once
+    // the answer says its length, that length; one needing more room than is left is let go and asked
+    // for again, ahead of the others, once that room is free (alone, when it is larger than the total).
 
     struct PictureFetch {
         Url url;
         std::shared_ptr<HttpTask> task;
+        std::shared_ptr<HeldImageFiles::Room> room;  // none once it is refused
+        int asked = 0;
         ArrivingImageFile file;
         bool refused = false;
+        std::optional<std::size_t> again;  // the room it is to be asked for again with
     };
 
-    void fetchPicture(const Url& url) {
-        ++inFlight_;
-        ++resourcesStarted_;
-        auto task = session_->dataTask(HttpRequest(url));
-        pictureFetches_[task.get()] = PictureFetch{url, task, {}, false};
-        resources_.push_back(task);
-        task->resume();
+    // `room`: what the download waits for; `asked`: how many times it was started before.
+    void fetchPicture(const Url& url, std::size_t room = 0, int asked = 0) {
+        if (asked == 0) {
+            ++inFlight_;
+            ++resourcesStarted_;
+        }
+        auto weak = weak_from_this();
+        const std::uint64_t generation = generation_;
+        pictureFiles_->wait(
+            room ? room : pictureFiles_->reserve(), true,
+            [weak, generation, url, asked](std::shared_ptr<HeldImageFiles::Room> room) {
+                auto self = weak.lock();
+                if (!self || self->generation_ != generation) return;
+                // Pictures come typed as anything: no one kind's limit, but the largest file read.
+                HttpRequest request(url);
+                request.answerLimit = kMaxImageFileBytes;
+                auto task = self->session_->dataTask(request);
+                self->pictureFetches_[task.get()] =
+                    PictureFetch{url, task, std::move(room), asked, {}, false, {}};
+                self->resources_.push_back(task);
+                task->resume();
+            },
+            asked > 0);
     }
 
-    // Only an image (or an answer that does not say what it is) of a size that fits is read.
+    // Only a success is read; one that says it is larger than a picture is read, or than the room
+    // left, is not.
     bool pictureAnswered(HttpTask& task, const HttpResponse& response) {
         auto it = pictureFetches_.find(&task);
         if (it == pictureFetches_.end()) return true;
-        const std::string mime = response.mimeType();
-        bool fits = response.statusCode < 400 && ArrivingImageFile::mayBeImageType(mime);
-        if (auto length = response.header("Content-Length")) {
+        PictureFetch& fetch = it->second;
+        bool fits = response.statusCode < 400;
+        if (auto length = response.header("Content-Length"); fits && length) {
             char* end = nullptr;
             const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
-            if (end != length->c_str() && heldPictureBytes_ + declared > kMaxPictureAnswerBytesPerPage)
+            if (end != length->c_str() && declared > kMaxImageFileBytes)
                 fits = false;
+            else if (end != length->c_str() && !fetch.room->resize(declared))
+                fetch.again = declared;
         }
-        if (!fits) {
-            LOG_DEBUG("web view: a picture's answer is no picture that fits ({}, status {})", mime,
-                      response.statusCode);
-            it->second.refused = true;
+        if (!fits || fetch.again) {
+            LOG_DEBUG("web view: a picture's answer is no picture that fits now ({}, status {})",
+                      response.mimeType(), response.statusCode);
+            fetch.refused = true;
+            fetch.room.reset();
+            return false;
         }
-        return fits;
+        return true;
     }
 
     void pictureData(HttpTask& task, std::string_view data) {
         auto it = pictureFetches_.find(&task);
         if (it == pictureFetches_.end() || it->second.refused) return;
         PictureFetch& fetch = it->second;
-        heldPictureBytes_ += data.size();
-        if (!fetch.file.append(data) || heldPictureBytes_ > kMaxPictureAnswerBytesPerPage) {
-            LOG_DEBUG("web view: a picture's answer is larger than the page or its picture takes");
-            fetch.refused = true;
-            heldPictureBytes_ -= fetch.file.bytes().size();
-            fetch.file = {};
-            fetch.task->cancel();
+        if (!fetch.file.append(data) || fetch.file.bytes().size() > kMaxImageFileBytes) {
+            LOG_DEBUG("web view: a picture's answer is no picture or larger than its picture takes");
+        } else if (fetch.file.bytes().size() > fetch.room->bytes() &&
+                   !fetch.room->resize(fetch.file.bytes().size())) {
+            fetch.again = pictureFiles_->totalBytes();  // its length untold: it is read alone
+        } else {
+            return;
         }
+        fetch.refused = true;
+        fetch.file = {};
+        fetch.room.reset();
+        fetch.task->cancel();
     }
 
     void pictureEnded(HttpTask& task, const std::optional<Error>& error) {
@@ -391,16 +418,26 @@ public:
         if (it == pictureFetches_.end()) return;
         PictureFetch fetch = std::move(it->second);
         pictureFetches_.erase(it);
-        std::string bytes = fetch.file.take();
-        if (!fetch.refused) heldPictureBytes_ -= bytes.size();
+        if (fetch.again && fetch.asked < 1) {
+            fetchPicture(fetch.url, *fetch.again, fetch.asked + 1);
+            if (roomAwaitsALayout()) relayout();
+            return;
+        }
         --inFlight_;
         ++resourcesDone_;
         setProgress(std::max(progress_, 0.5 + 0.4 * resourcesDone_ / std::max(1, resourcesStarted_)));
-        pictureArrived(fetch.url, std::move(bytes), !error && !fetch.refused);
+        const bool ok = !error && !fetch.refused;
+        if (ok) {
+            fetch.room->arrived();
+            fetch.room->resize(fetch.file.bytes().size());
+        }
+        pictureArrived(fetch.url, fetch.file.take(), ok ? std::move(fetch.room) : nullptr);
     }
 
-    void pictureArrived(const Url& url, std::string body, bool ok) {
+    // `room` holds the file's place in the page's total; none when the answer is no picture.
+    void pictureArrived(const Url& url, std::string body, std::shared_ptr<HeldImageFiles::Room> room) {
         // Only the head is read here; the pixels wait for a layout to tell their size.
+        const bool ok = room != nullptr;
         auto declared = ok ? declaredImageSize(body) : std::nullopt;
         if (declared &&
             (declared->width > kMaxDecodedImageDimension || declared->height > kMaxDecodedImageDimension ||
@@ -410,12 +447,11 @@ public:
             LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
         if (declared) {
             document_->setImageSize(url, Size{double(declared->width), double(declared->height)});
-            heldPictureBytes_ += body.size();
-            undecoded_.push_back({url, std::move(body), *declared});
+            undecoded_.push_back({url, std::move(body), *declared, std::move(room)});
         } else {
             document_->setImage(url, nullptr);
         }
-        if (inFlight_ == 0) {
+        if (inFlight_ == 0 || roomAwaitsALayout()) {
             relayoutSoon_.cancel();
             relayout();
             finishOnceDecoded();
@@ -426,12 +462,17 @@ public:
         }
     }
 
+    // Pictures wait for room that those in hand give back once laid out and decoded: when none is
+    // arriving, the files held wait for a layout.
+    bool roomAwaitsALayout() const { return pictureFiles_->waiting() > 0 && pictureFetches_.empty(); }
+
     // The page's pictures go: bytes arriving or waiting, and decodes queued (their owner goes).
     void dropPictures() {
         for (auto& [task, fetch] : pictureFetches_) fetch.task->cancel();
         pictureFetches_.clear();
         undecoded_.clear();
-        heldPictureBytes_ = 0;
+        pictureFiles_->cancelWaiting();
+        pictureFiles_ = HeldImageFiles::create(kMaxPictureAnswerBytesPerPage);
         pictures_ = std::make_shared<int>(0);
     }
 
@@ -460,7 +501,8 @@ public:
                 shown = Size{declared.width * fit, declared.height * fit};
             }
             if (!(shown->width >= 1) || !(shown->height >= 1)) {
-                undecoded_.push_back(std::move(picture));  // not shown yet
+                // Not shown yet: kept, unless other pictures wait for the room its file takes.
+                if (pictureFiles_->waiting() == 0) undecoded_.push_back(std::move(picture));
                 continue;
             }
             const double scale = Screen::scale();
@@ -476,35 +518,31 @@ public:
                 factor = std::max(factor, static_cast<int>(std::sqrt(double(bytesAt(1)) / double(room))));
             while (bytesAt(factor) > room && factor < std::max(declared.width, declared.height)) ++factor;
             // Past the page's bound the picture keeps its room and draws nothing.
-            if (bytesAt(factor) > room) {
-                heldPictureBytes_ -= picture.bytes.size();
-                continue;
-            }
+            if (bytesAt(factor) > room) continue;
             const std::size_t bytes = bytesAt(factor);
             pagePictureBytes_ += bytes;
             ++decoding_;
             auto weak = weak_from_this();
             const std::uint64_t generation = generation_;
-            const std::size_t fileBytes = picture.bytes.size();
-            PixelBudget::decode(pictures_, [weak, generation, picture = std::move(picture), cover, factor,
-                                            bytes, fileBytes]() mutable {
-                auto decoded = decodeImageWithinBudget(picture.bytes, kMaxDecodedPixels, cover, factor);
-                std::string().swap(picture.bytes);
-                auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
-                dispatchMain([weak, generation, url = picture.url, declared = picture.declared, bytes,
-                              fileBytes, result] {
-                    auto self = weak.lock();
-                    if (!self || self->generation_ != generation) return;
-                    self->pictureDecoded(url, declared, bytes, fileBytes, result);
+            PixelBudget::decode(
+                pictures_, [weak, generation, picture = std::move(picture), cover, factor, bytes]() mutable {
+                    auto decoded = decodeImageWithinBudget(picture.bytes, kMaxDecodedPixels, cover, factor);
+                    std::string().swap(picture.bytes);
+                    picture.room.reset();
+                    auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
+                    dispatchMain(
+                        [weak, generation, url = picture.url, declared = picture.declared, bytes, result] {
+                            auto self = weak.lock();
+                            if (!self || self->generation_ != generation) return;
+                            self->pictureDecoded(url, declared, bytes, result);
+                        });
                 });
-            });
         }
     }
 
-    void pictureDecoded(const Url& url, PixelSize declared, std::size_t bytes, std::size_t fileBytes,
+    void pictureDecoded(const Url& url, PixelSize declared, std::size_t bytes,
                         const std::shared_ptr<DecodedImage>& decoded) {
         --decoding_;
-        heldPictureBytes_ -= fileBytes;
         if (decoded) {
             const double scale = double(decoded->width) / declared.width;
             document_->setImage(url, Image::fromDecoded(std::move(*decoded), scale));
@@ -627,11 +665,12 @@ public:
         Url url;
         std::string bytes;
         PixelSize declared;
+        std::shared_ptr<HeldImageFiles::Room> room;
     };
     std::vector<Undecoded> undecoded_;
     std::map<HttpTask*, PictureFetch> pictureFetches_;
-    // Bytes of pictures' files arriving, waiting or queued for decoding.
-    std::size_t heldPictureBytes_ = 0;
+    // The room of the page's pictures' files arriving, waiting or queued for decoding.
+    std::shared_ptr<HeldImageFiles> pictureFiles_ = HeldImageFiles::create(kMaxPictureAnswerBytesPerPage);
     // Owns the page's queued decodes: a new page or the view's end drops them.
     std::shared_ptr<int> pictures_ = std::make_shared<int>(0);
     std::size_t pagePictureBytes_ = 0;

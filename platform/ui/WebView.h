@@ -115,8 +115,9 @@ public:
     // or left out.
     static constexpr std::size_t kMaxPictureBytesPerPage = PixelBudget::kBytes / 4;
     // Bytes of pictures' files one page holds at most, arriving, waiting for a layout or queued for
-    // decoding; a picture's answer beyond is left out, as is one larger than the picture it declares
-    // takes stored plainly, or one that is no image.
+    // decoding (HeldImageFiles): a picture's download waits until its room fits, one larger than this
+    // is read alone. An answer larger than the picture it declares takes stored plainly is left out,
+    // as is one that starts as no picture, whatever its type says.
     static constexpr std::size_t kMaxPictureAnswerBytesPerPage = kMaxHeldImageFileBytes;
 
     void layoutSubviews() override;

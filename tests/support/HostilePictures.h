@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/ResidentMemory.h"
@@ -148,28 +149,40 @@ std::size_t residentGrowth(Work&& work) {
     return peak > before ? (peak - before) * 1024 : 0;
 }
 
+// One answer of a ForkedServer: `head` (the answer's head and the first bytes of its body), then
+// `zeros` zero bytes, for requests of `path` ("" for any path).
+struct ServedAnswer {
+    std::string path;
+    std::string head;
+    std::size_t zeros = 0;
+};
+
 // An HTTP server in a process of its own, so that what it sends counts in this process's memory only
-// as far as this process keeps it: every request gets `head` (the answer's head and the first bytes of
-// its body) and then `zeros` zero bytes, 64 KB a millisecond (faster than any Wi-Fi). The child only
-// accepts, reads, writes and sleeps, which is safe in a process forked from one with threads.
+// as far as this process keeps it. Every connection is answered at once, by a process of its own, with
+// the first answer whose path is the request's, the zeros 64 KB a millisecond (faster than any Wi-Fi).
+// Its processes only accept, fork, read, write and sleep, which is safe in a process forked from one
+// with threads.
 class ForkedServer {
 public:
-    ForkedServer(std::string head, std::size_t zeros) : head_(std::move(head)) {
+    ForkedServer(std::string head, std::size_t zeros)
+        : ForkedServer(std::vector<ServedAnswer>{{"", std::move(head), zeros}}) {}
+    explicit ForkedServer(std::vector<ServedAnswer> answers) : answers_(std::move(answers)) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(listener_, 64) != 0 ||
+            listen(listener_, 256) != 0 ||
             getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         port_ = ntohs(address.sin_port);
         pid_ = fork();
-        if (pid_ == 0) serve(zeros);
+        if (pid_ == 0) serve();
     }
     ~ForkedServer() {
         if (pid_ > 0) {
+            kill(-pid_, SIGKILL);  // its connections' processes too
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
@@ -181,37 +194,62 @@ public:
     int port() const { return port_; }
 
 private:
-    [[noreturn]] void serve(std::size_t zeros) {
-        static const char kZeros[65536] = {};
+    [[noreturn]] void serve() {
+        setpgid(0, 0);
+        signal(SIGCHLD, SIG_IGN);  // connections' processes end unwaited for
         for (;;) {
             const int connection = accept(listener_, nullptr, nullptr);
             if (connection < 0) continue;
-            char request[4096];
-            std::size_t got = 0;
-            // The request's head ends with an empty line.
-            while (got < sizeof request) {
-                const ssize_t n = recv(connection, request + got, sizeof request - got, 0);
-                if (n <= 0) break;
-                got += std::size_t(n);
-                bool ended = false;
-                for (std::size_t i = 3; i < got && !ended; ++i)
-                    ended = request[i - 3] == '\r' && request[i - 2] == '\n' && request[i - 1] == '\r' &&
-                            request[i] == '\n';
-                if (ended) break;
-            }
-            bool open = send(connection, head_.data(), head_.size(), MSG_NOSIGNAL) == ssize_t(head_.size());
-            for (std::size_t sent = 0; open && sent < zeros;) {
-                const ssize_t n =
-                    send(connection, kZeros, std::min(sizeof kZeros, zeros - sent), MSG_NOSIGNAL);
-                open = n > 0;
-                if (open) sent += std::size_t(n);
-                usleep(1000);
+            if (fork() == 0) {
+                close(listener_);
+                answer(connection);
+                _exit(0);
             }
             close(connection);
         }
     }
 
-    std::string head_;
+    void answer(int connection) {
+        static const char kZeros[65536] = {};
+        char request[4096];
+        std::size_t got = 0;
+        // The request's head ends with an empty line.
+        while (got < sizeof request) {
+            const ssize_t n = recv(connection, request + got, sizeof request - got, 0);
+            if (n <= 0) break;
+            got += std::size_t(n);
+            bool ended = false;
+            for (std::size_t i = 3; i < got && !ended; ++i)
+                ended = request[i - 3] == '\r' && request[i - 2] == '\n' && request[i - 1] == '\r' &&
+                        request[i] == '\n';
+            if (ended) break;
+        }
+        // "GET /path?query HTTP/1.1"
+        const std::string_view line(request, got);
+        const std::size_t start = std::min(line.find(' '), line.size());
+        const std::size_t end = std::min(line.find_first_of(" ?", start + 1), line.size());
+        const std::string_view path =
+            start < end ? line.substr(start + 1, end - start - 1) : std::string_view();
+        const ServedAnswer* served = nullptr;
+        for (const auto& candidate : answers_)
+            if (candidate.path.empty() || candidate.path == path) {
+                served = &candidate;
+                break;
+            }
+        if (!served) return;
+        const std::string& head = served->head;
+        bool open = send(connection, head.data(), head.size(), MSG_NOSIGNAL) == ssize_t(head.size());
+        for (std::size_t sent = 0; open && sent < served->zeros;) {
+            const ssize_t n =
+                send(connection, kZeros, std::min(sizeof kZeros, served->zeros - sent), MSG_NOSIGNAL);
+            open = n > 0;
+            if (open) sent += std::size_t(n);
+            usleep(1000);
+        }
+        close(connection);
+    }
+
+    std::vector<ServedAnswer> answers_;
     int listener_ = -1;
     int port_ = 0;
     pid_t pid_ = -1;

@@ -485,46 +485,104 @@ TEST_F(ImageLoaderTest, APictureOfAGigabyteOfZerosCostsWhatItsPixelsDo) {
     EXPECT_EQ(hits("/zeros.png"), 1u);
 }
 
-// Thirty answers of 16 MB that are no picture, or far larger than the picture their head declares: the
-// loader holds no more than its bound of files (and the transfers their copies) while they arrive,
-// each cut once past what its picture can take, however the answer says or hides its length. Before,
-// thirty such answers cost 690 MB.
-TEST_F(ImageLoaderTest, AnswersThatFitNoPictureAreNotHeld) {
-    constexpr std::size_t kAnswerBytes = std::size_t{16} << 20;
-    // The head of a PNG of 8 x 8; zeros follow.
+// A JPEG photo of `width` x `height`, of a few kilobytes: the first bytes of the tests' photos, zeros
+// making up the rest of their size, which the decoder never reads.
+std::string photo(int width, int height) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7 / 3);
+    return vtest::encodeJpeg(width, height, 3, rgb.data(), 80);
+}
+
+// The same file saying it is `width` x `height` in its frame head.
+std::string declaring(std::string jpeg, int width, int height) {
+    const std::size_t frame = jpeg.find("\xFF\xC0");
+    jpeg[frame + 5] = char(height >> 8), jpeg[frame + 6] = char(height & 0xFF);
+    jpeg[frame + 7] = char(width >> 8), jpeg[frame + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
+struct AnswerCase {
+    std::string name;
+    std::string file;               // the first bytes of each answer's body; zeros follow
+    std::size_t smallest, largest;  // the bodies' sizes, spread evenly
+    int count;                      // asked at once
+    bool saysLength;
+    // An honest one loads; a hostile one does not, and the process grows by less than the loader's
+    // total meanwhile.
+    bool honest;
+    std::vector<std::string> types;  // taken in turn; "" for an answer that says none
+};
+
+// Honest bursts and hostile answers side by side, each row's answers asked at once, as a list of rows
+// asks, of a server answering every connection at once: the honest ones all load, however many and
+// however typed, while the files held stay within the loader's total (one larger alone); the hostile
+// ones are cut once past what their picture takes, refused for their length, or told by their first
+// bytes to be no picture, and cost little. Before, a burst lost half its pictures to the total, a
+// photo above it never loaded, and a picture typed as a file never showed.
+TEST_F(ImageLoaderTest, AnswersAskedAtOnceLoadWithinTheLoadersTotal) {
+    constexpr std::size_t kKB = 1024, kMB = kKB * 1024;
     const std::string png = vtest::pngHead(8, 8);
-    struct Case {
-        const char* name;
-        std::string type, head;
-        bool length;
+    const std::vector<unsigned char> grey(std::size_t{640} * 480, 200);
+    const std::string small = photo(320, 240), large = photo(1280, 960), huge = declaring(small, 4000, 3000);
+    const std::string screenshot = vtest::encodePng(640, 480, 1, grey.data());
+    const std::vector<std::string> kFileTypes = {"application/octet-stream", "binary/octet-stream",
+                                                 "application/vnd.tarvelion-v1+json", ""};
+    const AnswerCase cases[] = {
+        {"forty photos", small, 340 * kKB, 660 * kKB, 40, true, true, {"image/jpeg"}},
+        {"forty screenshots", screenshot, kMB, 2 * kMB, 40, true, true, {"image/png"}},
+        {"a photo above the total", large, 9 * kMB, 9 * kMB, 1, true, true, {"image/jpeg"}},
+        {"photos typed as files or as the web service's answers", small, 100 * kKB, 400 * kKB, 8, false, true,
+         kFileTypes},
+        {"8 x 8 pictures of 16 MB, length told", png, 16 * kMB, 16 * kMB, 30, true, false, {"image/png"}},
+        {"8 x 8 pictures of 16 MB, length untold", png, 16 * kMB, 16 * kMB, 30, false, false, {"image/png"}},
+        {"4000 x 3000 photos of 16 MB", huge, 16 * kMB, 16 * kMB, 40, true, false, {"image/jpeg"}},
+        {"html pages", "<html><body>", 16 * kMB, 16 * kMB, 30, false, false, {"text/html", "image/png"}},
     };
-    const Case cases[] = {{"pictures of 8 x 8 saying their length", "image/png", png, true},
-                          {"pictures of 8 x 8 hiding their length", "image/png", png, false},
-                          {"pages instead of pictures", "text/html", "<html>", false}};
-    constexpr int kCount = 30;
-    for (const auto& c : cases) {
+    std::vector<vtest::ServedAnswer> answers;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const AnswerCase& c = cases[row];
+        for (int i = 0; i < c.count; ++i) {
+            const std::size_t size =
+                c.smallest + (c.largest - c.smallest) * std::size_t(i) / std::size_t(c.count);
+            const std::string& type = c.types[std::size_t(i) % c.types.size()];
+            std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+            if (!type.empty()) head += "Content-Type: " + type + "\r\n";
+            if (c.saysLength) head += "Content-Length: " + std::to_string(size) + "\r\n";
+            answers.push_back({"/" + std::to_string(row) + "/" + std::to_string(i), head + "\r\n" + c.file,
+                               size - c.file.size()});
+        }
+    }
+    vtest::ForkedServer server(std::move(answers));
+    ASSERT_GT(server.port(), 0);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const AnswerCase& c = cases[row];
         SCOPED_TRACE(c.name);
-        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + c.type + "\r\nConnection: close\r\n";
-        if (c.length) head += "Content-Length: " + std::to_string(kAnswerBytes) + "\r\n";
-        vtest::ForkedServer server(head + "\r\n" + c.head, kAnswerBytes - c.head.size());
-        ASSERT_GT(server.port(), 0);
-        int failed = 0, completed = 0;
+        plat::ImageLoader::shared().heldFiles().forgetPeak();
+        int loaded = 0, completed = 0;
         const std::size_t grown = vtest::residentGrowth([&] {
-            for (int i = 0; i < kCount; ++i)
+            for (int i = 0; i < c.count; ++i)
                 plat::ImageLoader::shared().loadImage(
                     plat::Url::parse("http://127.0.0.1:" + std::to_string(server.port()) + "/" +
-                                     std::to_string(i)),
+                                     std::to_string(row) + "/" + std::to_string(i)),
                     plat::ImageLoader::kNone,
-                    [&](plat::ImagePtr image, const std::optional<plat::Error>&, plat::ImageSource) {
+                    [&](plat::ImagePtr image, const std::optional<plat::Error>& error, plat::ImageSource) {
                         ++completed;
-                        if (!image) ++failed;
+                        if (image) ++loaded;
+                        EXPECT_EQ(error.has_value(), !image);
                     },
                     plat::Size{100, 100});
-            ASSERT_TRUE(loop().runUntil([&] { return completed == kCount; }, 60s));
+            ASSERT_TRUE(loop().runUntil([&] { return completed == c.count; }, 60s));
             settle();
         });
-        EXPECT_EQ(failed, kCount);
-        EXPECT_LT(grown, 2 * plat::ImageLoader::kMaxAnswerBytes + (std::size_t{8} << 20));
+        EXPECT_EQ(loaded, c.honest ? c.count : 0);
+        EXPECT_LE(plat::ImageLoader::shared().heldFiles().peakBytes(),
+                  std::max(plat::ImageLoader::kMaxAnswerBytes, c.largest));
+        // The last files go once written to the disk level.
+        EXPECT_TRUE(
+            loop().runUntil([] { return plat::ImageLoader::shared().heldFiles().heldBytes() == 0; }, 10s));
+        if (!c.honest) {
+            EXPECT_LT(grown, plat::ImageLoader::kMaxAnswerBytes);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpClient.h"
+#include "tests/support/PlatformFixture.h"
 #include "tests/support/TestImages.h"
 
 namespace {
@@ -389,6 +392,97 @@ TEST(ImageBytesTest, PicturesFromOutsideDecodeWithinThePixelBudget) {
     EXPECT_EQ(PixelBudget::reservedBytes(), before + 256 * 256 * 4);
     copy.reset();
     EXPECT_EQ(PixelBudget::reservedBytes(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures are told by their first bytes, whatever their answer's type says: the heads the decoder
+// reads, a JPEG's after its fill bytes; anything else is none, and a head not yet whole waits.
+TEST(ImageBytesTest, PicturesAreToldByTheirFirstBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<bool> picture;
+    };
+    const Case cases[] = {
+        {"png", samplePng(), true},
+        {"jpeg", sampleJpeg(), true},
+        {"bmp", sampleBmp(), true},
+        {"gif", "GIF89a\x01\x00", true},
+        {"older gif", "GIF87a", true},
+        {"jpeg after fill bytes", "\xFF\xFF\xFF\xD8\xFF", true},
+        {"png head not whole", "\x89PN", std::nullopt},
+        {"fill bytes alone", "\xFF\xFF", std::nullopt},
+        {"nothing yet", "", std::nullopt},
+        {"more fill bytes than any file has", std::string(16, '\xFF'), false},
+        {"jpeg marker that is no start", "\xFF\xC0\x00", false},
+        {"gif of an unknown version", "GIF90a", false},
+        {"bitmap head not whole", "BM\x46\x00", std::nullopt},
+        {"bitmap of an unknown information head",
+         "BM" + std::string(12, '\0') + "\x20" + std::string(3, '\0'), false},
+        {"html", "<html><body>", false},
+        {"json", "{\"message\":\"no\"}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(startsAsImage(c.bytes), c.picture);
+        // Arriving in pieces of a byte, a file is cut once it starts as no picture.
+        ArrivingImageFile file;
+        bool kept = true;
+        for (char byte : c.bytes) kept = file.append(std::string_view(&byte, 1)) && kept;
+        EXPECT_EQ(kept, c.picture != false);
+    }
+}
+
+class HeldImageFilesTest : public vtest::PlatformFixture {};
+
+// Rooms in a total of 10 bytes with two downloads at once: each waits, in the order asked, until it
+// fits and a download's turn comes; one larger than the total is let in alone, and grows only alone.
+TEST_F(HeldImageFilesTest, RoomsWaitInTurnAndOneLargerThanTheTotalAlone) {
+    auto files = HeldImageFiles::create(10, 2);
+    std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
+    auto ask = [&](const std::string& name, std::size_t bytes, bool download) {
+        files->wait(bytes, download, [&rooms, name](auto room) { rooms[name] = std::move(room); });
+    };
+    // A room is given as soon as it fits: by then its callback is posted.
+    auto admitted = [&] {
+        loop().runPending();
+        std::string names;
+        for (const auto& [name, room] : rooms) names += name;
+        return names;
+    };
+    ask("a", 4, true);
+    ask("b", 4, true);
+    ask("c", 4, true);   // a third download
+    ask("d", 1, false);  // behind it
+    EXPECT_EQ(admitted(), "ab");
+    rooms["a"]->arrived();
+    EXPECT_EQ(admitted(), "ab") << "c fits no more bytes";
+    EXPECT_TRUE(rooms["a"]->resize(1));
+    EXPECT_EQ(admitted(), "abcd");
+    EXPECT_FALSE(rooms["c"]->resize(8)) << "past the total while others are held";
+    EXPECT_EQ(files->heldBytes(), 10u);
+
+    ask("e", 25, true);  // larger than the total
+    ask("f", 1, false);
+    EXPECT_EQ(admitted(), "abcd");
+    rooms.erase("a"), rooms.erase("b"), rooms.erase("d");
+    EXPECT_EQ(admitted(), "c");
+    rooms.erase("c");
+    EXPECT_EQ(admitted(), "e");
+    EXPECT_TRUE(rooms["e"]->resize(30)) << "alone it may grow";
+    EXPECT_EQ(files->peakBytes(), 30u);
+    rooms.erase("e");
+    EXPECT_EQ(admitted(), "f");
+
+    // What still waits when it is dropped never comes.
+    ask("g", 20, false);
+    files->cancelWaiting();
+    rooms.clear();
+    EXPECT_EQ(admitted(), "");
+    EXPECT_EQ(files->heldBytes(), 0u);
 }
 
 }  // namespace

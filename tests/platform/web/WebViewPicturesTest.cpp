@@ -19,6 +19,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/TestImages.h"
 #include "tools/sim/WebPages.h"
 
 namespace {
@@ -268,36 +269,76 @@ TEST_F(WebViewPicturesTest, QueuedDecodesOfAPageThatIsGoneAreDropped) {
     }
 }
 
-// Answers to a page's pictures that are no picture, or far larger than the picture they declare,
-// are not held: a page of thirty of them, 16 MB each, takes no more than the pixel budget's share
-// of a page while it loads, however the answer says or hides its length.
-TEST_F(WebViewPicturesTest, PictureAnswersThatFitNoPictureAreNotHeld) {
-    constexpr std::size_t kAnswerBytes = std::size_t{16} << 20;
+// A page's pictures asked at once of a server answering every connection at once: honest photos all
+// show, however many and however typed, while the files the page holds stay within its total; answers
+// that are no picture, or far larger than the picture they declare, are not held: a page of thirty of
+// them, 16 MB each, takes no more than the pixel budget's share of a page while it loads, however the
+// answer says or hides its length. Before, a page of thirty photos of 400 KB showed twenty, and a
+// photo typed as a file none.
+TEST_F(WebViewPicturesTest, APagesPicturesArriveWithinItsTotal) {
+    constexpr std::size_t kKB = 1024, kMB = kKB * 1024;
+    std::vector<unsigned char> rgb(std::size_t{200} * 150 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7 / 3);
+    const std::string photo = vtest::encodeJpeg(200, 150, 3, rgb.data(), 80);
     // The head of a PNG of 8 x 8; what follows is not read as pixels before the size is known.
     const std::string png = vtest::pngHead(8, 8);
+    const char* const kShown = "width=\"100\" height=\"75\"";
+    const char* const kNoSize = "width=\"0\" height=\"0\"";
+    const std::vector<std::string> kFileTypes = {"application/octet-stream", "binary/octet-stream",
+                                                 "application/vnd.tarvelion-v1+json", ""};
     struct Case {
         const char* name;
-        std::string type;
-        bool length;
+        std::string file;  // the first bytes of each answer's body; zeros follow
+        std::size_t bytes;
+        int count;
+        bool saysLength;
+        const char* size;  // the <img> attributes
+        bool shown;
+        std::vector<std::string> types;  // taken in turn; "" for an answer that says none
     };
-    const Case cases[] = {{"a picture of 8 x 8 saying its length", "image/png", true},
-                          {"a picture of 8 x 8 hiding its length", "image/png", false},
-                          {"a page instead of a picture", "text/html", false}};
-    for (const auto& c : cases) {
+    const Case cases[] = {
+        {"thirty photos of 400 KB", photo, 400 * kKB, 30, true, kShown, true, {"image/jpeg"}},
+        // Laid out at no size, they give their room to the pictures waiting.
+        {"thirty unsized photos", photo, 400 * kKB, 30, true, kNoSize, false, {"image/jpeg"}},
+        {"photos typed as files or as the web service's answers", photo, 300 * kKB, 8, false, kShown, true,
+         kFileTypes},
+        {"a picture of 8 x 8 saying its length", png, 16 * kMB, 30, true, kNoSize, false, {"image/png"}},
+        {"a picture of 8 x 8 hiding its length", png, 16 * kMB, 30, false, kNoSize, false, {"image/png"}},
+        {"html pages", "<html><body>", 16 * kMB, 30, false, kNoSize, false, {"text/html", "image/png"}},
+    };
+    std::vector<vtest::ServedAnswer> answers;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        for (int i = 0; i < c.count; ++i) {
+            const std::string& type = c.types[std::size_t(i) % c.types.size()];
+            std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+            if (!type.empty()) head += "Content-Type: " + type + "\r\n";
+            if (c.saysLength) head += "Content-Length: " + std::to_string(c.bytes) + "\r\n";
+            answers.push_back({"/" + std::to_string(row) + "/" + std::to_string(i) + ".jpg",
+                               head + "\r\n" + c.file, c.bytes - c.file.size()});
+        }
+    }
+    vtest::ForkedServer server(std::move(answers));
+    ASSERT_GT(server.port(), 0);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
         SCOPED_TRACE(c.name);
-        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + c.type + "\r\nConnection: close\r\n";
-        if (c.length) head += "Content-Length: " + std::to_string(kAnswerBytes) + "\r\n";
-        head += "\r\n" + png;
-        vtest::ForkedServer server(head, kAnswerBytes - png.size());
-        ASSERT_GT(server.port(), 0);
-        std::string page = "<html><body><p>Thirty</p>";
-        for (int i = 0; i < 30; ++i)
-            page += "<img width=\"0\" height=\"0\" src=\"http://127.0.0.1:" + std::to_string(server.port()) +
-                    "/" + std::to_string(i) + ".png\">";
-        servePage("/thirty.html", page + "</body></html>");
-        const std::size_t grown = vtest::residentGrowth([&] { loadAndSettle(kPages + "/thirty.html"); });
+        std::string page = "<html><body><p>Pictures</p>";
+        std::vector<std::string> addresses;
+        for (int i = 0; i < c.count; ++i) {
+            addresses.push_back("http://127.0.0.1:" + std::to_string(server.port()) + "/" +
+                                std::to_string(row) + "/" + std::to_string(i) + ".jpg");
+            page += "<img " + std::string(c.size) + " src=\"" + addresses.back() + "\">";
+        }
+        servePage("/pictures-" + std::to_string(row) + ".html", page + "</body></html>");
+        const std::size_t grown = vtest::residentGrowth(
+            [&] { loadAndSettle(kPages + "/pictures-" + std::to_string(row) + ".html"); });
+        int shown = 0;
+        for (const auto& address : addresses)
+            if (webView->imageForAddress(urlOf(address))) ++shown;
+        EXPECT_EQ(shown, c.shown ? c.count : 0);
         EXPECT_LT(grown, plat::PixelBudget::kBytes + (std::size_t{8} << 20));
-        EXPECT_NE(webView->laidOutText().find("Thirty"), std::string::npos);
+        EXPECT_NE(webView->laidOutText().find("Pictures"), std::string::npos);
     }
 }
 
