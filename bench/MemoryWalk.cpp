@@ -961,8 +961,12 @@ int launchAndWalk(const char* label, const fs::path& home, const fs::path& setti
         PssSampler sampler;
         std::printf("teardown:");
         walk.tearDown([](const char* stage) {
-            std::printf(" %s rss %.1f MB (peak %.1f);", stage, statusField("VmRSS") / 1024.0,
-                        statusField("VmHWM") / 1024.0);
+            const Pss pss = readPss();
+            std::printf(
+                "\n  %-17s rss %5.1f MB (peak %5.1f), pss %5.1f MB (anonymous %.1f, files %.1f, shared "
+                "memory %.1f)",
+                stage, statusField("VmRSS") / 1024.0, statusField("VmHWM") / 1024.0, pss.kb / 1024.0,
+                pss.anonKb / 1024.0, pss.fileKb / 1024.0, pss.shmemKb / 1024.0);
         });
         const long pssPeakKb = sampler.stop();
         std::printf("\n  teardown peak: rss %.1f MB (VmHWM since it began), pss %.1f MB (sampled every ms)\n",
