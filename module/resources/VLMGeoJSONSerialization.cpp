@@ -721,8 +721,8 @@ private:
     }
 
     // Sizes the parser for a text of `size` bytes before it reads it, as iterating would, and has
-    // the prefaulter fault in the part of its fresh index that the text will surely fill: three
-    // quarters of the text's size (a hotspot file's features, short names and all, fill seven eighths).
+    // the prefaulter fault in the part of its fresh index that a hotspot file surely fills: three
+    // quarters of the text's size (its features, short names and all, fill seven eighths).
     // Its buffers stay for the next read, as simdjson keeps them, unless a larger text comes.
     bool sizeParser(std::size_t size) {
         if (parser_.capacity() >= size && parserIndexOf(parser_)) return true;
