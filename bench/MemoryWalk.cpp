@@ -3,11 +3,13 @@
 // application runs in process on a manual clock, in its window as people run it (the desktop window
 // host on a virtual X display, Xvfb, that this program starts; every frame drawn is put on the
 // window), against the simulator in a process of its own, so that its code and heap are not counted.
-// Prints resident memory (VmRSS, VmHWM), the heap in use (mallinfo2), the image loader's and the URL
-// cache's memory levels after launch and after each walk, with the peaks of its anonymous and its
-// file-backed and shared parts sampled at each step, the screens each walk opened and those
-// still alive after it (the exit status is 1 when one is), then resident memory once the allocator
-// has given back what it kept free (malloc_trim), and the bounds of the caches.
+// Prints the proportional set size (PSS: each page shared with other processes counted as this
+// process's share, what the system charges it) beside resident memory (VmRSS, VmHWM), the heap in use
+// (mallinfo2), the image loader's and the URL cache's memory levels after launch and after each walk,
+// with the peaks of PSS and of the resident anonymous and file-backed and shared parts sampled at each
+// step, the screens each walk opened and those still alive after it (the exit status is 1 when one is),
+// then resident memory once the allocator has given back what it kept free (malloc_trim), the bounds
+// of the caches, and the peak of the teardown (window, screens, services, log) that follows.
 //
 // Two launches in one home, each a process of its own: the first launch (one walk), which finds nothing
 // kept and draws the pictures, then a later launch (the walks asked for), which finds what the first
@@ -32,11 +34,13 @@
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -95,9 +99,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the system charges the process: each page it shares with other processes counted as its share
+// (the proportional set size, from /proc/self/smaps_rollup).
+struct Pss {
+    long kb = 0;
+    long anonKb = 0;
+    long fileKb = 0;
+    long shmemKb = 0;
+};
+
+Pss readPss() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    Pss p;
+    for (std::string line; std::getline(rollup, line);) {
+        const auto field = [&](const char* name, long& out) {
+            const std::size_t n = std::char_traits<char>::length(name);
+            if (line.compare(0, n, name) == 0) out = std::strtol(line.c_str() + n, nullptr, 10);
+        };
+        field("Pss:", p.kb);
+        field("Pss_Anon:", p.anonKb);
+        field("Pss_File:", p.fileKb);
+        field("Pss_Shmem:", p.shmemKb);
+    }
+    return p;
+}
+
 struct Reading {
     long rssKb = 0;
     long hwmKb = 0;
+    Pss pss;
     std::size_t heapBytes = 0;
     std::size_t imageLoaderBytes = 0;
     std::size_t urlCacheBytes = 0;
@@ -116,6 +146,7 @@ Reading read() {
     Reading r;
     r.rssKb = statusField("VmRSS");
     r.hwmKb = statusField("VmHWM");
+    r.pss = readPss();
     const struct mallinfo2 info = mallinfo2();
     r.heapBytes = info.uordblks + info.hblkhd;
     r.imageLoaderBytes = plat::ImageLoader::shared().memoryBytes();
@@ -137,10 +168,33 @@ double mb(double bytes) {
 
 void print(const char* when, const Reading& r) {
     std::printf(
-        "%-14s rss %6.1f MB  hwm %6.1f MB  heap in use %5.1f MB  image loader %4.1f MB  url cache %4.1f MB\n",
-        when, r.rssKb / 1024.0, r.hwmKb / 1024.0, mb(static_cast<double>(r.heapBytes)),
+        "%-14s pss %6.1f MB (anonymous %.1f, files %.1f, shared memory %.1f)  rss %6.1f MB  hwm %6.1f MB\n"
+        "%-14s heap in use %5.1f MB  image loader %4.1f MB  url cache %4.1f MB\n",
+        when, r.pss.kb / 1024.0, r.pss.anonKb / 1024.0, r.pss.fileKb / 1024.0, r.pss.shmemKb / 1024.0,
+        r.rssKb / 1024.0, r.hwmKb / 1024.0, "", mb(static_cast<double>(r.heapBytes)),
         mb(static_cast<double>(r.imageLoaderBytes)), mb(static_cast<double>(r.urlCacheBytes)));
 }
+
+// The largest PSS read every millisecond on a thread of its own while it lives.
+class PssSampler {
+public:
+    PssSampler()
+        : thread_([this](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  peakKb_ = std::max(peakKb_.load(), readPss().kb);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    long stop() {
+        thread_.request_stop();
+        thread_.join();
+        return std::max(peakKb_.load(), readPss().kb);
+    }
+
+private:
+    std::atomic<long> peakKb_{0};
+    std::jthread thread_;
+};
 
 // The simulator (velmora-sim) as a child process. It ends with this process, also when the walk
 // crashes; its output goes to a log beside its settings, shown when it fails to start.
@@ -341,13 +395,26 @@ public:
         plat::log::configure();
         loop().setClock(std::make_shared<plat::ManualClock>());
     }
-    ~Walk() {
+    ~Walk() { tearDown(); }
+
+    // As the application ends: the window closed, the screens let go, the services stopped. `stage`
+    // is called after each step.
+    void tearDown(const std::function<void(const char*)>& stage = {}) {
+        if (tornDown_) return;
+        tornDown_ = true;
+        const auto after = [&](const char* what) {
+            if (stage) stage(what);
+        };
         frames_.reset();
         host_.reset();
+        after("window closed");
         delegate_.reset();
         plat::Application::sharedApplication().setDelegate(nullptr);
+        after("screens let go");
         plat::shutdown();
+        after("services stopped");
         plat::log::shutdown();
+        after("log closed");
     }
 
     // The simulator's settings loaded as the application loads them.
@@ -484,9 +551,11 @@ private:
         }
         peakAnonKb_ = std::max(peakAnonKb_, anon);
         peakFileKb_ = std::max(peakFileKb_, file + shmem);
+        peakPssKb_ = std::max(peakPssKb_, readPss().kb);
     }
 
 public:
+    long peakPssKb() const { return peakPssKb_; }
     long peakAnonKb() const { return peakAnonKb_; }
     long peakFileKb() const { return peakFileKb_; }
 
@@ -770,7 +839,9 @@ private:
     bool windowed_;
     bool smoke_;
     bool trace_;
+    bool tornDown_ = false;
     long tracedHwmKb_ = 0;
+    long peakPssKb_ = 0;
     long peakAnonKb_ = 0;
     long peakFileKb_ = 0;
     std::string lastNoted_ = "the launch";
@@ -853,8 +924,10 @@ int launchAndWalk(const char* label, const fs::path& home, const fs::path& setti
             walk.walkOnce();
             const Reading now = read();
             print(("after walk " + std::to_string(i)).c_str(), now);
-            std::printf("  peaks sampled each step: anonymous %.1f MB, files and shared memory %.1f MB\n",
-                        walk.peakAnonKb() / 1024.0, walk.peakFileKb() / 1024.0);
+            std::printf(
+                "  peaks sampled each step: pss %.1f MB; rss anonymous %.1f MB, files and shared memory %.1f "
+                "MB\n",
+                walk.peakPssKb() / 1024.0, walk.peakAnonKb() / 1024.0, walk.peakFileKb() / 1024.0);
             const auto visited = walk.visited();
             std::printf("  screens opened %zu:", visited.size());
             for (const auto& name : visited) std::printf(" [%s]", name.c_str());
@@ -883,11 +956,28 @@ int launchAndWalk(const char* label, const fs::path& home, const fs::path& setti
             "every name of the catalogue drawn\n",
             mb(static_cast<double>(plat::ImageLoader::kMemoryBytes)),
             mb(static_cast<double>(catalogueBytes())));
+        // The peak of the teardown alone: the kernel's resident high-water mark restarted from here.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        PssSampler sampler;
+        std::printf("teardown:");
+        walk.tearDown([](const char* stage) {
+            const Pss pss = readPss();
+            std::printf(
+                "\n  %-17s rss %5.1f MB (peak %5.1f), pss %5.1f MB (anonymous %.1f, files %.1f, shared "
+                "memory %.1f)",
+                stage, statusField("VmRSS") / 1024.0, statusField("VmHWM") / 1024.0, pss.kb / 1024.0,
+                pss.anonKb / 1024.0, pss.fileKb / 1024.0, pss.shmemKb / 1024.0);
+        });
+        const long pssPeakKb = sampler.stop();
+        std::printf("\n  teardown peak: rss %.1f MB (VmHWM since it began), pss %.1f MB (sampled every ms)\n",
+                    statusField("VmHWM") / 1024.0, pssPeakKb / 1024.0);
     }
     return status;
 }
 
-// This program again, as a process of its own; its exit status, or -1 when it did not run.
+// This program again, as a process of its own; its exit status, or -1 when it did not run. Prints its
+// ru_maxrss: a launch restarts its high-water mark when its teardown begins, so this is the peak from
+// there to its exit, static destructors included (threads that ended earlier count what they saw).
 int runSelf(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {"/proc/self/exe"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -898,7 +988,9 @@ int runSelf(const std::vector<std::string>& arguments) {
     pid_t pid = -1;
     if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return -1;
+    std::printf("  peak rss from the teardown to the exit (ru_maxrss): %.1f MB\n", usage.ru_maxrss / 1024.0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -10,14 +10,18 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/core/JsonDepth.h"
@@ -28,6 +32,97 @@ namespace {
 namespace od = simdjson::ondemand;
 
 constexpr const char* kUnknownKey = "unknow";
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14
+#endif
+
+// A large read fills two blocks of fresh memory from the front: the parser's index of the text (four
+// bytes a structural character, written whole before the walk) and the entries' list. Faulting their
+// pages in, 4 KB at a time, is most of a first read's time in the kernel; the prefaulter does it on a
+// thread of its own, ahead of and beside the read. Only the system touches the pages there (populating
+// a range leaves what is in it as it is), so a block let go of meanwhile comes to no harm.
+// Blocks under kFrom are left to the read.
+class Prefaulter {
+public:
+    static constexpr std::size_t kFrom = std::size_t{4} << 20;
+
+    ~Prefaulter() { finish(); }
+
+    void add(const void* start, std::size_t bytes) {
+        if (bytes < kFrom) return;
+        {
+            std::lock_guard lock(mutex_);
+            ranges_.push_back({start, bytes});
+        }
+        changed_.notify_one();
+        if (thread_.joinable()) return;
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            std::lock_guard lock(mutex_);
+            ranges_.clear();
+        }
+    }
+
+    // Stops the thread, whatever it has left undone abandoned, and waits for it.
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            finishing_ = true;
+        }
+        changed_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        std::lock_guard lock(mutex_);
+        ranges_.clear();
+        finishing_ = false;
+    }
+
+private:
+    // Small enough steps to stop soon when told to.
+    static constexpr std::size_t kStep = std::size_t{256} << 10;
+
+    void run() {
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return finishing_ || !ranges_.empty(); });
+            if (finishing_) return;
+            auto [start, bytes] = ranges_.front();
+            ranges_.pop_front();
+            lock.unlock();
+            // Whole pages inside the block only.
+            auto at = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+            const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
+            bool going = true;
+            while (going && at < end) {
+                const std::size_t step = std::min<std::uintptr_t>(kStep, end - at);
+                going = ::madvise(reinterpret_cast<void*>(at), step, MADV_POPULATE_WRITE) == 0;
+                at += step;
+                std::lock_guard check(mutex_);
+                going = going && !finishing_;
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<const void*, std::size_t>> ranges_;
+    bool finishing_ = false;
+    std::thread thread_;
+};
+
+// The parser allocates its index inside simdjson, out of the reader's reach but for this pointer,
+// taken for the prefaulter alone. (An explicit instantiation may name a private member.)
+template <auto Member>
+struct ParserIndex {
+    friend simdjson::internal::dom_parser_implementation* parserIndexOf(od::parser& parser) {
+        return (parser.*Member).get();
+    }
+};
+simdjson::internal::dom_parser_implementation* parserIndexOf(od::parser& parser);
+template struct ParserIndex<&od::parser::implementation>;
 
 enum class Outcome { kJSON, kNotJSON, kNotText, kUnreadable };
 
@@ -252,6 +347,13 @@ public:
         clearEntries();
         unknown_ = &unknown;
         end_ = data + size;
+        if (!sizeParser(size)) return Outcome::kUnreadable;
+        const Outcome outcome = iterate(data, size, capacity);
+        prefaulter_.finish();
+        return outcome;
+    }
+
+    Outcome iterate(const char* data, std::size_t size, std::size_t capacity) {
         od::document doc;
         if (auto error = parser_.iterate(data, size, capacity).get(doc)) {
             if (error == simdjson::MEMALLOC || error == simdjson::CAPACITY) return Outcome::kUnreadable;
@@ -613,6 +715,20 @@ private:
                                 static_cast<double>(at - featuresStart_);
         const auto withSpare = static_cast<std::size_t>(foreseen * 17 / 16) + kFirst;
         entries_.reserve(std::max(withSpare, kept + kept / 4));
+        // The entries foreseen, not the spare.
+        const auto ahead = static_cast<std::size_t>(std::max(foreseen - static_cast<double>(kept), 0.0));
+        prefaulter_.add(entries_.data() + kept, ahead * sizeof(VLMWiFiInfo));
+    }
+
+    // Sizes the parser for a text of `size` bytes before it reads it, as iterating would, and has
+    // the prefaulter fault in the part of its fresh index that a hotspot file surely fills: three
+    // quarters of the text's size (its features, short names and all, fill seven eighths).
+    // Its buffers stay for the next read, as simdjson keeps them, unless a larger text comes.
+    bool sizeParser(std::size_t size) {
+        if (parser_.capacity() >= size && parserIndexOf(parser_)) return true;
+        if (parser_.allocate(size)) return false;
+        prefaulter_.add(parserIndexOf(parser_)->structural_indexes.get(), size / 4 * 3);
+        return true;
     }
 
     void clearEntries() { entries_ = {}; }
@@ -647,6 +763,7 @@ private:
     }
 
     od::parser parser_;
+    Prefaulter prefaulter_;
     // A file's text, mapped for one read.
     const char* mapped_ = nullptr;
     std::size_t mappedSize_ = 0;
