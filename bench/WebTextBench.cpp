@@ -8,7 +8,8 @@
 // Targets (the web view's side): every later frame within 16 ms, a page's build holding at most ten
 // times its text's bytes.
 // Usage: velmora_web_text_bench [runs] | --smoke   (--smoke: pages of 64 KB, one run, not judged)
-//        velmora_web_text_bench --page=chinese|nobreak|word --side=ours|litehtml --kb=K   (one run)
+//        velmora_web_text_bench --page=chinese|nobreak|word|paragraph|unwrapped --side=ours|litehtml --kb=K
+//            (one run; paragraph: the Chinese in one paragraph, unwrapped: in one line that never wraps)
 #include <litehtml/litehtml.h>
 #include <malloc.h>
 #include <time.h>
@@ -81,6 +82,11 @@ Page makePage(const std::string& kind, std::size_t bytes) {
             html += "<p>" + paragraph + "</p>\n";
         }
         page.html = html;
+    } else if (kind == "paragraph" || kind == "unwrapped") {
+        // One paragraph of it all, or one line that never wraps.
+        while (text.size() < bytes) text += han() + (random() % 9 ? "" : "，");
+        page.textBytes = text.size();
+        page.html = (kind == "paragraph" ? "<p>" : "<p style=\"white-space:nowrap\">") + text + "</p>";
     } else if (kind == "nobreak") {
         const std::string joiner = "\xE2\x81\xA0";  // U+2060 WORD JOINER
         while (text.size() < bytes) text += (text.empty() ? "" : joiner) + han();
