@@ -1,10 +1,11 @@
 // What a page's text costs the web view, against litehtml with its plain container (bench/PangoContainer.h:
 // runs measured and drawn by laying them out with Pango in the same fonts), for three pages: 2 MB of
-// Chinese paragraphs; a 2 MB run of ideographs joined by word joiners, where no line may break; a
-// 1 MB ASCII word. Two figures per page and side: its build (parse, layout at a phone's width, first
-// frame) in time and in heap bytes held over the text's bytes; and a later frame, scrolled elsewhere in
-// the page, in time and in heap bytes it adds. Each run is a fresh process with the application's
-// allocator settings; the sides take turns.
+// Chinese paragraphs (from a block of 3,500 ideographs, about as many as everyday writing uses); a 2 MB
+// run of ideographs joined by word joiners, where no line may break; a 1 MB ASCII word. Per page and
+// side: its build (parse, layout at a phone's width, first frame) in time and in heap bytes held over
+// the text's bytes; later frames, each a jump elsewhere in the page (every line new to the frame) and
+// then a fast fling (40 points a frame), in time and in heap bytes they add. Each run is a fresh
+// process with the application's allocator settings; the sides take turns.
 // Targets (the web view's side): every later frame within 16 ms, a page's build holding at most ten
 // times its text's bytes.
 // Usage: velmora_web_text_bench [runs] | --smoke   (--smoke: pages of 64 KB, one run, not judged)
@@ -37,6 +38,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 375, kHeight = 667;
 constexpr double kScale = 2.0;
 constexpr int kLaterFrames = 12;
+// A fast fling: 40 points a frame, from the middle of the page on.
+constexpr int kScrollFrames = 30;
+constexpr double kScrollStep = 40;
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -125,7 +129,19 @@ struct Run {
     double buildBytes = 0;
     double worstFrameMs = 0, worstFrameCpuMs = 0;
     double frameBytes = 0;
+    double worstScrollMs = 0, worstScrollCpuMs = 0;
 };
+
+// Where the scrolled frames look: down the page, or along it when it is one wide line.
+std::vector<std::pair<double, double>> scrollOffsets(double width, double height) {
+    std::vector<std::pair<double, double>> offsets;
+    const bool along = width > 2 * kWidth && height < 2 * kHeight;
+    for (int i = 0; i < kScrollFrames; ++i) {
+        const double step = i * kScrollStep;
+        offsets.emplace_back(along ? width / 2 + step : 0, along ? 0 : height / 2 + step);
+    }
+    return offsets;
+}
 
 Run runOurs(const Page& page) {
     plat::GraphicsContext frame({kWidth, kHeight}, kScale);
@@ -158,6 +174,15 @@ Run runOurs(const Page& page) {
         run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
     }
     run.frameBytes = double(heapInUse()) - double(heapBuilt);
+    for (auto [x, y] : scrollOffsets(content.width, content.height)) {
+        const auto frameStart = Clock::now();
+        const double frameCpu = cpuSeconds();
+        webView->scrollView()->setContentOffset({x, y});
+        frame.reset();
+        plat::renderView(*webView, frame);
+        run.worstScrollMs = std::max(run.worstScrollMs, seconds(Clock::now() - frameStart) * 1e3);
+        run.worstScrollCpuMs = std::max(run.worstScrollCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+    }
     if (webView->laidOutText().empty()) std::abort();
     return run;
 }
@@ -204,6 +229,13 @@ Run runLitehtml(const Page& page) {
         run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
     }
     run.frameBytes = double(heapInUse()) - double(heapBuilt);
+    for (auto [x, y] : scrollOffsets(std::max(doc->width(), kWidth), doc->height())) {
+        const auto frameStart = Clock::now();
+        const double frameCpu = cpuSeconds();
+        drawAt(doc, int(x), int(y));
+        run.worstScrollMs = std::max(run.worstScrollMs, seconds(Clock::now() - frameStart) * 1e3);
+        run.worstScrollCpuMs = std::max(run.worstScrollCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+    }
     if (doc->height() <= 0) std::abort();
     doc.reset();
     cairo_destroy(cr);
@@ -217,8 +249,9 @@ Run runInFreshProcess(const std::string& page, const std::string& side, std::siz
                                 " --side=" + side + " --kb=" + std::to_string(kilobytes);
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     Run r;
-    if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %lf", &r.buildSeconds, &r.buildCpu,
-                             &r.buildBytes, &r.worstFrameMs, &r.worstFrameCpuMs, &r.frameBytes) != 6) {
+    if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %lf %lf %lf", &r.buildSeconds, &r.buildCpu,
+                             &r.buildBytes, &r.worstFrameMs, &r.worstFrameCpuMs, &r.frameBytes,
+                             &r.worstScrollMs, &r.worstScrollCpuMs) != 8) {
         std::fprintf(stderr, "%s failed\n", command.c_str());
         std::exit(3);
     }
@@ -243,13 +276,19 @@ void printSide(const char* side, const std::vector<Run>& runs, std::size_t textB
     const Range frame = rangeOf(runs, [](const Run& r) { return r.worstFrameMs; });
     const Range frameCpu = rangeOf(runs, [](const Run& r) { return r.worstFrameCpuMs; });
     const Range grown = rangeOf(runs, [](const Run& r) { return r.frameBytes / 1e6; });
+    const Range scroll = rangeOf(runs, [](const Run& r) { return r.worstScrollMs; });
+    const Range scrollCpu = rangeOf(runs, [](const Run& r) { return r.worstScrollCpuMs; });
+    std::printf("  %s\n", side);
+    std::printf("    build: %.0f to %.0f ms (CPU time %.0f to %.0f ms), heap %.1f to %.1f times the text\n",
+                build.min, build.max, buildCpu.min, buildCpu.max, bytes.min, bytes.max);
     std::printf(
-        "  %s\n    build: %.0f to %.0f ms (CPU time %.0f to %.0f ms), heap %.1f to %.1f times the text\n"
-        "    later frame, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f ms), heap %+.1f to %+.1f "
-        "MB "
-        "over them\n",
-        side, build.min, build.max, buildCpu.min, buildCpu.max, bytes.min, bytes.max, kLaterFrames, frame.min,
-        frame.max, frameCpu.min, frameCpu.max, grown.min, grown.max);
+        "    a later frame elsewhere in the page, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f "
+        "ms), "
+        "heap %+.1f to %+.1f MB over them\n",
+        kLaterFrames, frame.min, frame.max, frameCpu.min, frameCpu.max, grown.min, grown.max);
+    std::printf(
+        "    scrolled %.0f points a frame, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f ms)\n",
+        kScrollStep, kScrollFrames, scroll.min, scroll.max, scrollCpu.min, scrollCpu.max);
 }
 
 }  // namespace
@@ -283,8 +322,8 @@ int main(int argc, char** argv) {
     if (!page.empty()) {
         const Page p = makePage(page, kilobytes * 1024);
         const Run r = side == "ours" ? runOurs(p) : runLitehtml(p);
-        std::printf("%.9f %.9f %.0f %.6f %.6f %.0f\n", r.buildSeconds, r.buildCpu, r.buildBytes,
-                    r.worstFrameMs, r.worstFrameCpuMs, r.frameBytes);
+        std::printf("%.9f %.9f %.0f %.6f %.6f %.0f %.6f %.6f\n", r.buildSeconds, r.buildCpu, r.buildBytes,
+                    r.worstFrameMs, r.worstFrameCpuMs, r.frameBytes, r.worstScrollMs, r.worstScrollCpuMs);
     } else {
         if (smoke) runs = 1;
         struct Case {
@@ -308,18 +347,21 @@ int main(int argc, char** argv) {
             std::printf("%s, %zu KB of text (range of %d runs)\n", c.what, textBytes / 1024, runs);
             printSide("web view", ours, textBytes);
             printSide("litehtml, plain Pango container", library, textBytes);
-            const double worstFrame = rangeOf(ours, [](const Run& r) { return r.worstFrameMs; }).max;
-            const double worstBytes =
-                rangeOf(ours, [&](const Run& r) { return r.buildBytes / textBytes; }).max;
             if (!smoke) {
-                const double worstCpu = rangeOf(ours, [](const Run& r) { return r.worstFrameCpuMs; }).max;
+                auto worst = [&](double Run::*field) {
+                    return rangeOf(ours, [&](const Run& r) { return r.*field; }).max;
+                };
+                auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
+                const double bytes =
+                    rangeOf(ours, [&](const Run& r) { return r.buildBytes / textBytes; }).max;
                 std::printf(
-                    "  web view: later frame within 16 ms: %s by the wall clock, %s by CPU time; build's "
-                    "heap "
-                    "within 10 times the text: %s\n",
-                    worstFrame <= 16 ? "met" : "NOT MET", worstCpu <= 16 ? "met" : "NOT MET",
-                    worstBytes <= 10 ? "met" : "NOT MET");
-                met = met && worstFrame <= 16 && worstBytes <= 10;
+                    "  web view within 16 ms a frame: elsewhere %s (CPU time %s), scrolled %s (CPU time %s); "
+                    "build's heap within 10 times the text: %s\n",
+                    verdict(worst(&Run::worstFrameMs) <= 16), verdict(worst(&Run::worstFrameCpuMs) <= 16),
+                    verdict(worst(&Run::worstScrollMs) <= 16), verdict(worst(&Run::worstScrollCpuMs) <= 16),
+                    verdict(bytes <= 10));
+                met =
+                    met && worst(&Run::worstFrameMs) <= 16 && worst(&Run::worstScrollMs) <= 16 && bytes <= 10;
             }
         }
         result = smoke || met ? 0 : 1;
