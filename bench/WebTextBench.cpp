@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 375, kHeight = 667;
 constexpr double kScale = 2.0;
 constexpr int kLaterFrames = 12;
-// A fast fling: 40 points a frame, from the middle of the page on.
+// A fast fling: 40 points a frame, from the middle of the page on (its first frame, a jump, not counted).
 constexpr int kScrollFrames = 30;
 constexpr double kScrollStep = 40;
 
@@ -174,7 +174,11 @@ Run runOurs(const Page& page) {
         run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
     }
     run.frameBytes = double(heapInUse()) - double(heapBuilt);
-    for (auto [x, y] : scrollOffsets(content.width, content.height)) {
+    const auto flung = scrollOffsets(content.width, content.height);
+    webView->scrollView()->setContentOffset({flung[0].first, flung[0].second});
+    frame.reset();
+    plat::renderView(*webView, frame);
+    for (auto [x, y] : std::vector(flung.begin() + 1, flung.end())) {
         const auto frameStart = Clock::now();
         const double frameCpu = cpuSeconds();
         webView->scrollView()->setContentOffset({x, y});
@@ -229,7 +233,9 @@ Run runLitehtml(const Page& page) {
         run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
     }
     run.frameBytes = double(heapInUse()) - double(heapBuilt);
-    for (auto [x, y] : scrollOffsets(std::max(doc->width(), kWidth), doc->height())) {
+    const auto flung = scrollOffsets(std::max(doc->width(), kWidth), doc->height());
+    drawAt(doc, int(flung[0].first), int(flung[0].second));
+    for (auto [x, y] : std::vector(flung.begin() + 1, flung.end())) {
         const auto frameStart = Clock::now();
         const double frameCpu = cpuSeconds();
         drawAt(doc, int(x), int(y));
@@ -288,7 +294,7 @@ void printSide(const char* side, const std::vector<Run>& runs, std::size_t textB
         kLaterFrames, frame.min, frame.max, frameCpu.min, frameCpu.max, grown.min, grown.max);
     std::printf(
         "    scrolled %.0f points a frame, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f ms)\n",
-        kScrollStep, kScrollFrames, scroll.min, scroll.max, scrollCpu.min, scrollCpu.max);
+        kScrollStep, kScrollFrames - 1, scroll.min, scroll.max, scrollCpu.min, scrollCpu.max);
 }
 
 }  // namespace
