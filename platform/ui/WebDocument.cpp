@@ -2,10 +2,13 @@
 
 #include <litehtml/litehtml.h>
 // The element headers need litehtml.h before them.
+#include <litehtml/el_anchor.h>
 #include <litehtml/el_body.h>
 #include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
 #include <litehtml/el_para.h>
 #include <litehtml/el_space.h>
+#include <litehtml/el_td.h>
 #include <litehtml/el_text.h>
 
 #include <algorithm>
@@ -350,7 +353,7 @@ private:
         leftmost_.clear();
         const litehtml::style_display display = this->get_display();
         if (display != litehtml::display_block && display != litehtml::display_inline &&
-            display != litehtml::display_inline_block)
+            display != litehtml::display_inline_block && display != litehtml::display_table_cell)
             return false;
         const std::size_t n = this->m_children.size();
         if (n == 0) return false;
@@ -900,13 +903,16 @@ public:
     std::shared_ptr<litehtml::element> create_element(
         const litehtml::tchar_t* tag, const litehtml::string_map&,
         const std::shared_ptr<litehtml::document>& doc) override {
-        static const std::set<std::string, std::less<>> ownKinds{"br",   "img",    "table", "td", "th",
-                                                                 "link", "title",  "a",     "tr", "style",
-                                                                 "base", "script", "font",  "li"};
+        static const std::set<std::string, std::less<>> ownKinds{"br", "img",   "table", "link",   "title",
+                                                                 "tr", "style", "base",  "script", "li"};
         const std::string_view name = tag ? tag : "";
         if (name == "p") return std::make_shared<DrawnNearClip<litehtml::el_para>>(doc, &layouts);
         if (name == "div") return std::make_shared<DrawnNearClip<litehtml::el_div>>(doc, &layouts);
         if (name == "body") return std::make_shared<DrawnNearClip<litehtml::el_body>>(doc, &layouts);
+        if (name == "td" || name == "th")
+            return std::make_shared<DrawnNearClip<litehtml::el_td>>(doc, &layouts);
+        if (name == "a") return std::make_shared<DrawnNearClip<litehtml::el_anchor>>(doc, &layouts);
+        if (name == "font") return std::make_shared<DrawnNearClip<litehtml::el_font>>(doc, &layouts);
         if (name.empty() || ownKinds.contains(name)) return nullptr;
         return std::make_shared<DrawnNearClip<litehtml::html_tag>>(doc, &layouts);
     }
