@@ -2,13 +2,20 @@
 
 #include <litehtml/litehtml.h>
 // The element headers need litehtml.h before them.
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_para.h>
 #include <litehtml/el_space.h>
+#include <litehtml/el_td.h>
 #include <litehtml/el_text.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -238,6 +245,146 @@ std::string withSafeStyleElements(std::string html) {
     return html;
 }
 
+// What an element and everything in it may draw on, in the coordinates its parent draws it in.
+struct Reach {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    static Reach everywhere() {
+        return {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2,
+                std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
+    }
+    void add(const Reach& other) {
+        left = std::min(left, other.left), top = std::min(top, other.top);
+        right = std::max(right, other.right), bottom = std::max(bottom, other.bottom);
+    }
+};
+
+// Glyphs past their boxes (italics, tall accents) and list markers beside theirs.
+constexpr int kReachSlack = 64;
+
+// Elements that keep their own reach for the layout they were last drawn after.
+class KeptReach {
+public:
+    virtual ~KeptReach() = default;
+    virtual Reach keptReach() = 0;
+};
+
+Reach reachOf(litehtml::element& el);
+
+// Relative to the element's own position.
+Reach reachWithin(litehtml::element& el) {
+    const litehtml::position& pos = el.get_position();
+    const litehtml::margins pad = el.get_paddings(), border = el.get_borders();
+    Reach reach{-pad.left - border.left - kReachSlack, -pad.top - border.top - kReachSlack,
+                pos.width + pad.right + border.right + kReachSlack,
+                pos.height + pad.bottom + border.bottom + kReachSlack};
+    for (std::size_t i = 0; i < el.get_children_count(); ++i) {
+        auto child = el.get_child(static_cast<int>(i));
+        if (child) reach.add(reachOf(*child));
+    }
+    return reach;
+}
+
+Reach reachOf(litehtml::element& el) {
+    // A positioned box is placed against another box than its parent.
+    if (el.is_positioned()) return Reach::everywhere();
+    Reach reach;
+    if (auto* kept = dynamic_cast<KeptReach*>(&el))
+        reach = kept->keptReach();
+    else
+        reach = reachWithin(el);
+    const litehtml::position& pos = el.get_position();
+    if (reach.left <= Reach::everywhere().left) return reach;
+    return {reach.left + pos.x, reach.top + pos.y, reach.right + pos.x, reach.bottom + pos.y};
+}
+
+// A box of many children draws only those that reach the area drawn: litehtml walks every child of a
+// box in each of its drawing passes, and a page of many words would take longer than a frame to walk.
+// During the draw the box holds only those children, in their order.
+template <class Base>
+class DrawnNearClip final : public Base, public KeptReach {
+public:
+    DrawnNearClip(const std::shared_ptr<litehtml::document>& doc, const int* layouts)
+        : Base(doc), layouts_(layouts) {}
+
+    Reach keptReach() override {
+        if (reachLayout_ != *layouts_) {
+            reach_ = reachWithin(*this);
+            reachLayout_ = *layouts_;
+        }
+        return reach_;
+    }
+
+    void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip,
+                       litehtml::draw_flag flag, int zindex) override {
+        if (!clip || this->m_children.size() < kManyChildren || !indexed()) {
+            Base::draw_children(hdc, x, y, clip, flag, zindex);
+            return;
+        }
+        const int top = clip->top() - y - this->m_pos.y, bottom = clip->bottom() - y - this->m_pos.y;
+        const int left = clip->left() - x - this->m_pos.x, right = clip->right() - x - this->m_pos.x;
+        // Lines run down and words along them: a run of words on one line is searched along it.
+        const auto first = std::max(
+            std::upper_bound(lowestBottom_.begin(), lowestBottom_.end(), top) - lowestBottom_.begin(),
+            std::upper_bound(rightmost_.begin(), rightmost_.end(), left) - rightmost_.begin());
+        const auto last =
+            std::min(std::lower_bound(highestTop_.begin(), highestTop_.end(), bottom) - highestTop_.begin(),
+                     std::lower_bound(leftmost_.begin(), leftmost_.end(), right) - leftmost_.begin());
+        litehtml::elements_vector near;
+        for (auto i = first; i < last; ++i) near.push_back(this->m_children[static_cast<std::size_t>(i)]);
+        std::swap(this->m_children, near);
+        struct Restore {
+            litehtml::elements_vector& children;
+            litehtml::elements_vector& all;
+            ~Restore() { std::swap(children, all); }
+        } restore{this->m_children, near};
+        Base::draw_children(hdc, x, y, clip, flag, zindex);
+    }
+
+private:
+    // Children whose reach ends lowest (rightmost) so far and starts highest (leftmost) from each on,
+    // for a binary search that holds when some are out of order (floats, lines). Not for tables (drawn from
+    // their grid) nor lists (a marker counts its siblings).
+    bool indexed() {
+        if (indexLayout_ == *layouts_) return !lowestBottom_.empty();
+        indexLayout_ = *layouts_;
+        lowestBottom_.clear();
+        highestTop_.clear();
+        rightmost_.clear();
+        leftmost_.clear();
+        const litehtml::style_display display = this->get_display();
+        if (display != litehtml::display_block && display != litehtml::display_inline &&
+            display != litehtml::display_inline_block && display != litehtml::display_table_cell)
+            return false;
+        const std::size_t n = this->m_children.size();
+        if (n == 0) return false;
+        lowestBottom_.resize(n), highestTop_.resize(n), rightmost_.resize(n), leftmost_.resize(n);
+        int lowest = std::numeric_limits<int>::min(), rightmost = lowest;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& child = this->m_children[i];
+            if (child->get_display() == litehtml::display_list_item) {
+                lowestBottom_.clear();
+                return false;
+            }
+            const Reach reach = reachOf(*child);
+            lowestBottom_[i] = lowest = std::max(lowest, reach.bottom);
+            rightmost_[i] = rightmost = std::max(rightmost, reach.right);
+            highestTop_[i] = reach.top;
+            leftmost_[i] = reach.left;
+        }
+        for (std::size_t i = n - 1; i-- > 0;) {
+            highestTop_[i] = std::min(highestTop_[i], highestTop_[i + 1]);
+            leftmost_[i] = std::min(leftmost_[i], leftmost_[i + 1]);
+        }
+        return true;
+    }
+
+    static constexpr std::size_t kManyChildren = 32;
+    const int* layouts_;
+    int reachLayout_ = -1, indexLayout_ = -1;
+    Reach reach_;
+    std::vector<int> lowestBottom_, highestTop_, rightmost_, leftmost_;
+};
+
 }  // namespace
 
 class WebDocument::Container final : public litehtml::document_container {
@@ -248,7 +395,12 @@ public:
         litehtml::font_metrics metrics;
         // Words are measured by summed advances kept per style across pages.
         std::shared_ptr<TextAdvances> advances;
-        std::unordered_map<std::string, int> widths;
+        struct Width {
+            int rounded = 0;
+            // Whether the advances sum to whole points, so words side by side can be drawn as one.
+            bool whole = false;
+        };
+        std::unordered_map<std::string, Width> widths;
     };
 
     ~Container() { document.reset(); }
@@ -302,11 +454,86 @@ public:
         auto it = fonts_.find(hFont);
         if (it == fonts_.end() || !text) return 0;
         FontEntry& f = it->second;
+        if (std::strlen(text) >= kLongWordBytes)
+            return static_cast<int>(std::ceil(longWord(text, hFont, f).x.back()));
         auto known = f.widths.find(text);
-        if (known != f.widths.end()) return known->second;
-        int width = static_cast<int>(std::ceil(f.advances->width(text)));
+        if (known != f.widths.end()) return known->second.rounded;
+        const double exact = f.advances->width(text);
+        const FontEntry::Width width{static_cast<int>(std::ceil(exact)), exact == std::floor(exact)};
         f.widths.emplace(text, width);
-        return width;
+        return width.rounded;
+    }
+
+    // A word far wider than any screen (a run with no break opportunity in it) is measured and drawn
+    // in pieces cut between characters: its width is the pieces' widths summed (for text measured
+    // by advances the same sum), and a frame draws only the pieces within the area drawn.
+    static constexpr std::size_t kLongWordBytes = 4096;
+    static constexpr std::size_t kPieceBytes = 256;
+    struct LongWord {
+        std::size_t fingerprint = 0;
+        // Where the pieces start, in bytes and in points, each list ending with the word's end.
+        std::vector<std::size_t> at;
+        std::vector<double> x;
+    };
+
+    static std::size_t fingerprintOf(std::string_view text) {
+        constexpr std::size_t kEdge = 64;
+        return std::hash<std::string_view>{}(text.substr(0, kEdge)) ^
+               (std::hash<std::string_view>{}(text.substr(text.size() - kEdge)) * 31) ^ text.size();
+    }
+
+    // Pieces start before a character that joins nothing to what precedes it: no mark, joiner or
+    // variation selector, nor after a joiner.
+    static bool startsPiece(const char* at, const char* before) {
+        const gunichar c = g_utf8_get_char(at);
+        const gunichar previous = g_utf8_get_char(before);
+        return !g_unichar_ismark(c) && c != 0x200D && c != 0x200C && previous != 0x200D &&
+               !(c >= 0xFE00 && c <= 0xFE0F) && !(c >= 0x1F3FB && c <= 0x1F3FF);
+    }
+
+    // Kept by the word's address (an element's text, alive with the page) and checked by its ends.
+    const LongWord& longWord(const char* text, litehtml::uint_ptr hFont, FontEntry& f) {
+        const std::string_view word(text);
+        LongWord& kept = longWords_[{text, hFont}];
+        const std::size_t fingerprint = fingerprintOf(word);
+        if (!kept.at.empty() && kept.fingerprint == fingerprint && kept.at.back() == word.size()) return kept;
+        kept = LongWord{};
+        kept.fingerprint = fingerprint;
+        const bool valid = g_utf8_validate(word.data(), static_cast<gssize>(word.size()), nullptr);
+        std::size_t start = 0;
+        double x = 0;
+        while (start < word.size()) {
+            std::size_t end = valid ? start + kPieceBytes : word.size();
+            while (end < word.size() &&
+                   ((static_cast<unsigned char>(word[end]) & 0xC0) == 0x80 ||
+                    !startsPiece(word.data() + end, g_utf8_prev_char(word.data() + end))))
+                ++end;
+            end = std::min(end, word.size());
+            kept.at.push_back(start);
+            kept.x.push_back(x);
+            x += f.advances->width(word.substr(start, end - start));
+            start = end;
+        }
+        kept.at.push_back(word.size());
+        kept.x.push_back(x);
+        return kept;
+    }
+
+    void drawLongWord(GraphicsContext& ctx, const char* text, litehtml::uint_ptr hFont, FontEntry& f,
+                      const Color& color, double x, double top) {
+        const LongWord& word = longWord(text, hFont, f);
+        // One piece more on each side for glyphs past their advances.
+        const double left = drawArea_.x() - x, right = drawArea_.x() + drawArea_.width() - x;
+        std::size_t first =
+            static_cast<std::size_t>(std::upper_bound(word.x.begin(), word.x.end(), left) - word.x.begin());
+        first = first > 1 ? first - 2 : 0;
+        const std::size_t pieces = word.at.size() - 1;
+        std::size_t last =
+            static_cast<std::size_t>(std::lower_bound(word.x.begin(), word.x.end(), right) - word.x.begin());
+        last = std::min(pieces, last + 1);
+        for (std::size_t i = first; i < last; ++i)
+            ctx.drawText(std::string(text + word.at[i], word.at[i + 1] - word.at[i]),
+                         Point{x + word.x[i], top}, f.font, color);
     }
 
     // A text becomes words litehtml may put on separate lines. Each word is a run between two
@@ -387,16 +614,70 @@ public:
         return ideographic(before) || ideographic(after);
     }
 
+    // A frame starts: nothing of an earlier one waits to be drawn.
+    void beginFrame(const Rect& area) {
+        run_ = Run{};
+        drawArea_ = area;
+    }
+
+    // Words waiting to be drawn as one text.
+    struct Run {
+        GraphicsContext* context = nullptr;
+        litehtml::uint_ptr font = 0;
+        Color color;
+        std::string text;
+        double x = 0, top = 0;
+        int end = 0;
+    };
+
+    // Before anything else is drawn, and at the end of a frame.
+    void flushRun() {
+        if (!run_.context) return;
+        Run run = std::move(run_);
+        run_ = Run{};
+        auto it = fonts_.find(run.font);
+        if (it == fonts_.end()) return;
+        clipped(*run.context, [&] {
+            run.context->drawText(run.text, Point{run.x, run.top}, it->second.font, run.color);
+        });
+    }
+
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                    litehtml::web_color color, const litehtml::position& pos) override {
         auto it = fonts_.find(hFont);
         if (it == fonts_.end() || !text || !*text) return;
         auto& ctx = context(hdc);
-        const FontEntry& f = it->second;
+        FontEntry& f = it->second;
         Color c = colorOf(color);
         double top = pos.bottom() - f.metrics.height;
+        const bool decorated =
+            f.decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
+                            litehtml::font_decoration_overline);
+        const bool isLong = std::strlen(text) >= kLongWordBytes;
+        if (!decorated && !isLong) {
+            // Words side by side on a line (ideographs, each a word of its own) are drawn as one text
+            // where their advances are whole points, so the glyphs land where they would one by one.
+            auto known = f.widths.find(text);
+            const bool whole = known != f.widths.end() && known->second.whole;
+            if (whole && run_.context == &ctx && run_.font == hFont && run_.top == top && run_.end == pos.x &&
+                run_.color == c) {
+                run_.text += text;
+                run_.end += known->second.rounded;
+                return;
+            }
+            flushRun();
+            if (whole) {
+                run_ = Run{&ctx, hFont, c, text, double(pos.x), top, pos.x + known->second.rounded};
+                return;
+            }
+        } else {
+            flushRun();
+        }
         clipped(ctx, [&] {
-            ctx.drawText(text, Point{double(pos.x), top}, f.font, c);
+            if (isLong)
+                drawLongWord(ctx, text, hFont, f, c, double(pos.x), top);
+            else
+                ctx.drawText(text, Point{double(pos.x), top}, f.font, c);
             if (f.decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
                                 litehtml::font_decoration_overline)) {
                 double baseline = top + f.metrics.ascent;
@@ -418,6 +699,7 @@ public:
     const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
 
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+        flushRun();
         auto& ctx = context(hdc);
         Rect r = rectOf(marker.pos);
         clipped(ctx, [&] {
@@ -476,6 +758,7 @@ public:
 
     // ---- boxes
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+        flushRun();
         auto& ctx = context(hdc);
         clipped(ctx, [&] {
             ctx.save();
@@ -526,6 +809,7 @@ public:
 
     void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
                       const litehtml::position& drawPos, bool) override {
+        flushRun();
         auto& ctx = context(hdc);
         Rect r = rectOf(drawPos);
         auto visible = [](const litehtml::border& b) {
@@ -602,9 +886,11 @@ public:
     }
 
     void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) override {
+        flushRun();
         clips_.push_back(rectOf(pos));
     }
     void del_clip() override {
+        flushRun();
         if (!clips_.empty()) clips_.pop_back();
     }
 
@@ -613,9 +899,22 @@ public:
             litehtml::position(0, 0, static_cast<int>(viewport.width), static_cast<int>(viewport.height));
     }
 
-    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                      const std::shared_ptr<litehtml::document>&) override {
-        return nullptr;
+    // Boxes litehtml makes of its own kind are left to it; the others draw near the clip only.
+    std::shared_ptr<litehtml::element> create_element(
+        const litehtml::tchar_t* tag, const litehtml::string_map&,
+        const std::shared_ptr<litehtml::document>& doc) override {
+        static const std::set<std::string, std::less<>> ownKinds{"br", "img",   "table", "link",   "title",
+                                                                 "tr", "style", "base",  "script", "li"};
+        const std::string_view name = tag ? tag : "";
+        if (name == "p") return std::make_shared<DrawnNearClip<litehtml::el_para>>(doc, &layouts);
+        if (name == "div") return std::make_shared<DrawnNearClip<litehtml::el_div>>(doc, &layouts);
+        if (name == "body") return std::make_shared<DrawnNearClip<litehtml::el_body>>(doc, &layouts);
+        if (name == "td" || name == "th")
+            return std::make_shared<DrawnNearClip<litehtml::el_td>>(doc, &layouts);
+        if (name == "a") return std::make_shared<DrawnNearClip<litehtml::el_anchor>>(doc, &layouts);
+        if (name == "font") return std::make_shared<DrawnNearClip<litehtml::el_font>>(doc, &layouts);
+        if (name.empty() || ownKinds.contains(name)) return nullptr;
+        return std::make_shared<DrawnNearClip<litehtml::html_tag>>(doc, &layouts);
     }
 
     void get_media_features(litehtml::media_features& media) const override {
@@ -659,6 +958,8 @@ public:
     std::string title;
     Size viewport{320, 480};
     int laidOutWidth = -1;
+    // Counts layouts: what boxes keep of one is stale after the next.
+    int layouts = 0;
 
 private:
     std::optional<Url> base_;
@@ -666,6 +967,11 @@ private:
     litehtml::uint_ptr lastFont_ = 0;
     std::set<std::string> requestedImages_, requestedSheets_;
     std::vector<Rect> clips_;
+    Run run_;
+    std::map<std::pair<const char*, litehtml::uint_ptr>, LongWord> longWords_;
+
+    // The area of the frame being drawn, in the document's coordinates.
+    Rect drawArea_;
 };
 
 WebDocument::WebDocument() : container_(std::make_unique<Container>()) {}
@@ -760,6 +1066,7 @@ void WebDocument::layout(double width, double viewportHeight) {
     try {
         c.document->render(w);
         c.laidOutWidth = w;
+        ++c.layouts;
     } catch (const std::exception& e) {
         LOG_WARN("web page could not be laid out: {}", e.what());
         c.document.reset();
@@ -778,8 +1085,10 @@ void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
     litehtml::position area(static_cast<int>(std::floor(clip.x())), static_cast<int>(std::floor(clip.y())),
                             static_cast<int>(std::ceil(clip.width())) + 1,
                             static_cast<int>(std::ceil(clip.height())) + 1);
+    c.beginFrame(clip);
     try {
         c.document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
+        c.flushRun();
     } catch (const std::exception& e) {
         LOG_WARN("web page could not be drawn: {}", e.what());
     }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/TextAdvances.h"
 #include "platform/ui/WebDocument.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PlatformFixture.h"
@@ -18,6 +21,7 @@ struct Paragraph {
     const char* html;
     // The text as the lines hold it, spaces aside.
     const char* text;
+    friend void PrintTo(const Paragraph& p, std::ostream* os) { *os << p.name; }
 };
 
 const Paragraph kParagraphs[] = {
@@ -81,5 +85,66 @@ TEST_P(WebTextLines, NoLineStartsWithClosingOrEndsWithOpeningPunctuation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paragraphs, WebTextLines, ::testing::ValuesIn(kParagraphs), vtest::CaseName());
+
+// A run of text between two words, laid out at a phone's width: one that may break fills lines no
+// wider than the page, one with nowhere to break stands whole on a line of its own, as wide as the
+// run measured whole, however long it is.
+struct TextRun {
+    const char* name;
+    std::string text;
+    bool breaks;
+    friend void PrintTo(const TextRun& r, std::ostream* os) { *os << r.name; }
+};
+
+std::string repeated(const std::string& piece, int times, const std::string& between = "") {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += (i ? between : "") + piece;
+    return out;
+}
+
+std::string letters(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += static_cast<char>('a' + (i * 7) % 26);
+    return out;
+}
+
+const TextRun kRuns[] = {
+    {"ChineseParagraph", repeated("城市免费无线网络，欢迎使用（约需一分钟）。", 150), true},
+    {"LongAddress", "https://portal.velmora.example/" + letters(2000), false},
+    {"AsciiWord", letters(40000), false},
+    {"IdeographsJoinedByWordJoiners", repeated("网", 4000, "\u2060"), false},
+    {"IdeographsJoinedByNoBreakSpaces", repeated("网", 4000, "\u00a0"), false},
+    {"Thai", repeated("\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22", 900), false},
+    {"CombiningMarks", repeated("a\u0301", 4000), false},
+};
+
+class WebTextRuns : public vtest::PlatformFixture, public ::testing::WithParamInterface<TextRun> {};
+
+TEST_P(WebTextRuns, ARunWrapsWhereItMayBreakAndStandsWholeWhereItMayNot) {
+    const TextRun& run = GetParam();
+    constexpr int kWidth = 320, kMargins = 16;
+    auto doc = plat::WebDocument::build("<p>前文 " + run.text + " 后文</p>", std::nullopt);
+    doc->layout(kWidth);
+    const std::vector<std::string> lines = doc->laidOutLines();
+    ASSERT_GE(lines.size(), 3u);
+    std::string joined;
+    for (const auto& line : lines) joined += line;
+    // Compared whole, not printed: the runs are long.
+    EXPECT_TRUE(withoutSpaces(joined) == withoutSpaces("前文" + run.text + "后文"))
+        << joined.size() << " bytes laid out of " << run.text.size() + 12;
+    const double whole = plat::TextAdvances::forFont(plat::Font{"sans-serif", 16})->width(run.text);
+    if (run.breaks) {
+        EXPECT_GT(lines.size(), 20u);
+        EXPECT_LE(doc->contentSize().width, kWidth);
+    } else {
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines.front(), "前文");
+        EXPECT_TRUE(lines[1] == run.text);
+        EXPECT_EQ(lines.back(), "后文");
+        EXPECT_NEAR(doc->contentSize().width, std::ceil(whole) + kMargins, 1 + whole / 1000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WebTextRuns, ::testing::ValuesIn(kRuns), vtest::CaseName());
 
 }  // namespace

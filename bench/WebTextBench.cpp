@@ -1,0 +1,378 @@
+// What a page's text costs the web view, against litehtml with its plain container (bench/PangoContainer.h:
+// runs measured and drawn by laying them out with Pango in the same fonts), for three pages: 2 MB of
+// Chinese paragraphs (from a block of 3,500 ideographs, about as many as everyday writing uses); a 2 MB
+// run of ideographs joined by word joiners, where no line may break; a 1 MB ASCII word. Per page and
+// side: its build (parse, layout at a phone's width, first frame) in time and in heap bytes held over
+// the text's bytes; later frames, each a jump elsewhere in the page (every line new to the frame) and
+// then a fast fling (40 points a frame), in time and in heap bytes they add. Each run is a fresh
+// process with the application's allocator settings; the sides take turns.
+// Targets (the web view's side): every later frame within 16 ms, a page's build holding at most ten
+// times its text's bytes.
+// Usage: velmora_web_text_bench [runs] | --smoke   (--smoke: pages of 64 KB, one run, not judged)
+//        velmora_web_text_bench --page=chinese|nobreak|word|paragraph|unwrapped --side=ours|litehtml --kb=K
+//            (one run; paragraph: the Chinese in one paragraph, unwrapped: in one line that never wraps)
+#include <litehtml/litehtml.h>
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/PangoContainer.h"
+#include "platform/core/Shutdown.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/WebDocument.h"
+#include "platform/ui/WebView.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 375, kHeight = 667;
+constexpr double kScale = 2.0;
+constexpr int kLaterFrames = 12;
+// A fast fling: 40 points a frame, from the middle of the page on (its first frame, a jump, not counted).
+constexpr int kScrollFrames = 30;
+constexpr double kScrollStep = 40;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+std::size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+std::string utf8(char32_t c) {
+    return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+struct Page {
+    std::string html;
+    std::size_t textBytes = 0;
+};
+
+Page makePage(const std::string& kind, std::size_t bytes) {
+    Page page;
+    std::string text;
+    unsigned state = 20261216u;
+    auto random = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    // Everyday Chinese writes with about 3,500 characters; these are a block of as many.
+    auto han = [&] { return utf8(0x4E01 + random() % 3500); };
+    if (kind == "chinese") {
+        // Paragraphs of sentences with the punctuation that must not start or end a line.
+        static const char* const kClosing[] = {"，", "。", "、", "？", "！", "）", "」"};
+        std::string html;
+        while (page.textBytes < bytes) {
+            std::string paragraph;
+            for (int sentence = 0; sentence < 8; ++sentence) {
+                if (sentence % 3 == 1) paragraph += "（";
+                for (int i = 0; i < 6 + static_cast<int>(random() % 14); ++i) paragraph += han();
+                paragraph += sentence % 3 == 1 ? "）" : kClosing[random() % 5];
+            }
+            page.textBytes += paragraph.size();
+            html += "<p>" + paragraph + "</p>\n";
+        }
+        page.html = html;
+    } else if (kind == "paragraph" || kind == "unwrapped") {
+        // One paragraph of it all, or one line that never wraps.
+        while (text.size() < bytes) text += han() + (random() % 9 ? "" : "，");
+        page.textBytes = text.size();
+        page.html = (kind == "paragraph" ? "<p>" : "<p style=\"white-space:nowrap\">") + text + "</p>";
+    } else if (kind == "nobreak") {
+        const std::string joiner = "\xE2\x81\xA0";  // U+2060 WORD JOINER
+        while (text.size() < bytes) text += (text.empty() ? "" : joiner) + han();
+        page.textBytes = text.size();
+        page.html = "<p>" + text + "</p>";
+    } else {
+        while (text.size() < bytes) text += static_cast<char>('a' + random() % 26);
+        page.textBytes = text.size();
+        page.html = "<p>" + text + "</p>";
+    }
+    page.html =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + page.html + "</body></html>";
+    return page;
+}
+
+// Where the later frames look: spread over the page's height and, for a page wider than the screen,
+// its width.
+std::vector<std::pair<double, double>> laterOffsets(double width, double height) {
+    std::vector<std::pair<double, double>> offsets;
+    for (int i = 1; i <= kLaterFrames; ++i) {
+        const double f = i / double(kLaterFrames + 1);
+        offsets.emplace_back(std::max(0.0, (width - kWidth) * f), std::max(0.0, (height - kHeight) * f));
+    }
+    return offsets;
+}
+
+// This thread's CPU time: on a busy machine the wall clock also counts the waits for a core.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Run {
+    double buildSeconds = 0, buildCpu = 0;
+    double buildBytes = 0;
+    double worstFrameMs = 0, worstFrameCpuMs = 0;
+    double frameBytes = 0;
+    double worstScrollMs = 0, worstScrollCpuMs = 0;
+};
+
+// Where the scrolled frames look: down the page, or along it when it is one wide line.
+std::vector<std::pair<double, double>> scrollOffsets(double width, double height) {
+    std::vector<std::pair<double, double>> offsets;
+    const bool along = width > 2 * kWidth && height < 2 * kHeight;
+    for (int i = 0; i < kScrollFrames; ++i) {
+        const double step = i * kScrollStep;
+        offsets.emplace_back(along ? width / 2 + step : 0, along ? 0 : height / 2 + step);
+    }
+    return offsets;
+}
+
+Run runOurs(const Page& page) {
+    plat::GraphicsContext frame({kWidth, kHeight}, kScale);
+    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
+    webView->layoutIfNeeded();
+    // The fonts opened before anything is counted.
+    webView->loadHTMLString("<p>x \xE4\xB8\x80</p>", std::nullopt);
+    webView->layoutIfNeeded();
+    plat::renderView(*webView, frame);
+    Run run;
+    const std::size_t heapStart = heapInUse();
+    const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
+    webView->loadHTMLString(page.html, std::nullopt);
+    webView->layoutIfNeeded();
+    frame.reset();
+    plat::renderView(*webView, frame);
+    run.buildSeconds = seconds(Clock::now() - start);
+    run.buildCpu = cpuSeconds() - cpuStart;
+    const std::size_t heapBuilt = heapInUse();
+    run.buildBytes = double(heapBuilt) - double(heapStart);
+    const plat::Size content = webView->scrollView()->contentSize();
+    for (auto [x, y] : laterOffsets(content.width, content.height)) {
+        const auto frameStart = Clock::now();
+        const double frameCpu = cpuSeconds();
+        webView->scrollView()->setContentOffset({x, y});
+        frame.reset();
+        plat::renderView(*webView, frame);
+        run.worstFrameMs = std::max(run.worstFrameMs, seconds(Clock::now() - frameStart) * 1e3);
+        run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+    }
+    run.frameBytes = double(heapInUse()) - double(heapBuilt);
+    const auto flung = scrollOffsets(content.width, content.height);
+    webView->scrollView()->setContentOffset({flung[0].first, flung[0].second});
+    frame.reset();
+    plat::renderView(*webView, frame);
+    for (auto [x, y] : std::vector(flung.begin() + 1, flung.end())) {
+        const auto frameStart = Clock::now();
+        const double frameCpu = cpuSeconds();
+        webView->scrollView()->setContentOffset({x, y});
+        frame.reset();
+        plat::renderView(*webView, frame);
+        run.worstScrollMs = std::max(run.worstScrollMs, seconds(Clock::now() - frameStart) * 1e3);
+        run.worstScrollCpuMs = std::max(run.worstScrollCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+    }
+    if (webView->laidOutText().empty()) std::abort();
+    return run;
+}
+
+Run runLitehtml(const Page& page) {
+    litehtml::context context;
+    context.load_master_stylesheet(plat::WebDocument::defaultStyleSheet());
+    PangoContainer container(litehtml::position(0, 0, kWidth, kHeight));
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kWidth * kScale), int(kHeight * kScale));
+    cairo_t* cr = cairo_create(surface);
+    container.drawOn(cr);
+    auto drawAt = [&](const std::shared_ptr<litehtml::document>& doc, int x, int y) {
+        cairo_identity_matrix(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_scale(cr, kScale, kScale);
+        cairo_translate(cr, -x, -y);
+        const litehtml::position clip(x, y, kWidth, kHeight);
+        doc->draw(0, 0, 0, &clip);
+        cairo_surface_flush(surface);
+    };
+    {
+        auto opening = litehtml::document::createFromUTF8("<p>x \xE4\xB8\x80</p>", &container, &context);
+        opening->render(kWidth);
+        drawAt(opening, 0, 0);
+    }
+    Run run;
+    const std::size_t heapStart = heapInUse();
+    const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
+    auto doc = litehtml::document::createFromUTF8(page.html.c_str(), &container, &context);
+    doc->render(kWidth);
+    drawAt(doc, 0, 0);
+    run.buildSeconds = seconds(Clock::now() - start);
+    run.buildCpu = cpuSeconds() - cpuStart;
+    const std::size_t heapBuilt = heapInUse();
+    run.buildBytes = double(heapBuilt) - double(heapStart);
+    for (auto [x, y] : laterOffsets(std::max(doc->width(), kWidth), doc->height())) {
+        const auto frameStart = Clock::now();
+        const double frameCpu = cpuSeconds();
+        drawAt(doc, int(x), int(y));
+        run.worstFrameMs = std::max(run.worstFrameMs, seconds(Clock::now() - frameStart) * 1e3);
+        run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+    }
+    run.frameBytes = double(heapInUse()) - double(heapBuilt);
+    const auto flung = scrollOffsets(std::max(doc->width(), kWidth), doc->height());
+    drawAt(doc, int(flung[0].first), int(flung[0].second));
+    for (auto [x, y] : std::vector(flung.begin() + 1, flung.end())) {
+        const auto frameStart = Clock::now();
+        const double frameCpu = cpuSeconds();
+        drawAt(doc, int(x), int(y));
+        run.worstScrollMs = std::max(run.worstScrollMs, seconds(Clock::now() - frameStart) * 1e3);
+        run.worstScrollCpuMs = std::max(run.worstScrollCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+    }
+    if (doc->height() <= 0) std::abort();
+    doc.reset();
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return run;
+}
+
+Run runInFreshProcess(const std::string& page, const std::string& side, std::size_t kilobytes) {
+    namespace fs = std::filesystem;
+    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --page=" + page +
+                                " --side=" + side + " --kb=" + std::to_string(kilobytes);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    Run r;
+    if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %lf %lf %lf", &r.buildSeconds, &r.buildCpu,
+                             &r.buildBytes, &r.worstFrameMs, &r.worstFrameCpuMs, &r.frameBytes,
+                             &r.worstScrollMs, &r.worstScrollCpuMs) != 8) {
+        std::fprintf(stderr, "%s failed\n", command.c_str());
+        std::exit(3);
+    }
+    return r;
+}
+
+struct Range {
+    double min = 0, max = 0;
+};
+
+template <class F>
+Range rangeOf(const std::vector<Run>& runs, F value) {
+    Range r{value(runs.front()), value(runs.front())};
+    for (const Run& run : runs) r.min = std::min(r.min, value(run)), r.max = std::max(r.max, value(run));
+    return r;
+}
+
+void printSide(const char* side, const std::vector<Run>& runs, std::size_t textBytes) {
+    const Range build = rangeOf(runs, [](const Run& r) { return r.buildSeconds * 1e3; });
+    const Range buildCpu = rangeOf(runs, [](const Run& r) { return r.buildCpu * 1e3; });
+    const Range bytes = rangeOf(runs, [&](const Run& r) { return r.buildBytes / double(textBytes); });
+    const Range frame = rangeOf(runs, [](const Run& r) { return r.worstFrameMs; });
+    const Range frameCpu = rangeOf(runs, [](const Run& r) { return r.worstFrameCpuMs; });
+    const Range grown = rangeOf(runs, [](const Run& r) { return r.frameBytes / 1e6; });
+    const Range scroll = rangeOf(runs, [](const Run& r) { return r.worstScrollMs; });
+    const Range scrollCpu = rangeOf(runs, [](const Run& r) { return r.worstScrollCpuMs; });
+    std::printf("  %s\n", side);
+    std::printf("    build: %.0f to %.0f ms (CPU time %.0f to %.0f ms), heap %.1f to %.1f times the text\n",
+                build.min, build.max, buildCpu.min, buildCpu.max, bytes.min, bytes.max);
+    std::printf(
+        "    a later frame elsewhere in the page, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f "
+        "ms), "
+        "heap %+.1f to %+.1f MB over them\n",
+        kLaterFrames, frame.min, frame.max, frameCpu.min, frameCpu.max, grown.min, grown.max);
+    std::printf(
+        "    scrolled %.0f points a frame, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f ms)\n",
+        kScrollStep, kScrollFrames - 1, scroll.min, scroll.max, scrollCpu.min, scrollCpu.max);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The allocator settings of app/main.cpp, for both sides.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    namespace fs = std::filesystem;
+    std::string page, side;
+    std::size_t kilobytes = 0;
+    bool smoke = false;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--smoke")
+            smoke = true;
+        else if (arg.rfind("--page=", 0) == 0)
+            page = arg.substr(7);
+        else if (arg.rfind("--side=", 0) == 0)
+            side = arg.substr(7);
+        else if (arg.rfind("--kb=", 0) == 0)
+            kilobytes = static_cast<std::size_t>(std::atoi(arg.c_str() + 5));
+        else
+            runs = std::max(1, std::atoi(arg.c_str()));
+    }
+    std::string home = (fs::temp_directory_path() / "velmora-bench-XXXXXX").string();
+    if (!mkdtemp(home.data())) return 1;
+    setenv("VELMORA_HOME", home.c_str(), 1);
+    int result = 0;
+    if (!page.empty()) {
+        const Page p = makePage(page, kilobytes * 1024);
+        const Run r = side == "ours" ? runOurs(p) : runLitehtml(p);
+        std::printf("%.9f %.9f %.0f %.6f %.6f %.0f %.6f %.6f\n", r.buildSeconds, r.buildCpu, r.buildBytes,
+                    r.worstFrameMs, r.worstFrameCpuMs, r.frameBytes, r.worstScrollMs, r.worstScrollCpuMs);
+    } else {
+        if (smoke) runs = 1;
+        struct Case {
+            const char* page;
+            const char* what;
+            std::size_t kilobytes;
+        };
+        const Case cases[] = {{"chinese", "Chinese paragraphs", 2048},
+                              {"nobreak", "ideographs joined by word joiners, no break", 2048},
+                              {"word", "one ASCII word", 1024}};
+        bool met = true;
+        for (const Case& c : cases) {
+            const std::size_t kb = smoke ? 64 : c.kilobytes;
+            std::vector<Run> ours, library;
+            for (int i = 0; i < runs; ++i) {
+                if (i % 2) library.push_back(runInFreshProcess(c.page, "litehtml", kb));
+                ours.push_back(runInFreshProcess(c.page, "ours", kb));
+                if (i % 2 == 0) library.push_back(runInFreshProcess(c.page, "litehtml", kb));
+            }
+            const std::size_t textBytes = makePage(c.page, kb * 1024).textBytes;
+            std::printf("%s, %zu KB of text (range of %d runs)\n", c.what, textBytes / 1024, runs);
+            printSide("web view", ours, textBytes);
+            printSide("litehtml, plain Pango container", library, textBytes);
+            if (!smoke) {
+                auto worst = [&](double Run::*field) {
+                    return rangeOf(ours, [&](const Run& r) { return r.*field; }).max;
+                };
+                auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
+                const double bytes =
+                    rangeOf(ours, [&](const Run& r) { return r.buildBytes / textBytes; }).max;
+                std::printf(
+                    "  web view within 16 ms a frame: elsewhere %s (CPU time %s), scrolled %s (CPU time %s); "
+                    "build's heap within 10 times the text: %s\n",
+                    verdict(worst(&Run::worstFrameMs) <= 16), verdict(worst(&Run::worstFrameCpuMs) <= 16),
+                    verdict(worst(&Run::worstScrollMs) <= 16), verdict(worst(&Run::worstScrollCpuMs) <= 16),
+                    verdict(bytes <= 10));
+                met =
+                    met && worst(&Run::worstFrameMs) <= 16 && worst(&Run::worstScrollMs) <= 16 && bytes <= 10;
+            }
+        }
+        result = smoke || met ? 0 : 1;
+    }
+    plat::shutdown();
+    fs::remove_all(home);
+    return result;
+}
