@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/core/BuildSettings.h"
@@ -72,19 +73,30 @@ class MapTiles::Answers : public HttpSessionDelegate {
 public:
     MapTiles* tiles = nullptr;  // null once the tiles are gone
 
-    void fetch(HttpSession& session, const MapTileKey& key, const Url& url) {
+    void fetch(HttpSession& session, const MapTileKey& key, const Url& url,
+               std::shared_ptr<HeldImageFiles::Room> room) {
         HttpRequest request(url);
         // So that the URL cache keeps no page a portal answers in place of a tile.
         request.headers.set("Accept", "image/*");
         request.timeoutInterval = Seconds(30);
         request.answerLimit = tileFileLimit();
         auto task = session.dataTask(std::move(request));
-        arriving_[task.get()] = Arriving{task, key, {}, false};
+        arriving_[task.get()] = Arriving{task, key, std::move(room), {}, false};
         task->resume();
     }
 
-    bool didReceiveResponse(HttpTask&, const HttpResponse& response) override {
-        return response.statusCode >= 200 && response.statusCode <= 299;
+    bool didReceiveResponse(HttpTask& task, const HttpResponse& response) override {
+        if (response.statusCode < 200 || response.statusCode > 299) return false;
+        // Its room is what it says it takes, when that is less than a tile's.
+        // (A coded body's length says nothing of what it decodes to.)
+        auto it = arriving_.find(&task);
+        const auto length = response.header("Content-Length");
+        if (it == arriving_.end() || !length || response.header("Content-Encoding")) return true;
+        char* end = nullptr;
+        const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
+        if (end != length->c_str() && declared < it->second.room->bytes())
+            it->second.room->resize(static_cast<std::size_t>(declared));
+        return true;
     }
 
     void didReceiveData(HttpTask& task, std::string_view data) override {
@@ -92,7 +104,9 @@ public:
         if (it == arriving_.end() || it->second.cut) return;
         Arriving& answer = it->second;
         // A stored answer comes whole, past the session's limit.
-        if (answer.file.append(data) && answer.file.bytes().size() <= tileFileLimit()) {
+        if (answer.file.append(data) && answer.file.bytes().size() <= tileFileLimit() &&
+            (answer.file.bytes().size() <= answer.room->bytes() ||
+             answer.room->resize(answer.file.bytes().size()))) {
             const auto declared = answer.file.declared();
             if (!declared || (declared->width <= kMaxTileSide && declared->height <= kMaxTileSide)) return;
         }
@@ -114,16 +128,23 @@ public:
                 cache->removeCachedResponse(task.originalRequest());
         }
         std::shared_ptr<const std::string> file;
+        answer.room->arrived();
         if (!error && !answer.cut && task.response() && task.response()->statusCode >= 200 &&
-            task.response()->statusCode <= 299)
+            task.response()->statusCode <= 299) {
             file = std::make_shared<const std::string>(answer.file.take());
-        if (tiles) tiles->answered(answer.key, std::move(file), task.originalRequest());
+            answer.room->resize(file->size());
+        } else {
+            answer.room.reset();
+        }
+        if (tiles)
+            tiles->answered(answer.key, std::move(file), std::move(answer.room), task.originalRequest());
     }
 
 private:
     struct Arriving {
         std::shared_ptr<HttpTask> task;
         MapTileKey key;
+        std::shared_ptr<HeldImageFiles::Room> room;  // held until its decode ends
         ArrivingImageFile file;
         bool cut = false;
     };
@@ -132,12 +153,14 @@ private:
 
 MapTiles::MapTiles()
     : answers_(std::make_shared<Answers>()),
-      session_(HttpSession::create(HttpSessionConfiguration::defaultConfiguration(), answers_)) {
+      session_(HttpSession::create(HttpSessionConfiguration::defaultConfiguration(), answers_)),
+      files_(HeldImageFiles::create(kMaxHeldImageFileBytes, static_cast<int>(kMaxLoads))) {
     answers_->tiles = this;
 }
 
 MapTiles::~MapTiles() {
     answers_->tiles = nullptr;
+    files_->cancelWaiting();
     session_->invalidateAndCancel();
 }
 
@@ -212,12 +235,16 @@ void MapTiles::startLoads() {
             continue;
         }
         loading_[key] = std::move(waiters);
-        answers_->fetch(*session_, key, *url);
+        // Its room in the tiles' files before it is asked: a tile's largest, until its answer tells.
+        files_->wait(tileFileLimit(), true,
+                     [this, weak = std::weak_ptr<int>(owner_), key, url = *url](auto room) mutable {
+                         if (weak.lock()) answers_->fetch(*session_, key, url, std::move(room));
+                     });
     }
 }
 
 void MapTiles::answered(const MapTileKey& key, std::shared_ptr<const std::string> file,
-                        const HttpRequest& request) {
+                        std::shared_ptr<HeldImageFiles::Room> room, const HttpRequest& request) {
     if (!file) {
         arrived(key, nullptr);
         return;
@@ -229,15 +256,18 @@ void MapTiles::answered(const MapTileKey& key, std::shared_ptr<const std::string
         arrived(key, nullptr);
         return;
     }
-    PixelBudget::decode(owner_, [weak = std::weak_ptr<int>(owner_), key, file, request, cache] {
-        std::optional<DecodedImage> decoded = decodeImageWithinBudget(
-            *file, std::size_t{4} * kTileSize * kTileSize, PixelSize{kTileSize, kTileSize});
-        ImagePtr image = decoded ? Image::fromDecoded(std::move(*decoded), 1.0) : nullptr;
-        if (!image && cache) cache->removeCachedResponse(request);
-        dispatchMain([weak, key, image] {
-            if (weak.lock()) MapTiles::shared().arrived(key, image);
+    PixelBudget::decode(
+        owner_, [weak = std::weak_ptr<int>(owner_), key, file, room, request, cache]() mutable {
+            std::optional<DecodedImage> decoded = decodeImageWithinBudget(
+                *file, std::size_t{4} * kTileSize * kTileSize, PixelSize{kTileSize, kTileSize});
+            file.reset();
+            room.reset();
+            ImagePtr image = decoded ? Image::fromDecoded(std::move(*decoded), 1.0) : nullptr;
+            if (!image && cache) cache->removeCachedResponse(request);
+            dispatchMain([weak, key, image] {
+                if (weak.lock()) MapTiles::shared().arrived(key, image);
+            });
         });
-    });
 }
 
 void MapTiles::arrived(const MapTileKey& key, ImagePtr image) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageBytes.h"
 #include "platform/net/Url.h"
 
 namespace plat {
@@ -32,8 +33,11 @@ struct MapTileKey {
 // (or the smaller picture its head declares) can take (ArrivingImageFile), a head of no picture or of
 // more than kMaxTileSide either way is refused before any decode, and a tile refused stays out of the
 // URL cache.
-// At most kMaxLoads tiles load at once, from the request to the end of their decode, so the files they
-// hold stay within kMaxLoads such answers; the others wait, the oldest wishes dropped past kMaxWaiting.
+// At most kMaxLoads tiles load at once, from the request to the end of their decode; the others wait,
+// the oldest wishes dropped past kMaxWaiting. Their files, arriving or waiting for a decode, are held
+// within a total of pictures' files of their own (HeldImageFiles, kMaxHeldImageFileBytes): a tile is
+// asked for once the room of a tile's largest file fits, in turn, and its room shrinks to the length its
+// answer declares.
 // Each tile wished for is waited for once, by each view at most once, and its address is made only
 // when its load starts. Tiles decode on the pixel budget's queue; the decoded tiles are kept up to
 // kKeptTiles, the least recently drawn going first (never one drawn in the newest frame). Main loop
@@ -73,6 +77,8 @@ public:
     std::size_t waitingViews() const;
     // The addresses made so far, one for each load started.
     std::size_t addressesMade() const { return addressesMade_; }
+    // The room their files take. For tests.
+    HeldImageFiles& heldFiles() { return *files_; }
     // No tile is loading or waiting to.
     bool idle() const { return loading_.empty() && waiting_.empty(); }
     static constexpr double kRetryAfter = 30;
@@ -91,7 +97,8 @@ private:
     class Answers;
     void startLoads();
     // From the answers: the tile's file, or nothing when it failed or was refused.
-    void answered(const MapTileKey& key, std::shared_ptr<const std::string> file, const HttpRequest& request);
+    void answered(const MapTileKey& key, std::shared_ptr<const std::string> file,
+                  std::shared_ptr<HeldImageFiles::Room> room, const HttpRequest& request);
     void failed(const MapTileKey& key);
     void arrived(const MapTileKey& key, ImagePtr image);
     void keep(const MapTileKey& key, ImagePtr image);
@@ -105,6 +112,7 @@ private:
     std::size_t addressesMade_ = 0;
     std::shared_ptr<Answers> answers_;
     std::shared_ptr<HttpSession> session_;
+    std::shared_ptr<HeldImageFiles> files_;
     // Decodes queued for a loader that is gone are dropped.
     std::shared_ptr<int> owner_ = std::make_shared<int>(0);
 };

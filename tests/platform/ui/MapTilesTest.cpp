@@ -13,6 +13,7 @@
 
 #include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
+#include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/UrlCache.h"
 #include "platform/ui/MapView.h"
@@ -160,6 +161,7 @@ enum class Served {
     SimulatorTiles,
     HighDensityTiles,  // 512 x 512
     HangingThenLetGo,
+    TotalHeldThenFreed,  // the tiles' held total full, then with room for one tile's file
     SixteenMegabytesDeclaring256,
     Png8192Squared,
     WebPage,
@@ -185,6 +187,7 @@ protected:
         letDecode();
         *hanging_ = false;
         sim().releaseWaits();
+        heldByOthers_.clear();
         forked_.reset();
         MapTilesTest::TearDown();
     }
@@ -211,6 +214,13 @@ protected:
                         return answer;
                     });
                 break;
+            case Served::TotalHeldThenFreed: {
+                plat::HeldImageFiles& files = plat::MapTiles::shared().heldFiles();
+                const std::size_t tile = plat::imageFileBytesFitting({256, 256});
+                heldByOthers_ = {files.take(files.totalBytes() - tile), files.take(tile)};
+                ASSERT_TRUE(heldByOthers_[0] && heldByOthers_[1]);
+                break;
+            }
             case Served::SixteenMegabytesDeclaring256: {
                 const std::string head =
                     "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n" +
@@ -253,6 +263,7 @@ protected:
 
     std::shared_ptr<std::atomic<bool>> hanging_ = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<vtest::ForkedServer> forked_;
+    std::vector<std::shared_ptr<plat::HeldImageFiles::Room>> heldByOthers_;
 
 private:
     std::shared_ptr<std::promise<void>> decodeHeld_;
@@ -261,7 +272,8 @@ private:
 // A view's tiles, answered honestly or as a hostile hotspot would, over many frames: each tile is asked
 // for once, waited for once and its address made once, whatever the frames; an answer that fits no
 // 256-pixel tile is cut or refused from its head without reaching the decoder and stays out of the URL
-// cache, which no page answering a tile enters either. Before, sixteen-megabyte tiles cost 134 MB, an
+// cache, which no page answering a tile enters either. The files held stay within the tiles' total,
+// and tiles whose total is full wait for it and all load. Before, sixteen-megabyte tiles cost 134 MB, an
 // 8192-pixel one a second of decoding each, and the waiting views and the addresses grew every frame.
 TEST_P(MapTileAnswersTest, EveryTileIsAskedOnceAndOnlyATileIsKept) {
     const TileCase& c = GetParam();
@@ -288,6 +300,13 @@ TEST_P(MapTileAnswersTest, EveryTileIsAskedOnceAndOnlyATileIsKept) {
             *hanging_ = false;
             sim().releaseWaits();
         }
+        if (c.served == Served::TotalHeldThenFreed) {
+            // They wait for their rooms, unasked, and then load one at a time.
+            EXPECT_TRUE(map->drawnTiles().empty());
+            EXPECT_EQ(tiles.heldFiles().waiting(), plat::MapTiles::kMaxLoads);
+            EXPECT_EQ(tileRequests("*"), 0u);
+            heldByOthers_.pop_back();
+        }
         ASSERT_TRUE(loop().runUntil([&] { return tiles.idle(); }, 30s)) << "a tile is still loading";
     });
     ASSERT_GE(places.size(), plat::MapTiles::kMaxLoads + 1);
@@ -298,6 +317,11 @@ TEST_P(MapTileAnswersTest, EveryTileIsAskedOnceAndOnlyATileIsKept) {
     settle();
     plat::renderView(*map, 1);
     EXPECT_EQ(tiles.waitingViews(), 0u);
+    // Their files were counted within their total, and are given back.
+    heldByOthers_.clear();
+    EXPECT_LE(tiles.heldFiles().peakBytes(), tiles.heldFiles().totalBytes());
+    if (tileRequests("*") > 0) EXPECT_GT(tiles.heldFiles().peakBytes(), 0u);
+    EXPECT_EQ(tiles.heldFiles().heldBytes(), 0u);
     EXPECT_EQ(tileRequests("*"), c.served == Served::TemplateOf100000Fields || forked_ ? 0 : places.size());
     // The frames take about 8 MB; six cut answers and their transfers' copies 9 MB.
     if (hostile) EXPECT_LT(grown, std::size_t{24} << 20);
@@ -318,6 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TileCase{"simulator tiles", Served::SimulatorTiles, true},
                       TileCase{"high density tiles", Served::HighDensityTiles, true},
                       TileCase{"hanging then let go", Served::HangingThenLetGo, true},
+                      TileCase{"held total full then freed", Served::TotalHeldThenFreed, true},
                       TileCase{"16 MB declaring 256", Served::SixteenMegabytesDeclaring256, false},
                       TileCase{"PNG of 8192 squared", Served::Png8192Squared, false},
                       TileCase{"web page", Served::WebPage, false},
