@@ -320,7 +320,9 @@ TEST_P(MapTileAnswersTest, EveryTileIsAskedOnceAndOnlyATileIsKept) {
     // Their files were counted within their total, and are given back.
     heldByOthers_.clear();
     EXPECT_LE(tiles.heldFiles().peakBytes(), tiles.heldFiles().totalBytes());
-    if (tileRequests("*") > 0) EXPECT_GT(tiles.heldFiles().peakBytes(), 0u);
+    if (tileRequests("*") > 0) {
+        EXPECT_GT(tiles.heldFiles().peakBytes(), 0u);
+    }
     EXPECT_EQ(tiles.heldFiles().heldBytes(), 0u);
     EXPECT_EQ(tileRequests("*"), c.served == Served::TemplateOf100000Fields || forked_ ? 0 : places.size());
     // The frames take about 8 MB; six cut answers and their transfers' copies 9 MB.
