@@ -149,6 +149,11 @@ std::size_t residentGrowth(Work&& work) {
     return peak > before ? (peak - before) * 1024 : 0;
 }
 
+// Prints a row's figure, so that `ctest -V` shows what README quotes; nothing is judged here.
+inline void sayFigure(const std::string& row, const char* what, std::size_t bytes) {
+    std::printf("figure: %s: %s %.1f MB\n", row.c_str(), what, static_cast<double>(bytes) / (1 << 20));
+}
+
 // One answer of a ForkedServer: `head` (the answer's head and the first bytes of its body), then
 // `zeros` zero bytes, for requests of `path` ("" for any path).
 struct ServedAnswer {

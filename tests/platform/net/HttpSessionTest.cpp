@@ -663,6 +663,7 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
             server.release();
             EXPECT_TRUE(loop().runUntil([&] { return arrived(Fate::LoadsOnceLetGo); }, 60s));
         });
+        vtest::sayFigure(row.name, "resident growth", growth);
         if (kResidentMemoryTells) {
             EXPECT_LT(growth, plat::kMaxAnswerBytesInFlight + (std::size_t{12} << 20));
         }

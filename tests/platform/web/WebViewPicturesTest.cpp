@@ -337,6 +337,7 @@ TEST_F(WebViewPicturesTest, APagesPicturesArriveWithinItsTotal) {
         for (const auto& address : addresses)
             if (webView->imageForAddress(urlOf(address))) ++shown;
         EXPECT_EQ(shown, c.shown ? c.count : 0);
+        vtest::sayFigure(c.name, "resident growth", grown);
         EXPECT_LT(grown, plat::PixelBudget::kBytes + (std::size_t{8} << 20));
         EXPECT_NE(webView->laidOutText().find("Pictures"), std::string::npos);
     }
