@@ -575,7 +575,8 @@ TEST_F(ImageLoaderTest, AnswersAskedAtOnceLoadWithinTheLoadersTotal) {
             settle();
         });
         EXPECT_EQ(loaded, c.honest ? c.count : 0);
-        vtest::sayFigure(c.name, "rooms reserved at most", plat::ImageLoader::shared().heldFiles().peakBytes());
+        vtest::sayFigure(c.name, "rooms reserved at most",
+                         plat::ImageLoader::shared().heldFiles().peakBytes());
         vtest::sayFigure(c.name, "resident growth", grown);
         EXPECT_LE(plat::ImageLoader::shared().heldFiles().peakBytes(),
                   std::max(plat::ImageLoader::kMaxAnswerBytes, c.largest));
