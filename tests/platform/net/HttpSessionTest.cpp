@@ -1,7 +1,5 @@
 #include "platform/net/HttpSession.h"
 
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -10,7 +8,7 @@
 #include "platform/core/Shutdown.h"
 #include "tests/platform/net/NetFixture.h"
 #include "tests/support/GzipOfZeros.h"
-#include "tests/support/ResidentMemory.h"
+#include "tests/support/HostilePictures.h"
 
 namespace vtest {
 namespace {
@@ -69,13 +67,6 @@ public:
 };
 
 class HttpSessionTest : public NetFixture {};
-
-// The most this process's memory has held (each test runs in a process of its own).
-std::size_t peakBytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
-}
 
 TEST_F(HttpSessionTest, TlsValidatesAgainstTheSystemAndTheConfiguredAuthority) {
     sim->route(kHost, "GET", "/hello", [](const sim::Request&) { return sim::Response::text("hi"); });
@@ -449,22 +440,24 @@ TEST_F(HttpSessionTest, AnswersInFlightAreBoundedInAll) {
         r.timeoutInterval = plat::Seconds(0);
         return r;
     };
-    const std::size_t before = peakBytes();
-    for (std::size_t i = 0; i < count; ++i) {
-        session
-            ->dataTask(request(i),
-                       [&](const plat::Data&, const auto&, const std::optional<plat::Error>& error) {
-                           if (error && error->code == plat::kUrlErrorDataLengthExceedsMaximum) ++cut;
-                           ++completed;
-                       })
-            ->resume();
-    }
-    EXPECT_TRUE(loop().runUntil([&] { return cut.load() >= count - fits; }, 60s)) << cut << " of " << count;
-    sim->releaseWaits();
-    EXPECT_TRUE(loop().runUntil([&] { return completed.load() == count; }, 60s));
-    if (vtest::kResidentMemoryTells) {
-        EXPECT_LT(peakBytes() - before, plat::kMaxAnswerBytesInFlight + (std::size_t{12} << 20));
-    }
+    // Measured with the program's allocator settings: the blocks an answer outgrows as it arrives go
+    // back to the system instead of staying resident as holes whose number follows the arrival order.
+    const std::size_t grown = vtest::residentGrowth([&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            session
+                ->dataTask(request(i),
+                           [&](const plat::Data&, const auto&, const std::optional<plat::Error>& error) {
+                               if (error && error->code == plat::kUrlErrorDataLengthExceedsMaximum) ++cut;
+                               ++completed;
+                           })
+                ->resume();
+        }
+        EXPECT_TRUE(loop().runUntil([&] { return cut.load() >= count - fits; }, 60s))
+            << cut << " of " << count;
+        sim->releaseWaits();
+        EXPECT_TRUE(loop().runUntil([&] { return completed.load() == count; }, 60s));
+    });
+    EXPECT_LT(grown, plat::kMaxAnswerBytesInFlight + (std::size_t{12} << 20));
 }
 
 // The size of an answer without a length shows only while it is read: by then its head is in, and
