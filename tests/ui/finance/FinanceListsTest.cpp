@@ -260,6 +260,7 @@ TEST_F(StockSearchTest, TypingSearchesEachChangeAndARowOpensTheEvaluationOfItsFu
     ASSERT_TRUE(loop().runUntil([&] { return shownNames() == std::vector<std::string>{"岚泉酒业"}; }, 10s));
     type("泉");
     ASSERT_TRUE(loop().runUntil([&] { return searches() == 2u; }, 10s));
+    settle();  // its answer in, which fills the same row
     EXPECT_EQ(sim().journal().last("GET").formValue("key"), "岚泉");
     auto cell = row<VLMSearchStockTableViewCell>(*screen->searchTableView, 0);
     EXPECT_EQ(cell->stockCodeLabel->text(), "712406");
@@ -276,11 +277,11 @@ TEST_F(StockSearchTest, OnlySpacesEmptyTheResultsWithoutARequest) {
     type("银行");
     ASSERT_TRUE(loop().runUntil([&] { return shownNames().size() == 4u; }, 10s));
     const auto sent = searches();
-    erase(2);
-    type("  ");
+    replaceAll("  ");
     EXPECT_TRUE(shownNames().empty());
     settle();
-    EXPECT_EQ(searches(), sent + 1);  // the one letter left before the spaces
+    EXPECT_EQ(searches(), sent);
+    EXPECT_TRUE(shownNames().empty());
 }
 
 TEST_F(StockSearchTest, TheAnswerThatArrivesLastIsShownWhateverTextItAnswers) {
