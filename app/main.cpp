@@ -17,6 +17,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/Image.h"
 #include "platform/text/Crypto.h"
@@ -100,6 +101,8 @@ int runHeadless(const char* program, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This thread runs the main loop, whichever thread posts to it first.
+    plat::RunLoop::main().claimMainThread();
     // Every thread that allocates would get an arena of its own, each keeping what was freed in it:
     // two keep the resident size near what is in use. Large blocks (pictures, bitmaps) go back to the
     // system when freed instead of raising the threshold and staying in the heap.

@@ -24,6 +24,7 @@
 #include "module/hotspots/VLMClusterGrid.h"
 #include "module/hotspots/VLMCoordinateQuadTree.h"
 #include "platform/core/Json.h"
+#include "platform/core/RunLoop.h"
 #include "tools/sim/ResourceEndpoints.h"
 
 namespace fs = std::filesystem;
@@ -249,6 +250,8 @@ Outcome compare(std::size_t count, const std::string& superclusterDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This thread runs the main loop, whichever thread posts to it first.
+    plat::RunLoop::main().claimMainThread();
     std::string dir;
     std::string counts = "10000,100000,1000000";
     bool smoke = false;

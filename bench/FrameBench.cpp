@@ -409,6 +409,8 @@ extern "C" bool VELMORA_WRAPPED_WRITE_SNAPSHOT(plat::View& view, const std::file
 }
 
 int main(int argc, char** argv) {
+    // This thread runs the main loop, whichever thread posts to it first.
+    plat::RunLoop::main().claimMainThread();
     const std::string firstFrame = "--first-frame=", runsFlag = "--first-frame-runs=";
     if (argc == 2 && std::string(argv[1]).rfind(firstFrame, 0) == 0)
         return firstFrameChild(std::string(argv[1]).substr(firstFrame.size()));

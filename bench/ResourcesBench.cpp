@@ -31,6 +31,7 @@
 #include "module/statistics/TLStatisticsInfo.h"
 #include "platform/core/Files.h"
 #include "platform/core/Json.h"
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/NamedImages.h"
 #include "platform/storage/Zip.h"
 #include "tools/sim/ResourceEndpoints.h"
@@ -431,6 +432,8 @@ int compareAll(const std::vector<std::size_t>& counts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This thread runs the main loop, whichever thread posts to it first.
+    plat::RunLoop::main().claimMainThread();
     // As app/main.cpp: reads pay for buffers above the threshold being mapped afresh.
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);

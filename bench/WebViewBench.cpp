@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/PangoContainer.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"
@@ -230,6 +231,8 @@ bool judge(const char* what, const std::vector<Times>& ours, const std::vector<T
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This thread runs the main loop, whichever thread posts to it first.
+    plat::RunLoop::main().claimMainThread();
     // The allocator settings of app/main.cpp, for both sides.
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);

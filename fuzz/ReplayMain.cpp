@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/RunLoop.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
+    // This thread runs the main loop, whichever thread posts to it first.
+    plat::RunLoop::main().claimMainThread();
     namespace fs = std::filesystem;
     int files = 0;
     for (int i = 1; i < argc; ++i) {

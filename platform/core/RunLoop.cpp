@@ -1,5 +1,8 @@
 #include "platform/core/RunLoop.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "platform/core/MainThread.h"
@@ -39,7 +42,17 @@ RunLoop& RunLoop::main() {
     return *loop;
 }
 
-RunLoop::RunLoop() : clock_(std::make_shared<SystemClock>()), mainThread_(std::this_thread::get_id()) {}
+RunLoop::RunLoop() : clock_(std::make_shared<SystemClock>()) {}
+
+void RunLoop::claimMainThread() {
+    mainThread_.store(std::this_thread::get_id());
+}
+
+bool RunLoop::isMainThread() const {
+    const std::thread::id named = mainThread_.load();
+    if (named != std::thread::id()) return std::this_thread::get_id() == named;
+    return syscall(SYS_gettid) == getpid();
+}
 
 void RunLoop::setClock(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(clockMutex_);
@@ -266,7 +279,7 @@ void RunLoop::reset() {
         }
         timers_.clear();
         stopRequested_ = false;
-        mainThread_ = std::this_thread::get_id();
+        mainThread_.store(std::this_thread::get_id());
     }
     // Destroyed outside the lock: a task's captures may cancel timers as they go.
 }

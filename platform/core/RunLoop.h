@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -72,9 +73,13 @@ public:
     // Wakes a loop waiting for work without giving it any (any thread).
     void wakeUp();
 
+    // The calling thread runs the loop from now on. The program's main says so at start-up, before any
+    // other thread can post; until one does, the process's first thread is the loop's. Touching or
+    // posting to the loop never takes it.
+    void claimMainThread();
     // Drops every task and timer and makes the calling thread the main thread (test fixtures).
     void reset();
-    bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    bool isMainThread() const;
     std::size_t pendingTimerCount() const;
 
     // For a host that waits on its own events too (the desktop window): `wake` is called, on the
@@ -111,7 +116,7 @@ private:
     mutable std::mutex clockMutex_;
     std::shared_ptr<Clock> clock_;
     const InstalledClock clockView_{*this};
-    std::thread::id mainThread_;
+    std::atomic<std::thread::id> mainThread_{};  // none: the process's first thread
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> posted_;

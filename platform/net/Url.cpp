@@ -108,7 +108,9 @@ std::optional<Url> Url::parse(std::string_view text) {
     const std::string copy(text);  // libcurl needs a terminated string
     if (copy.find('\0') != std::string::npos) return std::nullopt;
     if (curl_url_set(h.get(), CURLUPART_URL, copy.c_str(), kParseFlags) != CURLUE_OK) return std::nullopt;
-    return fromCurlHandle(h.get());
+    auto url = fromCurlHandle(h.get());
+    if (url && url->absolute_ != copy) url->written_ = copy;
+    return url;
 }
 
 std::optional<Url> Url::resolve(std::string_view reference, const Url& base) {

@@ -27,6 +27,9 @@ public:
     bool isValid() const { return !absolute_.empty(); }
     // The whole address as libcurl normalises it (an empty path becomes "/").
     const std::string& absoluteString() const { return absolute_; }
+    // The text parse() was given ("https://host" stays without its "/"); else absoluteString(). For
+    // comparisons that must tell such spellings apart.
+    const std::string& writtenString() const { return written_.empty() ? absolute_ : written_; }
     // Lower case, for example "https".
     const std::string& scheme() const { return scheme_; }
     // Empty when the address has none.
@@ -78,6 +81,7 @@ private:
     static std::optional<Url> fromCurlHandle(void* handle);
 
     std::string absolute_;
+    std::string written_;  // empty: as absolute_
     std::string scheme_;
     std::string host_;
     std::optional<int> port_;

@@ -1179,7 +1179,7 @@ std::optional<std::string> WebDocument::linkAtPoint(Point point) const {
         if (tag && std::strcmp(tag, "a") == 0) {
             const char* href = el->get_attr("href");
             if (!href) return std::nullopt;
-            if (auto url = c.resolve(href, nullptr)) return url->absoluteString();
+            if (auto url = c.resolve(href, nullptr)) return url->writtenString();
             return std::string(href);
         }
     }

@@ -63,8 +63,8 @@ public:
     // The words of the last layout line by line, in document order; words on one line are joined
     // with a space where the page has one between them.
     std::vector<std::string> laidOutLines() const;
-    // The target of the link under a point of the document, if any: resolved against the page, or
-    // as written when it is no address a Url can hold ("tel:...", "javascript:...").
+    // The target of the link under a point of the document, if any: resolved against the page (an
+    // absolute address as written), or as written when it is no address a Url can hold ("tel:...").
     std::optional<std::string> linkAtPoint(Point point) const;
 
     // The browser's default style sheet, for comparisons with litehtml on its own.

@@ -88,10 +88,11 @@ protected:
     // Lets the queries under way answer until `due` of them in all have found a survey due, or, when
     // none should, until every query is answered.
     void settle(std::size_t due) {
-        if (due)
+        if (due) {
             ASSERT_TRUE(loop().runUntil([&] { return surveysDue() >= due; }, 10s));
-        else
+        } else {
             ASSERT_TRUE(loop().runUntil([] { return vtest::webServiceIdle(); }, 10s));
+        }
     }
     std::vector<std::shared_ptr<plat::ViewController>> surveysOver(
         const std::shared_ptr<plat::ViewController>& vc) {
@@ -190,10 +191,11 @@ TEST_P(VLMEvaluationDetectorFrontTest, FindsTheControllerInFront) {
     const auto expected = GetParam().arrange(*this);
     EXPECT_EQ(detector().getCurrentVC(), expected);
     detector().presentEvaluationView();
-    if (expected)
+    if (expected) {
         EXPECT_EQ(surveysOver(expected).size(), 1u);
-    else
+    } else {
         EXPECT_EQ(screens->made.size(), 1u) << "made, but shown nowhere";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,11 +12,14 @@
 #include <system_error>
 
 #include "platform/core/Paths.h"
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/NamedImages.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+    // This thread runs the main loop, whichever thread posts to it first.
+    plat::RunLoop::main().claimMainThread();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
         return 2;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
 #include "tools/sim/AdvertisingEndpoints.h"
 #include "tools/sim/CaptiveWorld.h"
 #include "tools/sim/DemoCalendar.h"
@@ -63,6 +64,8 @@ bool parsePort(const char* text, int& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This thread runs the main loop, whichever thread posts to it first.
+    plat::RunLoop::main().claimMainThread();
     sim::Options options;
     std::filesystem::path settingsFile = "/tmp/velmora-sim/settings.json";
     sim::Network network = sim::Network::Open;

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 #include "tools/snapshot/AdDetailSnapshot.h"
@@ -44,6 +45,8 @@
 #include "ui/common/NavigationBarStyle.h"
 
 int main(int argc, char** argv) {
+    // This thread runs the main loop, whichever thread posts to it first.
+    plat::RunLoop::main().claimMainThread();
     std::string mode = argc > 1 ? argv[1] : "";
     // Scene families fed by the simulator: each knows its names and renders them.
     struct Family {

@@ -83,6 +83,7 @@ std::vector<plat::Rect> TextFlowView::copyRects() const {
 
 void TextFlowView::draw(plat::GraphicsContext& context, const plat::Rect& rect) {
     plat::View::draw(context, rect);
+    drawn_.clear();
     if (text_.empty()) return;
     plat::TextStyle style;
     style.font = font_;
@@ -90,5 +91,6 @@ void TextFlowView::draw(plat::GraphicsContext& context, const plat::Rect& rect) 
     style.lineBreakMode = plat::LineBreakMode::WordWrap;
     style.numberOfLines = 0;
     const plat::AttributedString text(text_);
-    for (const plat::Rect& copy : copyRects()) context.drawText(text, copy, style);
+    for (const plat::Rect& copy : copyRects())
+        drawn_.push_back({text_, copy, context.drawText(text, copy, style)});
 }

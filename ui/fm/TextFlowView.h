@@ -34,6 +34,13 @@ public:
     plat::Size textSize() const { return textSize_; }
     // The rectangle each copy of the text is laid out in, as drawing places them.
     std::vector<plat::Rect> copyRects() const;
+    // What the last drawing drew: each copy's text, its rectangle and the size the text took in it.
+    struct DrawnCopy {
+        std::string text;
+        plat::Rect rect;
+        plat::Size used;
+    };
+    const std::vector<DrawnCopy>& drawnCopies() const { return drawn_; }
     void timerAction();
 
     void draw(plat::GraphicsContext& context, const plat::Rect& rect) override;
@@ -53,4 +60,5 @@ private:
     double xOffset_ = 0;
     plat::TimerHandle timer_;
     bool paused_ = false;
+    std::vector<DrawnCopy> drawn_;
 };

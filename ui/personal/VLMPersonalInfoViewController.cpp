@@ -139,10 +139,11 @@ void VLMPersonalInfoViewController::didFinishPickingMedia(plat::ImagePickerContr
         VLMUserManager::sharedManager().updateAvatarImage(
             image,
             [](const std::optional<std::string>&) {
-                // The stale avatar leaves both caches, so the next load fetches the new one.
+                // The stale avatar leaves both caches, so the next load fetches the new one; the URL
+                // cache keeps it under the address it is fetched from, over TLS.
                 VLMUserManager::sharedManager().removeCachedAvatar();
                 if (const auto address = VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL(
-                        "api/account/avatar", VLMHttpType::Plain))
+                        "api/account/avatar", VLMHttpType::TLS))
                     plat::UrlCache::shared()->removeCachedResponse(plat::HttpRequest(*address));
             },
             [weak](const std::optional<std::string>&) {

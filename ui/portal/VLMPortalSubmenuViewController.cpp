@@ -72,7 +72,8 @@ std::shared_ptr<VLMPortalSubMenu> VLMPortalSubmenuViewController::findUrlInSubme
 bool VLMPortalSubmenuViewController::webViewShouldStartLoadWithRequest(plat::WebView&,
                                                                        const plat::HttpRequest& request,
                                                                        plat::WebViewNavigationType type) {
-    const std::string address = request.url.absoluteString();
+    // As written: a submenu matches only the very spelling of its address.
+    const std::string address = request.url.writtenString();
     LOG_VERBOSE("PortalContentView - will load request: {}, navigation type {}", address,
                 static_cast<int>(type));
     // A refused request leaves the header as it is: only a finished or failed load ends it.

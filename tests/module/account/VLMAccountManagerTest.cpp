@@ -246,10 +246,11 @@ TEST_F(AccountStoreTest, StartingKeychainStates) {
 
         auto uuid = VLMUUIDManager::sharedInstance().getUUIDString();
         ASSERT_TRUE(uuid);
-        if (c.uuid)
+        if (c.uuid) {
             EXPECT_EQ(*uuid, *c.uuid);
-        else
+        } else {
             EXPECT_TRUE(uuidForm->matchesWholeText(*uuid)) << *uuid;
+        }
         EXPECT_EQ(sharedValue(kUUIDKey), uuid);
 
         for (const auto& after : c.afterwards)

@@ -357,10 +357,11 @@ TEST_F(VLMGeoJSONSerializationFileTest, FilesOfChangingLengthReadAsTheyStand) {
             write("info.dat", step.bytes), &isJSON);
         ASSERT_TRUE(list);
         EXPECT_EQ(isJSON, step.entries >= 0);
-        if (step.entries >= 0)
+        if (step.entries >= 0) {
             expectCollection(*list, step.entries, step.prefix);
-        else
+        } else {
             EXPECT_TRUE(list->empty());
+        }
         // The same bytes given as text.
         isJSON = step.entries < 0;
         const auto fromText =
@@ -383,10 +384,11 @@ TEST_F(VLMGeoJSONSerializationFileTest, FilesEndingNearAPageBoundaryReadWhole) {
                 write("edge.dat", std::string(end - last.size(), ' ') + last), &isJSON);
             ASSERT_TRUE(list);
             EXPECT_TRUE(isJSON);
-            if (last == text)
+            if (last == text) {
                 expectCollection(*list, 3, "edge ");
-            else
+            } else {
                 EXPECT_TRUE(list->empty());
+            }
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -164,6 +166,21 @@ TEST_F(RunLoopTest, RunUntilIdleWaitsForWorkerTasksAndWhatTheyPostButNotForFutur
     ASSERT_TRUE(loop().runUntilIdle(10s));
     EXPECT_EQ(results, (std::vector<int>{0, 1, 2}));
     EXPECT_FALSE(late);  // on the manual clock a later timer is not due
+}
+
+// The loop is the thread's that the program's main names, not the first thread to reach it: a worker's
+// answer posted before the main thread has touched the loop leaves it the main thread's. In a fresh
+// process, as a program starts.
+TEST(RunLoopMainThreadTest, APostFromAnotherThreadNeverTakesTheLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] { plat::dispatchMain([] {}); }).join();
+            if (plat::RunLoop::main().runPending() == 1) std::fputs("ran on the main loop\n", stderr);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "ran on the main loop");
 }
 
 TEST_F(RunLoopTest, RunStopsWhenAPostedTaskCallsStop) {

@@ -14,7 +14,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/PixelBudget.h"
@@ -57,8 +56,6 @@ private:
 // In the child: the program's run, its end timed from the first decode on. Exits 0 when the end took
 // less than a second of processor time.
 [[noreturn]] void runProgramWithPicturesQueued(const std::string& slow) {
-    // The child's main loop is this thread's, whichever thread of the test program asked for it first.
-    plat::RunLoop::main().reset();
     char home[] = "/tmp/velmora-exit-XXXXXX";
     if (!mkdtemp(home)) _exit(2);
     setenv("VELMORA_HOME", home, 1);

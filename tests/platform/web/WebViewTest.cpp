@@ -284,7 +284,7 @@ TEST_F(WebViewTest, ATappedLinkOfAnotherSchemeGoesToTheOpenerAndThePageStays) {
         const auto before = plat::ApplicationCore::shared().openedURLs().size();
         const auto url = plat::Url::parse(c.link);
         const std::string address = url ? url->absoluteString() : c.link;
-        tapLink(address);
+        tapLink(c.link);
         EXPECT_EQ(delegate->events,
                   c.asked ? std::vector<std::string>{"should link " + address} : std::vector<std::string>{});
         const auto& opened = plat::ApplicationCore::shared().openedURLs();

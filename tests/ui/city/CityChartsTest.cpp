@@ -52,6 +52,8 @@ const std::vector<SeriesCase> kSeries = {
     // A negative rate's bar hangs below the baseline, as the formula gives it.
     {"NegativeRate", {8, 6, 7}, {{0, 0}, {0.5, 1}, {1, 0.5}}, {0.10, -0.05, 0.05}, {1, -0.5, 0.5}},
     {"ZeroMaximum", {-4, 0, -2}, {{0, 1}, {0.5, 0}, {1, 0.5}}, {0, 0, 0}, {0, 0, 0}},
+    // With every rate below zero the formula would stand the most negative one tallest: the bars stay flat.
+    {"AllRatesBelowZero", {8, 6, 7}, {{0, 0}, {0.5, 1}, {1, 0.5}}, {-0.05, -0.10, -0.02}, {0, 0, 0}},
     {"Empty", {}, {}, {}, {}},
 };
 

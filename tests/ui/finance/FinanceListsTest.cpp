@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/Utf8.h"
 #include "platform/ui/TextField.h"
 #include "tests/support/CaseName.h"
 #include "tests/ui/finance/FinanceScreenFixture.h"
@@ -227,6 +228,11 @@ protected:
     void erase(std::size_t characters) {
         for (std::size_t i = 0; i < characters; ++i) screen->searchBar->textField()->deleteBackward();
     }
+    // The whole text replaced in one change, as a paste over a selection: one search, not one a letter.
+    void replaceAll(const std::string& text) {
+        auto field = screen->searchBar->textField();
+        field->replaceCharacters({0, plat::utf8Length(field->text())}, text);
+    }
     std::size_t searches() { return requestsTo("/portalmobile/api/company/search.json"); }
     std::vector<std::string> shownNames() {
         window->layoutIfNeeded();
@@ -254,6 +260,7 @@ TEST_F(StockSearchTest, TypingSearchesEachChangeAndARowOpensTheEvaluationOfItsFu
     ASSERT_TRUE(loop().runUntil([&] { return shownNames() == std::vector<std::string>{"岚泉酒业"}; }, 10s));
     type("泉");
     ASSERT_TRUE(loop().runUntil([&] { return searches() == 2u; }, 10s));
+    settle();  // its answer in, which fills the same row
     EXPECT_EQ(sim().journal().last("GET").formValue("key"), "岚泉");
     auto cell = row<VLMSearchStockTableViewCell>(*screen->searchTableView, 0);
     EXPECT_EQ(cell->stockCodeLabel->text(), "712406");
@@ -270,11 +277,11 @@ TEST_F(StockSearchTest, OnlySpacesEmptyTheResultsWithoutARequest) {
     type("银行");
     ASSERT_TRUE(loop().runUntil([&] { return shownNames().size() == 4u; }, 10s));
     const auto sent = searches();
-    erase(2);
-    type("  ");
+    replaceAll("  ");
     EXPECT_TRUE(shownNames().empty());
     settle();
-    EXPECT_EQ(searches(), sent + 1);  // the one letter left before the spaces
+    EXPECT_EQ(searches(), sent);
+    EXPECT_TRUE(shownNames().empty());
 }
 
 TEST_F(StockSearchTest, TheAnswerThatArrivesLastIsShownWhateverTextItAnswers) {
@@ -292,12 +299,12 @@ TEST_F(StockSearchTest, TheAnswerThatArrivesLastIsShownWhateverTextItAnswers) {
     EXPECT_EQ(topAddress(), financeAddress() + "/evaluate?secu=712406_KS");
     stack->popViewControllerAnimated(false);
 
-    // Cleared: the table empties at once, and a late answer fills it again.
+    // Cleared: the table empties at once, and a late answer fills it again. Each change is one, so the
+    // held search is the only one under way.
     sim::holdFinanceSearch(sim(), "汐晖");
-    erase(2);
-    type("汐晖");
-    ASSERT_TRUE(loop().runUntil([&] { return searches() == 4u; }, 10s));
-    erase(2);
+    replaceAll("汐晖");
+    ASSERT_TRUE(loop().runUntil([&] { return searches() == 3u; }, 10s));
+    replaceAll("");
     EXPECT_TRUE(shownNames().empty());
     sim().releaseWaits();
     ASSERT_TRUE(loop().runUntil([&] { return shownNames() == std::vector<std::string>{"汐晖银行"}; }, 10s));

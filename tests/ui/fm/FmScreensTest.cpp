@@ -8,6 +8,7 @@
 
 #include "module/fm/VLMFMPlayerManager.h"
 #include "module/fm/VLMFmDataGetter.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Text.h"
 #include "platform/media/ClockAudioPlayer.h"
 #include "platform/ui/ImageView.h"
@@ -109,11 +110,20 @@ TEST_F(FmScreensTest, AMarqueeScrollsOnlyATextWiderThanItself) {
     // After as many ticks as the text is wide the first copy has left; the second stands where it was.
     loop().runFor(plat::Seconds(width * TextFlowView::kTick - 0.001));
     EXPECT_EQ(wider->XOffset(), -(width - 1));
-    // Each copy is laid out from its origin to the right and bottom edges: the one entering from the
-    // right in the narrower width left there.
+    // Each copy of the whole text is drawn from its origin to the right and bottom edges: the first on
+    // one line, the one entering from the right laid out in the narrower width left there.
     const double top = (30 - wider->textSize().height) / 2, second = TextFlowView::kGap + 1;
-    EXPECT_EQ(wider->copyRects(), (std::vector<plat::Rect>{{-(width - 1), top, 2 * width - 2, 30 - top},
-                                                           {second, top, width - 1 - second, 30 - top}}));
+    plat::GraphicsContext context(wider->bounds().size, 1.0);
+    wider->draw(context, wider->bounds());
+    const auto& drawn = wider->drawnCopies();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].text, text);
+    EXPECT_EQ(drawn[0].rect, (plat::Rect{-(width - 1), top, 2 * width - 2, 30 - top}));
+    EXPECT_EQ(drawn[0].used, wider->textSize());
+    EXPECT_EQ(drawn[1].text, text);
+    EXPECT_EQ(drawn[1].rect, (plat::Rect{second, top, width - 1 - second, 30 - top}));
+    EXPECT_LE(drawn[1].used.width, width - 1 - second);
+    EXPECT_GT(drawn[1].used.height, wider->textSize().height);
     loop().runFor(plat::Seconds(TextFlowView::kTick));
     EXPECT_EQ(wider->XOffset(), TextFlowView::kGap);
 
@@ -123,11 +133,17 @@ TEST_F(FmScreensTest, AMarqueeScrollsOnlyATextWiderThanItself) {
     EXPECT_TRUE(wider->needFlow());
     // A fitting text is centred.
     auto centred = std::make_shared<TextFlowView>(plat::Rect{0, 0, 300, 30}, "短");
-    EXPECT_EQ(centred->copyRects(),
-              (std::vector<plat::Rect>{
-                  {(300 - centred->textSize().width) / 2, (30 - centred->textSize().height) / 2, 300, 30}}));
+    centred->draw(context, centred->bounds());
+    ASSERT_EQ(centred->drawnCopies().size(), 1u);
+    EXPECT_EQ(centred->drawnCopies()[0].text, "短");
+    EXPECT_EQ(centred->drawnCopies()[0].rect, (plat::Rect{(300 - centred->textSize().width) / 2,
+                                                          (30 - centred->textSize().height) / 2, 300, 30}));
+    EXPECT_EQ(centred->drawnCopies()[0].used, centred->textSize());
+    // An empty text draws nothing.
     centred->setText("");
     EXPECT_FALSE(centred->needFlow());
+    centred->draw(context, centred->bounds());
+    EXPECT_TRUE(centred->drawnCopies().empty());
     // A marquee that goes stops its clock.
     const auto timers = loop().pendingTimerCount();
     wider.reset();
@@ -463,7 +479,7 @@ TEST_F(FmScreensTest, TheSliderSeeksWithinTheLoadedPartAndSettlesBeforeFollowing
     EXPECT_NEAR(full->slider->value(), player().currentTime() / 300, 0.01);
 }
 
-TEST_F(FmScreensTest, ThePlayerScreenFollowsTheEpisodeAndClosesOnceOnALongDrag) {
+TEST_F(FmScreensTest, ThePlayerScreenTakesTheNextTitleKeepsItsCoverAndClosesOnADragPast75Points) {
     const auto items = episodes("r-102");
     player().loadItemInfo(items[0]);
     loop().runFor(1s);
@@ -504,7 +520,7 @@ TEST_F(FmScreensTest, ThePlayerScreenFollowsTheEpisodeAndClosesOnceOnALongDrag) 
     full->handlePan(75);
     EXPECT_EQ(root->presentedViewController(), full);
     full->handlePan(76);
-    full->handlePan(120);  // the same pan goes on: no second dismissal
+    full->handlePan(120);  // the same pan goes on while the screen leaves
     loop().runFor(1s);
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_TRUE(player().isplaying());  // closing does not stop playback

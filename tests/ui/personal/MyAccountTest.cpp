@@ -7,7 +7,6 @@
 #include "platform/core/Paths.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/CookieStore.h"
-#include "platform/net/UrlCache.h"
 #include "platform/storage/ImageCache.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Device.h"
@@ -242,20 +241,22 @@ TEST_F(MyAccountTest, AnotherAccountNeverSeesTheAvatarOfTheFirst) {
 TEST_F(MyAccountTest, PickedSquareIsUploadedOverTlsAndTheOldAvatarForgotten) {
     putPicture("b-wide.png", 300, 200);
     putPicture("a-notes.txt", 1, 1);
+    // An avatar the server lets the URL cache keep for an hour, so only dropping it asks again.
+    const std::string drawn = plat::Image::withColor(plat::Color::rgb(200, 40, 40), {8, 8}, 1.0)->pngData();
+    service().serve("GET", "api/account/avatar", [this, drawn](const sim::Request&) {
+        const auto uploaded = service().accounts().avatar(kPhone);
+        auto answer = sim::Response::text(uploaded ? uploaded->data : drawn, "image/png");
+        answer.headers.emplace("Cache-Control", "max-age=3600");
+        return answer;
+    });
+    const auto avatarLoads = [&] { return sim().journal().matching("GET", "/api/account/avatar").size(); };
     logIn();
     open();
     waitFor([&] { return screen->headCell->headImageView->image()->name().empty(); });
     ASSERT_TRUE(plat::ImageCache::sharedImageCache().imageForKey(kPhone, VLMUserManager::kAvatarCacheFormat));
-    // An answer the platform's URL cache keeps for a plain request of the avatar's address.
-    const auto plain =
-        VLMWebserviceManagerV2::sharedInstance().urlFromRelativeURL("api/account/avatar", VLMHttpType::Plain);
-    ASSERT_TRUE(plain);
-    plat::CachedUrlResponse kept;
-    kept.response.url = *plain;
-    kept.response.statusCode = 200;
-    kept.body = "old avatar";
-    plat::UrlCache::shared()->storeCachedResponse(kept, plat::HttpRequest(*plain));
-    ASSERT_TRUE(plat::UrlCache::shared()->cachedResponse(plat::HttpRequest(*plain)));
+    // The hub and this screen may both have asked before the first answer was kept.
+    settle();
+    const auto loadsBefore = avatarLoads();
 
     tapRow(*screen->tableView, 0, 0);
     // The camera is offered without asking whether there is one.
@@ -290,7 +291,12 @@ TEST_F(MyAccountTest, PickedSquareIsUploadedOverTlsAndTheOldAvatarForgotten) {
     waitFor([&] {
         return !plat::ImageCache::sharedImageCache().imageForKey(kPhone, VLMUserManager::kAvatarCacheFormat);
     });
-    EXPECT_FALSE(plat::UrlCache::shared()->cachedResponse(plat::HttpRequest(*plain)));
+    // The next load asks the server and shows what was uploaded.
+    plat::ImagePtr loaded;
+    VLMUserManager::sharedManager().loadAvatarImage([&](const plat::ImagePtr& image) { loaded = image; });
+    waitFor([&] { return loaded != nullptr; });
+    EXPECT_EQ(avatarLoads(), loadsBefore + 1);
+    EXPECT_EQ(loaded->pixelWidth(), 200);
 }
 
 TEST_F(MyAccountTest, AFailedUploadKeepsThePickedImageAndSaysSo) {

@@ -92,7 +92,7 @@ TEST_P(PortalLoadDecisionTest, APageAllowsInPlaceAndHandsEveryTapToThePager) {
     EXPECT_EQ(static_cast<bool>(detail()), c.link == Link::Detail);
     if (c.link == Link::Detail) {
         ASSERT_TRUE(detail());
-        EXPECT_EQ(detail()->urlString, request.url.absoluteString());
+        EXPECT_EQ(detail()->urlString, request.url.writtenString());
         EXPECT_EQ(bottomBarKeys, (std::vector<std::string>{"NO"}));
     }
     EXPECT_EQ(static_cast<bool>(pager().currentMenu), c.link == Link::Pager);
@@ -174,6 +174,43 @@ TEST_F(PortalPagesTest, ALinkToASubmenuSwitchesThePagerAndTheRearMenuFollows) {
     EXPECT_TRUE(std::dynamic_pointer_cast<VLMDistrictsViewController>(shown()));
     EXPECT_EQ(menu().currentButton, menu().menus[0]->subMenuButtons[3]);
     EXPECT_TRUE(app->opened.empty());
+}
+
+// A submenu matches its address as written: one written without a path matches a link spelled the same
+// (a tap on it switches the pager), and not the same address with the "/" that the URL type would add.
+TEST_F(PortalPagesTest, ASubmenuWrittenWithoutAPathMatchesALinkSpelledTheSame) {
+    const std::string bare = std::string("https://") + sim::kPortalHost;
+    sim().route(sim::kPortalHost, "GET", "/links", [bare](const sim::Request&) {
+        // Clear of the pager's tab strip and of the edge strip that drags the rear menu open.
+        return sim::Response::text("<html><body style=\"padding:240px 0 0 80px\"><p><a href=\"" + bare +
+                                       "\">门户</a></p><p><a href=\"" + bare +
+                                       "/\">门户斜杠</a></p></body></html>",
+                                   "text/html");
+    });
+    sim::servePortalNavigation(
+        service(),
+        Json::array({{{"url", sim::portalAddress("/")}},
+                     {{"name", "链"},
+                      {"subMenus", Json::array({{{"name", "链接"}, {"url", sim::portalAddress("/links")}},
+                                                {{"name", "门户"}, {"url", bare}}})}}}));
+    fetchList();
+    const auto menu = VLMPortalListFetcher::sharedInstance().portalList->menus[0];
+    pager().selectSubmenu(menu->subMenus[0], menu);
+    auto links = shownWebPage();
+    settle(links);
+
+    tapLink(*links->webView, "test");
+    EXPECT_FALSE(detail());
+    ASSERT_TRUE(shownWebPage());
+    EXPECT_EQ(shownWebPage()->submenu, menu->subMenus[1]);
+
+    pager().selectSubmenu(menu->subMenus[0], menu);
+    ASSERT_EQ(shownWebPage(), links);
+    tapLink(*links->webView, "test/");
+    EXPECT_EQ(shownWebPage(), links);
+    auto shownDetail = settledDetail();
+    ASSERT_TRUE(shownDetail);
+    EXPECT_EQ(shownDetail->urlString, bare + "/");
 }
 
 TEST_F(PortalPagesTest, AnArticleOpensInTheDetailPageThatSlidesOverTheTab) {

@@ -264,7 +264,9 @@ TEST_P(TourismDescriptionTest, RendersOnTheResourceFolderAndLeavesItsLinksToTheW
     EXPECT_EQ(top(), item);
     const auto& opened = plat::ApplicationCore::shared().openedURLs();
     ASSERT_EQ(opened.size(), c.handedOn ? 1u : 0u);
-    if (c.handedOn) EXPECT_TRUE(opened.front().ends_with(c.link)) << opened.front();
+    if (c.handedOn) {
+        EXPECT_TRUE(opened.front().ends_with(c.link)) << opened.front();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -128,9 +128,11 @@ TEST_F(WifiScreensGallery, NewDeviceVerification) {
     root->presentViewController(std::make_shared<plat::NavigationController>(screen), false);
     loop().runFor(plat::Seconds(0.6));
     clearAndType(screen->challengeTextFiled, "379721");
-    screen->challengeTextFiled->resignFirstResponder();
-    screen->countDown = 12;
-    screen->updateResendButton();
+    // A press on resend puts the keyboard down and counts down from its own start; what the request
+    // answers has passed (and any word of it faded) three seconds on.
+    tap(*screen->resendButton);
+    settle();
+    loop().runFor(plat::Seconds(3.5));
     write("new-device-verification.png");
     // The code typed, the keyboard down and the resend button waiting out its countdown.
     EXPECT_EQ(root->presentedViewController()->childViewControllers().front(), screen);
