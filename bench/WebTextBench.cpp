@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/PangoContainer.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"
@@ -300,6 +301,8 @@ void printSide(const char* side, const std::vector<Run>& runs, std::size_t textB
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This thread runs the main loop, whichever thread posts to it first.
+    plat::RunLoop::main().claimMainThread();
     // The allocator settings of app/main.cpp, for both sides.
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
