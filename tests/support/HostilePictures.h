@@ -167,21 +167,28 @@ struct ServedAnswer {
 // the first answer whose path is the request's, the zeros 64 KB a millisecond (faster than any Wi-Fi).
 // Its processes only accept, fork, read, write and sleep, which is safe in a process forked from one
 // with threads.
+// A socket listening on 127.0.0.1 at a port the system picks, told in `port` (0 when it failed).
+inline int listenOnLoopback(int backlog, int& port) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    port = 0;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        listen(listener, backlog) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    return listener;
+}
+
 class ForkedServer {
 public:
     ForkedServer(std::string head, std::size_t zeros)
         : ForkedServer(std::vector<ServedAnswer>{{"", std::move(head), zeros}}) {}
     explicit ForkedServer(std::vector<ServedAnswer> answers) : answers_(std::move(answers)) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(listener_, 256) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
+        listener_ = listenOnLoopback(256, port_);
+        if (port_ == 0) return;
         pid_ = fork();
         if (pid_ == 0) serve();
     }

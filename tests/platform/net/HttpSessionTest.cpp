@@ -439,16 +439,8 @@ public:
     using Route = std::function<Answer(const std::string& path)>;
 
     explicit BurstServer(Route route) : route_(std::move(route)) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(listener_, 64) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
+        listener_ = listenOnLoopback(64, port_);
+        if (port_ == 0) return;
         acceptor_ = std::thread([this] { acceptAll(); });
     }
     ~BurstServer() { stop(); }
