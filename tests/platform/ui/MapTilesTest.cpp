@@ -326,7 +326,9 @@ TEST_P(MapTileAnswersTest, EveryTileIsAskedOnceAndOnlyATileIsKept) {
     EXPECT_EQ(tiles.heldFiles().heldBytes(), 0u);
     EXPECT_EQ(tileRequests("*"), c.served == Served::TemplateOf100000Fields || forked_ ? 0 : places.size());
     // The frames take about 8 MB; six cut answers and their transfers' copies 9 MB.
-    if (hostile) EXPECT_LT(grown, std::size_t{24} << 20);
+    if (hostile) {
+        EXPECT_LT(grown, std::size_t{24} << 20);
+    }
     if (c.drawn) {
         EXPECT_TRUE(map->missingTiles().empty());
         EXPECT_EQ(map->drawnTiles().size(), places.size());
