@@ -277,6 +277,11 @@ void HttpEngine::release(std::size_t bytes) {
     if (gWakeTarget) curl_multi_wakeup(gWakeTarget);
 }
 
+void HttpEngine::wake() {
+    std::lock_guard lock(gWakeMutex);
+    if (gWakeTarget) curl_multi_wakeup(gWakeTarget);
+}
+
 std::size_t HttpEngine::heldBytes() {
     return gHeldAnswerBytes.load();
 }
@@ -425,6 +430,8 @@ std::size_t HttpEngine::onBody(char* data, std::size_t size, std::size_t count, 
 }
 
 bool HttpEngine::mayRead(const Transfer& t) const {
+    // A delegate that takes its pieces slower than they arrive would otherwise queue the whole answer.
+    if (t.task->undeliveredBytes() >= kMaxUndeliveredAnswerBytes) return false;
     if (t.counted > t.received) return true;  // the room of its declared length
     const std::size_t wanted =
         std::min(t.declared > t.counted ? t.declared - t.counted : 1, kMaxAnswerBytesInFlightPerHost);

@@ -47,6 +47,8 @@ public:
     static void release(std::size_t bytes);
     // The room the answers in flight hold now.
     static std::size_t heldBytes();
+    // Lets paused transfers look again at whether they may read. Any thread.
+    static void wake();
 
     ~HttpEngine();
     HttpEngine(const HttpEngine&) = delete;

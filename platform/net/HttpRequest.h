@@ -105,6 +105,8 @@ inline constexpr std::size_t kMaxOtherAnswerBytes = 8u << 20;   // files and any
 // completion, and the most those of one host hold: past either, reading waits until room frees.
 inline constexpr std::size_t kMaxAnswerBytesInFlight = 32u << 20;
 inline constexpr std::size_t kMaxAnswerBytesInFlightPerHost = kMaxAnswerBytesInFlight / 2;
+// What one answer read by a delegate may have waiting on the delegate's queue before it pauses.
+inline constexpr std::size_t kMaxUndeliveredAnswerBytes = 1u << 20;
 // The largest body of each kind of answer; the defaults are the limits above.
 struct AnswerLimits {
     std::size_t text = kMaxTextAnswerBytes;

@@ -525,7 +525,11 @@ std::size_t HttpTask::onHopData(std::string_view data, std::size_t declared) {
     }
     const std::size_t added = appendLocked(body_, heldBody_, data, declared);
     if (!hasCompletion_) {
+        undelivered_ += data.size();
         session_->enqueue([self = shared_from_this(), piece = Data(data)] {
+            // A transfer waits while its delegate lags this far behind; taking a piece lets it read on.
+            self->undelivered_ -= piece.size();
+            HttpEngine::wake();
             if (self->completionDelivered_ || self->refusedByDelegate_) return;
             if (auto d = self->session_->delegate()) d->didReceiveData(*self, piece);
         });

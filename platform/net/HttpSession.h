@@ -118,6 +118,8 @@ private:
     // A piece of the hop's body, with the length its head declared (0: none); returns the room it
     // added to the answers in flight.
     std::size_t onHopData(std::string_view data, std::size_t declared);
+    // The bytes handed to the delegate's queue that it has not taken yet.
+    std::size_t undeliveredBytes() const { return undelivered_.load(); }
     void onHopDone(std::optional<Error> error);
     void decideRedirect(HttpResponse response);
     bool isFinished() const { return finished_.load(); }
@@ -147,6 +149,7 @@ private:
     std::vector<std::string> caFiles_;
     AnswerLimits limits_;
     std::atomic<bool> finished_{false};
+    std::atomic<std::size_t> undelivered_{0};
     TimerHandle timer_;
     // From start to the delivered completion, so that waiting for an idle loop waits for this task.
     std::optional<PendingWork::Token> pending_;
