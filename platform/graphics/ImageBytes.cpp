@@ -725,10 +725,6 @@ bool ArrivingImageFile::append(std::string_view piece) {
     return !declared_ || bytes_.size() <= imageFileBytesFitting(*declared_);
 }
 
-bool ArrivingImageFile::mayBeImageType(std::string_view mimeType) {
-    return mimeType.empty() || mimeType.starts_with("image/");
-}
-
 std::shared_ptr<HeldImageFiles> HeldImageFiles::create(std::size_t bytes, int downloads,
                                                        std::shared_ptr<DispatchQueue> queue) {
     return std::make_shared<HeldImageFiles>(bytes, downloads,

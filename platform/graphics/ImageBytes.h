@@ -102,9 +102,6 @@ public:
     bool append(std::string_view piece);
     const std::string& bytes() const { return bytes_; }
     std::string take();
-    // Whether an answer of `mimeType` says it holds a picture, or does not say. Pictures are told by
-    // their bytes (startsAsImage): servers give them other types too.
-    static bool mayBeImageType(std::string_view mimeType);
     // The size its head declares, once the head is in.
     std::optional<PixelSize> declared() const { return declared_; }
 
