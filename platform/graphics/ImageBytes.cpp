@@ -10,6 +10,7 @@
 #include <ctime>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -731,11 +732,16 @@ std::shared_ptr<HeldImageFiles> HeldImageFiles::create(std::size_t bytes, int do
                                             queue ? std::move(queue) : DispatchQueue::mainQueue());
 }
 
+bool fairToStart(std::size_t all, std::size_t ofHost, std::size_t mostOfAnother, std::size_t limit) {
+    return all < limit || (ofHost < mostOfAnother && all < 2 * limit);
+}
+
 HeldImageFiles::Room::~Room() {
     {
         std::lock_guard lock(files_->mutex_);
         files_->held_ -= bytes_;
         if (downloading_) --files_->downloading_;
+        files_->holdLocked(host_, -static_cast<std::ptrdiff_t>(bytes_), downloading_ ? -1 : 0);
     }
     files_->admit();
 }
@@ -753,6 +759,7 @@ bool HeldImageFiles::Room::resize(std::size_t bytes) {
             return false;
         files.held_ = files.held_ - bytes_ + bytes;
         files.peak_ = std::max(files.peak_, files.held_);
+        files.holdLocked(host_, static_cast<std::ptrdiff_t>(bytes) - static_cast<std::ptrdiff_t>(bytes_), 0);
         const bool less = bytes < bytes_;
         bytes_ = bytes;
         if (!less) return true;
@@ -767,14 +774,16 @@ void HeldImageFiles::Room::arrived() {
         if (!downloading_) return;
         downloading_ = false;
         --files_->downloading_;
+        files_->holdLocked(host_, 0, -1);
     }
     files_->admit();
 }
 
-void HeldImageFiles::wait(std::size_t bytes, bool download, Admitted admitted, bool first) {
+void HeldImageFiles::wait(Ask ask, Admitted admitted) {
     {
         std::lock_guard lock(mutex_);
-        Waiter waiter{bytes, download, std::move(admitted), {}};
+        const bool first = ask.first;
+        Waiter waiter{std::move(ask), std::move(admitted), {}};
         if (first)
             waiting_.push_front(std::move(waiter));
         else
@@ -788,7 +797,36 @@ std::shared_ptr<HeldImageFiles::Room> HeldImageFiles::take(std::size_t bytes) {
     if (!waiting_.empty() || !fitsLocked(bytes)) return nullptr;
     held_ += bytes;
     peak_ = std::max(peak_, held_);
-    return std::shared_ptr<Room>(new Room(shared_from_this(), bytes, false));
+    holdLocked({}, static_cast<std::ptrdiff_t>(bytes), 0);
+    return std::shared_ptr<Room>(new Room(shared_from_this(), bytes, false, {}));
+}
+
+HeldImageFiles::Hold HeldImageFiles::holdOf(const std::string& host) const {
+    auto it = hosts_.find(host);
+    return it == hosts_.end() ? Hold{} : it->second;
+}
+
+void HeldImageFiles::holdLocked(const std::string& host, std::ptrdiff_t bytes, int downloads) {
+    Hold& hold = hosts_[host];
+    hold.bytes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hold.bytes) + bytes);
+    hold.downloads += downloads;
+    if (hold.bytes == 0 && hold.downloads == 0) hosts_.erase(host);
+}
+
+std::deque<HeldImageFiles::Waiter>::iterator HeldImageFiles::nextLocked() {
+    auto next = waiting_.begin();
+    Hold least = holdOf(next->ask.host);
+    for (auto it = std::next(next); it != waiting_.end(); ++it) {
+        if (it->ask.host == next->ask.host) continue;
+        const Hold hold = holdOf(it->ask.host);
+        if (std::tie(hold.downloads, hold.bytes) >= std::tie(least.downloads, least.bytes)) continue;
+        // Only a host's first waiting one counts.
+        if (std::any_of(waiting_.begin(), it, [&](const Waiter& w) { return w.ask.host == it->ask.host; }))
+            continue;
+        next = it;
+        least = hold;
+    }
+    return next;
 }
 
 void HeldImageFiles::admit() {
@@ -796,15 +834,32 @@ void HeldImageFiles::admit() {
     {
         std::lock_guard lock(mutex_);
         while (!waiting_.empty()) {
-            Waiter& next = waiting_.front();
-            if (!fitsLocked(next.bytes) || (next.download && downloading_ >= downloads_)) break;
-            held_ += next.bytes;
+            const auto next = nextLocked();
+            const Ask& ask = next->ask;
+            const Hold hold = holdOf(ask.host);
+            if (ask.download) {
+                int most = 0;
+                for (const auto& [host, other] : hosts_)
+                    if (host != ask.host) most = std::max(most, other.downloads);
+                if (!fairToStart(static_cast<std::size_t>(downloading_),
+                                 static_cast<std::size_t>(hold.downloads), static_cast<std::size_t>(most),
+                                 static_cast<std::size_t>(downloads_)))
+                    break;
+            }
+            std::size_t bytes = ask.bytes;
+            if (!fitsLocked(bytes)) {
+                const std::size_t free = bytes_ - std::min(held_, bytes_);
+                if (ask.least == 0 || free < ask.least || hold.bytes >= held_ - hold.bytes) break;
+                bytes = free;
+            }
+            held_ += bytes;
             peak_ = std::max(peak_, held_);
-            if (next.download) ++downloading_;
+            if (ask.download) ++downloading_;
+            holdLocked(ask.host, static_cast<std::ptrdiff_t>(bytes), ask.download ? 1 : 0);
             // Made here, but let go outside the lock, where its destructor may run.
-            auto room = std::shared_ptr<Room>(new Room(shared_from_this(), next.bytes, next.download));
-            admitted.emplace_back(std::move(next), std::move(room));
-            waiting_.pop_front();
+            auto room = std::shared_ptr<Room>(new Room(shared_from_this(), bytes, ask.download, ask.host));
+            admitted.emplace_back(std::move(*next), std::move(room));
+            waiting_.erase(next);
         }
     }
     for (auto& [waiter, room] : admitted)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -111,10 +112,18 @@ private:
     std::size_t headReadAt_ = 0;  // a head not found is looked for again once the bytes doubled
 };
 
+// Whether one more load of a host may start, `all` loading in all, `ofHost` of this host and
+// `mostOfAnother` of the host loading most besides it: while fewer than `limit` load, and beyond it (up
+// to twice it) while another host loads more than this one, so that one slow host never keeps another
+// waiting for its loads to end.
+bool fairToStart(std::size_t all, std::size_t ofHost, std::size_t mostOfAnother, std::size_t limit);
+
 // The room the pictures' files of one holder (the image loader, a web page, the map's tiles) take at
 // once, arriving, waiting for a decode or being written: `bytes` in all, and at most `downloads` of
-// them arriving. A file that does not fit waits, in the order asked, until room is given back; one
-// larger than the whole total is let in once nothing else is held, and so is read alone. Any thread.
+// them arriving (more only as fairToStart lets another host's in). A file that does not fit waits until
+// room is given back: each host's in the order asked, the next from the host that holds fewest
+// downloads, then fewest bytes, then asked first; no other goes ahead of it. One larger than the whole
+// total is let in once nothing else is held, and so is read alone. Any thread.
 class HeldImageFiles : public std::enable_shared_from_this<HeldImageFiles> {
 public:
     // Downloads arriving at once by default, each starting with a quarter of the total as its room.
@@ -140,18 +149,31 @@ public:
 
     private:
         friend class HeldImageFiles;
-        Room(std::shared_ptr<HeldImageFiles> files, std::size_t bytes, bool downloading)
-            : files_(std::move(files)), bytes_(bytes), downloading_(downloading) {}
+        Room(std::shared_ptr<HeldImageFiles> files, std::size_t bytes, bool downloading, std::string host)
+            : files_(std::move(files)), bytes_(bytes), downloading_(downloading), host_(std::move(host)) {}
         const std::shared_ptr<HeldImageFiles> files_;
         std::size_t bytes_;
         bool downloading_;
+        const std::string host_;
     };
     using Admitted = std::function<void(std::shared_ptr<Room> room)>;
 
-    // Calls `admitted` with a room of `bytes` once they fit and, for a download, once fewer than
-    // `downloads` arrive; in the order asked, `first` going ahead of all that wait (a download that
-    // learned it needs more room than it had).
-    void wait(std::size_t bytes, bool download, Admitted admitted, bool first = false);
+    struct Ask {
+        std::size_t bytes = 0;
+        bool download = true;
+        // Ahead of what its host has waiting (a download that learned it needs more room than it had).
+        bool first = false;
+        std::string host;  // "" for files of no host
+        // When more than this is free but not `bytes`, and other hosts hold more than this one: the
+        // room it starts with is what is free.
+        std::size_t least = 0;
+    };
+    // Calls `admitted` with a room once its bytes fit and, for a download, once it may start.
+    void wait(Ask ask, Admitted admitted);
+    // The same for files of no host.
+    void wait(std::size_t bytes, bool download, Admitted admitted, bool first = false) {
+        wait(Ask{bytes, download, first, {}, 0}, std::move(admitted));
+    }
     // A room of `bytes` now, when they fit and nobody waits; null otherwise.
     std::shared_ptr<Room> take(std::size_t bytes);
     // Drops what waits: its callbacks never run.
@@ -171,13 +193,21 @@ public:
 
 private:
     struct Waiter {
-        std::size_t bytes;
-        bool download;
+        Ask ask;
         Admitted admitted;
         PendingWork::Token pending;  // the callback is still to come
     };
+    struct Hold {
+        std::size_t bytes = 0;
+        int downloads = 0;
+    };
     bool fitsLocked(std::size_t bytes) const { return held_ == 0 || held_ + bytes <= bytes_; }
-    // Lets in those at the front that fit.
+    Hold holdOf(const std::string& host) const;
+    // Counts `bytes` and `downloads` more (or fewer) for `host`.
+    void holdLocked(const std::string& host, std::ptrdiff_t bytes, int downloads);
+    // The next to let in: the first waiting of the host that holds least.
+    std::deque<Waiter>::iterator nextLocked();
+    // Lets in the next ones while they fit.
     void admit();
 
     const std::size_t bytes_;
@@ -187,6 +217,7 @@ private:
     std::size_t held_ = 0;
     std::size_t peak_ = 0;
     int downloading_ = 0;
+    std::map<std::string, Hold> hosts_;  // of those holding room
     std::deque<Waiter> waiting_;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/net/HttpSession.h"
 #include "platform/storage/ImageCache.h"
+#include "platform/text/AsciiText.h"
 
 namespace plat {
 
@@ -112,15 +113,17 @@ public:
         : files(HeldImageFiles::create(kMaxAnswerBytes, HeldImageFiles::kDownloadsAtOnce, std::move(queue))) {
     }
 
-    // `room`: what the download waits for; `asked`: how many times it was started before.
+    // `room`: what the download waits for; `asked`: how many times it was started before. Its host's
+    // downloads wait in turn, and another host's may go ahead of them, starting with the room that is
+    // free when that is less than a share, so that one slow host never holds up every picture.
     void fetch(std::weak_ptr<HttpSession> session, const Url& url, Ended ended, std::size_t room = 0,
                int asked = 0) {
+        const std::size_t share = files->reserve();
         files->wait(
-            room ? room : files->reserve(), true,
+            {room ? room : share, true, asked > 0, asciiLowercase(url.host()), room ? 0 : share / 8},
             [self = shared_from_this(), session, url, ended = std::move(ended), asked](Room room) mutable {
                 self->start(session, url, std::move(ended), std::move(room), asked);
-            },
-            asked > 0);
+            });
     }
 
     // Only a success is read; one that says it is larger than a picture is read, or than the room

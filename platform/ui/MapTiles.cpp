@@ -12,6 +12,7 @@
 #include "platform/graphics/ImageBytes.h"
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpSession.h"
+#include "platform/text/AsciiText.h"
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -193,8 +194,8 @@ ImagePtr MapTiles::tile(const MapTileKey& key, unsigned frame) {
 
 std::size_t MapTiles::waitingViews() const {
     std::size_t n = 0;
-    for (const auto& [key, waiters] : loading_) n += waiters.size();
-    for (const auto& [key, waiters] : waiters_) n += waiters.size();
+    for (const auto& [key, load] : loading_) n += load.waiters.size();
+    for (const auto& [key, wish] : waiters_) n += wish.waiters.size();
     return n;
 }
 
@@ -205,11 +206,11 @@ void MapTiles::want(const MapTileKey& key, const std::weak_ptr<View>& waiter) {
         failedAt_.erase(failed);
     }
     if (auto it = loading_.find(key); it != loading_.end()) {
-        addWaiter(it->second, waiter);
+        addWaiter(it->second.waiters, waiter);
         return;
     }
     auto [it, fresh] = waiters_.try_emplace(key);
-    addWaiter(it->second, waiter);
+    addWaiter(it->second.waiters, waiter);
     if (!fresh) return;
     waiting_.push_back(key);
     // The oldest wishes go: the view asks again for what it still shows.
@@ -221,23 +222,37 @@ void MapTiles::want(const MapTileKey& key, const std::weak_ptr<View>& waiter) {
 }
 
 void MapTiles::startLoads() {
-    while (loading_.size() < kMaxLoads && !waiting_.empty()) {
-        // The newest wish first: it is what the view shows now.
-        const MapTileKey key = waiting_.back();
-        waiting_.pop_back();
-        auto waiters = std::move(waiters_[key]);
-        waiters_.erase(key);
-        ++addressesMade_;
-        const auto url = urlFor(key);
-        if (!url) {
+    std::map<std::string, std::size_t> loadsOf;
+    for (const auto& [key, load] : loading_) ++loadsOf[load.host];
+    // The newest wish first: it is what the view shows now.
+    for (std::size_t i = waiting_.size(); i-- > 0 && loading_.size() < 2 * kMaxLoads;) {
+        const MapTileKey key = waiting_[i];
+        Wish& wish = waiters_[key];
+        if (!wish.url) {
+            ++addressesMade_;
+            wish.url = urlFor(key);
+        }
+        if (!wish.url) {
             LOG_DEBUG("map tiles: the tile source gives no address for tile {}/{}/{}", key.z, key.x, key.y);
+            waiters_.erase(key);
+            waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
             failed(key);
             continue;
         }
-        loading_[key] = std::move(waiters);
+        std::string host = asciiLowercase(wish.url->host());
+        std::size_t mostOfAnother = 0;
+        for (const auto& [other, loads] : loadsOf)
+            if (other != host) mostOfAnother = std::max(mostOfAnother, loads);
+        // Past kMaxLoads, only a host loading fewer than another: an older wish may be of one.
+        if (!fairToStart(loading_.size(), loadsOf[host], mostOfAnother, kMaxLoads)) continue;
+        ++loadsOf[host];
+        const Url url = std::move(*wish.url);
+        loading_[key] = {std::move(wish.waiters), host};
+        waiters_.erase(key);
+        waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
         // Its room in the tiles' files before it is asked: a tile's largest, until its answer tells.
-        files_->wait(tileFileLimit(), true,
-                     [this, weak = std::weak_ptr<int>(owner_), key, url = *url](auto room) mutable {
+        files_->wait({tileFileLimit(), true, false, std::move(host)},
+                     [this, weak = std::weak_ptr<int>(owner_), key, url](auto room) mutable {
                          if (weak.lock()) answers_->fetch(*session_, key, url, std::move(room));
                      });
     }
@@ -274,7 +289,7 @@ void MapTiles::arrived(const MapTileKey& key, ImagePtr image) {
     auto it = loading_.find(key);
     Waiters waiters;
     if (it != loading_.end()) {
-        waiters = std::move(it->second);
+        waiters = std::move(it->second.waiters);
         loading_.erase(it);
     }
     if (image) {

@@ -33,15 +33,16 @@ struct MapTileKey {
 // (or the smaller picture its head declares) can take (ArrivingImageFile), a head of no picture or of
 // more than kMaxTileSide either way is refused before any decode, and a tile refused stays out of the
 // URL cache.
-// At most kMaxLoads tiles load at once, from the request to the end of their decode; the others wait,
-// the oldest wishes dropped past kMaxWaiting. Their files, arriving or waiting for a decode, are held
-// within a total of pictures' files of their own (HeldImageFiles, kMaxHeldImageFileBytes): a tile is
-// asked for once the room of a tile's largest file fits, in turn, and its room shrinks to the length its
-// answer declares.
-// Each tile wished for is waited for once, by each view at most once, and its address is made only
-// when its load starts. Tiles decode on the pixel budget's queue; the decoded tiles are kept up to
-// kKeptTiles, the least recently drawn going first (never one drawn in the newest frame). Main loop
-// only.
+// At most kMaxLoads tiles load at once, from the request to the end of their decode, more only for a
+// host that loads fewer than another (fairToStart: a slow tile host never holds up the tiles of
+// another); the others wait, the newest wish first, the oldest dropped past kMaxWaiting. Their files,
+// arriving or waiting for a decode, are held within a total of pictures' files of their own
+// (HeldImageFiles, kMaxHeldImageFileBytes): a tile is asked for once the room of a tile's largest file
+// fits, in its host's turn, and its room shrinks to the length its answer declares.
+// Each tile wished for is waited for once, by each view at most once, and its address is made once,
+// when its load starts or, while kMaxLoads load, when its host is looked at. Tiles decode on the pixel
+// budget's queue; the decoded tiles are kept up to kKeptTiles, the least recently drawn going first (never
+// one drawn in the newest frame). Main loop only.
 class MapTiles {
 public:
     static MapTiles& shared();
@@ -94,6 +95,14 @@ private:
         unsigned frame = 0;
     };
     using Waiters = std::vector<std::weak_ptr<View>>;
+    struct Wish {
+        Waiters waiters;
+        std::optional<Url> url;  // once made
+    };
+    struct Load {
+        Waiters waiters;
+        std::string host;
+    };
     class Answers;
     void startLoads();
     // From the answers: the tile's file, or nothing when it failed or was refused.
@@ -104,9 +113,9 @@ private:
     void keep(const MapTileKey& key, ImagePtr image);
 
     std::map<MapTileKey, Kept> kept_;
-    std::map<MapTileKey, Waiters> loading_;
+    std::map<MapTileKey, Load> loading_;
     std::deque<MapTileKey> waiting_;
-    std::map<MapTileKey, Waiters> waiters_;  // of the waiting ones
+    std::map<MapTileKey, Wish> waiters_;  // of the waiting ones
     std::map<MapTileKey, double> failedAt_;
     unsigned frame_ = 0;
     std::size_t addressesMade_ = 0;

@@ -160,6 +160,7 @@ struct ServedAnswer {
     std::string path;
     std::string head;
     std::size_t zeros = 0;
+    bool thenTrickles = false;  // after the zeros, a zero byte a second until the server goes
 };
 
 // An HTTP server in a process of its own, so that what it sends counts in this process's memory only
@@ -257,6 +258,10 @@ private:
             open = n > 0;
             if (open) sent += std::size_t(n);
             usleep(1000);
+        }
+        while (open && served->thenTrickles) {
+            sleep(1);
+            open = send(connection, kZeros, 1, MSG_NOSIGNAL) == 1;
         }
         close(connection);
     }

@@ -2,12 +2,15 @@
 // of a cached picture, and answers that are no picture.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/ImageLoader.h"
@@ -586,6 +589,103 @@ TEST_F(ImageLoaderTest, AnswersAskedAtOnceLoadWithinTheLoadersTotal) {
         if (!c.honest) {
             EXPECT_LT(grown, plat::ImageLoader::kMaxAnswerBytes);
         }
+    }
+}
+
+struct SlowHostCase {
+    std::string name;
+    int count;              // pictures asked first, from one host
+    std::size_t declared;   // each one's length
+    std::size_t sentFirst;  // before a byte a second, or the whole body when they do not trickle
+    bool trickles;
+};
+
+// Pictures of one host, slow as a hostile hotspot or a poor network makes them, and then one honest
+// picture of another host: it loads about as fast as alone, ahead of the slow host's queue, where its
+// room fits beside what the slow ones hold; the files held stay within the loader's total. Honest
+// bursts of one host all load beside it. Before, it waited for the slow ones' time-outs (60 s each,
+// never on the tests' clock).
+TEST_F(ImageLoaderTest, APictureOfAnotherHostLoadsBesideASlowHostsQueue) {
+    constexpr std::size_t kKB = 1024, kMB = kKB * 1024;
+    const std::size_t honestSize = 570 * kKB;
+    const SlowHostCase cases[] = {
+        {"alone", 0, 0, 0, false},
+        {"four declaring 6.9 MB, 3 MB sent, then a byte a second", 4, 6'900'000, 3'000'000, true},
+        {"twelve declaring 6.9 MB, 3 MB sent, then a byte a second", 12, 6'900'000, 3'000'000, true},
+        {"four declaring 1 MB, 500 KB sent, then a byte a second", 4, kMB, 500 * kKB, true},
+        {"forty honest photos", 40, 500 * kKB, 500 * kKB, false},
+    };
+    const std::string small = photo(320, 240);
+    const std::string slowFile = declaring(small, 4000, 3000);
+    const std::string honestHead =
+        "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: image/jpeg\r\n"
+        "Content-Length: " +
+        std::to_string(honestSize) + "\r\n\r\n" + small;
+    vtest::ForkedServer honest(honestHead, honestSize - small.size());
+    ASSERT_GT(honest.port(), 0);
+    plat::ImageLoader& loader = plat::ImageLoader::shared();
+    const plat::Json simulated = plat::BuildSettings::shared().value("connectTo");
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const SlowHostCase& c = cases[row];
+        SCOPED_TRACE(c.name);
+        const std::string& file = c.trickles ? slowFile : small;
+        const std::string slowHead =
+            "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: image/jpeg\r\n"
+            "Content-Length: " +
+            std::to_string(c.declared) + "\r\n\r\n" + file;
+        auto slow = std::make_unique<vtest::ForkedServer>(std::vector<vtest::ServedAnswer>{
+            {"", slowHead, c.sentFirst - std::min(c.sentFirst, file.size()), c.trickles}});
+        ASSERT_GT(slow->port(), 0);
+        plat::Json connectTo =
+            plat::Json::array({"slow.velmora.test:80:127.0.0.1:" + std::to_string(slow->port()),
+                               "photos.velmora.test:80:127.0.0.1:" + std::to_string(honest.port())});
+        for (const auto& entry : simulated) connectTo.push_back(entry);
+        plat::BuildSettings::shared().set("connectTo", connectTo);
+        loader.heldFiles().forgetPeak();
+
+        int slowCompleted = 0, slowLoaded = 0;
+        for (int i = 0; i < c.count; ++i)
+            loader.loadImage(
+                plat::Url::parse("http://slow.velmora.test/" + std::to_string(row) + "/" + std::to_string(i)),
+                plat::ImageLoader::kNone,
+                [&](plat::ImagePtr image, const auto&, plat::ImageSource) {
+                    ++slowCompleted;
+                    if (image) ++slowLoaded;
+                },
+                plat::Size{100, 100});
+        if (c.trickles) {
+            // The slow ones hold what they can of the total, the rest waiting in their host's queue.
+            const std::size_t arriving =
+                std::min<std::size_t>({std::size_t(c.count), plat::HeldImageFiles::kDownloadsAtOnce,
+                                       loader.kMaxAnswerBytes / c.declared});
+            ASSERT_TRUE(loop().runUntil(
+                [&] {
+                    return loader.heldFiles().heldBytes() == arriving * c.declared &&
+                           loader.heldFiles().waiting() == std::size_t(c.count) - arriving;
+                },
+                30s));
+        }
+        std::optional<bool> loaded;
+        const auto asked = std::chrono::steady_clock::now();
+        loader.loadImage(
+            plat::Url::parse("http://photos.velmora.test/" + std::to_string(row)), plat::ImageLoader::kNone,
+            [&](plat::ImagePtr image, const auto&, plat::ImageSource) { loaded = image != nullptr; },
+            plat::Size{100, 100});
+        EXPECT_TRUE(loop().runUntil([&] { return loaded.has_value(); }, 20s))
+            << "it waited for the slow host";
+        std::printf("figure: %s: the honest picture after %.2f s\n", c.name.c_str(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        EXPECT_EQ(loaded, std::optional<bool>(true));
+        EXPECT_LE(loader.heldFiles().peakBytes(), plat::ImageLoader::kMaxAnswerBytes);
+
+        // An honest burst all loads; a slow host goes, and what it still held or had waiting ends.
+        if (!c.trickles) {
+            EXPECT_TRUE(loop().runUntil([&] { return slowCompleted == c.count; }, 60s));
+        }
+        slow.reset();
+        ASSERT_TRUE(loop().runUntil([&] { return slowCompleted == c.count; }, 30s));
+        EXPECT_EQ(slowLoaded, c.trickles ? 0 : c.count);
+        EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <set>
@@ -352,5 +354,57 @@ INSTANTIATE_TEST_SUITE_P(
                       TileCase{"web page", Served::WebPage, false},
                       TileCase{"template of 100000 fields", Served::TemplateOf100000Fields, false}),
     vtest::CaseName());
+
+// Tiles of one tile host sending a little and then a byte a second, and then a tile of another host
+// (the tile source changed): it loads about as fast as alone, beside the slow ones' loads, which stay
+// within the tiles' total. Before, it waited for their 30-second time-outs.
+TEST_F(MapTilesTest, ATileOfAnotherHostLoadsBesideASlowTileHost) {
+    struct Case {
+        const char* name;
+        int slowTiles;
+    };
+    const std::size_t sent = 200 * 1024;
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n" + vtest::pngHead(256, 256);
+    plat::MapTiles& tiles = plat::MapTiles::shared();
+    const std::string honestSource = plat::BuildSettings::shared().string("mapTileURL");
+    const plat::Json simulated = plat::BuildSettings::shared().value("connectTo");
+    int row = 0;
+    for (const Case& c : {Case{"alone", 0}, Case{"six slow tiles", 6}, Case{"twelve slow tiles", 12}}) {
+        SCOPED_TRACE(c.name);
+        ++row;
+        auto slow = std::make_unique<vtest::ForkedServer>(
+            std::vector<vtest::ServedAnswer>{{"", head, sent - head.size(), true}});
+        ASSERT_GT(slow->port(), 0);
+        plat::Json connectTo =
+            plat::Json::array({"slowtiles.velmora.test:80:127.0.0.1:" + std::to_string(slow->port())});
+        for (const auto& entry : simulated) connectTo.push_back(entry);
+        plat::BuildSettings::shared().set("connectTo", connectTo);
+        plat::BuildSettings::shared().set("mapTileURL", "http://slowtiles.velmora.test/{z}/{x}/{y}.png");
+        for (int i = 0; i < c.slowTiles; ++i) tiles.want({13, 1000L * row + i, 1000}, map);
+        const std::size_t loads = std::min<std::size_t>(c.slowTiles, plat::MapTiles::kMaxLoads);
+        ASSERT_TRUE(loop().runUntil(
+            [&] {
+                return tiles.loadsInFlight() == loads && tiles.heldFiles().waiting() == 0 &&
+                       tiles.heldFiles().heldBytes() == loads * plat::imageFileBytesFitting({256, 256});
+            },
+            30s));
+
+        plat::BuildSettings::shared().set("mapTileURL", honestSource);
+        const MapTileKey honest{13, 1000L * row + 500, 2000};
+        const auto asked = std::chrono::steady_clock::now();
+        tiles.want(honest, map);
+        EXPECT_TRUE(loop().runUntil([&] { return tiles.tile(honest, tiles.nextFrame()) != nullptr; }, 15s))
+            << "it waited for the slow tile host";
+        std::printf("figure: %s: the honest tile after %.2f s\n", c.name,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        EXPECT_LE(tiles.heldFiles().peakBytes(), tiles.heldFiles().totalBytes());
+
+        // The slow host goes; its tiles end.
+        slow.reset();
+        ASSERT_TRUE(loop().runUntil([&] { return tiles.idle(); }, 30s)) << "a tile is still loading";
+        EXPECT_EQ(tiles.heldFiles().heldBytes(), 0u);
+    }
+}
 
 }  // namespace
