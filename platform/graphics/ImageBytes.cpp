@@ -10,7 +10,9 @@
 #include <ctime>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_set>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -816,13 +818,12 @@ void HeldImageFiles::holdLocked(const std::string& host, std::ptrdiff_t bytes, i
 std::deque<HeldImageFiles::Waiter>::iterator HeldImageFiles::nextLocked() {
     auto next = waiting_.begin();
     Hold least = holdOf(next->ask.host);
+    // Only a host's first waiting one counts; one pass, for a page may queue hundreds.
+    std::unordered_set<std::string_view> seen{next->ask.host};
     for (auto it = std::next(next); it != waiting_.end(); ++it) {
-        if (it->ask.host == next->ask.host) continue;
+        if (!seen.insert(it->ask.host).second) continue;
         const Hold hold = holdOf(it->ask.host);
         if (std::tie(hold.downloads, hold.bytes) >= std::tie(least.downloads, least.bytes)) continue;
-        // Only a host's first waiting one counts.
-        if (std::any_of(waiting_.begin(), it, [&](const Waiter& w) { return w.ask.host == it->ask.host; }))
-            continue;
         next = it;
         least = hold;
     }
