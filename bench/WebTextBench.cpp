@@ -1,15 +1,19 @@
 // What a page's text costs the web view, against litehtml with its plain container (bench/PangoContainer.h:
-// runs measured and drawn by laying them out with Pango in the same fonts), for three pages: 2 MB of
+// runs measured and drawn by laying them out with Pango in the same fonts), for six pages: 2 MB of
 // Chinese paragraphs (from a block of 3,500 ideographs, about as many as everyday writing uses); a 2 MB
-// run of ideographs joined by word joiners, where no line may break; a 1 MB ASCII word. Per page and
-// side: its build (parse, layout at a phone's width, first frame) in time and in heap bytes held over
-// the text's bytes; later frames, each a jump elsewhere in the page (every line new to the frame) and
-// then a fast fling (40 points a frame), in time and in heap bytes they add. Each run is a fresh
-// process with the application's allocator settings; the sides take turns.
+// run of ideographs joined by word joiners, where no line may break; a 1 MB ASCII word; one letter
+// followed by 2 MB of combining marks (one cluster); 2 MB of letters each carrying 100 to 500 marks,
+// one run and in words of one to six letters. Per page and side: its build (parse, layout at a phone's width,
+// first frame) in time and in heap bytes held over the text's bytes; later frames, each a jump elsewhere in
+// the page (every line new to the frame) and then a fast fling (40 points a frame), in time, in heap bytes
+// they add and in the resident peak during them. Each run is a fresh process with the application's allocator
+// settings; the sides take turns (the pages of marks are the web view's alone: litehtml's side shapes each
+// cluster whole every frame, seconds a frame).
 // Targets (the web view's side): every later frame within 16 ms, a page's build holding at most ten
-// times its text's bytes.
+// times its text's bytes, later frames adding nothing that grows with the text.
 // Usage: velmora_web_text_bench [runs] | --smoke   (--smoke: pages of 64 KB, one run, not judged)
-//        velmora_web_text_bench --page=chinese|nobreak|word|paragraph|unwrapped --side=ours|litehtml --kb=K
+//        velmora_web_text_bench --page=chinese|nobreak|word|marks|stacked|stackedwords|paragraph|unwrapped
+//            --side=ours|litehtml --kb=K
 //            (one run; paragraph: the Chinese in one paragraph, unwrapped: in one line that never wraps)
 #include <litehtml/litehtml.h>
 #include <malloc.h>
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +60,13 @@ std::size_t heapInUse() {
 std::string utf8(char32_t c) {
     return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
             static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+// A combining mark of the block U+0300 to U+036F (all but the grapheme joiner), two bytes.
+std::string mark(unsigned random) {
+    unsigned c = 0x300 + random % 0x6F;
+    if (c >= 0x34F) ++c;
+    return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
 }
 
 struct Page {
@@ -97,6 +109,23 @@ Page makePage(const std::string& kind, std::size_t bytes) {
         while (text.size() < bytes) text += (text.empty() ? "" : joiner) + han();
         page.textBytes = text.size();
         page.html = "<p>" + text + "</p>";
+    } else if (kind == "marks") {
+        // One letter and then nothing but combining marks: one cluster of the whole run.
+        text = "a";
+        while (text.size() < bytes) text += mark(random());
+        page.textBytes = text.size();
+        page.html = "<p>" + text + "</p>";
+    } else if (kind == "stacked" || kind == "stackedwords") {
+        // Letters each carrying 100 to 500 marks: one run, or words of one to six of them.
+        while (text.size() < bytes) {
+            for (int letter = 1 + static_cast<int>(random() % 6); letter > 0; --letter) {
+                text += static_cast<char>('a' + random() % 26);
+                for (int i = 100 + static_cast<int>(random() % 400); i > 0; --i) text += mark(random());
+            }
+            if (kind == "stackedwords") text += ' ';
+        }
+        page.textBytes = text.size();
+        page.html = "<p>" + text + "</p>";
     } else {
         while (text.size() < bytes) text += static_cast<char>('a' + random() % 26);
         page.textBytes = text.size();
@@ -131,7 +160,26 @@ struct Run {
     double worstFrameMs = 0, worstFrameCpuMs = 0;
     double frameBytes = 0;
     double worstScrollMs = 0, worstScrollCpuMs = 0;
+    // The resident peak over the later frames above what was resident before them.
+    double framePeakBytes = 0;
 };
+
+// Resident bytes now, and the peak since the last restart of the peak.
+std::pair<double, double> resident() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    double now = 0, peak = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) now = std::atof(line.c_str() + 6) * 1024;
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::atof(line.c_str() + 6) * 1024;
+    }
+    return {now, peak};
+}
+
+double restartResidentPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return resident().first;
+}
 
 // Where the scrolled frames look: down the page, or along it when it is one wide line.
 std::vector<std::pair<double, double>> scrollOffsets(double width, double height) {
@@ -165,6 +213,7 @@ Run runOurs(const Page& page) {
     const std::size_t heapBuilt = heapInUse();
     run.buildBytes = double(heapBuilt) - double(heapStart);
     const plat::Size content = webView->scrollView()->contentSize();
+    const double residentBefore = restartResidentPeak();
     for (auto [x, y] : laterOffsets(content.width, content.height)) {
         const auto frameStart = Clock::now();
         const double frameCpu = cpuSeconds();
@@ -175,6 +224,7 @@ Run runOurs(const Page& page) {
         run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
     }
     run.frameBytes = double(heapInUse()) - double(heapBuilt);
+    run.framePeakBytes = resident().second - residentBefore;
     const auto flung = scrollOffsets(content.width, content.height);
     webView->scrollView()->setContentOffset({flung[0].first, flung[0].second});
     frame.reset();
@@ -226,6 +276,7 @@ Run runLitehtml(const Page& page) {
     run.buildCpu = cpuSeconds() - cpuStart;
     const std::size_t heapBuilt = heapInUse();
     run.buildBytes = double(heapBuilt) - double(heapStart);
+    const double residentBefore = restartResidentPeak();
     for (auto [x, y] : laterOffsets(std::max(doc->width(), kWidth), doc->height())) {
         const auto frameStart = Clock::now();
         const double frameCpu = cpuSeconds();
@@ -234,6 +285,7 @@ Run runLitehtml(const Page& page) {
         run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
     }
     run.frameBytes = double(heapInUse()) - double(heapBuilt);
+    run.framePeakBytes = resident().second - residentBefore;
     const auto flung = scrollOffsets(std::max(doc->width(), kWidth), doc->height());
     drawAt(doc, int(flung[0].first), int(flung[0].second));
     for (auto [x, y] : std::vector(flung.begin() + 1, flung.end())) {
@@ -256,9 +308,9 @@ Run runInFreshProcess(const std::string& page, const std::string& side, std::siz
                                 " --side=" + side + " --kb=" + std::to_string(kilobytes);
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     Run r;
-    if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %lf %lf %lf", &r.buildSeconds, &r.buildCpu,
+    if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.buildSeconds, &r.buildCpu,
                              &r.buildBytes, &r.worstFrameMs, &r.worstFrameCpuMs, &r.frameBytes,
-                             &r.worstScrollMs, &r.worstScrollCpuMs) != 8) {
+                             &r.worstScrollMs, &r.worstScrollCpuMs, &r.framePeakBytes) != 9) {
         std::fprintf(stderr, "%s failed\n", command.c_str());
         std::exit(3);
     }
@@ -283,6 +335,7 @@ void printSide(const char* side, const std::vector<Run>& runs, std::size_t textB
     const Range frame = rangeOf(runs, [](const Run& r) { return r.worstFrameMs; });
     const Range frameCpu = rangeOf(runs, [](const Run& r) { return r.worstFrameCpuMs; });
     const Range grown = rangeOf(runs, [](const Run& r) { return r.frameBytes / 1e6; });
+    const Range peak = rangeOf(runs, [](const Run& r) { return r.framePeakBytes / 1e6; });
     const Range scroll = rangeOf(runs, [](const Run& r) { return r.worstScrollMs; });
     const Range scrollCpu = rangeOf(runs, [](const Run& r) { return r.worstScrollCpuMs; });
     std::printf("  %s\n", side);
@@ -291,8 +344,9 @@ void printSide(const char* side, const std::vector<Run>& runs, std::size_t textB
     std::printf(
         "    a later frame elsewhere in the page, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f "
         "ms), "
-        "heap %+.1f to %+.1f MB over them\n",
-        kLaterFrames, frame.min, frame.max, frameCpu.min, frameCpu.max, grown.min, grown.max);
+        "heap %+.1f to %+.1f MB over them, resident peak %+.1f to %+.1f MB during them\n",
+        kLaterFrames, frame.min, frame.max, frameCpu.min, frameCpu.max, grown.min, grown.max, peak.min,
+        peak.max);
     std::printf(
         "    scrolled %.0f points a frame, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f ms)\n",
         kScrollStep, kScrollFrames - 1, scroll.min, scroll.max, scrollCpu.min, scrollCpu.max);
@@ -331,31 +385,37 @@ int main(int argc, char** argv) {
     if (!page.empty()) {
         const Page p = makePage(page, kilobytes * 1024);
         const Run r = side == "ours" ? runOurs(p) : runLitehtml(p);
-        std::printf("%.9f %.9f %.0f %.6f %.6f %.0f %.6f %.6f\n", r.buildSeconds, r.buildCpu, r.buildBytes,
-                    r.worstFrameMs, r.worstFrameCpuMs, r.frameBytes, r.worstScrollMs, r.worstScrollCpuMs);
+        std::printf("%.9f %.9f %.0f %.6f %.6f %.0f %.6f %.6f %.0f\n", r.buildSeconds, r.buildCpu,
+                    r.buildBytes, r.worstFrameMs, r.worstFrameCpuMs, r.frameBytes, r.worstScrollMs,
+                    r.worstScrollCpuMs, r.framePeakBytes);
     } else {
         if (smoke) runs = 1;
         struct Case {
             const char* page;
             const char* what;
             std::size_t kilobytes;
+            // litehtml's side shapes a cluster of marks whole each frame, seconds a frame: left out.
+            bool compared = true;
         };
         const Case cases[] = {{"chinese", "Chinese paragraphs", 2048},
                               {"nobreak", "ideographs joined by word joiners, no break", 2048},
-                              {"word", "one ASCII word", 1024}};
+                              {"word", "one ASCII word", 1024},
+                              {"marks", "one letter and combining marks", 2048, false},
+                              {"stacked", "a run of letters each carrying 100 to 500 marks", 2048, false},
+                              {"stackedwords", "words of one to six such letters", 2048, false}};
         bool met = true;
         for (const Case& c : cases) {
             const std::size_t kb = smoke ? 64 : c.kilobytes;
             std::vector<Run> ours, library;
             for (int i = 0; i < runs; ++i) {
-                if (i % 2) library.push_back(runInFreshProcess(c.page, "litehtml", kb));
+                if (c.compared && i % 2) library.push_back(runInFreshProcess(c.page, "litehtml", kb));
                 ours.push_back(runInFreshProcess(c.page, "ours", kb));
-                if (i % 2 == 0) library.push_back(runInFreshProcess(c.page, "litehtml", kb));
+                if (c.compared && i % 2 == 0) library.push_back(runInFreshProcess(c.page, "litehtml", kb));
             }
             const std::size_t textBytes = makePage(c.page, kb * 1024).textBytes;
             std::printf("%s, %zu KB of text (range of %d runs)\n", c.what, textBytes / 1024, runs);
             printSide("web view", ours, textBytes);
-            printSide("litehtml, plain Pango container", library, textBytes);
+            if (c.compared) printSide("litehtml, plain Pango container", library, textBytes);
             if (!smoke) {
                 auto worst = [&](double Run::*field) {
                     return rangeOf(ours, [&](const Run& r) { return r.*field; }).max;

@@ -469,6 +469,10 @@ public:
     // by advances the same sum), and a frame draws only the pieces within the area drawn.
     static constexpr std::size_t kLongWordBytes = 4096;
     static constexpr std::size_t kPieceBytes = 256;
+    // A run of characters joined into one cluster (letters or ideographs chained by joiners) is cut
+    // where a piece reaches this many bytes, so that no text drawn is longer; no honest cluster comes
+    // close.
+    static constexpr std::size_t kMaxPieceBytes = 1024;
     struct LongWord {
         std::size_t fingerprint = 0;
         // Where the pieces start, in bytes and in points, each list ending with the word's end.
@@ -506,7 +510,8 @@ public:
             std::size_t end = valid ? start + kPieceBytes : word.size();
             while (end < word.size() &&
                    ((static_cast<unsigned char>(word[end]) & 0xC0) == 0x80 ||
-                    !startsPiece(word.data() + end, g_utf8_prev_char(word.data() + end))))
+                    (end - start < kMaxPieceBytes &&
+                     !startsPiece(word.data() + end, g_utf8_prev_char(word.data() + end)))))
                 ++end;
             end = std::min(end, word.size());
             kept.at.push_back(start);
@@ -531,10 +536,28 @@ public:
         std::size_t last =
             static_cast<std::size_t>(std::lower_bound(word.x.begin(), word.x.end(), right) - word.x.begin());
         last = std::min(pieces, last + 1);
-        for (std::size_t i = first; i < last; ++i)
-            ctx.drawText(std::string(text + word.at[i], word.at[i + 1] - word.at[i]),
-                         Point{x + word.x[i], top}, f.font, color);
+        for (std::size_t i = first; i < last; ++i) {
+            // Pieces that add no width lie on one another (invisible characters, or joiners and marks
+            // without end): past the first of them each would draw on the same place again.
+            if (i > first && word.x[i + 1] == word.x[i] && word.x[i] == word.x[i - 1]) continue;
+            drawText(ctx, std::string(text + word.at[i], word.at[i + 1] - word.at[i]), x + word.x[i], top,
+                     f.font, color);
+        }
     }
+
+    // Every text drawn goes through here: Pango shapes each whole.
+    void drawText(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
+                  const Color& color) {
+        drawnText_.bytes += text.size();
+        drawnText_.longest = std::max(drawnText_.longest, text.size());
+        ctx.drawText(text, Point{x, top}, font, color);
+    }
+
+    // Marks (and joiners among them) in a row past this many are left out of the text laid out and
+    // drawn, as Unicode's Stream-Safe Text Format (UAX #15) bounds a run of non-starters to 30. No
+    // writing system comes close; a letter carrying a million marks would otherwise be shaped and drawn
+    // whole each frame, every mark piled on the same place.
+    static constexpr int kMaxMarksInARow = 30;
 
     // A text becomes words litehtml may put on separate lines. Each word is a run between two
     // places the Unicode line-breaking rules (UAX #14) let a line break, so closing punctuation stays
@@ -553,6 +576,11 @@ public:
         GUnicodeBreakType previous = G_UNICODE_BREAK_SPACE;
         for (const char* at = text; *at; at = g_utf8_next_char(at)) {
             const char c = *at;
+            const gunichar ch = g_utf8_get_char(at);
+            if (!g_unichar_ismark(ch) && ch != 0x200D && ch != 0x200C)
+                marksInARow_ = 0;
+            else if (++marksInARow_ > kMaxMarksInARow)
+                continue;
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
                 if (!word.empty()) on_word(word.c_str());
                 word.clear();
@@ -561,7 +589,7 @@ public:
                 previous = G_UNICODE_BREAK_SPACE;
                 continue;
             }
-            const GUnicodeBreakType type = g_unichar_break_type(g_utf8_get_char(at));
+            const GUnicodeBreakType type = g_unichar_break_type(ch);
             if (!word.empty() && breaksBetween(previous, type)) {
                 on_word(word.c_str());
                 word.clear();
@@ -618,7 +646,10 @@ public:
     void beginFrame(const Rect& area) {
         run_ = Run{};
         drawArea_ = area;
+        drawnText_ = DrawnText{};
     }
+
+    const DrawnText& drawnText() const { return drawnText_; }
 
     // Words waiting to be drawn as one text.
     struct Run {
@@ -637,9 +668,8 @@ public:
         run_ = Run{};
         auto it = fonts_.find(run.font);
         if (it == fonts_.end()) return;
-        clipped(*run.context, [&] {
-            run.context->drawText(run.text, Point{run.x, run.top}, it->second.font, run.color);
-        });
+        clipped(*run.context,
+                [&] { drawText(*run.context, run.text, run.x, run.top, it->second.font, run.color); });
     }
 
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
@@ -677,7 +707,7 @@ public:
             if (isLong)
                 drawLongWord(ctx, text, hFont, f, c, double(pos.x), top);
             else
-                ctx.drawText(text, Point{double(pos.x), top}, f.font, c);
+                drawText(ctx, text, double(pos.x), top, f.font, c);
             if (f.decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
                                 litehtml::font_decoration_overline)) {
                 double baseline = top + f.metrics.ascent;
@@ -972,6 +1002,9 @@ private:
 
     // The area of the frame being drawn, in the document's coordinates.
     Rect drawArea_;
+    DrawnText drawnText_;
+    // Marks in a row so far, across the page's texts in order (a run may go on in the next element).
+    int marksInARow_ = 0;
 };
 
 WebDocument::WebDocument() : container_(std::make_unique<Container>()) {}
@@ -1092,6 +1125,10 @@ void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
     } catch (const std::exception& e) {
         LOG_WARN("web page could not be drawn: {}", e.what());
     }
+}
+
+WebDocument::DrawnText WebDocument::drawnText() const {
+    return container_->drawnText();
 }
 
 const std::string& WebDocument::title() const {

@@ -52,6 +52,12 @@ public:
     Size contentSize() const;
     // Draws the part within `clip` (document coordinates) with the document's origin at (0, 0).
     void draw(GraphicsContext& context, const Rect& clip);
+    // What the last draw handed to text drawing, which shapes each text whole: the bytes of all the
+    // texts and of the longest.
+    struct DrawnText {
+        std::size_t bytes = 0, longest = 0;
+    };
+    DrawnText drawnText() const;
 
     // The <title>, empty when none.
     const std::string& title() const;

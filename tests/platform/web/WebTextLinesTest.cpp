@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextAdvances.h"
 #include "platform/ui/WebDocument.h"
 #include "tests/support/CaseName.h"
@@ -116,6 +117,15 @@ const TextRun kRuns[] = {
     {"IdeographsJoinedByNoBreakSpaces", repeated("网", 4000, "\u00a0"), false},
     {"Thai", repeated("\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22", 900), false},
     {"CombiningMarks", repeated("a\u0301", 4000), false},
+    {"Devanagari", repeated("\u0939\u093f\u0928\u094d\u0926\u0940\u0915\u094d\u0937", 500), false},
+    {"PointedHebrew", repeated("\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd\u0591", 500), false},
+    {"VietnameseStackedAccents", repeated("e\u0323\u0302o\u031b\u0300", 1000), false},
+    {"LettersWithAFewMarksEach", repeated("z\u0351\u0315\u0329\u0302a\u0300\u0317\u0359\u0362l", 500), false},
+    {"EmojiSequences",
+     repeated("\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466\U0001F44D\U0001F3FD"
+              "\U0001F3F3\uFE0F\u200D\U0001F308\u2764\uFE0F",
+              300),
+     true},
 };
 
 class WebTextRuns : public vtest::PlatformFixture, public ::testing::WithParamInterface<TextRun> {};
@@ -146,5 +156,78 @@ TEST_P(WebTextRuns, ARunWrapsWhereItMayBreakAndStandsWholeWhereItMayNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, WebTextRuns, ::testing::ValuesIn(kRuns), vtest::CaseName());
+
+// Text whose marks (or joiners, or invisible characters) never end: laid out with a letter's marks in
+// a row cut to 30, as Unicode's Stream-Safe Text Format bounds them, and drawn frame after frame
+// handing a bounded text to shaping, whichever part of the page the frame shows.
+struct PileOfMarks {
+    const char* name;
+    std::string html;
+    // The text as laid out.
+    std::string laidOut;
+    friend void PrintTo(const PileOfMarks& p, std::ostream* os) { *os << p.name; }
+};
+
+// Marks of the block U+0300 to U+036F, all but the grapheme joiner, one after another.
+std::string marks(int count, int from = 0) {
+    std::string out;
+    for (int i = from; i < from + count; ++i) {
+        unsigned c = 0x300 + static_cast<unsigned>(i) % 0x4F;
+        out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return out;
+}
+
+std::string lettersWithMarks(int words, int perLetter) {
+    std::string out;
+    for (int w = 0; w < words; ++w) {
+        for (int l = 0; l < 4; ++l) out += static_cast<char>('a' + (w + l) % 26) + marks(perLetter, l);
+        out += ' ';
+    }
+    return out;
+}
+
+const PileOfMarks kPiles[] = {
+    {"OneLetterAndAMillionMarks", "<p>a" + marks(1 << 20) + "</p>", "a" + marks(30)},
+    {"LettersWithHundredsOfMarks", "<p>" + lettersWithMarks(300, 300) + "</p>",
+     withoutSpaces(lettersWithMarks(300, 30))},
+    {"MarksGoingOnInTheNextElements", "<p>a" + repeated("<b>" + marks(20) + "</b>", 20000) + " z</p>",
+     "a" + marks(20) + marks(10) + "z"},
+    {"IdeographsChainedByJoiners", "<p>" + repeated("\u7f51\u200d", 100000) + "</p>",
+     repeated("\u7f51\u200d", 100000)},
+    {"ALetterAndInvisibleCharacters", "<p>a" + repeated("\u200b", 200000) + "b</p>",
+     "a" + repeated("\u200b", 200000) + "b"},
+};
+
+class WebTextPiles : public vtest::PlatformFixture, public ::testing::WithParamInterface<PileOfMarks> {};
+
+TEST_P(WebTextPiles, ALettersMarksAreCutToThirtyAndEachFrameShapesABoundedText) {
+    const PileOfMarks& pile = GetParam();
+    constexpr double kWidth = 320, kHeight = 480;
+    auto doc = plat::WebDocument::build(pile.html, std::nullopt);
+    doc->layout(kWidth, kHeight);
+    EXPECT_TRUE(withoutSpaces(doc->laidOutText()) == pile.laidOut)
+        << doc->laidOutText().size() << " bytes laid out of " << pile.laidOut.size();
+    const plat::Size content = doc->contentSize();
+    plat::GraphicsContext frame({kWidth, kHeight}, 2);
+    // Frames down the page and along its width, as a fling and jumps would show it.
+    for (int i = 0; i <= 8; ++i) {
+        const double x = std::max(0.0, content.width - kWidth) * i / 8;
+        const double y = std::max(0.0, content.height - kHeight) * i / 8;
+        SCOPED_TRACE("frame at " + std::to_string(x) + ", " + std::to_string(y));
+        frame.reset();
+        frame.save();
+        frame.translate(-x, -y);
+        doc->draw(frame, plat::Rect{x, y, kWidth, kHeight});
+        frame.restore();
+        const plat::WebDocument::DrawnText drawn = doc->drawnText();
+        EXPECT_GT(drawn.bytes, 0u);
+        // No text drawn longer than a piece of a long word; a screenful of letters with 30 marks each.
+        EXPECT_LE(drawn.longest, 1024u + 4);
+        EXPECT_LE(drawn.bytes, 128u * 1024);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Piles, WebTextPiles, ::testing::ValuesIn(kPiles), vtest::CaseName());
 
 }  // namespace
