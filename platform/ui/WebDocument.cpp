@@ -223,6 +223,13 @@ bool styleSheetIsSafe(std::string_view css) {
     return selectorsFit(css.substr(std::min(start, css.size())));
 }
 
+// What litehtml makes of a sheet: an object for each selector and each declaration, every one a few
+// hundred bytes however short its text ("a{}" is three). Counted from the characters that end one.
+std::size_t styleSheetPieces(std::string_view css) {
+    return static_cast<std::size_t>(std::count_if(
+        css.begin(), css.end(), [](char c) { return c == '{' || c == '}' || c == ',' || c == ';'; }));
+}
+
 // The page with the text of every <style> element that is no safe style sheet taken out. The text
 // runs to the next "</style" or to the end, as the parser reads it.
 std::string withSafeStyleElements(std::string html) {
@@ -875,11 +882,25 @@ public:
                     litehtml::tstring& baseurl) override {
         auto resolved = resolve(url.c_str(), baseurl.c_str());
         if (!resolved) return;
+        // litehtml parses a sheet as soon as it is handed, its @imports first, so the sheets being
+        // parsed are the importer and those it was handed by.
+        const std::string importer = baseurl;
+        while (!importing_.empty() && importing_.back() != importer) importing_.pop_back();
         auto it = styleSheets.find(resolved->absoluteString());
         if (it != styleSheets.end()) {
+            if (importing_.size() >= std::size_t(kMaxStyleSheetNesting)) return;
+            const std::size_t pieces = styleSheetPieces(it->second);
+            if (it->second.size() > kMaxStyleSheetBytes - sheetBytes_ ||
+                pieces > kMaxStyleSheetPieces - sheetPieces_) {
+                if (leftOutSheets_.insert(it->first).second) leftOutStyleSheets.push_back(*resolved);
+                return;
+            }
+            sheetBytes_ += it->second.size();
+            sheetPieces_ += pieces;
             text = it->second;
             // Addresses inside the sheet resolve against the sheet itself.
             baseurl = resolved->absoluteString();
+            importing_.push_back(baseurl);
         } else if (requestedSheets_.insert(resolved->absoluteString()).second) {
             missingStyleSheets.push_back(*resolved);
         }
@@ -952,6 +973,7 @@ public:
     std::shared_ptr<litehtml::document> document;
     std::map<std::string, std::string> styleSheets;
     std::vector<Url> missingStyleSheets;
+    std::vector<Url> leftOutStyleSheets;
     std::vector<Url> imageRequests;
     std::map<std::string, ImagePtr> images;
     std::map<std::string, Size> sizes;
@@ -966,6 +988,10 @@ private:
     std::unordered_map<litehtml::uint_ptr, FontEntry> fonts_;
     litehtml::uint_ptr lastFont_ = 0;
     std::set<std::string> requestedImages_, requestedSheets_;
+    // What the sheets handed so far hold, and the sheets being parsed, outermost first.
+    std::size_t sheetBytes_ = 0, sheetPieces_ = 0;
+    std::set<std::string> leftOutSheets_;
+    std::vector<std::string> importing_;
     std::vector<Rect> clips_;
     Run run_;
     std::map<std::pair<const char*, litehtml::uint_ptr>, LongWord> longWords_;
@@ -1009,6 +1035,10 @@ std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std
 
 const std::vector<Url>& WebDocument::missingStyleSheets() const {
     return container_->missingStyleSheets;
+}
+
+const std::vector<Url>& WebDocument::leftOutStyleSheets() const {
+    return container_->leftOutStyleSheets;
 }
 
 const std::vector<Url>& WebDocument::imageRequests() const {
