@@ -126,13 +126,15 @@ TEST_F(WebViewStyleSheetsTest, HonestPagesLayOutWithEverySheet) {
     }
 }
 
-// The pages of sheets that took gigabytes, at their sizes, and sheets of empty rules that litehtml
-// keeps at hundreds of times their bytes. The page's own small sheet comes first and is kept; the rest
-// are left out and named in the log, and the page grows the process by a bounded amount.
+// The pages of sheets that took gigabytes, at their sizes, sheets of empty rules that litehtml keeps at
+// hundreds of times their bytes, and sheets that fill the page's total. The page's own small sheet comes
+// first and is kept; the rest are left out and named in the log, and the page grows the process by a bounded
+// amount.
 TEST_F(WebViewStyleSheetsTest, SheetsPastThePagesTotalAreLeftOut) {
     constexpr std::size_t kMB = std::size_t{1} << 20;
     std::string emptyRules;
     while (emptyRules.size() < 256 * 1024) emptyRules += "x{}";
+    const std::string longRule = ".k{content:\"" + std::string(768 * 1024, 'k') + "\"}";
     struct Row {
         const char* name;
         int count;
@@ -140,13 +142,15 @@ TEST_F(WebViewStyleSheetsTest, SheetsPastThePagesTotalAreLeftOut) {
         const char* type;
         bool saysLength;
         std::string text;  // the body's first bytes; zeros fill the rest
+        int kept = 0;      // the sheets before the first left out
     };
     const Row rows[] = {
+        {"eight of 256 KB of empty rules", 8, emptyRules.size(), "text/css", true, emptyRules},
+        {"sixteen of 768 KB of one long rule: two kept", 16, longRule.size(), "text/css", true, longRule, 2},
         {"eight sheets of 4 MB, text/css", 8, 4 * kMB, "text/css", true, ""},
         {"thirty-two of 4 MB, text/css, no length", 32, 4 * kMB, "text/css", false, ""},
         {"thirty-two of 8 MB, application/octet-stream", 32, 8 * kMB, "application/octet-stream", true, ""},
         {"sixteen of 16 MB, image/png, no length", 16, 16 * kMB, "image/png", false, ""},
-        {"eight of 256 KB of empty rules", 8, emptyRules.size(), "text/css", true, emptyRules},
     };
     const std::string own = ".shown{height:120px}";
     std::vector<vtest::ServedAnswer> answers{
@@ -185,8 +189,11 @@ TEST_F(WebViewStyleSheetsTest, SheetsPastThePagesTotalAreLeftOut) {
         EXPECT_EQ(shownSize().height, expected.height);
         const std::string log = allLogText();
         EXPECT_NE(log.find("style sheets left out"), std::string::npos);
-        EXPECT_NE(log.find("/" + std::to_string(row) + "/0.css"), std::string::npos);
-        EXPECT_NE(log.find("/" + std::to_string(row) + "/1.css"), std::string::npos);
+        for (int i = 0; i < r.count && i < r.kept + 2; ++i)
+            EXPECT_EQ(
+                log.find("/" + std::to_string(row) + "/" + std::to_string(i) + ".css") != std::string::npos,
+                i >= r.kept)
+                << i;
     }
 }
 
