@@ -693,8 +693,10 @@ public:
         for (std::size_t i = 0; i < std::min(leftOut.size(), kNamed); ++i)
             names += (i ? ", " : "") + loggable(leftOut[i]);
         if (leftOut.size() > kNamed) names += " and " + std::to_string(leftOut.size() - kNamed) + " more";
-        LOG_WARN("web view: style sheets left out past the page's {} KB and {} pieces of sheets: {}",
-                 WebDocument::kMaxStyleSheetBytes >> 10, WebDocument::kMaxStyleSheetPieces, names);
+        LOG_WARN(
+            "web view: style sheets left out, past the page's {} KB of sheets or {} selectors and "
+            "declarations: {}",
+            WebDocument::kMaxStyleSheetBytes >> 10, WebDocument::kMaxStyleSheetPieces, names);
     }
 
     void dropSheets() {

@@ -74,8 +74,9 @@ protected:
     std::shared_ptr<plat::WebView> webView;
 };
 
-// Honest pages: a framework of 300 KB with the site's own sheet after it, and twenty small sheets, some
-// importing others two deep. Each lays out as its sheets given whole (and not as the page without them).
+// Honest pages: a framework of 300 KB with the site's own sheet after it, a long page whose framework
+// resets every element and styles tags, and twenty small sheets, some importing others two deep. Each lays
+// out as its sheets given whole (and not as the page without them).
 TEST_F(WebViewStyleSheetsTest, HonestPagesLayOutWithEverySheet) {
     struct Page {
         const char* name;
@@ -85,6 +86,12 @@ TEST_F(WebViewStyleSheetsTest, HonestPagesLayOutWithEverySheet) {
     Page framework{"a framework of 300 KB and the site's sheet", {}, {"/fw/framework.css", "/fw/site.css"}};
     framework.sheets["/fw/framework.css"] = frameworkRules("f", 300 << 10) + ".block-9{height:97px}";
     framework.sheets["/fw/site.css"] = ".block-3{height:131px}.hidden{display:none}";
+    Page longPage{"a page of 3,000 elements with a framework's resets", {}, {"/long/framework.css"}};
+    longPage.sheets["/long/framework.css"] =
+        "*,::after,::before{box-sizing:border-box}html,body{margin:0}p,ul,ol,dl{margin-top:0;margin-bottom:"
+        "1rem}a{color:#0d6efd}a:hover{color:#0a58ca}a:not([href]){color:inherit}div>p{line-height:1.5}"
+        "li+li{margin-top:.25rem}ul li a{padding:2px}.hidden{display:none}.block-1{height:33px}" +
+        frameworkRules("l", 300 << 10);
     Page twenty{"twenty small sheets and @imports", {}, {}};
     for (int i = 0; i < 20; ++i) {
         const std::string n = std::to_string(i);
@@ -101,7 +108,7 @@ TEST_F(WebViewStyleSheetsTest, HonestPagesLayOutWithEverySheet) {
         twenty.links.push_back("/small/" + n + ".css");
     }
     twenty.sheets["/small/19.css"] += ".hidden{display:none}";
-    for (const Page* page : {&framework, &twenty}) {
+    for (const Page* page : {&framework, &longPage, &twenty}) {
         SCOPED_TRACE(page->name);
         const std::string address = kPages + "/honest" + page->links.front() + ".html";
         std::string html = "<html><head>";
@@ -109,6 +116,12 @@ TEST_F(WebViewStyleSheetsTest, HonestPagesLayOutWithEverySheet) {
         html += "</head><body>";
         for (int i = 0; i < 24; ++i)
             html += "<div class=\"block-" + std::to_string(i) + "\">Block " + std::to_string(i) + "</div>";
+        // 3,000 elements: paragraphs, lists and links in sections.
+        for (int i = 0; page == &longPage && i < 250; ++i)
+            html += "<div class=\"section\"><p>Item " + std::to_string(i) +
+                    " <a href=\"/a\">link</a> <span>note</span></p><ul><li><a "
+                    "href=\"/b\">one</a></li><li>two</li>"
+                    "</ul><p>More <em>text</em></p></div>";
         html += "<p class=\"hidden\">Never shown</p></body></html>";
         serve("/honest" + page->links.front() + ".html", html, "text/html");
         std::map<std::string, std::string> whole;
@@ -134,6 +147,8 @@ TEST_F(WebViewStyleSheetsTest, SheetsPastThePagesTotalAreLeftOut) {
     constexpr std::size_t kMB = std::size_t{1} << 20;
     std::string emptyRules;
     while (emptyRules.size() < 256 * 1024) emptyRules += "x{}";
+    std::string universalRules;
+    while (universalRules.size() < 24 * 1024) universalRules += "*{}";
     const std::string longRule = ".k{content:\"" + std::string(768 * 1024, 'k') + "\"}";
     struct Row {
         const char* name;
@@ -143,9 +158,12 @@ TEST_F(WebViewStyleSheetsTest, SheetsPastThePagesTotalAreLeftOut) {
         bool saysLength;
         std::string text;  // the body's first bytes; zeros fill the rest
         int kept = 0;      // the sheets before the first left out
+        int elements = 0;  // elements of the page besides its paragraph
     };
     const Row rows[] = {
         {"eight of 256 KB of empty rules", 8, emptyRules.size(), "text/css", true, emptyRules},
+        {"two of 24 KB of rules for every element, on a page of 1,500 elements", 2, universalRules.size(),
+         "text/css", true, universalRules, 0, 1500},
         {"sixteen of 768 KB of one long rule: two kept", 16, longRule.size(), "text/css", true, longRule, 2},
         {"eight sheets of 4 MB, text/css", 8, 4 * kMB, "text/css", true, ""},
         {"thirty-two of 4 MB, text/css, no length", 32, 4 * kMB, "text/css", false, ""},
@@ -177,7 +195,9 @@ TEST_F(WebViewStyleSheetsTest, SheetsPastThePagesTotalAreLeftOut) {
         for (int i = 0; i < r.count; ++i)
             html += "<link rel=\"stylesheet\" href=\"" + origin + "/" + std::to_string(row) + "/" +
                     std::to_string(i) + ".css\">";
-        html += "</head><body><p class=\"shown\">Sheets</p></body></html>";
+        html += "</head><body><p class=\"shown\">Sheets</p>";
+        for (int i = 0; i < r.elements; ++i) html += "<div>" + std::to_string(i) + "</div>";
+        html += "</body></html>";
         const std::string path = "/sheets-" + std::to_string(row) + ".html";
         serve(path, html, "text/html");
         const std::size_t grown = vtest::residentGrowth([&] { loadAndSettle(kPages + path); });
