@@ -233,7 +233,7 @@ std::size_t styleSheetPieces(std::string_view css) {
 // The elements of a page by tag, class and id, as its start tags tell: what a selector can match.
 struct ElementCensus {
     std::size_t all = 3;  // html, head and body are made when the markup leaves them out
-    std::unordered_map<std::string, std::size_t> tags, classes, ids;
+    std::unordered_map<std::string, std::size_t> tags, classes, ids, attributes;
 };
 
 ElementCensus censusOf(std::string_view html) {
@@ -252,6 +252,7 @@ ElementCensus censusOf(std::string_view html) {
             while (at < html.size() && isName(html[at])) ++at;
             const std::string name = asciiLowercase(std::string(html.substr(nameStart, at - nameStart)));
             if (at == nameStart) ++at;
+            if (!name.empty()) ++census.attributes[name];
             if (at >= html.size() || html[at] != '=') continue;
             ++at;
             std::size_t end;
@@ -276,8 +277,8 @@ ElementCensus censusOf(std::string_view html) {
     return census;
 }
 
-// At most how many elements one selector matches: those its last compound's id, class or tag names
-// (litehtml keeps a record for each element a selector matches).
+// At most how many elements one selector matches: those its last compound's id, class, attribute or
+// tag names (litehtml keeps a record for each element a selector matches).
 std::size_t matchesAtMost(std::string_view selector, const ElementCensus& census) {
     while (!selector.empty() && std::isspace(static_cast<unsigned char>(selector.back())))
         selector.remove_suffix(1);
@@ -302,10 +303,22 @@ std::size_t matchesAtMost(std::string_view selector, const ElementCensus& census
         auto it = map.find(key);
         return it == map.end() ? std::size_t{0} : it->second;
     };
+    // Pseudo-elements other than these match nothing in litehtml.
+    if (const std::size_t pseudo = compound.find("::"); pseudo != std::string_view::npos) {
+        const std::string name = asciiLowercase(word(pseudo + 2));
+        if (name != "before" && name != "after") return 0;
+    }
     std::optional<std::size_t> fewest;
+    if (compound.starts_with(":root")) fewest = 1;
     nested = 0;
     for (std::size_t i = 0; i < compound.size(); ++i) {
         const char c = compound[i];
+        if (c == '[' && nested == 0) {
+            const std::size_t end = std::min(compound.find_first_of("=~|^$*] \t", i + 1), compound.size());
+            const std::size_t n =
+                count(census.attributes, asciiLowercase(std::string(compound.substr(i + 1, end - i - 1))));
+            fewest = std::min(fewest.value_or(n), n);
+        }
         if (c == '[' || c == '(') ++nested;
         if ((c == ']' || c == ')') && nested > 0) --nested;
         if (nested > 0 || (c != '.' && c != '#')) continue;

@@ -31,7 +31,8 @@ public:
     static constexpr std::size_t kMaxStyleSheetBytes = 2u << 20;
     static constexpr std::size_t kMaxStyleSheetPieces = 65536;
     // And the records litehtml keeps of the elements each selector matches (about 50 bytes each), counted
-    // before a sheet is handed as the page's elements its selectors' last id, class or tag name.
+    // before a sheet is handed as the page's elements its selectors' last id, class, attribute or tag
+    // name.
     static constexpr std::size_t kMaxStyleSheetMatches = 524288;
     // How deep @imports nest; a sheet importing itself stops here.
     static constexpr int kMaxStyleSheetNesting = 4;

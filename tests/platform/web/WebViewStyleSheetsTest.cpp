@@ -90,7 +90,8 @@ TEST_F(WebViewStyleSheetsTest, HonestPagesLayOutWithEverySheet) {
     longPage.sheets["/long/framework.css"] =
         "*,::after,::before{box-sizing:border-box}html,body{margin:0}p,ul,ol,dl{margin-top:0;margin-bottom:"
         "1rem}a{color:#0d6efd}a:hover{color:#0a58ca}a:not([href]){color:inherit}div>p{line-height:1.5}"
-        "li+li{margin-top:.25rem}ul li a{padding:2px}.hidden{display:none}.block-1{height:33px}" +
+        "li+li{margin-top:.25rem}ul li a{padding:2px}.hidden{display:none}.block-1{height:33px}"
+        ":root{color:#212529}[hidden]{display:none}::-moz-focus-inner{padding:0}[type=button]{margin:0}" +
         frameworkRules("l", 300 << 10);
     Page twenty{"twenty small sheets and @imports", {}, {}};
     for (int i = 0; i < 20; ++i) {
