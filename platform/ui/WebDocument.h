@@ -30,7 +30,7 @@ public:
     // out whole; the ones before it in the page stay.
     static constexpr std::size_t kMaxStyleSheetBytes = 2u << 20;
     static constexpr std::size_t kMaxStyleSheetPieces = 65536;
-    // And the records litehtml keeps of the elements each selector matches (about 50 bytes each), counted
+    // And the records litehtml keeps of the elements each selector matches (50 to 70 bytes each), counted
     // before a sheet is handed as the page's elements its selectors' last id, class, attribute or tag
     // name.
     static constexpr std::size_t kMaxStyleSheetMatches = 524288;
