@@ -223,6 +223,137 @@ bool styleSheetIsSafe(std::string_view css) {
     return selectorsFit(css.substr(std::min(start, css.size())));
 }
 
+// What litehtml makes of a sheet: an object for each selector and each declaration, every one a few
+// hundred bytes however short its text ("a{}" is three). Counted from the characters that end one.
+std::size_t styleSheetPieces(std::string_view css) {
+    return static_cast<std::size_t>(std::count_if(
+        css.begin(), css.end(), [](char c) { return c == '{' || c == '}' || c == ',' || c == ';'; }));
+}
+
+// The elements of a page by tag, class and id, as its start tags tell: what a selector can match.
+struct ElementCensus {
+    std::size_t all = 3;  // html, head and body are made when the markup leaves them out
+    std::unordered_map<std::string, std::size_t> tags, classes, ids, attributes;
+};
+
+ElementCensus censusOf(std::string_view html) {
+    ElementCensus census;
+    auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
+    std::size_t i = 0;
+    while ((i = html.find('<', i)) != std::string_view::npos) {
+        std::size_t at = ++i;
+        while (at < html.size() && isName(html[at])) ++at;
+        if (at == i || !std::isalpha(static_cast<unsigned char>(html[i]))) continue;
+        ++census.all;
+        ++census.tags[asciiLowercase(std::string(html.substr(i, at - i)))];
+        // Attributes up to the tag's end: name, and a value quoted or not.
+        while (at < html.size() && html[at] != '>') {
+            std::size_t nameStart = at;
+            while (at < html.size() && isName(html[at])) ++at;
+            const std::string name = asciiLowercase(std::string(html.substr(nameStart, at - nameStart)));
+            if (at == nameStart) ++at;
+            if (!name.empty()) ++census.attributes[name];
+            if (at >= html.size() || html[at] != '=') continue;
+            ++at;
+            std::size_t end;
+            if (at < html.size() && (html[at] == '"' || html[at] == '\'')) {
+                end = std::min(html.find(html[at], at + 1), html.size());
+                ++at;
+            } else {
+                end = std::min(html.find_first_of(" \t\n\r>", at), html.size());
+            }
+            const std::string_view value = html.substr(at, end - at);
+            at = std::min(end + 1, html.size());
+            if (name == "id") ++census.ids[std::string(value)];
+            if (name != "class") continue;
+            for (std::size_t from = 0; from < value.size();) {
+                std::size_t stop = std::min(value.find_first_of(" \t\n\r\f", from), value.size());
+                if (stop > from) ++census.classes[std::string(value.substr(from, stop - from))];
+                from = stop + 1;
+            }
+        }
+        i = at;
+    }
+    return census;
+}
+
+// At most how many elements one selector matches: those its last compound's id, class, attribute or
+// tag names (litehtml keeps a record for each element a selector matches).
+std::size_t matchesAtMost(std::string_view selector, const ElementCensus& census) {
+    while (!selector.empty() && std::isspace(static_cast<unsigned char>(selector.back())))
+        selector.remove_suffix(1);
+    std::size_t from = 0;
+    int nested = 0;
+    for (std::size_t i = 0; i < selector.size(); ++i) {
+        const char c = selector[i];
+        if (c == '[' || c == '(') ++nested;
+        if ((c == ']' || c == ')') && nested > 0) --nested;
+        if (nested == 0 && (std::isspace(static_cast<unsigned char>(c)) || c == '>' || c == '+' || c == '~'))
+            from = i + 1;
+    }
+    std::string_view compound = selector.substr(from);
+    auto word = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < compound.size() && compound[end] != '.' && compound[end] != '#' &&
+               compound[end] != '[' && compound[end] != ':')
+            ++end;
+        return std::string(compound.substr(at, end - at));
+    };
+    auto count = [](const std::unordered_map<std::string, std::size_t>& map, const std::string& key) {
+        auto it = map.find(key);
+        return it == map.end() ? std::size_t{0} : it->second;
+    };
+    // Pseudo-elements other than these match nothing in litehtml.
+    if (const std::size_t pseudo = compound.find("::"); pseudo != std::string_view::npos) {
+        const std::string name = asciiLowercase(word(pseudo + 2));
+        if (name != "before" && name != "after") return 0;
+    }
+    std::optional<std::size_t> fewest;
+    if (compound.starts_with(":root")) fewest = 1;
+    nested = 0;
+    for (std::size_t i = 0; i < compound.size(); ++i) {
+        const char c = compound[i];
+        if (c == '[' && nested == 0) {
+            const std::size_t end = std::min(compound.find_first_of("=~|^$*] \t", i + 1), compound.size());
+            const std::size_t n =
+                count(census.attributes, asciiLowercase(std::string(compound.substr(i + 1, end - i - 1))));
+            fewest = std::min(fewest.value_or(n), n);
+        }
+        if (c == '[' || c == '(') ++nested;
+        if ((c == ']' || c == ')') && nested > 0) --nested;
+        if (nested > 0 || (c != '.' && c != '#')) continue;
+        const std::size_t n = count(c == '#' ? census.ids : census.classes, word(i + 1));
+        fewest = std::min(fewest.value_or(n), n);
+    }
+    if (fewest) return *fewest;
+    const std::string tag = asciiLowercase(word(0));
+    return tag.empty() || tag == "*" ? census.all : count(census.tags, tag);
+}
+
+// At most how many records of matches a sheet's rules make on the page: each selector before a
+// declaration block counts the elements it can match; at-rules' own text counts none.
+std::size_t styleSheetMatchesAtMost(std::string_view css, const ElementCensus& census) {
+    std::size_t matches = 0, start = 0;
+    for (std::size_t i = 0; i < css.size(); ++i) {
+        if (css[i] == ';' || css[i] == '}') start = i + 1;
+        if (css[i] != '{') continue;
+        std::string_view prelude = css.substr(start, i - start);
+        while (!prelude.empty() && std::isspace(static_cast<unsigned char>(prelude.front())))
+            prelude.remove_prefix(1);
+        start = i + 1;
+        if (prelude.starts_with("@")) continue;
+        for (std::size_t from = 0; from <= prelude.size();) {
+            const std::size_t comma = std::min(prelude.find(',', from), prelude.size());
+            matches += matchesAtMost(prelude.substr(from, comma - from), census);
+            from = comma + 1;
+        }
+        // The declarations run to the block's end.
+        i = std::min(css.find('}', i), css.size());
+        start = i + 1;
+    }
+    return matches;
+}
+
 // The page with the text of every <style> element that is no safe style sheet taken out. The text
 // runs to the next "</style" or to the end, as the parser reads it.
 std::string withSafeStyleElements(std::string html) {
@@ -905,11 +1036,28 @@ public:
                     litehtml::tstring& baseurl) override {
         auto resolved = resolve(url.c_str(), baseurl.c_str());
         if (!resolved) return;
+        // litehtml parses a sheet as soon as it is handed, its @imports first, so the sheets being
+        // parsed are the importer and those it was handed by.
+        const std::string importer = baseurl;
+        while (!importing_.empty() && importing_.back() != importer) importing_.pop_back();
         auto it = styleSheets.find(resolved->absoluteString());
         if (it != styleSheets.end()) {
+            if (importing_.size() >= std::size_t(kMaxStyleSheetNesting)) return;
+            const std::size_t pieces = styleSheetPieces(it->second);
+            const std::size_t matches = styleSheetMatchesAtMost(it->second, census);
+            if (it->second.size() > kMaxStyleSheetBytes - sheetBytes_ ||
+                pieces > kMaxStyleSheetPieces - sheetPieces_ ||
+                matches > kMaxStyleSheetMatches - sheetMatches_) {
+                if (leftOutSheets_.insert(it->first).second) leftOutStyleSheets.push_back(*resolved);
+                return;
+            }
+            sheetBytes_ += it->second.size();
+            sheetPieces_ += pieces;
+            sheetMatches_ += matches;
             text = it->second;
             // Addresses inside the sheet resolve against the sheet itself.
             baseurl = resolved->absoluteString();
+            importing_.push_back(baseurl);
         } else if (requestedSheets_.insert(resolved->absoluteString()).second) {
             missingStyleSheets.push_back(*resolved);
         }
@@ -982,6 +1130,9 @@ public:
     std::shared_ptr<litehtml::document> document;
     std::map<std::string, std::string> styleSheets;
     std::vector<Url> missingStyleSheets;
+    std::vector<Url> leftOutStyleSheets;
+    // The page's elements, for the records of matches its sheets make.
+    ElementCensus census;
     std::vector<Url> imageRequests;
     std::map<std::string, ImagePtr> images;
     std::map<std::string, Size> sizes;
@@ -996,6 +1147,10 @@ private:
     std::unordered_map<litehtml::uint_ptr, FontEntry> fonts_;
     litehtml::uint_ptr lastFont_ = 0;
     std::set<std::string> requestedImages_, requestedSheets_;
+    // What the sheets handed so far hold, and the sheets being parsed, outermost first.
+    std::size_t sheetBytes_ = 0, sheetPieces_ = 0, sheetMatches_ = 0;
+    std::set<std::string> leftOutSheets_;
+    std::vector<std::string> importing_;
     std::vector<Rect> clips_;
     Run run_;
     std::map<std::pair<const char*, litehtml::uint_ptr>, LongWord> longWords_;
@@ -1030,6 +1185,7 @@ std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std
         LOG_WARN("web page nests deeper than {} elements; not laid out", kMaxNestingDepth);
         text = "<html><body><p>This page is nested too deeply to be shown.</p></body></html>";
     }
+    c.census = censusOf(text);
     // Library exceptions stop here: a page litehtml cannot take shows nothing.
     try {
         c.document = litehtml::document::createFromUTF8(text.c_str(), &c, &sharedContext());
@@ -1042,6 +1198,10 @@ std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std
 
 const std::vector<Url>& WebDocument::missingStyleSheets() const {
     return container_->missingStyleSheets;
+}
+
+const std::vector<Url>& WebDocument::leftOutStyleSheets() const {
+    return container_->leftOutStyleSheets;
 }
 
 const std::vector<Url>& WebDocument::imageRequests() const {

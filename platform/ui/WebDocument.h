@@ -24,6 +24,18 @@ public:
     // Deeper markup is not laid out (litehtml walks the tree recursively); the page then shows a
     // notice instead of overflowing the stack.
     static constexpr int kMaxNestingDepth = 400;
+    // What a page's style sheets may hand litehtml in all, each <link> and @import counted every time
+    // it is handed: bytes of text (framework sites send 200 to 500 KB), and selectors and declarations
+    // (litehtml keeps a few hundred bytes for each, whatever its length). A sheet past any is left
+    // out whole; the ones before it in the page stay.
+    static constexpr std::size_t kMaxStyleSheetBytes = 2u << 20;
+    static constexpr std::size_t kMaxStyleSheetPieces = 65536;
+    // And the records litehtml keeps of the elements each selector matches (50 to 70 bytes each), counted
+    // before a sheet is handed as the page's elements its selectors' last id, class, attribute or tag
+    // name.
+    static constexpr std::size_t kMaxStyleSheetMatches = 524288;
+    // How deep @imports nest; a sheet importing itself stops here.
+    static constexpr int kMaxStyleSheetNesting = 4;
 
     // `styleSheets` maps absolute addresses to their text; `base` resolves relative addresses.
     static std::unique_ptr<WebDocument> build(std::string_view html, const std::optional<Url>& base,
@@ -34,6 +46,8 @@ public:
 
     // The style sheets the page asked for that were not among those given to build, in order.
     const std::vector<Url>& missingStyleSheets() const;
+    // The style sheets given to build that were left out for the page's total, in order, each once.
+    const std::vector<Url>& leftOutStyleSheets() const;
     // Every image the page refers to (img elements, backgrounds, list markers), each once, in order.
     const std::vector<Url>& imageRequests() const;
     // An arrived image; lay out again to give it its room, unless setImageSize gave it already. Null

@@ -114,12 +114,15 @@ public:
         }
         bool didReceiveResponse(HttpTask& task, const HttpResponse& response) override {
             auto self = impl.lock();
+            if (self && !self->sheetAnswered(task, response)) return false;
             return !self || self->pictureAnswered(task, response);
         }
         void didReceiveData(HttpTask& task, std::string_view data) override {
+            if (auto self = impl.lock()) self->sheetData(task, data);
             if (auto self = impl.lock()) self->pictureData(task, data);
         }
         void didCompleteWithError(HttpTask& task, const std::optional<Error>& error) override {
+            if (auto self = impl.lock()) self->sheetEnded(task, error);
             if (auto self = impl.lock()) self->pictureEnded(task, error);
         }
     };
@@ -291,6 +294,7 @@ public:
         base_ = std::move(base);
         styleSheets_.clear();
         styleRounds_ = 0;
+        dropSheets();
         document_ = WebDocument::build(html_, base_, styleSheets_);
         dropPictures();
         pagePictureBytes_ = 0;
@@ -303,18 +307,18 @@ public:
         if (!missing.empty() && styleRounds_ < kMaxStyleSheetRounds) {
             ++styleRounds_;
             for (const auto& url : missing) {
-                if (styleSheets_.size() + inFlight_ >= kMaxResourcesPerPage) break;
-                if (!loadsInside(url)) continue;
-                fetch(url, [this, url](const std::string& body, bool ok) {
-                    styleSheets_[url.absoluteString()] = ok ? body : std::string();
-                    if (inFlight_ == 0) {
-                        document_ = WebDocument::build(html_, base_, styleSheets_);
-                        fetchStyleSheetsOrImages();
-                    }
-                });
+                if (styleSheets_.size() + sheets_.size() >= kMaxResourcesPerPage) break;
+                if (loadsInside(url))
+                    sheets_.push_back(Sheet{url, nullptr, {}, Sheet::State::Arriving, false});
             }
-            if (inFlight_ > 0) return;
+            if (!sheets_.empty()) {
+                sheetRoom_ = WebDocument::kMaxStyleSheetBytes - sheetBytesKept_;
+                for (std::size_t i = 0; i < sheets_.size(); ++i) fetchSheet(i, sheetRoom_);
+                settleSheets();
+                return;
+            }
         }
+        logSheetsLeftOut();
         relayout();
         std::size_t count = 0;
         for (const auto& url : document_->imageRequests()) {
@@ -563,28 +567,145 @@ public:
         finishOnceDecoded();
     }
 
-    void fetch(const Url& url, std::function<void(const std::string&, bool)> done) {
+    // ---- style sheets: a round fetches at once the sheets the page, or the sheets of the round before,
+    // name, each under the room the page's total of sheets leaves (WebDocument::kMaxStyleSheetBytes),
+    // whatever its type. Bytes are counted as they arrive; past the room, the sheet arriving that comes
+    // last in the page is cut short, and asked for again alone once those before it are kept or left
+    // out. So the sheets kept are those that fit in the page's order, however they arrive.
+
+    struct Sheet {
+        enum class State { Arriving, Arrived, Failed, Cut, TooLarge };
+        Url url;
+        std::shared_ptr<HttpTask> task;  // none once it ended
+        std::string text;
+        State state = State::Arriving;
+        bool askedAgain = false;
+    };
+
+    void fetchSheet(std::size_t index, std::size_t room) {
+        Sheet& sheet = sheets_[index];
+        sheet.text.clear();
+        if (room == 0) {
+            sheet.state = Sheet::State::TooLarge;
+            return;
+        }
+        sheet.state = Sheet::State::Arriving;
         ++inFlight_;
         ++resourcesStarted_;
-        auto weak = weak_from_this();
-        std::uint64_t generation = generation_;
-        auto task = session_->dataTask(HttpRequest(url), [weak, generation, done = std::move(done)](
-                                                             const Data& body,
-                                                             const std::optional<HttpResponse>& response,
-                                                             const std::optional<Error>& error) {
-            auto self = weak.lock();
-            if (!self || self->generation_ != generation) return;
-            --self->inFlight_;
-            ++self->resourcesDone_;
-            // Sheets and pictures found later add to the count: the bar never steps back, and
-            // only the end of the load fills it.
-            self->setProgress(std::max(
-                self->progress_, 0.5 + 0.4 * self->resourcesDone_ / std::max(1, self->resourcesStarted_)));
-            bool ok = !error && response && response->statusCode < 400;
-            done(std::string(body.begin(), body.end()), ok);
-        });
-        resources_.push_back(task);
-        task->resume();
+        HttpRequest request(sheet.url);
+        request.answerLimit = room;
+        sheet.task = session_->dataTask(request);
+        resources_.push_back(sheet.task);
+        sheet.task->resume();
+    }
+
+    Sheet* sheetOf(const HttpTask& task) {
+        for (auto& sheet : sheets_)
+            if (sheet.task.get() == &task) return &sheet;
+        return nullptr;
+    }
+
+    // A failing answer leaves the sheet empty, as if it had none.
+    bool sheetAnswered(HttpTask& task, const HttpResponse& response) {
+        Sheet* sheet = sheetOf(task);
+        if (!sheet || response.statusCode < 400) return true;
+        sheet->state = Sheet::State::Failed;
+        return false;
+    }
+
+    void sheetData(HttpTask& task, std::string_view data) {
+        Sheet* sheet = sheetOf(task);
+        if (!sheet || sheet->state != Sheet::State::Arriving) return;
+        sheet->text.append(data);
+        // A sheet asked for again comes alone, under the room its place leaves.
+        if (sheet->askedAgain) return;
+        std::size_t held = 0;
+        for (const auto& s : sheets_)
+            if (s.state == Sheet::State::Arriving || s.state == Sheet::State::Arrived) held += s.text.size();
+        for (auto it = sheets_.rbegin(); held > sheetRoom_ && it != sheets_.rend(); ++it) {
+            if (it->state != Sheet::State::Arriving) continue;
+            held -= it->text.size();
+            std::string().swap(it->text);
+            it->state = Sheet::State::Cut;
+            it->task->cancel();
+        }
+    }
+
+    void sheetEnded(HttpTask& task, const std::optional<Error>& error) {
+        Sheet* sheet = sheetOf(task);
+        if (!sheet) return;
+        sheet->task.reset();
+        --inFlight_;
+        ++resourcesDone_;
+        // Sheets and pictures found later add to the count: the bar never steps back, and only the end
+        // of the load fills it.
+        setProgress(std::max(progress_, 0.5 + 0.4 * resourcesDone_ / std::max(1, resourcesStarted_)));
+        if (sheet->state == Sheet::State::Arriving) {
+            if (!error)
+                sheet->state = Sheet::State::Arrived;
+            else if (error->domain == kUrlErrorDomain && error->code == kUrlErrorDataLengthExceedsMaximum)
+                sheet->state = Sheet::State::TooLarge;
+            else
+                sheet->state = Sheet::State::Failed;
+        }
+        if (sheet->state != Sheet::State::Arrived) std::string().swap(sheet->text);
+        settleSheets();
+    }
+
+    // Once none of the round is arriving, its sheets are kept in the page's order while they fit.
+    void settleSheets() {
+        for (const auto& sheet : sheets_)
+            if (sheet.task) return;
+        for (; sheetsSettled_ < sheets_.size(); ++sheetsSettled_) {
+            Sheet& sheet = sheets_[sheetsSettled_];
+            const std::size_t room = WebDocument::kMaxStyleSheetBytes - sheetBytesKept_;
+            if (sheet.state == Sheet::State::Cut && !sheet.askedAgain) {
+                sheet.askedAgain = true;
+                fetchSheet(sheetsSettled_, room);
+                if (sheet.task) return;
+            }
+            std::string& kept = styleSheets_[sheet.url.absoluteString()];
+            if (sheet.state == Sheet::State::Arrived && sheet.text.size() <= room) {
+                sheetBytesKept_ += sheet.text.size();
+                kept = std::move(sheet.text);
+            } else {
+                kept.clear();
+                if (sheet.state != Sheet::State::Failed) sheetsLeftOut_.push_back(sheet.url);
+            }
+            std::string().swap(sheet.text);
+        }
+        sheets_.clear();
+        sheetsSettled_ = 0;
+        // The page drops its parsed sheets before it takes the new ones.
+        document_.reset();
+        document_ = WebDocument::build(html_, base_, styleSheets_);
+        fetchStyleSheetsOrImages();
+    }
+
+    // Said once, when the page's sheets are all in: those past the page's total, fetched or handed.
+    void logSheetsLeftOut() {
+        std::vector<Url> leftOut = sheetsLeftOut_;
+        leftOut.insert(leftOut.end(), document_->leftOutStyleSheets().begin(),
+                       document_->leftOutStyleSheets().end());
+        if (leftOut.empty()) return;
+        constexpr std::size_t kNamed = 8;
+        std::string names;
+        for (std::size_t i = 0; i < std::min(leftOut.size(), kNamed); ++i)
+            names += (i ? ", " : "") + loggable(leftOut[i]);
+        if (leftOut.size() > kNamed) names += " and " + std::to_string(leftOut.size() - kNamed) + " more";
+        LOG_WARN(
+            "web view: style sheets left out, past the page's {} KB of sheets or {} selectors and "
+            "declarations: {}",
+            WebDocument::kMaxStyleSheetBytes >> 10, WebDocument::kMaxStyleSheetPieces, names);
+    }
+
+    void dropSheets() {
+        for (auto& sheet : sheets_)
+            if (sheet.task) sheet.task->cancel();
+        sheets_.clear();
+        sheetsSettled_ = 0;
+        sheetBytesKept_ = 0;
+        sheetsLeftOut_.clear();
     }
 
     void relayout() {
@@ -636,6 +757,7 @@ public:
         resources_.clear();
         inFlight_ = 0;
         decoding_ = 0;
+        dropSheets();
         dropPictures();
         resourcesStarted_ = resourcesDone_ = 0;
         fail(makeUrlError(kUrlErrorCancelled, "cancelled"));
@@ -649,6 +771,11 @@ public:
     std::optional<Url> base_;
     std::map<std::string, std::string> styleSheets_;
     int styleRounds_ = 0;
+    // The round's sheets in the page's order, those before `sheetsSettled_` kept or left out.
+    std::vector<Sheet> sheets_;
+    std::size_t sheetsSettled_ = 0;
+    std::size_t sheetRoom_ = 0, sheetBytesKept_ = 0;
+    std::vector<Url> sheetsLeftOut_;
 
     std::vector<Entry> history_;
     int index_ = -1;

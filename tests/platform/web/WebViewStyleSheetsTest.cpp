@@ -1,0 +1,238 @@
+// A page's style sheets against servers on 127.0.0.1: sheets of the sizes real sites send lay the page
+// out as the same sheets given to the document whole; sheets past the page's total are left out, the
+// log names them, the page is laid out with the sheets before them and its memory stays bounded.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/WebDocument.h"
+#include "platform/ui/WebView.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "tests/support/HostilePictures.h"
+#include "tests/support/SimFixture.h"
+#include "tools/sim/WebPages.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kPages = std::string("http://") + sim::kWebPagesHost;
+constexpr double kWidth = 375, kHeight = 667;
+
+plat::Url urlOf(const std::string& address) {
+    auto url = plat::Url::parse(address);
+    EXPECT_TRUE(url) << address;
+    return url.value_or(plat::Url());
+}
+
+// What a document of the page takes, built with `sheets` given whole.
+plat::Size expectedSize(const std::string& html, const std::string& address,
+                        const std::map<std::string, std::string>& sheets) {
+    auto document = plat::WebDocument::build(html, urlOf(address), sheets);
+    document->layout(kWidth, kHeight);
+    return document->contentSize();
+}
+
+// Rules as a framework writes them: several selectors each, states, a few declarations, a shadow.
+std::string frameworkRules(const std::string& prefix, std::size_t bytes) {
+    std::string css;
+    for (int i = 0; css.size() < bytes; ++i) {
+        const std::string n = prefix + std::to_string(i);
+        css += ".btn-" + n + ",.btn-check:focus+.btn-" + n + ":hover{color:#fff;background-color:#0b5ed7;" +
+               "border-color:#0a58ca;padding:.375rem .75rem;box-shadow:0 0 0 .25rem rgba(49,132,253,.5)}\n";
+    }
+    return css;
+}
+
+class WebViewStyleSheetsTest : public vtest::WithWindow<vtest::SimFixture> {
+protected:
+    void SetUp() override {
+        WithWindow::SetUp();
+        webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
+        window->addSubview(webView);
+        webView->layoutIfNeeded();
+    }
+    void TearDown() override {
+        webView.reset();
+        WithWindow::TearDown();
+    }
+    void serve(const std::string& path, const std::string& body, const std::string& type) {
+        sim().route(sim::kWebPagesHost, "GET", path,
+                    [body, type](const sim::Request&) { return sim::Response::text(body, type); });
+    }
+    void loadAndSettle(const std::string& address) {
+        webView->loadRequest(plat::HttpRequest(urlOf(address)));
+        ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 60s));
+        loop().runPending();
+    }
+    plat::Size shownSize() const { return webView->scrollView()->contentSize(); }
+
+    std::shared_ptr<plat::WebView> webView;
+};
+
+// Honest pages: a framework of 300 KB with the site's own sheet after it, a long page whose framework
+// resets every element and styles tags, and twenty small sheets, some importing others two deep. Each lays
+// out as its sheets given whole (and not as the page without them).
+TEST_F(WebViewStyleSheetsTest, HonestPagesLayOutWithEverySheet) {
+    struct Page {
+        const char* name;
+        std::map<std::string, std::string> sheets;  // path to text
+        std::vector<std::string> links;
+    };
+    Page framework{"a framework of 300 KB and the site's sheet", {}, {"/fw/framework.css", "/fw/site.css"}};
+    framework.sheets["/fw/framework.css"] = frameworkRules("f", 300 << 10) + ".block-9{height:97px}";
+    framework.sheets["/fw/site.css"] = ".block-3{height:131px}.hidden{display:none}";
+    Page longPage{"a page of 3,000 elements with a framework's resets", {}, {"/long/framework.css"}};
+    longPage.sheets["/long/framework.css"] =
+        "*,::after,::before{box-sizing:border-box}html,body{margin:0}p,ul,ol,dl{margin-top:0;margin-bottom:"
+        "1rem}a{color:#0d6efd}a:hover{color:#0a58ca}a:not([href]){color:inherit}div>p{line-height:1.5}"
+        "li+li{margin-top:.25rem}ul li a{padding:2px}.hidden{display:none}.block-1{height:33px}"
+        ":root{color:#212529}[hidden]{display:none}::-moz-focus-inner{padding:0}[type=button]{margin:0}" +
+        frameworkRules("l", 300 << 10);
+    Page twenty{"twenty small sheets and @imports", {}, {}};
+    for (int i = 0; i < 20; ++i) {
+        const std::string n = std::to_string(i);
+        std::string css = frameworkRules("s" + n + "-", 3 << 10) + ".block-" + n +
+                          "{height:" + std::to_string(20 + i * 7) + "px}";
+        if (i % 4 == 0) {
+            css = "@import url(\"/small/i" + n + ".css\");\n" + css;
+            twenty.sheets["/small/i" + n + ".css"] = "@import \"j" + n + ".css\";.block-" +
+                                                     std::to_string(i + 1) +
+                                                     "{margin-top:" + std::to_string(5 + i) + "px}";
+            twenty.sheets["/small/j" + n + ".css"] = ".block-" + std::to_string(i + 2) + "{padding:9px}";
+        }
+        twenty.sheets["/small/" + n + ".css"] = css;
+        twenty.links.push_back("/small/" + n + ".css");
+    }
+    twenty.sheets["/small/19.css"] += ".hidden{display:none}";
+    for (const Page* page : {&framework, &longPage, &twenty}) {
+        SCOPED_TRACE(page->name);
+        const std::string address = kPages + "/honest" + page->links.front() + ".html";
+        std::string html = "<html><head>";
+        for (const auto& link : page->links) html += "<link rel=\"stylesheet\" href=\"" + link + "\">";
+        html += "</head><body>";
+        for (int i = 0; i < 24; ++i)
+            html += "<div class=\"block-" + std::to_string(i) + "\">Block " + std::to_string(i) + "</div>";
+        // 3,000 elements: paragraphs, lists and links in sections.
+        for (int i = 0; page == &longPage && i < 250; ++i)
+            html += "<div class=\"section\"><p>Item " + std::to_string(i) +
+                    " <a href=\"/a\">link</a> <span>note</span></p><ul><li><a "
+                    "href=\"/b\">one</a></li><li>two</li>"
+                    "</ul><p>More <em>text</em></p></div>";
+        html += "<p class=\"hidden\">Never shown</p></body></html>";
+        serve("/honest" + page->links.front() + ".html", html, "text/html");
+        std::map<std::string, std::string> whole;
+        for (const auto& [path, css] : page->sheets) {
+            serve(path, css, "text/css");
+            whole[kPages + path] = css;
+        }
+        loadAndSettle(address);
+        const plat::Size expected = expectedSize(html, address, whole);
+        ASSERT_NE(expected.height, expectedSize(html, address, {}).height) << "the sheets change nothing";
+        EXPECT_EQ(shownSize().width, expected.width);
+        EXPECT_EQ(shownSize().height, expected.height);
+        EXPECT_EQ(webView->laidOutText().find("Never shown"), std::string::npos);
+        EXPECT_EQ(allLogText().find("style sheets left out"), std::string::npos);
+    }
+}
+
+// The pages of sheets that took gigabytes, at their sizes, sheets of empty rules that litehtml keeps at
+// hundreds of times their bytes, and sheets that fill the page's total. The page's own small sheet comes
+// first and is kept; the rest are left out and named in the log, and the page grows the process by a bounded
+// amount.
+TEST_F(WebViewStyleSheetsTest, SheetsPastThePagesTotalAreLeftOut) {
+    constexpr std::size_t kMB = std::size_t{1} << 20;
+    std::string emptyRules;
+    while (emptyRules.size() < 256 * 1024) emptyRules += "x{}";
+    std::string universalRules;
+    while (universalRules.size() < 24 * 1024) universalRules += "*{}";
+    const std::string longRule = ".k{content:\"" + std::string(768 * 1024, 'k') + "\"}";
+    struct Row {
+        const char* name;
+        int count;
+        std::size_t bytes;
+        const char* type;
+        bool saysLength;
+        std::string text;  // the body's first bytes; zeros fill the rest
+        int kept = 0;      // the sheets before the first left out
+        int elements = 0;  // elements of the page besides its paragraph
+    };
+    const Row rows[] = {
+        {"eight of 256 KB of empty rules", 8, emptyRules.size(), "text/css", true, emptyRules},
+        {"two of 24 KB of rules for every element, on a page of 1,500 elements", 2, universalRules.size(),
+         "text/css", true, universalRules, 0, 1500},
+        {"sixteen of 768 KB of one long rule: two kept", 16, longRule.size(), "text/css", true, longRule, 2},
+        {"eight sheets of 4 MB, text/css", 8, 4 * kMB, "text/css", true, ""},
+        {"thirty-two of 4 MB, text/css, no length", 32, 4 * kMB, "text/css", false, ""},
+        {"thirty-two of 8 MB, application/octet-stream", 32, 8 * kMB, "application/octet-stream", true, ""},
+        {"sixteen of 16 MB, image/png, no length", 16, 16 * kMB, "image/png", false, ""},
+    };
+    const std::string own = ".shown{height:120px}";
+    std::vector<vtest::ServedAnswer> answers{
+        {"/own.css",
+         "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: text/css\r\nContent-Length: " +
+             std::to_string(own.size()) + "\r\n\r\n" + own,
+         0}};
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        const Row& r = rows[row];
+        std::string head =
+            "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: " + std::string(r.type) + "\r\n";
+        if (r.saysLength) head += "Content-Length: " + std::to_string(r.bytes) + "\r\n";
+        for (int i = 0; i < r.count; ++i)
+            answers.push_back({"/" + std::to_string(row) + "/" + std::to_string(i) + ".css",
+                               head + "\r\n" + r.text, r.bytes - r.text.size()});
+    }
+    vtest::ForkedServer server(std::move(answers));
+    ASSERT_GT(server.port(), 0);
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        const Row& r = rows[row];
+        SCOPED_TRACE(r.name);
+        std::string html = "<html><head><link rel=\"stylesheet\" href=\"" + origin + "/own.css\">";
+        for (int i = 0; i < r.count; ++i)
+            html += "<link rel=\"stylesheet\" href=\"" + origin + "/" + std::to_string(row) + "/" +
+                    std::to_string(i) + ".css\">";
+        html += "</head><body><p class=\"shown\">Sheets</p>";
+        for (int i = 0; i < r.elements; ++i) html += "<div>" + std::to_string(i) + "</div>";
+        html += "</body></html>";
+        const std::string path = "/sheets-" + std::to_string(row) + ".html";
+        serve(path, html, "text/html");
+        const std::size_t grown = vtest::residentGrowth([&] { loadAndSettle(kPages + path); });
+        vtest::sayFigure(r.name, "resident growth", grown);
+        EXPECT_LT(grown, std::size_t{64} << 20);
+        ASSERT_TRUE(webView->hasDocument());
+        EXPECT_NE(webView->laidOutText().find("Sheets"), std::string::npos);
+        const plat::Size expected = expectedSize(html, kPages + path, {{origin + "/own.css", own}});
+        EXPECT_EQ(shownSize().height, expected.height);
+        const std::string log = allLogText();
+        EXPECT_NE(log.find("style sheets left out"), std::string::npos);
+        for (int i = 0; i < r.count && i < r.kept + 2; ++i)
+            EXPECT_EQ(
+                log.find("/" + std::to_string(row) + "/" + std::to_string(i) + ".css") != std::string::npos,
+                i >= r.kept)
+                << i;
+    }
+}
+
+// A sheet that imports itself, and two that import each other, are parsed a few levels deep and no
+// further (before, litehtml recursed until the stack ran out).
+TEST_F(WebViewStyleSheetsTest, SheetsThatImportThemselvesAreReadOnce) {
+    serve("/loop/self.css", "@import url(self.css);.a{height:40px}", "text/css");
+    serve("/loop/b.css", "@import url(/loop/c.css);.b{height:50px}", "text/css");
+    serve("/loop/c.css", "@import url(/loop/b.css);.c{height:60px}", "text/css");
+    const std::string html =
+        "<html><head><link rel=\"stylesheet\" href=\"/loop/self.css\"><link rel=\"stylesheet\" "
+        "href=\"/loop/b.css\"></head><body><div class=\"a\">A</div><div class=\"b\">B</div>"
+        "<div class=\"c\">C</div></body></html>";
+    serve("/loop.html", html, "text/html");
+    loadAndSettle(kPages + "/loop.html");
+    ASSERT_TRUE(webView->hasDocument());
+    // The three heights and the body's margins.
+    EXPECT_EQ(shownSize().height, 40 + 50 + 60 + 16);
+}
+
+}  // namespace
