@@ -108,6 +108,7 @@ Slot& slot() {
 
 // The room the answers in flight of every task hold.
 std::atomic<std::size_t> gHeldAnswerBytes{0};
+std::atomic<std::size_t> gWaitingForRoom{0};
 // The running engine's multi handle, woken when room frees.
 std::mutex gWakeMutex;
 CURLM* gWakeTarget = nullptr;
@@ -257,8 +258,8 @@ struct HttpEngine::Transfer {
     std::uint64_t order = 0;   // the engine's start count: the smallest is the oldest
     std::size_t declared = 0;  // the body's Content-Length, 0 when not given
     std::size_t counted = 0;   // the room this transfer's body took
-    std::size_t received = 0;  // the body's bytes handed to the task
     bool paused = false;
+    bool waitingForRoom = false;  // paused until the answers in flight have room
     // Of the piece curl hands back after a pause, the bytes read before it.
     std::size_t skip = 0;
     BodyDecoder decoder;
@@ -284,6 +285,10 @@ void HttpEngine::wake() {
 
 std::size_t HttpEngine::heldBytes() {
     return gHeldAnswerBytes.load();
+}
+
+std::size_t HttpEngine::waitingForRoom() {
+    return gWaitingForRoom.load();
 }
 
 bool HttpEngine::start(std::shared_ptr<HttpTask> task, HttpRequest request) {
@@ -342,7 +347,10 @@ HttpEngine::~HttpEngine() {
         std::lock_guard lock(gWakeMutex);
         gWakeTarget = nullptr;
     }
-    for (auto& [id, t] : active_) curl_multi_remove_handle(multi_.get(), t->easy.get());
+    for (auto& [id, t] : active_) {
+        setWaitingForRoom(*t, false);
+        curl_multi_remove_handle(multi_.get(), t->easy.get());
+    }
     active_.clear();
     commands_.clear();
 }
@@ -393,9 +401,16 @@ std::size_t HttpEngine::onBody(char* data, std::size_t size, std::size_t count, 
     const std::size_t skipped = std::min(t->skip, n);
     t->skip -= skipped;
     const std::string_view in(data + skipped, n - skipped);
+    HttpEngine& engine = *t->engine;
+    Wait wait = Wait::Nothing;
+    const auto mayRead = [&] {
+        wait = engine.waitOf(*t);
+        return wait == Wait::Nothing;
+    };
     const auto pause = [&](std::size_t read) {
         t->paused = true;
         t->skip += read;
+        engine.setWaitingForRoom(*t, wait == Wait::Room);
         return std::size_t{CURL_WRITEFUNC_PAUSE};
     };
     if (!t->knownCoding) {
@@ -403,20 +418,17 @@ std::size_t HttpEngine::onBody(char* data, std::size_t size, std::size_t count, 
         t->undecodable = true;
         return 0;
     }
-    HttpEngine& engine = *t->engine;
     if (!t->decoder.active()) {
         if (in.empty()) return n;
-        if (!engine.mayRead(*t)) return pause(skipped);
+        if (!mayRead()) return pause(skipped);
         engine.deliver(*t, in);
         return n;
     }
     std::size_t read = 0;
-    const auto result = t->decoder.decode(
-        in, read, [&] { return engine.mayRead(*t); },
-        [&](std::string_view piece) {
-            engine.deliver(*t, piece);
-            return !t->task->isFinished();  // cut: inflate no further
-        });
+    const auto result = t->decoder.decode(in, read, mayRead, [&](std::string_view piece) {
+        engine.deliver(*t, piece);
+        return !t->task->isFinished();  // cut: inflate no further
+    });
     switch (result) {
         case BodyDecoder::Result::Done:
             return n;
@@ -429,24 +441,45 @@ std::size_t HttpEngine::onBody(char* data, std::size_t size, std::size_t count, 
     return 0;
 }
 
-bool HttpEngine::mayRead(const Transfer& t) const {
+HttpEngine::Wait HttpEngine::waitOf(const Transfer& t) const {
     // A delegate that takes its pieces slower than they arrive would otherwise queue the whole answer.
-    if (t.task->undeliveredBytes() >= kMaxUndeliveredAnswerBytes) return false;
-    if (t.counted > t.received) return true;  // the room of its declared length
-    const std::size_t wanted =
-        std::min(t.declared > t.counted ? t.declared - t.counted : 1, kMaxAnswerBytesInFlightPerHost);
+    if (t.task->undeliveredBytes() >= kMaxUndeliveredAnswerBytes) return Wait::Delegate;
+    // Checked before each piece, so a transfer passes the bounds by a piece at most; a declared length
+    // takes no room, so that a slow answer holds only what it received.
     auto host = hostHeld_.find(t.host);
     const std::size_t ofHost = host == hostHeld_.end() ? 0 : host->second;
-    if (heldBytes() + wanted <= kMaxAnswerBytesInFlight && ofHost + wanted <= kMaxAnswerBytesInFlightPerHost)
-        return true;
+    if (heldBytes() < kMaxAnswerBytesInFlight && ofHost < shareOf(t.host)) return Wait::Nothing;
     // The oldest reads anyway: when every other transfer is paused, it is the one that frees room.
-    return std::none_of(active_.begin(), active_.end(),
-                        [&](const auto& other) { return other.second->order < t.order; });
+    const bool oldest = std::none_of(active_.begin(), active_.end(),
+                                     [&](const auto& other) { return other.second->order < t.order; });
+    return oldest ? Wait::Nothing : Wait::Room;
+}
+
+std::size_t HttpEngine::shareOf(const std::string& host) const {
+    // While other hosts wait, room that frees goes to them before this one grows past its share.
+    std::vector<const std::string*> waiting;
+    for (const auto& entry : active_) {
+        const std::string& other = entry.second->host;
+        if (!entry.second->waitingForRoom || other == host) continue;
+        if (std::none_of(waiting.begin(), waiting.end(), [&](const std::string* h) { return *h == other; }))
+            waiting.push_back(&other);
+    }
+    if (waiting.empty()) return kMaxAnswerBytesInFlightPerHost;
+    return std::min(kMaxAnswerBytesInFlightPerHost, kMaxAnswerBytesInFlight / (waiting.size() + 1));
+}
+
+void HttpEngine::setWaitingForRoom(Transfer& t, bool waiting) {
+    if (t.waitingForRoom == waiting) return;
+    t.waitingForRoom = waiting;
+    if (waiting)
+        ++gWaitingForRoom;
+    else
+        --gWaitingForRoom;
+    t.task->onWaitingForRoom(waiting);
 }
 
 void HttpEngine::deliver(Transfer& t, std::string_view piece) {
     const std::size_t added = t.task->onHopData(piece, t.declared);
-    t.received += piece.size();
     if (added == 0) return;
     t.counted += added;
     hostHeld_[t.host] += added;
@@ -458,7 +491,9 @@ void HttpEngine::resumePaused() {
         if (t->paused) paused.push_back(t.get());
     std::sort(paused.begin(), paused.end(), [](Transfer* a, Transfer* b) { return a->order < b->order; });
     for (Transfer* t : paused) {
-        if (!mayRead(*t)) continue;
+        const Wait wait = waitOf(*t);
+        setWaitingForRoom(*t, wait == Wait::Room);
+        if (wait != Wait::Nothing) continue;
         t->paused = false;
         curl_easy_pause(t->easy.get(), CURLPAUSE_CONT);  // may hand the held piece back at once
     }
@@ -595,7 +630,8 @@ void HttpEngine::begin(Command command) {
 void HttpEngine::end(std::uint64_t id) {
     auto it = active_.find(id);
     if (it == active_.end()) return;
-    const Transfer& t = *it->second;
+    Transfer& t = *it->second;
+    setWaitingForRoom(t, false);
     if (auto host = hostHeld_.find(t.host); host != hostHeld_.end()) {
         host->second -= std::min(host->second, t.counted);
         if (host->second == 0) hostHeld_.erase(host);

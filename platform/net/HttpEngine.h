@@ -26,10 +26,12 @@ class HttpTask;
 // Runs the transfers of every HttpTask with libcurl's multi interface on one network thread. The
 // thread starts with the first transfer and runs until close().
 // The answers in flight of every task, arriving or waiting for their completion, hold at most
-// kMaxAnswerBytesInFlight, and those arriving from one host at most kMaxAnswerBytesInFlightPerHost: a
-// transfer past either pauses its reading until room frees. Each counts its body's bytes, or its
-// declared length once it reads. The oldest transfer always reads, so that paused ones never wait on
-// each other.
+// kMaxAnswerBytesInFlight, and those arriving from one host at most kMaxAnswerBytesInFlightPerHost, or
+// their fair share (the total divided among the hosts waiting for room) while another host waits: a
+// transfer past either pauses its reading until room frees. Each counts the bytes it received; a
+// declared length takes no room, for reading pauses when the room is full. The oldest transfer always
+// reads, so that paused ones never wait on each other. A transfer paused for room tells its task, whose
+// time-out leaves the pause out.
 class HttpEngine {
 public:
     // Hands one hop of `task` to the network thread; false while the engine is closed.
@@ -47,6 +49,8 @@ public:
     static void release(std::size_t bytes);
     // The room the answers in flight hold now.
     static std::size_t heldBytes();
+    // The transfers paused for room now.
+    static std::size_t waitingForRoom();
     // Lets paused transfers look again at whether they may read. Any thread.
     static void wake();
 
@@ -70,7 +74,12 @@ private:
     void run();
     void begin(Command command);
     void end(std::uint64_t id);
-    bool mayRead(const Transfer& t) const;
+    // What a transfer waits for before it reads on, if anything.
+    enum class Wait { Nothing, Delegate, Room };
+    Wait waitOf(const Transfer& t) const;
+    // The most the transfers of `host` may hold now.
+    std::size_t shareOf(const std::string& host) const;
+    void setWaitingForRoom(Transfer& t, bool waiting);
     // Hands a piece of the body to the task, counting the room it took.
     void deliver(Transfer& t, std::string_view piece);
     // Lets paused transfers that have room read again, oldest first.

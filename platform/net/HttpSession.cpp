@@ -268,6 +268,10 @@ std::size_t HttpSession::answerBytesInFlight() {
     return HttpEngine::heldBytes();
 }
 
+std::size_t HttpSession::answersWaitingForRoom() {
+    return HttpEngine::waitingForRoom();
+}
+
 void HttpSession::invalidateAndCancel() {
     std::vector<std::shared_ptr<HttpTask>> tasks;
     {
@@ -296,14 +300,13 @@ HttpTask::~HttpTask() {
 
 std::size_t HttpTask::appendLocked(Data& buffer, std::size_t& held, std::string_view data,
                                    std::size_t declared) {
-    // A declared length within the limit is taken at once, so the body grows without copies.
+    // A declared length within the limit is allocated at once, so the body grows without copies; its
+    // pages are touched only as its bytes arrive.
     if (buffer.empty() && declared > data.size() && declared <= hopLimit_) buffer.reserve(declared);
-    const std::size_t wanted = std::max({held, buffer.size() + data.size(), std::min(declared, hopLimit_)});
-    const std::size_t added = wanted - held;
-    HttpEngine::hold(added);
-    held = wanted;
+    HttpEngine::hold(data.size());
+    held += data.size();
     buffer.append(data);
-    return added;
+    return data.size();
 }
 
 void HttpTask::resetLocked(Data& buffer, std::size_t& held) {
@@ -406,23 +409,56 @@ void HttpTask::resume() {
     }
 
     if (r.timeoutInterval.count() > 0) {
-        std::weak_ptr<HttpTask> weak = self;
-        auto arm = [weak, timeout = r.timeoutInterval] {
-            auto task = weak.lock();
-            if (!task || task->isFinished()) return;
-            auto handle = RunLoop::main().dispatchAfter(timeout, [weak] {
-                if (auto t = weak.lock())
-                    t->finish(makeUrlError(kUrlErrorTimedOut, "The request timed out."));
+        {
+            std::lock_guard lock(mutex_);
+            startedAt_ = currentClock().steadyNow();
+        }
+        if (isMainThread()) {
+            armTimeout(r.timeoutInterval);
+        } else {
+            dispatchMain([weak = std::weak_ptr<HttpTask>(self), timeout = r.timeoutInterval] {
+                if (auto task = weak.lock()) task->armTimeout(timeout);
             });
-            std::lock_guard lock(task->mutex_);
-            task->timer_ = handle;
-        };
-        if (isMainThread())
-            arm();
-        else
-            dispatchMain(arm);
+        }
     }
     startHop(std::move(first));
+}
+
+void HttpTask::armTimeout(Seconds delay) {
+    if (isFinished()) return;
+    auto handle = RunLoop::main().dispatchAfter(delay, [weak = weak_from_this()] {
+        if (auto task = weak.lock()) task->timeoutDue();
+    });
+    std::lock_guard lock(mutex_);
+    timer_ = handle;
+}
+
+void HttpTask::timeoutDue() {
+    if (isFinished()) return;
+    Nanos left;
+    {
+        std::lock_guard lock(mutex_);
+        const Nanos now = currentClock().steadyNow();
+        const Nanos waited = waitedForRoom_ + (waitingSince_ ? now - *waitingSince_ : Nanos(0));
+        left = std::chrono::duration_cast<Nanos>(original_.timeoutInterval) - (now - startedAt_ - waited);
+    }
+    // A reading that waited for room, which other answers hold, is not the server's slowness.
+    if (left > std::chrono::milliseconds(1)) {
+        armTimeout(left);
+        return;
+    }
+    finish(makeUrlError(kUrlErrorTimedOut, "The request timed out."));
+}
+
+void HttpTask::onWaitingForRoom(bool waiting) {
+    std::lock_guard lock(mutex_);
+    const Nanos now = currentClock().steadyNow();
+    if (waiting && !waitingSince_) {
+        waitingSince_ = now;
+    } else if (!waiting && waitingSince_) {
+        waitedForRoom_ += now - *waitingSince_;
+        waitingSince_.reset();
+    }
 }
 
 void HttpTask::startHop(HttpRequest request) {

@@ -13,6 +13,7 @@
 #include "platform/core/Callback.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/PendingWork.h"
+#include "platform/core/Time.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/UrlCache.h"
@@ -38,9 +39,10 @@ struct HttpSessionConfiguration {
     int maximumRedirects = 16;
     // An answer larger than its kind's limit (or the request's own answerLimit) fails with
     // kUrlErrorDataLengthExceedsMaximum. One whose bytes would take the answers in flight of all
-    // sessions past kMaxAnswerBytesInFlight, or those of its host past kMaxAnswerBytesInFlightPerHost,
-    // waits for room instead (its time-out still runs). The "answerLimits" setting ({"text", "image",
-    // "other"} in bytes) may lower the kinds' limits for every session.
+    // sessions past kMaxAnswerBytesInFlight, or those of its host past kMaxAnswerBytesInFlightPerHost (or
+    // past a fair share while other hosts wait), waits for room instead; its time-out leaves the wait
+    // out. The "answerLimits" setting ({"text", "image", "other"} in bytes) may lower the kinds' limits
+    // for every session.
     AnswerLimits answerLimits;
 };
 
@@ -87,8 +89,8 @@ public:
     State state() const;
     std::shared_ptr<HttpSession> session() const { return session_; }
 
-    // Starts the transfer; the time-out (the request's timeoutInterval) runs on the main loop's clock.
-    // Any thread.
+    // Starts the transfer; the time-out (the request's timeoutInterval) runs on the main loop's clock,
+    // leaving out the time its reading waited for room in the answers in flight. Any thread.
     void resume();
     // Ends the task with kUrlErrorCancelled unless it already ended. Any thread.
     void cancel();
@@ -102,8 +104,8 @@ private:
     friend class HttpSession;
     friend class HttpEngine;
     HttpTask(std::shared_ptr<HttpSession> session, HttpRequest request, CompletionHandler completion);
-    // Appends to a body, counting the room it takes in the answers in flight (`held`): its bytes, or
-    // `declared` when that is more. Returns the room added.
+    // Appends to a body, counting its bytes in the answers in flight (`held`); `declared` only sizes the
+    // buffer. Returns the room added.
     std::size_t appendLocked(Data& buffer, std::size_t& held, std::string_view data, std::size_t declared);
     // Empties a body and gives back the room it took.
     void resetLocked(Data& buffer, std::size_t& held);
@@ -121,6 +123,12 @@ private:
     // The bytes handed to the delegate's queue that it has not taken yet.
     std::size_t undeliveredBytes() const { return undelivered_.load(); }
     void onHopDone(std::optional<Error> error);
+    // The engine paused this task's reading for room, or let it read on. Network thread.
+    void onWaitingForRoom(bool waiting);
+    // Arms the time-out's timer to look again after `delay`. Main thread.
+    void armTimeout(Seconds delay);
+    // Ends the task once it ran its timeoutInterval, not counting its waits for room; else looks again.
+    void timeoutDue();
     void decideRedirect(HttpResponse response);
     bool isFinished() const { return finished_.load(); }
 
@@ -151,6 +159,9 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<std::size_t> undelivered_{0};
     TimerHandle timer_;
+    Nanos startedAt_{};      // on the main loop's clock
+    Nanos waitedForRoom_{};  // the waits for room that ended
+    std::optional<Nanos> waitingSince_;
     // From start to the delivered completion, so that waiting for an idle loop waits for this task.
     std::optional<PendingWork::Token> pending_;
     bool completionDelivered_ = false;  // delegate queue only
@@ -187,6 +198,8 @@ public:
     bool hasRunningTasks() const;
     // The room the answers in flight of every session hold now, in bytes.
     static std::size_t answerBytesInFlight();
+    // The transfers of every session whose reading waits for room in the answers in flight now.
+    static std::size_t answersWaitingForRoom();
 
     ~HttpSession();
 

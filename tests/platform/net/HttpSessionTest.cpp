@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -541,10 +543,12 @@ private:
 };
 
 // Answers arriving at once wait for room instead of failing: all of them together hold at most the
-// bound of the answers in flight, and those of one host at most half of it, so that slow tiles that
-// send megabytes and then a byte a second hold up no feed or picture of another host.
+// bound of the answers in flight, and those of one host at most half of it, each counting what it
+// received, so that slow answers that send a little or megabytes and then a byte a second hold up no
+// feed or picture of another host. A wait for room is no part of a time-out.
 TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
     const std::string feed(3u << 20, 'j');
+    const std::string slowJson(plat::kMaxTextAnswerBytes, ' ');
     const std::string picture(std::size_t(6.9 * (1 << 20)), 'p');
     const std::size_t tileSent = std::size_t(5.5 * (1 << 20));
     const std::string tile(tileSent + 64, 't');
@@ -559,6 +563,12 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
             return BurstServer::Answer{head, &body};
         };
         if (path.starts_with("/feed")) return answer("application/json", feed, true);
+        if (path.starts_with("/slow")) {  // its length told from the start
+            BurstServer::Answer a = answer("application/json", slowJson, true);
+            a.sendFirst = 100u << 10;
+            a.trickle = true;
+            return a;
+        }
         if (path.starts_with("/picture")) return answer("image/png", picture, true);
         if (path.starts_with("/tile")) {  // its end only with the connection's
             BurstServer::Answer a = answer("image/png", tile, false);
@@ -577,7 +587,8 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
         return a;
     });
     plat::Json connectTo = plat::Json::array();
-    for (const char* host : {"tiles.velmora.test", "feeds.velmora.test"})
+    for (const char* host :
+         {"tiles.velmora.test", "feeds.velmora.test", "slow-a.velmora.test", "slow-b.velmora.test"})
         connectTo.push_back(std::string(host) + ":80:127.0.0.1:" + std::to_string(server.port()));
     for (const auto& entry : plat::BuildSettings::shared().value("connectTo")) connectTo.push_back(entry);
     plat::BuildSettings::shared().set("connectTo", connectTo);
@@ -588,30 +599,50 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
         int count;
         Fate fate;
         std::size_t size;
+        plat::Seconds timeout = HttpRequest(url("http://any")).timeoutInterval;
     };
     struct Row {
         const char* name;
         std::vector<Ask> first;
-        bool fillShare;  // the first hold a host's share of the answers in flight before the rest
+        std::size_t fill;  // the answers in flight the first hold before the rest are asked
         std::vector<Ask> then;
+        plat::Seconds waitForRoom{0};  // the clock's run while the rest wait for room
     };
     const std::string feeds = "http://feeds.velmora.test";
+    const std::size_t share = plat::kMaxAnswerBytesInFlightPerHost;
     const Row rows[] = {
-        {"ten honest 3 MB feeds at once", {{feeds + "/feed", 10, Fate::Loads, feed.size()}}, false, {}},
+        {"ten honest 3 MB feeds at once", {{feeds + "/feed", 10, Fate::Loads, feed.size()}}, 0, {}},
+        {"a feed and a picture alone",
+         {},
+         0,
+         {{feeds + "/feed", 1, Fate::Loads, feed.size()},
+          {feeds + "/picture", 1, Fate::Loads, picture.size()}}},
         {"six tiles trickling from one host; a feed and a picture from another",
          {{"http://tiles.velmora.test/tile", 6, Fate::Hangs, 0}},
-         true,
+         share,
+         {{feeds + "/feed", 1, Fate::Loads, feed.size()},
+          {feeds + "/picture", 1, Fate::Loads, picture.size()}}},
+        {"eight JSON answers declaring 4 MB from two hosts trickling after 100 KB; a feed and a picture "
+         "from a third",
+         {{"http://slow-a.velmora.test/slow", 4, Fate::Hangs, 0},
+          {"http://slow-b.velmora.test/slow", 4, Fate::Hangs, 0}},
+         8 * (100u << 10),
          {{feeds + "/feed", 1, Fate::Loads, feed.size()},
           {feeds + "/picture", 1, Fate::Loads, picture.size()}}},
         {"eight gzipped 8 MB answers held open",
          {{feeds + "/held", 8, Fate::LoadsOnceLetGo, heldEach}},
-         true,
+         share,
          {}},
         // Their room fills midway, and each of them waits for more: the oldest reads on.
         {"three 8 MB answers without a length from one host, held at 5.5 MB",
          {{feeds + "/file", 3, Fate::LoadsOnceLetGo, file.size()}},
-         true,
+         share,
          {}},
+        {"two 8 MB answers of a host held open; its feed with a 5 s time-out waits 20 s for room",
+         {{feeds + "/held", 2, Fate::LoadsOnceLetGo, heldEach}},
+         share - (1u << 20),
+         {{feeds + "/feed", 1, Fate::LoadsOnceLetGo, feed.size(), 5s}},
+         20s},
     };
     auto session = HttpSession::create(HttpSessionConfiguration::ephemeralConfiguration());
     for (const auto& row : rows) {
@@ -626,6 +657,7 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
                 for (int i = 0; i < ask.count; ++i) {
                     auto outcome = std::make_shared<Outcome>();
                     HttpRequest request(url(ask.address + "/" + std::to_string(asked.size())));
+                    request.timeoutInterval = ask.timeout;
                     session
                         ->dataTask(request,
                                    [outcome](const plat::Data& body, const auto&, const auto& error) {
@@ -645,13 +677,19 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
         };
         const std::size_t growth = residentGrowth([&] {
             start(row.first);
-            if (row.fillShare) {
-                EXPECT_TRUE(loop().runUntil(
-                    [] { return HttpSession::answerBytesInFlight() >= plat::kMaxAnswerBytesInFlightPerHost; },
-                    60s));
-            }
+            EXPECT_TRUE(loop().runUntil([&] { return HttpSession::answerBytesInFlight() >= row.fill; }, 60s));
+            const auto askedAt = std::chrono::steady_clock::now();
             start(row.then);
+            // On the manual clock, those that wait on the others for longer than their time-out fail.
             EXPECT_TRUE(loop().runUntil([&] { return arrived(Fate::Loads); }, 60s));
+            if (std::any_of(row.then.begin(), row.then.end(),
+                            [](const Ask& a) { return a.fate == Fate::Loads; }))
+                std::printf("figure: %s: loaded in %.2f s\n", row.name,
+                            plat::Seconds(std::chrono::steady_clock::now() - askedAt).count());
+            if (row.waitForRoom.count() > 0) {
+                EXPECT_TRUE(loop().runUntil([] { return HttpSession::answersWaitingForRoom() > 0; }, 60s));
+                loop().runFor(row.waitForRoom);
+            }
             server.release();
             EXPECT_TRUE(loop().runUntil([&] { return arrived(Fate::LoadsOnceLetGo); }, 60s));
         });
@@ -659,8 +697,14 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
         if (kResidentMemoryTells) {
             EXPECT_LT(growth, plat::kMaxAnswerBytesInFlight + (std::size_t{12} << 20));
         }
-        // Those still arriving end by their time-out, paused or not.
-        loop().runFor(61s);
+        // Those still arriving end by their time-out, which runs while they read: each turn of the clock
+        // ends those that read, and those they made room for read in the next.
+        for (int turn = 0; turn < 12 && !arrived(Fate::Hangs); ++turn) {
+            const std::size_t waiting = HttpSession::answersWaitingForRoom();
+            loop().runFor(61s);
+            loop().runUntil(
+                [&] { return arrived(Fate::Hangs) || HttpSession::answersWaitingForRoom() < waiting; }, 10s);
+        }
         ASSERT_TRUE(loop().runUntilIdle(60s));
         for (const Asked& a : asked) {
             SCOPED_TRACE(a.ask->address);
