@@ -1228,26 +1228,30 @@ ImagePtr WebDocument::image(const Url& url) const {
     return it == container_->images.end() ? nullptr : it->second;
 }
 
-std::map<std::string, Size> WebDocument::laidOutImageSizes() const {
+void WebDocument::releaseImage(const Url& url) {
+    container_->images.erase(url.absoluteString());
+}
+
+std::map<std::string, std::vector<Rect>> WebDocument::laidOutImageBoxes() const {
     const Container& c = *container_;
-    std::map<std::string, Size> sizes;
-    if (!c.document || !c.document->root() || c.laidOutWidth < 0) return sizes;
+    std::map<std::string, std::vector<Rect>> boxes;
+    if (!c.document || !c.document->root() || c.laidOutWidth < 0) return boxes;
     auto walk = [&](auto&& self, const litehtml::element::ptr& el) -> void {
         if (!el || el->get_display() == litehtml::display_none) return;
         const char* tag = el->get_tagName();
         if (tag && std::strcmp(tag, "img") == 0) {
             if (auto src = c.resolve(el->get_attr("src"), nullptr)) {
                 const litehtml::position box = el->get_placement();
-                Size& largest = sizes[src->absoluteString()];
-                largest = Size{std::max(largest.width, double(std::max(box.width, 0))),
-                               std::max(largest.height, double(std::max(box.height, 0)))};
+                boxes[src->absoluteString()].push_back(Rect{double(box.x), double(box.y),
+                                                            double(std::max(box.width, 0)),
+                                                            double(std::max(box.height, 0))});
             }
         }
         for (std::size_t i = 0; i < el->get_children_count(); ++i)
             self(self, el->get_child(static_cast<int>(i)));
     };
     walk(walk, c.document->root());
-    return sizes;
+    return boxes;
 }
 
 void WebDocument::layout(double width, double viewportHeight) {

@@ -57,9 +57,13 @@ public:
     void setImageSize(const Url& url, Size size);
     // The image given for an address, null when none.
     ImagePtr image(const Url& url) const;
-    // By address, the largest size in points the last layout gave an <img> of it; addresses only
-    // backgrounds and list markers show are not among them, nor anything before a layout.
-    std::map<std::string, Size> laidOutImageSizes() const;
+    // Lets an image's pixels go: it keeps the room setImageSize gave it and is drawn empty until
+    // setImage gives them again.
+    void releaseImage(const Url& url);
+    // By address, the boxes (document coordinates, points) the last layout gave the <img> elements of
+    // it; addresses only backgrounds and list markers show are not among them, nor anything before a
+    // layout.
+    std::map<std::string, std::vector<Rect>> laidOutImageBoxes() const;
 
     // Lays the page out `width` points wide (a new width or new images need a new layout).
     void layout(double width, double viewportHeight = 480);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -33,6 +34,57 @@ constexpr std::size_t kMaxResourcesPerPage = 256;
 constexpr Seconds kImageRelayoutDelay{0.25};
 // As many pixels as the image loader decodes.
 constexpr std::size_t kMaxDecodedPixels = std::size_t{4096} * 4096;
+// Pictures within this many screens of what is shown are decoded before they are scrolled to; decoded
+// ones keep their pixels within kKeptScreens, so that scrolling back and forth decodes nothing again.
+constexpr double kNearScreens = 1;
+constexpr double kKeptScreens = 2;
+
+std::size_t pixelBytes(PixelSize size) {
+    return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
+}
+
+// The pixels a picture decoded at `factor` is kept at for a box of `cover` pixels: no more than the
+// box takes (the whole factor leaves up to twice as many each way), so that a screen of pictures fits
+// the page's total.
+PixelSize keptFor(PixelSize declared, PixelSize cover, int factor) {
+    const PixelSize kept = keptSize(declared, factor);
+    return {std::min(kept.width, cover.width), std::min(kept.height, cover.height)};
+}
+
+// Scales decoded pixels down to within `box` (bilinear: they are less than twice its size), giving
+// back the budget the rest took.
+void fitWithin(DecodedImage& image, PixelSize box) {
+    const int width = std::min(box.width, image.width), height = std::min(box.height, image.height);
+    if (width < 1 || height < 1 || (width == image.width && height == image.height)) return;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const double sx = double(image.width) / width, sy = double(image.height) / height;
+    auto at = [&](int x, int y) { return image.pixels[std::size_t(y) * std::size_t(image.width) + x]; };
+    for (int y = 0; y < height; ++y) {
+        const double fy = std::max(0.0, (y + 0.5) * sy - 0.5);
+        const int y0 = std::min(static_cast<int>(fy), image.height - 1),
+                  y1 = std::min(y0 + 1, image.height - 1);
+        const double ty = fy - y0;
+        for (int x = 0; x < width; ++x) {
+            const double fx = std::max(0.0, (x + 0.5) * sx - 0.5);
+            const int x0 = std::min(static_cast<int>(fx), image.width - 1),
+                      x1 = std::min(x0 + 1, image.width - 1);
+            const double tx = fx - x0;
+            const std::uint32_t a = at(x0, y0), b = at(x1, y0), c = at(x0, y1), d = at(x1, y1);
+            std::uint32_t pixel = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                auto channel = [shift](std::uint32_t v) { return double((v >> shift) & 0xff); };
+                const double top = channel(a) + (channel(b) - channel(a)) * tx;
+                const double bottom = channel(c) + (channel(d) - channel(c)) * tx;
+                pixel |= static_cast<std::uint32_t>(std::lround(top + (bottom - top) * ty)) << shift;
+            }
+            out[std::size_t(y) * std::size_t(width) + x] = pixel;
+        }
+    }
+    image.pixels = std::move(out);
+    image.width = width;
+    image.height = height;
+    if (image.reservation) image.reservation->shrinkTo(pixelBytes({width, height}));
+}
 
 bool loadsInside(const Url& url) {
     return url.scheme() == "http" || url.scheme() == "https";
@@ -339,6 +391,19 @@ public:
     // the answer says its length, that length; one needing more room than is left is let go and asked
     // for again, ahead of the others, once that room is free (alone, when it is larger than the total).
 
+    // The page's pictures whose size is known, by address.
+    struct PagePicture {
+        Url url;
+        PixelSize declared;
+        std::size_t order = 0;  // among the page's pictures
+        std::string file;       // held while Held, in `room`
+        std::shared_ptr<HeldImageFiles::Room> room;
+        enum class State { Held, Decoding, Decoded, Away, Fetching } state = State::Held;
+        std::size_t bytes = 0;         // of pixels decoded or being decoded
+        bool dropWhenDecoded = false;  // it went far while being decoded
+        bool placed = false;           // laid out since its size was known
+    };
+
     struct PictureFetch {
         Url url;
         std::shared_ptr<HttpTask> task;
@@ -347,28 +412,30 @@ public:
         ArrivingImageFile file;
         bool refused = false;
         std::optional<std::size_t> again;  // the room it is to be asked for again with
+        // Read again for pixels that were let go (after the page's load: no part of its progress).
+        bool refetch = false;
     };
 
     // `room`: what the download waits for; `asked`: how many times it was started before.
-    void fetchPicture(const Url& url, std::size_t room = 0, int asked = 0) {
-        if (asked == 0) {
+    void fetchPicture(const Url& url, bool refetch = false, std::size_t room = 0, int asked = 0) {
+        if (asked == 0 && !refetch) {
             ++inFlight_;
             ++resourcesStarted_;
         }
         auto weak = weak_from_this();
-        const std::uint64_t generation = generation_;
+        std::weak_ptr<int> page = pictures_;
         pictureFiles_->wait(
             room ? room : pictureFiles_->reserve(), true,
-            [weak, generation, url, asked](std::shared_ptr<HeldImageFiles::Room> room) {
+            [weak, page, url, asked, refetch](std::shared_ptr<HeldImageFiles::Room> room) {
                 auto self = weak.lock();
-                if (!self || self->generation_ != generation) return;
+                if (!self || self->pictures_ != page.lock()) return;
                 // Pictures come typed as anything: no one kind's limit, but the largest file read.
                 HttpRequest request(url);
                 request.answerLimit = kMaxImageFileBytes;
                 auto task = self->session_->dataTask(request);
                 self->pictureFetches_[task.get()] =
-                    PictureFetch{url, task, std::move(room), asked, {}, false, {}};
-                self->resources_.push_back(task);
+                    PictureFetch{url, task, std::move(room), asked, {}, false, {}, refetch};
+                if (!refetch) self->resources_.push_back(task);
                 task->resume();
             },
             asked > 0);
@@ -423,25 +490,27 @@ public:
         PictureFetch fetch = std::move(it->second);
         pictureFetches_.erase(it);
         if (fetch.again && fetch.asked < 1) {
-            fetchPicture(fetch.url, *fetch.again, fetch.asked + 1);
+            fetchPicture(fetch.url, fetch.refetch, *fetch.again, fetch.asked + 1);
             if (roomAwaitsALayout()) relayout();
             return;
         }
-        --inFlight_;
-        ++resourcesDone_;
-        setProgress(std::max(progress_, 0.5 + 0.4 * resourcesDone_ / std::max(1, resourcesStarted_)));
         const bool ok = !error && !fetch.refused;
         if (ok) {
             fetch.room->arrived();
             fetch.room->resize(fetch.file.bytes().size());
         }
+        if (fetch.refetch) {
+            pictureArrivedAgain(fetch.url, fetch.file.take(), ok ? std::move(fetch.room) : nullptr);
+            return;
+        }
+        --inFlight_;
+        ++resourcesDone_;
+        setProgress(std::max(progress_, 0.5 + 0.4 * resourcesDone_ / std::max(1, resourcesStarted_)));
         pictureArrived(fetch.url, fetch.file.take(), ok ? std::move(fetch.room) : nullptr);
     }
 
-    // `room` holds the file's place in the page's total; none when the answer is no picture.
-    void pictureArrived(const Url& url, std::string body, std::shared_ptr<HeldImageFiles::Room> room) {
-        // Only the head is read here; the pixels wait for a layout to tell their size.
-        const bool ok = room != nullptr;
+    // The size a picture's head declares, when it is a picture the page takes.
+    static std::optional<PixelSize> pictureSize(const std::string& body, bool ok) {
         auto declared = ok ? declaredImageSize(body) : std::nullopt;
         if (declared &&
             (declared->width > kMaxDecodedImageDimension || declared->height > kMaxDecodedImageDimension ||
@@ -449,9 +518,18 @@ public:
             declared.reset();
         if (ok && !declared)
             LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
-        if (declared) {
+        return declared;
+    }
+
+    // `room` holds the file's place in the page's total; none when the answer is no picture.
+    void pictureArrived(const Url& url, std::string body, std::shared_ptr<HeldImageFiles::Room> room) {
+        // Only the head is read here; the pixels wait for a layout to tell their size and place.
+        if (auto declared = pictureSize(body, room != nullptr)) {
             document_->setImageSize(url, Size{double(declared->width), double(declared->height)});
-            undecoded_.push_back({url, std::move(body), *declared, std::move(room)});
+            const auto& requests = document_->imageRequests();
+            const auto order = std::find(requests.begin(), requests.end(), url) - requests.begin();
+            pagePictures_[url.absoluteString()] = PagePicture{url, *declared, static_cast<std::size_t>(order),
+                                                              std::move(body), std::move(room)};
         } else {
             document_->setImage(url, nullptr);
         }
@@ -470,90 +548,208 @@ public:
     // arriving, the files held wait for a layout.
     bool roomAwaitsALayout() const { return pictureFiles_->waiting() > 0 && pictureFetches_.empty(); }
 
+    // A picture read again for pixels that were let go: held for a decode if it is still wanted.
+    void pictureArrivedAgain(const Url& url, std::string body, std::shared_ptr<HeldImageFiles::Room> room) {
+        auto it = pagePictures_.find(url.absoluteString());
+        if (it == pagePictures_.end()) return;
+        PagePicture& picture = it->second;
+        auto declared = pictureSize(body, room != nullptr);
+        if (!declared) {
+            pagePictures_.erase(it);
+            document_->setImage(url, nullptr);
+            relayout();
+            return;
+        }
+        picture.file = std::move(body);
+        picture.room = std::move(room);
+        picture.state = PagePicture::State::Held;
+        if (declared->width != picture.declared.width || declared->height != picture.declared.height) {
+            // The server's picture changed: its new size needs a layout.
+            picture.declared = *declared;
+            picture.placed = false;
+            document_->setImageSize(url, Size{double(declared->width), double(declared->height)});
+            relayout();
+            return;
+        }
+        placePictures();
+    }
+
     // The page's pictures go: bytes arriving or waiting, and decodes queued (their owner goes).
     void dropPictures() {
         for (auto& [task, fetch] : pictureFetches_) fetch.task->cancel();
         pictureFetches_.clear();
-        undecoded_.clear();
+        pagePictures_.clear();
+        pictureBoxes_.clear();
+        decoding_ = 0;
         pictureFiles_->cancelWaiting();
         pictureFiles_ = HeldImageFiles::create(kMaxPictureAnswerBytesPerPage);
         pictures_ = std::make_shared<int>(0);
     }
 
-    // Pictures are decoded on the pixel budget's queue at the size the layout gives them at the screen's
-    // scale, each page holding at most kMaxPictureBytesPerPage of them; their room in the page is the
-    // size they declare, so that their pixels arriving needs no new layout.
-    void decodeLaidOutPictures() {
-        if (!document_ || undecoded_.empty()) return;
-        std::vector<Undecoded> waiting = std::move(undecoded_);
-        undecoded_.clear();
-        // In the page's order, so that the room left goes to the pictures nearer its top.
-        std::map<std::string, std::size_t> order;
-        for (const auto& url : document_->imageRequests()) order.emplace(url.absoluteString(), order.size());
-        std::stable_sort(waiting.begin(), waiting.end(), [&](const Undecoded& a, const Undecoded& b) {
-            return order[a.url.absoluteString()] < order[b.url.absoluteString()];
-        });
+    // Where the last layout put the pictures; those that arrived since wait for the next.
+    void notePictureBoxes() {
+        if (pagePictures_.empty()) return;
+        pictureBoxes_ = document_->laidOutImageBoxes();
+        for (auto& [key, picture] : pagePictures_) picture.placed = true;
+    }
+
+    // Decoded pixels are held for the pictures in and near what the scroll view shows, nearest first,
+    // within kMaxPictureBytesPerPage: each decoded on the pixel budget's queue at the size the layout
+    // gives it at the screen's scale. Pictures further away let their pixels and files go, keeping
+    // their room in the page (the size they declare) and drawn empty, and are read again (from the URL
+    // cache when it holds them) once they come near. Pictures shown when the total is short are
+    // scaled down further.
+    void placePictures() {
+        if (!document_ || !owner_ || pagePictures_.empty()) return;
+        const Rect view = owner_->scrollView_->bounds();
+        const double screen = std::max(view.height(), 1.0);
         const Size page = document_->contentSize();
-        const std::map<std::string, Size> laidOut = document_->laidOutImageSizes();
-        for (auto& picture : waiting) {
-            const PixelSize declared = picture.declared;
+        struct Place {
+            PagePicture* picture;
+            double distance;  // from what is shown, in points
+            bool boxed;       // an <img>, not a background or a list marker
+            PixelSize cover;
+        };
+        std::vector<Place> places;
+        places.reserve(pagePictures_.size());
+        for (auto& [key, picture] : pagePictures_) {
+            if (!picture.placed) continue;
+            Place place{&picture, 0, false, {}};
             std::optional<Size> shown;
-            if (auto it = laidOut.find(picture.url.absoluteString()); it != laidOut.end()) shown = it->second;
-            if (!shown) {
+            if (auto it = pictureBoxes_.find(key); it != pictureBoxes_.end()) {
+                place.boxed = true;
+                place.distance = std::numeric_limits<double>::infinity();
+                Size largest;
+                for (const Rect& box : it->second) {
+                    largest =
+                        Size{std::max(largest.width, box.width()), std::max(largest.height, box.height())};
+                    const double apart = std::max({0.0, box.y() - view.maxY(), view.y() - box.maxY(),
+                                                   box.x() - view.maxX(), view.x() - box.maxX()});
+                    place.distance = std::min(place.distance, apart);
+                }
+                shown = largest;
+            } else {
                 // A background or a list marker: at most as wide as the page.
-                const double fit = std::min(1.0, std::max(page.width, 1.0) / declared.width);
-                shown = Size{declared.width * fit, declared.height * fit};
+                const double fit = std::min(1.0, std::max(page.width, 1.0) / picture.declared.width);
+                shown = Size{picture.declared.width * fit, picture.declared.height * fit};
             }
             if (!(shown->width >= 1) || !(shown->height >= 1)) {
-                // Not shown yet: kept, unless other pictures wait for the room its file takes.
-                if (pictureFiles_->waiting() == 0) undecoded_.push_back(std::move(picture));
+                place.distance = std::numeric_limits<double>::infinity();  // not shown
+            } else {
+                const double scale = Screen::scale();
+                place.cover = {static_cast<int>(std::ceil(shown->width * scale)),
+                               static_cast<int>(std::ceil(shown->height * scale))};
+            }
+            places.push_back(place);
+        }
+        std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+            if (a.distance != b.distance) return a.distance < b.distance;
+            if (a.boxed != b.boxed) return a.boxed;
+            return a.picture->order < b.picture->order;
+        });
+        using State = PagePicture::State;
+        std::size_t room = kMaxPictureBytesPerPage;
+        std::vector<std::pair<Place, int>> wanted;  // with the factor each is decoded at
+        for (const Place& place : places) {
+            PagePicture& picture = *place.picture;
+            if (picture.state == State::Decoded || picture.state == State::Decoding) {
+                const bool kept = place.distance <= kKeptScreens * screen && picture.bytes <= room;
+                if (kept) room -= picture.bytes;
+                if (picture.state == State::Decoding) {
+                    picture.dropWhenDecoded = !kept;
+                } else if (!kept) {
+                    document_->releaseImage(picture.url);
+                    documentView_->setNeedsDisplay();
+                    pagePictureBytes_ -= picture.bytes;
+                    picture.bytes = 0;
+                    picture.state = State::Away;
+                }
                 continue;
             }
-            const double scale = Screen::scale();
-            const PixelSize cover{static_cast<int>(std::ceil(shown->width * scale)),
-                                  static_cast<int>(std::ceil(shown->height * scale))};
-            const std::size_t room = kMaxPictureBytesPerPage - pagePictureBytes_;
-            auto bytesAt = [&](int factor) {
-                const PixelSize kept = keptSize(declared, factor);
-                return static_cast<std::size_t>(kept.width) * static_cast<std::size_t>(kept.height) * 4;
-            };
-            int factor = coverFactor(declared, cover);
-            if (bytesAt(factor) > room && room > 0)
-                factor = std::max(factor, static_cast<int>(std::sqrt(double(bytesAt(1)) / double(room))));
-            while (bytesAt(factor) > room && factor < std::max(declared.width, declared.height)) ++factor;
-            // Past the page's bound the picture keeps its room and draws nothing.
-            if (bytesAt(factor) > room) continue;
-            const std::size_t bytes = bytesAt(factor);
-            pagePictureBytes_ += bytes;
-            ++decoding_;
-            auto weak = weak_from_this();
-            const std::uint64_t generation = generation_;
-            PixelBudget::decode(
-                pictures_, [weak, generation, picture = std::move(picture), cover, factor, bytes]() mutable {
-                    auto decoded = decodeImageWithinBudget(picture.bytes, kMaxDecodedPixels, cover, factor);
-                    std::string().swap(picture.bytes);
-                    picture.room.reset();
-                    auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
-                    dispatchMain(
-                        [weak, generation, url = picture.url, declared = picture.declared, bytes, result] {
-                            auto self = weak.lock();
-                            if (!self || self->generation_ != generation) return;
-                            self->pictureDecoded(url, declared, bytes, result);
-                        });
-                });
+            if (place.distance <= kNearScreens * screen && room > 0) {
+                const PixelSize declared = picture.declared;
+                auto bytesAt = [&](int factor) { return pixelBytes(keptFor(declared, place.cover, factor)); };
+                int factor = coverFactor(declared, place.cover);
+                if (bytesAt(factor) > room && place.distance == 0) {
+                    factor = std::max(factor, static_cast<int>(std::sqrt(double(bytesAt(1)) / double(room))));
+                    while (bytesAt(factor) > room && factor < std::max(declared.width, declared.height))
+                        ++factor;
+                }
+                if (bytesAt(factor) <= room) {
+                    room -= bytesAt(factor);
+                    wanted.emplace_back(place, factor);
+                    continue;
+                }
+            }
+            if (picture.state == State::Held) letFileGo(picture);
+        }
+        for (auto& [place, factor] : wanted) {
+            PagePicture& picture = *place.picture;
+            if (picture.state == State::Away) {
+                picture.state = State::Fetching;
+                fetchPicture(picture.url, true);
+            } else if (picture.state == State::Held) {
+                const std::size_t bytes = pixelBytes(keptFor(picture.declared, place.cover, factor));
+                // Pixels let go that are still being decoded free their room when they are done.
+                if (pagePictureBytes_ + bytes <= kMaxPictureBytesPerPage)
+                    decode(picture, place.cover, factor, bytes);
+            }
         }
     }
 
-    void pictureDecoded(const Url& url, PixelSize declared, std::size_t bytes,
-                        const std::shared_ptr<DecodedImage>& decoded) {
+    void letFileGo(PagePicture& picture) {
+        std::string().swap(picture.file);
+        picture.room.reset();
+        picture.state = PagePicture::State::Away;
+    }
+
+    void decode(PagePicture& picture, PixelSize cover, int factor, std::size_t bytes) {
+        picture.state = PagePicture::State::Decoding;
+        picture.dropWhenDecoded = false;
+        picture.bytes = bytes;
+        pagePictureBytes_ += bytes;
+        ++decoding_;
+        auto weak = weak_from_this();
+        std::weak_ptr<int> page = pictures_;
+        PixelBudget::decode(pictures_, [weak, page, url = picture.url, declared = picture.declared,
+                                        file = std::move(picture.file), room = std::move(picture.room), cover,
+                                        factor, bytes]() mutable {
+            auto decoded = decodeImageWithinBudget(file, kMaxDecodedPixels, cover, factor);
+            std::string().swap(file);
+            room.reset();
+            if (decoded) fitWithin(*decoded, cover);
+            auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
+            dispatchMain([weak, page, url, declared, bytes, result] {
+                auto self = weak.lock();
+                if (!self || self->pictures_ != page.lock()) return;
+                ImagePtr image;
+                if (result)
+                    image = Image::fromDecoded(std::move(*result), double(result->width) / declared.width);
+                self->pictureDecoded(url, bytes, image);
+            });
+        });
+        picture.file.clear();
+    }
+
+    void pictureDecoded(const Url& url, std::size_t bytes, const ImagePtr& image) {
         --decoding_;
-        if (decoded) {
-            const double scale = double(decoded->width) / declared.width;
-            document_->setImage(url, Image::fromDecoded(std::move(*decoded), scale));
-            documentView_->setNeedsDisplay();
-        } else {
+        pagePictureBytes_ -= bytes;
+        auto it = pagePictures_.find(url.absoluteString());
+        if (it != pagePictures_.end() && image) {
+            PagePicture& picture = it->second;
+            if (picture.dropWhenDecoded) {
+                picture.bytes = 0;
+                picture.state = PagePicture::State::Away;
+            } else {
+                picture.bytes = pixelBytes({image->pixelWidth(), image->pixelHeight()});
+                pagePictureBytes_ += picture.bytes;
+                picture.state = PagePicture::State::Decoded;
+                document_->setImage(url, image);
+                documentView_->setNeedsDisplay();
+            }
+        } else if (it != pagePictures_.end()) {
             LOG_DEBUG("web view: an image of the page did not decode within the pixel budget");
-            pagePictureBytes_ -= bytes;
+            pagePictures_.erase(it);
             document_->setImage(url, nullptr);
             // Its room goes: pictures failing together share one layout.
             if (decoding_ == 0 && inFlight_ == 0) {
@@ -564,6 +760,7 @@ public:
                                                               bindWeak(weak_from_this(), &Impl::relayout));
             }
         }
+        placePictures();
         finishOnceDecoded();
     }
 
@@ -719,7 +916,8 @@ public:
         documentView_->setFrame({0, 0, std::max(width, size.width), size.height});
         scroll.setContentSize({std::max(width, size.width), size.height});
         documentView_->setNeedsDisplay();
-        decodeLaidOutPictures();
+        notePictureBoxes();
+        placePictures();
     }
 
     void finish() {
@@ -787,14 +985,9 @@ public:
     TimerHandle relayoutSoon_;
     std::vector<std::shared_ptr<HttpTask>> resources_;
     int inFlight_ = 0;
-    // Pictures whose bytes arrived, waiting for a layout to give them their size.
-    struct Undecoded {
-        Url url;
-        std::string bytes;
-        PixelSize declared;
-        std::shared_ptr<HeldImageFiles::Room> room;
-    };
-    std::vector<Undecoded> undecoded_;
+    std::map<std::string, PagePicture> pagePictures_;
+    std::map<std::string, std::vector<Rect>> pictureBoxes_;
+    Subscription scrolled_;
     std::map<HttpTask*, PictureFetch> pictureFetches_;
     // The room of the page's pictures' files arriving, waiting or queued for decoding.
     std::shared_ptr<HeldImageFiles> pictureFiles_ = HeldImageFiles::create(kMaxPictureAnswerBytesPerPage);
@@ -841,6 +1034,9 @@ void WebView::setUp() {
     impl_->documentView_ = std::make_shared<WebDocumentView>(impl_);
     scrollView_->addSubview(impl_->documentView_);
     std::weak_ptr<Impl> weak = impl_;
+    impl_->scrolled_ = scrollView_->addContentOffsetObserver([weak](ScrollView&, Point) {
+        if (auto impl = weak.lock()) impl->placePictures();
+    });
     impl_->documentView_->addGestureRecognizer(TapGestureRecognizer::make([weak](GestureRecognizer& tap) {
         auto impl = weak.lock();
         if (!impl || !impl->owner_) return;

@@ -111,8 +111,8 @@ public:
     // The decoded picture of the page shown for an address; null before it is decoded. For tests.
     ImagePtr imageForAddress(const Url& url) const;
 
-    // Bytes of decoded pictures one page holds at most; its pictures beyond are scaled down further,
-    // or left out.
+    // Bytes of decoded pictures one page holds at most: those of the pictures in and near what is
+    // shown, nearest first; pictures further away let their pixels go until they come near again.
     static constexpr std::size_t kMaxPictureBytesPerPage = PixelBudget::kBytes / 4;
     // Bytes of pictures' files one page holds at most, arriving, waiting for a layout or queued for
     // decoding (HeldImageFiles): a picture's download waits until its room fits, one larger than this

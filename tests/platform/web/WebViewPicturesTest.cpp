@@ -5,6 +5,10 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <string>
@@ -14,6 +18,7 @@
 #include "platform/graphics/PixelBudget.h"
 #include "platform/graphics/Screen.h"
 #include "platform/net/ImageLoader.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/CaseName.h"
@@ -105,13 +110,13 @@ TEST_F(WebViewPicturesTest, PageOfHugePicturesLaysOutFirstAndStaysWithinTheBudge
     ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 90s));
     settle();
     EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
-    // Eight kept pictures of 328 x 328 and the rows of the one being read.
+    // Eight kept pictures of 320 x 320 and the rows of the one being read.
     EXPECT_LT(plat::PixelBudget::peakBytes() - before, std::size_t{8} << 20);
     for (int i = 0; i < 8; ++i) {
         auto image =
             webView->imageForAddress(urlOf(kPages + "/pictures/8192x8192-" + std::to_string(i) + ".png"));
         ASSERT_TRUE(image) << i;
-        EXPECT_EQ(image->pixelWidth(), 328);  // 8192 / 25, the whole factor that covers 320
+        EXPECT_EQ(image->pixelWidth(), 320);  // 8192 / 25, the whole factor that covers it, brought to 320
         EXPECT_NEAR(image->size().width, 8192, 25);
     }
     EXPECT_NE(webView->laidOutText().find("Eight large pictures."), std::string::npos);
@@ -131,7 +136,7 @@ TEST_F(WebViewPicturesTest, PageHoldsAtMostItsBoundOfPictureBytes) {
     EXPECT_LE(pageImageBytes(addresses), plat::WebView::kMaxPictureBytesPerPage);
     auto first = webView->imageForAddress(urlOf(addresses.front()));
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->pixelWidth(), 1024);  // 300 points at scale 2 want all of it
+    EXPECT_EQ(first->pixelWidth(), 600);  // 300 points at scale 2
     EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
 }
 
@@ -149,7 +154,8 @@ void PrintTo(const ShownCase& c, std::ostream* os) {
 class WebViewPictureSizes : public WebViewPicturesTest, public ::testing::WithParamInterface<ShownCase> {};
 
 // A picture is kept at the size its <img> is laid out at, times the screen's scale (scaled down by a
-// whole factor, so never below it), and takes the room its declared size gives it in points.
+// whole factor while it is read, then brought to that size), and takes the room its declared size
+// gives it in points.
 TEST_P(WebViewPictureSizes, KeptAtTheLaidOutSizeTimesTheScale) {
     const ShownCase& c = GetParam();
     ASSERT_EQ(plat::Screen::scale(), 2.0);
@@ -169,10 +175,126 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WebViewPictureSizes,
     ::testing::Values(ShownCase{"width and height attributes", "width=\"100\" height=\"75\"", 1200, 900, 200,
                                 150},
-                      ShownCase{"style sizes", "style=\"width:120px;height:30px\"", 1600, 400, 267, 67},
+                      ShownCase{"style sizes", "style=\"width:120px;height:30px\"", 1600, 400, 240, 60},
                       ShownCase{"width alone keeps the proportions", "width=\"50\"", 2000, 1000, 100, 50},
                       ShownCase{"no size: its own, whole", "", 300, 200, 300, 200},
-                      ShownCase{"huge, shown small", "width=\"200\" height=\"200\"", 8192, 8192, 410, 410}),
+                      ShownCase{"huge, shown small", "width=\"200\" height=\"200\"", 8192, 8192, 400, 400}),
+    vtest::CaseName());
+
+// A photo as a phone takes it: light and shade with the grain of a sensor, so that its file is the
+// size a person meets for its pixels (`grain` sets it).
+std::string phonePhoto(int width, int height, int grain, unsigned seed) {
+    std::vector<unsigned char> rgb(std::size_t(width) * std::size_t(height) * 3);
+    std::uint32_t state = seed * 2654435761u + 1;
+    std::size_t at = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                const int light = (x * (80 + 40 * channel) / width + y * 120 / height + 40) % 256;
+                rgb[at++] = static_cast<unsigned char>(
+                    std::clamp(light + int(state % unsigned(grain)) - grain / 2, 0, 255));
+            }
+    return vtest::encodeJpeg(width, height, 3, rgb.data(), 85);
+}
+
+struct Photo {
+    int width, height, grain;
+};
+
+struct ScrolledCase {
+    std::string name;
+    int count;
+    std::vector<Photo> photos;  // taken in turn
+    std::string type;
+};
+
+void PrintTo(const ScrolledCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WebViewScrolledPhotos : public WebViewPicturesTest,
+                              public ::testing::WithParamInterface<ScrolledCase> {};
+
+// A page of photos a person took, each laid out at the page's full width (343 points at scale 2):
+// scrolled through a third of a screen at a time, every photo is drawn at the pixels its box takes once
+// it is in view, while the photos the page holds decoded stay within its total (those far away let
+// their pixels go and are read and decoded again when they come near). Before, the page's total went to
+// the first photos and the rest were never drawn: eleven of thirty.
+TEST_P(WebViewScrolledPhotos, EveryPhotoIsDrawnOnceScrolledIntoView) {
+    const ScrolledCase& c = GetParam();
+    ASSERT_EQ(plat::Screen::scale(), 2.0);
+    std::vector<std::shared_ptr<const std::string>> files;
+    for (std::size_t i = 0; i < c.photos.size(); ++i)
+        files.push_back(std::make_shared<const std::string>(
+            phonePhoto(c.photos[i].width, c.photos[i].height, c.photos[i].grain, unsigned(i))));
+    std::string page = "<html><body style=\"margin:0 16px\">";
+    std::vector<std::string> addresses;
+    std::vector<double> tops;
+    double bottom = 0;
+    for (int i = 0; i < c.count; ++i) {
+        const std::size_t kind = std::size_t(i) % c.photos.size();
+        const std::string path = "/photos/" + std::to_string(i) + ".jpg";
+        sim().route(sim::kWebPagesHost, "GET", path,
+                    [file = files[kind], type = c.type](const sim::Request&) {
+                        return sim::Response::text(*file, type);
+                    });
+        addresses.push_back(kPages + path);
+        page += "<img style=\"display:block;width:100%\" src=\"" + path + "\">";
+        // 343 points wide, and as high as its proportions give in whole points.
+        tops.push_back(bottom);
+        bottom += std::floor(343.0 * c.photos[kind].height / c.photos[kind].width);
+    }
+    servePage("/photos.html", page + "</body></html>");
+    const std::size_t before = plat::PixelBudget::reservedBytes();
+    loadAndSettle(kPages + "/photos.html");
+
+    auto scroll = webView->scrollView();
+    const double screen = scroll->bounds().height();
+    ASSERT_EQ(scroll->contentSize().height, bottom);
+    std::vector<bool> seen(std::size_t(c.count), false);
+    std::size_t most = 0;
+    for (double y = 0;; y = std::min(y + screen / 3, scroll->maximumContentOffset().y)) {
+        scroll->setContentOffset({0, y});
+        clock().advance(plat::Seconds(0.1));
+        settle();
+        most = std::max(most, pageImageBytes(addresses));
+        for (int i = 0; i < c.count; ++i) {
+            const double top = tops[std::size_t(i)];
+            const double end = std::size_t(i) + 1 < tops.size() ? tops[std::size_t(i) + 1] : bottom;
+            if (end <= y || top >= y + screen) continue;
+            auto image = webView->imageForAddress(urlOf(addresses[std::size_t(i)]));
+            EXPECT_TRUE(image && image->pixelWidth() == 686) << "photo " << i << " in view at " << y;
+            seen[std::size_t(i)] = true;
+        }
+        if (y >= scroll->maximumContentOffset().y) break;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), c.count) << "photos never in view";
+    EXPECT_LE(most, plat::WebView::kMaxPictureBytesPerPage);
+    // The page's total, and one photo being decoded at its whole factor before it is brought to its box.
+    EXPECT_LE(plat::PixelBudget::peakBytes() - before,
+              plat::WebView::kMaxPictureBytesPerPage + (std::size_t{4} << 20));
+    std::string sizes;
+    for (const auto& file : files) sizes += " " + std::to_string(file->size() >> 10) + " KB";
+    std::printf("figure: %s (files of%s): decoded at most %.1f MB\n", c.name.c_str(), sizes.c_str(),
+                double(most) / (1 << 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebViewScrolledPhotos,
+    ::testing::Values(
+        ScrolledCase{"thirty photos of 1000 x 750", 30, {{1000, 750, 80}}, "image/jpeg"},
+        ScrolledCase{"thirty photos of 4000 x 3000 typed as files",
+                     30,
+                     {{4000, 3000, 42}},
+                     "application/octet-stream"},
+        ScrolledCase{
+            "a hundred photos of 1000 to 4000 a side",
+            100,
+            {{1000, 750, 80}, {1500, 2000, 64}, {2000, 1500, 48}, {3000, 2250, 40}, {4000, 3000, 42}},
+            "image/jpeg"}),
     vtest::CaseName());
 
 double processSeconds() {
