@@ -207,8 +207,10 @@ std::shared_ptr<DispatchQueue>& writerQueue() {
 }  // namespace
 
 struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
+    // Shared with the writes that hold it, so that a write takes the jar without copying its text.
     struct Stored {
-        HttpCookie cookie;
+        std::shared_ptr<const HttpCookie> cookie;
+        double lastAccess = 0;  // the cookie's, as it is sent
         std::uint64_t seq = 0;  // order of setting
     };
     using Site = std::vector<Stored>;  // in order of setting; at most kMaxCookiesPerDomain + 1
@@ -234,8 +236,8 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
     // Which of two cookies of a site goes first: those in plain text, then the least recently used,
     // then the earliest set.
     static bool goesBefore(const Stored& a, const Stored& b) {
-        if (a.cookie.secure != b.cookie.secure) return !a.cookie.secure;
-        if (a.cookie.lastAccess != b.cookie.lastAccess) return a.cookie.lastAccess < b.cookie.lastAccess;
+        if (a.cookie->secure != b.cookie->secure) return !a.cookie->secure;
+        if (a.lastAccess != b.lastAccess) return a.lastAccess < b.lastAccess;
         return a.seq < b.seq;
     }
 
@@ -248,21 +250,22 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
     void insertLocked(const std::string& site, HttpCookie cookie, double at) {
         Site& list = sites[site];
         auto same = std::find_if(list.begin(), list.end(), [&](const Stored& o) {
-            return o.cookie.name == cookie.name && o.cookie.domain == cookie.domain &&
-                   o.cookie.path == cookie.path;
+            return o.cookie->name == cookie.name && o.cookie->domain == cookie.domain &&
+                   o.cookie->path == cookie.path;
         });
         if (same != list.end()) {
-            cookie.created = same->cookie.created;
+            cookie.created = same->cookie->created;
             list.erase(same);
             --total;
         }
         ++generation;
         if (!cookie.expires || *cookie.expires > at) {
-            list.push_back({std::move(cookie), nextSeq++});
+            const double used = cookie.lastAccess;
+            list.push_back({std::make_shared<const HttpCookie>(std::move(cookie)), used, nextSeq++});
             ++total;
         }
         std::erase_if(list, [&](const Stored& o) {
-            const bool expired = o.cookie.expires && *o.cookie.expires <= at;
+            const bool expired = o.cookie->expires && *o.cookie->expires <= at;
             total -= expired;
             return expired;
         });
@@ -280,7 +283,7 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
         if (total <= kMaxCookies) return;
         for (auto& [key, list] : sites)
             std::erase_if(list, [&](const Stored& o) {
-                const bool expired = o.cookie.expires && *o.cookie.expires <= at;
+                const bool expired = o.cookie->expires && *o.cookie->expires <= at;
                 total -= expired;
                 return expired;
             });
@@ -306,8 +309,8 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
         const auto givesLater = [&](std::size_t a, std::size_t b) {
             const Giver& x = givers[a];
             const Giver& y = givers[b];
-            const bool xRecent = x.next().cookie.lastAccess > at - kRecentUse.count();
-            const bool yRecent = y.next().cookie.lastAccess > at - kRecentUse.count();
+            const bool xRecent = x.next().lastAccess > at - kRecentUse.count();
+            const bool yRecent = y.next().lastAccess > at - kRecentUse.count();
             if (xRecent != yRecent) return xRecent;
             if (x.held() != y.held()) return x.held() < y.held();
             return goesBefore(y.next(), x.next());
@@ -343,18 +346,15 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
         ++generation;
     }
 
-    std::vector<HttpCookie> allLocked(bool persistentOnly, double at) const {
-        std::vector<const Stored*> order;
-        order.reserve(total);
+    // The cookies in the order they were set.
+    std::vector<Stored> allLocked(bool persistentOnly, double at) const {
+        std::vector<Stored> out;
+        out.reserve(total);
         for (const auto& [key, list] : sites)
             for (const auto& stored : list)
-                if (!persistentOnly || (stored.cookie.expires && *stored.cookie.expires > at))
-                    order.push_back(&stored);
-        std::sort(order.begin(), order.end(),
-                  [](const Stored* a, const Stored* b) { return a->seq < b->seq; });
-        std::vector<HttpCookie> out;
-        out.reserve(order.size());
-        for (const Stored* stored : order) out.push_back(stored->cookie);
+                if (!persistentOnly || (stored.cookie->expires && *stored.cookie->expires > at))
+                    out.push_back(stored);
+        std::sort(out.begin(), out.end(), [](const Stored& a, const Stored& b) { return a.seq < b.seq; });
         return out;
     }
 
@@ -382,7 +382,7 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
 
     // Writes the jar as it is now, if it changed since the latest write began.
     void writeLatest(bool scheduled) {
-        std::vector<HttpCookie> cookies;
+        std::vector<Stored> cookies;
         std::uint64_t taken = 0;
         bool writable = true;
         {
@@ -409,7 +409,7 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
         written.notify_all();
     }
 
-    void writeSnapshot(std::vector<HttpCookie> cookies, std::uint64_t taken, bool writable) {
+    void writeSnapshot(std::vector<Stored> cookies, std::uint64_t taken, bool writable) {
         std::lock_guard lock(writing);
         if (taken <= writtenGeneration) return;  // a later jar was written already
         writtenGeneration = taken;
@@ -423,8 +423,15 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
             hook = beforeFileWrite();
         }
         if (hook) hook();
+        std::size_t bytes = 2;
+        for (const auto& stored : cookies) {
+            const HttpCookie& c = *stored.cookie;
+            bytes += c.name.size() + c.value.size() + c.domain.size() + c.path.size() + 192;
+        }
         std::string text = "[";
-        for (const auto& c : cookies) {
+        text.reserve(bytes);
+        for (const auto& [cookie, lastAccess, seq] : cookies) {
+            const HttpCookie& c = *cookie;
             if (text.size() > 1) text += ',';
             text += Json{{"name", c.name},         {"value", c.value},
                          {"domain", c.domain},     {"hostOnly", c.hostOnly},
@@ -615,8 +622,8 @@ void CookieStore::setCookiesFromHeaders(const std::vector<std::string>& values, 
             // overlap are of one site.
             if (const Jar::Site* site = cookie->secure ? nullptr : jar_->siteLocked(lastSite);
                 site && std::any_of(site->begin(), site->end(), [&](const Jar::Stored& o) {
-                    return o.cookie.secure && (!o.cookie.expires || *o.cookie.expires > at) &&
-                           wouldShadow(*cookie, o.cookie);
+                    return o.cookie->secure && (!o.cookie->expires || *o.cookie->expires > at) &&
+                           wouldShadow(*cookie, *o.cookie);
                 }))
                 continue;
             jar_->insertLocked(lastSite, std::move(*cookie), at);
@@ -638,13 +645,14 @@ std::vector<HttpCookie> CookieStore::cookiesForUrl(const Url& url) const {
         std::lock_guard lock(jar_->mutex);
         if (Jar::Site* list = jar_->siteLocked(site)) {
             for (auto& stored : *list) {
-                HttpCookie& c = stored.cookie;
+                const HttpCookie& c = *stored.cookie;
                 if (c.expires && *c.expires <= at) continue;
                 if (c.hostOnly ? host != c.domain : !domainMatches(host, c.domain)) continue;
                 if (!pathMatches(path, c.path)) continue;
                 if (c.secure && !url.isTls()) continue;
-                c.lastAccess = at;
+                stored.lastAccess = at;
                 out.push_back(c);
+                out.back().lastAccess = at;
             }
         }
     }
@@ -677,8 +685,18 @@ std::optional<std::string> CookieStore::cookieHeader(const Url& url) const {
 }
 
 std::vector<HttpCookie> CookieStore::allCookies() const {
-    std::lock_guard lock(jar_->mutex);
-    return jar_->allLocked(false, 0);
+    std::vector<Jar::Stored> all;
+    {
+        std::lock_guard lock(jar_->mutex);
+        all = jar_->allLocked(false, 0);
+    }
+    std::vector<HttpCookie> out;
+    out.reserve(all.size());
+    for (const auto& stored : all) {
+        out.push_back(*stored.cookie);
+        out.back().lastAccess = stored.lastAccess;
+    }
+    return out;
 }
 
 void CookieStore::setCookie(const HttpCookie& cookie) {
@@ -698,7 +716,7 @@ void CookieStore::deleteCookie(const std::string& name, const std::string& domai
         Jar::Site* list = jar_->siteLocked(site);
         if (!list) return;
         const std::size_t removed = std::erase_if(*list, [&](const Jar::Stored& o) {
-            return o.cookie.name == name && o.cookie.domain == domain && o.cookie.path == path;
+            return o.cookie->name == name && o.cookie->domain == domain && o.cookie->path == path;
         });
         if (!removed) return;
         jar_->total -= removed;
