@@ -6,23 +6,28 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <functional>
-#include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
+#include "platform/core/Shutdown.h"
 #include "platform/storage/StoredFile.h"
 
 namespace plat {
 namespace {
 
 constexpr std::size_t kMaxPathBytes = 1024;
+// As browsers count it: cookies used since are the last the jar's bound takes.
+constexpr Seconds kRecentUse = std::chrono::hours(24 * 30);
 
 bool isIpLiteral(const std::string& host) {
     if (host.find(':') != std::string::npos || (host.size() > 1 && host.front() == '[')) return true;
@@ -176,14 +181,338 @@ struct SharedStore {
     std::shared_ptr<CookieStore> store = std::make_shared<CookieStore>(Paths::dataDir() / "Cookies.json");
 };
 
+// The site a cookie domain belongs to, whose cookies share one bound: its registrable domain, or the
+// name itself for an address or a public suffix.
+std::string siteOf(const std::string& domain) {
+    if (isIpLiteral(domain)) return domain;
+    const char* site = psl_registrable_domain(publicSuffixes(), domain.c_str());
+    return site ? std::string(site) : domain;
+}
+
+std::mutex& hookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void()>& beforeFileWrite() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::shared_ptr<DispatchQueue>& writerQueue() {
+    // Never destroyed: a store may still hand over its last write while static objects go.
+    static auto* queue = new std::shared_ptr<DispatchQueue>(DispatchQueue::serial("Cookies"));
+    return *queue;
+}
+
+}  // namespace
+
+struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
+    // Shared with the writes that hold it, so that a write takes the jar without copying its text.
+    struct Stored {
+        std::shared_ptr<const HttpCookie> cookie;
+        double lastAccess = 0;  // the cookie's, as it is sent
+        std::uint64_t seq = 0;  // order of setting
+    };
+    using Site = std::vector<Stored>;  // in order of setting; at most kMaxCookiesPerDomain + 1
+
+    explicit Jar(std::optional<std::filesystem::path> f) : file(std::move(f)) {}
+
+    const std::optional<std::filesystem::path> file;
+    mutable std::mutex mutex;  // guards all below but what `writing` guards
+    std::unordered_map<std::string, Site> sites;
+    std::size_t total = 0;
+    std::uint64_t nextSeq = 0;
+    bool blocked = false;                  // the file could not be read or moved aside: never written over
+    std::uint64_t generation = 0;          // changes made to the jar
+    std::uint64_t snapshotGeneration = 0;  // the generation the latest write took
+    bool writeScheduled = false;
+    std::optional<Nanos> lastWriteStart;  // on the run loop's clock
+    std::size_t writesInFlight = 0;
+    std::condition_variable written;
+
+    std::mutex writing;  // one write of the file at a time
+    std::uint64_t writtenGeneration = 0;
+
+    // Which of two cookies of a site goes first: those in plain text, then the least recently used,
+    // then the earliest set.
+    static bool goesBefore(const Stored& a, const Stored& b) {
+        if (a.cookie->secure != b.cookie->secure) return !a.cookie->secure;
+        if (a.lastAccess != b.lastAccess) return a.lastAccess < b.lastAccess;
+        return a.seq < b.seq;
+    }
+
+    Site* siteLocked(const std::string& site) {
+        auto it = sites.find(site);
+        return it == sites.end() ? nullptr : &it->second;
+    }
+
+    // Stores `cookie` of `site` in place of one of its name, domain and path; its site keeps its bound.
+    void insertLocked(const std::string& site, HttpCookie cookie, double at) {
+        Site& list = sites[site];
+        auto same = std::find_if(list.begin(), list.end(), [&](const Stored& o) {
+            return o.cookie->name == cookie.name && o.cookie->domain == cookie.domain &&
+                   o.cookie->path == cookie.path;
+        });
+        if (same != list.end()) {
+            cookie.created = same->cookie->created;
+            list.erase(same);
+            --total;
+        }
+        ++generation;
+        if (!cookie.expires || *cookie.expires > at) {
+            const double used = cookie.lastAccess;
+            list.push_back({std::make_shared<const HttpCookie>(std::move(cookie)), used, nextSeq++});
+            ++total;
+        }
+        std::erase_if(list, [&](const Stored& o) {
+            const bool expired = o.cookie->expires && *o.cookie->expires <= at;
+            total -= expired;
+            return expired;
+        });
+        if (list.size() > kMaxCookiesPerDomain) {
+            list.erase(std::min_element(list.begin(), list.end(), goesBefore));
+            --total;
+        }
+        if (list.empty()) sites.erase(site);
+    }
+
+    // Brings the jar within kMaxCookies: cookies used within kRecentUse go last; the site holding the
+    // most gives its first cookie, between sites holding as many the one whose first cookie goes before
+    // the other's.
+    void purgeLocked(double at) {
+        if (total <= kMaxCookies) return;
+        for (auto& [key, list] : sites)
+            std::erase_if(list, [&](const Stored& o) {
+                const bool expired = o.cookie->expires && *o.cookie->expires <= at;
+                total -= expired;
+                return expired;
+            });
+        struct Giver {
+            Site* list;
+            std::vector<std::size_t> order;  // its cookies in the order they go
+            std::size_t given = 0;
+            std::size_t held() const { return order.size() - given; }
+            const Stored& next() const { return (*list)[order[given]]; }
+        };
+        std::vector<Giver> givers;
+        givers.reserve(sites.size());
+        for (auto& entry : sites) {
+            Site& list = entry.second;
+            if (list.empty()) continue;
+            Giver g{&list, std::vector<std::size_t>(list.size())};
+            for (std::size_t i = 0; i < list.size(); ++i) g.order[i] = i;
+            std::sort(g.order.begin(), g.order.end(),
+                      [&](std::size_t a, std::size_t b) { return goesBefore(list[a], list[b]); });
+            givers.push_back(std::move(g));
+        }
+        // A heap whose top is the site to give next.
+        const auto givesLater = [&](std::size_t a, std::size_t b) {
+            const Giver& x = givers[a];
+            const Giver& y = givers[b];
+            const bool xRecent = x.next().lastAccess > at - kRecentUse.count();
+            const bool yRecent = y.next().lastAccess > at - kRecentUse.count();
+            if (xRecent != yRecent) return xRecent;
+            if (x.held() != y.held()) return x.held() < y.held();
+            return goesBefore(y.next(), x.next());
+        };
+        std::vector<std::size_t> heap(givers.size());
+        for (std::size_t i = 0; i < heap.size(); ++i) heap[i] = i;
+        std::make_heap(heap.begin(), heap.end(), givesLater);
+        std::size_t excess = total - kMaxCookies;
+        while (excess > 0 && !heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), givesLater);
+            Giver& g = givers[heap.back()];
+            ++g.given;
+            --excess;
+            if (g.held() > 0)
+                std::push_heap(heap.begin(), heap.end(), givesLater);
+            else
+                heap.pop_back();
+        }
+        for (Giver& g : givers) {
+            if (g.given == 0) continue;
+            std::vector<bool> gone(g.list->size(), false);
+            for (std::size_t i = 0; i < g.given; ++i) gone[g.order[i]] = true;
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < g.list->size(); ++i) {
+                if (gone[i]) continue;
+                if (kept != i) (*g.list)[kept] = std::move((*g.list)[i]);
+                ++kept;
+            }
+            g.list->resize(kept);
+            total -= g.given;
+        }
+        std::erase_if(sites, [](const auto& entry) { return entry.second.empty(); });
+        ++generation;
+    }
+
+    // The cookies in the order they were set.
+    std::vector<Stored> allLocked(bool persistentOnly, double at) const {
+        std::vector<Stored> out;
+        out.reserve(total);
+        for (const auto& [key, list] : sites)
+            for (const auto& stored : list)
+                if (!persistentOnly || (stored.cookie->expires && *stored.cookie->expires > at))
+                    out.push_back(stored);
+        std::sort(out.begin(), out.end(), [](const Stored& a, const Stored& b) { return a.seq < b.seq; });
+        return out;
+    }
+
+    // Hands the write of the latest jar to the worker queue, at most once per kWriteInterval.
+    void scheduleWrite() {
+        Nanos wait{0};
+        {
+            std::lock_guard lock(mutex);
+            if (!file || writeScheduled || snapshotGeneration == generation) return;
+            writeScheduled = true;
+            if (lastWriteStart) wait = *lastWriteStart + toNanos(kWriteInterval) - currentClock().steadyNow();
+        }
+        auto write = [jar = shared_from_this()] { writerQueue()->async([jar] { jar->writeLatest(true); }); };
+        if (wait <= Nanos(0)) {
+            write();
+            return;
+        }
+        // The loop's clock, so that tests move it.
+        const auto later = [write, wait] { dispatchAfter(wait, write); };
+        if (isMainThread())
+            later();
+        else
+            dispatchMain(later);
+    }
+
+    // Writes the jar as it is now, if it changed since the latest write began.
+    void writeLatest(bool scheduled) {
+        std::vector<Stored> cookies;
+        std::uint64_t taken = 0;
+        bool writable = true;
+        {
+            std::unique_lock lock(mutex);
+            if (scheduled) writeScheduled = false;
+            if (!file) return;
+            if (snapshotGeneration == generation) {
+                // A write already has the latest jar: one who needs it on disk waits for it.
+                if (!scheduled) written.wait(lock, [&] { return writesInFlight == 0; });
+                return;
+            }
+            taken = snapshotGeneration = generation;
+            ++writesInFlight;
+            lastWriteStart = currentClock().steadyNow();
+            writable = !blocked;
+            // Session cookies end with the process.
+            if (writable) cookies = allLocked(true, now());
+        }
+        writeSnapshot(std::move(cookies), taken, writable);
+        {
+            std::lock_guard lock(mutex);
+            --writesInFlight;
+        }
+        written.notify_all();
+    }
+
+    void writeSnapshot(std::vector<Stored> cookies, std::uint64_t taken, bool writable) {
+        std::lock_guard lock(writing);
+        if (taken <= writtenGeneration) return;  // a later jar was written already
+        writtenGeneration = taken;
+        if (!writable) {
+            LOG_ERROR("not writing over {}, which could not be read", file->string());
+            return;
+        }
+        std::function<void()> hook;
+        {
+            std::lock_guard hookLock(hookMutex());
+            hook = beforeFileWrite();
+        }
+        if (hook) hook();
+        std::size_t bytes = 2;
+        for (const auto& stored : cookies) {
+            const HttpCookie& c = *stored.cookie;
+            bytes += c.name.size() + c.value.size() + c.domain.size() + c.path.size() + 192;
+        }
+        std::string text = "[";
+        text.reserve(bytes);
+        for (const auto& [cookie, lastAccess, seq] : cookies) {
+            const HttpCookie& c = *cookie;
+            if (text.size() > 1) text += ',';
+            text += Json{{"name", c.name},         {"value", c.value},
+                         {"domain", c.domain},     {"hostOnly", c.hostOnly},
+                         {"path", c.path},         {"secure", c.secure},
+                         {"httpOnly", c.httpOnly}, {"expires", *c.expires},
+                         {"created", c.created},   {"lastAccess", c.lastAccess}}
+                        .dump(-1, ' ', false, Json::error_handler_t::replace);
+        }
+        text += ']';
+        cookies = {};
+        if (!writeFileAtomically(*file, text, 0600)) LOG_ERROR("cannot write {}", file->string());
+    }
+};
+
+namespace {
+
+// The stores with a file, so that one about to read a file, and the shutdown, find what waits to be
+// written.
+struct LiveJars {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<CookieStore::Jar>> list;
+
+    void add(const std::shared_ptr<CookieStore::Jar>& jar) {
+        std::lock_guard lock(mutex);
+        std::erase_if(list, [](const auto& weak) { return weak.expired(); });
+        list.push_back(jar);
+    }
+    std::vector<std::shared_ptr<CookieStore::Jar>> all() {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<CookieStore::Jar>> out;
+        for (const auto& weak : list)
+            if (auto jar = weak.lock()) out.push_back(std::move(jar));
+        return out;
+    }
+};
+LiveJars& liveJars() {
+    static auto* jars = new LiveJars;
+    return *jars;
+}
+
+// At shutdown the network has stopped or stops now: what waits is written before the queues end, and
+// the loop's timers that would have written it are dropped.
+void writeEveryJar() {
+    for (const auto& jar : liveJars().all()) {
+        {
+            std::lock_guard lock(jar->mutex);
+            jar->writeScheduled = false;
+        }
+        jar->writeLatest(false);
+    }
+}
+[[maybe_unused]] const bool registeredForShutdown = addShutdownStage(&writeEveryJar, [] {});
+
 }  // namespace
 
 std::shared_ptr<CookieStore> CookieStore::shared() {
     return sharedInstance<SharedStore>().store;
 }
 
-CookieStore::CookieStore(std::optional<std::filesystem::path> file) : file_(std::move(file)) {
-    if (file_) load();
+CookieStore::CookieStore(std::optional<std::filesystem::path> file)
+    : jar_(std::make_shared<Jar>(std::move(file))) {
+    if (!jar_->file) return;
+    // Another store of this file (a session made again) hands over what it has not written yet.
+    for (const auto& other : liveJars().all())
+        if (other->file == jar_->file) other->writeLatest(false);
+    liveJars().add(jar_);
+    load();
+    jar_->scheduleWrite();
+}
+
+CookieStore::~CookieStore() {
+    jar_->writeLatest(false);
+}
+
+void CookieStore::flush() {
+    jar_->writeLatest(false);
+}
+
+void CookieStore::setBeforeFileWrite(std::function<void()> hook) {
+    std::lock_guard lock(hookMutex());
+    beforeFileWrite() = std::move(hook);
 }
 
 std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, const Url& url, double at) {
@@ -261,6 +590,13 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
     c.path = pathAttr.empty() ? defaultPath(url.path()) : pathAttr;
     // Plain HTTP may not set a Secure cookie; everything set over TLS stays on TLS.
     if (secureAttr && !url.isTls()) return std::nullopt;
+    // A prefixed name promises how the cookie was set (RFC 6265bis), which servers trust: over TLS with
+    // Secure, and for `__Host-` by this host alone for the whole of it.
+    const auto prefixed = [&](std::string_view prefix) {
+        return equalsIgnoringCase(std::string_view(c.name).substr(0, prefix.size()), prefix);
+    };
+    if ((prefixed("__Secure-") || prefixed("__Host-")) && !secureAttr) return std::nullopt;
+    if (prefixed("__Host-") && (domainAttr || pathAttr != "/")) return std::nullopt;
     c.secure = url.isTls();
     c.created = at;
     c.lastAccess = at;
@@ -270,34 +606,32 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
 void CookieStore::setCookiesFromHeaders(const std::vector<std::string>& values, const Url& url) {
     if (values.empty()) return;
     const double at = now();
-    bool changed = false;
+    std::string lastDomain, lastSite;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(jar_->mutex);
+        const std::uint64_t before = jar_->generation;
         for (const auto& text : values) {
             auto cookie = parseSetCookie(text, url, at);
             if (!cookie) continue;
+            if (cookie->domain != lastDomain) {
+                lastDomain = cookie->domain;
+                lastSite = siteOf(lastDomain);
+            }
             // Plain HTTP can neither replace a cookie set over TLS nor set one that would be sent in
-            // its place or beside it (the session cookie of the TLS login).
-            if (!cookie->secure && std::any_of(cookies_.begin(), cookies_.end(), [&](const HttpCookie& o) {
-                    return o.secure && (!o.expires || *o.expires > at) && wouldShadow(*cookie, o);
+            // its place or beside it (the session cookie of the TLS login). Hosts and domains that
+            // overlap are of one site.
+            if (const Jar::Site* site = cookie->secure ? nullptr : jar_->siteLocked(lastSite);
+                site && std::any_of(site->begin(), site->end(), [&](const Jar::Stored& o) {
+                    return o.cookie->secure && (!o.cookie->expires || *o.cookie->expires > at) &&
+                           wouldShadow(*cookie, *o.cookie);
                 }))
                 continue;
-            auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const HttpCookie& o) {
-                return o.name == cookie->name && o.domain == cookie->domain && o.path == cookie->path;
-            });
-            if (same != cookies_.end()) {
-                cookie->created = same->created;
-                cookies_.erase(same);
-            }
-            if (!cookie->expires || *cookie->expires > at) cookies_.push_back(*cookie);
-            changed = true;
+            jar_->insertLocked(lastSite, std::move(*cookie), at);
         }
-        if (changed) {
-            purgeExpired(at);
-            evictLocked();
-        }
+        if (jar_->generation == before) return;
+        jar_->purgeLocked(at);
     }
-    if (changed) save();
+    jar_->scheduleWrite();
 }
 
 std::vector<HttpCookie> CookieStore::cookiesForUrl(const Url& url) const {
@@ -305,16 +639,21 @@ std::vector<HttpCookie> CookieStore::cookiesForUrl(const Url& url) const {
     if (!url.isValid() || url.host().empty()) return out;
     const std::string host = asciiLowercase(url.host());
     const std::string path = url.path().empty() ? "/" : url.path();
+    const std::string site = siteOf(host);
     const double at = now();
     {
-        std::lock_guard lock(mutex_);
-        for (auto& c : cookies_) {
-            if (c.expires && *c.expires <= at) continue;
-            if (c.hostOnly ? host != c.domain : !domainMatches(host, c.domain)) continue;
-            if (!pathMatches(path, c.path)) continue;
-            if (c.secure && !url.isTls()) continue;
-            c.lastAccess = at;
-            out.push_back(c);
+        std::lock_guard lock(jar_->mutex);
+        if (Jar::Site* list = jar_->siteLocked(site)) {
+            for (auto& stored : *list) {
+                const HttpCookie& c = *stored.cookie;
+                if (c.expires && *c.expires <= at) continue;
+                if (c.hostOnly ? host != c.domain : !domainMatches(host, c.domain)) continue;
+                if (!pathMatches(path, c.path)) continue;
+                if (c.secure && !url.isTls()) continue;
+                stored.lastAccess = at;
+                out.push_back(c);
+                out.back().lastAccess = at;
+            }
         }
     }
     // Those set over TLS first, so that no cookie from plain HTTP goes before them or takes their room
@@ -346,141 +685,96 @@ std::optional<std::string> CookieStore::cookieHeader(const Url& url) const {
 }
 
 std::vector<HttpCookie> CookieStore::allCookies() const {
-    std::lock_guard lock(mutex_);
-    return cookies_;
+    std::vector<Jar::Stored> all;
+    {
+        std::lock_guard lock(jar_->mutex);
+        all = jar_->allLocked(false, 0);
+    }
+    std::vector<HttpCookie> out;
+    out.reserve(all.size());
+    for (const auto& stored : all) {
+        out.push_back(*stored.cookie);
+        out.back().lastAccess = stored.lastAccess;
+    }
+    return out;
 }
 
 void CookieStore::setCookie(const HttpCookie& cookie) {
+    const double at = now();
     {
-        std::lock_guard lock(mutex_);
-        std::erase_if(cookies_, [&](const HttpCookie& o) {
-            return o.name == cookie.name && o.domain == cookie.domain && o.path == cookie.path;
-        });
-        cookies_.push_back(cookie);
-        evictLocked();
+        std::lock_guard lock(jar_->mutex);
+        jar_->insertLocked(siteOf(cookie.domain), cookie, at);
+        jar_->purgeLocked(at);
     }
-    save();
+    jar_->scheduleWrite();
 }
 
 void CookieStore::deleteCookie(const std::string& name, const std::string& domain, const std::string& path) {
     {
-        std::lock_guard lock(mutex_);
-        std::erase_if(cookies_, [&](const HttpCookie& o) {
-            return o.name == name && o.domain == domain && o.path == path;
+        std::lock_guard lock(jar_->mutex);
+        const std::string site = siteOf(domain);
+        Jar::Site* list = jar_->siteLocked(site);
+        if (!list) return;
+        const std::size_t removed = std::erase_if(*list, [&](const Jar::Stored& o) {
+            return o.cookie->name == name && o.cookie->domain == domain && o.cookie->path == path;
         });
+        if (!removed) return;
+        jar_->total -= removed;
+        ++jar_->generation;
+        if (list->empty()) jar_->sites.erase(site);
     }
-    save();
+    jar_->scheduleWrite();
 }
 
 void CookieStore::removeAll() {
     {
-        std::lock_guard lock(mutex_);
-        cookies_.clear();
+        std::lock_guard lock(jar_->mutex);
+        jar_->sites.clear();
+        jar_->total = 0;
+        ++jar_->generation;
     }
-    save();
-}
-
-void CookieStore::purgeExpired(double at) {
-    std::erase_if(cookies_, [&](const HttpCookie& c) { return c.expires && *c.expires <= at; });
-}
-
-void CookieStore::evictLocked() {
-    // Plain-text cookies first, then the least recently used, then the earliest stored.
-    std::vector<std::size_t> order(cookies_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const HttpCookie& x = cookies_[a];
-        const HttpCookie& y = cookies_[b];
-        if (x.secure != y.secure) return !x.secure;
-        return x.lastAccess < y.lastAccess;
-    });
-    std::map<std::string, std::size_t> perDomain;
-    for (const auto& c : cookies_) ++perDomain[c.domain];
-    std::vector<bool> drop(cookies_.size(), false);
-    std::size_t kept = cookies_.size();
-    for (std::size_t i : order) {
-        std::size_t& count = perDomain[cookies_[i].domain];
-        if (count <= kMaxCookiesPerDomain) continue;
-        drop[i] = true;
-        --count;
-        --kept;
-    }
-    for (std::size_t i : order) {
-        if (kept <= kMaxCookies) break;
-        if (drop[i]) continue;
-        drop[i] = true;
-        --kept;
-    }
-    if (kept == cookies_.size()) return;
-    std::vector<HttpCookie> keep;
-    keep.reserve(kept);
-    for (std::size_t i = 0; i < cookies_.size(); ++i)
-        if (!drop[i]) keep.push_back(std::move(cookies_[i]));
-    cookies_ = std::move(keep);
-}
-
-void CookieStore::save() const {
-    if (!file_) return;
-    if (blocked_) {
-        LOG_ERROR("not writing over {}, which could not be read", file_->string());
-        return;
-    }
-    Json list = Json::array();
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& c : cookies_) {
-            if (!c.expires) continue;  // session cookies end with the process
-            list.push_back({{"name", c.name},
-                            {"value", c.value},
-                            {"domain", c.domain},
-                            {"hostOnly", c.hostOnly},
-                            {"path", c.path},
-                            {"secure", c.secure},
-                            {"httpOnly", c.httpOnly},
-                            {"expires", *c.expires},
-                            {"created", c.created},
-                            {"lastAccess", c.lastAccess}});
-        }
-    }
-    const std::string text = list.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (!writeFileAtomically(*file_, text, 0600)) LOG_ERROR("cannot write {}", file_->string());
+    jar_->scheduleWrite();
 }
 
 void CookieStore::load() {
-    removeStaleTempFiles(file_->parent_path());
-    const auto contents = stored::read(*file_, "Cookies");
+    const auto& file = *jar_->file;
+    removeStaleTempFiles(file.parent_path());
+    const auto contents = stored::read(file, "Cookies");
     if (contents.state == stored::Contents::State::Missing) return;
+    std::lock_guard lock(jar_->mutex);
     if (contents.state == stored::Contents::State::Unreadable) {
         // What it holds may be fine once it can be read again.
-        blocked_ = true;
+        jar_->blocked = true;
         return;
     }
     const double at = now();
     std::size_t live = 0;
-    {
-        std::lock_guard lock(mutex_);
-        CookieFileReader reader([&](HttpCookie c) {
-            if (c.name.empty() || c.domain.empty()) return;
-            if (c.name.size() + c.value.size() > kMaxCookieBytes) return;
-            if (c.expires && *c.expires <= at) return;
-            ++live;
-            cookies_.push_back(std::move(c));
-            // A file written before the jar had bounds is trimmed as it is read, as the jar would have been.
-            if (cookies_.size() >= 2 * kMaxCookies) evictLocked();
-        });
-        if (!Json::sax_parse(contents.text, &reader)) {
-            cookies_.clear();
-            blocked_ = !stored::moveDamagedFileAside(*file_, "Cookies", reader.problem);
-            return;
-        }
-        evictLocked();
-        if (live == cookies_.size()) return;
-        LOG_WARN(
-            "Cookies: {} held {} cookies, more than the jar keeps; {} left out, those in plain text and "
-            "the least recently used first",
-            file_->string(), live, live - cookies_.size());
+    CookieFileReader reader([&](HttpCookie c) {
+        if (c.name.empty() || c.domain.empty()) return;
+        if (c.name.size() + c.value.size() > kMaxCookieBytes) return;
+        if (c.expires && *c.expires <= at) return;
+        ++live;
+        const std::string site = siteOf(c.domain);
+        jar_->insertLocked(site, std::move(c), at);
+        // A file written before the jar had bounds is trimmed as it is read, as the jar would have been.
+        if (jar_->total >= 2 * kMaxCookies) jar_->purgeLocked(at);
+    });
+    if (!Json::sax_parse(contents.text, &reader)) {
+        jar_->sites.clear();
+        jar_->total = 0;
+        jar_->blocked = !stored::moveDamagedFileAside(file, "Cookies", reader.problem);
+        jar_->generation = jar_->snapshotGeneration = 0;
+        return;
     }
-    save();
+    jar_->purgeLocked(at);
+    // What was read is what the file holds.
+    jar_->snapshotGeneration = jar_->generation;
+    if (live == jar_->total) return;
+    ++jar_->generation;
+    LOG_WARN(
+        "Cookies: {} held {} cookies, more than the jar keeps; {} left out, in plain text and the least "
+        "recently used first, from the sites holding the most",
+        file.string(), live, live - jar_->total);
 }
 
 }  // namespace plat

@@ -1,6 +1,10 @@
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <thread>
 
+#include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/net/CookieStore.h"
 #include "tests/platform/net/NetFixture.h"
@@ -13,42 +17,6 @@ using plat::HttpSession;
 using plat::HttpSessionConfiguration;
 
 constexpr const char* kTenYears = "; Max-Age=315360000";
-
-// Any host: "/set" answers with the cookies the test gives it, "/api/echo" with the Cookie header it got.
-class CookieJarSessionTest : public NetFixture {
-protected:
-    void SetUp() override {
-        NetFixture::SetUp();
-        sim->route("*", "POST", "/api/login", [](const sim::Request&) {
-            sim::Response r = sim::Response::text("in");
-            r.headers.emplace("Set-Cookie", "VLMSESSION=real; Max-Age=3600; Path=/");
-            return r;
-        });
-        sim->route("*", "GET", "/set", [this](const sim::Request&) {
-            sim::Response r = sim::Response::text("set");
-            std::lock_guard lock(mutex_);
-            for (const auto& line : toSet_) r.headers.emplace("Set-Cookie", line);
-            return r;
-        });
-        sim->route("*", "GET", "/api/echo",
-                   [](const sim::Request& r) { return sim::Response::text(r.header("Cookie")); });
-    }
-
-    void answerWith(std::vector<std::string> setCookies) {
-        std::lock_guard lock(mutex_);
-        toSet_ = std::move(setCookies);
-    }
-
-    static std::shared_ptr<HttpSession> sessionWith(std::shared_ptr<plat::CookieStore> store) {
-        HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
-        config.cookieStore = std::move(store);
-        return HttpSession::create(config);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> toSet_;
-};
 
 // The Cookie header with each long value shown as its length.
 std::string brief(const std::string& header) {
@@ -67,26 +35,115 @@ std::string brief(const std::string& header) {
     return out;
 }
 
+// Any host: "/set" answers with the cookies the test gives it, "/api/echo" with the Cookie header it got.
+// The TLS certificate also covers kSites hosts of sites of their own, "site0.test" on.
+class CookieJarSessionTest : public NetFixture {
+protected:
+    static constexpr int kSites = 80;
+
+    void SetUp() override {
+        NetFixture::SetUp();
+        sim::Options options;
+        for (int i = 0; i < kSites; ++i) options.extraHosts.push_back(siteHost(i));
+        sim = std::make_unique<sim::Simulator>(options);
+        const plat::Json settings = sim->settings();
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            plat::BuildSettings::shared().set(it.key(), *it);
+        sim->route("*", "POST", "/api/login", [](const sim::Request&) {
+            sim::Response r = sim::Response::text("in");
+            r.headers.emplace("Set-Cookie", "VLMSESSION=real; Max-Age=3600; Path=/");
+            return r;
+        });
+        sim->route("*", "GET", "/set", [this](const sim::Request&) {
+            sim::Response r = sim::Response::text("set");
+            std::lock_guard lock(mutex_);
+            for (const auto& line : toSet_) r.headers.emplace("Set-Cookie", line);
+            return r;
+        });
+        sim->route("*", "GET", "/api/echo",
+                   [](const sim::Request& r) { return sim::Response::text(r.header("Cookie")); });
+    }
+
+    static std::string siteHost(int i) { return "site" + std::to_string(i) + ".test"; }
+
+    void answerWith(std::vector<std::string> setCookies) {
+        std::lock_guard lock(mutex_);
+        toSet_ = std::move(setCookies);
+    }
+
+    static std::shared_ptr<HttpSession> sessionWith(std::shared_ptr<plat::CookieStore> store) {
+        HttpSessionConfiguration config = HttpSessionConfiguration::ephemeralConfiguration();
+        config.cookieStore = std::move(store);
+        return HttpSession::create(config);
+    }
+
+    struct Step {
+        // "login": the TLS login; "file": the jar read again from its file once `cookies` (entries of
+        // the file) are added to it; otherwise the address that sets `cookies`.
+        std::string from;
+        std::vector<std::string> cookies;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Step> steps;
+        std::string overTls;  // the Cookie header to https://ws.velmora.test/api/echo
+        std::string otherAddress;
+        std::string overOther;  // the Cookie header to otherAddress
+    };
+
+    // Runs each case's steps on a jar of its own, then asks both addresses, at once and after the jar
+    // is read again from its file.
+    void check(const std::vector<Case>& cases) {
+        const auto file = plat::Paths::dataDir() / "Cookies.json";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::filesystem::remove(file);
+            auto session = sessionWith(std::make_shared<plat::CookieStore>(file));
+            for (const auto& step : c.steps) {
+                if (step.from == "file") {
+                    // Made first, so that what the jar still has to write is in the file.
+                    auto written = std::make_shared<plat::CookieStore>(file);
+                    auto text = plat::readFile(file);
+                    ASSERT_TRUE(text && text->size() > 2);
+                    text->pop_back();
+                    for (const auto& entry : step.cookies) *text += "," + entry;
+                    ASSERT_TRUE(plat::writeFileAtomically(file, *text + "]"));
+                    session = sessionWith(std::make_shared<plat::CookieStore>(file));
+                    continue;
+                }
+                HttpRequest request(
+                    url(step.from == "login" ? "https://ws.velmora.test/api/login" : step.from));
+                if (step.from == "login") request.method = "POST";
+                answerWith(step.cookies);
+                ASSERT_FALSE(run(session, request)->error);
+            }
+            for (const bool reloaded : {false, true}) {
+                SCOPED_TRACE(reloaded ? "after the jar is read again from its file" : "at once");
+                if (reloaded) session = sessionWith(std::make_shared<plat::CookieStore>(file));
+                auto tls = run(session, HttpRequest(url("https://ws.velmora.test/api/echo")));
+                ASSERT_FALSE(tls->error);
+                EXPECT_EQ(brief(tls->body), c.overTls);
+                auto other = run(session, HttpRequest(url(c.otherAddress)));
+                ASSERT_FALSE(other->error);
+                EXPECT_EQ(brief(other->body), c.overOther);
+            }
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> toSet_;
+};
+
 // Cookies from plain HTTP, as any hotspot can answer the web service's plain address or a plain host of
 // its parent domain, never replace, shadow or crowd out the session cookie of the TLS login; plain
 // cookies of their own names still go where they belong.
 TEST_F(CookieJarSessionTest, PlainHttpNeverStandsInForTheTlsSession) {
     const std::string big = std::string(3990, 'x') + kTenYears;
     const std::vector<std::string> twoBig = {"a=" + big + "; Path=/api", "b=" + big + "; Path=/api"};
-    struct Step {
-        std::string from;  // "login": the TLS login; otherwise the plain address that sets `cookies`
-        std::vector<std::string> cookies;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-        std::string overTls;  // the Cookie header to https://ws.velmora.test/api/echo
-        std::string plainAddress;
-        std::string overPlain;  // the Cookie header to plainAddress
-    };
     const std::string wsPlain = "http://ws.velmora.test/api/echo";
     const std::string portalPlain = "http://portal.velmora.test/api/echo";
-    const Case cases[] = {
+    check({
         {"two 4 KB cookies for /api from the service's plain address",
          {{"login", {}}, {"http://ws.velmora.test/set", twoBig}},
          "VLMSESSION=real; a=<3990>",
@@ -135,29 +192,148 @@ TEST_F(CookieJarSessionTest, PlainHttpNeverStandsInForTheTlsSession) {
          "VLMSESSION=real; lang=en",
          wsPlain,
          "lang=en"},
+    });
+}
+
+// Pages with pictures on many hosts, or a file of a session that used many, fill the jar with cookies of
+// other sites; each gives its own before the web service's session goes, and cookie name prefixes keep
+// the promise they make.
+TEST_F(CookieJarSessionTest, OtherSitesNeverPushTheSessionOut) {
+    const std::string small(60, 'v');
+    // Answers of `sites` sites from `first` on, each setting `count` long-lived cookies over TLS.
+    const auto flood = [&](int first, int sites) {
+        std::vector<Step> steps;
+        for (int i = first; i < first + sites; ++i) {
+            Step step{"https://" + siteHost(i) + "/set", {}};
+            for (int k = 0; k < 50; ++k)
+                step.cookies.push_back("c" + std::to_string(k) + "=" + small + "; Path=/" + kTenYears);
+            steps.push_back(std::move(step));
+        }
+        return steps;
     };
+    const auto fifty = [] {
+        std::string header;
+        for (int k = 0; k < 50; ++k) header += (k ? "; c" : "c") + std::to_string(k) + "=<60>";
+        return header;
+    }();
+    const auto steps = [](std::initializer_list<std::vector<Step>> parts) {
+        std::vector<Step> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const Step login{"login", {}};
+    // 200 sites of 50 cookies each, all used after the login.
+    Step usedFile{"file", {}};
+    const double later = plat::currentClock().wallNow() + 60;
+    for (int i = 0; i < 200; ++i)
+        for (int k = 0; k < 50; ++k)
+            usedFile.cookies.push_back(R"({"name":"c)" + std::to_string(k) + R"(","value":"v","domain":")" +
+                                       siteHost(i) + R"(","hostOnly":true,"path":"/","secure":true,)" +
+                                       R"("httpOnly":false,"expires":4102444800,"created":1,"lastAccess":)" +
+                                       std::to_string(later) + "}");
+    const std::string wsPlain = "http://ws.velmora.test/api/echo";
+    check({
+        {"sixty sites set fifty cookies each over TLS after the login", steps({{login}, flood(0, 60)}),
+         "VLMSESSION=real", "https://site59.test/api/echo", fifty},
+        {"a jar kept full while answers of the service and of other sites set cookies",
+         steps({{login},
+                flood(0, 60),
+                {{"https://ws.velmora.test/set", {std::string("lang=en; Path=/") + kTenYears}}},
+                flood(60, 20)}),
+         "VLMSESSION=real; lang=en", wsPlain, ""},
+        {"a file of 10,000 TLS cookies of other sites, used after the session",
+         {login, usedFile},
+         "VLMSESSION=real",
+         wsPlain,
+         ""},
+        {"prefixed names from the service's plain address",
+         {login,
+          {"http://ws.velmora.test/set",
+           {std::string("__Secure-VLMSESSION=x; Path=/") + kTenYears,
+            std::string("__Host-id=x; Path=/") + kTenYears,
+            std::string("__host-id2=x; Path=/") + kTenYears}}},
+         "VLMSESSION=real",
+         wsPlain,
+         ""},
+        {"__Host- cookies for the whole domain or another path over TLS",
+         {login,
+          {"https://portal.velmora.test/set",
+           {std::string("__Host-VLMSESSION=x; Secure; Path=/; Domain=velmora.test") + kTenYears}},
+          {"https://ws.velmora.test/set", {std::string("__HOST-pref=x; Secure; Path=/api") + kTenYears}}},
+         "VLMSESSION=real",
+         "https://portal.velmora.test/api/echo",
+         ""},
+        {"prefixed cookies as they must be",
+         {login,
+          {"https://ws.velmora.test/set",
+           {std::string("__Host-id=h; Secure; Path=/") + kTenYears,
+            std::string("__Secure-id=s; Secure; Path=/; Domain=velmora.test") + kTenYears}}},
+         "VLMSESSION=real; __Host-id=h; __Secure-id=s",
+         "https://portal.velmora.test/api/echo",
+         "__Secure-id=s"},
+    });
+}
+
+// The cookie file is written by a worker, the latest jar once the write before it is done: while a
+// write is held, answers set cookies and requests carry them, and those answers make one write more.
+TEST_F(CookieJarSessionTest, TheNetworkThreadNeverWaitsForTheFile) {
+    struct Writes {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = true;
+        int count = 0;
+        std::set<std::thread::id> threads;
+    };
+    auto writes = std::make_shared<Writes>();
+    plat::CookieStore::setBeforeFileWrite([writes] {
+        std::unique_lock lock(writes->mutex);
+        ++writes->count;
+        writes->threads.insert(std::this_thread::get_id());
+        writes->changed.notify_all();
+        writes->changed.wait(lock, [&] { return !writes->held; });
+    });
+    struct Unhook {
+        ~Unhook() { plat::CookieStore::setBeforeFileWrite({}); }
+    } unhook;
+    const auto waitForWrites = [&](int count) {
+        std::unique_lock lock(writes->mutex);
+        return writes->changed.wait_for(lock, std::chrono::seconds(10),
+                                        [&] { return writes->count >= count; });
+    };
+
     const auto file = plat::Paths::dataDir() / "Cookies.json";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove(file);
-        auto session = sessionWith(std::make_shared<plat::CookieStore>(file));
-        for (const auto& step : c.steps) {
-            HttpRequest request(url(step.from == "login" ? "https://ws.velmora.test/api/login" : step.from));
-            if (step.from == "login") request.method = "POST";
-            answerWith(step.cookies);
-            ASSERT_FALSE(run(session, request)->error);
-        }
-        for (const bool reloaded : {false, true}) {
-            SCOPED_TRACE(reloaded ? "after the jar is read again from its file" : "at once");
-            if (reloaded) session = sessionWith(std::make_shared<plat::CookieStore>(file));
-            auto tls = run(session, HttpRequest(url("https://ws.velmora.test/api/echo")));
-            ASSERT_FALSE(tls->error);
-            EXPECT_EQ(brief(tls->body), c.overTls);
-            auto plain = run(session, HttpRequest(url(c.plainAddress)));
-            ASSERT_FALSE(plain->error);
-            EXPECT_EQ(brief(plain->body), c.overPlain);
-        }
+    auto session = sessionWith(std::make_shared<plat::CookieStore>(file));
+    HttpRequest login(url("https://ws.velmora.test/api/login"));
+    login.method = "POST";
+    ASSERT_FALSE(run(session, login)->error);
+    ASSERT_TRUE(waitForWrites(1));
+
+    // The first write is held on its thread.
+    for (int i = 0; i < 20; ++i) {
+        std::vector<std::string> cookies;
+        for (int k = 0; k < 50; ++k)
+            cookies.push_back("c" + std::to_string(k) + "=" + std::string(4000, 'v') + kTenYears);
+        answerWith(cookies);
+        ASSERT_FALSE(run(session, HttpRequest(url("https://" + siteHost(i) + "/set")))->error);
     }
+    EXPECT_EQ(run(session, HttpRequest(url("https://ws.velmora.test/api/echo")))->body, "VLMSESSION=real");
+    {
+        std::lock_guard lock(writes->mutex);
+        EXPECT_EQ(writes->count, 1);
+        EXPECT_FALSE(writes->threads.contains(std::this_thread::get_id()));
+        writes->held = false;
+    }
+    writes->changed.notify_all();
+    loop().runFor(plat::CookieStore::kWriteInterval);
+    ASSERT_TRUE(waitForWrites(2));
+
+    plat::CookieStore reread(file);
+    EXPECT_EQ(reread.allCookies().size(), 20 * 50 + 1u);
+    EXPECT_EQ(reread.cookieHeader(url("https://ws.velmora.test/")), "VLMSESSION=real");
+    std::lock_guard lock(writes->mutex);
+    EXPECT_EQ(writes->count, 2);
+    EXPECT_EQ(writes->threads.size(), 1u);
+    EXPECT_FALSE(writes->threads.contains(std::this_thread::get_id()));
 }
 
 }  // namespace

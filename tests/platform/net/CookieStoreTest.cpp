@@ -86,6 +86,52 @@ TEST_F(CookieStoreTest, SetCookieRules) {
          "a=1; Domain=velmora.co.uk; Path=/",
          "http://www.velmora.co.uk/",
          {{"http://shop.velmora.co.uk/", true}, {"http://other.co.uk/", false}}},
+        {"__Secure- from plain HTTP refused",
+         "__Secure-a=1; Path=/",
+         "http://ws.velmora.test/",
+         {{"https://ws.velmora.test/", false}, {"http://ws.velmora.test/", false}}},
+        {"__Secure- over TLS without Secure refused",
+         "__Secure-a=1; Path=/",
+         "https://ws.velmora.test/",
+         {{"https://ws.velmora.test/", false}}},
+        {"__Secure- over TLS with Secure",
+         "__Secure-a=1; Secure; Path=/; Domain=velmora.test",
+         "https://ws.velmora.test/",
+         {{"https://portal.velmora.test/", true}, {"http://ws.velmora.test/", false}}},
+        {"__Host- with a Domain refused",
+         "__Host-a=1; Secure; Path=/; Domain=velmora.test",
+         "https://ws.velmora.test/",
+         {{"https://ws.velmora.test/", false}, {"https://portal.velmora.test/", false}}},
+        {"__Host- with the host as its Domain refused",
+         "__Host-a=1; Secure; Path=/; Domain=ws.velmora.test",
+         "https://ws.velmora.test/",
+         {{"https://ws.velmora.test/", false}}},
+        {"__Host- on another path refused",
+         "__Host-a=1; Secure; Path=/api",
+         "https://ws.velmora.test/api/login",
+         {{"https://ws.velmora.test/api/x", false}}},
+        {"__Host- without a Path refused",
+         "__Host-a=1; Secure",
+         "https://ws.velmora.test/",
+         {{"https://ws.velmora.test/", false}}},
+        {"__Host- without Secure refused",
+         "__Host-a=1; Path=/",
+         "https://ws.velmora.test/",
+         {{"https://ws.velmora.test/", false}}},
+        {"__Host- as it must be",
+         "__Host-a=1; Secure; Path=/",
+         "https://ws.velmora.test/api/login",
+         {{"https://ws.velmora.test/x", true},
+          {"http://ws.velmora.test/x", false},
+          {"https://portal.velmora.test/", false}}},
+        {"lower-case __host- with a Domain refused",
+         "__host-a=1; Secure; Path=/; Domain=velmora.test",
+         "https://ws.velmora.test/",
+         {{"https://ws.velmora.test/", false}, {"https://portal.velmora.test/", false}}},
+        {"upper-case __SECURE- from plain HTTP refused",
+         "__SECURE-a=1; Path=/",
+         "http://ws.velmora.test/",
+         {{"https://ws.velmora.test/", false}, {"http://ws.velmora.test/", false}}},
         {"a host that is a public suffix sets its own alone",
          "a=1; Domain=or.jp; Path=/",
          "http://or.jp/",
@@ -166,15 +212,28 @@ TEST_F(CookieStoreTest, TheJarIsBoundedLeastRecentlyUsedFirst) {
         EXPECT_TRUE(has(store, "f0"));
     }
     {
-        SCOPED_TRACE("in all");
+        SCOPED_TRACE("per site: the hosts of one registrable domain share its bound");
         CookieStore store;
-        const std::size_t domains = CookieStore::kMaxCookies / CookieStore::kMaxCookiesPerDomain + 1;
-        for (std::size_t d = 0; d < domains; ++d)
+        for (const char* host : {"http://a.velmora.test/", "http://b.velmora.test/"})
+            store.setCookiesFromHeaders(named("c", CookieStore::kMaxCookiesPerDomain, ""), url(host));
+        EXPECT_EQ(store.allCookies().size(), CookieStore::kMaxCookiesPerDomain);
+        EXPECT_FALSE(store.cookieHeader(url("http://a.velmora.test/")));
+    }
+    {
+        SCOPED_TRACE("in all: the site holding the most gives, its least recently used first");
+        CookieStore store;
+        store.setCookiesFromHeaders({"few=1"}, plain);
+        loop().runFor(1s);
+        const std::size_t sites = CookieStore::kMaxCookies / CookieStore::kMaxCookiesPerDomain;
+        for (std::size_t d = 0; d < sites; ++d)
             store.setCookiesFromHeaders(named("c", CookieStore::kMaxCookiesPerDomain, ""),
-                                        url("http://h" + std::to_string(d) + ".velmora.test/"));
+                                        url("http://site" + std::to_string(d) + ".test/"));
         EXPECT_EQ(store.allCookies().size(), CookieStore::kMaxCookies);
-        EXPECT_FALSE(store.cookieHeader(url("http://h0.velmora.test/")));
-        EXPECT_TRUE(store.cookieHeader(url("http://h1.velmora.test/")));
+        EXPECT_TRUE(has(store, "few"));
+        const auto header = store.cookieHeader(url("http://site0.test/"));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->rfind("c1=v; ", 0), 0u);
+        EXPECT_EQ(store.cookiesForUrl(url("http://site1.test/")).size(), CookieStore::kMaxCookiesPerDomain);
     }
     {
         SCOPED_TRACE("one Cookie header");
@@ -234,13 +293,12 @@ std::string storedCookie(const std::string& name, const std::string& value, cons
            std::to_string(lastAccess) + "}";
 }
 
-// 60,000 plain cookies over 1,200 hosts, the web service's among them, more recently used than the
+// 60,000 plain cookies over 1,200 sites, the web service's among them, more recently used than the
 // session cookie of its TLS login, as a version without bounds could write them.
 std::string fileOfAVersionWithoutBounds() {
     std::string text = "[" + storedCookie("VLMSESSION", "real", "ws.velmora.test", true, 2);
     for (int host = 0; host < 1200; ++host) {
-        const std::string name =
-            host == 600 ? "ws.velmora.test" : "h" + std::to_string(host) + ".velmora.test";
+        const std::string name = host == 600 ? "ws.velmora.test" : "site" + std::to_string(host) + ".test";
         for (int i = 0; i < 50; ++i)
             text += "," + storedCookie("c" + std::to_string(i), "v", name, false, 3 + i);
     }
