@@ -52,6 +52,12 @@ plat::MapRect viewport(int level) {
             {kViewWidth / scale, kViewHeight / scale}};
 }
 
+// Bytes the allocator has handed out and not had back, mapped blocks included.
+double heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 bool report(const char* what, bool met) {
     std::printf("    %-7s %s\n", met ? "met" : "NOT MET", what);
     return met;
@@ -160,14 +166,17 @@ Outcome compare(std::size_t count, const std::string& superclusterDir) {
     const int blocks = smoke ? 1 : 3;
     const int rounds = smoke ? 1 : count >= 1000000 ? 2 : 3;
     std::vector<double> builds;
+    std::vector<double> heldPerHotspot;  // measured, each build from no tree held
     std::vector<Pass> passes(std::size(kLevels));
     std::unique_ptr<VLMCoordinateQuadTree::Tree> tree;
     const auto runOurs = [&] {
         for (int r = 0; r < rounds; ++r) {
             tree.reset();
+            const double before = heapInUse();
             const double start = now();
             tree = std::make_unique<VLMCoordinateQuadTree::Tree>(entries, area);
             builds.push_back(now() - start);
+            heldPerHotspot.push_back((heapInUse() - before) / static_cast<double>(count));
         }
         for (std::size_t i = 0; i < passes.size(); ++i) {
             const int level = kLevels[i];
@@ -210,10 +219,12 @@ Outcome compare(std::size_t count, const std::string& superclusterDir) {
         std::printf("   supercluster load %9.3f ms   ratio %.3f", load * 1e3, buildTime / load);
     }
     std::printf("\n");
-    std::printf("  memory     ours %6.1f bytes per hotspot (tree and grids), %6.1f with the entries",
-                treeBytes, treeBytes + static_cast<double>(sizeof(VLMWiFiInfo)));
+    // Both sides from the same state: the input held, no index, what the last one held gone.
+    std::printf("  memory     ours %6.1f bytes per hotspot held (%6.1f counted: tree and grids)",
+                median(heldPerHotspot), treeBytes);
     if (theirs.answered)
-        std::printf("   supercluster %6.1f bytes per point (heap kept by the index)", theirs.heapPerPoint);
+        std::printf("   supercluster %6.1f bytes per point (heap and array buffers held)",
+                    theirs.heapPerPoint);
     std::printf("\n");
     bool met = true;
     for (std::size_t i = 0; i < passes.size(); ++i) {

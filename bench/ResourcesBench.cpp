@@ -230,21 +230,23 @@ Peaks peaksOf(const std::function<std::size_t()>& read) {
 
 struct Times {
     double wall = 0;
-    double cpu = 0;  // of this thread: what other processes on a busy machine do not inflate
+    // Of every thread of the process (the reader's prefaulting thread too, joined before a read
+    // returns), as Node's is of all of its threads: what other processes on a busy machine do not inflate.
+    double cpu = 0;
 };
 
-double threadSeconds() {
+double processSeconds() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 Times timeOf(const std::function<std::size_t()>& read) {
-    const double cpu = threadSeconds();
+    const double cpu = processSeconds();
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(read());
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            threadSeconds() - cpu};
+            processSeconds() - cpu};
 }
 
 double median(std::vector<double> values) {
@@ -340,7 +342,9 @@ bool compareReaders(std::size_t count, int rounds) {
     const double mb = 1e6;
     std::printf("hotspot file: %zu hotspots, %.1f MB; simdjson kernels of both readers: %s\n", count,
                 fileSize / mb, simdjsonKernels().c_str());
-    std::printf("  reads after the first (medians of %d in turn; wall clock, then CPU time):\n", rounds);
+    std::printf(
+        "  reads after the first (medians of %d in turn; wall clock, then CPU time of the process):\n",
+        rounds);
     std::printf("  program reader         : %8.2f ms %8.2f ms %6.0f MB/s\n", oursTime * 1e3,
                 oursCpuTime * 1e3, fileSize / oursTime / mb);
     std::printf("  simdjson On-Demand walk: %8.2f ms %8.2f ms %6.0f MB/s\n", walkTime * 1e3,
@@ -384,7 +388,7 @@ bool compareReaders(std::size_t count, int rounds) {
                     oursFirstTime.median > 0 ? nodeFirstTime.median / oursFirstTime.median : 0.0);
         const double oursCpuMedian = spreadOf(oursFirstCpu).median;
         std::printf(
-            "    CPU time (medians): program %.2f ms, node %.2f ms (all its threads), node / program %.2f\n",
+            "    CPU time of the process (medians): program %.2f ms, node %.2f ms, node / program %.2f\n",
             oursCpuMedian * 1e3, spreadOf(nodeFirstCpu).median * 1e3,
             oursCpuMedian > 0 ? spreadOf(nodeFirstCpu).median / oursCpuMedian : 0.0);
     }

@@ -3,7 +3,7 @@
 // zoom it is the side of our grid cell there, in screen points (extent 256 makes the radius a screen
 // point of a 256-point tile, as on our map). Prints one JSON line: every load time and each viewport's
 // median in seconds, the clusters of each viewport and the memory (heap and array buffers) the index
-// keeps per point.
+// keeps per point, the median of the loads, each measured from the state before it with no index held.
 // Usage: node --expose-gc supercluster_bench.mjs <supercluster folder> <points file> <rounds>
 //        <viewports JSON> <radius per zoom JSON>
 import fs from 'fs';
@@ -38,20 +38,33 @@ function seconds(start) {
   return Number(process.hrtime.bigint() - start) / 1e9;
 }
 
+// The heap and array buffers in use once what is unreachable has gone. A collection frees array
+// buffers' memory a little after it returns, on a thread of its own: read until two readings agree.
+async function settledUsage() {
+  const usage = () => { const m = process.memoryUsage(); return m.heapUsed + m.external; };
+  let last = -1;
+  for (let i = 0; i < 20; ++i) {
+    global.gc();
+    await new Promise(resolve => setTimeout(resolve, 20));
+    const now = usage();
+    if (now === last) break;
+    last = now;
+  }
+  return last;
+}
+
 // One load untimed first: every block of the benchmark starts a fresh Node, and its compiler warms up.
 let index = new MatchedSupercluster({radius: radii[0], extent: 256, maxZoom: 16}).load(points);
 const loads = [];
-let heapPerPoint = 0;
+const heapPerPoint = [];
 for (let r = 0; r < rounds; ++r) {
+  // Each load's memory from the same state: the previous index dropped and its memory gone.
   index = null;
-  global.gc && global.gc();
-  const usage = () => { const m = process.memoryUsage(); return m.heapUsed + m.external; };
-  const before = usage();
+  const before = await settledUsage();
   const start = process.hrtime.bigint();
   index = new MatchedSupercluster({radius: radii[0], extent: 256, maxZoom: 16}).load(points);
   loads.push(seconds(start));
-  global.gc && global.gc();
-  heapPerPoint = (usage() - before) / points.length;
+  heapPerPoint.push((await settledUsage() - before) / points.length);
 }
 
 const queries = [];
@@ -69,4 +82,4 @@ for (const v of viewports) {
   }
   queries.push({zoom: v.zoom, median: median(times), clusters});
 }
-console.log(JSON.stringify({loads, heapPerPoint, queries, points: points.length}));
+console.log(JSON.stringify({loads, heapPerPoint: median(heapPerPoint), queries, points: points.length}));

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!isJSON && !streamed.empty()) std::abort();
 
     const plat::Json document = plat::Json::parse(text, nullptr, false);
-    // The JSON library also skips a byte order mark, stops at a zero byte and keeps an "Id" nested
+    // The JSON library also skips a byte order mark, stops at a zero byte and reads values nested
     // beyond the limit.
     const bool sameRules = text.substr(0, 3) != "\xEF\xBB\xBF" && text.find('\0') == std::string_view::npos &&
                            plat::jsonNestingWithin(text);

@@ -281,8 +281,9 @@ constexpr std::array<std::string_view, 2> kGeometryNames{"coordinates", "type"};
 constexpr std::array<std::string_view, 4> kPropertyNames{"Id", "Name", "Address", "Status"};
 
 // Reads the entries in one pass of the parser's On-Demand API. Every value is read, including those
-// the entries do not use, so that a text is accepted exactly when it is JSON; containers are walked
-// with a stack of iterators instead of recursion, so deep nesting cannot exhaust the stack.
+// the entries do not use, so that a text is accepted exactly when it is JSON whose values each nest at
+// most plat::kMaxJsonDepth deep; containers are walked with a bounded stack of iterators instead of
+// recursion, so deep nesting can exhaust neither the stack nor memory.
 class FeatureReader {
 public:
     static FeatureReader& shared() {
@@ -362,7 +363,6 @@ public:
             return Outcome::kNotJSON;
         }
         const bool json = readDocument(doc);
-        if (levels_.capacity() > 1024) levels_ = {};  // after a deeply nested text
         if (!json) {
             clearEntries();
             return Outcome::kNotJSON;
@@ -639,16 +639,17 @@ private:
         }
     }
 
-    // A kept value may nest at most plat::kMaxJsonDepth deep: copying one recurses once per level.
+    // A value, kept or passed over, may nest at most plat::kMaxJsonDepth deep: each level holds a place
+    // here while it is read, and copying a kept one recurses once per level.
     bool push(od::array& array, plat::Json* target) {
-        if (target && levels_.size() >= static_cast<std::size_t>(plat::kMaxJsonDepth)) return false;
+        if (levels_.size() >= static_cast<std::size_t>(plat::kMaxJsonDepth)) return false;
         if (target) *target = plat::Json::array();
         Level& level = levels_.emplace_back();
         level.target = target;
         return !array.begin().get(level.element);
     }
     bool push(od::object& object, plat::Json* target) {
-        if (target && levels_.size() >= static_cast<std::size_t>(plat::kMaxJsonDepth)) return false;
+        if (levels_.size() >= static_cast<std::size_t>(plat::kMaxJsonDepth)) return false;
         if (target) *target = plat::Json::object();
         Level& level = levels_.emplace_back();
         level.object = true;

@@ -16,8 +16,8 @@ public:
     // Empty without a "features" array.
     static std::vector<VLMWiFiInfo> wifiEntityFromFeatureCollection(const plat::Json& featureCollection);
     // The same entries read straight from the JSON text without building the document; empty when the
-    // text is not valid JSON (UTF-8 included) or an "Id" nests deeper than plat::kMaxJsonDepth (`isJSON`,
-    // when given, tells which).
+    // text is not valid JSON (UTF-8 included) or a value in it, used or not, nests deeper than
+    // plat::kMaxJsonDepth (`isJSON`, when given, tells which).
     static std::vector<VLMWiFiInfo> wifiEntityFromFeatureCollectionText(std::string_view text,
                                                                         bool* isJSON = nullptr);
     // The entries of a stored file, read as the text above. Nothing when the file cannot be read or is

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Files.h"
 #include "platform/core/JsonDepth.h"
 #include "platform/text/Localization.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/PlatformFixture.h"
 
 namespace {
@@ -134,14 +137,6 @@ TEST_F(VLMGeoJSONSerializationTest, InvalidTextIsToldApartFromAnEmptyCollection)
     EXPECT_TRUE(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText("{}", &isJSON).empty());
     EXPECT_TRUE(isJSON);
     EXPECT_TRUE(VLMGeoJSONSerialization::wifiEntityFromFeatureCollection(plat::Json()).empty());
-}
-
-TEST_F(VLMGeoJSONSerializationTest, DeepNestingIsReadWithoutRecursion) {
-    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    bool isJSON = false;
-    const std::string text = "{\"x\":" + deep + ",\"features\":[]}";
-    EXPECT_TRUE(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(text, &isJSON).empty());
-    EXPECT_TRUE(isJSON);
 }
 
 // A kept "Id" is a JSON value, and copying one recurses once per level: one nested beyond the limit
@@ -305,6 +300,62 @@ TEST_F(VLMGeoJSONSerializationFileTest, TellsUnreadableAndNonTextFilesFromInvali
         VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(home() / "missing.dat", &isJSON));
     EXPECT_FALSE(isJSON);
     EXPECT_FALSE(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(home()));
+}
+
+// Every value is read, used or not, each level of nesting holding a place of the reader's own while it
+// is: one nested beyond the limit anywhere makes the file unreadable, refused before its depth costs
+// memory; values within the limit read as before. Each row is read from a file and as text.
+TEST_F(VLMGeoJSONSerializationFileTest, ValuesNestedBeyondTheLimitAnywhereAreRefusedCheaply) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const auto withFeature = [](const std::string& member, const std::string& value) {
+        return R"({"features":[{"geometry":{"coordinates":[1,2]},"properties":{"Id":1,")" + member + R"(":)" +
+               value + "}}]}";
+    };
+    constexpr std::size_t kLimit = plat::kMaxJsonDepth;
+    constexpr std::size_t kOrdinaryEntries = 100000;
+    struct DepthCase {
+        const char* what;
+        std::string text;
+        std::size_t entries;  // 0: refused
+    };
+    const DepthCase cases[] = {
+        {"an unused member nested 100 deep", withFeature("Status", nested(100)), 1},
+        {"an unused member nested exactly at the limit", withFeature("Status", nested(kLimit)), 1},
+        {"an unused member nested one deeper", withFeature("Status", nested(kLimit + 1)), 0},
+        {"an unused member nested 64,000 deep", withFeature("Extra", nested(64000)), 0},
+        {"a 16 MB file of brackets in an unused member", withFeature("Extra", std::string(16 << 20, '[')), 0},
+        {"a member beside the features one deeper",
+         R"({"x":)" + nested(kLimit + 1) + R"(,"features":[{"geometry":{"coordinates":[1,2]}}]})", 0},
+        {"a third coordinate one deeper",
+         R"({"features":[{"geometry":{"coordinates":[1,2,)" + nested(kLimit + 1) + "]}}]}", 0},
+        {"a feature that is an array one deeper",
+         R"({"features":[)" + nested(kLimit + 1) + R"(,{"geometry":{"coordinates":[1,2]}}]})", 0},
+        {"an ordinary file of 16 MB", collection(kOrdinaryEntries, "ordinary hotspot of the district "),
+         kOrdinaryEntries},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = write("deep.dat", c.text);
+        bool isJSON = c.entries == 0;
+        std::optional<std::vector<VLMWiFiInfo>> list;
+        const std::size_t growth = vtest::residentGrowth(
+            [&] { list = VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionFile(path, &isJSON); });
+        vtest::sayFigure(c.what, "resident growth", growth);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(isJSON, c.entries > 0);
+        if (c.entries == kOrdinaryEntries) {
+            expectCollection(*list, kOrdinaryEntries, "ordinary hotspot of the district ");
+        } else {
+            EXPECT_EQ(list->size(), c.entries);
+        }
+        // Before, each level of a value passed over kept 64 bytes: 1.15 GB for the 16 MB of brackets.
+        EXPECT_LT(growth, std::size_t{192} << 20);
+
+        isJSON = c.entries == 0;
+        EXPECT_EQ(VLMGeoJSONSerialization::wifiEntityFromFeatureCollectionText(c.text, &isJSON).size(),
+                  c.entries);
+        EXPECT_EQ(isJSON, c.entries > 0);
+    }
 }
 
 // The parser and its buffers serve every read, from any thread.
