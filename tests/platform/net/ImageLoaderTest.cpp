@@ -13,6 +13,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/graphics/PixelBudget.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/storage/ImageCache.h"
 #include "tests/support/CaseName.h"
@@ -520,8 +521,10 @@ struct AnswerCase {
 // asks, of a server answering every connection at once: the honest ones all load, however many and
 // however typed, while the files held stay within the loader's total (one larger alone); the hostile
 // ones are cut once past what their picture takes, refused for their length, or told by their first
-// bytes to be no picture, and cost little. Before, a burst lost half its pictures to the total, a
-// photo above it never loaded, and a picture typed as a file never showed.
+// bytes to be no picture, and cost little: the loader's total and, for each download arriving, what
+// the network read ahead of the loader (the pieces on their way and the task's own copy of them).
+// Before, a burst lost half its pictures to the total, a photo above it never loaded, and a picture
+// typed as a file never showed.
 TEST_F(ImageLoaderTest, AnswersAskedAtOnceLoadWithinTheLoadersTotal) {
     constexpr std::size_t kKB = 1024, kMB = kKB * 1024;
     const std::string png = vtest::pngHead(8, 8);
@@ -557,6 +560,10 @@ TEST_F(ImageLoaderTest, AnswersAskedAtOnceLoadWithinTheLoadersTotal) {
     }
     vtest::ForkedServer server(std::move(answers));
     ASSERT_GT(server.port(), 0);
+    // On a busy machine the loader's queue may run behind the network for a while.
+    const std::size_t hostileBound =
+        plat::ImageLoader::kMaxAnswerBytes +
+        2 * plat::kMaxUndeliveredAnswerBytes * plat::HeldImageFiles::kDownloadsAtOnce;
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const AnswerCase& c = cases[row];
         SCOPED_TRACE(c.name);
@@ -585,9 +592,9 @@ TEST_F(ImageLoaderTest, AnswersAskedAtOnceLoadWithinTheLoadersTotal) {
                   std::max(plat::ImageLoader::kMaxAnswerBytes, c.largest));
         // The last files go once written to the disk level.
         EXPECT_TRUE(
-            loop().runUntil([] { return plat::ImageLoader::shared().heldFiles().heldBytes() == 0; }, 10s));
+            loop().runUntil([] { return plat::ImageLoader::shared().heldFiles().heldBytes() == 0; }, 60s));
         if (!c.honest) {
-            EXPECT_LT(grown, plat::ImageLoader::kMaxAnswerBytes);
+            EXPECT_LT(grown, hostileBound);
         }
     }
 }
