@@ -246,6 +246,11 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
         return it == sites.end() ? nullptr : &it->second;
     }
 
+    void dropExpiredLocked(Site& list, double at) {
+        total -= std::erase_if(
+            list, [&](const Stored& o) { return o.cookie->expires && *o.cookie->expires <= at; });
+    }
+
     // Stores `cookie` of `site` in place of one of its name, domain and path; its site keeps its bound.
     void insertLocked(const std::string& site, HttpCookie cookie, double at) {
         Site& list = sites[site];
@@ -264,11 +269,7 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
             list.push_back({std::make_shared<const HttpCookie>(std::move(cookie)), used, nextSeq++});
             ++total;
         }
-        std::erase_if(list, [&](const Stored& o) {
-            const bool expired = o.cookie->expires && *o.cookie->expires <= at;
-            total -= expired;
-            return expired;
-        });
+        dropExpiredLocked(list, at);
         if (list.size() > kMaxCookiesPerDomain) {
             list.erase(std::min_element(list.begin(), list.end(), goesBefore));
             --total;
@@ -281,12 +282,7 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
     // the other's.
     void purgeLocked(double at) {
         if (total <= kMaxCookies) return;
-        for (auto& [key, list] : sites)
-            std::erase_if(list, [&](const Stored& o) {
-                const bool expired = o.cookie->expires && *o.cookie->expires <= at;
-                total -= expired;
-                return expired;
-            });
+        for (auto& [key, list] : sites) dropExpiredLocked(list, at);
         struct Giver {
             Site* list;
             std::vector<std::size_t> order;  // its cookies in the order they go
