@@ -30,19 +30,21 @@ void check(bool holds) {
     if (!holds) std::abort();
 }
 
-// A private home, so that no real file is read or written.
+// A private home, so that no real file is read or written. The path is never destroyed: the clean-up,
+// registered while it is made, runs after the destructors of statics made before it returned.
 const fs::path& home() {
-    static const fs::path path = [] {
+    static const fs::path* const path = [] {
         std::string dir = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
         if (!mkdtemp(dir.data())) std::abort();
+        auto* made = new fs::path(dir);
         std::atexit([] {
             std::error_code ignored;
             fs::remove_all(home(), ignored);
         });
         setenv("VELMORA_HOME", dir.c_str(), 1);
-        return fs::path(dir);
+        return made;
     }();
-    return path;
+    return *path;
 }
 
 // The file the URL cache keeps for kCachedAddress, found by storing an entry there once.
