@@ -1,9 +1,9 @@
 // The hotspot file's text reader against the reader of a document parsed by the JSON library: both
 // accept the same texts and, where they do, give the same hotspots.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
