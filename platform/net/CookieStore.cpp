@@ -296,9 +296,9 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
     // least recently used, as browsers purge their jars: those used since stay, however many sites set
     // cookies. Past kMaxCookiesAtAll, recent ones go too (a hundredth more, so that a flood does not
     // sort the jar at every answer): first from the sites holding more than kFewCookiesPerSite, the one
-    // holding the most first, down to that many; then those never sent, in plain
-    // text first, the least recently used first, so that a flood of new cookies goes before the session
-    // a service keeps sending. `force`: cookies of any age may have come in (a file read).
+    // holding the most first, down to that many; then those never sent, in plain text first, the least
+    // recently used first, so that a flood of new cookies goes before the session a service keeps
+    // sending. `force`: cookies of any age may have come in (a file read).
     void purgeLocked(double at, bool force = false) {
         if (total <= kMaxCookies || (!force && total <= kMaxCookiesAtAll && at < nothingAgesBefore)) return;
         const std::size_t before = total;
@@ -331,6 +331,7 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
             }
             removeMarkedLocked();
         }
+        std::erase_if(sites, [](const auto& entry) { return entry.second.empty(); });
         nothingAgesBefore = std::numeric_limits<double>::infinity();
         for (const auto& [key, list] : sites)
             for (const auto& stored : list)
