@@ -81,9 +81,9 @@ protected:
     struct Step {
         // "login": the TLS login; "file": the jar read again from its file once `cookies` (entries of
         // the file) are added to it; "send": a request to the service over TLS; "days": `count` days
-        // pass; "sites"/"plain sites": `count` sites, over TLS or plain HTTP, answer with one
-        // long-lived cookie each (handed to the jar as the network hands it an answer's lines, since a
-        // certificate naming thousands of hosts would take minutes of handshakes); otherwise the
+        // pass; "plain sites": `count` sites answer over plain HTTP with one long-lived cookie each;
+        // "sites": the same over TLS, handed to the jar as the network hands it an answer's lines
+        // (a certificate naming thousands of hosts would take minutes of handshakes); otherwise the
         // address that sets `cookies`.
         std::string from;
         std::vector<std::string> cookies;
@@ -111,11 +111,18 @@ protected:
                     loop().runFor(std::chrono::hours(24 * step.count));
                     continue;
                 }
-                if (step.from == "sites" || step.from == "plain sites") {
-                    const std::string scheme = step.from == "sites" ? "https://" : "http://";
+                if (step.from == "plain sites") {
+                    answerWith({std::string("one=1; Path=/") + kTenYears});
+                    for (int i = 0; i < step.count; ++i)
+                        ASSERT_FALSE(
+                            run(session, HttpRequest(url("http://flood" + std::to_string(i) + ".test/set")))
+                                ->error);
+                    continue;
+                }
+                if (step.from == "sites") {
                     for (int i = 0; i < step.count; ++i)
                         store->setCookiesFromHeaders({std::string("one=1; Path=/") + kTenYears},
-                                                     url(scheme + "flood" + std::to_string(i) + ".test/"));
+                                                     url("https://flood" + std::to_string(i) + ".test/"));
                     continue;
                 }
                 if (step.from == "send") {
