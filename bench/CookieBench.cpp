@@ -3,8 +3,10 @@
 // (3,000 cookies of 4 KB over 60 sites, kept in a file) by a thread of its own while the worker writes
 // the file beside it (the median and the slowest of 600 answers); then
 // the write of that full jar itself (its time, its file's size, and how far it raised the process's
-// peak resident memory). Each figure is the median of three runs.
-// Usage: velmora_cookie_bench | --smoke   (--smoke: 1,000 lines and a jar of 300, not judged)
+// peak resident memory); then 10,000 sites answering with one cookie each, one after another, after a
+// session that was sent (the median and the slowest answer, as the jar passes its bounds, and whether
+// the session stayed). Each figure is the median of three runs.
+// Usage: velmora_cookie_bench | --smoke   (--smoke: 1,000 lines, a jar of 300 and 1,000 sites, not judged)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -122,6 +124,31 @@ int main(int argc, char** argv) {
                 median(setCosts) * 1e6, median(setWorst) * 1e3);
     std::printf("  the whole jar written: %.3f s, %.1f MB file, peak resident +%.1f MiB\n",
                 median(writeTimes), fileBytes / 1e6, median(writePeaks));
+
+    const int floodSites = smoke ? 1000 : 10000;
+    std::printf("%d sites answering with one cookie each after a session in use (median of 3):\n",
+                floodSites);
+    std::vector<double> floodCosts, floodWorst;
+    bool sessionKept = true;
+    for (int run = 0; run < 3; ++run) {
+        plat::CookieStore store(folder / ("flood-" + std::to_string(run) + ".json"));
+        store.setCookiesFromHeaders({"VLMSESSION=real; Path=/; Max-Age=315360000"}, url);
+        store.cookieHeader(url);
+        std::vector<double> latencies;
+        latencies.reserve(floodSites);
+        for (int i = 0; i < floodSites; ++i) {
+            const auto site = *plat::Url::parse("https://flood" + std::to_string(i) + ".test/");
+            const std::vector<std::string> answer{"one=1; Path=/; Max-Age=315360000"};
+            const auto start = Clock::now();
+            store.setCookiesFromHeaders(answer, site);
+            latencies.push_back(secondsSince(start));
+        }
+        floodCosts.push_back(median(latencies));
+        floodWorst.push_back(*std::max_element(latencies.begin(), latencies.end()));
+        sessionKept = sessionKept && store.cookieHeader(url) == "VLMSESSION=real";
+    }
+    std::printf("  one answer: median %.1f us, slowest %.2f ms; the session %s\n", median(floodCosts) * 1e6,
+                median(floodWorst) * 1e3, sessionKept ? "kept" : "LOST");
 
     plat::shutdown();
     fs::remove_all(folder);

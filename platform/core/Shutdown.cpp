@@ -17,6 +17,7 @@ struct Stage {
 struct Stages {
     std::mutex mutex;
     std::vector<Stage> list;
+    std::vector<std::function<void()>> writes;
 };
 // Function-local: stages register from other units' static initialisers.
 Stages& stages() {
@@ -27,6 +28,10 @@ std::vector<Stage> registeredStages() {
     std::lock_guard lock(stages().mutex);
     return stages().list;
 }
+std::vector<std::function<void()>> registeredWrites() {
+    std::lock_guard lock(stages().mutex);
+    return stages().writes;
+}
 }  // namespace
 
 bool addShutdownStage(std::function<void()> stop, std::function<void()> resume) {
@@ -35,9 +40,16 @@ bool addShutdownStage(std::function<void()> stop, std::function<void()> resume) 
     return true;
 }
 
+bool addShutdownWrite(std::function<void()> write) {
+    std::lock_guard lock(stages().mutex);
+    stages().writes.push_back(std::move(write));
+    return true;
+}
+
 void shutdown() {
     // Feeding threads first: nothing arrives for the queues afterwards.
     for (const auto& stage : registeredStages()) stage.stop();
+    for (const auto& write : registeredWrites()) write();
     DispatchQueue::joinAllWorkers();
     // No worker thread runs now: the singletons go with nothing else touching them.
     resetSharedInstances();

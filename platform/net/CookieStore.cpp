@@ -8,6 +8,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
@@ -26,8 +27,10 @@ namespace plat {
 namespace {
 
 constexpr std::size_t kMaxPathBytes = 1024;
-// As browsers count it: cookies used since are the last the jar's bound takes.
+// As browsers count it: cookies used since are safe from the purge past kMaxCookies.
 constexpr Seconds kRecentUse = std::chrono::hours(24 * 30);
+// How far a cookie's use may move before it is written again: sending it never writes the file each time.
+constexpr Seconds kUseWritten = std::chrono::minutes(1);
 
 bool isIpLiteral(const std::string& host) {
     if (host.find(':') != std::string::npos || (host.size() > 1 && host.front() == '[')) return true;
@@ -81,7 +84,8 @@ bool wouldShadow(const HttpCookie& plain, const HttpCookie& tls) {
 // another kind, is left out; other members are ignored.
 class CookieFileReader : public nlohmann::json_sax<Json> {
 public:
-    explicit CookieFileReader(std::function<void(HttpCookie)> take) : take_(std::move(take)) {}
+    // `sent`: whether the cookie was ever sent.
+    explicit CookieFileReader(std::function<void(HttpCookie, bool sent)> take) : take_(std::move(take)) {}
 
     std::string problem;  // why the file as a whole cannot be read
 
@@ -90,6 +94,7 @@ public:
         if (wants(Kind::Flag))
             (key_ == "hostOnly" ? cookie_.hostOnly
              : key_ == "secure" ? cookie_.secure
+             : key_ == "sent"   ? sent_.emplace()
                                 : cookie_.httpOnly) = v;
         return value(Kind::Flag);
     }
@@ -121,7 +126,7 @@ private:
     enum class Kind { Text, Flag, Number, Other };
     static Kind kindOf(const std::string& key) {
         if (key == "name" || key == "value" || key == "domain" || key == "path") return Kind::Text;
-        if (key == "hostOnly" || key == "secure" || key == "httpOnly") return Kind::Flag;
+        if (key == "hostOnly" || key == "secure" || key == "httpOnly" || key == "sent") return Kind::Flag;
         if (key == "expires" || key == "created" || key == "lastAccess") return Kind::Number;
         return Kind::Other;
     }
@@ -148,6 +153,7 @@ private:
             cookie_ = HttpCookie{};
             created_.reset();
             lastAccess_.reset();
+            sent_.reset();
             key_.clear();
             readable_ = object;
         } else if (depth_ == 2) {
@@ -160,7 +166,9 @@ private:
         if (--depth_ == 1 && readable_) {
             cookie_.created = created_.value_or(0.0);
             cookie_.lastAccess = lastAccess_.value_or(cookie_.created);
-            take_(std::move(cookie_));
+            // A file of an older version tells use only by a last access after the cookie was made.
+            const bool sent = sent_.value_or(cookie_.lastAccess > cookie_.created);
+            take_(std::move(cookie_), sent);
         }
         return true;
     }
@@ -169,10 +177,11 @@ private:
         return false;
     }
 
-    std::function<void(HttpCookie)> take_;
+    std::function<void(HttpCookie, bool)> take_;
     int depth_ = 0;
     HttpCookie cookie_;
     std::optional<double> created_, lastAccess_;
+    std::optional<bool> sent_;
     std::string key_;
     bool readable_ = false;
 };
@@ -210,8 +219,9 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
     // Shared with the writes that hold it, so that a write takes the jar without copying its text.
     struct Stored {
         std::shared_ptr<const HttpCookie> cookie;
-        double lastAccess = 0;  // the cookie's, as it is sent
+        double lastAccess = 0;  // when it was last set or sent
         std::uint64_t seq = 0;  // order of setting
+        bool sent = false;      // ever, set again or not
     };
     using Site = std::vector<Stored>;  // in order of setting; at most kMaxCookiesPerDomain + 1
 
@@ -223,12 +233,15 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
     std::size_t total = 0;
     std::uint64_t nextSeq = 0;
     bool blocked = false;                  // the file could not be read or moved aside: never written over
+    bool handedOver = false;               // another store writes the file now
     std::uint64_t generation = 0;          // changes made to the jar
     std::uint64_t snapshotGeneration = 0;  // the generation the latest write took
     bool writeScheduled = false;
     std::optional<Nanos> lastWriteStart;  // on the run loop's clock
     std::size_t writesInFlight = 0;
     std::condition_variable written;
+    // Until then no cookie used within kRecentUse can have aged past it: a purge would find nothing.
+    double nothingAgesBefore = 0;
 
     std::mutex writing;  // one write of the file at a time
     std::uint64_t writtenGeneration = 0;
@@ -252,7 +265,7 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
     }
 
     // Stores `cookie` of `site` in place of one of its name, domain and path; its site keeps its bound.
-    void insertLocked(const std::string& site, HttpCookie cookie, double at) {
+    void insertLocked(const std::string& site, HttpCookie cookie, double at, bool sent = false) {
         Site& list = sites[site];
         auto same = std::find_if(list.begin(), list.end(), [&](const Stored& o) {
             return o.cookie->name == cookie.name && o.cookie->domain == cookie.domain &&
@@ -260,13 +273,15 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
         });
         if (same != list.end()) {
             cookie.created = same->cookie->created;
+            // A session its service sets again with each answer is still one in use.
+            sent = sent || same->sent;
             list.erase(same);
             --total;
         }
         ++generation;
         if (!cookie.expires || *cookie.expires > at) {
             const double used = cookie.lastAccess;
-            list.push_back({std::make_shared<const HttpCookie>(std::move(cookie)), used, nextSeq++});
+            list.push_back({std::make_shared<const HttpCookie>(std::move(cookie)), used, nextSeq++, sent});
             ++total;
         }
         dropExpiredLocked(list, at);
@@ -277,12 +292,64 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
         if (list.empty()) sites.erase(site);
     }
 
-    // Brings the jar within kMaxCookies: cookies used within kRecentUse go last; the site holding the
-    // most gives its first cookie, between sites holding as many the one whose first cookie goes before
-    // the other's.
-    void purgeLocked(double at) {
-        if (total <= kMaxCookies) return;
+    // Past kMaxCookies, the cookies not used within kRecentUse go, those in plain text first, then the
+    // least recently used, as browsers purge their jars: those used since stay, however many sites set
+    // cookies. Past kMaxCookiesAtAll, recent ones go too (a hundredth more, so that a flood does not
+    // sort the jar at every answer): first from the sites holding more than kFewCookiesPerSite, the one
+    // holding the most first, down to that many; then those never sent, in plain text first, the least
+    // recently used first, so that a flood of new cookies goes before the session a service keeps
+    // sending. `force`: cookies of any age may have come in (a file read).
+    void purgeLocked(double at, bool force = false) {
+        if (total <= kMaxCookies || (!force && total <= kMaxCookiesAtAll && at < nothingAgesBefore)) return;
+        const std::size_t before = total;
         for (auto& [key, list] : sites) dropExpiredLocked(list, at);
+        const double recent = at - kRecentUse.count();
+        std::vector<Stored*> old;
+        for (auto& [key, list] : sites)
+            for (auto& stored : list)
+                if (stored.lastAccess <= recent) old.push_back(&stored);
+        if (total > kMaxCookies && !old.empty()) {
+            const std::size_t excess = std::min(total - kMaxCookies, old.size());
+            std::nth_element(old.begin(), old.begin() + (excess - 1), old.end(),
+                             [](const Stored* a, const Stored* b) { return goesBefore(*a, *b); });
+            for (std::size_t i = 0; i < excess; ++i) old[i]->cookie.reset();
+            removeMarkedLocked();
+        }
+        if (total > kMaxCookiesAtAll) {
+            std::size_t excess = total - (kMaxCookiesAtAll - kMaxCookiesAtAll / 100);
+            excess -= fromCrowdedSitesLocked(excess);
+            std::vector<Stored*> all;
+            all.reserve(total);
+            for (auto& [key, list] : sites)
+                for (auto& stored : list)
+                    if (stored.cookie) all.push_back(&stored);
+            excess = std::min(excess, all.size());
+            if (excess > 0) {
+                std::nth_element(all.begin(), all.begin() + (excess - 1), all.end(),
+                                 [](const Stored* a, const Stored* b) { return goesFirstAtAll(*a, *b); });
+                for (std::size_t i = 0; i < excess; ++i) all[i]->cookie.reset();
+            }
+            removeMarkedLocked();
+        }
+        std::erase_if(sites, [](const auto& entry) { return entry.second.empty(); });
+        nothingAgesBefore = std::numeric_limits<double>::infinity();
+        for (const auto& [key, list] : sites)
+            for (const auto& stored : list)
+                nothingAgesBefore = std::min(nothingAgesBefore, stored.lastAccess + kRecentUse.count());
+        if (total != before) ++generation;
+    }
+
+    // Which of two recent cookies goes first past kMaxCookiesAtAll: those never sent, then by a site's
+    // order.
+    static bool goesFirstAtAll(const Stored& a, const Stored& b) {
+        if (a.sent != b.sent) return !a.sent;
+        return goesBefore(a, b);
+    }
+
+    // Up to `excess` cookies of the sites holding more than kFewCookiesPerSite, the site holding the most
+    // giving first (between sites holding as many, the one whose cookie goes first), each down to that
+    // many; marked to go. Returns how many.
+    std::size_t fromCrowdedSitesLocked(std::size_t excess) {
         struct Giver {
             Site* list;
             std::vector<std::size_t> order;  // its cookies in the order they go
@@ -291,55 +358,44 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
             const Stored& next() const { return (*list)[order[given]]; }
         };
         std::vector<Giver> givers;
-        givers.reserve(sites.size());
         for (auto& entry : sites) {
             Site& list = entry.second;
-            if (list.empty()) continue;
+            if (list.size() <= kFewCookiesPerSite) continue;
             Giver g{&list, std::vector<std::size_t>(list.size())};
             for (std::size_t i = 0; i < list.size(); ++i) g.order[i] = i;
             std::sort(g.order.begin(), g.order.end(),
-                      [&](std::size_t a, std::size_t b) { return goesBefore(list[a], list[b]); });
+                      [&](std::size_t a, std::size_t b) { return goesFirstAtAll(list[a], list[b]); });
             givers.push_back(std::move(g));
         }
         // A heap whose top is the site to give next.
         const auto givesLater = [&](std::size_t a, std::size_t b) {
             const Giver& x = givers[a];
             const Giver& y = givers[b];
-            const bool xRecent = x.next().lastAccess > at - kRecentUse.count();
-            const bool yRecent = y.next().lastAccess > at - kRecentUse.count();
-            if (xRecent != yRecent) return xRecent;
             if (x.held() != y.held()) return x.held() < y.held();
-            return goesBefore(y.next(), x.next());
+            return goesFirstAtAll(y.next(), x.next());
         };
         std::vector<std::size_t> heap(givers.size());
         for (std::size_t i = 0; i < heap.size(); ++i) heap[i] = i;
         std::make_heap(heap.begin(), heap.end(), givesLater);
-        std::size_t excess = total - kMaxCookies;
-        while (excess > 0 && !heap.empty()) {
+        std::size_t given = 0;
+        while (given < excess && !heap.empty()) {
             std::pop_heap(heap.begin(), heap.end(), givesLater);
             Giver& g = givers[heap.back()];
-            ++g.given;
-            --excess;
-            if (g.held() > 0)
+            (*g.list)[g.order[g.given++]].cookie.reset();
+            ++given;
+            if (g.held() > kFewCookiesPerSite)
                 std::push_heap(heap.begin(), heap.end(), givesLater);
             else
                 heap.pop_back();
         }
-        for (Giver& g : givers) {
-            if (g.given == 0) continue;
-            std::vector<bool> gone(g.list->size(), false);
-            for (std::size_t i = 0; i < g.given; ++i) gone[g.order[i]] = true;
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < g.list->size(); ++i) {
-                if (gone[i]) continue;
-                if (kept != i) (*g.list)[kept] = std::move((*g.list)[i]);
-                ++kept;
-            }
-            g.list->resize(kept);
-            total -= g.given;
-        }
+        return given;
+    }
+
+    // Removes the cookies a purge marked by letting them go.
+    void removeMarkedLocked() {
+        for (auto& [key, list] : sites)
+            total -= std::erase_if(list, [](const Stored& o) { return !o.cookie; });
         std::erase_if(sites, [](const auto& entry) { return entry.second.empty(); });
-        ++generation;
     }
 
     // The cookies in the order they were set.
@@ -359,7 +415,7 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
         Nanos wait{0};
         {
             std::lock_guard lock(mutex);
-            if (!file || writeScheduled || snapshotGeneration == generation) return;
+            if (!file || handedOver || writeScheduled || snapshotGeneration == generation) return;
             writeScheduled = true;
             if (lastWriteStart) wait = *lastWriteStart + toNanos(kWriteInterval) - currentClock().steadyNow();
         }
@@ -376,15 +432,17 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
             dispatchMain(later);
     }
 
-    // Writes the jar as it is now, if it changed since the latest write began.
-    void writeLatest(bool scheduled) {
+    // Writes the jar as it is now, if it changed since the latest write began; `handOver`: and never
+    // again, another store of the file reading it now.
+    void writeLatest(bool scheduled, bool handOver = false) {
         std::vector<Stored> cookies;
         std::uint64_t taken = 0;
         bool writable = true;
         {
             std::unique_lock lock(mutex);
             if (scheduled) writeScheduled = false;
-            if (!file) return;
+            if (!file || handedOver) return;
+            handedOver = handOver;
             if (snapshotGeneration == generation) {
                 // A write already has the latest jar: one who needs it on disk waits for it.
                 if (!scheduled) written.wait(lock, [&] { return writesInFlight == 0; });
@@ -426,14 +484,15 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
         }
         std::string text = "[";
         text.reserve(bytes);
-        for (const auto& [cookie, lastAccess, seq] : cookies) {
-            const HttpCookie& c = *cookie;
+        for (const auto& stored : cookies) {
+            const HttpCookie& c = *stored.cookie;
             if (text.size() > 1) text += ',';
             text += Json{{"name", c.name},         {"value", c.value},
                          {"domain", c.domain},     {"hostOnly", c.hostOnly},
                          {"path", c.path},         {"secure", c.secure},
                          {"httpOnly", c.httpOnly}, {"expires", *c.expires},
-                         {"created", c.created},   {"lastAccess", c.lastAccess}}
+                         {"created", c.created},   {"lastAccess", stored.lastAccess},
+                         {"sent", stored.sent}}
                         .dump(-1, ' ', false, Json::error_handler_t::replace);
         }
         text += ']';
@@ -468,8 +527,8 @@ LiveJars& liveJars() {
     return *jars;
 }
 
-// At shutdown the network has stopped or stops now: what waits is written before the queues end, and
-// the loop's timers that would have written it are dropped.
+// At shutdown, once the network has stopped, so that every cookie it brought is in: what waits is
+// written before the queues end, and the loop's timers that would have written it are dropped.
 void writeEveryJar() {
     for (const auto& jar : liveJars().all()) {
         {
@@ -479,7 +538,7 @@ void writeEveryJar() {
         jar->writeLatest(false);
     }
 }
-[[maybe_unused]] const bool registeredForShutdown = addShutdownStage(&writeEveryJar, [] {});
+[[maybe_unused]] const bool registeredForShutdown = addShutdownWrite(&writeEveryJar);
 
 }  // namespace
 
@@ -490,9 +549,10 @@ std::shared_ptr<CookieStore> CookieStore::shared() {
 CookieStore::CookieStore(std::optional<std::filesystem::path> file)
     : jar_(std::make_shared<Jar>(std::move(file))) {
     if (!jar_->file) return;
-    // Another store of this file (a session made again) hands over what it has not written yet.
+    // Another store of this file (a session made again) hands over what it has not written yet and
+    // writes it no more, so that it never writes over what this one keeps.
     for (const auto& other : liveJars().all())
-        if (other->file == jar_->file) other->writeLatest(false);
+        if (other->file == jar_->file) other->writeLatest(false, true);
     liveJars().add(jar_);
     load();
     jar_->scheduleWrite();
@@ -513,6 +573,13 @@ void CookieStore::setBeforeFileWrite(std::function<void()> hook) {
 
 std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, const Url& url, double at) {
     if (!url.isValid() || url.host().empty()) return std::nullopt;
+    // A line holding a control character other than a tab is ignored whole (RFC 6265bis), so that none
+    // is stored or sent back.
+    if (std::any_of(text.begin(), text.end(), [](char ch) {
+            const auto u = static_cast<unsigned char>(ch);
+            return (u < 0x20 && u != '\t') || u == 0x7f;
+        }))
+        return std::nullopt;
     std::string_view rest(text);
     auto firstSemi = rest.find(';');
     std::string pair = std::string(rest.substr(0, firstSemi));
@@ -522,9 +589,6 @@ std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, c
     c.name = trimmed(std::string_view(pair).substr(0, eq));
     c.value = trimmed(std::string_view(pair).substr(eq + 1));
     if (c.name.empty() || c.name.size() + c.value.size() > kMaxCookieBytes) return std::nullopt;
-    if (c.name.find_first_of("\r\n") != std::string::npos ||
-        c.value.find_first_of("\r\n;") != std::string::npos)
-        return std::nullopt;
 
     const std::string host = asciiLowercase(url.host());
     std::optional<std::string> domainAttr;
@@ -637,6 +701,7 @@ std::vector<HttpCookie> CookieStore::cookiesForUrl(const Url& url) const {
     const std::string path = url.path().empty() ? "/" : url.path();
     const std::string site = siteOf(host);
     const double at = now();
+    bool useToWrite = false;
     {
         std::lock_guard lock(jar_->mutex);
         if (Jar::Site* list = jar_->siteLocked(site)) {
@@ -646,12 +711,17 @@ std::vector<HttpCookie> CookieStore::cookiesForUrl(const Url& url) const {
                 if (c.hostOnly ? host != c.domain : !domainMatches(host, c.domain)) continue;
                 if (!pathMatches(path, c.path)) continue;
                 if (c.secure && !url.isTls()) continue;
+                // The file keeps a cookie's use, a minute either way, as the purges look at it.
+                if (!stored.sent || at - stored.lastAccess > kUseWritten.count()) useToWrite = true;
                 stored.lastAccess = at;
+                stored.sent = true;
                 out.push_back(c);
                 out.back().lastAccess = at;
             }
         }
+        if (useToWrite) ++jar_->generation;
     }
+    if (useToWrite) jar_->scheduleWrite();
     // Those set over TLS first, so that no cookie from plain HTTP goes before them or takes their room
     // in the header; one from plain HTTP with the name of one of them is left out.
     std::stable_sort(out.begin(), out.end(), [](const HttpCookie& a, const HttpCookie& b) {
@@ -700,7 +770,7 @@ void CookieStore::setCookie(const HttpCookie& cookie) {
     {
         std::lock_guard lock(jar_->mutex);
         jar_->insertLocked(siteOf(cookie.domain), cookie, at);
-        jar_->purgeLocked(at);
+        jar_->purgeLocked(at, true);
     }
     jar_->scheduleWrite();
 }
@@ -745,15 +815,15 @@ void CookieStore::load() {
     }
     const double at = now();
     std::size_t live = 0;
-    CookieFileReader reader([&](HttpCookie c) {
+    CookieFileReader reader([&](HttpCookie c, bool sent) {
         if (c.name.empty() || c.domain.empty()) return;
         if (c.name.size() + c.value.size() > kMaxCookieBytes) return;
         if (c.expires && *c.expires <= at) return;
         ++live;
         const std::string site = siteOf(c.domain);
-        jar_->insertLocked(site, std::move(c), at);
+        jar_->insertLocked(site, std::move(c), at, sent);
         // A file written before the jar had bounds is trimmed as it is read, as the jar would have been.
-        if (jar_->total >= 2 * kMaxCookies) jar_->purgeLocked(at);
+        if (jar_->total >= 2 * kMaxCookiesAtAll) jar_->purgeLocked(at, true);
     });
     if (!Json::sax_parse(contents.text, &reader)) {
         jar_->sites.clear();
@@ -762,14 +832,14 @@ void CookieStore::load() {
         jar_->generation = jar_->snapshotGeneration = 0;
         return;
     }
-    jar_->purgeLocked(at);
+    jar_->purgeLocked(at, true);
     // What was read is what the file holds.
     jar_->snapshotGeneration = jar_->generation;
     if (live == jar_->total) return;
     ++jar_->generation;
     LOG_WARN(
-        "Cookies: {} held {} cookies, more than the jar keeps; {} left out, in plain text and the least "
-        "recently used first, from the sites holding the most",
+        "Cookies: {} held {} cookies, more than the jar keeps; {} left out, those unused for 30 days "
+        "first, in plain text and the least recently used first",
         file.string(), live, live - jar_->total);
 }
 

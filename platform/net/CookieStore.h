@@ -39,9 +39,9 @@ struct HttpCookie {
 // site's cookies out with another's: a cookie whose name and value pass kMaxCookieBytes is ignored;
 // past kMaxCookiesPerDomain for one site (registrable domain, by the public suffix list) its own cookies
 // go, those that travel in plain text first, then the least recently used; past kMaxCookies in all,
-// cookies used in the last 30 days go last, and the site holding the most gives one by the same order
-// (between sites holding as many, the one whose cookie is the older in that order), so a site of few
-// cookies loses none while another holds more. A
+// the cookies not used in the last 30 days go by the same order, as browsers purge theirs, so that no
+// number of other sites pushes out a session its service keeps using; kMaxCookiesAtAll bounds the rest
+// (sites crowding the jar give first, then cookies never sent). A
 // Cookie header carries at most kMaxCookieHeaderBytes, those set over TLS first, the cookies that would
 // pass it left out.
 // The shared store keeps its persistent cookies in the data folder (Cookies.json, readable by the user
@@ -53,7 +53,12 @@ class CookieStore : public std::enable_shared_from_this<CookieStore> {
 public:
     static constexpr std::size_t kMaxCookieBytes = 4096;
     static constexpr std::size_t kMaxCookiesPerDomain = 50;
+    // Where the purge of cookies unused for 30 days starts.
     static constexpr std::size_t kMaxCookies = 3000;
+    // The jar's bound however recently its cookies were used; past it the sites holding more than
+    // kFewCookiesPerSite give first.
+    static constexpr std::size_t kMaxCookiesAtAll = 5000;
+    static constexpr std::size_t kFewCookiesPerSite = 10;
     // Common servers refuse a header line past 8 KB.
     static constexpr std::size_t kMaxCookieHeaderBytes = 8000;
     static constexpr Seconds kWriteInterval = std::chrono::seconds(1);

@@ -6,6 +6,7 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Shutdown.h"
 #include "platform/net/CookieStore.h"
 #include "tests/platform/net/NetFixture.h"
 
@@ -79,9 +80,14 @@ protected:
 
     struct Step {
         // "login": the TLS login; "file": the jar read again from its file once `cookies` (entries of
-        // the file) are added to it; otherwise the address that sets `cookies`.
+        // the file) are added to it; "send": a request to the service over TLS; "days": `count` days
+        // pass; "plain sites": `count` sites answer over plain HTTP with one long-lived cookie each;
+        // "sites": the same over TLS, handed to the jar as the network hands it an answer's lines
+        // (a certificate naming thousands of hosts would take minutes of handshakes); otherwise the
+        // address that sets `cookies`.
         std::string from;
         std::vector<std::string> cookies;
+        int count = 0;
     };
     struct Case {
         std::string name;
@@ -98,8 +104,31 @@ protected:
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             std::filesystem::remove(file);
-            auto session = sessionWith(std::make_shared<plat::CookieStore>(file));
+            auto store = std::make_shared<plat::CookieStore>(file);
+            auto session = sessionWith(store);
             for (const auto& step : c.steps) {
+                if (step.from == "days") {
+                    loop().runFor(std::chrono::hours(24 * step.count));
+                    continue;
+                }
+                if (step.from == "plain sites") {
+                    answerWith({std::string("one=1; Path=/") + kTenYears});
+                    for (int i = 0; i < step.count; ++i)
+                        ASSERT_FALSE(
+                            run(session, HttpRequest(url("http://flood" + std::to_string(i) + ".test/set")))
+                                ->error);
+                    continue;
+                }
+                if (step.from == "sites") {
+                    for (int i = 0; i < step.count; ++i)
+                        store->setCookiesFromHeaders({std::string("one=1; Path=/") + kTenYears},
+                                                     url("https://flood" + std::to_string(i) + ".test/"));
+                    continue;
+                }
+                if (step.from == "send") {
+                    ASSERT_FALSE(run(session, HttpRequest(url("https://ws.velmora.test/api/echo")))->error);
+                    continue;
+                }
                 if (step.from == "file") {
                     // Made first, so that what the jar still has to write is in the file.
                     auto written = std::make_shared<plat::CookieStore>(file);
@@ -108,7 +137,8 @@ protected:
                     text->pop_back();
                     for (const auto& entry : step.cookies) *text += "," + entry;
                     ASSERT_TRUE(plat::writeFileAtomically(file, *text + "]"));
-                    session = sessionWith(std::make_shared<plat::CookieStore>(file));
+                    store = std::make_shared<plat::CookieStore>(file);
+                    session = sessionWith(store);
                     continue;
                 }
                 HttpRequest request(
@@ -119,7 +149,11 @@ protected:
             }
             for (const bool reloaded : {false, true}) {
                 SCOPED_TRACE(reloaded ? "after the jar is read again from its file" : "at once");
-                if (reloaded) session = sessionWith(std::make_shared<plat::CookieStore>(file));
+                if (reloaded) {
+                    store = std::make_shared<plat::CookieStore>(file);
+                    session = sessionWith(store);
+                }
+                EXPECT_LE(store->allCookies().size(), plat::CookieStore::kMaxCookiesAtAll);
                 auto tls = run(session, HttpRequest(url("https://ws.velmora.test/api/echo")));
                 ASSERT_FALSE(tls->error);
                 EXPECT_EQ(brief(tls->body), c.overTls);
@@ -272,6 +306,189 @@ TEST_F(CookieJarSessionTest, OtherSitesNeverPushTheSessionOut) {
          "https://portal.velmora.test/api/echo",
          "__Secure-id=s"},
     });
+}
+
+// A session its service keeps sending stays however many other sites set a cookie each, before and
+// after the jar is read again from its file, as browsers keep cookies used in the last 30 days; the
+// jar stays within its bound all the same.
+TEST_F(CookieJarSessionTest, ASessionInUseOutlastsAnyNumberOfSites) {
+    const Step login{"https://ws.velmora.test/set", {std::string("VLMSESSION=real; Path=/") + kTenYears}};
+    const Step loginWithLang{
+        "https://ws.velmora.test/set",
+        {std::string("VLMSESSION=real; Path=/") + kTenYears, std::string("lang=en; Path=/") + kTenYears}};
+    const Step send{"send", {}};
+    const Step restart{"file", {}};
+    const auto sites = [](int count) { return Step{"sites", {}, count}; };
+    const auto plainSites = [](int count) { return Step{"plain sites", {}, count}; };
+    // Set 40 days ago and sent every day since.
+    const auto usedDaily = [&](const Step& first) {
+        std::vector<Step> steps{first};
+        for (int day = 0; day < 40; ++day) {
+            steps.push_back({"days", {}, 1});
+            steps.push_back(send);
+        }
+        return steps;
+    };
+    const auto then = [](std::vector<Step> steps, std::initializer_list<Step> more) {
+        steps.insert(steps.end(), more);
+        return steps;
+    };
+    const std::string echo = "https://ws.velmora.test/api/echo";
+    check({
+        {"sent every day for 40 days, the jar read again, then 3,000 plain sites",
+         then(usedDaily(login), {restart, plainSites(3000)}), "VLMSESSION=real", echo, "VLMSESSION=real"},
+        {"sent every day for 40 days, the jar read again, then 10,000 sites",
+         then(usedDaily(loginWithLang), {restart, sites(10000)}), "VLMSESSION=real; lang=en", echo,
+         "VLMSESSION=real; lang=en"},
+        {"3,000 sites after the session",
+         {login, send, sites(3000)},
+         "VLMSESSION=real",
+         echo,
+         "VLMSESSION=real"},
+        {"3,000 sites after the service's two cookies",
+         {loginWithLang, send, sites(3000)},
+         "VLMSESSION=real; lang=en",
+         echo,
+         "VLMSESSION=real; lang=en"},
+        {"10,000 sites after the session",
+         {login, send, sites(10000)},
+         "VLMSESSION=real",
+         echo,
+         "VLMSESSION=real"},
+        {"10,000 sites after the service's two cookies",
+         {loginWithLang, send, sites(10000)},
+         "VLMSESSION=real; lang=en",
+         echo,
+         "VLMSESSION=real; lang=en"},
+        {"the service sets its session again with each answer, then 10,000 sites",
+         {login, send, login, sites(10000)},
+         "VLMSESSION=real",
+         echo,
+         "VLMSESSION=real"},
+        {"the jar read again between the session's use and 10,000 sites",
+         {login, send, restart, sites(10000)},
+         "VLMSESSION=real",
+         echo,
+         "VLMSESSION=real"},
+        {"10,000 sites, then the jar read again and 10,000 more",
+         {login, send, sites(10000), restart, sites(10000)},
+         "VLMSESSION=real",
+         echo,
+         "VLMSESSION=real"},
+    });
+}
+
+// A Set-Cookie line holding a control character other than a tab is ignored whole (RFC 6265bis), so
+// that nothing an answer slips in is stored or sent back.
+TEST_F(CookieJarSessionTest, ControlCharactersInALineLeaveItOut) {
+    const std::string ws = "https://ws.velmora.test/set";
+    const std::string echo = "https://ws.velmora.test/api/echo";
+    const auto line = [](const std::string& pair) { return pair + "; Path=/" + kTenYears; };
+    check({
+        {"a vertical tab in the value", {{ws, {line("a=x\vy"), line("b=2")}}}, "b=2", echo, "b=2"},
+        {"a vertical tab in the name", {{ws, {line("a\vz=1"), line("b=2")}}}, "b=2", echo, "b=2"},
+        {"a start-of-heading in the value", {{ws, {line("a=\x01"), line("b=2")}}}, "b=2", echo, "b=2"},
+        {"a delete in the value", {{ws, {line("a=x\x7fy"), line("b=2")}}}, "b=2", echo, "b=2"},
+        {"a control character in an attribute",
+         {{ws, {"a=1; Path=/\x1b" + std::string(kTenYears), line("b=2")}}},
+         "b=2",
+         echo,
+         "b=2"},
+    });
+}
+
+// The names of the persistent cookies a cookie file holds.
+std::set<std::string> namesInFile(const std::filesystem::path& file) {
+    std::set<std::string> names;
+    const auto text = plat::readFile(file);
+    if (!text) return names;
+    for (const auto& entry : plat::Json::parse(*text)) names.insert(entry.at("name").get<std::string>());
+    return names;
+}
+
+// The shutdown writes the jar once the network has stopped: a cookie an answer brings while the
+// shutdown writes (started by the write itself, as the network would bring one then) is either in the
+// file or never in the jar.
+TEST_F(CookieJarSessionTest, TheShutdownWritesTheJarOnceTheNetworkHasStopped) {
+    const auto file = plat::Paths::dataDir() / "Cookies.json";
+    auto store = std::make_shared<plat::CookieStore>(file);
+    auto session = sessionWith(store);
+    const auto set = [&](const std::string& line) {
+        answerWith({line + "; Path=/" + kTenYears});
+        ASSERT_FALSE(run(session, HttpRequest(url("https://ws.velmora.test/set")))->error);
+    };
+    set("early=1");
+    // Within the write interval: written by the shutdown.
+    set("waiting=1");
+    answerWith({std::string("late=1; Path=/") + kTenYears});
+    std::shared_ptr<plat::HttpTask> late;
+    plat::CookieStore::setBeforeFileWrite([&] {
+        if (late || !plat::isMainThread()) return;
+        late = session->dataTask(HttpRequest(url("https://ws.velmora.test/set")), {});
+        late->resume();
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (late->state() != plat::HttpTask::State::Completed && std::chrono::steady_clock::now() < bound)
+            std::this_thread::yield();
+        EXPECT_EQ(late->state(), plat::HttpTask::State::Completed);
+    });
+    struct Unhook {
+        ~Unhook() { plat::CookieStore::setBeforeFileWrite({}); }
+    } unhook;
+    plat::shutdown();
+    ASSERT_TRUE(late);
+    std::set<std::string> inJar;
+    for (const auto& cookie : store->allCookies()) inJar.insert(cookie.name);
+    EXPECT_TRUE(inJar.contains("waiting"));
+    EXPECT_EQ(namesInFile(file), inJar);
+}
+
+// One store at a time writes a file: a second store of it (a session made again) takes over what the
+// first has not written, and the first, still in use, writes it no more.
+TEST_F(CookieJarSessionTest, OneStoreAtATimeWritesAFile) {
+    const auto file = plat::Paths::dataDir() / "Cookies.json";
+    enum class End { FirstLetGoLast, LoopRunsTheWrites };
+    const std::pair<std::string, End> cases[] = {
+        {"the first store let go last", End::FirstLetGoLast},
+        {"the loop runs both stores' writes", End::LoopRunsTheWrites},
+    };
+    for (const auto& [name, end] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(file);
+        auto first = std::make_shared<plat::CookieStore>(file);
+        auto firstSession = sessionWith(first);
+        const auto set = [&](const std::shared_ptr<HttpSession>& session, const std::string& line) {
+            answerWith({line + "; Path=/" + kTenYears});
+            ASSERT_FALSE(run(session, HttpRequest(url("https://ws.velmora.test/set")))->error);
+        };
+        set(firstSession, "VLMSESSION=real");
+        auto second = std::make_shared<plat::CookieStore>(file);
+        auto secondSession = sessionWith(second);
+        loop().runFor(plat::CookieStore::kWriteInterval);
+        set(secondSession, "fresh=1");
+        set(firstSession, "stale=1");
+        switch (end) {
+            case End::FirstLetGoLast:
+                secondSession.reset();
+                second.reset();
+                firstSession.reset();
+                first.reset();
+                break;
+            case End::LoopRunsTheWrites:
+                loop().runFor(plat::CookieStore::kWriteInterval);
+                settle();
+                break;
+        }
+        for (const bool reloaded : {false, true}) {
+            SCOPED_TRACE(reloaded ? "read again by a store of its own" : "the file");
+            if (reloaded) {
+                auto session = sessionWith(std::make_shared<plat::CookieStore>(file));
+                EXPECT_EQ(run(session, HttpRequest(url("https://ws.velmora.test/api/echo")))->body,
+                          "VLMSESSION=real; fresh=1");
+            } else {
+                EXPECT_EQ(namesInFile(file), (std::set<std::string>{"VLMSESSION", "fresh"}));
+            }
+        }
+    }
 }
 
 // The cookie file is written by a worker, the latest jar once the write before it is done: while a

@@ -220,19 +220,21 @@ TEST_F(CookieStoreTest, TheJarIsBoundedLeastRecentlyUsedFirst) {
         EXPECT_FALSE(store.cookieHeader(url("http://a.velmora.test/")));
     }
     {
-        SCOPED_TRACE("in all: the site holding the most gives, its least recently used first");
+        SCOPED_TRACE("in all: those unused for 30 days go, plain text first, the least recently used first");
         CookieStore store;
-        store.setCookiesFromHeaders({"few=1"}, plain);
-        loop().runFor(1s);
+        store.setCookiesFromHeaders({"tls=1"}, url("https://old.test/"));
         const std::size_t sites = CookieStore::kMaxCookies / CookieStore::kMaxCookiesPerDomain;
         for (std::size_t d = 0; d < sites; ++d)
             store.setCookiesFromHeaders(named("c", CookieStore::kMaxCookiesPerDomain, ""),
                                         url("http://site" + std::to_string(d) + ".test/"));
+        loop().runFor(24h * 31);
+        store.setCookiesFromHeaders({"few=1"}, plain);
         EXPECT_EQ(store.allCookies().size(), CookieStore::kMaxCookies);
         EXPECT_TRUE(has(store, "few"));
+        EXPECT_TRUE(has(store, "tls"));
         const auto header = store.cookieHeader(url("http://site0.test/"));
         ASSERT_TRUE(header);
-        EXPECT_EQ(header->rfind("c1=v; ", 0), 0u);
+        EXPECT_EQ(header->rfind("c2=v; ", 0), 0u);
         EXPECT_EQ(store.cookiesForUrl(url("http://site1.test/")).size(), CookieStore::kMaxCookiesPerDomain);
     }
     {
@@ -258,9 +260,11 @@ TEST_F(CookieStoreTest, PersistentCookiesSurviveTheProcessInAPrivateFile) {
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    CookieStore reloaded(file);
-    EXPECT_EQ(reloaded.cookieHeader(url("https://ws.velmora.test/")), "keep=1");
-    EXPECT_EQ(reloaded.cookieHeader(url("http://ws.velmora.test/")), std::nullopt);
+    {
+        CookieStore reloaded(file);
+        EXPECT_EQ(reloaded.cookieHeader(url("https://ws.velmora.test/")), "keep=1");
+        EXPECT_EQ(reloaded.cookieHeader(url("http://ws.velmora.test/")), std::nullopt);
+    }
 
     for (const char* damaged : {"not json", "{\"a\":1}", "[1, {\"name\": 5}, {\"name\":\"x\"}]"}) {
         SCOPED_TRACE(damaged);
