@@ -244,6 +244,8 @@ struct KeptLayouts {
     // for many of them, so they are found by the key's hash rather than by walking the list.
     std::list<Entry> recent;
     std::unordered_multimap<std::size_t, std::list<Entry>::iterator> byHash;
+    std::size_t keptBytes = 0;
+    std::size_t freshBytes = 0;
 
     KeptLayouts() = default;
     KeptLayouts(const KeptLayouts&) = delete;
@@ -264,8 +266,10 @@ struct KeptLayouts {
     }
 
     void keep(LayoutKey key, std::size_t hash, PangoLayout* layout) {
-        if (recent.size() >= kKeptLayouts) {
+        keptBytes += key.text.string().size();
+        while (!recent.empty() && (recent.size() >= kKeptLayouts || keptBytes > kKeptLayoutBytes)) {
             Entry& oldest = recent.back();
+            keptBytes -= oldest.key.text.string().size();
             auto [first, last] = byHash.equal_range(oldest.hash);
             for (auto it = first; it != last; ++it)
                 if (&*it->second == &oldest) {
@@ -294,7 +298,16 @@ struct KeptLayouts {
     }
 };
 
+KeptLayouts& keptLayouts() {
+    thread_local KeptLayouts kept;
+    return kept;
+}
+
 }  // namespace
+
+std::size_t freshlyLaidOutBytes() {
+    return keptLayouts().freshBytes;
+}
 
 PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
                         double height) {
@@ -317,11 +330,12 @@ PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextSty
                   m.yx,
                   m.xy,
                   m.yy};
-    thread_local KeptLayouts kept;
+    KeptLayouts& kept = keptLayouts();
     const std::size_t hash = hashOf(key);
     if (PangoLayout* found = kept.find(key, hash)) return static_cast<PangoLayout*>(g_object_ref(found));
     PangoLayout* layout = pango_layout_new(kept.contextFor(cr, m));
     fillLayout(layout, text, style, width, height);
+    kept.freshBytes += text.string().size();
     kept.keep(std::move(key), hash, static_cast<PangoLayout*>(g_object_ref(layout)));
     return layout;
 }

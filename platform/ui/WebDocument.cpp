@@ -778,7 +778,10 @@ public:
         run_ = Run{};
         drawArea_ = area;
         drawnText_ = DrawnText{};
+        shapedBefore_ = detail::freshlyLaidOutBytes();
     }
+
+    void endFrame() { drawnText_.shaped = detail::freshlyLaidOutBytes() - shapedBefore_; }
 
     const DrawnText& drawnText() const { return drawnText_; }
 
@@ -1158,6 +1161,7 @@ private:
     // The area of the frame being drawn, in the document's coordinates.
     Rect drawArea_;
     DrawnText drawnText_;
+    std::size_t shapedBefore_ = 0;
     // Marks in a row so far, across the page's texts in order (a run may go on in the next element).
     int marksInARow_ = 0;
 };
@@ -1286,6 +1290,7 @@ void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
     try {
         c.document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
         c.flushRun();
+        c.endFrame();
     } catch (const std::exception& e) {
         LOG_WARN("web page could not be drawn: {}", e.what());
     }

@@ -71,9 +71,9 @@ public:
     // Draws the part within `clip` (document coordinates) with the document's origin at (0, 0).
     void draw(GraphicsContext& context, const Rect& clip);
     // What the last draw handed to text drawing, which shapes each text whole: the bytes of all the
-    // texts and of the longest.
+    // texts and of the longest, and of those shaped afresh (not kept from an earlier frame).
     struct DrawnText {
-        std::size_t bytes = 0, longest = 0;
+        std::size_t bytes = 0, longest = 0, shaped = 0;
     };
     DrawnText drawnText() const;
 

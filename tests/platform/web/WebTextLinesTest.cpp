@@ -231,3 +231,60 @@ TEST_P(WebTextPiles, ALettersMarksAreCutToThirtyAndEachFrameShapesABoundedText) 
 INSTANTIATE_TEST_SUITE_P(Piles, WebTextPiles, ::testing::ValuesIn(kPiles), vtest::CaseName());
 
 }  // namespace
+
+// A page drawn frame after frame as a fling moves it: a frame shapes only the text new to it, what the
+// frame before it drew is kept, however many words a screen holds.
+struct ScreenOfWords {
+    const char* name;
+    std::string html;
+    friend void PrintTo(const ScreenOfWords& s, std::ostream* os) { *os << s.name; }
+};
+
+// Words of one to six letters, hardly any twice; each letter followed by `marksPerLetter` marks.
+std::string words(int count, int marksPerLetter = 0) {
+    std::string out;
+    unsigned state = 72;
+    for (int w = 0; w < count; ++w) {
+        for (int l = 0; l <= w % 6; ++l) {
+            state = state * 1103515245u + 12345u;
+            out += static_cast<char>('a' + (state >> 8) % 26);
+            out += marks(marksPerLetter, static_cast<int>(state >> 16));
+        }
+        out += ' ';
+    }
+    return out;
+}
+
+const ScreenOfWords kScreens[] = {
+    {"ShortLatinWords", "<p>" + words(4000) + "</p>"},
+    {"WordsOfLettersWithHundredsOfMarks", "<p>" + words(1500, 300) + "</p>"},
+};
+
+class WebTextFrames : public vtest::PlatformFixture, public ::testing::WithParamInterface<ScreenOfWords> {};
+
+TEST_P(WebTextFrames, AFrameShapesOnlyWhatTheFrameBeforeDidNotDraw) {
+    constexpr double kWidth = 320, kHeight = 480, kStep = 40;
+    auto doc = plat::WebDocument::build(GetParam().html, std::nullopt);
+    doc->layout(kWidth, kHeight);
+    const double top = doc->contentSize().height / 3;
+    ASSERT_GT(doc->contentSize().height, top + kHeight + 4 * kStep);
+    plat::GraphicsContext frame({kWidth, kHeight}, 2);
+    auto draw = [&](double y) {
+        frame.reset();
+        frame.save();
+        frame.translate(0, -y);
+        doc->draw(frame, plat::Rect{0, y, kWidth, kHeight});
+        frame.restore();
+        return doc->drawnText();
+    };
+    draw(top);
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const plat::WebDocument::DrawnText drawn = draw(top + i * kStep);
+        ASSERT_GT(drawn.bytes, 0u);
+        // The lines that came into view, less than a fifth of the screen, with a line to spare.
+        EXPECT_LE(drawn.shaped, drawn.bytes / 5) << drawn.bytes << " bytes drawn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WebTextFrames, ::testing::ValuesIn(kScreens), vtest::CaseName());
