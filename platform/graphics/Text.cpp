@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <map>
@@ -86,6 +87,87 @@ void routeAroundBlankGlyphs(const std::string& text, PangoAttrList* attrs) {
     }
 }
 
+bool hasAll(PangoFont* font, const std::vector<gunichar>& characters) {
+    return std::all_of(characters.begin(), characters.end(),
+                       [&](gunichar c) { return pango_font_has_char(font, c); });
+}
+
+// A letter and the marks on it are set in one font, the first that has them all, where the letter's own
+// font lacks one of its marks: per character fallback would set the marks it lacks in other fonts, a run
+// of its own for each change of font (a letter with thirty marks drawn in as many runs), and marks in
+// another font than their letter's land beside it rather than on it. Where no font has them all the
+// characters fall back one by one, as anywhere else. Ranges `skip` covers (runs with a font of their own)
+// are left alone.
+void keepClustersInOneFont(PangoContext* context, const PangoFontDescription* desc, const char* text,
+                           std::size_t bytes, PangoAttrList* attrs,
+                           const std::function<bool(std::size_t)>& skip = {}) {
+    const char* const end = text + bytes;
+    // Marks are two bytes or more: text without such bytes has none.
+    if (std::none_of(text, end, [](char c) { return static_cast<unsigned char>(c) >= 0xCC; })) return;
+    PangoFontset* fontset = nullptr;
+    std::vector<gunichar> cluster;
+    PangoAttribute* last = nullptr;
+    std::string lastFamily;
+    auto flush = [&] {
+        if (last) pango_attr_list_insert(attrs, last);
+        last = nullptr;
+    };
+    for (const char* p = text; p < end;) {
+        const char* const start = p;
+        cluster.clear();
+        for (const char* q = p; q < end; q = g_utf8_next_char(q)) {
+            const gunichar c = g_utf8_get_char_validated(q, end - q);
+            if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+                flush();
+                if (fontset) g_object_unref(fontset);
+                return;
+            }
+            if (!cluster.empty() && !g_unichar_ismark(c)) break;
+            cluster.push_back(c);
+            p = g_utf8_next_char(q);
+        }
+        if (cluster.size() < 2 || g_unichar_ismark(cluster[0]) || (skip && skip(start - text))) continue;
+        if (!fontset) {
+            fontset = pango_context_load_fontset(context, desc, pango_context_get_language(context));
+            if (!fontset) return;
+        }
+        PangoFont* own = pango_fontset_get_font(fontset, cluster[0]);
+        const bool ownHasAll = !own || hasAll(own, cluster);
+        if (own) g_object_unref(own);
+        if (ownHasAll) continue;
+        struct Search {
+            const std::vector<gunichar>* cluster;
+            PangoFont* found = nullptr;
+        } search{&cluster};
+        pango_fontset_foreach(
+            fontset,
+            [](PangoFontset*, PangoFont* font, gpointer data) -> gboolean {
+                auto* s = static_cast<Search*>(data);
+                if (!hasAll(font, *s->cluster)) return FALSE;
+                s->found = static_cast<PangoFont*>(g_object_ref(font));
+                return TRUE;
+            },
+            &search);
+        if (!search.found) continue;
+        PangoFontDescription* chosen = pango_font_describe(search.found);
+        g_object_unref(search.found);
+        const std::string family = pango_font_description_get_family(chosen);
+        pango_font_description_free(chosen);
+        // Letters side by side in one font stay one run.
+        if (last && lastFamily == family && last->end_index == static_cast<guint>(start - text)) {
+            last->end_index = static_cast<guint>(p - text);
+            continue;
+        }
+        flush();
+        last = pango_attr_family_new(family.c_str());
+        lastFamily = family;
+        last->start_index = static_cast<guint>(start - text);
+        last->end_index = static_cast<guint>(p - text);
+    }
+    flush();
+    if (fontset) g_object_unref(fontset);
+}
+
 guint16 channel(double v) {
     return static_cast<guint16>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 65535));
 }
@@ -161,6 +243,18 @@ void fillLayout(PangoLayout* layout, const AttributedString& text, const TextSty
         if (a.kern != 0) add(pango_attr_letter_spacing_new(static_cast<int>(a.kern * PANGO_SCALE)));
     }
     routeAroundBlankGlyphs(text.string(), attrs);
+    {
+        PangoFontDescription* base = describe(style.font);
+        keepClustersInOneFont(pango_layout_get_context(layout), base, text.string().data(),
+                              text.string().size(), attrs, [&](std::size_t at) {
+                                  for (const auto& run : text.runs())
+                                      if (run.attributes.font && at >= text.byteOffset(run.location) &&
+                                          at < text.byteOffset(run.location + run.length))
+                                          return true;
+                                  return false;
+                              });
+        pango_font_description_free(base);
+    }
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 
@@ -416,6 +510,12 @@ struct TextAdvances::Impl {
 
     int layoutWidth(const char* text, std::size_t bytes) {
         pango_layout_set_text(layout, text, static_cast<int>(bytes));
+        // As text drawn is laid out, so that it measures what it draws.
+        PangoAttrList* attrs = pango_attr_list_new();
+        detail::keepClustersInOneFont(pango_layout_get_context(layout),
+                                      pango_layout_get_font_description(layout), text, bytes, attrs);
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         return logical.width;
