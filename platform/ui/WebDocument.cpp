@@ -676,9 +676,17 @@ public:
         }
     }
 
-    // Every text drawn goes through here: Pango shapes each whole.
+    // Every text drawn goes through here: Pango shapes each whole, and a frame shapes a bounded text of
+    // letters piling marks afresh, so that a jump to a screen of it never holds the frame.
     void drawText(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
                   const Color& color) {
+        if (detail::pilesMarks(text) && !ctx.hasTextLaidOut(text, font)) {
+            if (piledShaped_ >= kMaxPiledMarksBytesPerFrame) {
+                drawnText_.deferred += text.size();
+                return;
+            }
+            piledShaped_ += text.size();
+        }
         drawnText_.bytes += text.size();
         drawnText_.longest = std::max(drawnText_.longest, text.size());
         ctx.drawText(text, Point{x, top}, font, color);
@@ -779,6 +787,7 @@ public:
         drawArea_ = area;
         drawnText_ = DrawnText{};
         shapedBefore_ = detail::freshlyLaidOutBytes();
+        piledShaped_ = 0;
     }
 
     void endFrame() { drawnText_.shaped = detail::freshlyLaidOutBytes() - shapedBefore_; }
@@ -1162,12 +1171,17 @@ private:
     Rect drawArea_;
     DrawnText drawnText_;
     std::size_t shapedBefore_ = 0;
+    // Text piling marks shaped afresh in this frame.
+    std::size_t piledShaped_ = 0;
     // Marks in a row so far, across the page's texts in order (a run may go on in the next element).
     int marksInARow_ = 0;
 };
 
 WebDocument::WebDocument() : container_(std::make_unique<Container>()) {}
-WebDocument::~WebDocument() = default;
+WebDocument::~WebDocument() {
+    // The masks of text piling marks that its frames kept.
+    detail::releaseKeptInk();
+}
 
 std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std::optional<Url>& base,
                                                 const std::map<std::string, std::string>& styleSheets) {
