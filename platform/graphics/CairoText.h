@@ -27,12 +27,12 @@ bool isLayoutKept(cairo_t* cr, const AttributedString& text, const TextStyle& st
                   double height);
 // Whether a text's letters carry so many marks (eight in a row or more) that no writing system comes
 // close: thirty glyphs piled on a letter cost more to shape and draw than a line of other text.
-// Such a text drawn unrotated has its ink
-// at cr's scale as an A8 mask, rendered once and kept with its layout so that a frame drawing it again
-// composites one mask instead of its glyphs; (x, y) places the mask in device pixels from the text's
-// origin. Null mask for other texts, or past `kKeptInkBytes` of masks kept per thread (the least recently
-// used go first). The mask belongs to the kept layouts: use it before laying out another text.
 bool pilesMarks(std::string_view text);
+// Such a text drawn unrotated: its ink at cr's scale as an A8 mask, rendered once and kept with its
+// layout, so that a frame drawing it again composites one mask instead of its glyphs; (x, y) places the
+// mask in device pixels from the text's origin. Null mask for other texts, or past `kKeptInkBytes` of
+// masks kept per thread (the least recently used go first). The mask belongs to the kept layouts: use it
+// before laying out another text.
 struct KeptInk {
     cairo_surface_t* mask = nullptr;
     int x = 0, y = 0;
