@@ -162,6 +162,9 @@ struct Run {
     double worstScrollMs = 0, worstScrollCpuMs = 0;
     // The resident peak over the later frames above what was resident before them.
     double framePeakBytes = 0;
+    // The most frames a jump took until its screen was whole (text new to a frame past the web view's
+    // bound waits for the next ones).
+    double framesToWhole = 1;
 };
 
 // Resident bytes now, and the peak since the last restart of the peak.
@@ -192,6 +195,13 @@ std::vector<std::pair<double, double>> scrollOffsets(double width, double height
     return offsets;
 }
 
+bool needsDisplay(plat::View& view) {
+    if (view.needsDisplay()) return true;
+    for (const auto& sub : view.subviews())
+        if (needsDisplay(*sub)) return true;
+    return false;
+}
+
 Run runOurs(const Page& page) {
     plat::GraphicsContext frame({kWidth, kHeight}, kScale);
     auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
@@ -214,21 +224,28 @@ Run runOurs(const Page& page) {
     run.buildBytes = double(heapBuilt) - double(heapStart);
     const plat::Size content = webView->scrollView()->contentSize();
     const double residentBefore = restartResidentPeak();
-    for (auto [x, y] : laterOffsets(content.width, content.height)) {
-        const auto frameStart = Clock::now();
-        const double frameCpu = cpuSeconds();
+    // A jump's frame and those after it until the screen is whole, each timed.
+    auto jump = [&](double x, double y) {
         webView->scrollView()->setContentOffset({x, y});
-        frame.reset();
-        plat::renderView(*webView, frame);
-        run.worstFrameMs = std::max(run.worstFrameMs, seconds(Clock::now() - frameStart) * 1e3);
-        run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
-    }
+        for (int frames = 1;; ++frames) {
+            const auto frameStart = Clock::now();
+            const double frameCpu = cpuSeconds();
+            frame.reset();
+            plat::renderView(*webView, frame);
+            run.worstFrameMs = std::max(run.worstFrameMs, seconds(Clock::now() - frameStart) * 1e3);
+            run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+            plat::RunLoop::main().runPending();
+            if (!needsDisplay(*webView)) {
+                run.framesToWhole = std::max(run.framesToWhole, double(frames));
+                return;
+            }
+        }
+    };
+    for (auto [x, y] : laterOffsets(content.width, content.height)) jump(x, y);
     run.frameBytes = double(heapInUse()) - double(heapBuilt);
     run.framePeakBytes = resident().second - residentBefore;
     const auto flung = scrollOffsets(content.width, content.height);
-    webView->scrollView()->setContentOffset({flung[0].first, flung[0].second});
-    frame.reset();
-    plat::renderView(*webView, frame);
+    jump(flung[0].first, flung[0].second);
     for (auto [x, y] : std::vector(flung.begin() + 1, flung.end())) {
         const auto frameStart = Clock::now();
         const double frameCpu = cpuSeconds();
@@ -237,6 +254,7 @@ Run runOurs(const Page& page) {
         plat::renderView(*webView, frame);
         run.worstScrollMs = std::max(run.worstScrollMs, seconds(Clock::now() - frameStart) * 1e3);
         run.worstScrollCpuMs = std::max(run.worstScrollCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+        plat::RunLoop::main().runPending();
     }
     if (webView->laidOutText().empty()) std::abort();
     return run;
@@ -308,9 +326,10 @@ Run runInFreshProcess(const std::string& page, const std::string& side, std::siz
                                 " --side=" + side + " --kb=" + std::to_string(kilobytes);
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     Run r;
-    if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.buildSeconds, &r.buildCpu,
-                             &r.buildBytes, &r.worstFrameMs, &r.worstFrameCpuMs, &r.frameBytes,
-                             &r.worstScrollMs, &r.worstScrollCpuMs, &r.framePeakBytes) != 9) {
+    if (!pipe ||
+        std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.buildSeconds, &r.buildCpu,
+                    &r.buildBytes, &r.worstFrameMs, &r.worstFrameCpuMs, &r.frameBytes, &r.worstScrollMs,
+                    &r.worstScrollCpuMs, &r.framePeakBytes, &r.framesToWhole) != 10) {
         std::fprintf(stderr, "%s failed\n", command.c_str());
         std::exit(3);
     }
@@ -338,15 +357,16 @@ void printSide(const char* side, const std::vector<Run>& runs, std::size_t textB
     const Range peak = rangeOf(runs, [](const Run& r) { return r.framePeakBytes / 1e6; });
     const Range scroll = rangeOf(runs, [](const Run& r) { return r.worstScrollMs; });
     const Range scrollCpu = rangeOf(runs, [](const Run& r) { return r.worstScrollCpuMs; });
+    const Range whole = rangeOf(runs, [](const Run& r) { return r.framesToWhole; });
     std::printf("  %s\n", side);
     std::printf("    build: %.0f to %.0f ms (CPU time %.0f to %.0f ms), heap %.1f to %.1f times the text\n",
                 build.min, build.max, buildCpu.min, buildCpu.max, bytes.min, bytes.max);
     std::printf(
-        "    a later frame elsewhere in the page, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f "
-        "ms), "
-        "heap %+.1f to %+.1f MB over them, resident peak %+.1f to %+.1f MB during them\n",
-        kLaterFrames, frame.min, frame.max, frameCpu.min, frameCpu.max, grown.min, grown.max, peak.min,
-        peak.max);
+        "    a later frame elsewhere in the page, the worst of %d jumps and the frames completing them (at "
+        "most %.0f to %.0f a jump): %.1f to %.1f ms (CPU time %.1f to %.1f ms), heap %+.1f to %+.1f MB over "
+        "them, resident peak %+.1f to %+.1f MB during them\n",
+        kLaterFrames, whole.min, whole.max, frame.min, frame.max, frameCpu.min, frameCpu.max, grown.min,
+        grown.max, peak.min, peak.max);
     std::printf(
         "    scrolled %.0f points a frame, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f ms)\n",
         kScrollStep, kScrollFrames - 1, scroll.min, scroll.max, scrollCpu.min, scrollCpu.max);
@@ -385,9 +405,9 @@ int main(int argc, char** argv) {
     if (!page.empty()) {
         const Page p = makePage(page, kilobytes * 1024);
         const Run r = side == "ours" ? runOurs(p) : runLitehtml(p);
-        std::printf("%.9f %.9f %.0f %.6f %.6f %.0f %.6f %.6f %.0f\n", r.buildSeconds, r.buildCpu,
+        std::printf("%.9f %.9f %.0f %.6f %.6f %.0f %.6f %.6f %.0f %.0f\n", r.buildSeconds, r.buildCpu,
                     r.buildBytes, r.worstFrameMs, r.worstFrameCpuMs, r.frameBytes, r.worstScrollMs,
-                    r.worstScrollCpuMs, r.framePeakBytes);
+                    r.worstScrollCpuMs, r.framePeakBytes, r.framesToWhole);
     } else {
         if (smoke) runs = 1;
         struct Case {

@@ -3,6 +3,8 @@
 // Pango layouts for the graphics and ui code. Only .cpp files include this header.
 #include <pango/pangocairo.h>
 
+#include <string_view>
+
 #include "platform/graphics/Text.h"
 
 namespace plat::detail {
@@ -13,11 +15,37 @@ PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextSty
                         double height);
 // The same layout, kept among the recently used ones for the text, its style (less its colour), the
 // box and cr's transform (the measuring context when null), so that a text measured and drawn again
-// unchanged is laid out once; the `kKeptLayouts` most recently used are kept per thread. The caller unrefs
-// the result; never change it.
-inline constexpr std::size_t kKeptLayouts = 96;
+// unchanged is laid out once; the `kKeptLayouts` most recently used are kept per thread while their texts
+// hold at most `kKeptLayoutBytes` together (a web page draws a screen word by word, several hundred words,
+// and its next frame draws most of them again). The caller unrefs the result; never change it.
+inline constexpr std::size_t kKeptLayouts = 1024;
+inline constexpr std::size_t kKeptLayoutBytes = 256 * 1024;
 PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
                         double height);
+// Whether keptLayout would find the layout kept rather than lay the text out afresh.
+bool isLayoutKept(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                  double height);
+// Whether a text's letters carry so many marks (eight in a row or more) that no writing system comes
+// close: thirty glyphs piled on a letter cost more to shape and draw than a line of other text.
+bool pilesMarks(std::string_view text);
+// Such a text drawn unrotated: its ink at cr's scale as an A8 mask, rendered once and kept with its
+// layout, so that a frame drawing it again composites one mask instead of its glyphs; (x, y) places the
+// mask in device pixels from the text's origin. Null mask for other texts, or past `kKeptInkBytes` of
+// masks kept per thread (the least recently used go first). The mask belongs to the kept layouts: use it
+// before laying out another text.
+struct KeptInk {
+    cairo_surface_t* mask = nullptr;
+    int x = 0, y = 0;
+};
+inline constexpr std::size_t kKeptInkBytes = 16u << 20;
+KeptInk keptInk(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                double height);
+// Lets this thread's kept masks go (a page of such text closed).
+void releaseKeptInk();
+// The bytes of the masks this thread keeps.
+std::size_t keptInkBytes();
+// The bytes of text this thread has laid out afresh so far (not found among the kept layouts).
+std::size_t freshlyLaidOutBytes();
 // Height of the first `lines` lines of the layout (all when lines <= 0 or fewer lines exist).
 double heightOfLines(PangoLayout* layout, int lines);
 

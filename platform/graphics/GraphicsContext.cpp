@@ -421,6 +421,25 @@ void GraphicsContext::drawRadialGradient(const std::vector<Color>& colors,
 Size GraphicsContext::drawText(const AttributedString& text, const Rect& rect, const TextStyle& style) {
     if (text.empty()) return {0, 0};
     cairo_t* cr = impl_->cr;
+    if (style.numberOfLines <= 0) {
+        const detail::KeptInk ink = detail::keptInk(cr, text, style, rect.width(), rect.height());
+        if (ink.mask) {
+            // Placed on whole device pixels, as glyphs are.
+            double x = rect.x(), y = rect.y();
+            cairo_user_to_device(cr, &x, &y);
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            setColor(cr, style.color, alpha_);
+            cairo_mask_surface(cr, ink.mask, std::round(x) + ink.x, std::round(y) + ink.y);
+            cairo_restore(cr);
+            PangoLayout* layout = detail::keptLayout(cr, text, style, rect.width(), rect.height());
+            PangoRectangle logical;
+            pango_layout_get_extents(layout, nullptr, &logical);
+            g_object_unref(layout);
+            return {std::ceil(logical.width / double(PANGO_SCALE)),
+                    std::ceil(logical.height / double(PANGO_SCALE))};
+        }
+    }
     PangoLayout* layout = detail::keptLayout(cr, text, style, rect.width(), rect.height());
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
@@ -440,12 +459,24 @@ Size GraphicsContext::drawText(const AttributedString& text, const Rect& rect, c
     return {std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(h)};
 }
 
-Size GraphicsContext::drawText(const std::string& text, Point at, const Font& font, const Color& color) {
+namespace {
+
+TextStyle plainStyle(const Font& font, const Color& color = Color::blackColor()) {
     TextStyle style;
     style.font = font;
     style.color = color;
     style.numberOfLines = 0;
-    return drawText(AttributedString(text), Rect{at.x, at.y, 0, 0}, style);
+    return style;
+}
+
+}  // namespace
+
+Size GraphicsContext::drawText(const std::string& text, Point at, const Font& font, const Color& color) {
+    return drawText(AttributedString(text), Rect{at.x, at.y, 0, 0}, plainStyle(font, color));
+}
+
+bool GraphicsContext::hasTextLaidOut(const std::string& text, const Font& font) const {
+    return detail::isLayoutKept(impl_->cr, AttributedString(text), plainStyle(font), 0, 0);
 }
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha) {

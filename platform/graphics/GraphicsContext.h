@@ -114,6 +114,8 @@ public:
     // height for truncating modes). Returns the size used.
     Size drawText(const AttributedString& text, const Rect& rect, const TextStyle& style);
     Size drawText(const std::string& text, Point at, const Font& font, const Color& color);
+    // Whether the text at this scale is laid out already, so that drawing it shapes nothing.
+    bool hasTextLaidOut(const std::string& text, const Font& font) const;
 
     // Scales the image into rect; a resizable image keeps its cap insets unscaled (nine slices).
     void drawImage(const Image& image, const Rect& rect, double alpha = 1.0);

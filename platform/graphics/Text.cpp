@@ -1,8 +1,12 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
@@ -86,6 +90,124 @@ void routeAroundBlankGlyphs(const std::string& text, PangoAttrList* attrs) {
     }
 }
 
+// Which of a fontset's first 64 fonts have a character, a bit for each in the fontset's order, kept per
+// character: a page of letters each carrying thirty marks asks for the same few characters many times.
+class FontsetCoverage {
+public:
+    static std::shared_ptr<FontsetCoverage> of(PangoFontset* fontset) {
+        static std::mutex mutex;
+        static std::vector<std::shared_ptr<FontsetCoverage>> kept;
+        std::lock_guard lock(mutex);
+        for (const auto& c : kept)
+            if (c->fontset_ == fontset) return c;
+        // A handful of styles are in use at once.
+        if (kept.size() >= 8) kept.erase(kept.begin());
+        kept.push_back(std::shared_ptr<FontsetCoverage>(new FontsetCoverage(fontset)));
+        return kept.back();
+    }
+    ~FontsetCoverage() {
+        for (PangoFont* font : fonts_) g_object_unref(font);
+        g_object_unref(fontset_);
+    }
+    FontsetCoverage(const FontsetCoverage&) = delete;
+    FontsetCoverage& operator=(const FontsetCoverage&) = delete;
+
+    std::uint64_t fontsWith(gunichar c) {
+        std::lock_guard lock(mutex_);
+        auto known = masks_.find(c);
+        if (known != masks_.end()) return known->second;
+        std::uint64_t mask = 0;
+        for (std::size_t i = 0; i < fonts_.size(); ++i)
+            if (pango_font_has_char(fonts_[i], c)) mask |= std::uint64_t(1) << i;
+        // Bounded by the characters a page uses, which are few; a page of every character starts over.
+        if (masks_.size() >= 65536) masks_.clear();
+        masks_.emplace(c, mask);
+        return mask;
+    }
+    const std::string& family(int index) const { return families_[static_cast<std::size_t>(index)]; }
+
+private:
+    explicit FontsetCoverage(PangoFontset* fontset)
+        : fontset_(static_cast<PangoFontset*>(g_object_ref(fontset))) {
+        pango_fontset_foreach(
+            fontset,
+            [](PangoFontset*, PangoFont* font, gpointer data) -> gboolean {
+                auto* self = static_cast<FontsetCoverage*>(data);
+                self->fonts_.push_back(static_cast<PangoFont*>(g_object_ref(font)));
+                PangoFontDescription* desc = pango_font_describe(font);
+                const char* family = pango_font_description_get_family(desc);
+                self->families_.push_back(family ? family : "");
+                pango_font_description_free(desc);
+                return self->fonts_.size() >= 64;
+            },
+            this);
+    }
+
+    PangoFontset* fontset_;
+    std::vector<PangoFont*> fonts_;
+    std::vector<std::string> families_;
+    std::mutex mutex_;
+    std::unordered_map<gunichar, std::uint64_t> masks_;
+};
+
+// A letter and the marks on it are set in one font, the first that has them all, where the letter's own
+// font (the first that has the letter) lacks one of its marks: per character fallback would set the marks
+// it lacks in other fonts, a run of its own for each change of font (a letter with thirty marks drawn in
+// as many runs), and marks in another font than their letter's land beside it rather than on it. Where no
+// font has them all the characters fall back one by one, as anywhere else. Ranges `skip` covers (runs with
+// a font of their own) are left alone.
+void keepClustersInOneFont(PangoContext* context, const PangoFontDescription* desc, const char* text,
+                           std::size_t bytes, PangoAttrList* attrs,
+                           const std::function<bool(std::size_t)>& skip = {}) {
+    const char* const end = text + bytes;
+    // Marks are two bytes or more: text without such bytes has none.
+    if (std::none_of(text, end, [](char c) { return static_cast<unsigned char>(c) >= 0xCC; })) return;
+    if (!g_utf8_validate(text, static_cast<gssize>(bytes), nullptr)) return;
+    std::shared_ptr<FontsetCoverage> coverage;
+    PangoAttribute* last = nullptr;
+    int lastFont = -1;
+    auto flush = [&] {
+        if (last) pango_attr_list_insert(attrs, last);
+        last = nullptr;
+    };
+    for (const char* p = text; p < end;) {
+        const char* const start = p;
+        const gunichar base = g_utf8_get_char(p);
+        p = g_utf8_next_char(p);
+        if (p >= end || g_unichar_ismark(base) || !g_unichar_ismark(g_utf8_get_char(p)) ||
+            (skip && skip(static_cast<std::size_t>(start - text))))
+            continue;
+        if (!coverage) {
+            PangoFontset* fontset =
+                pango_context_load_fontset(context, desc, pango_context_get_language(context));
+            if (!fontset) return;
+            coverage = FontsetCoverage::of(fontset);
+            g_object_unref(fontset);
+        }
+        const std::uint64_t own = coverage->fontsWith(base);
+        std::uint64_t all = own;
+        for (; p < end; p = g_utf8_next_char(p)) {
+            const gunichar c = g_utf8_get_char(p);
+            if (!g_unichar_ismark(c)) break;
+            all &= coverage->fontsWith(c);
+        }
+        // The letter's own font is the first that has it.
+        if (own == 0 || (all & own & (~own + 1)) != 0 || all == 0) continue;
+        const int font = std::countr_zero(all);
+        // Letters side by side in one font stay one run.
+        if (last && lastFont == font && last->end_index == static_cast<guint>(start - text)) {
+            last->end_index = static_cast<guint>(p - text);
+            continue;
+        }
+        flush();
+        last = pango_attr_family_new(coverage->family(font).c_str());
+        lastFont = font;
+        last->start_index = static_cast<guint>(start - text);
+        last->end_index = static_cast<guint>(p - text);
+    }
+    flush();
+}
+
 guint16 channel(double v) {
     return static_cast<guint16>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 65535));
 }
@@ -161,6 +283,18 @@ void fillLayout(PangoLayout* layout, const AttributedString& text, const TextSty
         if (a.kern != 0) add(pango_attr_letter_spacing_new(static_cast<int>(a.kern * PANGO_SCALE)));
     }
     routeAroundBlankGlyphs(text.string(), attrs);
+    {
+        PangoFontDescription* base = describe(style.font);
+        keepClustersInOneFont(pango_layout_get_context(layout), base, text.string().data(),
+                              text.string().size(), attrs, [&](std::size_t at) {
+                                  for (const auto& run : text.runs())
+                                      if (run.attributes.font && at >= text.byteOffset(run.location) &&
+                                          at < text.byteOffset(run.location + run.length))
+                                          return true;
+                                  return false;
+                              });
+        pango_font_description_free(base);
+    }
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 
@@ -238,34 +372,64 @@ struct KeptLayouts {
         LayoutKey key;
         std::size_t hash;
         PangoLayout* layout;
+        KeptInk ink{};
     };
     std::vector<Context> contexts;
     // Most recent first; labels on screen redraw a few texts at a time, pages word by word. A frame asks
     // for many of them, so they are found by the key's hash rather than by walking the list.
     std::list<Entry> recent;
     std::unordered_multimap<std::size_t, std::list<Entry>::iterator> byHash;
+    std::size_t keptBytes = 0;
+    std::size_t freshBytes = 0;
+    std::size_t inkBytes = 0;
 
     KeptLayouts() = default;
     KeptLayouts(const KeptLayouts&) = delete;
     KeptLayouts& operator=(const KeptLayouts&) = delete;
     ~KeptLayouts() {
-        for (auto& entry : recent) g_object_unref(entry.layout);
+        for (auto& entry : recent) {
+            dropInk(entry);
+            g_object_unref(entry.layout);
+        }
         for (auto& c : contexts) g_object_unref(c.context);
     }
 
-    PangoLayout* find(const LayoutKey& key, std::size_t hash) {
+    Entry* find(const LayoutKey& key, std::size_t hash) {
         auto [first, last] = byHash.equal_range(hash);
         for (auto it = first; it != last; ++it) {
             if (!(it->second->key == key)) continue;
             recent.splice(recent.begin(), recent, it->second);
-            return recent.front().layout;
+            return &recent.front();
         }
         return nullptr;
     }
 
+    void dropInk(Entry& entry) {
+        if (!entry.ink.mask) return;
+        inkBytes -= inkBytesOf(entry.ink);
+        cairo_surface_destroy(entry.ink.mask);
+        entry.ink = KeptInk{};
+    }
+
+    static std::size_t inkBytesOf(const KeptInk& ink) {
+        return static_cast<std::size_t>(cairo_image_surface_get_stride(ink.mask)) *
+               static_cast<std::size_t>(cairo_image_surface_get_height(ink.mask));
+    }
+
+    // Room for `bytes` of ink, made by letting the least recently used texts' ink go.
+    bool makeRoomForInk(std::size_t bytes, const Entry& keeping) {
+        if (bytes > kKeptInkBytes / 8) return false;
+        for (auto it = recent.rbegin(); it != recent.rend() && inkBytes + bytes > kKeptInkBytes; ++it)
+            if (&*it != &keeping) dropInk(*it);
+        return inkBytes + bytes <= kKeptInkBytes;
+    }
+
     void keep(LayoutKey key, std::size_t hash, PangoLayout* layout) {
-        if (recent.size() >= kKeptLayouts) {
+        keptBytes += key.text.string().size();
+        while (!recent.empty() && (recent.size() >= kKeptLayouts || keptBytes > kKeptLayoutBytes)) {
             Entry& oldest = recent.back();
+            keptBytes -= oldest.key.text.string().size();
+            dropInk(oldest);
             auto [first, last] = byHash.equal_range(oldest.hash);
             for (auto it = first; it != last; ++it)
                 if (&*it->second == &oldest) {
@@ -294,11 +458,21 @@ struct KeptLayouts {
     }
 };
 
+KeptLayouts& keptLayouts() {
+    thread_local KeptLayouts kept;
+    return kept;
+}
+
 }  // namespace
 
-PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
-                        double height) {
-    if (!cr) cr = measuringContext();
+std::size_t freshlyLaidOutBytes() {
+    return keptLayouts().freshBytes;
+}
+
+namespace {
+
+LayoutKey keyOf(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                double height) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const bool truncating = style.lineBreakMode == LineBreakMode::TruncatingHead ||
@@ -306,24 +480,108 @@ PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextSty
                             style.lineBreakMode == LineBreakMode::TruncatingTail;
     // The box's height shapes the layout only where it limits a truncated text's lines.
     const bool heightCounts = width > 0 && truncating && style.numberOfLines <= 0 && height > 0;
-    LayoutKey key{text,
-                  style.font,
-                  style.alignment,
-                  style.lineBreakMode,
-                  style.numberOfLines,
-                  width > 0 ? std::floor(width * PANGO_SCALE) : 0,
-                  heightCounts ? height : 0,
-                  m.xx,
-                  m.yx,
-                  m.xy,
-                  m.yy};
-    thread_local KeptLayouts kept;
+    return LayoutKey{text,
+                     style.font,
+                     style.alignment,
+                     style.lineBreakMode,
+                     style.numberOfLines,
+                     width > 0 ? std::floor(width * PANGO_SCALE) : 0,
+                     heightCounts ? height : 0,
+                     m.xx,
+                     m.yx,
+                     m.xy,
+                     m.yy};
+}
+
+}  // namespace
+
+PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                        double height) {
+    if (!cr) cr = measuringContext();
+    LayoutKey key = keyOf(cr, text, style, width, height);
+    KeptLayouts& kept = keptLayouts();
     const std::size_t hash = hashOf(key);
-    if (PangoLayout* found = kept.find(key, hash)) return static_cast<PangoLayout*>(g_object_ref(found));
-    PangoLayout* layout = pango_layout_new(kept.contextFor(cr, m));
+    if (auto* found = kept.find(key, hash)) return static_cast<PangoLayout*>(g_object_ref(found->layout));
+    PangoLayout* layout = pango_layout_new(kept.contextFor(cr, {key.xx, key.yx, key.xy, key.yy, 0, 0}));
     fillLayout(layout, text, style, width, height);
+    kept.freshBytes += text.string().size();
     kept.keep(std::move(key), hash, static_cast<PangoLayout*>(g_object_ref(layout)));
     return layout;
+}
+
+bool isLayoutKept(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                  double height) {
+    if (!cr) cr = measuringContext();
+    const LayoutKey key = keyOf(cr, text, style, width, height);
+    return keptLayouts().find(key, hashOf(key)) != nullptr;
+}
+
+std::size_t keptInkBytes() {
+    return keptLayouts().inkBytes;
+}
+
+void releaseKeptInk() {
+    KeptLayouts& kept = keptLayouts();
+    for (auto& entry : kept.recent) kept.dropInk(entry);
+}
+
+bool pilesMarks(std::string_view text) {
+    constexpr int kMarksInARow = 8;
+    int inARow = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data(); p < end; p = g_utf8_next_char(p)) {
+        if (static_cast<unsigned char>(*p) < 0xCC) {
+            inARow = 0;
+            continue;
+        }
+        inARow = g_unichar_ismark(g_utf8_get_char_validated(p, end - p)) ? inARow + 1 : 0;
+        if (inARow >= kMarksInARow) return true;
+    }
+    return false;
+}
+
+KeptInk keptInk(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                double height) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0 || !pilesMarks(text.string())) return {};
+    PangoLayout* layout = keptLayout(cr, text, style, width, height);
+    const LayoutKey key = keyOf(cr, text, style, width, height);
+    KeptLayouts& kept = keptLayouts();
+    KeptLayouts::Entry* entry = kept.find(key, hashOf(key));
+    if (!entry || entry->layout != layout) {
+        g_object_unref(layout);
+        return {};
+    }
+    g_object_unref(layout);
+    if (!entry->ink.mask) {
+        PangoRectangle ink;
+        pango_layout_get_extents(layout, &ink, nullptr);
+        // Device pixels around the ink, a pixel to spare on each side for antialiasing.
+        const int left = static_cast<int>(std::floor(ink.x / double(PANGO_SCALE) * m.xx)) - 1;
+        const int top = static_cast<int>(std::floor(ink.y / double(PANGO_SCALE) * m.yy)) - 1;
+        const int right = static_cast<int>(std::ceil((ink.x + ink.width) / double(PANGO_SCALE) * m.xx)) + 1;
+        const int bottom = static_cast<int>(std::ceil((ink.y + ink.height) / double(PANGO_SCALE) * m.yy)) + 1;
+        if (right <= left || bottom <= top) return {};
+        const std::size_t bytes =
+            static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, right - left)) *
+            static_cast<std::size_t>(bottom - top);
+        if (!kept.makeRoomForInk(bytes, *entry)) return {};
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
+        if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(mask);
+            return {};
+        }
+        cairo_t* inkCr = cairo_create(mask);
+        cairo_translate(inkCr, -left, -top);
+        cairo_scale(inkCr, m.xx, m.yy);
+        pango_cairo_show_layout(inkCr, layout);
+        cairo_destroy(inkCr);
+        cairo_surface_flush(mask);
+        entry->ink = KeptInk{mask, left, top};
+        kept.inkBytes += bytes;
+    }
+    return entry->ink;
 }
 
 double heightOfLines(PangoLayout* layout, int lines) {
@@ -402,6 +660,12 @@ struct TextAdvances::Impl {
 
     int layoutWidth(const char* text, std::size_t bytes) {
         pango_layout_set_text(layout, text, static_cast<int>(bytes));
+        // As text drawn is laid out, so that it measures what it draws.
+        PangoAttrList* attrs = pango_attr_list_new();
+        detail::keepClustersInOneFont(pango_layout_get_context(layout),
+                                      pango_layout_get_font_description(layout), text, bytes, attrs);
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         return logical.width;

@@ -676,9 +676,17 @@ public:
         }
     }
 
-    // Every text drawn goes through here: Pango shapes each whole.
+    // Every text drawn goes through here: Pango shapes each whole, and a frame shapes a bounded text of
+    // letters piling marks afresh, so that a jump to a screen of it never holds the frame.
     void drawText(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
                   const Color& color) {
+        if (detail::pilesMarks(text) && !ctx.hasTextLaidOut(text, font)) {
+            if (piledShaped_ >= kMaxPiledMarksBytesPerFrame) {
+                drawnText_.deferred += text.size();
+                return;
+            }
+            piledShaped_ += text.size();
+        }
         drawnText_.bytes += text.size();
         drawnText_.longest = std::max(drawnText_.longest, text.size());
         ctx.drawText(text, Point{x, top}, font, color);
@@ -778,7 +786,11 @@ public:
         run_ = Run{};
         drawArea_ = area;
         drawnText_ = DrawnText{};
+        shapedBefore_ = detail::freshlyLaidOutBytes();
+        piledShaped_ = 0;
     }
+
+    void endFrame() { drawnText_.shaped = detail::freshlyLaidOutBytes() - shapedBefore_; }
 
     const DrawnText& drawnText() const { return drawnText_; }
 
@@ -1158,12 +1170,18 @@ private:
     // The area of the frame being drawn, in the document's coordinates.
     Rect drawArea_;
     DrawnText drawnText_;
+    std::size_t shapedBefore_ = 0;
+    // Text piling marks shaped afresh in this frame.
+    std::size_t piledShaped_ = 0;
     // Marks in a row so far, across the page's texts in order (a run may go on in the next element).
     int marksInARow_ = 0;
 };
 
 WebDocument::WebDocument() : container_(std::make_unique<Container>()) {}
-WebDocument::~WebDocument() = default;
+WebDocument::~WebDocument() {
+    // The masks of text piling marks that its frames kept.
+    detail::releaseKeptInk();
+}
 
 std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std::optional<Url>& base,
                                                 const std::map<std::string, std::string>& styleSheets) {
@@ -1286,6 +1304,7 @@ void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
     try {
         c.document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
         c.flushRun();
+        c.endFrame();
     } catch (const std::exception& e) {
         LOG_WARN("web page could not be drawn: {}", e.what());
     }

@@ -71,11 +71,17 @@ public:
     // Draws the part within `clip` (document coordinates) with the document's origin at (0, 0).
     void draw(GraphicsContext& context, const Rect& clip);
     // What the last draw handed to text drawing, which shapes each text whole: the bytes of all the
-    // texts and of the longest.
+    // texts and of the longest, of those shaped afresh (not kept from an earlier frame), and of those
+    // left for a later frame.
     struct DrawnText {
-        std::size_t bytes = 0, longest = 0;
+        std::size_t bytes = 0, longest = 0, shaped = 0, deferred = 0;
     };
     DrawnText drawnText() const;
+    // Text of letters piling marks (eight in a row or more, which no writing system puts on a letter)
+    // that a frame shapes afresh at most: past it the texts of such letters not laid out yet wait for
+    // the next frames, which the owner draws while `drawnText().deferred` is not zero. A screen of them,
+    // each letter with thirty marks, holds about 70 KB; other text is never left for later.
+    static constexpr std::size_t kMaxPiledMarksBytesPerFrame = 4 * 1024;
 
     // The <title>, empty when none.
     const std::string& title() const;

@@ -1008,6 +1008,11 @@ void WebDocumentView::draw(GraphicsContext& context, const Rect&) {
     // Only the part the scroll view shows (its bounds are in this view's coordinates).
     Rect visible = impl->owner_->scrollView()->bounds();
     impl->document_->draw(context, visible);
+    // Text the frame left for later (a jump to a screen of text new to it) is drawn by the next ones.
+    if (impl->document_->drawnText().deferred > 0)
+        RunLoop::main().post([weak = weak_from_this()] {
+            if (auto view = weak.lock()) view->setNeedsDisplay();
+        });
 }
 
 WebView::WebView() : WebView(Rect{0, 0, 320, 480}) {}

@@ -11,7 +11,10 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextAdvances.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/WebDocument.h"
+#include "platform/ui/WebView.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PlatformFixture.h"
 
@@ -231,3 +234,156 @@ TEST_P(WebTextPiles, ALettersMarksAreCutToThirtyAndEachFrameShapesABoundedText) 
 INSTANTIATE_TEST_SUITE_P(Piles, WebTextPiles, ::testing::ValuesIn(kPiles), vtest::CaseName());
 
 }  // namespace
+
+// A page drawn frame after frame as a fling moves it: a frame shapes only the text new to it, what the
+// frame before it drew is kept, however many words a screen holds.
+struct ScreenOfWords {
+    const char* name;
+    std::string html;
+    friend void PrintTo(const ScreenOfWords& s, std::ostream* os) { *os << s.name; }
+};
+
+// Words of one to six letters, hardly any twice; each letter followed by `marksPerLetter` marks.
+std::string words(int count, int marksPerLetter = 0) {
+    std::string out;
+    unsigned state = 72;
+    for (int w = 0; w < count; ++w) {
+        for (int l = 0; l <= w % 6; ++l) {
+            state = state * 1103515245u + 12345u;
+            out += static_cast<char>('a' + (state >> 8) % 26);
+            out += marks(marksPerLetter, static_cast<int>(state >> 16));
+        }
+        out += ' ';
+    }
+    return out;
+}
+
+const ScreenOfWords kScreens[] = {
+    {"ShortLatinWords", "<p>" + words(4000) + "</p>"},
+    {"WordsOfLettersWithHundredsOfMarks", "<p>" + words(1500, 300) + "</p>"},
+};
+
+class WebTextFrames : public vtest::PlatformFixture, public ::testing::WithParamInterface<ScreenOfWords> {};
+
+TEST_P(WebTextFrames, AFrameShapesOnlyWhatTheFrameBeforeDidNotDraw) {
+    constexpr double kWidth = 320, kHeight = 480, kStep = 40;
+    auto doc = plat::WebDocument::build(GetParam().html, std::nullopt);
+    doc->layout(kWidth, kHeight);
+    const double top = doc->contentSize().height / 3;
+    ASSERT_GT(doc->contentSize().height, top + kHeight + 4 * kStep);
+    plat::GraphicsContext frame({kWidth, kHeight}, 2);
+    auto draw = [&](double y) {
+        frame.reset();
+        frame.save();
+        frame.translate(0, -y);
+        doc->draw(frame, plat::Rect{0, y, kWidth, kHeight});
+        frame.restore();
+        return doc->drawnText();
+    };
+    // The screen the fling starts from, whole.
+    for (int i = 0; i < 64 && (i == 0 || doc->drawnText().deferred > 0); ++i) draw(top);
+    ASSERT_EQ(doc->drawnText().deferred, 0u);
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const plat::WebDocument::DrawnText drawn = draw(top + i * kStep);
+        ASSERT_GT(drawn.bytes, 0u);
+        // The lines that came into view, less than a fifth of the screen, with a line to spare.
+        EXPECT_LE(drawn.shaped, drawn.bytes / 5) << drawn.bytes << " bytes drawn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WebTextFrames, ::testing::ValuesIn(kScreens), vtest::CaseName());
+
+// A jump to a screen of text new to the page: its first frame shapes a bounded text and draws what that
+// holds, and the frames after it complete the screen with every text left for them, each letter with its
+// thirty marks; a screen of an honest script is whole in its first frame.
+struct Jump {
+    const char* name;
+    std::string html;
+    bool wholeAtOnce;
+    friend void PrintTo(const Jump& j, std::ostream* os) { *os << j.name; }
+};
+
+const Jump kJumps[] = {
+    {"WordsOfLettersWithHundredsOfMarks", "<p>" + words(1500, 300) + "</p>", false},
+    {"ShortLatinWords", "<p style=\"font-size:11px\">" + words(6000) + "</p>", true},
+    {"ChineseParagraphs",
+     repeated(
+         "<p style=\"font-size:11px\">" + repeated("城市免费无线网络，欢迎使用（约需一分钟）。", 12) + "</p>",
+         40),
+     true},
+    {"Devanagari",
+     "<p style=\"font-size:11px\">" +
+         repeated("\u0939\u093f\u0928\u094d\u0926\u0940 \u0915\u094d\u0937", 1500) + "</p>",
+     true},
+    {"VietnameseStackedAccents",
+     "<p style=\"font-size:11px\">" + repeated("Vi\u1ec7t nam e\u0323\u0302o\u031b\u0300 ", 1500) + "</p>",
+     true},
+};
+
+class WebTextJumps : public vtest::PlatformFixture, public ::testing::WithParamInterface<Jump> {};
+
+TEST_P(WebTextJumps, AFrameShapesABoundedTextAndTheNextOnesCompleteTheScreen) {
+    constexpr double kWidth = 375, kHeight = 667;
+    // A text that starts within the bound may end past it.
+    constexpr std::size_t kBound = plat::WebDocument::kMaxPiledMarksBytesPerFrame + 1024 + 4;
+    auto doc = plat::WebDocument::build(GetParam().html, std::nullopt);
+    doc->layout(kWidth, kHeight);
+    const double y = doc->contentSize().height / 2;
+    ASSERT_GT(doc->contentSize().height, y + kHeight);
+    plat::GraphicsContext frame({kWidth, kHeight}, 2);
+    auto draw = [&] {
+        frame.reset();
+        frame.save();
+        frame.translate(0, -y);
+        doc->draw(frame, plat::Rect{0, y, kWidth, kHeight});
+        frame.restore();
+        return doc->drawnText();
+    };
+    const plat::WebDocument::DrawnText first = draw();
+    EXPECT_GT(first.bytes, 0u);
+    if (GetParam().wholeAtOnce)
+        EXPECT_EQ(first.deferred, 0u);
+    else
+        EXPECT_LE(first.shaped, kBound);
+    plat::WebDocument::DrawnText drawn = first;
+    int frames = 1;
+    while (drawn.deferred > 0 && frames < 64) {
+        drawn = draw();
+        ++frames;
+        EXPECT_LE(drawn.shaped, kBound) << "frame " << frames;
+    }
+    EXPECT_EQ(drawn.deferred, 0u) << "after " << frames << " frames";
+    // Every text the first frame left out is drawn whole by the last.
+    EXPECT_EQ(drawn.bytes, first.bytes + first.deferred);
+    EXPECT_EQ(draw().shaped, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, WebTextJumps, ::testing::ValuesIn(kJumps), vtest::CaseName());
+
+// In the web view, a frame that left text for later asks for the next one, until the screen is whole;
+// then nothing more is asked for.
+bool needsDisplay(plat::View& view) {
+    if (view.needsDisplay()) return true;
+    for (const auto& sub : view.subviews())
+        if (needsDisplay(*sub)) return true;
+    return false;
+}
+
+class WebTextJumpsInAView : public vtest::PlatformFixture {};
+
+TEST_F(WebTextJumpsInAView, FramesFollowUntilTheScreenIsWhole) {
+    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
+    webView->loadHTMLString("<p>" + words(1500, 300) + "</p>", std::nullopt);
+    webView->layoutIfNeeded();
+    plat::GraphicsContext frame({375, 667}, 2);
+    int frames = 0;
+    do {
+        frame.reset();
+        plat::renderView(*webView, frame);
+        ++frames;
+        loop().runPending();
+    } while (needsDisplay(*webView) && frames < 64);
+    EXPECT_GT(frames, 1);
+    EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
+}
