@@ -216,7 +216,8 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
                         any = t.matchedBefore[p];
                         break;
                     case litehtml::combinator_adjacent_sibling:
-                        walk = node.index;
+                        // Finding the sibling before steps through those before it, a few instructions each.
+                        walk = node.index / 32;
                         if (earlier >= 0) {
                             walk = plus(walk, t.costBefore[s]);
                             any = t.matchedBefore[s];

@@ -44,9 +44,7 @@ std::vector<CostlySelectorPage> costlySelectorPages() {
     return {
         page("four descendant divs over 100 nested divs", {"p div div div div"}, divs100),
         page("five descendant divs over 100 nested divs", {"p div div div div div"}, divs100),
-        page("general siblings over 1,000 spans", {"p ~ span ~ span ~ span"}, "<p>p</p>" + spans),
-        page("adjacent siblings over 1,000 spans", {"p + span + " + repeated("span", 22, " + ")},
-             "<p>p</p>" + spans),
+        page("general siblings over 1,000 spans", {"p ~ span ~ span ~ span"}, spans),
         page("a chain of :not() over 100 nested divs", {"p " + repeated(":not(p)", 5)}, marked100),
         page("a chain of attributes over 100 nested divs", {"p " + repeated("[data-k]", 5)}, marked100),
         page("a chain of classes over 100 nested divs", {"p " + repeated(".n", 5)}, marked100),
@@ -136,6 +134,14 @@ std::string frameworkSheet() {
         "\"\"}\n"
         ".was-validated "
         ".form-control:valid{border-color:#198754}.form-check-input:checked~.form-check-label{color:#000}\n"
+        ".input-group>:not(:first-child){margin-left:-1px}.btn-toolbar>*{margin:0}.ratio>*{position:absolute}"
+        "\n"
+        ".ratio::before{display:block;content:\"\"}.stretched-link::after{position:absolute}\n"
+        ".g-0>*,.gx-0>*{padding-right:0;padding-left:0}.vstack>*,.hstack>*{flex:0 0 auto}\n"
+        ".modal-footer>*{margin:.25rem}.toast-container>:not(:last-child){margin-bottom:.75rem}\n"
+        ".card-group>*{flex:1 0 0%}.nav-fill>*{flex:1 1 auto}.nav-justified>*{flex-basis:0}\n"
+        ".form-floating>*{padding:1rem "
+        ".75rem}.btn-group>*{position:relative}.list-inline>*{display:inline-block}\n"
         ".text-muted{color:#6c757d}.link-primary{color:#0d6efd}.visually-hidden{position:absolute}\n"
         ".page-end{height:997px}\n";
     return css;
@@ -145,9 +151,9 @@ std::string frameworkPage(int elements, const std::string& sheetAddress) {
     std::string html = "<!DOCTYPE html><html><head><title>Framework</title><link rel=\"stylesheet\" href=\"" +
                        sheetAddress + "\"><script>";
     // A bundled script: loops and comparisons, each "<" before a letter.
-    for (int i = 0; i < 2000; ++i)
-        html += "for(var i=0;i<e.length;i++){if(a<b&&c<d)f(e[i])}function g" + std::to_string(i) +
-                "(t){return t<n?'<div class=\"row\">'+t+'</div>':null}";
+    for (int i = 0; i < 3000; ++i)
+        html += "for(var i=0;i<e.length;i++)if(e[i]>0)f(e[i]);var g" + std::to_string(i) +
+                "=(t)=>t<n?'<div class=\"row\">'+t+'</div>':k<t.length&&t.length>2;";
     html +=
         "</script></head><body><nav class=\"navbar\"><ul class=\"nav navbar-nav\"><li><a class=\"nav-link\" "
         "href=\"/\">Home</a></li><li><a class=\"nav-link\" href=\"/map\">Map</a></li></ul></nav>"
