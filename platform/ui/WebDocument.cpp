@@ -307,6 +307,15 @@ Reach reachOf(litehtml::element& el) {
 
 void checkStyleSheet(litehtml::element& root, const litehtml::css& sheet);
 
+// A selector named in the log: its first 80 bytes, cut between characters.
+std::string shortened(std::string selector) {
+    constexpr std::size_t kShown = 80;
+    if (selector.size() <= kShown) return selector;
+    std::size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(selector[end]) & 0xC0) == 0x80) --end;
+    return selector.substr(0, end) + "...";
+}
+
 // The root hands the page's sheets, once parsed, to the check before litehtml matches them.
 template <class Base>
 class SheetsChecked : public Base {
@@ -980,7 +989,7 @@ public:
             const SelectorWork work = page.work(*selector);
             if (work.attempts > std::min(most, room)) {
                 constexpr std::size_t kNamed = 10;
-                if (costly.size() < kNamed) costly.push_back(selectorText(*selector));
+                if (costly.size() < kNamed) costly.push_back(shortened(selectorText(*selector)));
                 ++costlyCount;
                 leaveOutSelector(*selector);
                 continue;

@@ -22,17 +22,15 @@ struct Compound {
     const litehtml::css_element_selector* selector = nullptr;
     // How it joins the compound on its left.
     litehtml::css_combinator combinator = litehtml::combinator_descendant;
-    // Tests with pseudo-classes applied scan the element's siblings or parse their argument again.
-    bool positional = false;
-    std::size_t argumentBytes = 0;
+    // A test with pseudo-classes applied parses each :not()'s argument again, and each :not() inside it:
+    // what that costs, in tests of a plain compound.
+    std::uint64_t negationWeight = 0;
 };
 
-bool isPositional(const std::string& pseudoClass) {
-    static const char* const kNames[] = {"only-child",     "only-of-type",    "first-child", "first-of-type",
-                                         "last-child",     "last-of-type",    "nth-child",   "nth-of-type",
-                                         "nth-last-child", "nth-last-of-type"};
-    const std::string name = asciiLowercase(pseudoClass.substr(0, pseudoClass.find('(')));
-    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; });
+std::uint64_t negationWeight(const std::string& pseudoClass) {
+    if (asciiLowercase(pseudoClass.substr(0, 4)) != "not(") return 0;
+    const auto levels = std::uint64_t(std::count(pseudoClass.begin(), pseudoClass.end(), '('));
+    return 20 * levels + levels * pseudoClass.size() / 40;
 }
 
 // Leftmost first.
@@ -44,8 +42,7 @@ std::vector<Compound> compoundsOf(const litehtml::css_selector& selector) {
         c.combinator = s->m_combinator;
         for (const auto& attr : s->m_right.m_attrs) {
             if (attr.condition != litehtml::select_pseudo_class) continue;
-            c.positional = c.positional || isPositional(attr.val);
-            if (attr.val.find('(') != std::string::npos) c.argumentBytes += attr.val.size();
+            c.negationWeight = plus(c.negationWeight, negationWeight(attr.val));
         }
         compounds.push_back(c);
     }
@@ -59,7 +56,7 @@ struct PageNodes::Tree {
     struct Node {
         litehtml::element* element = nullptr;
         int parent = -1, previous = -1, previousStyled = -1;
-        std::uint32_t index = 0, siblings = 0;
+        std::uint32_t index = 0;
         bool styled = false;
     };
     std::vector<Node> nodes;
@@ -108,9 +105,8 @@ struct PageNodes::Tree {
         return count;
     }
 
-    std::uint64_t weight(const Compound& compound, const Node& node, bool matches) const {
-        if (!matches) return 1;
-        return 1 + (compound.positional ? node.siblings : 0) + compound.argumentBytes / 16;
+    static std::uint64_t weight(const Compound& compound, bool matches) {
+        return matches ? plus(1, compound.negationWeight) : 1;
     }
 };
 
@@ -159,7 +155,6 @@ PageNodes::PageNodes(litehtml::element& root) : tree_(std::make_unique<Tree>()) 
             c.previous = previous;
             c.previousStyled = previousStyled;
             c.index = index++;
-            c.siblings = std::uint32_t(count);
             previous = at;
             if (c.styled) previousStyled = at;
         }
@@ -183,7 +178,7 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
     const std::size_t lastMatches = t.test(last, t.tested);
     if (compounds.size() == 1 || lastMatches == 0) {
         for (std::size_t i = 0; i < t.nodes.size(); ++i)
-            if (t.tested[i]) work.attempts = plus(work.attempts, t.weight(last, t.nodes[i], true) - 1);
+            if (t.tested[i]) work.attempts = plus(work.attempts, Tree::weight(last, true) - 1);
         work.matches = compounds.size() == 1 ? lastMatches : 0;
         return work;
     }
@@ -234,7 +229,7 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
             t.walked[i] = walk;
             t.anyFound[i] = any;
             const bool matches = tested[i];
-            t.cost[i] = plus(t.weight(c, node, matches), matches && j > 0 ? walk : 0);
+            t.cost[i] = plus(Tree::weight(c, matches), matches && j > 0 ? walk : 0);
             t.matched[i] = matches && (j == 0 || any);
         }
         std::swap(t.cost, t.costBefore);

@@ -38,6 +38,12 @@ std::vector<CostlySelectorPage> costlySelectorPages() {
     const std::string marked100 = nested("<div class=\"n\" data-k=\"v\">", "</div>", 100, "deep");
     std::string spans;
     for (int i = 0; i < 1000; ++i) spans += "<span>s</span> ";
+    std::vector<std::string> nestedNegations;
+    for (int rule = 0; rule < 10; ++rule) {
+        std::string selector = "span";
+        for (int i = 0; i < 100; ++i) selector = "span:not(" + selector + ")";
+        nestedNegations.push_back(selector + std::string(std::size_t(rule), ' '));
+    }
     // Ten rules, one of each kind, over 390 nested elements of every kind they name.
     const std::string mixed390 =
         "<p>" + nested("<div class=\"n\" data-k=\"v\"><em>e</em>", "</div>", 388, "deep") + "</p>";
@@ -46,6 +52,7 @@ std::vector<CostlySelectorPage> costlySelectorPages() {
         page("five descendant divs over 100 nested divs", {"p div div div div div"}, divs100),
         page("general siblings over 1,000 spans", {"p ~ span ~ span ~ span"}, spans),
         page("a chain of :not() over 100 nested divs", {"p " + repeated(":not(p)", 5)}, marked100),
+        page("ten nested :not() over 1,000 spans", nestedNegations, spans),
         page("a chain of attributes over 100 nested divs", {"p " + repeated("[data-k]", 5)}, marked100),
         page("a chain of classes over 100 nested divs", {"p " + repeated(".n", 5)}, marked100),
         page("ten rules of each kind over 390 nested elements",

@@ -42,8 +42,9 @@ TEST_P(WebSelectorsTest, CostlySelectorsAreLeftOutAndThePageIsShown) {
     const std::size_t line = log.find("style selectors left out for the work their matching takes");
     ASSERT_NE(line, std::string::npos);
     const std::string named = log.substr(line, log.find('\n', line) - line);
+    // Long ones by their start.
     for (const auto& selector : page.selectors)
-        EXPECT_NE(named.find(selector), std::string::npos) << selector;
+        EXPECT_NE(named.find(selector.substr(0, 60)), std::string::npos) << selector;
     EXPECT_EQ(named.find(".box"), std::string::npos);
 }
 
