@@ -968,6 +968,7 @@ public:
     // than the page allows are left out, then, in the page's order, each sheet whose records of matches
     // pass the total.
     void checkSheet(litehtml::element& root, const litehtml::css& sheet) {
+        if (sheet.selectors().empty()) return;
         PageNodes page(root);
         std::vector<litehtml::css_selector*> selectors;
         for (const auto& selector : sheet.selectors()) selectors.push_back(selector.get());

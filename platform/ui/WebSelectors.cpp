@@ -55,12 +55,13 @@ std::vector<Compound> compoundsOf(const litehtml::css_selector& selector) {
 struct PageNodes::Tree {
     struct Node {
         litehtml::element* element = nullptr;
-        int parent = -1, previous = -1, previousStyled = -1;
-        std::uint32_t index = 0;
+        int parent = -1, previousStyled = -1;
+        // Its place among its parent's children, and the text nodes before it there.
+        std::uint32_t index = 0, textBefore = 0;
         bool styled = false;
     };
     std::vector<Node> nodes;
-    std::vector<int> styled;
+    std::vector<int> styled, tags;
     std::unordered_map<std::string, std::vector<int>> byTag, byClass, byId;
 
     // Reused from one selector to the next.
@@ -96,6 +97,11 @@ struct PageNodes::Tree {
     std::size_t test(const Compound& compound, std::vector<char>& into) {
         std::fill(into.begin(), into.end(), 0);
         std::size_t count = 0;
+        // A bare "*" matches every tag, the one test frameworks' grids end with.
+        if (compound.selector->m_tag == "*" && compound.selector->m_attrs.empty()) {
+            for (int i : tags) into[std::size_t(i)] = 1;
+            return tags.size();
+        }
         for (int i : candidates(*compound.selector)) {
             if (nodes[std::size_t(i)].element->select(*compound.selector, false) == litehtml::select_no_match)
                 continue;
@@ -129,6 +135,7 @@ PageNodes::PageNodes(litehtml::element& root) : tree_(std::make_unique<Tree>()) 
             if (auto child = element->get_child(i)) stack.emplace_back(child.get(), at);
         if (!node.styled) continue;
         t.styled.push_back(at);
+        if (dynamic_cast<litehtml::html_tag*>(element)) t.tags.push_back(at);
         if (const char* tag = element->get_tagName()) t.byTag[asciiLowercase(tag)].push_back(at);
         if (const char* id = element->get_attr("id")) t.byId[asciiLowercase(id)].push_back(at);
         if (const char* classes = element->get_attr("class")) {
@@ -145,18 +152,20 @@ PageNodes::PageNodes(litehtml::element& root) : tree_(std::make_unique<Tree>()) 
     }
     for (auto& node : t.nodes) {
         const int count = static_cast<int>(node.element->get_children_count());
-        int previous = -1, previousStyled = -1;
-        std::uint32_t index = 0;
+        int previousStyled = -1;
+        std::uint32_t index = 0, text = 0;
         for (int i = 0; i < count; ++i) {
             auto child = node.element->get_child(i);
             if (!child) continue;
             const int at = numbers.at(child.get());
             Tree::Node& c = t.nodes[std::size_t(at)];
-            c.previous = previous;
             c.previousStyled = previousStyled;
+            c.textBefore = text;
             c.index = index++;
-            previous = at;
-            if (c.styled) previousStyled = at;
+            if (c.styled)
+                previousStyled = at;
+            else
+                ++text;
         }
     }
     const std::size_t n = t.nodes.size();
@@ -184,22 +193,21 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
     }
     // For each node: costBefore, what testing the compounds up to the one before takes there, and
     // matchedBefore, whether they match; a match of the next compound adds the walk its combinator
-    // makes over ancestors or earlier siblings, each of them taken to the end (an upper bound).
-    const std::size_t n = t.nodes.size();
+    // makes over ancestors or earlier siblings, each of them taken to the end (an upper bound). Text
+    // takes one test and matches nothing, so only elements are visited; their parents are elements.
     for (std::size_t j = 0; j < compounds.size(); ++j) {
         const Compound& c = compounds[j];
         const bool isLast = j + 1 == compounds.size();
         std::vector<char>& tested = isLast ? t.tested : t.found;
         if (!isLast) t.test(c, tested);
-        for (std::size_t i = 0; i < n; ++i) {
+        for (const int at : t.styled) {
+            const auto i = std::size_t(at);
             const Tree::Node& node = t.nodes[i];
             std::uint64_t walk = 0;
             bool any = false;
             if (j > 0 && node.parent >= 0) {
                 const auto p = std::size_t(node.parent);
-                const int earlier = c.combinator == litehtml::combinator_adjacent_sibling
-                                        ? node.previousStyled
-                                        : node.previous;
+                const int earlier = node.previousStyled;
                 const auto s = std::size_t(earlier);
                 switch (c.combinator) {
                     case litehtml::combinator_descendant:
@@ -219,8 +227,9 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
                         }
                         break;
                     case litehtml::combinator_general_sibling:
+                        walk = node.textBefore;
                         if (earlier >= 0) {
-                            walk = plus(t.costBefore[s], t.walked[s]);
+                            walk = plus(walk - t.nodes[s].textBefore, plus(t.costBefore[s], t.walked[s]));
                             any = t.matchedBefore[s] || t.anyFound[s];
                         }
                         break;
