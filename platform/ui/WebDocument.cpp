@@ -975,7 +975,7 @@ public:
         std::sort(selectors.begin(), selectors.end(),
                   [](auto* a, auto* b) { return a->m_order < b->m_order; });
         const std::uint64_t most = kMaxSelectorAttempts + kSelectorAttemptsPerElement * page.elements();
-        std::uint64_t room = kMaxSelectorAttemptsPerPage;
+        std::uint64_t room = kMaxSelectorAttemptsPerPage + kPageSelectorAttemptsPerElement * page.elements();
         std::vector<std::string> costly;
         std::size_t costlyCount = 0;
         // Each sheet's selectors carry its address.

@@ -37,10 +37,12 @@ public:
     // What matching a selector may take, in tests of its compounds beyond the one each element gets:
     // litehtml tries every path of ancestors (or earlier siblings) the rest of a selector could take,
     // up to depth^k for k compounds. A selector past its own bound, or past what the page's selectors
-    // have left of theirs, is left out and named in the log.
+    // have left of theirs, is left out and named in the log. Both grow with the page's elements (an
+    // honest framework's selectors take about 150 an element in all).
     static constexpr std::uint64_t kMaxSelectorAttempts = 1u << 16;
     static constexpr std::uint64_t kSelectorAttemptsPerElement = 64;
     static constexpr std::uint64_t kMaxSelectorAttemptsPerPage = 1u << 23;
+    static constexpr std::uint64_t kPageSelectorAttemptsPerElement = 256;
     // How deep @imports nest; a sheet importing itself stops here.
     static constexpr int kMaxStyleSheetNesting = 4;
 

@@ -61,6 +61,9 @@ std::vector<CostlySelectorPage> costlySelectorPages() {
               "b > div div div div div", "p div:first-child div div div", "em ~ div div div div div",
               "p div em ~ div div div"},
              mixed390),
+        // Each within its own bound; together past the page's.
+        page("a thousand rules of two compounds over 390 nested divs",
+             std::vector<std::string>(1000, "p div"), nested("<div>", "</div>", 390, "deep")),
     };
 }
 

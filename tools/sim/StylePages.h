@@ -6,8 +6,8 @@
 namespace sim {
 
 // Pages of a kilobyte or a few whose one style element holds selectors that litehtml, left alone,
-// matches in time growing with the depth (or the run of siblings) to the power of their compounds,
-// beside an honest rule; each page shows `shown`.
+// matches in time growing with the depth (or the run of siblings) to the power of their compounds, or
+// so many rules that each cost a little, beside an honest rule; each page shows kCostlyPageShown.
 struct CostlySelectorPage {
     std::string name;
     std::string html;
