@@ -41,7 +41,7 @@ public:
     // honest framework's selectors take about 150 an element in all).
     static constexpr std::uint64_t kMaxSelectorAttempts = 1u << 16;
     static constexpr std::uint64_t kSelectorAttemptsPerElement = 64;
-    static constexpr std::uint64_t kMaxSelectorAttemptsPerPage = 1u << 23;
+    static constexpr std::uint64_t kMaxSelectorAttemptsPerPage = 1u << 21;
     static constexpr std::uint64_t kPageSelectorAttemptsPerElement = 256;
     // How deep @imports nest; a sheet importing itself stops here.
     static constexpr int kMaxStyleSheetNesting = 4;
