@@ -51,3 +51,29 @@ TEST_P(WebSelectorsTest, CostlySelectorsAreLeftOutAndThePageIsShown) {
 INSTANTIATE_TEST_SUITE_P(Pages, WebSelectorsTest, ::testing::ValuesIn(cases()), vtest::CaseName());
 
 }  // namespace
+
+namespace {
+
+class WebStyleElementsTest : public vtest::PlatformFixture {};
+
+// The page's style elements share the total of matches with its linked sheets: rules for every element,
+// 8,000 of them over a hundred elements, are left out whole and the log says so.
+TEST_F(WebStyleElementsTest, PastTheTotalOfMatchesAreLeftOutWhole) {
+    std::string rules;
+    for (int i = 0; i < 8000; ++i) rules += "*{}";
+    std::string body;
+    for (int i = 0; i < 100; ++i) body += "<div>d</div>";
+    const auto base = plat::Url::parse("http://pages.velmora.test/p.html");
+    auto document = plat::WebDocument::build("<html><head><style>" + rules +
+                                                 ".tall{height:300px}</style></head><body class=\"tall\">" +
+                                                 body + "</body></html>",
+                                             base);
+    document->layout(375, 667);
+    auto bare = plat::WebDocument::build("<html><body>" + body + "</body></html>", base);
+    bare->layout(375, 667);
+    EXPECT_EQ(document->contentSize().height, bare->contentSize().height);
+    EXPECT_NE(allLogText().find("web page style elements left out for the elements they match"),
+              std::string::npos);
+}
+
+}  // namespace
