@@ -1,6 +1,6 @@
 // Selectors whose matching litehtml would take minutes over (chains of compounds over deep nesting or
 // long runs of siblings) are left out and named in the log; the page builds, lays out and shows its
-// text with its honest rules.
+// text with its honest rules. The page's style elements share the total of matches with its linked sheets.
 #include <gtest/gtest.h>
 
 #include <ostream>
