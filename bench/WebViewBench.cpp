@@ -6,7 +6,10 @@
 // fonts opened beforehand on a one-line page, every word and most Chinese characters of the page never
 // measured before), and a paint of a page already painted in the process (caches warm). Both sides
 // run with the application's allocator settings.
-// Usage: velmora_web_bench [pages] | --smoke   (--smoke: a 20 KB page, one of each, not judged)
+// Also pages whose selectors litehtml alone would match for minutes, each against the same page without
+// its style element (target: at most 100 ms more), and honest pages of 2,000 to 20,000 elements under a
+// framework's sheet against the same pages without it (--selectors: these rows only).
+// Usage: velmora_web_bench [pages] | --smoke | --selectors  (--smoke: a 20 KB page, one of each, not judged)
 //        velmora_web_bench --first-paint=ours|litehtml --page=N --kb=K   (one fresh-process run)
 #include <litehtml/litehtml.h>
 #include <malloc.h>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,6 +35,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/WebDocument.h"
 #include "platform/ui/WebView.h"
+#include "tools/sim/StylePages.h"
 
 namespace {
 
@@ -228,6 +233,50 @@ bool judge(const char* what, const std::vector<Times>& ours, const std::vector<T
     return met;
 }
 
+// ---- selectors: a page's build and layout at a phone's width, median of some runs.
+double buildAndLayout(const std::string& html, const std::map<std::string, std::string>& sheets, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        auto document =
+            plat::WebDocument::build(html, plat::Url::parse("http://pages.velmora.test/p.html"), sheets);
+        document->layout(kWidth, kHeight);
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return spreadOf(times).median;
+}
+
+bool selectorRows(bool smoke) {
+    const int runs = smoke ? 1 : 5;
+    bool met = true;
+    std::printf("costly selectors: build and layout, median of %d, with the style element / without / more\n",
+                runs);
+    for (const auto& page : sim::costlySelectorPages()) {
+        const double with = buildAndLayout(page.html, {}, runs),
+                     without = buildAndLayout(page.withoutSheet, {}, runs);
+        const bool ok = with - without <= 0.1;
+        met = met && ok;
+        std::printf("  %-52s %8.1f / %8.1f / %+8.1f ms%s\n", page.name.c_str(), with * 1e3, without * 1e3,
+                    (with - without) * 1e3, smoke || ok ? "" : "  target at most +100 ms: NOT MET");
+    }
+    std::printf("framework pages: build and layout, median of %d, with the framework's sheet / without\n",
+                runs);
+    const std::string sheet = "http://pages.velmora.test/framework.css";
+    for (int elements : {2000, 6000, 12000, 20000}) {
+        if (smoke && elements > 2000) break;
+        const std::string html = sim::frameworkPage(elements, sheet);
+        auto document = plat::WebDocument::build(html, plat::Url::parse("http://pages.velmora.test/p.html"),
+                                                 {{sheet, sim::frameworkSheet()}});
+        const bool kept = document->leftOutStyleSheets().empty();
+        met = met && kept;
+        std::printf("  %5d elements %8.1f / %8.1f ms, the sheet %s\n", elements,
+                    buildAndLayout(html, {{sheet, sim::frameworkSheet()}}, runs) * 1e3,
+                    buildAndLayout(html, {}, runs) * 1e3, kept ? "kept" : "LEFT OUT");
+    }
+    if (!smoke) std::printf("  targets: %s\n", met ? "met" : "NOT MET");
+    return smoke || met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +295,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--smoke")
             smoke = true;
+        else if (arg == "--selectors")
+            side = "selectors";
         else if (arg.rfind("--first-paint=", 0) == 0)
             side = arg.substr(14);
         else if (arg.rfind("--page=", 0) == 0)
@@ -259,7 +310,9 @@ int main(int argc, char** argv) {
     if (!mkdtemp(home.data())) return 1;
     setenv("VELMORA_HOME", home.c_str(), 1);
     int result = 0;
-    if (!side.empty()) {
+    if (side == "selectors") {
+        result = selectorRows(smoke) ? 0 : 1;
+    } else if (!side.empty()) {
         result = firstPaint(side, page, kilobytes);
     } else {
         if (smoke) pages = 1, kilobytes = 20;
@@ -294,7 +347,8 @@ int main(int argc, char** argv) {
                   libraryFresh, smoke);
         const bool warm =
             judge("the same page again in one process, caches warm", oursWarm, libraryWarm, smoke);
-        result = smoke || (fresh && warm) ? 0 : 1;
+        const bool selectors = selectorRows(smoke);
+        result = smoke || (fresh && warm && selectors) ? 0 : 1;
     }
     plat::shutdown();
     fs::remove_all(home);

@@ -26,6 +26,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextAdvances.h"
 #include "platform/text/AsciiText.h"
+#include "platform/ui/WebSelectors.h"
 
 namespace plat {
 
@@ -230,130 +231,6 @@ std::size_t styleSheetPieces(std::string_view css) {
         css.begin(), css.end(), [](char c) { return c == '{' || c == '}' || c == ',' || c == ';'; }));
 }
 
-// The elements of a page by tag, class and id, as its start tags tell: what a selector can match.
-struct ElementCensus {
-    std::size_t all = 3;  // html, head and body are made when the markup leaves them out
-    std::unordered_map<std::string, std::size_t> tags, classes, ids, attributes;
-};
-
-ElementCensus censusOf(std::string_view html) {
-    ElementCensus census;
-    auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
-    std::size_t i = 0;
-    while ((i = html.find('<', i)) != std::string_view::npos) {
-        std::size_t at = ++i;
-        while (at < html.size() && isName(html[at])) ++at;
-        if (at == i || !std::isalpha(static_cast<unsigned char>(html[i]))) continue;
-        ++census.all;
-        ++census.tags[asciiLowercase(std::string(html.substr(i, at - i)))];
-        // Attributes up to the tag's end: name, and a value quoted or not.
-        while (at < html.size() && html[at] != '>') {
-            std::size_t nameStart = at;
-            while (at < html.size() && isName(html[at])) ++at;
-            const std::string name = asciiLowercase(std::string(html.substr(nameStart, at - nameStart)));
-            if (at == nameStart) ++at;
-            if (!name.empty()) ++census.attributes[name];
-            if (at >= html.size() || html[at] != '=') continue;
-            ++at;
-            std::size_t end;
-            if (at < html.size() && (html[at] == '"' || html[at] == '\'')) {
-                end = std::min(html.find(html[at], at + 1), html.size());
-                ++at;
-            } else {
-                end = std::min(html.find_first_of(" \t\n\r>", at), html.size());
-            }
-            const std::string_view value = html.substr(at, end - at);
-            at = std::min(end + 1, html.size());
-            if (name == "id") ++census.ids[std::string(value)];
-            if (name != "class") continue;
-            for (std::size_t from = 0; from < value.size();) {
-                std::size_t stop = std::min(value.find_first_of(" \t\n\r\f", from), value.size());
-                if (stop > from) ++census.classes[std::string(value.substr(from, stop - from))];
-                from = stop + 1;
-            }
-        }
-        i = at;
-    }
-    return census;
-}
-
-// At most how many elements one selector matches: those its last compound's id, class, attribute or
-// tag names (litehtml keeps a record for each element a selector matches).
-std::size_t matchesAtMost(std::string_view selector, const ElementCensus& census) {
-    while (!selector.empty() && std::isspace(static_cast<unsigned char>(selector.back())))
-        selector.remove_suffix(1);
-    std::size_t from = 0;
-    int nested = 0;
-    for (std::size_t i = 0; i < selector.size(); ++i) {
-        const char c = selector[i];
-        if (c == '[' || c == '(') ++nested;
-        if ((c == ']' || c == ')') && nested > 0) --nested;
-        if (nested == 0 && (std::isspace(static_cast<unsigned char>(c)) || c == '>' || c == '+' || c == '~'))
-            from = i + 1;
-    }
-    std::string_view compound = selector.substr(from);
-    auto word = [&](std::size_t at) {
-        std::size_t end = at;
-        while (end < compound.size() && compound[end] != '.' && compound[end] != '#' &&
-               compound[end] != '[' && compound[end] != ':')
-            ++end;
-        return std::string(compound.substr(at, end - at));
-    };
-    auto count = [](const std::unordered_map<std::string, std::size_t>& map, const std::string& key) {
-        auto it = map.find(key);
-        return it == map.end() ? std::size_t{0} : it->second;
-    };
-    // Pseudo-elements other than these match nothing in litehtml.
-    if (const std::size_t pseudo = compound.find("::"); pseudo != std::string_view::npos) {
-        const std::string name = asciiLowercase(word(pseudo + 2));
-        if (name != "before" && name != "after") return 0;
-    }
-    std::optional<std::size_t> fewest;
-    if (compound.starts_with(":root")) fewest = 1;
-    nested = 0;
-    for (std::size_t i = 0; i < compound.size(); ++i) {
-        const char c = compound[i];
-        if (c == '[' && nested == 0) {
-            const std::size_t end = std::min(compound.find_first_of("=~|^$*] \t", i + 1), compound.size());
-            const std::size_t n =
-                count(census.attributes, asciiLowercase(std::string(compound.substr(i + 1, end - i - 1))));
-            fewest = std::min(fewest.value_or(n), n);
-        }
-        if (c == '[' || c == '(') ++nested;
-        if ((c == ']' || c == ')') && nested > 0) --nested;
-        if (nested > 0 || (c != '.' && c != '#')) continue;
-        const std::size_t n = count(c == '#' ? census.ids : census.classes, word(i + 1));
-        fewest = std::min(fewest.value_or(n), n);
-    }
-    if (fewest) return *fewest;
-    const std::string tag = asciiLowercase(word(0));
-    return tag.empty() || tag == "*" ? census.all : count(census.tags, tag);
-}
-
-// At most how many records of matches a sheet's rules make on the page: each selector before a
-// declaration block counts the elements it can match; at-rules' own text counts none.
-std::size_t styleSheetMatchesAtMost(std::string_view css, const ElementCensus& census) {
-    std::size_t matches = 0, start = 0;
-    for (std::size_t i = 0; i < css.size(); ++i) {
-        if (css[i] == ';' || css[i] == '}') start = i + 1;
-        if (css[i] != '{') continue;
-        std::string_view prelude = css.substr(start, i - start);
-        while (!prelude.empty() && std::isspace(static_cast<unsigned char>(prelude.front())))
-            prelude.remove_prefix(1);
-        start = i + 1;
-        if (prelude.starts_with("@")) continue;
-        for (std::size_t from = 0; from <= prelude.size();) {
-            const std::size_t comma = std::min(prelude.find(',', from), prelude.size());
-            matches += matchesAtMost(prelude.substr(from, comma - from), census);
-            from = comma + 1;
-        }
-        // The declarations run to the block's end.
-        i = std::min(css.find('}', i), css.size());
-        start = i + 1;
-    }
-    return matches;
-}
-
 // The page with the text of every <style> element that is no safe style sheet taken out. The text
 // runs to the next "</style" or to the end, as the parser reads it.
 std::string withSafeStyleElements(std::string html) {
@@ -427,6 +304,28 @@ Reach reachOf(litehtml::element& el) {
     if (reach.left <= Reach::everywhere().left) return reach;
     return {reach.left + pos.x, reach.top + pos.y, reach.right + pos.x, reach.bottom + pos.y};
 }
+
+void checkStyleSheet(litehtml::element& root, const litehtml::css& sheet);
+
+// A selector named in the log: its first 80 bytes, cut between characters.
+std::string shortened(std::string selector) {
+    constexpr std::size_t kShown = 80;
+    if (selector.size() <= kShown) return selector;
+    std::size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(selector[end]) & 0xC0) == 0x80) --end;
+    return selector.substr(0, end) + "...";
+}
+
+// The root hands the page's sheets, once parsed, to the check before litehtml matches them.
+template <class Base>
+class SheetsChecked : public Base {
+public:
+    explicit SheetsChecked(const std::shared_ptr<litehtml::document>& doc) : Base(doc) {}
+    void apply_stylesheet(const litehtml::css& sheet) override {
+        if (&sheet != &sharedContext().master_css()) checkStyleSheet(*this, sheet);
+        Base::apply_stylesheet(sheet);
+    }
+};
 
 // A box of many children draws only those that reach the area drawn: litehtml walks every child of a
 // box in each of its drawing passes, and a page of many words would take longer than a frame to walk.
@@ -1046,7 +945,12 @@ public:
 
     void import_css(litehtml::tstring& text, const litehtml::tstring& url,
                     litehtml::tstring& baseurl) override {
-        auto resolved = resolve(url.c_str(), baseurl.c_str());
+        // litehtml hands an @import's string with its quotes.
+        std::string_view address = url;
+        if (address.size() >= 2 && (address.front() == '"' || address.front() == '\'') &&
+            address.back() == address.front())
+            address = address.substr(1, address.size() - 2);
+        auto resolved = resolve(std::string(address).c_str(), baseurl.c_str());
         if (!resolved) return;
         // litehtml parses a sheet as soon as it is handed, its @imports first, so the sheets being
         // parsed are the importer and those it was handed by.
@@ -1056,22 +960,77 @@ public:
         if (it != styleSheets.end()) {
             if (importing_.size() >= std::size_t(kMaxStyleSheetNesting)) return;
             const std::size_t pieces = styleSheetPieces(it->second);
-            const std::size_t matches = styleSheetMatchesAtMost(it->second, census);
             if (it->second.size() > kMaxStyleSheetBytes - sheetBytes_ ||
-                pieces > kMaxStyleSheetPieces - sheetPieces_ ||
-                matches > kMaxStyleSheetMatches - sheetMatches_) {
-                if (leftOutSheets_.insert(it->first).second) leftOutStyleSheets.push_back(*resolved);
+                pieces > kMaxStyleSheetPieces - sheetPieces_) {
+                leaveOut(*resolved);
                 return;
             }
             sheetBytes_ += it->second.size();
             sheetPieces_ += pieces;
-            sheetMatches_ += matches;
             text = it->second;
             // Addresses inside the sheet resolve against the sheet itself.
             baseurl = resolved->absoluteString();
             importing_.push_back(baseurl);
         } else if (requestedSheets_.insert(resolved->absoluteString()).second) {
             missingStyleSheets.push_back(*resolved);
+        }
+    }
+
+    // Before litehtml matches the page's parsed sheets: the selectors whose matching would take more
+    // than the page allows are left out, then, in the page's order, each sheet whose records of matches
+    // pass the total.
+    void checkSheet(litehtml::element& root, const litehtml::css& sheet) {
+        if (sheet.selectors().empty()) return;
+        PageNodes page(root);
+        std::vector<litehtml::css_selector*> selectors;
+        for (const auto& selector : sheet.selectors()) selectors.push_back(selector.get());
+        std::sort(selectors.begin(), selectors.end(),
+                  [](auto* a, auto* b) { return a->m_order < b->m_order; });
+        const std::uint64_t most = kMaxSelectorAttempts + kSelectorAttemptsPerElement * page.elements();
+        std::uint64_t room = kMaxSelectorAttemptsPerPage + kPageSelectorAttemptsPerElement * page.elements();
+        std::vector<std::string> costly;
+        std::size_t costlyCount = 0;
+        // Each sheet's selectors carry its address.
+        struct Sheet {
+            std::string address;
+            std::size_t matches = 0;
+            std::vector<litehtml::css_selector*> selectors;
+        };
+        std::vector<Sheet> sheets;
+        std::unordered_map<std::string, std::size_t> sheetAt;
+        for (auto* selector : selectors) {
+            const SelectorWork work = page.work(*selector);
+            if (work.attempts > std::min(most, room)) {
+                constexpr std::size_t kNamed = 10;
+                if (costly.size() < kNamed) costly.push_back(shortened(selectorText(*selector)));
+                ++costlyCount;
+                leaveOutSelector(*selector);
+                continue;
+            }
+            room -= work.attempts;
+            auto [at, added] = sheetAt.try_emplace(selector->m_baseurl, sheets.size());
+            if (added) sheets.push_back({selector->m_baseurl, 0, {}});
+            sheets[at->second].matches += work.matches;
+            sheets[at->second].selectors.push_back(selector);
+        }
+        if (costlyCount > 0) {
+            std::string names;
+            for (const auto& name : costly) names += (names.empty() ? "" : ", ") + name;
+            if (costlyCount > costly.size())
+                names += fmt::format(" and {} more", costlyCount - costly.size());
+            LOG_WARN("web page style selectors left out for the work their matching takes: {}", names);
+        }
+        std::size_t matches = 0;
+        for (const Sheet& one : sheets) {
+            if (one.matches <= kMaxStyleSheetMatches - matches) {
+                matches += one.matches;
+                continue;
+            }
+            for (auto* selector : one.selectors) leaveOutSelector(*selector);
+            if (auto url = Url::parse(one.address))
+                leaveOut(*url);
+            else
+                LOG_WARN("web page style elements left out for the elements they match");
         }
     }
 
@@ -1096,6 +1055,8 @@ public:
         static const std::set<std::string, std::less<>> ownKinds{"br", "img",   "table", "link",   "title",
                                                                  "tr", "style", "base",  "script", "li"};
         const std::string_view name = tag ? tag : "";
+        if (name == "html")
+            return std::make_shared<DrawnNearClip<SheetsChecked<litehtml::html_tag>>>(doc, &layouts);
         if (name == "p") return std::make_shared<DrawnNearClip<litehtml::el_para>>(doc, &layouts);
         if (name == "div") return std::make_shared<DrawnNearClip<litehtml::el_div>>(doc, &layouts);
         if (name == "body") return std::make_shared<DrawnNearClip<litehtml::el_body>>(doc, &layouts);
@@ -1136,6 +1097,10 @@ public:
         ctx.restore();
     }
 
+    void leaveOut(const Url& sheet) {
+        if (leftOutSheets_.insert(sheet.absoluteString()).second) leftOutStyleSheets.push_back(sheet);
+    }
+
     void setBase(std::optional<Url> base) { base_ = std::move(base); }
     const std::optional<Url>& base() const { return base_; }
 
@@ -1143,8 +1108,6 @@ public:
     std::map<std::string, std::string> styleSheets;
     std::vector<Url> missingStyleSheets;
     std::vector<Url> leftOutStyleSheets;
-    // The page's elements, for the records of matches its sheets make.
-    ElementCensus census;
     std::vector<Url> imageRequests;
     std::map<std::string, ImagePtr> images;
     std::map<std::string, Size> sizes;
@@ -1160,7 +1123,7 @@ private:
     litehtml::uint_ptr lastFont_ = 0;
     std::set<std::string> requestedImages_, requestedSheets_;
     // What the sheets handed so far hold, and the sheets being parsed, outermost first.
-    std::size_t sheetBytes_ = 0, sheetPieces_ = 0, sheetMatches_ = 0;
+    std::size_t sheetBytes_ = 0, sheetPieces_ = 0;
     std::set<std::string> leftOutSheets_;
     std::vector<std::string> importing_;
     std::vector<Rect> clips_;
@@ -1176,6 +1139,15 @@ private:
     // Marks in a row so far, across the page's texts in order (a run may go on in the next element).
     int marksInARow_ = 0;
 };
+
+namespace {
+
+void checkStyleSheet(litehtml::element& root, const litehtml::css& sheet) {
+    if (auto doc = root.get_document())
+        static_cast<WebDocument::Container*>(doc->container())->checkSheet(root, sheet);
+}
+
+}  // namespace
 
 WebDocument::WebDocument() : container_(std::make_unique<Container>()) {}
 WebDocument::~WebDocument() {
@@ -1203,7 +1175,6 @@ std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std
         LOG_WARN("web page nests deeper than {} elements; not laid out", kMaxNestingDepth);
         text = "<html><body><p>This page is nested too deeply to be shown.</p></body></html>";
     }
-    c.census = censusOf(text);
     // Library exceptions stop here: a page litehtml cannot take shows nothing.
     try {
         c.document = litehtml::document::createFromUTF8(text.c_str(), &c, &sharedContext());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,10 +31,18 @@ public:
     // out whole; the ones before it in the page stay.
     static constexpr std::size_t kMaxStyleSheetBytes = 2u << 20;
     static constexpr std::size_t kMaxStyleSheetPieces = 65536;
-    // And the records litehtml keeps of the elements each selector matches (50 to 70 bytes each), counted
-    // before a sheet is handed as the page's elements its selectors' last id, class, attribute or tag
-    // name.
+    // And the records litehtml keeps of the elements each selector matches (50 to 70 bytes each),
+    // counted on the built page before litehtml matches; a sheet past it is left out whole.
     static constexpr std::size_t kMaxStyleSheetMatches = 524288;
+    // What matching a selector may take, in tests of its compounds beyond the one each element gets:
+    // litehtml tries every path of ancestors (or earlier siblings) the rest of a selector could take,
+    // up to depth^k for k compounds. A selector past its own bound, or past what the page's selectors
+    // have left of theirs, is left out and named in the log. Both grow with the page's elements (an
+    // honest framework's selectors take about 150 an element in all).
+    static constexpr std::uint64_t kMaxSelectorAttempts = 1u << 16;
+    static constexpr std::uint64_t kSelectorAttemptsPerElement = 64;
+    static constexpr std::uint64_t kMaxSelectorAttemptsPerPage = 1u << 21;
+    static constexpr std::uint64_t kPageSelectorAttemptsPerElement = 256;
     // How deep @imports nest; a sheet importing itself stops here.
     static constexpr int kMaxStyleSheetNesting = 4;
 

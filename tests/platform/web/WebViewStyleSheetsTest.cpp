@@ -12,8 +12,10 @@
 #include "platform/ui/WebDocument.h"
 #include "platform/ui/WebView.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/SimFixture.h"
+#include "tools/sim/StylePages.h"
 #include "tools/sim/WebPages.h"
 
 namespace {
@@ -48,31 +50,34 @@ std::string frameworkRules(const std::string& prefix, std::size_t bytes) {
     return css;
 }
 
-class WebViewStyleSheetsTest : public vtest::WithWindow<vtest::SimFixture> {
+template <class Base = vtest::WithWindow<vtest::SimFixture>>
+class WebViewSheets : public Base {
 protected:
     void SetUp() override {
-        WithWindow::SetUp();
+        Base::SetUp();
         webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
-        window->addSubview(webView);
+        this->window->addSubview(webView);
         webView->layoutIfNeeded();
     }
     void TearDown() override {
         webView.reset();
-        WithWindow::TearDown();
+        Base::TearDown();
     }
     void serve(const std::string& path, const std::string& body, const std::string& type) {
-        sim().route(sim::kWebPagesHost, "GET", path,
-                    [body, type](const sim::Request&) { return sim::Response::text(body, type); });
+        this->sim().route(sim::kWebPagesHost, "GET", path,
+                          [body, type](const sim::Request&) { return sim::Response::text(body, type); });
     }
     void loadAndSettle(const std::string& address) {
         webView->loadRequest(plat::HttpRequest(urlOf(address)));
-        ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 60s));
-        loop().runPending();
+        ASSERT_TRUE(this->loop().runUntil([&] { return !webView->isLoading(); }, 60s));
+        this->loop().runPending();
     }
     plat::Size shownSize() const { return webView->scrollView()->contentSize(); }
 
     std::shared_ptr<plat::WebView> webView;
 };
+
+using WebViewStyleSheetsTest = WebViewSheets<>;
 
 // Honest pages: a framework of 300 KB with the site's own sheet after it, a long page whose framework
 // resets every element and styles tags, and twenty small sheets, some importing others two deep. Each lays
@@ -234,5 +239,74 @@ TEST_F(WebViewStyleSheetsTest, SheetsThatImportThemselvesAreReadOnce) {
     // The three heights and the body's margins.
     EXPECT_EQ(shownSize().height, 40 + 50 + 60 + 16);
 }
+
+// Long honest pages under a framework's reset, grid (its rows' rules name every child), utilities and
+// components, with a bundled script and a commented-out block: every sheet is kept and lays the page out.
+struct FrameworkPage {
+    const char* name;
+    int elements;
+    friend void PrintTo(const FrameworkPage& p, std::ostream* os) { *os << p.name; }
+};
+
+class WebViewFrameworkPages : public WebViewSheets<vtest::WithWindow<vtest::SimFixture>>,
+                              public ::testing::WithParamInterface<FrameworkPage> {};
+
+TEST_P(WebViewFrameworkPages, KeepEverySheet) {
+    const std::string sheet = kPages + "/framework/framework.css";
+    const std::string html = sim::frameworkPage(GetParam().elements, sheet);
+    serve("/framework/framework.css", sim::frameworkSheet(), "text/css");
+    serve("/framework/page.html", html, "text/html");
+    loadAndSettle(kPages + "/framework/page.html");
+    ASSERT_TRUE(webView->hasDocument());
+    const plat::Size expected =
+        expectedSize(html, kPages + "/framework/page.html", {{sheet, sim::frameworkSheet()}});
+    EXPECT_EQ(shownSize().height, expected.height);
+    const std::string log = allLogText();
+    EXPECT_EQ(log.find("left out"), std::string::npos) << log.substr(log.find("left out") - 200, 400);
+    EXPECT_NE(webView->laidOutText().find("End"), std::string::npos);
+}
+
+const FrameworkPage kFrameworkPages[] = {{"2,000 elements", 2000},
+                                         {"6,000 elements", 6000},
+                                         {"12,000 elements", 12000},
+                                         {"20,000 elements", 20000}};
+INSTANTIATE_TEST_SUITE_P(Pages, WebViewFrameworkPages, ::testing::ValuesIn(kFrameworkPages),
+                         vtest::CaseName());
+
+// A sheet imported by a string, as by url(), is fetched and applies, in the page's sheet and in one it
+// imports.
+struct StringImport {
+    const char* name;
+    std::string linked;  // the linked sheet's text; it imports /imports/x.css
+    std::map<std::string, std::string> more;
+    friend void PrintTo(const StringImport& i, std::ostream* os) { *os << i.name; }
+};
+
+class WebViewStringImports : public WebViewSheets<vtest::WithWindow<vtest::SimFixture>>,
+                             public ::testing::WithParamInterface<StringImport> {};
+
+TEST_P(WebViewStringImports, AreFetchedAndApply) {
+    const StringImport& row = GetParam();
+    serve("/imports/linked.css", row.linked, "text/css");
+    serve("/imports/x.css", ".imported{height:77px}", "text/css");
+    for (const auto& [path, css] : row.more) serve(path, css, "text/css");
+    serve("/imports/page.html",
+          "<html><head><link rel=\"stylesheet\" href=\"/imports/linked.css\"></head><body><div "
+          "class=\"imported\">I</div></body></html>",
+          "text/html");
+    loadAndSettle(kPages + "/imports/page.html");
+    ASSERT_TRUE(webView->hasDocument());
+    EXPECT_FALSE(sim().journal().matching("GET", "/imports/x.css").empty());
+    // The box and the body's margins.
+    EXPECT_EQ(shownSize().height, 77 + 16);
+}
+
+const StringImport kStringImports[] = {
+    {"double quotes", "@import \"x.css\";", {}},
+    {"single quotes", "@import 'x.css';", {}},
+    {"double quotes and a media list", "@import \"/imports/x.css\" screen;", {}},
+    {"single quotes two deep", "@import 'y.css';", {{"/imports/y.css", "@import 'x.css';"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, WebViewStringImports, ::testing::ValuesIn(kStringImports), vtest::CaseName());
 
 }  // namespace
