@@ -86,8 +86,8 @@ public:
     std::size_t decoding() const { return decoding_; }
     // Files wait for room that those in hand give back once laid out.
     bool awaitsLayout() const;
-    // Bytes of the page's files kept on disk or in memory. For tests.
-    std::size_t keptBytes() const { return keptOnDisk_ + keptInMemory_; }
+    // Reads waiting for their turn or their room. For tests.
+    std::size_t waitingReads() const { return files_->waiting(); }
 
 private:
     struct Picture {

@@ -787,6 +787,10 @@ ImagePtr WebView::imageForAddress(const Url& url) const {
     return impl_->document_ ? impl_->document_->image(url) : nullptr;
 }
 
+std::size_t WebView::waitingPictureReads() const {
+    return impl_->pictures_ ? impl_->pictures_->waitingReads() : 0;
+}
+
 // ---------------------------------------------------------------- progress tracker
 
 bool WebViewProgress::webViewShouldStartLoadWithRequest(WebView& webView, const HttpRequest& request,

@@ -111,6 +111,8 @@ public:
     bool hasDocument() const;
     // The decoded picture of the page shown for an address; null before it is decoded. For tests.
     ImagePtr imageForAddress(const Url& url) const;
+    // Reads of the page's pictures waiting for their host's turn or their room. For tests.
+    std::size_t waitingPictureReads() const;
 
     // Bytes of decoded pictures one page holds at most: those of the pictures in and near what is
     // shown, nearest first; pictures further away let their pixels go until they come near again.
