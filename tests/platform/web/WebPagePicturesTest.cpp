@@ -278,10 +278,10 @@ TEST_P(PhotosThroughAnOutage, BoxesKeepTheirSizeAndPhotosAreDrawnOnceTheNetworkI
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PhotosThroughAnOutage,
-    ::testing::Values(OutageCase{"a step without network", true, Failure::Down, 3, 1, 0.1},
+    ::testing::Values(OutageCase{"a step without network", true, Failure::Down, 4, 1, 0.1},
                       OutageCase{"a screen without network", true, Failure::Down, 3, 3, 0.1},
                       OutageCase{"a minute without network", true, Failure::Down, 3, 3, 20},
-                      OutageCase{"a step without network, nothing kept", false, Failure::Down, 3, 1, 0.1},
+                      OutageCase{"a step without network, nothing kept", false, Failure::Down, 4, 1, 0.1},
                       OutageCase{"a screen without network, nothing kept", false, Failure::Down, 3, 3, 0.1},
                       OutageCase{"a minute without network, nothing kept", false, Failure::Down, 3, 3, 20},
                       OutageCase{"second requests answered 404", false, Failure::NotFound, 1, 0, 0.1},
