@@ -182,8 +182,9 @@ void WebPagePictures::arrived(HttpTask& task, std::string_view data) {
     Fetch& fetch = it->second;
     if (!fetch.file.append(data) || fetch.file.bytes().size() > kMaxImageFileBytes) {
         LOG_DEBUG("web view: a picture's answer is no picture or larger than its picture takes");
-    } else if (fetch.file.bytes().size() > fetch.room->bytes() &&
-               !fetch.room->resize(std::max(fetch.file.bytes().size(), files_->reserve()))) {
+    } else if (const std::size_t size = fetch.file.bytes().size();
+               size > fetch.room->bytes() && !fetch.room->resize(std::max(size, files_->reserve())) &&
+               !fetch.room->resize(size)) {
         fetch.again = files_->totalBytes();  // its length untold: it is read alone
     } else {
         return;
