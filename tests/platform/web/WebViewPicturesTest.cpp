@@ -203,8 +203,8 @@ class WebViewScrolledPhotos : public WebViewPicturesTest,
 // A page of photos a person took, each laid out at the page's full width (343 points at scale 2):
 // scrolled through a third of a screen at a time, every photo is drawn at the pixels its box takes once
 // it is in view, while the photos the page holds decoded stay within its total (those far away let
-// their pixels go and are read and decoded again when they come near). Before, the page's total went to
-// the first photos and the rest were never drawn: eleven of thirty.
+// their pixels go and are decoded again from the files the page keeps when they come near). Before, the
+// page's total went to the first photos and the rest were never drawn: eleven of thirty.
 TEST_P(WebViewScrolledPhotos, EveryPhotoIsDrawnOnceScrolledIntoView) {
     const ScrolledCase& c = GetParam();
     ASSERT_EQ(plat::Screen::scale(), 2.0);
