@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/BuildSettings.h"
+#include "platform/core/Paths.h"
 #include "platform/core/PendingWork.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -547,5 +550,52 @@ INSTANTIATE_TEST_SUITE_P(
                       PagerCase{"each page is hidden for the next", Leaving::Hidden},
                       PagerCase{"six pages in the window, then five leave", Leaving::AfterTheSixth}),
     vtest::CaseName());
+
+// ---- the files a page keeps
+
+struct KeptCase {
+    std::string name;
+    bool viewGoes;  // else another page replaces it
+    bool leftover;  // a killed process left files in the page's folder
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FilesOfAPage : public PagePhotos, public ::testing::WithParamInterface<KeptCase> {};
+
+// A page keeps its photos' files in a folder of its own under the caches folder while it is open,
+// clears what a killed process left there first, and takes the folder with it when it goes. Before,
+// a page kept no file and read its photos again.
+TEST_P(FilesOfAPage, AreKeptWhileThePageIsOpenAndGoWithIt) {
+    const KeptCase& c = GetParam();
+    namespace fs = std::filesystem;
+    const fs::path folder = plat::Paths::cachesDir() / "Web pictures" / "0";
+    if (c.leftover) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "7") << std::string(1 << 20, 'x');
+    }
+    const auto addresses = servePhotos("kept", 6, kPhonePhoto);
+    load(*webView, "/kept.html", photoPage(addresses, kPhonePhoto));
+    std::vector<std::uintmax_t> sizes;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder)) sizes.push_back(entry.file_size());
+    EXPECT_EQ(sizes, std::vector<std::uintmax_t>(6, fileBytes));
+    if (c.viewGoes) {
+        webView->removeFromSuperview();
+        webView.reset();
+    } else {
+        load(*webView, "/text.html", "<html><body><p>Text alone</p></body></html>");
+    }
+    settle();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilesOfAPage,
+                         ::testing::Values(KeptCase{"another page replaces it", false, false},
+                                           KeptCase{"its view goes", true, false},
+                                           KeptCase{"a killed process left files", false, true}),
+                         vtest::CaseName());
 
 }  // namespace
