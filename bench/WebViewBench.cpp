@@ -6,11 +6,16 @@
 // fonts opened beforehand on a one-line page, every word and most Chinese characters of the page never
 // measured before), and a paint of a page already painted in the process (caches warm). Both sides
 // run with the application's allocator settings.
+// Then a page of photos of real sizes served over loopback by the simulator, scrolled a screen a second
+// from the moment it is laid out while its photos arrive and decode: the main loop's work per frame
+// (its posted work, the pictures' placing, and the frame drawn), and the time from a photo's box coming
+// into view to its photo being drawn (targets: frames within 16 ms, drawn within a second).
 // Also pages whose selectors litehtml alone would match for minutes, each against the same page without
 // its style element (target: at most 100 ms more), and honest pages of 2,000 to 20,000 elements under a
 // framework's sheet against the same pages without it (--selectors: these rows only).
 // Usage: velmora_web_bench [pages] | --smoke | --selectors  (--smoke: a 20 KB page, one of each, not judged)
 //        velmora_web_bench --first-paint=ours|litehtml --page=N --kb=K   (one fresh-process run)
+//        velmora_web_bench --photos [count]   (the photos alone)
 #include <litehtml/litehtml.h>
 #include <malloc.h>
 #include <pango/pangocairo.h>
@@ -24,17 +29,24 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "bench/PangoContainer.h"
+#include "platform/core/BuildSettings.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/WebDocument.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "tests/platform/web/PhonePhotos.h"
+#include "tools/sim/Simulator.h"
 #include "tools/sim/StylePages.h"
 
 namespace {
@@ -277,6 +289,129 @@ bool selectorRows(bool smoke) {
     return smoke || met;
 }
 
+// ---- a page of photos scrolled while they arrive and decode
+
+struct PhotoKind {
+    int width, height, grain;
+};
+
+struct PhotoScroll {
+    std::vector<double> frames;         // the main loop's work per frame, seconds
+    std::vector<double> inViewToDrawn;  // per photo that came into view
+    int neverDrawn = 0;
+    std::size_t bytes = 0;  // of the photos' files
+};
+
+PhotoScroll scrollPhotos(int count, const std::vector<PhotoKind>& kinds) {
+    constexpr const char* kHost = "snaps.velmora.test";
+    sim::Simulator simulator;
+    const plat::Json settings = simulator.settings();
+    for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
+    std::vector<std::shared_ptr<const std::string>> files;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        files.push_back(std::make_shared<const std::string>(
+            vtest::phonePhoto(kinds[i].width, kinds[i].height, kinds[i].grain, unsigned(i))));
+    PhotoScroll result;
+    std::string page = "<html><body style=\"margin:0 16px\">";
+    std::vector<double> tops;
+    double bottom = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t kind = std::size_t(i) % kinds.size();
+        const std::string path = "/photos/" + std::to_string(i) + ".jpg";
+        simulator.route(kHost, "GET", path, [file = files[kind]](const sim::Request&) {
+            return sim::Response::text(*file, "image/jpeg");
+        });
+        result.bytes += files[kind]->size();
+        page += std::string("<img style=\"display:block;width:100%\" src=\"http://") + kHost + path + "\">";
+        tops.push_back(bottom);
+        bottom += std::floor(343.0 * kinds[kind].height / kinds[kind].width);
+    }
+    tops.push_back(bottom);
+    simulator.route(kHost, "GET", "/photos.html", [page = page + "</body></html>"](const sim::Request&) {
+        return sim::Response::text(page, "text/html");
+    });
+
+    auto window = std::make_shared<plat::Window>();
+    window->setFrame({0, 0, kWidth, kHeight});
+    window->makeKeyAndVisible();
+    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
+    window->addSubview(webView);
+    webView->layoutIfNeeded();
+    plat::GraphicsContext frame({kWidth, kHeight}, 2.0);
+    plat::RunLoop& loop = plat::RunLoop::main();
+    webView->loadRequest(
+        plat::HttpRequest(*plat::Url::parse(std::string("http://") + kHost + "/photos.html")));
+    auto scroll = webView->scrollView();
+    // From the moment the page is laid out at its photos' heights.
+    if (!loop.runUntil([&] { return scroll->contentSize().height >= bottom; }, plat::Seconds(60))) {
+        std::fprintf(stderr, "the page of photos was not laid out\n");
+        std::exit(3);
+    }
+    const double speed = kHeight;  // points a second
+    const auto tick = std::chrono::microseconds(16667);
+    std::vector<std::optional<Clock::time_point>> cameIntoView(static_cast<std::size_t>(count));
+    std::vector<bool> drawn(std::size_t(count), false);
+    const auto start = Clock::now();
+    for (auto next = start;; next += tick) {
+        const auto begin = Clock::now();
+        const double y = std::min(seconds(begin - start) * speed, scroll->maximumContentOffset().y);
+        scroll->setContentOffset({0, y});
+        loop.runPending();
+        frame.reset();
+        plat::renderView(*webView, frame);
+        const auto end = Clock::now();
+        result.frames.push_back(seconds(end - begin));
+        for (int i = 0; i < count; ++i) {
+            const std::size_t at = std::size_t(i);
+            if (drawn[at] || tops[at + 1] <= y || tops[at] >= y + kHeight) continue;
+            if (!cameIntoView[at]) cameIntoView[at] = begin;
+            if (webView->imageForAddress(*plat::Url::parse(std::string("http://") + kHost + "/photos/" +
+                                                           std::to_string(i) + ".jpg"))) {
+                drawn[at] = true;
+                result.inViewToDrawn.push_back(seconds(end - *cameIntoView[at]));
+            }
+        }
+        // The last screen is waited on for as long as the target allows, and a little more.
+        if (y >= scroll->maximumContentOffset().y && seconds(end - start) > bottom / speed + 2) break;
+        std::this_thread::sleep_until(next + tick);
+    }
+    for (int i = 0; i < count; ++i)
+        if (cameIntoView[std::size_t(i)] && !drawn[std::size_t(i)]) ++result.neverDrawn;
+    webView->removeFromSuperview();
+    webView.reset();
+    loop.runUntilIdle(plat::Seconds(30));
+    return result;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+bool judgePhotos(int count, bool smoke) {
+    const std::vector<PhotoKind> kinds =
+        smoke ? std::vector<PhotoKind>{{839, 629, 80}}
+              : std::vector<PhotoKind>{
+                    {839, 629, 80}, {1000, 750, 80}, {1500, 2000, 64}, {2000, 1500, 48}, {4000, 3000, 42}};
+    const PhotoScroll r = scrollPhotos(count, kinds);
+    std::printf("a page of %d photos (%.1f MB of files, %s) scrolled a screen a second over loopback:\n",
+                count, double(r.bytes) / (1 << 20), smoke ? "839 x 629" : "839 x 629 to 4000 x 3000");
+    std::printf("  frames: %zu, main loop's work per frame median %.1f / p95 %.1f / p99 %.1f / max %.1f ms\n",
+                r.frames.size(), percentile(r.frames, 0.5) * 1e3, percentile(r.frames, 0.95) * 1e3,
+                percentile(r.frames, 0.99) * 1e3, percentile(r.frames, 1) * 1e3);
+    const auto late = std::count_if(r.frames.begin(), r.frames.end(), [](double f) { return f > 0.016; });
+    std::printf("  frames over 16 ms: %ld\n", long(late));
+    std::printf("  into view to drawn (%zu photos): median %.0f / p95 %.0f / max %.0f ms; never drawn: %d\n",
+                r.inViewToDrawn.size(), percentile(r.inViewToDrawn, 0.5) * 1e3,
+                percentile(r.inViewToDrawn, 0.95) * 1e3, percentile(r.inViewToDrawn, 1) * 1e3, r.neverDrawn);
+    if (smoke) return true;
+    const bool met = late == 0 && r.neverDrawn == 0 && percentile(r.inViewToDrawn, 1) <= 1.0;
+    std::printf("  targets (every frame within 16 ms, every photo drawn within a second): %s\n",
+                met ? "met" : "NOT MET");
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,7 +425,8 @@ int main(int argc, char** argv) {
     unsigned page = 0;
     std::size_t kilobytes = 200;
     bool smoke = false;
-    int pages = 7;
+    bool photosAlone = false;
+    int pages = 7, photos = 40;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--smoke")
@@ -303,6 +439,10 @@ int main(int argc, char** argv) {
             page = static_cast<unsigned>(std::atoi(arg.c_str() + 7));
         else if (arg.rfind("--kb=", 0) == 0)
             kilobytes = static_cast<std::size_t>(std::atoi(arg.c_str() + 5));
+        else if (arg == "--photos")
+            photosAlone = true;
+        else if (photosAlone)
+            photos = std::max(1, std::atoi(arg.c_str()));
         else
             pages = std::max(1, std::atoi(arg.c_str()));
     }
@@ -314,6 +454,8 @@ int main(int argc, char** argv) {
         result = selectorRows(smoke) ? 0 : 1;
     } else if (!side.empty()) {
         result = firstPaint(side, page, kilobytes);
+    } else if (photosAlone) {
+        result = judgePhotos(photos, false) ? 0 : 1;
     } else {
         if (smoke) pages = 1, kilobytes = 20;
         // First paints: a fresh process per page and side, the sides in turn.
@@ -348,7 +490,8 @@ int main(int argc, char** argv) {
         const bool warm =
             judge("the same page again in one process, caches warm", oursWarm, libraryWarm, smoke);
         const bool selectors = selectorRows(smoke);
-        result = smoke || (fresh && warm && selectors) ? 0 : 1;
+        const bool scrolled = judgePhotos(smoke ? 8 : photos, smoke);
+        result = smoke || (fresh && warm && selectors && scrolled) ? 0 : 1;
     }
     plat::shutdown();
     fs::remove_all(home);

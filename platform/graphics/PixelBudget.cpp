@@ -153,10 +153,15 @@ void PixelBudget::Reservation::shrinkTo(std::size_t bytes) {
     bytes_ = bytes;
 }
 
+static thread_local std::size_t refusals = 0;
+
 std::optional<PixelBudget::Reservation> PixelBudget::reserve(std::size_t bytes) {
     std::size_t now = reserved.load();
     do {
-        if (bytes > kBytes || now > kBytes - bytes) return std::nullopt;
+        if (bytes > kBytes || now > kBytes - bytes) {
+            ++refusals;
+            return std::nullopt;
+        }
     } while (!reserved.compare_exchange_weak(now, now + bytes));
     notePeak(now + bytes);
     return Reservation(bytes);
@@ -165,6 +170,10 @@ std::optional<PixelBudget::Reservation> PixelBudget::reserve(std::size_t bytes) 
 PixelBudget::Reservation PixelBudget::take(std::size_t bytes) {
     notePeak(reserved += bytes);
     return Reservation(bytes);
+}
+
+std::size_t PixelBudget::refusalsOnThisThread() {
+    return refusals;
 }
 
 std::size_t PixelBudget::reservedBytes() {

@@ -45,6 +45,10 @@ public:
     // Counted however many bytes are held already.
     static Reservation take(std::size_t bytes);
 
+    // How many reserves this thread was refused: a decode that fails with more of them than before
+    // failed for want of room, which may free, not for its file.
+    static std::size_t refusalsOnThisThread();
+
     static std::size_t reservedBytes();
     // The most reserved at once since the last forgetPeak.
     static std::size_t peakBytes();

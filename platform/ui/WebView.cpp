@@ -23,6 +23,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebDocument.h"
+#include "platform/ui/WebPagePictures.h"
 
 namespace plat {
 
@@ -32,59 +33,6 @@ namespace {
 constexpr int kMaxStyleSheetRounds = 4;
 constexpr std::size_t kMaxResourcesPerPage = 256;
 constexpr Seconds kImageRelayoutDelay{0.25};
-// As many pixels as the image loader decodes.
-constexpr std::size_t kMaxDecodedPixels = std::size_t{4096} * 4096;
-// Pictures within this many screens of what is shown are decoded before they are scrolled to; decoded
-// ones keep their pixels within kKeptScreens, so that scrolling back and forth decodes nothing again.
-constexpr double kNearScreens = 1;
-constexpr double kKeptScreens = 2;
-
-std::size_t pixelBytes(PixelSize size) {
-    return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
-}
-
-// The pixels a picture decoded at `factor` is kept at for a box of `cover` pixels: no more than the
-// box takes (the whole factor leaves up to twice as many each way), so that a screen of pictures fits
-// the page's total.
-PixelSize keptFor(PixelSize declared, PixelSize cover, int factor) {
-    const PixelSize kept = keptSize(declared, factor);
-    return {std::min(kept.width, cover.width), std::min(kept.height, cover.height)};
-}
-
-// Scales decoded pixels down to within `box` (bilinear: they are less than twice its size), giving
-// back the budget the rest took.
-void fitWithin(DecodedImage& image, PixelSize box) {
-    const int width = std::min(box.width, image.width), height = std::min(box.height, image.height);
-    if (width < 1 || height < 1 || (width == image.width && height == image.height)) return;
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const double sx = double(image.width) / width, sy = double(image.height) / height;
-    auto at = [&](int x, int y) { return image.pixels[std::size_t(y) * std::size_t(image.width) + x]; };
-    for (int y = 0; y < height; ++y) {
-        const double fy = std::max(0.0, (y + 0.5) * sy - 0.5);
-        const int y0 = std::min(static_cast<int>(fy), image.height - 1),
-                  y1 = std::min(y0 + 1, image.height - 1);
-        const double ty = fy - y0;
-        for (int x = 0; x < width; ++x) {
-            const double fx = std::max(0.0, (x + 0.5) * sx - 0.5);
-            const int x0 = std::min(static_cast<int>(fx), image.width - 1),
-                      x1 = std::min(x0 + 1, image.width - 1);
-            const double tx = fx - x0;
-            const std::uint32_t a = at(x0, y0), b = at(x1, y0), c = at(x0, y1), d = at(x1, y1);
-            std::uint32_t pixel = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                auto channel = [shift](std::uint32_t v) { return double((v >> shift) & 0xff); };
-                const double top = channel(a) + (channel(b) - channel(a)) * tx;
-                const double bottom = channel(c) + (channel(d) - channel(c)) * tx;
-                pixel |= static_cast<std::uint32_t>(std::lround(top + (bottom - top) * ty)) << shift;
-            }
-            out[std::size_t(y) * std::size_t(width) + x] = pixel;
-        }
-    }
-    image.pixels = std::move(out);
-    image.width = width;
-    image.height = height;
-    if (image.reservation) image.reservation->shrinkTo(pixelBytes({width, height}));
-}
 
 bool loadsInside(const Url& url) {
     return url.scheme() == "http" || url.scheme() == "https";
@@ -167,15 +115,18 @@ public:
         bool didReceiveResponse(HttpTask& task, const HttpResponse& response) override {
             auto self = impl.lock();
             if (self && !self->sheetAnswered(task, response)) return false;
-            return !self || self->pictureAnswered(task, response);
+            return !self || !self->pictures_ || self->pictures_->answered(task, response);
         }
         void didReceiveData(HttpTask& task, std::string_view data) override {
             if (auto self = impl.lock()) self->sheetData(task, data);
-            if (auto self = impl.lock()) self->pictureData(task, data);
+            if (auto self = impl.lock(); self && self->pictures_) self->pictures_->arrived(task, data);
         }
         void didCompleteWithError(HttpTask& task, const std::optional<Error>& error) override {
             if (auto self = impl.lock()) self->sheetEnded(task, error);
-            if (auto self = impl.lock()) self->pictureEnded(task, error);
+            // The pictures may go with the page while they hear of their task.
+            if (auto self = impl.lock()) {
+                if (auto pictures = self->pictures_) pictures->ended(task, error);
+            }
         }
     };
 
@@ -188,7 +139,7 @@ public:
     }
 
     ~Impl() {
-        pictureFiles_->cancelWaiting();
+        pictures_.reset();
         if (session_) session_->invalidateAndCancel();
     }
 
@@ -348,8 +299,7 @@ public:
         styleRounds_ = 0;
         dropSheets();
         document_ = WebDocument::build(html_, base_, styleSheets_);
-        dropPictures();
-        pagePictureBytes_ = 0;
+        makePictures();
         if (owner_) owner_->scrollView_->setContentOffset(owner_->scrollView_->minimumContentOffset());
         fetchStyleSheetsOrImages();
     }
@@ -376,392 +326,61 @@ public:
         for (const auto& url : document_->imageRequests()) {
             if (++count > kMaxResourcesPerPage) break;
             if (!loadsInside(url)) continue;
-            fetchPicture(url);
+            ++resourcesStarted_;
+            pictures_->read(url);
         }
-        if (inFlight_ == 0) finishOnceDecoded();
+        finishOnceDecoded();
     }
 
     void finishOnceDecoded() {
-        if (inFlight_ == 0 && decoding_ == 0) finish();
+        if (inFlight_ == 0 && (!pictures_ || (pictures_->reading() == 0 && pictures_->decoding() == 0)))
+            finish();
     }
 
-    // ---- pictures' bytes: read as they come, so that a page never holds more than
-    // kMaxPictureAnswerBytesPerPage of them, arriving, waiting for a layout or queued for decoding. A
-    // picture's download starts once its room fits the page's total: first a share of it, then, once
-    // the answer says its length, that length; one needing more room than is left is let go and asked
-    // for again, ahead of the others, once that room is free (alone, when it is larger than the total).
+    // ---- pictures: a unit of their own (WebPagePictures), a page's for as long as it is shown.
 
-    // The page's pictures whose size is known, by address.
-    struct PagePicture {
-        Url url;
-        PixelSize declared;
-        std::size_t order = 0;  // among the page's pictures
-        std::string file;       // held while Held, in `room`
-        std::shared_ptr<HeldImageFiles::Room> room;
-        enum class State { Held, Decoding, Decoded, Away, Fetching } state = State::Held;
-        std::size_t bytes = 0;         // of pixels decoded or being decoded
-        bool dropWhenDecoded = false;  // it went far while being decoded
-        bool placed = false;           // laid out since its size was known
-    };
-
-    struct PictureFetch {
-        Url url;
-        std::shared_ptr<HttpTask> task;
-        std::shared_ptr<HeldImageFiles::Room> room;  // none once it is refused
-        int asked = 0;
-        ArrivingImageFile file;
-        bool refused = false;
-        std::optional<std::size_t> again;  // the room it is to be asked for again with
-        // Read again for pixels that were let go (after the page's load: no part of its progress).
-        bool refetch = false;
-    };
-
-    // `room`: what the download waits for; `asked`: how many times it was started before.
-    void fetchPicture(const Url& url, bool refetch = false, std::size_t room = 0, int asked = 0) {
-        if (asked == 0 && !refetch) {
-            ++inFlight_;
-            ++resourcesStarted_;
-        }
+    void makePictures() {
         auto weak = weak_from_this();
-        std::weak_ptr<int> page = pictures_;
-        pictureFiles_->wait(
-            room ? room : pictureFiles_->reserve(), true,
-            [weak, page, url, asked, refetch](std::shared_ptr<HeldImageFiles::Room> room) {
-                auto self = weak.lock();
-                if (!self || self->pictures_ != page.lock()) return;
-                // Pictures come typed as anything: no one kind's limit, but the largest file read.
-                HttpRequest request(url);
-                request.answerLimit = kMaxImageFileBytes;
-                auto task = self->session_->dataTask(request);
-                self->pictureFetches_[task.get()] =
-                    PictureFetch{url, task, std::move(room), asked, {}, false, {}, refetch};
-                if (!refetch) self->resources_.push_back(task);
-                task->resume();
-            },
-            asked > 0);
-    }
-
-    // Only a success is read; one that says it is larger than a picture is read, or than the room
-    // left, is not.
-    bool pictureAnswered(HttpTask& task, const HttpResponse& response) {
-        auto it = pictureFetches_.find(&task);
-        if (it == pictureFetches_.end()) return true;
-        PictureFetch& fetch = it->second;
-        bool fits = response.statusCode < 400;
-        if (auto length = response.header("Content-Length"); fits && length) {
-            char* end = nullptr;
-            const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
-            if (end != length->c_str() && declared > kMaxImageFileBytes)
-                fits = false;
-            else if (end != length->c_str() && !fetch.room->resize(declared))
-                fetch.again = declared;
-        }
-        if (!fits || fetch.again) {
-            LOG_DEBUG("web view: a picture's answer is no picture that fits now ({}, status {})",
-                      response.mimeType(), response.statusCode);
-            fetch.refused = true;
-            fetch.room.reset();
-            return false;
-        }
-        return true;
-    }
-
-    void pictureData(HttpTask& task, std::string_view data) {
-        auto it = pictureFetches_.find(&task);
-        if (it == pictureFetches_.end() || it->second.refused) return;
-        PictureFetch& fetch = it->second;
-        if (!fetch.file.append(data) || fetch.file.bytes().size() > kMaxImageFileBytes) {
-            LOG_DEBUG("web view: a picture's answer is no picture or larger than its picture takes");
-        } else if (fetch.file.bytes().size() > fetch.room->bytes() &&
-                   !fetch.room->resize(fetch.file.bytes().size())) {
-            fetch.again = pictureFiles_->totalBytes();  // its length untold: it is read alone
-        } else {
-            return;
-        }
-        fetch.refused = true;
-        fetch.file = {};
-        fetch.room.reset();
-        fetch.task->cancel();
-    }
-
-    void pictureEnded(HttpTask& task, const std::optional<Error>& error) {
-        auto it = pictureFetches_.find(&task);
-        if (it == pictureFetches_.end()) return;
-        PictureFetch fetch = std::move(it->second);
-        pictureFetches_.erase(it);
-        if (fetch.again && fetch.asked < 1) {
-            fetchPicture(fetch.url, fetch.refetch, *fetch.again, fetch.asked + 1);
-            if (roomAwaitsALayout()) relayout();
-            return;
-        }
-        const bool ok = !error && !fetch.refused;
-        if (ok) {
-            fetch.room->arrived();
-            fetch.room->resize(fetch.file.bytes().size());
-        }
-        if (fetch.refetch) {
-            pictureArrivedAgain(fetch.url, fetch.file.take(), ok ? std::move(fetch.room) : nullptr);
-            return;
-        }
-        --inFlight_;
-        ++resourcesDone_;
-        setProgress(std::max(progress_, 0.5 + 0.4 * resourcesDone_ / std::max(1, resourcesStarted_)));
-        pictureArrived(fetch.url, fetch.file.take(), ok ? std::move(fetch.room) : nullptr);
-    }
-
-    // The size a picture's head declares, when it is a picture the page takes.
-    static std::optional<PixelSize> pictureSize(const std::string& body, bool ok) {
-        auto declared = ok ? declaredImageSize(body) : std::nullopt;
-        if (declared &&
-            (declared->width > kMaxDecodedImageDimension || declared->height > kMaxDecodedImageDimension ||
-             body.size() > imageFileBytesFitting(*declared)))
-            declared.reset();
-        if (ok && !declared)
-            LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
-        return declared;
-    }
-
-    // `room` holds the file's place in the page's total; none when the answer is no picture.
-    void pictureArrived(const Url& url, std::string body, std::shared_ptr<HeldImageFiles::Room> room) {
-        // Only the head is read here; the pixels wait for a layout to tell their size and place.
-        if (auto declared = pictureSize(body, room != nullptr)) {
-            document_->setImageSize(url, Size{double(declared->width), double(declared->height)});
-            const auto& requests = document_->imageRequests();
-            const auto order = std::find(requests.begin(), requests.end(), url) - requests.begin();
-            pagePictures_[url.absoluteString()] = PagePicture{url, *declared, static_cast<std::size_t>(order),
-                                                              std::move(body), std::move(room)};
-        } else {
-            document_->setImage(url, nullptr);
-        }
-        if (inFlight_ == 0 || roomAwaitsALayout()) {
-            relayoutSoon_.cancel();
-            relayout();
-            finishOnceDecoded();
-        } else if (!relayoutSoon_.isActive()) {
-            // A layout of a long page takes a while; pictures arriving together share one.
-            relayoutSoon_ = RunLoop::main().dispatchAfter(kImageRelayoutDelay,
-                                                          bindWeak(weak_from_this(), &Impl::relayout));
-        }
-    }
-
-    // Pictures wait for room that those in hand give back once laid out and decoded: when none is
-    // arriving, the files held wait for a layout.
-    bool roomAwaitsALayout() const { return pictureFiles_->waiting() > 0 && pictureFetches_.empty(); }
-
-    // A picture read again for pixels that were let go: held for a decode if it is still wanted.
-    void pictureArrivedAgain(const Url& url, std::string body, std::shared_ptr<HeldImageFiles::Room> room) {
-        auto it = pagePictures_.find(url.absoluteString());
-        if (it == pagePictures_.end()) return;
-        PagePicture& picture = it->second;
-        auto declared = pictureSize(body, room != nullptr);
-        if (!declared) {
-            pagePictures_.erase(it);
-            document_->setImage(url, nullptr);
-            relayout();
-            return;
-        }
-        picture.file = std::move(body);
-        picture.room = std::move(room);
-        picture.state = PagePicture::State::Held;
-        if (declared->width != picture.declared.width || declared->height != picture.declared.height) {
-            // The server's picture changed: its new size needs a layout.
-            picture.declared = *declared;
-            picture.placed = false;
-            document_->setImageSize(url, Size{double(declared->width), double(declared->height)});
-            relayout();
-            return;
-        }
-        placePictures();
-    }
-
-    // The page's pictures go: bytes arriving or waiting, and decodes queued (their owner goes).
-    void dropPictures() {
-        for (auto& [task, fetch] : pictureFetches_) fetch.task->cancel();
-        pictureFetches_.clear();
-        pagePictures_.clear();
-        pictureBoxes_.clear();
-        decoding_ = 0;
-        pictureFiles_->cancelWaiting();
-        pictureFiles_ = HeldImageFiles::create(kMaxPictureAnswerBytesPerPage);
-        pictures_ = std::make_shared<int>(0);
-    }
-
-    // Where the last layout put the pictures; those that arrived since wait for the next.
-    void notePictureBoxes() {
-        if (pagePictures_.empty()) return;
-        pictureBoxes_ = document_->laidOutImageBoxes();
-        for (auto& [key, picture] : pagePictures_) picture.placed = true;
-    }
-
-    // Decoded pixels are held for the pictures in and near what the scroll view shows, nearest first,
-    // within kMaxPictureBytesPerPage: each decoded on the pixel budget's queue at the size the layout
-    // gives it at the screen's scale. Pictures further away let their pixels and files go, keeping
-    // their room in the page (the size they declare) and drawn empty, and are read again (from the URL
-    // cache when it holds them) once they come near. Pictures shown when the total is short are
-    // scaled down further.
-    void placePictures() {
-        if (!document_ || !owner_ || pagePictures_.empty()) return;
-        const Rect view = owner_->scrollView_->bounds();
-        const double screen = std::max(view.height(), 1.0);
-        const Size page = document_->contentSize();
-        struct Place {
-            PagePicture* picture;
-            double distance;  // from what is shown, in points
-            bool boxed;       // an <img>, not a background or a list marker
-            PixelSize cover;
+        WebPagePictures::Page page;
+        page.document = [weak]() -> WebDocument* {
+            auto self = weak.lock();
+            return self ? self->document_.get() : nullptr;
         };
-        std::vector<Place> places;
-        places.reserve(pagePictures_.size());
-        for (auto& [key, picture] : pagePictures_) {
-            if (!picture.placed) continue;
-            Place place{&picture, 0, false, {}};
-            std::optional<Size> shown;
-            if (auto it = pictureBoxes_.find(key); it != pictureBoxes_.end()) {
-                place.boxed = true;
-                place.distance = std::numeric_limits<double>::infinity();
-                Size largest;
-                for (const Rect& box : it->second) {
-                    largest =
-                        Size{std::max(largest.width, box.width()), std::max(largest.height, box.height())};
-                    const double apart = std::max({0.0, box.y() - view.maxY(), view.y() - box.maxY(),
-                                                   box.x() - view.maxX(), view.x() - box.maxX()});
-                    place.distance = std::min(place.distance, apart);
-                }
-                shown = largest;
-            } else {
-                // A background or a list marker: at most as wide as the page.
-                const double fit = std::min(1.0, std::max(page.width, 1.0) / picture.declared.width);
-                shown = Size{picture.declared.width * fit, picture.declared.height * fit};
+        page.layout = [weak](bool now) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (now) {
+                self->relayoutSoon_.cancel();
+                self->relayout();
+                self->finishOnceDecoded();
+            } else if (!self->relayoutSoon_.isActive()) {
+                // A layout of a long page takes a while; pictures arriving together share one.
+                self->relayoutSoon_ =
+                    RunLoop::main().dispatchAfter(kImageRelayoutDelay, bindWeak(weak, &Impl::relayout));
             }
-            if (!(shown->width >= 1) || !(shown->height >= 1)) {
-                place.distance = std::numeric_limits<double>::infinity();  // not shown
-            } else {
-                const double scale = Screen::scale();
-                place.cover = {static_cast<int>(std::ceil(shown->width * scale)),
-                               static_cast<int>(std::ceil(shown->height * scale))};
-            }
-            places.push_back(place);
-        }
-        std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-            if (a.distance != b.distance) return a.distance < b.distance;
-            if (a.boxed != b.boxed) return a.boxed;
-            return a.picture->order < b.picture->order;
-        });
-        using State = PagePicture::State;
-        std::size_t room = kMaxPictureBytesPerPage;
-        std::vector<std::pair<Place, int>> wanted;  // with the factor each is decoded at
-        for (const Place& place : places) {
-            PagePicture& picture = *place.picture;
-            if (picture.state == State::Decoded || picture.state == State::Decoding) {
-                const bool kept = place.distance <= kKeptScreens * screen && picture.bytes <= room;
-                if (kept) room -= picture.bytes;
-                if (picture.state == State::Decoding) {
-                    picture.dropWhenDecoded = !kept;
-                } else if (!kept) {
-                    document_->releaseImage(picture.url);
-                    documentView_->setNeedsDisplay();
-                    pagePictureBytes_ -= picture.bytes;
-                    picture.bytes = 0;
-                    picture.state = State::Away;
-                }
-                continue;
-            }
-            if (place.distance <= kNearScreens * screen && room > 0) {
-                const PixelSize declared = picture.declared;
-                auto bytesAt = [&](int factor) { return pixelBytes(keptFor(declared, place.cover, factor)); };
-                int factor = coverFactor(declared, place.cover);
-                if (bytesAt(factor) > room && place.distance == 0) {
-                    factor = std::max(factor, static_cast<int>(std::sqrt(double(bytesAt(1)) / double(room))));
-                    while (bytesAt(factor) > room && factor < std::max(declared.width, declared.height))
-                        ++factor;
-                }
-                if (bytesAt(factor) <= room) {
-                    room -= bytesAt(factor);
-                    wanted.emplace_back(place, factor);
-                    continue;
-                }
-            }
-            if (picture.state == State::Held) letFileGo(picture);
-        }
-        for (auto& [place, factor] : wanted) {
-            PagePicture& picture = *place.picture;
-            if (picture.state == State::Away) {
-                picture.state = State::Fetching;
-                fetchPicture(picture.url, true);
-            } else if (picture.state == State::Held) {
-                const std::size_t bytes = pixelBytes(keptFor(picture.declared, place.cover, factor));
-                // Pixels let go that are still being decoded free their room when they are done.
-                if (pagePictureBytes_ + bytes <= kMaxPictureBytesPerPage)
-                    decode(picture, place.cover, factor, bytes);
-            }
-        }
+        };
+        page.redraw = [weak] {
+            if (auto self = weak.lock()) self->documentView_->setNeedsDisplay();
+        };
+        page.progressed = [weak](bool readEnded) {
+            auto self = weak.lock();
+            if (!self || !self->loading_) return;
+            if (readEnded) ++self->resourcesDone_;
+            // Sheets and pictures found later add to the count: the bar never steps back, and only the
+            // end of the load fills it.
+            self->setProgress(std::max(
+                self->progress_, 0.5 + 0.4 * self->resourcesDone_ / std::max(1, self->resourcesStarted_)));
+            self->finishOnceDecoded();
+        };
+        pictures_.reset();
+        pictures_ = WebPagePictures::create(session_, std::move(page));
     }
 
-    void letFileGo(PagePicture& picture) {
-        std::string().swap(picture.file);
-        picture.room.reset();
-        picture.state = PagePicture::State::Away;
-    }
+    // Whether the page is on screen: its view in a window and not hidden.
+    bool shown() const { return owner_ && owner_->window() && !owner_->isHidden(); }
 
-    void decode(PagePicture& picture, PixelSize cover, int factor, std::size_t bytes) {
-        picture.state = PagePicture::State::Decoding;
-        picture.dropWhenDecoded = false;
-        picture.bytes = bytes;
-        pagePictureBytes_ += bytes;
-        ++decoding_;
-        auto weak = weak_from_this();
-        std::weak_ptr<int> page = pictures_;
-        PixelBudget::decode(pictures_, [weak, page, url = picture.url, declared = picture.declared,
-                                        file = std::move(picture.file), room = std::move(picture.room), cover,
-                                        factor, bytes]() mutable {
-            auto decoded = decodeImageWithinBudget(file, kMaxDecodedPixels, cover, factor);
-            std::string().swap(file);
-            room.reset();
-            if (decoded) fitWithin(*decoded, cover);
-            auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
-            dispatchMain([weak, page, url, declared, bytes, result] {
-                auto self = weak.lock();
-                if (!self || self->pictures_ != page.lock()) return;
-                ImagePtr image;
-                if (result)
-                    image = Image::fromDecoded(std::move(*result), double(result->width) / declared.width);
-                self->pictureDecoded(url, bytes, image);
-            });
-        });
-        picture.file.clear();
-    }
-
-    void pictureDecoded(const Url& url, std::size_t bytes, const ImagePtr& image) {
-        --decoding_;
-        pagePictureBytes_ -= bytes;
-        auto it = pagePictures_.find(url.absoluteString());
-        if (it != pagePictures_.end() && image) {
-            PagePicture& picture = it->second;
-            if (picture.dropWhenDecoded) {
-                picture.bytes = 0;
-                picture.state = PagePicture::State::Away;
-            } else {
-                picture.bytes = pixelBytes({image->pixelWidth(), image->pixelHeight()});
-                pagePictureBytes_ += picture.bytes;
-                picture.state = PagePicture::State::Decoded;
-                document_->setImage(url, image);
-                documentView_->setNeedsDisplay();
-            }
-        } else if (it != pagePictures_.end()) {
-            LOG_DEBUG("web view: an image of the page did not decode within the pixel budget");
-            pagePictures_.erase(it);
-            document_->setImage(url, nullptr);
-            // Its room goes: pictures failing together share one layout.
-            if (decoding_ == 0 && inFlight_ == 0) {
-                relayoutSoon_.cancel();
-                relayout();
-            } else if (!relayoutSoon_.isActive()) {
-                relayoutSoon_ = RunLoop::main().dispatchAfter(kImageRelayoutDelay,
-                                                              bindWeak(weak_from_this(), &Impl::relayout));
-            }
-        }
-        placePictures();
-        finishOnceDecoded();
+    void placePictures() {
+        if (pictures_ && owner_) pictures_->place(owner_->scrollView_->bounds(), shown());
     }
 
     // ---- style sheets: a round fetches at once the sheets the page, or the sheets of the round before,
@@ -916,7 +535,7 @@ public:
         documentView_->setFrame({0, 0, std::max(width, size.width), size.height});
         scroll.setContentSize({std::max(width, size.width), size.height});
         documentView_->setNeedsDisplay();
-        notePictureBoxes();
+        if (pictures_) pictures_->laidOut();
         placePictures();
     }
 
@@ -954,9 +573,8 @@ public:
         for (auto& task : resources_) task->cancel();
         resources_.clear();
         inFlight_ = 0;
-        decoding_ = 0;
         dropSheets();
-        dropPictures();
+        makePictures();
         resourcesStarted_ = resourcesDone_ = 0;
         fail(makeUrlError(kUrlErrorCancelled, "cancelled"));
     }
@@ -985,16 +603,9 @@ public:
     TimerHandle relayoutSoon_;
     std::vector<std::shared_ptr<HttpTask>> resources_;
     int inFlight_ = 0;
-    std::map<std::string, PagePicture> pagePictures_;
-    std::map<std::string, std::vector<Rect>> pictureBoxes_;
     Subscription scrolled_;
-    std::map<HttpTask*, PictureFetch> pictureFetches_;
-    // The room of the page's pictures' files arriving, waiting or queued for decoding.
-    std::shared_ptr<HeldImageFiles> pictureFiles_ = HeldImageFiles::create(kMaxPictureAnswerBytesPerPage);
-    // Owns the page's queued decodes: a new page or the view's end drops them.
-    std::shared_ptr<int> pictures_ = std::make_shared<int>(0);
-    std::size_t pagePictureBytes_ = 0;
-    int decoding_ = 0;
+    // The page's pictures; a new page or the view's end drops them, their reads, decodes and files.
+    std::shared_ptr<WebPagePictures> pictures_;
     int resourcesStarted_ = 0, resourcesDone_ = 0;
     bool loading_ = false;
     bool redirectRefused_ = false;
@@ -1026,7 +637,7 @@ WebView::~WebView() {
     if (impl_) {
         impl_->owner_ = nullptr;
         impl_->interrupt();
-        impl_->dropPictures();
+        impl_->pictures_.reset();
     }
 }
 
@@ -1067,6 +678,17 @@ void WebView::attachScrollView() {
 void WebView::didMoveToSuperview() {
     View::didMoveToSuperview();
     attachScrollView();
+}
+
+// A page not on screen lets its pictures' pixels go, and decodes them again when shown.
+void WebView::didMoveToWindow() {
+    View::didMoveToWindow();
+    impl_->placePictures();
+}
+
+void WebView::setHidden(bool hidden) {
+    View::setHidden(hidden);
+    impl_->placePictures();
 }
 
 void WebView::layoutSubviews() {
@@ -1168,6 +790,10 @@ bool WebView::hasDocument() const {
 
 ImagePtr WebView::imageForAddress(const Url& url) const {
     return impl_->document_ ? impl_->document_->image(url) : nullptr;
+}
+
+std::size_t WebView::waitingPictureReads() const {
+    return impl_->pictures_ ? impl_->pictures_->waitingReads() : 0;
 }
 
 // ---------------------------------------------------------------- progress tracker

@@ -14,6 +14,7 @@
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebPagePictures.h"
 
 namespace plat {
 
@@ -110,18 +111,22 @@ public:
     bool hasDocument() const;
     // The decoded picture of the page shown for an address; null before it is decoded. For tests.
     ImagePtr imageForAddress(const Url& url) const;
+    // Reads of the page's pictures waiting for their host's turn or their room. For tests.
+    std::size_t waitingPictureReads() const;
 
     // Bytes of decoded pictures one page holds at most: those of the pictures in and near what is
     // shown, nearest first; pictures further away let their pixels go until they come near again.
-    static constexpr std::size_t kMaxPictureBytesPerPage = PixelBudget::kBytes / 4;
+    static constexpr std::size_t kMaxPictureBytesPerPage = WebPagePictures::kMaxPixelBytes;
     // Bytes of pictures' files one page holds at most, arriving, waiting for a layout or queued for
     // decoding (HeldImageFiles): a picture's download waits until its room fits, one larger than this
     // is read alone. An answer larger than the picture it declares takes stored plainly is left out,
     // as is one that starts as no picture, whatever its type says.
-    static constexpr std::size_t kMaxPictureAnswerBytesPerPage = kMaxHeldImageFileBytes;
+    static constexpr std::size_t kMaxPictureAnswerBytesPerPage = WebPagePictures::kMaxFileBytes;
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;
+    void didMoveToWindow() override;
+    void setHidden(bool hidden) override;
 
     class Impl;
 

@@ -21,6 +21,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/platform/web/PhonePhotos.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/SimFixture.h"
@@ -181,25 +182,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"huge, shown small", "width=\"200\" height=\"200\"", 8192, 8192, 400, 400}),
     vtest::CaseName());
 
-// A photo as a phone takes it: light and shade with the grain of a sensor, so that its file is the
-// size a person meets for its pixels (`grain` sets it).
-std::string phonePhoto(int width, int height, int grain, unsigned seed) {
-    std::vector<unsigned char> rgb(std::size_t(width) * std::size_t(height) * 3);
-    std::uint32_t state = seed * 2654435761u + 1;
-    std::size_t at = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int channel = 0; channel < 3; ++channel) {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                const int light = (x * (80 + 40 * channel) / width + y * 120 / height + 40) % 256;
-                rgb[at++] = static_cast<unsigned char>(
-                    std::clamp(light + int(state % unsigned(grain)) - grain / 2, 0, 255));
-            }
-    return vtest::encodeJpeg(width, height, 3, rgb.data(), 85);
-}
-
 struct Photo {
     int width, height, grain;
 };
@@ -221,15 +203,15 @@ class WebViewScrolledPhotos : public WebViewPicturesTest,
 // A page of photos a person took, each laid out at the page's full width (343 points at scale 2):
 // scrolled through a third of a screen at a time, every photo is drawn at the pixels its box takes once
 // it is in view, while the photos the page holds decoded stay within its total (those far away let
-// their pixels go and are read and decoded again when they come near). Before, the page's total went to
-// the first photos and the rest were never drawn: eleven of thirty.
+// their pixels go and are decoded again from the files the page keeps when they come near). Before, the
+// page's total went to the first photos and the rest were never drawn: eleven of thirty.
 TEST_P(WebViewScrolledPhotos, EveryPhotoIsDrawnOnceScrolledIntoView) {
     const ScrolledCase& c = GetParam();
     ASSERT_EQ(plat::Screen::scale(), 2.0);
     std::vector<std::shared_ptr<const std::string>> files;
     for (std::size_t i = 0; i < c.photos.size(); ++i)
         files.push_back(std::make_shared<const std::string>(
-            phonePhoto(c.photos[i].width, c.photos[i].height, c.photos[i].grain, unsigned(i))));
+            vtest::phonePhoto(c.photos[i].width, c.photos[i].height, c.photos[i].grain, unsigned(i))));
     std::string page = "<html><body style=\"margin:0 16px\">";
     std::vector<std::string> addresses;
     std::vector<double> tops;
