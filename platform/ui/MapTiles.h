@@ -102,6 +102,7 @@ private:
     struct Load {
         Waiters waiters;
         std::string host;
+        Url url;
     };
     class Answers;
     void startLoads();
@@ -109,6 +110,8 @@ private:
     void answered(const MapTileKey& key, std::shared_ptr<const std::string> file,
                   std::shared_ptr<HeldImageFiles::Room> room, const HttpRequest& request);
     void failed(const MapTileKey& key);
+    // Its room went to another host's tile: it waits again, its address kept.
+    void askAgain(const MapTileKey& key);
     void arrived(const MapTileKey& key, ImagePtr image);
     void keep(const MapTileKey& key, ImagePtr image);
 
