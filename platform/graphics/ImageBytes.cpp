@@ -748,6 +748,7 @@ HeldImageFiles::Room::~Room() {
         if (downloading_) --files_->downloading_;
         files_->holdLocked(host_, -static_cast<std::ptrdiff_t>(bytes_), downloading_ ? -1 : 0);
         if (giveBack_) std::erase(files_->rooms_, this);
+        if (askedBack_) --files_->askedBack_;
     }
     files_->admit();
 }
@@ -794,6 +795,8 @@ void HeldImageFiles::Room::arrived() {
         files_->holdLocked(host_, 0, -1);
         if (giveBack_) std::erase(files_->rooms_, this);
         giveBack_ = nullptr;
+        if (askedBack_) --files_->askedBack_;
+        askedBack_ = false;
     }
     files_->admit();
 }
@@ -813,6 +816,7 @@ void HeldImageFiles::wait(Ask ask, Admitted admitted) {
     {
         std::lock_guard lock(mutex_);
         const bool first = ask.first;
+        ++waitingOf_[ask.host];
         Waiter waiter{std::move(ask), std::move(admitted), {}};
         if (first)
             waiting_.push_front(std::move(waiter));
@@ -844,18 +848,19 @@ void HeldImageFiles::holdLocked(const std::string& host, std::ptrdiff_t bytes, i
 }
 
 std::size_t HeldImageFiles::shareLocked() const {
-    std::unordered_set<std::string_view> hosts;
-    for (const auto& [host, hold] : hosts_) hosts.insert(host);
-    for (const auto& waiter : waiting_) hosts.insert(waiter.ask.host);
-    return bytes_ / std::max<std::size_t>(hosts.size(), 1);
+    std::size_t hosts = hosts_.size();
+    for (const auto& [host, count] : waitingOf_)
+        if (!hosts_.count(host)) ++hosts;
+    return bytes_ / std::max<std::size_t>(hosts, 1);
 }
 
 bool HeldImageFiles::othersWaitLocked(const std::string& host) const {
-    return std::any_of(waiting_.begin(), waiting_.end(),
-                       [&](const Waiter& waiter) { return waiter.ask.host != host; });
+    return waitingOf_.size() > waitingOf_.count(host);
 }
 
 bool HeldImageFiles::askBackLocked(const std::string& forHost, std::vector<std::function<void()>>& calls) {
+    // One at a time: the room on its way back may be all that is needed.
+    if (askedBack_ > 0) return true;
     const std::size_t share = shareLocked();
     Room* chosen = nullptr;
     std::size_t most = share;
@@ -871,6 +876,8 @@ bool HeldImageFiles::askBackLocked(const std::string& forHost, std::vector<std::
     if (!chosen) return false;
     calls.push_back(std::move(chosen->giveBack_));
     chosen->giveBack_ = nullptr;
+    chosen->askedBack_ = true;
+    ++askedBack_;
     std::erase(rooms_, chosen);
     return true;
 }
@@ -907,16 +914,14 @@ void HeldImageFiles::admit() {
             const Hold hold = holdOf(ask.host);
             if (ask.download) {
                 int most = 0;
-                std::unordered_set<std::string_view> loading;
+                std::size_t loading = waitingOf_.size();  // hosts downloading or waiting to
                 for (const auto& [host, other] : hosts_) {
-                    if (other.downloads > 0) loading.insert(host);
+                    if (other.downloads > 0 && !waitingOf_.count(host)) ++loading;
                     if (host != ask.host) most = std::max(most, other.downloads);
                 }
-                for (const auto& waiter : waiting_)
-                    if (waiter.ask.download) loading.insert(waiter.ask.host);
                 if (!fairToStart(static_cast<std::size_t>(downloading_),
                                  static_cast<std::size_t>(hold.downloads), static_cast<std::size_t>(most),
-                                 static_cast<std::size_t>(downloads_), loading.size()))
+                                 static_cast<std::size_t>(downloads_), loading))
                     break;
             }
             std::size_t bytes = ask.bytes;
@@ -945,6 +950,7 @@ void HeldImageFiles::admit() {
             holdLocked(ask.host, static_cast<std::ptrdiff_t>(bytes), ask.download ? 1 : 0);
             // Made here, but let go outside the lock, where its destructor may run.
             auto room = std::shared_ptr<Room>(new Room(shared_from_this(), bytes, ask.download, ask.host));
+            if (--waitingOf_[ask.host] == 0) waitingOf_.erase(ask.host);
             admitted.emplace_back(std::move(*next), std::move(room));
             waiting_.erase(next);
         }
@@ -962,6 +968,7 @@ void HeldImageFiles::cancelWaiting() {
     {
         std::lock_guard lock(mutex_);
         dropped.swap(waiting_);
+        waitingOf_.clear();
     }
 }
 

@@ -170,6 +170,7 @@ public:
         bool downloading_;
         const std::string host_;
         std::function<void()> giveBack_;  // until it is asked
+        bool askedBack_ = false;          // and not yet given back
     };
     using Admitted = std::function<void(std::shared_ptr<Room> room)>;
 
@@ -240,7 +241,9 @@ private:
     int downloading_ = 0;
     std::map<std::string, Hold> hosts_;  // of those holding room
     std::deque<Waiter> waiting_;
-    std::vector<Room*> rooms_;  // downloading ones that may be asked back
+    std::vector<Room*> rooms_;              // downloading ones that may be asked back
+    int askedBack_ = 0;                     // rooms asked back and not yet given
+    std::map<std::string, int> waitingOf_;  // how many wait, by host
 };
 
 }  // namespace plat
