@@ -757,7 +757,9 @@ TEST_P(ImageLoaderFairShare, HonestPicturesLoadBesideSlowOnesWithoutALength) {
                     plat::Size{100, 100});
     };
     std::map<std::string, int> loaded;
+    std::map<std::string, std::chrono::steady_clock::time_point> asked;
     auto askHonest = [&](const std::string& wave) {
+        asked[wave] = std::chrono::steady_clock::now();
         for (int i = 0; i < kHonest; ++i)
             loader.loadImage(
                 plat::Url::parse("http://photos.velmora.test/" + wave + "/" + std::to_string(i)),
@@ -767,11 +769,13 @@ TEST_P(ImageLoaderFairShare, HonestPicturesLoadBesideSlowOnesWithoutALength) {
                 },
                 plat::Size{100, 100});
     };
+    // Within two seconds of its ask, real time.
     auto waveLoads = [&](const std::string& wave) {
-        const auto asked = std::chrono::steady_clock::now();
-        const bool inTime = loop().runUntil([&] { return loaded[wave] == kHonest; }, 2s);
+        const auto guard = asked[wave] + 2s - std::chrono::steady_clock::now();
+        const bool inTime =
+            loop().runUntil([&] { return loaded[wave] == kHonest; }, std::chrono::duration<double>(guard));
         std::printf("figure: %s: wave %s loaded after %.2f s\n", c.name.c_str(), wave.c_str(),
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - asked[wave]).count());
         return inTime;
     };
 
