@@ -700,7 +700,8 @@ TEST_F(ImageLoaderTest, APictureOfAnotherHostLoadsBesideASlowHostsQueue) {
 struct FairShareCase {
     std::string name;
     int slowHosts;
-    int slowEach;  // pictures of each slow host
+    int slowEach;              // pictures of each slow host
+    std::size_t declared = 0;  // the length they tell; 0 for none
 };
 
 void PrintTo(const FairShareCase& c, std::ostream* os) {
@@ -709,11 +710,12 @@ void PrintTo(const FairShareCase& c, std::ostream* os) {
 
 class ImageLoaderFairShare : public ImageLoaderTest, public ::testing::WithParamInterface<FairShareCase> {};
 
-// Pictures of one or two hosts that tell no length, send 3 MB at once and then a byte a second, beside
-// twenty honest pictures of a third host asked before them, at the same time and 70 s later: every
-// honest one loads at once, for no slow answer holds room beyond its host's share while another host
-// waits; the slow ones end by their own time-outs. Before, a slow one that outgrew its room was read
-// alone with the whole total, first in the queue, and the later honest ones waited for its time-out.
+// Pictures of one or two hosts that tell no length (or one above a fair share), send 3 MB at once and
+// then a byte a second, beside twenty honest pictures of a third host asked before them, at the same
+// time and 70 s later: every honest one loads at once, for no slow answer holds room beyond its host's
+// share while another host waits; the slow ones end by their own time-outs. Before, a slow one that
+// outgrew its room was read alone with the whole total, first in the queue, and the later honest ones
+// waited for its time-out; one that told a length past the room left waited first in the queue.
 TEST_P(ImageLoaderFairShare, HonestPicturesLoadBesideSlowOnesWithoutALength) {
     const FairShareCase& c = GetParam();
     constexpr std::size_t kKB = 1024, kMB = kKB * 1024;
@@ -732,7 +734,10 @@ TEST_P(ImageLoaderFairShare, HonestPicturesLoadBesideSlowOnesWithoutALength) {
         plat::Json::array({"photos.velmora.test:80:127.0.0.1:" + std::to_string(honest.port())});
     for (int host = 0; host < c.slowHosts; ++host) {
         slow.push_back(std::make_unique<vtest::ForkedServer>(std::vector<vtest::ServedAnswer>{
-            {"", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: image/jpeg\r\n\r\n" + slowFile,
+            {"",
+             "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: image/jpeg\r\n" +
+                 (c.declared ? "Content-Length: " + std::to_string(c.declared) + "\r\n" : "") + "\r\n" +
+                 slowFile,
              3 * kMB - slowFile.size(), true}}));
         ASSERT_GT(slow.back()->port(), 0);
         connectTo.push_back("slow" + std::to_string(host) +
@@ -798,12 +803,13 @@ TEST_P(ImageLoaderFairShare, HonestPicturesLoadBesideSlowOnesWithoutALength) {
     EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImageLoaderFairShare,
-                         ::testing::Values(FairShareCase{"four slow pictures", 1, 4},
-                                           FairShareCase{"twelve slow pictures", 1, 12},
-                                           FairShareCase{"one slow picture of each of two hosts", 2, 1},
-                                           FairShareCase{"four slow pictures of each of two hosts", 2, 4},
-                                           FairShareCase{"twelve slow pictures of each of two hosts", 2, 12}),
-                         vtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageLoaderFairShare,
+    ::testing::Values(FairShareCase{"four slow pictures", 1, 4}, FairShareCase{"twelve slow pictures", 1, 12},
+                      FairShareCase{"one slow picture of each of two hosts", 2, 1},
+                      FairShareCase{"four slow pictures of each of two hosts", 2, 4},
+                      FairShareCase{"twelve slow pictures of each of two hosts", 2, 12},
+                      FairShareCase{"four declaring 6.9 MB of each of two hosts", 2, 4, 6'900'000}),
+    vtest::CaseName());
 
 }  // namespace
