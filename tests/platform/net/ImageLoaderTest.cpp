@@ -774,9 +774,15 @@ TEST_P(ImageLoaderFairShare, HonestPicturesLoadBesideSlowOnesWithoutALength) {
                 },
                 plat::Size{100, 100});
     };
-    // Within two seconds of its ask, real time.
+    // Within two seconds of its ask, real time (a build with a sanitizer, several times slower, gets
+    // six: a wave held up by a slow host never loads, its time-outs being on the test's clock).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr auto kWithin = 6s;
+#else
+    constexpr auto kWithin = 2s;
+#endif
     auto waveLoads = [&](const std::string& wave) {
-        const auto guard = asked[wave] + 2s - std::chrono::steady_clock::now();
+        const auto guard = asked[wave] + kWithin - std::chrono::steady_clock::now();
         const bool inTime =
             loop().runUntil([&] { return loaded[wave] == kHonest; }, std::chrono::duration<double>(guard));
         std::printf("figure: %s: wave %s loaded after %.2f s\n", c.name.c_str(), wave.c_str(),
