@@ -734,8 +734,11 @@ std::shared_ptr<HeldImageFiles> HeldImageFiles::create(std::size_t bytes, int do
                                             queue ? std::move(queue) : DispatchQueue::mainQueue());
 }
 
-bool fairToStart(std::size_t all, std::size_t ofHost, std::size_t mostOfAnother, std::size_t limit) {
-    return all < limit || (ofHost < mostOfAnother && all < 2 * limit);
+bool fairToStart(std::size_t all, std::size_t ofHost, std::size_t mostOfAnother, std::size_t limit,
+                 std::size_t hosts) {
+    if (all < limit) return true;
+    if (ofHost >= mostOfAnother) return false;
+    return all < 2 * limit || (hosts > 1 && ofHost < std::max<std::size_t>(limit / hosts, 1));
 }
 
 HeldImageFiles::Room::~Room() {
@@ -744,6 +747,8 @@ HeldImageFiles::Room::~Room() {
         files_->held_ -= bytes_;
         if (downloading_) --files_->downloading_;
         files_->holdLocked(host_, -static_cast<std::ptrdiff_t>(bytes_), downloading_ ? -1 : 0);
+        if (giveBack_) std::erase(files_->rooms_, this);
+        if (askedBack_) --files_->askedBack_;
     }
     files_->admit();
 }
@@ -754,10 +759,21 @@ std::size_t HeldImageFiles::Room::bytes() const {
 }
 
 bool HeldImageFiles::Room::resize(std::size_t bytes) {
+    return resizeTo(bytes, false);
+}
+
+bool HeldImageFiles::Room::grow(std::size_t bytes) {
+    return resizeTo(bytes, true);
+}
+
+bool HeldImageFiles::Room::resizeTo(std::size_t bytes, bool withinShare) {
     {
         std::lock_guard lock(files_->mutex_);
         HeldImageFiles& files = *files_;
         if (bytes > bytes_ && files.held_ != bytes_ && files.held_ - bytes_ + bytes > files.bytes_)
+            return false;
+        if (bytes > bytes_ && withinShare && files.othersWaitLocked(host_) &&
+            files.holdOf(host_).bytes - bytes_ + bytes > files.shareLocked())
             return false;
         files.held_ = files.held_ - bytes_ + bytes;
         files.peak_ = std::max(files.peak_, files.held_);
@@ -777,7 +793,22 @@ void HeldImageFiles::Room::arrived() {
         downloading_ = false;
         --files_->downloading_;
         files_->holdLocked(host_, 0, -1);
+        if (giveBack_) std::erase(files_->rooms_, this);
+        giveBack_ = nullptr;
+        if (askedBack_) --files_->askedBack_;
+        askedBack_ = false;
     }
+    files_->admit();
+}
+
+void HeldImageFiles::Room::onAskedBack(std::function<void()> giveBack) {
+    {
+        std::lock_guard lock(files_->mutex_);
+        if (!downloading_ || !giveBack) return;
+        if (!giveBack_) files_->rooms_.push_back(this);
+        giveBack_ = std::move(giveBack);
+    }
+    // Someone may be waiting for it already.
     files_->admit();
 }
 
@@ -785,6 +816,7 @@ void HeldImageFiles::wait(Ask ask, Admitted admitted) {
     {
         std::lock_guard lock(mutex_);
         const bool first = ask.first;
+        ++waitingOf_[ask.host];
         Waiter waiter{std::move(ask), std::move(admitted), {}};
         if (first)
             waiting_.push_front(std::move(waiter));
@@ -815,15 +847,53 @@ void HeldImageFiles::holdLocked(const std::string& host, std::ptrdiff_t bytes, i
     if (hold.bytes == 0 && hold.downloads == 0) hosts_.erase(host);
 }
 
-std::deque<HeldImageFiles::Waiter>::iterator HeldImageFiles::nextLocked() {
-    auto next = waiting_.begin();
-    Hold least = holdOf(next->ask.host);
+std::size_t HeldImageFiles::shareLocked() const {
+    std::size_t hosts = hosts_.size();
+    for (const auto& [host, count] : waitingOf_)
+        if (!hosts_.count(host)) ++hosts;
+    return bytes_ / std::max<std::size_t>(hosts, 1);
+}
+
+bool HeldImageFiles::othersWaitLocked(const std::string& host) const {
+    return waitingOf_.size() > waitingOf_.count(host);
+}
+
+bool HeldImageFiles::askBackLocked(const std::string& forHost, std::vector<std::function<void()>>& calls) {
+    // One at a time: the room on its way back may be all that is needed.
+    if (askedBack_ > 0) return true;
+    const std::size_t share = shareLocked();
+    Room* chosen = nullptr;
+    std::size_t most = share;
+    // The newest download of the host holding most beyond its share.
+    for (Room* room : rooms_) {
+        if (room->host_ == forHost) continue;
+        const std::size_t held = holdOf(room->host_).bytes;
+        if (held > most || (chosen && room->host_ == chosen->host_)) {
+            chosen = room;
+            most = held;
+        }
+    }
+    if (!chosen) return false;
+    calls.push_back(std::move(chosen->giveBack_));
+    chosen->giveBack_ = nullptr;
+    chosen->askedBack_ = true;
+    ++askedBack_;
+    std::erase(rooms_, chosen);
+    return true;
+}
+
+std::deque<HeldImageFiles::Waiter>::iterator HeldImageFiles::nextLocked(
+    const std::unordered_set<std::string>& passed) {
+    auto next = waiting_.end();
+    Hold least;
     // Only a host's first waiting one counts; one pass, for a page may queue hundreds.
-    std::unordered_set<std::string_view> seen{next->ask.host};
-    for (auto it = std::next(next); it != waiting_.end(); ++it) {
-        if (!seen.insert(it->ask.host).second) continue;
+    std::unordered_set<std::string_view> seen;
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        if (!seen.insert(it->ask.host).second || passed.count(it->ask.host)) continue;
         const Hold hold = holdOf(it->ask.host);
-        if (std::tie(hold.downloads, hold.bytes) >= std::tie(least.downloads, least.bytes)) continue;
+        if (next != waiting_.end() &&
+            std::tie(hold.downloads, hold.bytes) >= std::tie(least.downloads, least.bytes))
+            continue;
         next = it;
         least = hold;
     }
@@ -832,25 +902,46 @@ std::deque<HeldImageFiles::Waiter>::iterator HeldImageFiles::nextLocked() {
 
 void HeldImageFiles::admit() {
     std::vector<std::pair<Waiter, std::shared_ptr<Room>>> admitted;
+    std::vector<std::function<void()>> askedBack;
     {
         std::lock_guard lock(mutex_);
+        // Hosts whose next file would take them past their share: they wait without holding up others.
+        std::unordered_set<std::string> passed;
         while (!waiting_.empty()) {
-            const auto next = nextLocked();
+            const auto next = nextLocked(passed);
+            if (next == waiting_.end()) break;
             const Ask& ask = next->ask;
             const Hold hold = holdOf(ask.host);
             if (ask.download) {
                 int most = 0;
-                for (const auto& [host, other] : hosts_)
+                std::size_t loading = waitingOf_.size();  // hosts downloading or waiting to
+                for (const auto& [host, other] : hosts_) {
+                    if (other.downloads > 0 && !waitingOf_.count(host)) ++loading;
                     if (host != ask.host) most = std::max(most, other.downloads);
+                }
                 if (!fairToStart(static_cast<std::size_t>(downloading_),
                                  static_cast<std::size_t>(hold.downloads), static_cast<std::size_t>(most),
-                                 static_cast<std::size_t>(downloads_)))
+                                 static_cast<std::size_t>(downloads_), loading))
                     break;
             }
             std::size_t bytes = ask.bytes;
+            if (const std::size_t share = shareLocked(); held_ != 0 && share < bytes_) {
+                const std::size_t left = share > hold.bytes ? share - hold.bytes : 0;
+                if (bytes > left) {
+                    if (ask.least == 0 || left < ask.least) {
+                        passed.insert(ask.host);
+                        continue;
+                    }
+                    bytes = left;
+                }
+            }
             if (!fitsLocked(bytes)) {
                 const std::size_t free = bytes_ - std::min(held_, bytes_);
-                if (ask.least == 0 || free < ask.least || hold.bytes >= held_ - hold.bytes) break;
+                if (ask.least == 0 || free < ask.least || hold.bytes >= held_ - hold.bytes) {
+                    // Within its share: what another host holds beyond its own is given back for it.
+                    askBackLocked(ask.host, askedBack);
+                    break;
+                }
                 bytes = free;
             }
             held_ += bytes;
@@ -859,6 +950,7 @@ void HeldImageFiles::admit() {
             holdLocked(ask.host, static_cast<std::ptrdiff_t>(bytes), ask.download ? 1 : 0);
             // Made here, but let go outside the lock, where its destructor may run.
             auto room = std::shared_ptr<Room>(new Room(shared_from_this(), bytes, ask.download, ask.host));
+            if (--waitingOf_[ask.host] == 0) waitingOf_.erase(ask.host);
             admitted.emplace_back(std::move(*next), std::move(room));
             waiting_.erase(next);
         }
@@ -868,6 +960,7 @@ void HeldImageFiles::admit() {
                        pending = std::make_shared<PendingWork::Token>(std::move(waiter.pending))]() mutable {
             callback(std::move(room));
         });
+    for (auto& giveBack : askedBack) queue_->async(std::move(giveBack));
 }
 
 void HeldImageFiles::cancelWaiting() {
@@ -875,6 +968,7 @@ void HeldImageFiles::cancelWaiting() {
     {
         std::lock_guard lock(mutex_);
         dropped.swap(waiting_);
+        waitingOf_.clear();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/DispatchQueue.h"
@@ -115,15 +116,21 @@ private:
 // Whether one more load of a host may start, `all` loading in all, `ofHost` of this host and
 // `mostOfAnother` of the host loading most besides it: while fewer than `limit` load, and beyond it (up
 // to twice it) while another host loads more than this one, so that one slow host never keeps another
-// waiting for its loads to end.
-bool fairToStart(std::size_t all, std::size_t ofHost, std::size_t mostOfAnother, std::size_t limit);
+// waiting for its loads to end. With `hosts` (those loading or waiting to), a host loading fewer than
+// its share of `limit` (at least one) may start whatever the others hold, so that slow hosts together
+// never keep another waiting either.
+bool fairToStart(std::size_t all, std::size_t ofHost, std::size_t mostOfAnother, std::size_t limit,
+                 std::size_t hosts = 0);
 
 // The room the pictures' files of one holder (the image loader, a web page, the map's tiles) take at
 // once, arriving, waiting for a decode or being written: `bytes` in all, and at most `downloads` of
 // them arriving (more only as fairToStart lets another host's in). A file that does not fit waits until
 // room is given back: each host's in the order asked, the next from the host that holds fewest
-// downloads, then fewest bytes, then asked first; no other goes ahead of it. One larger than the whole
-// total is let in once nothing else is held, and so is read alone. Any thread.
+// downloads, then fewest bytes, then asked first; no other goes ahead of it while what it asks stays
+// within its host's fair share (the total divided among the hosts holding or waiting), and a download
+// of another host holding more than its share is asked to give its room back for it (Room::onAskedBack).
+// One that would take its host past its share waits without holding up other hosts. One larger than the
+// whole total is let in once nothing else is held, and so is read alone. Any thread.
 class HeldImageFiles : public std::enable_shared_from_this<HeldImageFiles> {
 public:
     // Downloads arriving at once by default, each starting with a quarter of the total as its room.
@@ -146,15 +153,24 @@ public:
         bool resize(std::size_t bytes);
         // Its download ended, well or not: another may start.
         void arrived();
+        // Makes the room `bytes` as resize does, but more only within its host's fair share while
+        // another host waits: an answer that grows as it arrives never holds up the others.
+        bool grow(std::size_t bytes);
+        // Called on the holder's queue, once, when another host waits for room this download holds
+        // beyond its host's share: the owner lets the room go and asks again in its host's turn.
+        void onAskedBack(std::function<void()> giveBack);
 
     private:
         friend class HeldImageFiles;
+        bool resizeTo(std::size_t bytes, bool withinShare);
         Room(std::shared_ptr<HeldImageFiles> files, std::size_t bytes, bool downloading, std::string host)
             : files_(std::move(files)), bytes_(bytes), downloading_(downloading), host_(std::move(host)) {}
         const std::shared_ptr<HeldImageFiles> files_;
         std::size_t bytes_;
         bool downloading_;
         const std::string host_;
+        std::function<void()> giveBack_;  // until it is asked
+        bool askedBack_ = false;          // and not yet given back
     };
     using Admitted = std::function<void(std::shared_ptr<Room> room)>;
 
@@ -203,10 +219,16 @@ private:
     };
     bool fitsLocked(std::size_t bytes) const { return held_ == 0 || held_ + bytes <= bytes_; }
     Hold holdOf(const std::string& host) const;
+    // The total divided among the hosts holding or waiting.
+    std::size_t shareLocked() const;
+    bool othersWaitLocked(const std::string& host) const;
+    // Asks a download of the host holding most beyond its share to give its room back; false when
+    // none can.
+    bool askBackLocked(const std::string& forHost, std::vector<std::function<void()>>& calls);
     // Counts `bytes` and `downloads` more (or fewer) for `host`.
     void holdLocked(const std::string& host, std::ptrdiff_t bytes, int downloads);
     // The next to let in: the first waiting of the host that holds least.
-    std::deque<Waiter>::iterator nextLocked();
+    std::deque<Waiter>::iterator nextLocked(const std::unordered_set<std::string>& passed);
     // Lets in the next ones while they fit.
     void admit();
 
@@ -219,6 +241,9 @@ private:
     int downloading_ = 0;
     std::map<std::string, Hold> hosts_;  // of those holding room
     std::deque<Waiter> waiting_;
+    std::vector<Room*> rooms_;              // downloading ones that may be asked back
+    int askedBack_ = 0;                     // rooms asked back and not yet given
+    std::map<std::string, int> waitingOf_;  // how many wait, by host
 };
 
 }  // namespace plat

@@ -101,9 +101,11 @@ std::optional<std::size_t> declaredLength(const HttpResponse& response) {
 // The loader's answers, read as they arrive on a queue of their own, so that one is cut as soon as it
 // outgrows its picture, never after what the main loop has to do first. A download starts once its
 // room fits the loader's total: first a share of it, then, once the answer says its length, that
-// length; an answer that needs more room than the total has left is let go and asked for again, ahead
-// of the others, once that room is free (alone, when it is larger than the total). Kept by the session
-// until it is invalidated, so that a download still ends, for its waiters, once the loader is gone.
+// length, or, while it tells none, what has arrived; an answer that needs more room than the total has
+// left, or than its host's fair share while another host waits, or whose room another host's picture
+// waits for, is let go and asked for again, first in its host's turn, with the room it needed (alone,
+// when it is larger than the total). Kept by the session until it is invalidated, so that a download
+// still ends, for its waiters, once the loader is gone.
 class ImageLoader::Answers : public HttpSessionDelegate, public std::enable_shared_from_this<Answers> {
 public:
     // Called on the main loop.
@@ -138,7 +140,7 @@ public:
         if (!length) return true;
         if (*length > kMaxImageFileBytes) {
             answer.cut = true;
-        } else if (!answer.room->resize(*length)) {
+        } else if (!answer.room->grow(*length)) {
             answer.again = *length;
         } else {
             return true;
@@ -157,8 +159,10 @@ public:
             if (!answer.file.append(data) || answer.file.bytes().size() > kMaxImageFileBytes)
                 answer.cut = true;
             else if (answer.file.bytes().size() > answer.room->bytes() &&
-                     !answer.room->resize(answer.file.bytes().size()))
-                answer.again = files->totalBytes();  // its length untold: it is read alone
+                     !answer.room->grow(answer.file.bytes().size()))
+                // Twice the room it had, so that it starts again only where it can go further.
+                answer.again = std::max(answer.file.bytes().size(),
+                                        std::min(2 * answer.room->bytes(), kMaxImageFileBytes));
             else
                 return;
             answer.file = {};
@@ -177,7 +181,7 @@ public:
             answer = std::move(it->second);
             arriving_.erase(it);
         }
-        if (answer.again && answer.asked < 1) {
+        if (answer.again) {
             fetch(answer.session, answer.url, std::move(answer.ended), *answer.again, answer.asked + 1);
             return;
         }
@@ -185,7 +189,7 @@ public:
         std::optional<Error> failure;
         if (response && (response->statusCode < 200 || response->statusCode > 299))
             failure = loaderError(2, "status " + std::to_string(response->statusCode));
-        else if (answer.cut || answer.again)
+        else if (answer.cut)
             failure = loaderError(5, "the answer is larger than its picture takes or than the loader holds");
         else if (error)
             failure = error;
@@ -234,12 +238,30 @@ private:
         // Pictures come typed as anything: no one kind's limit, but the largest file read.
         request.answerLimit = kMaxImageFileBytes;
         auto task = session->dataTask(request);
+        // Another host's picture waits for what this one holds beyond its host's share.
+        room->onAskedBack([weakSelf = weak_from_this(), weakTask = std::weak_ptr<HttpTask>(task)] {
+            auto self = weakSelf.lock();
+            if (auto task = weakTask.lock(); self && task) self->giveBack(*task);
+        });
         {
             std::lock_guard lock(mutex_);
             arriving_[task.get()] =
                 Arriving{task, url, weakSession, asked, std::move(room), std::move(ended), {}, false, {}};
         }
         task->resume();
+    }
+
+    void giveBack(HttpTask& task) {
+        {
+            std::lock_guard lock(mutex_);
+            auto it = arriving_.find(&task);
+            if (it == arriving_.end() || !it->second.room) return;
+            Arriving& answer = it->second;
+            answer.again = std::max(answer.room->bytes(), answer.file.bytes().size());
+            answer.file = {};
+            answer.room.reset();
+        }
+        task.cancel();
     }
 
     std::mutex mutex_;

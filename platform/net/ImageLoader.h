@@ -30,8 +30,10 @@ enum class ImageSource { Network, Disk, Memory };
 // take fails (ArrivingImageFile). The files held at once, arriving, waiting for a decode or being
 // written to the disk level, take at most kMaxAnswerBytes (HeldImageFiles): a few downloads at a time,
 // the others waiting their turn, each host's in the order asked, the next from the host holding least
-// (so that one slow host never holds up the pictures of another), each started once its room fits, a
-// file larger than the total alone, none above kMaxImageFileBytes. The disk level is read and written on a
+// (so that one slow host never holds up the pictures of another), each started once its room fits, no
+// host holding room beyond its fair share that another host's pictures wait for (an answer let go for
+// it is asked again in its host's turn), a file larger than the total alone, none above
+// kMaxImageFileBytes. The disk level is read and written on a
 // queue of its own; pictures from it and from the network are decoded on the PixelBudget's queue, owned by
 // the loader, within its bytes; a PNG or JPEG is scaled down while it is read to at most kMaxPixels
 // pixels (and, shown at no known size, half the budget); a picture of another format of more than

@@ -70,7 +70,7 @@ void addWaiter(std::vector<std::weak_ptr<View>>& waiters, const std::weak_ptr<Vi
 }  // namespace
 
 // The tiles' answers, read on the main loop as they arrive.
-class MapTiles::Answers : public HttpSessionDelegate {
+class MapTiles::Answers : public HttpSessionDelegate, public std::enable_shared_from_this<Answers> {
 public:
     MapTiles* tiles = nullptr;  // null once the tiles are gone
 
@@ -82,7 +82,17 @@ public:
         request.timeoutInterval = Seconds(30);
         request.answerLimit = tileFileLimit();
         auto task = session.dataTask(std::move(request));
-        arriving_[task.get()] = Arriving{task, key, std::move(room), {}, false};
+        // Another host's tile waits for what this one holds beyond its host's share.
+        room->onAskedBack([weakTask = std::weak_ptr<HttpTask>(task), answers = weak_from_this()] {
+            auto self = answers.lock();
+            auto task = weakTask.lock();
+            if (!self || !task) return;
+            auto it = self->arriving_.find(task.get());
+            if (it == self->arriving_.end() || it->second.cut) return;
+            it->second.givenBack = true;
+            task->cancel();
+        });
+        arriving_[task.get()] = Arriving{task, key, std::move(room), {}, false, false};
         task->resume();
     }
 
@@ -121,6 +131,11 @@ public:
         if (it == arriving_.end()) return;
         Arriving answer = std::move(it->second);
         arriving_.erase(it);
+        if (answer.givenBack) {
+            answer.room.reset();
+            if (tiles) tiles->askAgain(answer.key);
+            return;
+        }
         if (answer.cut) {
             LOG_DEBUG("map tiles: the answer for tile {}/{}/{} is no tile", answer.key.z, answer.key.x,
                       answer.key.y);
@@ -148,6 +163,7 @@ private:
         std::shared_ptr<HeldImageFiles::Room> room;  // held until its decode ends
         ArrivingImageFile file;
         bool cut = false;
+        bool givenBack = false;  // its room went to another host's tile: it is asked again
     };
     std::map<const HttpTask*, Arriving> arriving_;
 };
@@ -225,7 +241,7 @@ void MapTiles::startLoads() {
     std::map<std::string, std::size_t> loadsOf;
     for (const auto& [key, load] : loading_) ++loadsOf[load.host];
     // The newest wish first: it is what the view shows now.
-    for (std::size_t i = waiting_.size(); i-- > 0 && loading_.size() < 2 * kMaxLoads;) {
+    for (std::size_t i = waiting_.size(); i-- > 0;) {
         const MapTileKey key = waiting_[i];
         Wish& wish = waiters_[key];
         if (!wish.url) {
@@ -240,14 +256,18 @@ void MapTiles::startLoads() {
             continue;
         }
         std::string host = asciiLowercase(wish.url->host());
-        std::size_t mostOfAnother = 0;
+        std::size_t mostOfAnother = 0, ofHost = 0;
         for (const auto& [other, loads] : loadsOf)
-            if (other != host) mostOfAnother = std::max(mostOfAnother, loads);
+            if (other != host)
+                mostOfAnother = std::max(mostOfAnother, loads);
+            else
+                ofHost = loads;
+        const std::size_t hosts = loadsOf.size() + (loadsOf.count(host) ? 0 : 1);
         // Past kMaxLoads, only a host loading fewer than another: an older wish may be of one.
-        if (!fairToStart(loading_.size(), loadsOf[host], mostOfAnother, kMaxLoads)) continue;
+        if (!fairToStart(loading_.size(), ofHost, mostOfAnother, kMaxLoads, hosts)) continue;
         ++loadsOf[host];
-        const Url url = std::move(*wish.url);
-        loading_[key] = {std::move(wish.waiters), host};
+        const Url url = *wish.url;
+        loading_[key] = {std::move(wish.waiters), host, url};
         waiters_.erase(key);
         waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
         // Its room in the tiles' files before it is asked: a tile's largest, until its answer tells.
@@ -300,6 +320,18 @@ void MapTiles::arrived(const MapTileKey& key, ImagePtr image) {
     }
     for (const auto& waiter : waiters)
         if (auto view = waiter.lock()) view->setNeedsDisplay();
+    startLoads();
+}
+
+void MapTiles::askAgain(const MapTileKey& key) {
+    auto it = loading_.find(key);
+    if (it == loading_.end()) return;
+    auto [wish, fresh] = waiters_.try_emplace(key);
+    for (const auto& waiter : it->second.waiters) addWaiter(wish->second.waiters, waiter);
+    wish->second.url = std::move(it->second.url);
+    loading_.erase(it);
+    // Behind the wishes of now, in its host's turn.
+    if (fresh) waiting_.push_front(key);
     startLoads();
 }
 

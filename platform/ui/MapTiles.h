@@ -38,7 +38,8 @@ struct MapTileKey {
 // another); the others wait, the newest wish first, the oldest dropped past kMaxWaiting. Their files,
 // arriving or waiting for a decode, are held within a total of pictures' files of their own
 // (HeldImageFiles, kMaxHeldImageFileBytes): a tile is asked for once the room of a tile's largest file
-// fits, in its host's turn, and its room shrinks to the length its answer declares.
+// fits, in its host's turn, and its room shrinks to the length its answer declares; one of a host
+// holding beyond its fair share gives its room back for another host's tile and waits again.
 // Each tile wished for is waited for once, by each view at most once, and its address is made once,
 // when its load starts or, while kMaxLoads load, when its host is looked at. Tiles decode on the pixel
 // budget's queue; the decoded tiles are kept up to kKeptTiles, the least recently drawn going first (never
@@ -102,6 +103,7 @@ private:
     struct Load {
         Waiters waiters;
         std::string host;
+        Url url;
     };
     class Answers;
     void startLoads();
@@ -109,6 +111,8 @@ private:
     void answered(const MapTileKey& key, std::shared_ptr<const std::string> file,
                   std::shared_ptr<HeldImageFiles::Room> room, const HttpRequest& request);
     void failed(const MapTileKey& key);
+    // Its room went to another host's tile: it waits again, its address kept.
+    void askAgain(const MapTileKey& key);
     void arrived(const MapTileKey& key, ImagePtr image);
     void keep(const MapTileKey& key, ImagePtr image);
 

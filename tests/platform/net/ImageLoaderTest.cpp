@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -695,5 +696,126 @@ TEST_F(ImageLoaderTest, APictureOfAnotherHostLoadsBesideASlowHostsQueue) {
         EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
     }
 }
+
+struct FairShareCase {
+    std::string name;
+    int slowHosts;
+    int slowEach;              // pictures of each slow host
+    std::size_t declared = 0;  // the length they tell; 0 for none
+};
+
+void PrintTo(const FairShareCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ImageLoaderFairShare : public ImageLoaderTest, public ::testing::WithParamInterface<FairShareCase> {};
+
+// Pictures of one or two hosts that tell no length (or one above a fair share), send 3 MB at once and
+// then a byte a second, beside twenty honest pictures of a third host asked before them, at the same
+// time and 70 s later: every honest one loads at once, for no slow answer holds room beyond its host's
+// share while another host waits; the slow ones end by their own time-outs. Before, a slow one that
+// outgrew its room was read alone with the whole total, first in the queue, and the later honest ones
+// waited for its time-out; one that told a length past the room left waited first in the queue.
+TEST_P(ImageLoaderFairShare, HonestPicturesLoadBesideSlowOnesWithoutALength) {
+    const FairShareCase& c = GetParam();
+    constexpr std::size_t kKB = 1024, kMB = kKB * 1024;
+    constexpr int kHonest = 20;
+    const std::size_t honestSize = 570 * kKB;
+    const std::string small = photo(320, 240);
+    vtest::ForkedServer honest(
+        "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: image/jpeg\r\n"
+        "Content-Length: " +
+            std::to_string(honestSize) + "\r\n\r\n" + small,
+        honestSize - small.size());
+    ASSERT_GT(honest.port(), 0);
+    const std::string slowFile = declaring(small, 4000, 3000);
+    std::vector<std::unique_ptr<vtest::ForkedServer>> slow;
+    plat::Json connectTo =
+        plat::Json::array({"photos.velmora.test:80:127.0.0.1:" + std::to_string(honest.port())});
+    for (int host = 0; host < c.slowHosts; ++host) {
+        slow.push_back(std::make_unique<vtest::ForkedServer>(std::vector<vtest::ServedAnswer>{
+            {"",
+             "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: image/jpeg\r\n" +
+                 (c.declared ? "Content-Length: " + std::to_string(c.declared) + "\r\n" : "") + "\r\n" +
+                 slowFile,
+             3 * kMB - slowFile.size(), true}}));
+        ASSERT_GT(slow.back()->port(), 0);
+        connectTo.push_back("slow" + std::to_string(host) +
+                            ".velmora.test:80:127.0.0.1:" + std::to_string(slow.back()->port()));
+    }
+    for (const auto& entry : plat::BuildSettings::shared().value("connectTo")) connectTo.push_back(entry);
+    plat::BuildSettings::shared().set("connectTo", connectTo);
+    plat::ImageLoader& loader = plat::ImageLoader::shared();
+
+    int slowCompleted = 0, slowTimedOut = 0;
+    auto askSlow = [&] {
+        for (int host = 0; host < c.slowHosts; ++host)
+            for (int i = 0; i < c.slowEach; ++i)
+                loader.loadImage(
+                    plat::Url::parse("http://slow" + std::to_string(host) + ".velmora.test/" +
+                                     std::to_string(i)),
+                    plat::ImageLoader::kNone,
+                    [&](plat::ImagePtr, const std::optional<plat::Error>& error, plat::ImageSource) {
+                        ++slowCompleted;
+                        if (error && error->code == plat::kUrlErrorTimedOut) ++slowTimedOut;
+                    },
+                    plat::Size{100, 100});
+    };
+    std::map<std::string, int> loaded;
+    std::map<std::string, std::chrono::steady_clock::time_point> asked;
+    auto askHonest = [&](const std::string& wave) {
+        asked[wave] = std::chrono::steady_clock::now();
+        for (int i = 0; i < kHonest; ++i)
+            loader.loadImage(
+                plat::Url::parse("http://photos.velmora.test/" + wave + "/" + std::to_string(i)),
+                plat::ImageLoader::kNone,
+                [&, wave](plat::ImagePtr image, const auto&, plat::ImageSource) {
+                    loaded[wave] += image ? 1 : 0;
+                },
+                plat::Size{100, 100});
+    };
+    // Within two seconds of its ask, real time (a build with a sanitizer, several times slower, gets
+    // six: a wave held up by a slow host never loads, its time-outs being on the test's clock).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr auto kWithin = 6s;
+#else
+    constexpr auto kWithin = 2s;
+#endif
+    auto waveLoads = [&](const std::string& wave) {
+        const auto guard = asked[wave] + kWithin - std::chrono::steady_clock::now();
+        const bool inTime =
+            loop().runUntil([&] { return loaded[wave] == kHonest; }, std::chrono::duration<double>(guard));
+        std::printf("figure: %s: wave %s loaded after %.2f s\n", c.name.c_str(), wave.c_str(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - asked[wave]).count());
+        return inTime;
+    };
+
+    askHonest("before");
+    askSlow();
+    askHonest("beside");
+    EXPECT_TRUE(waveLoads("before"));
+    EXPECT_TRUE(waveLoads("beside"));
+    loop().runFor(70s);
+    askHonest("later");
+    EXPECT_TRUE(waveLoads("later"));
+    EXPECT_LE(loader.heldFiles().peakBytes(), plat::ImageLoader::kMaxAnswerBytes);
+
+    // Time goes on until every slow picture has ended, each by its time-out.
+    const int slowCount = c.slowHosts * c.slowEach;
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (slowCompleted < slowCount && std::chrono::steady_clock::now() < giveUp) loop().runFor(1s);
+    EXPECT_EQ(slowCompleted, slowCount);
+    EXPECT_EQ(slowTimedOut, slowCount);
+    EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageLoaderFairShare,
+    ::testing::Values(FairShareCase{"four slow pictures", 1, 4}, FairShareCase{"twelve slow pictures", 1, 12},
+                      FairShareCase{"one slow picture of each of two hosts", 2, 1},
+                      FairShareCase{"four slow pictures of each of two hosts", 2, 4},
+                      FairShareCase{"twelve slow pictures of each of two hosts", 2, 12},
+                      FairShareCase{"four declaring 6.9 MB of each of two hosts", 2, 4, 6'900'000}),
+    vtest::CaseName());
 
 }  // namespace

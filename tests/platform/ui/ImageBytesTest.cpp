@@ -485,4 +485,42 @@ TEST_F(HeldImageFilesTest, RoomsWaitInTurnAndOneLargerThanTheTotalAlone) {
     EXPECT_EQ(files->heldBytes(), 0u);
 }
 
+// Rooms of two hosts in a total of 12: a host alone takes it all; once another host's file waits within
+// its share (half), the first host's newest downloads are asked to give their room back, one at a time,
+// while it holds more than its share; it grows no further past it, and its next file waits without
+// holding up the other host's.
+TEST_F(HeldImageFilesTest, AHostGivesBackWhatItHoldsBeyondItsShare) {
+    auto files = HeldImageFiles::create(12, 4);
+    std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
+    std::vector<std::string> askedBack;
+    auto ask = [&](const std::string& name, const std::string& host, std::size_t bytes) {
+        files->wait({bytes, true, false, host}, [&rooms, &askedBack, name](auto room) {
+            room->onAskedBack([&rooms, &askedBack, name] {
+                askedBack.push_back(name);
+                rooms.erase(name);
+            });
+            rooms[name] = std::move(room);
+        });
+    };
+    auto admitted = [&] {
+        loop().runPending();
+        std::string names;
+        for (const auto& [name, room] : rooms) names += name + " ";
+        return names;
+    };
+    ask("a1", "a", 4), ask("a2", "a", 4), ask("a3", "a", 4);
+    EXPECT_EQ(admitted(), "a1 a2 a3 ");
+    ask("a4", "a", 4);
+    ask("b1", "b", 4);
+    EXPECT_EQ(admitted(), "a1 a2 b1 ");
+    EXPECT_EQ(askedBack, std::vector<std::string>{"a3"});
+    EXPECT_FALSE(rooms["a2"]->grow(5)) << "past its share while b waits";
+    // a still holds beyond its share: for b's next file, a's next newest goes; a4 waits behind.
+    ask("b2", "b", 2);
+    EXPECT_EQ(admitted(), "a1 b1 b2 ") << "a4 held it up";
+    EXPECT_EQ(askedBack, (std::vector<std::string>{"a3", "a2"}));
+    EXPECT_EQ(files->waiting(), 1u);
+    EXPECT_LE(files->peakBytes(), 12u);
+}
+
 }  // namespace

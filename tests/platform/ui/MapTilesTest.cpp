@@ -355,38 +355,53 @@ INSTANTIATE_TEST_SUITE_P(
                       TileCase{"template of 100000 fields", Served::TemplateOf100000Fields, false}),
     vtest::CaseName());
 
-// Tiles of one tile host sending a little and then a byte a second, and then a tile of another host
-// (the tile source changed): it loads about as fast as alone, beside the slow ones' loads, which stay
-// within the tiles' total. Before, it waited for their 30-second time-outs.
+// Tiles of one or two tile hosts sending a little and then a byte a second, and then a tile of another
+// host (the tile source changed): it loads about as fast as alone, beside the slow ones' loads, which
+// stay within the tiles' total. Before, it waited for their 30-second time-outs, and with two slow hosts
+// it waited whatever each host loaded.
 TEST_F(MapTilesTest, ATileOfAnotherHostLoadsBesideASlowTileHost) {
     struct Case {
         const char* name;
-        int slowTiles;
+        int slowTiles;  // of each slow host
+        int slowHosts;
     };
     const std::size_t sent = 200 * 1024;
+    const std::size_t room = plat::imageFileBytesFitting({256, 256});
     const std::string head =
         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n" + vtest::pngHead(256, 256);
     plat::MapTiles& tiles = plat::MapTiles::shared();
     const std::string honestSource = plat::BuildSettings::shared().string("mapTileURL");
     const plat::Json simulated = plat::BuildSettings::shared().value("connectTo");
     int row = 0;
-    for (const Case& c : {Case{"alone", 0}, Case{"six slow tiles", 6}, Case{"twelve slow tiles", 12}}) {
+    for (const Case& c : {Case{"alone", 0, 1}, Case{"six slow tiles", 6, 1}, Case{"twelve slow tiles", 12, 1},
+                          Case{"six slow tiles of each of two hosts", 6, 2},
+                          Case{"twelve slow tiles of each of two hosts", 12, 2}}) {
         SCOPED_TRACE(c.name);
         ++row;
-        auto slow = std::make_unique<vtest::ForkedServer>(
-            std::vector<vtest::ServedAnswer>{{"", head, sent - head.size(), true}});
-        ASSERT_GT(slow->port(), 0);
-        plat::Json connectTo =
-            plat::Json::array({"slowtiles.velmora.test:80:127.0.0.1:" + std::to_string(slow->port())});
+        std::vector<std::unique_ptr<vtest::ForkedServer>> slow;
+        plat::Json connectTo = plat::Json::array();
+        for (int host = 0; host < c.slowHosts; ++host) {
+            slow.push_back(std::make_unique<vtest::ForkedServer>(
+                std::vector<vtest::ServedAnswer>{{"", head, sent - head.size(), true}}));
+            ASSERT_GT(slow.back()->port(), 0);
+            connectTo.push_back("slowtiles" + std::to_string(host) +
+                                ".velmora.test:80:127.0.0.1:" + std::to_string(slow.back()->port()));
+        }
         for (const auto& entry : simulated) connectTo.push_back(entry);
         plat::BuildSettings::shared().set("connectTo", connectTo);
-        plat::BuildSettings::shared().set("mapTileURL", "http://slowtiles.velmora.test/{z}/{x}/{y}.png");
-        for (int i = 0; i < c.slowTiles; ++i) tiles.want({13, 1000L * row + i, 1000}, map);
-        const std::size_t loads = std::min<std::size_t>(c.slowTiles, plat::MapTiles::kMaxLoads);
+        for (int host = 0; host < c.slowHosts; ++host) {
+            plat::BuildSettings::shared().set(
+                "mapTileURL", "http://slowtiles" + std::to_string(host) + ".velmora.test/{z}/{x}/{y}.png");
+            for (int i = 0; i < c.slowTiles; ++i) tiles.want({13, 1000L * row + i, 1000L + host}, map);
+        }
+        const std::size_t loads =
+            std::min<std::size_t>(c.slowTiles, plat::MapTiles::kMaxLoads) * std::size_t(c.slowHosts);
+        // Every slow load started; their rooms take what they may of the total.
         ASSERT_TRUE(loop().runUntil(
             [&] {
-                return tiles.loadsInFlight() == loads && tiles.heldFiles().waiting() == 0 &&
-                       tiles.heldFiles().heldBytes() == loads * plat::imageFileBytesFitting({256, 256});
+                const std::size_t held = tiles.heldFiles().heldBytes();
+                return tiles.loadsInFlight() == loads &&
+                       (held == loads * room || held + room > tiles.heldFiles().totalBytes());
             },
             30s));
 
@@ -400,8 +415,8 @@ TEST_F(MapTilesTest, ATileOfAnotherHostLoadsBesideASlowTileHost) {
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
         EXPECT_LE(tiles.heldFiles().peakBytes(), tiles.heldFiles().totalBytes());
 
-        // The slow host goes; its tiles end.
-        slow.reset();
+        // The slow hosts go; their tiles end.
+        slow.clear();
         ASSERT_TRUE(loop().runUntil([&] { return tiles.idle(); }, 30s)) << "a tile is still loading";
         EXPECT_EQ(tiles.heldFiles().heldBytes(), 0u);
     }
