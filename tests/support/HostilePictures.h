@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +191,7 @@ public:
     explicit ForkedServer(std::vector<ServedAnswer> answers) : answers_(std::move(answers)) {
         listener_ = listenOnLoopback(256, port_);
         if (port_ == 0) return;
+        parent_ = getpid();
         pid_ = fork();
         if (pid_ == 0) serve();
     }
@@ -209,11 +211,15 @@ public:
 private:
     [[noreturn]] void serve() {
         setpgid(0, 0);
+        // A test that dies leaves no server behind holding its output open.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent_) _exit(0);
         signal(SIGCHLD, SIG_IGN);  // connections' processes end unwaited for
         for (;;) {
             const int connection = accept(listener_, nullptr, nullptr);
             if (connection < 0) continue;
             if (fork() == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
                 close(listener_);
                 answer(connection);
                 _exit(0);
@@ -270,6 +276,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     pid_t pid_ = -1;
+    pid_t parent_ = -1;
 };
 
 }  // namespace vtest

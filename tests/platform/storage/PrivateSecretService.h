@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,13 +61,19 @@ public:
         // "(uint32 1234,)"
         const auto digits = out.find_first_of("0123456789", out.find("uint32"));
         if (digits != std::string::npos) keyringPid_ = std::atoi(out.c_str() + digits);
-        running_ = keyringPid_ > 0;
+        // Held by a descriptor while it is known alive: the daemon is no child of ours, and its number,
+        // once it ends, may go to another process (a test running beside this one) before the end.
+        if (keyringPid_ > 0) keyring_ = static_cast<int>(syscall(SYS_pidfd_open, keyringPid_, 0));
+        running_ = keyring_ >= 0;
         if (!running_) problem_ = "the Secret Service gave no process id";
     }
 
     ~PrivateSecretService() {
         // Only the two daemons started here, by their process ids.
-        if (keyringPid_ > 0) kill(keyringPid_, SIGTERM);
+        if (keyring_ >= 0) {
+            syscall(SYS_pidfd_send_signal, keyring_, SIGTERM, nullptr, 0);
+            close(keyring_);
+        }
         if (busPid_ > 0) {
             kill(busPid_, SIGTERM);
             waitpid(busPid_, nullptr, 0);
@@ -190,6 +197,7 @@ private:
     std::string problem_;
     pid_t busPid_ = -1;
     pid_t keyringPid_ = -1;
+    int keyring_ = -1;  // a process descriptor of the keyring daemon
     bool running_ = false;
 };
 
