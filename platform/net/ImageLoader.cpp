@@ -133,7 +133,8 @@ public:
     bool didReceiveResponse(HttpTask& task, const HttpResponse& response) override {
         std::lock_guard lock(mutex_);
         auto it = arriving_.find(&task);
-        if (it == arriving_.end()) return false;
+        // A room given back before the answer's head came (its task is being cancelled) reads nothing.
+        if (it == arriving_.end() || !it->second.room) return false;
         Arriving& answer = it->second;
         if (response.statusCode < 200 || response.statusCode > 299) return false;
         const auto length = declaredLength(response);
