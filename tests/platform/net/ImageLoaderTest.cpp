@@ -774,13 +774,10 @@ TEST_P(ImageLoaderFairShare, HonestPicturesLoadBesideSlowOnesWithoutALength) {
                 },
                 plat::Size{100, 100});
     };
-    // Within two seconds of its ask, real time (a build with a sanitizer, several times slower, gets
-    // six: a wave held up by a slow host never loads, its time-outs being on the test's clock).
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    constexpr auto kWithin = 6s;
-#else
-    constexpr auto kWithin = 2s;
-#endif
+    // A wave held up by a slow host never loads, whatever the real time, the slow ones' time-outs being
+    // on the test's clock, which stands still here: the bound only ends a failing wait, and the time
+    // it took (about half a second on loopback) is the figure printed.
+    constexpr auto kWithin = 30s;
     auto waveLoads = [&](const std::string& wave) {
         const auto guard = asked[wave] + kWithin - std::chrono::steady_clock::now();
         const bool inTime =

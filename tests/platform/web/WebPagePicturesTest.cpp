@@ -388,10 +388,10 @@ void PrintTo(const StalledCase& c, std::ostream* os) {
 class PhotosBesideAStalledHost : public PagePhotos, public ::testing::WithParamInterface<StalledCase> {};
 
 // Pictures of a host that never answers, placed before twenty photos of another host (or among them,
-// hanging when read again): the other host's photos in view are drawn within two seconds, measured in
-// real time while the manual clock moves no more than that. Before, they waited for the stalled reads'
-// time-out: 61 s behind four of them.
-TEST_P(PhotosBesideAStalledHost, TheOtherHostsPhotosInViewAreDrawnWithinTwoSeconds) {
+// hanging when read again): the other host's photos in view are drawn while the manual clock moves no
+// more than two seconds (a third of a second of real time on loopback, the figure printed). Before,
+// they waited for the stalled reads' time-out: 61 s behind four of them.
+TEST_P(PhotosBesideAStalledHost, TheOtherHostsPhotosInViewAreDrawnWithinTwoSecondsOfTheClock) {
     const StalledCase& c = GetParam();
     std::atomic<int> stalledAnswers{0};
     mayHang = true;
@@ -432,11 +432,13 @@ TEST_P(PhotosBesideAStalledHost, TheOtherHostsPhotosInViewAreDrawnWithinTwoSecon
                 return false;
         return true;
     };
-    // Waits on the photos in view, the manual clock following real time up to two seconds.
+    // Waits on the photos in view, the manual clock moving at most two seconds: held up by the stalled
+    // host they would wait for its time-outs, a minute of the clock, so the real-time bound only ends a
+    // failing wait on a loaded machine; the time they took is the figure printed.
     auto drawnWithin = [&](std::chrono::steady_clock::time_point start) {
         const plat::Seconds limit(2);
         plat::Seconds moved(0);
-        while (!drawnInView() && std::chrono::steady_clock::now() - start < limit) {
+        while (!drawnInView() && std::chrono::steady_clock::now() - start < 30s) {
             if (moved < limit) {
                 clock().advance(plat::Seconds(0.05));
                 moved += plat::Seconds(0.05);
