@@ -421,6 +421,11 @@ void GraphicsContext::drawRadialGradient(const std::vector<Color>& colors,
 Size GraphicsContext::drawText(const AttributedString& text, const Rect& rect, const TextStyle& style) {
     if (text.empty()) return {0, 0};
     cairo_t* cr = impl_->cr;
+    PangoLayout* layout = detail::keptLayout(cr, text, style, rect.width(), rect.height());
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double h = detail::heightOfLines(layout, style.numberOfLines);
+    const Size used{std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(h)};
     if (style.numberOfLines <= 0) {
         const detail::KeptInk ink = detail::keptInk(cr, text, style, rect.width(), rect.height());
         if (ink.mask) {
@@ -432,18 +437,10 @@ Size GraphicsContext::drawText(const AttributedString& text, const Rect& rect, c
             setColor(cr, style.color, alpha_);
             cairo_mask_surface(cr, ink.mask, std::round(x) + ink.x, std::round(y) + ink.y);
             cairo_restore(cr);
-            PangoLayout* layout = detail::keptLayout(cr, text, style, rect.width(), rect.height());
-            PangoRectangle logical;
-            pango_layout_get_extents(layout, nullptr, &logical);
             g_object_unref(layout);
-            return {std::ceil(logical.width / double(PANGO_SCALE)),
-                    std::ceil(logical.height / double(PANGO_SCALE))};
+            return used;
         }
     }
-    PangoLayout* layout = detail::keptLayout(cr, text, style, rect.width(), rect.height());
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    double h = detail::heightOfLines(layout, style.numberOfLines);
     cairo_save(cr);
     if (style.numberOfLines > 0) {
         // Lines beyond the limit are not shown (truncating modes never lay them out).
@@ -456,7 +453,7 @@ Size GraphicsContext::drawText(const AttributedString& text, const Rect& rect, c
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
     g_object_unref(layout);
-    return {std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(h)};
+    return used;
 }
 
 namespace {

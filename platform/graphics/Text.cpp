@@ -252,6 +252,7 @@ void fillLayout(PangoLayout* layout, const AttributedString& text, const TextSty
     pango_layout_set_text(layout, text.string().c_str(), static_cast<int>(text.string().size()));
 
     PangoAttrList* attrs = pango_attr_list_new();
+    std::vector<std::pair<std::size_t, std::size_t>> ownFont;  // byte ranges of runs with a font of their own
     for (const auto& run : text.runs()) {
         guint start = static_cast<guint>(text.byteOffset(run.location));
         guint end = static_cast<guint>(text.byteOffset(run.location + run.length));
@@ -265,6 +266,7 @@ void fillLayout(PangoLayout* layout, const AttributedString& text, const TextSty
             PangoFontDescription* d = describe(*a.font);
             add(pango_attr_font_desc_new(d));
             pango_font_description_free(d);
+            ownFont.emplace_back(start, end);
         }
         if (a.foregroundColor) {
             add(pango_attr_foreground_new(channel(a.foregroundColor->red), channel(a.foregroundColor->green),
@@ -283,18 +285,12 @@ void fillLayout(PangoLayout* layout, const AttributedString& text, const TextSty
         if (a.kern != 0) add(pango_attr_letter_spacing_new(static_cast<int>(a.kern * PANGO_SCALE)));
     }
     routeAroundBlankGlyphs(text.string(), attrs);
-    {
-        PangoFontDescription* base = describe(style.font);
-        keepClustersInOneFont(pango_layout_get_context(layout), base, text.string().data(),
-                              text.string().size(), attrs, [&](std::size_t at) {
-                                  for (const auto& run : text.runs())
-                                      if (run.attributes.font && at >= text.byteOffset(run.location) &&
-                                          at < text.byteOffset(run.location + run.length))
-                                          return true;
-                                  return false;
+    keepClustersInOneFont(pango_layout_get_context(layout), pango_layout_get_font_description(layout),
+                          text.string().data(), text.string().size(), attrs, [&](std::size_t at) {
+                              return std::any_of(ownFont.begin(), ownFont.end(), [at](const auto& range) {
+                                  return at >= range.first && at < range.second;
                               });
-        pango_font_description_free(base);
-    }
+                          });
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 
@@ -495,18 +491,28 @@ LayoutKey keyOf(cairo_t* cr, const AttributedString& text, const TextStyle& styl
 
 }  // namespace
 
-PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
-                        double height) {
-    if (!cr) cr = measuringContext();
+namespace {
+
+// The kept entry of a text, laid out and kept first when it is new.
+KeptLayouts::Entry& keptEntry(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                              double height) {
     LayoutKey key = keyOf(cr, text, style, width, height);
     KeptLayouts& kept = keptLayouts();
     const std::size_t hash = hashOf(key);
-    if (auto* found = kept.find(key, hash)) return static_cast<PangoLayout*>(g_object_ref(found->layout));
+    if (auto* found = kept.find(key, hash)) return *found;
     PangoLayout* layout = pango_layout_new(kept.contextFor(cr, {key.xx, key.yx, key.xy, key.yy, 0, 0}));
     fillLayout(layout, text, style, width, height);
     kept.freshBytes += text.string().size();
-    kept.keep(std::move(key), hash, static_cast<PangoLayout*>(g_object_ref(layout)));
-    return layout;
+    kept.keep(std::move(key), hash, layout);
+    return kept.recent.front();
+}
+
+}  // namespace
+
+PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
+                        double height) {
+    if (!cr) cr = measuringContext();
+    return static_cast<PangoLayout*>(g_object_ref(keptEntry(cr, text, style, width, height).layout));
 }
 
 bool isLayoutKept(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
@@ -545,15 +551,9 @@ KeptInk keptInk(cairo_t* cr, const AttributedString& text, const TextStyle& styl
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0 || !pilesMarks(text.string())) return {};
-    PangoLayout* layout = keptLayout(cr, text, style, width, height);
-    const LayoutKey key = keyOf(cr, text, style, width, height);
     KeptLayouts& kept = keptLayouts();
-    KeptLayouts::Entry* entry = kept.find(key, hashOf(key));
-    if (!entry || entry->layout != layout) {
-        g_object_unref(layout);
-        return {};
-    }
-    g_object_unref(layout);
+    KeptLayouts::Entry* const entry = &keptEntry(cr, text, style, width, height);
+    PangoLayout* const layout = entry->layout;
     if (!entry->ink.mask) {
         PangoRectangle ink;
         pango_layout_get_extents(layout, &ink, nullptr);

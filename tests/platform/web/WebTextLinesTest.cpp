@@ -233,8 +233,6 @@ TEST_P(WebTextPiles, ALettersMarksAreCutToThirtyAndEachFrameShapesABoundedText) 
 
 INSTANTIATE_TEST_SUITE_P(Piles, WebTextPiles, ::testing::ValuesIn(kPiles), vtest::CaseName());
 
-}  // namespace
-
 // A page drawn frame after frame as a fling moves it: a frame shapes only the text new to it, what the
 // frame before it drew is kept, however many words a screen holds.
 struct ScreenOfWords {
@@ -387,3 +385,5 @@ TEST_F(WebTextJumpsInAView, FramesFollowUntilTheScreenIsWhole) {
     EXPECT_GT(frames, 1);
     EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
 }
+
+}  // namespace
