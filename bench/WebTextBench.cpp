@@ -162,8 +162,8 @@ struct Run {
     double worstScrollMs = 0, worstScrollCpuMs = 0;
     // The resident peak over the later frames above what was resident before them.
     double framePeakBytes = 0;
-    // The most frames a jump took until its screen was whole (text new to a frame past the web view's
-    // bound waits for the next ones).
+    // The most frames a jump took until its screen was whole (text of letters piling marks new to a
+    // frame, past the page's bound, waits for the next ones).
     double framesToWhole = 1;
 };
 
@@ -224,28 +224,33 @@ Run runOurs(const Page& page) {
     run.buildBytes = double(heapBuilt) - double(heapStart);
     const plat::Size content = webView->scrollView()->contentSize();
     const double residentBefore = restartResidentPeak();
-    // A jump's frame and those after it until the screen is whole, each timed.
-    auto jump = [&](double x, double y) {
+    // A jump's frame and those after it until the screen is whole, each timed when `counted` (the
+    // jump a fling starts from is not one of the later frames).
+    auto jump = [&](double x, double y, bool counted) {
         webView->scrollView()->setContentOffset({x, y});
-        for (int frames = 1;; ++frames) {
+        for (int frames = 1; frames <= 64; ++frames) {
             const auto frameStart = Clock::now();
             const double frameCpu = cpuSeconds();
             frame.reset();
             plat::renderView(*webView, frame);
-            run.worstFrameMs = std::max(run.worstFrameMs, seconds(Clock::now() - frameStart) * 1e3);
-            run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+            if (counted) {
+                run.worstFrameMs = std::max(run.worstFrameMs, seconds(Clock::now() - frameStart) * 1e3);
+                run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+            }
             plat::RunLoop::main().runPending();
             if (!needsDisplay(*webView)) {
-                run.framesToWhole = std::max(run.framesToWhole, double(frames));
+                if (counted) run.framesToWhole = std::max(run.framesToWhole, double(frames));
                 return;
             }
         }
+        std::fprintf(stderr, "a jump's screen was not whole after 64 frames\n");
+        std::abort();
     };
-    for (auto [x, y] : laterOffsets(content.width, content.height)) jump(x, y);
+    for (auto [x, y] : laterOffsets(content.width, content.height)) jump(x, y, true);
     run.frameBytes = double(heapInUse()) - double(heapBuilt);
     run.framePeakBytes = resident().second - residentBefore;
     const auto flung = scrollOffsets(content.width, content.height);
-    jump(flung[0].first, flung[0].second);
+    jump(flung[0].first, flung[0].second, false);
     for (auto [x, y] : std::vector(flung.begin() + 1, flung.end())) {
         const auto frameStart = Clock::now();
         const double frameCpu = cpuSeconds();
