@@ -274,16 +274,17 @@ bool selectorRows(bool smoke) {
     std::printf("framework pages: build and layout, median of %d, with the framework's sheet / without\n",
                 runs);
     const std::string sheet = "http://pages.velmora.test/framework.css";
+    const std::map<std::string, std::string> withSheet{{sheet, sim::frameworkSheet()}};
     for (int elements : {2000, 6000, 12000, 20000}) {
         if (smoke && elements > 2000) break;
         const std::string html = sim::frameworkPage(elements, sheet);
-        auto document = plat::WebDocument::build(html, plat::Url::parse("http://pages.velmora.test/p.html"),
-                                                 {{sheet, sim::frameworkSheet()}});
+        auto document =
+            plat::WebDocument::build(html, plat::Url::parse("http://pages.velmora.test/p.html"), withSheet);
         const bool kept = document->leftOutStyleSheets().empty();
         met = met && kept;
         std::printf("  %5d elements %8.1f / %8.1f ms, the sheet %s\n", elements,
-                    buildAndLayout(html, {{sheet, sim::frameworkSheet()}}, runs) * 1e3,
-                    buildAndLayout(html, {}, runs) * 1e3, kept ? "kept" : "LEFT OUT");
+                    buildAndLayout(html, withSheet, runs) * 1e3, buildAndLayout(html, {}, runs) * 1e3,
+                    kept ? "kept" : "LEFT OUT");
     }
     if (!smoke) std::printf("  targets: %s\n", met ? "met" : "NOT MET");
     return smoke || met;
@@ -425,14 +426,14 @@ int main(int argc, char** argv) {
     unsigned page = 0;
     std::size_t kilobytes = 200;
     bool smoke = false;
-    bool photosAlone = false;
+    bool photosAlone = false, selectorsAlone = false;
     int pages = 7, photos = 40;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--smoke")
             smoke = true;
         else if (arg == "--selectors")
-            side = "selectors";
+            selectorsAlone = true;
         else if (arg.rfind("--first-paint=", 0) == 0)
             side = arg.substr(14);
         else if (arg.rfind("--page=", 0) == 0)
@@ -450,7 +451,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(home.data())) return 1;
     setenv("VELMORA_HOME", home.c_str(), 1);
     int result = 0;
-    if (side == "selectors") {
+    if (selectorsAlone) {
         result = selectorRows(smoke) ? 0 : 1;
     } else if (!side.empty()) {
         result = firstPaint(side, page, kilobytes);

@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "platform/core/Log.h"
+#include "platform/core/LogExcerpt.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/CairoText.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -307,22 +308,14 @@ Reach reachOf(litehtml::element& el) {
 
 void checkStyleSheet(litehtml::element& root, const litehtml::css& sheet);
 
-// A selector named in the log: its first 80 bytes, cut between characters.
-std::string shortened(std::string selector) {
-    constexpr std::size_t kShown = 80;
-    if (selector.size() <= kShown) return selector;
-    std::size_t end = kShown;
-    while (end > 0 && (static_cast<unsigned char>(selector[end]) & 0xC0) == 0x80) --end;
-    return selector.substr(0, end) + "...";
-}
-
-// The root hands the page's sheets, once parsed, to the check before litehtml matches them.
+// The root hands the page's sheets, once parsed, to the check before litehtml matches them; an `<html>`
+// element within the page is no root, and the sheets reach it through the root.
 template <class Base>
 class SheetsChecked : public Base {
 public:
     explicit SheetsChecked(const std::shared_ptr<litehtml::document>& doc) : Base(doc) {}
     void apply_stylesheet(const litehtml::css& sheet) override {
-        if (&sheet != &sharedContext().master_css()) checkStyleSheet(*this, sheet);
+        if (!this->have_parent() && &sheet != &sharedContext().master_css()) checkStyleSheet(*this, sheet);
         Base::apply_stylesheet(sheet);
     }
 };
@@ -1002,7 +995,7 @@ public:
             const SelectorWork work = page.work(*selector);
             if (work.attempts > std::min(most, room)) {
                 constexpr std::size_t kNamed = 10;
-                if (costly.size() < kNamed) costly.push_back(shortened(selectorText(*selector)));
+                if (costly.size() < kNamed) costly.push_back(log::excerpt(selectorText(*selector), 80));
                 ++costlyCount;
                 leaveOutSelector(*selector);
                 continue;

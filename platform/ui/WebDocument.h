@@ -55,7 +55,8 @@ public:
 
     // The style sheets the page asked for that were not among those given to build, in order.
     const std::vector<Url>& missingStyleSheets() const;
-    // The style sheets given to build that were left out for the page's total, in order, each once.
+    // The style sheets given to build that were left out for the page's total, each once: those past its
+    // bytes or pieces first, in order, then those past its matches, in order.
     const std::vector<Url>& leftOutStyleSheets() const;
     // Every image the page refers to (img elements, backgrounds, list markers), each once, in order.
     const std::vector<Url>& imageRequests() const;

@@ -186,8 +186,10 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
     const Compound& last = compounds.back();
     const std::size_t lastMatches = t.test(last, t.tested);
     if (compounds.size() == 1 || lastMatches == 0) {
-        for (std::size_t i = 0; i < t.nodes.size(); ++i)
-            if (t.tested[i]) work.attempts = plus(work.attempts, Tree::weight(last, true) - 1);
+        // A match costs more than the test each element gets anyway only by a negation's argument.
+        if (last.negationWeight > 0)
+            for (int i : t.styled)
+                if (t.tested[std::size_t(i)]) work.attempts = plus(work.attempts, last.negationWeight);
         work.matches = compounds.size() == 1 ? lastMatches : 0;
         return work;
     }

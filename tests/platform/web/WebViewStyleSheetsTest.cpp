@@ -262,7 +262,8 @@ TEST_P(WebViewFrameworkPages, KeepEverySheet) {
         expectedSize(html, kPages + "/framework/page.html", {{sheet, sim::frameworkSheet()}});
     EXPECT_EQ(shownSize().height, expected.height);
     const std::string log = allLogText();
-    EXPECT_EQ(log.find("left out"), std::string::npos) << log.substr(log.find("left out") - 200, 400);
+    const std::size_t leftOut = log.find("left out");
+    EXPECT_EQ(leftOut, std::string::npos) << log.substr(leftOut < 200 ? 0 : leftOut - 200, 400);
     EXPECT_NE(webView->laidOutText().find("End"), std::string::npos);
 }
 
