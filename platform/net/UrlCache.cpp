@@ -36,10 +36,6 @@ std::string fnv1aHex(const std::string& text) {
     return buf;
 }
 
-bool hasDirective(const std::optional<std::string>& cacheControl, std::string_view directive) {
-    return cacheControl && asciiLowercase(*cacheControl).find(directive) != std::string::npos;
-}
-
 std::optional<long long> maxAge(const std::optional<std::string>& cacheControl) {
     if (!cacheControl) return std::nullopt;
     std::string cc = asciiLowercase(*cacheControl);
@@ -137,6 +133,10 @@ std::size_t sizeOf(const CachedUrlResponse& entry, const std::string& key) {
 constexpr std::size_t kLargestEntryShare = 20;
 
 }  // namespace
+
+bool hasDirective(const std::optional<std::string>& cacheControl, std::string_view directive) {
+    return cacheControl && asciiLowercase(*cacheControl).find(directive) != std::string::npos;
+}
 
 // The files of a cache and the writes waiting for them. `fileMutex` orders a write against a removal
 // of the same files, so a removed entry never comes back from a late write.

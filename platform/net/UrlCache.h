@@ -8,10 +8,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/net/HttpRequest.h"
 
 namespace plat {
+
+// Whether a Cache-Control value names `directive` (such as "no-store").
+bool hasDirective(const std::optional<std::string>& cacheControl, std::string_view directive);
 
 struct CachedUrlResponse {
     HttpResponse response;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -14,6 +13,8 @@
 #include "platform/graphics/PixelScaling.h"
 #include "platform/graphics/Screen.h"
 #include "platform/net/HttpSession.h"
+#include "platform/net/ImageLoader.h"
+#include "platform/net/UrlCache.h"
 #include "platform/text/AsciiText.h"
 #include "platform/ui/WebDocument.h"
 
@@ -21,8 +22,7 @@ namespace plat {
 
 namespace {
 
-// As many pixels as the image loader decodes.
-constexpr std::size_t kMaxDecodedPixels = std::size_t{4096} * 4096;
+constexpr std::size_t kMaxDecodedPixels = ImageLoader::kMaxPixels;
 // Pictures within this many screens of what is shown are decoded before they are scrolled to; decoded
 // ones keep their pixels within kKeptScreens, so that scrolling back and forth decodes nothing again.
 constexpr double kNearScreens = 1;
@@ -40,7 +40,8 @@ std::size_t maxKeptBytes() {
     return keptBound().value_or(WebPagePictures::kMaxKeptBytes);
 }
 
-// Kept files are written, read back and removed here, never on the main loop.
+// Kept files are written and removed here, never on the main loop; a decode reads its file back on the
+// pixel budget's queue.
 std::shared_ptr<DispatchQueue> fileQueue() {
     static auto* queue = new std::shared_ptr<DispatchQueue>(DispatchQueue::serial("Web pictures"));
     return *queue;
@@ -79,11 +80,6 @@ std::optional<PixelSize> pictureSize(const std::string& body, bool ok) {
         declared.reset();
     if (ok && !declared) LOG_DEBUG("web view: an image of the page did not decode ({} bytes)", body.size());
     return declared;
-}
-
-bool marksNoStore(const HttpResponse& response) {
-    auto control = response.header("Cache-Control");
-    return control && asciiLowercase(*control).find("no-store") != std::string::npos;
 }
 
 }  // namespace
@@ -157,7 +153,7 @@ bool WebPagePictures::answered(HttpTask& task, const HttpResponse& response) {
     if (it == fetches_.end()) return true;
     Fetch& fetch = it->second;
     bool fits = response.statusCode < 400;
-    fetch.noStore = marksNoStore(response);
+    fetch.noStore = hasDirective(response.header("Cache-Control"), "no-store");
     if (auto length = response.header("Content-Length"); fits && length) {
         char* end = nullptr;
         const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
@@ -295,7 +291,6 @@ void WebPagePictures::keep(Picture& picture, bool noStore) {
         fileQueue()->async([folder = folder_] {
             std::error_code ignored;
             std::filesystem::remove_all(folder, ignored);  // a killed process's
-            std::filesystem::create_directories(folder, ignored);
         });
     }
     keptOnDisk_ += size;
@@ -303,12 +298,8 @@ void WebPagePictures::keep(Picture& picture, bool noStore) {
     auto weak = weak_from_this();
     fileQueue()->async([weak, key = picture.url.absoluteString(), path = pathOf(picture), file = picture.file,
                         room = picture.room] {
-        bool ok = false;
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(file->data(), static_cast<std::streamsize>(file->size()));
-            ok = bool(out.flush());
-        }
+        // The user's photos, the owner's alone; gone with the page, so never synced.
+        const bool ok = writeFileAtomically(path, *file, 0600, Durability::Unsynced);
         dispatchMain([weak, key, ok] {
             if (auto self = weak.lock()) self->written(key, ok);
         });
@@ -536,19 +527,15 @@ void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor,
         read.reset();
         room.reset();
         if (decoded && !fitWithin(*decoded, cover)) decoded.reset();
-        Outcome outcome = Outcome::Decoded;
-        if (!decoded)
-            outcome = PixelBudget::refusalsOnThisThread() != refusals ? Outcome::NoRoom
-                      : source.empty()                                ? Outcome::Unread
-                                                                      : Outcome::Undecodable;
+        const bool noRoom = !decoded && PixelBudget::refusalsOnThisThread() != refusals;
         auto result = decoded ? std::make_shared<DecodedImage>(std::move(*decoded)) : nullptr;
-        dispatchMain([weak, key, declared, bytes, result, outcome] {
+        dispatchMain([weak, key, declared, bytes, result, noRoom] {
             auto self = weak.lock();
             if (!self) return;
             ImagePtr image;
             if (result)
                 image = Image::fromDecoded(std::move(*result), double(result->width) / declared.width);
-            self->decoded(key, bytes, image, outcome);
+            self->decoded(key, bytes, image, noRoom);
         });
     });
     // A file kept on disk is read by the decode; one only in memory stays until it is kept.
@@ -558,7 +545,7 @@ void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor,
     }
 }
 
-void WebPagePictures::decoded(const std::string& key, std::size_t bytes, ImagePtr image, Outcome outcome) {
+void WebPagePictures::decoded(const std::string& key, std::size_t bytes, ImagePtr image, bool noRoom) {
     --decoding_;
     pixelBytes_ -= bytes;
     auto it = pictures_.find(key);
@@ -576,7 +563,7 @@ void WebPagePictures::decoded(const std::string& key, std::size_t bytes, ImagePt
             page_.redraw();
         } else if (!image) {
             // Its box stays at the size it declared, drawn empty, and it is tried again once near.
-            picture.noRoom = outcome == Outcome::NoRoom;
+            picture.noRoom = noRoom;
             LOG_DEBUG("web view: an image of the page did not decode ({})",
                       picture.noRoom ? "no room in the pixel budget" : "its file");
             if (!picture.noRoom && picture.kept != Picture::Kept::Writing) {

@@ -84,12 +84,12 @@ public:
     // First reads not ended.
     std::size_t reading() const { return firstReads_; }
     std::size_t decoding() const { return decoding_; }
-    // Files wait for room that those in hand give back once laid out.
-    bool awaitsLayout() const;
     // Reads waiting for their turn or their room. For tests.
     std::size_t waitingReads() const { return files_->waiting(); }
 
 private:
+    // Files wait for room that those in hand give back once laid out.
+    bool awaitsLayout() const;
     struct Picture {
         Url url;
         PixelSize declared;
@@ -118,7 +118,6 @@ private:
         std::optional<std::size_t> again;  // the room it is to be asked for again with
         bool readAgain = false;            // for a file not kept (after the page's load)
     };
-    enum class Outcome { Decoded, NoRoom, Unread, Undecodable };
 
     void fetch(const Url& url, bool again, std::size_t room, int asked);
     void firstReadEnded(const Url& url, std::string body, std::shared_ptr<HeldImageFiles::Room> room,
@@ -128,7 +127,8 @@ private:
     void keep(Picture& picture, bool noStore);
     void written(const std::string& key, bool ok);
     void startDecode(Picture& picture, PixelSize cover, int factor, std::size_t bytes);
-    void decoded(const std::string& key, std::size_t bytes, ImagePtr image, Outcome outcome);
+    // `noRoom`: it failed for want of room in the pixel budget, not for its file.
+    void decoded(const std::string& key, std::size_t bytes, ImagePtr image, bool noRoom);
     void failed(Picture& picture);
     // Whether pixels went.
     bool release(Picture& picture);

@@ -1,21 +1,14 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
 #include <map>
 #include <string_view>
 
-#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/WeakSelf.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/ImageBytes.h"
-#include "platform/graphics/PixelBudget.h"
-#include "platform/graphics/Screen.h"
 #include "platform/net/HttpSession.h"
 #include "platform/system/Application.h"
 #include "platform/text/AsciiText.h"
@@ -337,7 +330,7 @@ public:
             finish();
     }
 
-    // ---- pictures: a unit of their own (WebPagePictures), a page's for as long as it is shown.
+    // ---- pictures: a unit of their own (WebPagePictures), a page's for as long as it is open.
 
     void makePictures() {
         auto weak = weak_from_this();
