@@ -550,7 +550,10 @@ KeptInk keptInk(cairo_t* cr, const AttributedString& text, const TextStyle& styl
                 double height) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0 || !pilesMarks(text.string())) return {};
+    // A mask is painted in one colour: text whose runs carry their own is drawn as glyphs.
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0 || !text.runs().empty() ||
+        !pilesMarks(text.string()))
+        return {};
     KeptLayouts& kept = keptLayouts();
     KeptLayouts::Entry* const entry = &keptEntry(cr, text, style, width, height);
     PangoLayout* const layout = entry->layout;
