@@ -15,6 +15,7 @@
 #include "app/EngineDemo.h"
 #include "platform/core/BuildInfo.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/core/DataFolderLock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
@@ -35,6 +36,23 @@ void usage(const char* program) {
         << "  --keep-running    keep monitoring until interrupted (Ctrl-C) instead of ending at the\n"
         << "                    first outcome\n"
         << "  --timeout SECONDS give up after this long without an outcome (default 30)\n";
+}
+
+// One program per data folder; false when another process holds it, which has then been said. The
+// lock is held for the rest of the process's life: the system lets it go when the process ends, after
+// the last write at shutdown.
+bool holdTheDataFolder(const char* program) {
+    static auto* lock = new plat::DataFolderLock();
+    if (lock->heldElsewhere()) {
+        const std::string message = "another Velmora is running on the data folder " +
+                                    lock->file().parent_path().string() + "; this one ends, leaving it alone";
+        std::cerr << program << ": " << message << std::endl;
+        LOG_INFO("{}", message);
+        return false;
+    }
+    if (!lock->held()) LOG_WARN("{}; starting without the data folder's lock", lock->problem());
+    plat::removePageFoldersLeftBehind(*lock);
+    return true;
 }
 
 int runHeadless(const char* program, const std::vector<std::string>& args) {
@@ -62,6 +80,7 @@ int runHeadless(const char* program, const std::vector<std::string>& args) {
             return arg == "--help" || arg == "-h" ? 0 : 2;
         }
     }
+    if (!holdTheDataFolder(program)) return 1;
 
     // Blocked before any thread starts, so that only the waiting thread below receives them.
     sigset_t signals;
@@ -126,6 +145,10 @@ int main(int argc, char** argv) {
             std::cerr << argv[0] << ": " << error << "\n";
             usage(argv[0]);
             return 2;
+        }
+        if (!holdTheDataFolder(argv[0])) {
+            plat::log::flush();
+            return 1;
         }
         // While the window opens, on threads of their own: the bars' pictures, which the launch styles
         // its navigation bars with, and the cryptography's start-up, which the device's identifier

@@ -30,6 +30,9 @@ fs::path Paths::cachesDir() {
 fs::path Paths::logsDir() {
     return cachesDir() / "Logs";
 }
+fs::path Paths::webPicturesDir() {
+    return cachesDir() / "Web pictures";
+}
 fs::path Paths::configDir() {
     return xdg("XDG_CONFIG_HOME", ".config", "config");
 }

@@ -10,6 +10,8 @@ class Paths {
 public:
     static std::filesystem::path cachesDir();  // $XDG_CACHE_HOME/<product>
     static std::filesystem::path logsDir();    // cachesDir()/Logs
+    // cachesDir()/Web pictures: a folder for each open web page's kept pictures.
+    static std::filesystem::path webPicturesDir();
     static std::filesystem::path configDir();  // $XDG_CONFIG_HOME/<product>
     static std::filesystem::path dataDir();    // $XDG_DATA_HOME/<product>
     static std::filesystem::path userDefaultsFile();

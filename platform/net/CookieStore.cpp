@@ -5,11 +5,13 @@
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <condition_variable>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/core/Clock.h"
@@ -22,6 +24,7 @@
 #include "platform/core/SharedInstance.h"
 #include "platform/core/Shutdown.h"
 #include "platform/storage/StoredFile.h"
+#include "platform/text/TextEncoding.h"
 
 namespace plat {
 namespace {
@@ -64,6 +67,70 @@ double now() {
     return currentClock().wallNow();
 }
 
+// Never stored or sent back (RFC 6265bis): a control character other than a tab.
+bool holdsControl(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char ch) {
+        const auto u = static_cast<unsigned char>(ch);
+        return (u < 0x20 && u != '\t') || u == 0x7f;
+    });
+}
+
+// The file is JSON, whose text is UTF-8: a cookie's name, value, domain or path that is not is written
+// beside its text member (which holds it with U+FFFD, as an older version reads it) in a member of its
+// own (`valueBytes`...), its '%' and bytes above ASCII as %XX, so that the jar reads back the bytes it
+// was given, whatever they look like.
+constexpr std::pair<const char*, const char*> kExactMembers[] = {
+    {"name", "nameBytes"}, {"value", "valueBytes"}, {"domain", "domainBytes"}, {"path", "pathBytes"}};
+
+template <class Cookie>
+auto& memberOf(Cookie& cookie, std::string_view text) {
+    return text == "name"     ? cookie.name
+           : text == "value"  ? cookie.value
+           : text == "domain" ? cookie.domain
+                              : cookie.path;
+}
+
+std::string escapedBytes(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u < 0x80 && ch != '%') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 0xf];
+        }
+    }
+    return out;
+}
+
+// Nothing for a '%' without two hex digits (a damaged file).
+std::optional<std::string> unescapedBytes(std::string_view text) {
+    const auto digit = [](char ch) -> int {
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? digit(text[i + 1]) : -1;
+        const int low = high >= 0 ? digit(text[i + 2]) : -1;
+        if (low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
 // The system's public suffix list (kept up to date by its package), or the library's own copy.
 const psl_ctx_t* publicSuffixes() {
     static const std::unique_ptr<psl_ctx_t, void (*)(psl_ctx_t*)> latest(psl_latest(nullptr), psl_free);
@@ -81,7 +148,7 @@ bool wouldShadow(const HttpCookie& plain, const HttpCookie& tls) {
 // Reads a cookie file item by item, without a parsed copy of the whole: a file of an older version
 // may hold tens of thousands of cookies, more values than JSON from outside may, which are trimmed to
 // the jar's bounds as they are read. An item that is no object, or whose text or flag member has
-// another kind, is left out; other members are ignored.
+// another kind, or whose bytes member does not read, is left out; other members are ignored.
 class CookieFileReader : public nlohmann::json_sax<Json> {
 public:
     // `sent`: whether the cookie was ever sent.
@@ -102,11 +169,18 @@ public:
     bool number_unsigned(number_unsigned_t v) override { return number(static_cast<double>(v)); }
     bool number_float(number_float_t v, const string_t&) override { return number(v); }
     bool string(string_t& v) override {
-        if (wants(Kind::Text))
-            (key_ == "name"     ? cookie_.name
-             : key_ == "value"  ? cookie_.value
-             : key_ == "domain" ? cookie_.domain
-                                : cookie_.path) = std::move(v);
+        if (wants(Kind::Text)) {
+            const auto member =
+                std::find_if(std::begin(kExactMembers), std::end(kExactMembers),
+                             [&](const auto& m) { return key_ == m.first || key_ == m.second; });
+            if (key_ == member->first) {
+                memberOf(cookie_, key_) = std::move(v);
+            } else if (auto bytes = unescapedBytes(v)) {
+                exact_[std::size_t(member - std::begin(kExactMembers))] = std::move(bytes);
+            } else {
+                readable_ = false;
+            }
+        }
         return value(Kind::Text);
     }
     bool binary(binary_t&) override { return value(Kind::Other); }
@@ -125,7 +199,8 @@ public:
 private:
     enum class Kind { Text, Flag, Number, Other };
     static Kind kindOf(const std::string& key) {
-        if (key == "name" || key == "value" || key == "domain" || key == "path") return Kind::Text;
+        for (const auto& [text, bytes] : kExactMembers)
+            if (key == text || key == bytes) return Kind::Text;
         if (key == "hostOnly" || key == "secure" || key == "httpOnly" || key == "sent") return Kind::Flag;
         if (key == "expires" || key == "created" || key == "lastAccess") return Kind::Number;
         return Kind::Other;
@@ -154,6 +229,7 @@ private:
             created_.reset();
             lastAccess_.reset();
             sent_.reset();
+            for (auto& exact : exact_) exact.reset();
             key_.clear();
             readable_ = object;
         } else if (depth_ == 2) {
@@ -164,6 +240,8 @@ private:
     }
     bool close() {
         if (--depth_ == 1 && readable_) {
+            for (std::size_t i = 0; i < exact_.size(); ++i)
+                if (exact_[i]) memberOf(cookie_, kExactMembers[i].first) = std::move(*exact_[i]);
             cookie_.created = created_.value_or(0.0);
             cookie_.lastAccess = lastAccess_.value_or(cookie_.created);
             // A file of an older version tells use only by a last access after the cookie was made.
@@ -182,6 +260,7 @@ private:
     HttpCookie cookie_;
     std::optional<double> created_, lastAccess_;
     std::optional<bool> sent_;
+    std::array<std::optional<std::string>, std::size(kExactMembers)> exact_;  // the bytes members read
     std::string key_;
     bool readable_ = false;
 };
@@ -487,13 +566,16 @@ struct CookieStore::Jar : std::enable_shared_from_this<Jar> {
         for (const auto& stored : cookies) {
             const HttpCookie& c = *stored.cookie;
             if (text.size() > 1) text += ',';
-            text += Json{{"name", c.name},         {"value", c.value},
-                         {"domain", c.domain},     {"hostOnly", c.hostOnly},
-                         {"path", c.path},         {"secure", c.secure},
-                         {"httpOnly", c.httpOnly}, {"expires", *c.expires},
-                         {"created", c.created},   {"lastAccess", stored.lastAccess},
-                         {"sent", stored.sent}}
-                        .dump(-1, ' ', false, Json::error_handler_t::replace);
+            Json item{{"name", c.name},         {"value", c.value},
+                      {"domain", c.domain},     {"hostOnly", c.hostOnly},
+                      {"path", c.path},         {"secure", c.secure},
+                      {"httpOnly", c.httpOnly}, {"expires", *c.expires},
+                      {"created", c.created},   {"lastAccess", stored.lastAccess},
+                      {"sent", stored.sent}};
+            for (const auto& [member, bytes] : kExactMembers)
+                if (const std::string& held = memberOf(c, member); !isValidUTF8(held))
+                    item[bytes] = escapedBytes(held);
+            text += item.dump(-1, ' ', false, Json::error_handler_t::replace);
         }
         text += ']';
         cookies = {};
@@ -573,13 +655,9 @@ void CookieStore::setBeforeFileWrite(std::function<void()> hook) {
 
 std::optional<HttpCookie> CookieStore::parseSetCookie(const std::string& text, const Url& url, double at) {
     if (!url.isValid() || url.host().empty()) return std::nullopt;
-    // A line holding a control character other than a tab is ignored whole (RFC 6265bis), so that none
-    // is stored or sent back.
-    if (std::any_of(text.begin(), text.end(), [](char ch) {
-            const auto u = static_cast<unsigned char>(ch);
-            return (u < 0x20 && u != '\t') || u == 0x7f;
-        }))
-        return std::nullopt;
+    // A line holding a control character is ignored whole (RFC 6265bis), so that none is stored or sent
+    // back.
+    if (holdsControl(text)) return std::nullopt;
     std::string_view rest(text);
     auto firstSemi = rest.find(';');
     std::string pair = std::string(rest.substr(0, firstSemi));
@@ -817,6 +895,9 @@ void CookieStore::load() {
     std::size_t live = 0;
     CookieFileReader reader([&](HttpCookie c, bool sent) {
         if (c.name.empty() || c.domain.empty()) return;
+        // As a Set-Cookie line holding one is ignored: a file of an older version may hold such.
+        if (holdsControl(c.name) || holdsControl(c.value) || holdsControl(c.domain) || holdsControl(c.path))
+            return;
         if (c.name.size() + c.value.size() > kMaxCookieBytes) return;
         if (c.expires && *c.expires <= at) return;
         ++live;

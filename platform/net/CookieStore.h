@@ -48,7 +48,9 @@ struct HttpCookie {
 // alone). The file is written on a worker queue, never by the thread that changes the jar: the latest
 // jar, at most once per kWriteInterval on the run loop's clock, one write running and one waiting at
 // most; the last changes at destruction and at shutdown. A file over the bounds (written by a version
-// without them) is trimmed by the same rules when read.
+// without them) is trimmed by the same rules when read. What the jar kept is read back byte for byte,
+// also a value that is not UTF-8; a stored cookie holding a control character other than a tab is
+// left out when read, as a Set-Cookie line holding one is ignored.
 class CookieStore : public std::enable_shared_from_this<CookieStore> {
 public:
     static constexpr std::size_t kMaxCookieBytes = 4096;

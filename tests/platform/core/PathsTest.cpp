@@ -35,6 +35,8 @@ struct Location {
 const Location kLocations[] = {
     {"caches", Paths::cachesDir, "caches", "XDG_CACHE_HOME", "velmora", ".cache/velmora"},
     {"logs", Paths::logsDir, "caches/Logs", "XDG_CACHE_HOME", "velmora/Logs", ".cache/velmora/Logs"},
+    {"web pictures", Paths::webPicturesDir, "caches/Web pictures", "XDG_CACHE_HOME", "velmora/Web pictures",
+     ".cache/velmora/Web pictures"},
     {"config", Paths::configDir, "config", "XDG_CONFIG_HOME", "velmora", ".config/velmora"},
     {"defaults", Paths::userDefaultsFile, "config/user-defaults.json", "XDG_CONFIG_HOME",
      "velmora/user-defaults.json", ".config/velmora/user-defaults.json"},

@@ -366,5 +366,80 @@ TEST_F(CookieStoreTest, UnreadableCookieFileIsKeptNotOverwritten) {
     EXPECT_TRUE(vtest::filesStartingWith(folder, "Cookies.json.damaged-").empty());
 }
 
+// What the jar kept before a restart is what it sends after, byte for byte, whatever the bytes: JSON
+// holds UTF-8 text only.
+TEST_F(CookieStoreTest, CookiesComeBackByteForByteAfterARestart) {
+    const auto file = plat::Paths::dataDir() / "Cookies.json";
+    const std::pair<const char*, std::string> cases[] = {
+        {"plain ASCII", "s=abc123"},
+        {"UTF-8 beyond ASCII", "s=caf\xC3\xA9 \xE4\xBD\xA0\xE5\xA5\xBD"},
+        {"a byte that is no UTF-8", "s=caf\xE9"},
+        {"bytes that are no UTF-8", "s=tok\xFF\xFE"},
+        {"a cut-off sequence", "s=ab\xE4\xBD"},
+        {"an encoded surrogate", "s=\xED\xA0\x80"},
+        {"what looks escaped", "s=caf%E9"},
+        {"what looks escaped beside a byte that is no UTF-8", "s=%41\xE9%%"},
+        {"a tab inside", "s=a\tb"},
+        {"a name that is no UTF-8", "n\xE9=1"},
+    };
+    for (const auto& [name, pair] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(file);
+        {
+            CookieStore store(file);
+            store.setCookiesFromHeaders({pair + "; Max-Age=3600; Path=/"}, url("https://ws.velmora.test/"));
+            EXPECT_EQ(store.cookieHeader(url("https://ws.velmora.test/")), pair);
+        }
+        const auto text = plat::readFile(file);
+        ASSERT_TRUE(text);
+        EXPECT_FALSE(plat::Json::parse(*text, nullptr, false).is_discarded()) << *text;
+        CookieStore restarted(file);
+        EXPECT_EQ(restarted.cookieHeader(url("https://ws.velmora.test/")), pair);
+    }
+}
+
+// A file of the version before, which wrote U+FFFD in place of what was not UTF-8, and the entries of
+// a file as stored: each read as its own bytes member says when it has one.
+TEST_F(CookieStoreTest, StoredEntriesReadAsTheyWereWritten) {
+    const auto file = plat::Paths::dataDir() / "Cookies.json";
+    const auto entry = [](const std::string& value, const std::string& more = {}) {
+        std::string text = storedCookie("s", value, "ws.velmora.test", true, 2);
+        return text.insert(text.size() - 1, more);
+    };
+    struct Case {
+        const char* name;
+        std::string entry;
+        std::optional<std::string> sent;  // the Cookie header after reading
+    };
+    const Case cases[] = {
+        {"plain", entry("abc"), "s=abc"},
+        {"U+FFFD as the version before wrote it", entry("caf\xEF\xBF\xBD"), "s=caf\xEF\xBF\xBD"},
+        {"what looks escaped, in the text member", entry("caf%E9"), "s=caf%E9"},
+        {"an escaped character of JSON", entry("caf\\u00e9"), "s=caf\xC3\xA9"},
+        {"a bytes member", entry("caf\xEF\xBF\xBD", R"(,"valueBytes":"caf%E9")"), "s=caf\xE9"},
+        {"a bytes member in small letters", entry("x", R"(,"valueBytes":"%FF%fe%25")"), "s=\xFF\xFE%"},
+        {"a bytes member that does not read", entry("x", R"(,"valueBytes":"caf%E")"), std::nullopt},
+        {"a bytes member of another kind", entry("x", R"(,"valueBytes":1)"), std::nullopt},
+        {"a tab", entry("a\\tb"), "s=a\tb"},
+        {"a carriage return", entry("a\\rb"), std::nullopt},
+        {"a line feed", entry("a\\nb"), std::nullopt},
+        {"a delete", entry("a\\u007fb"), std::nullopt},
+        {"a nul", entry("a\\u0000b"), std::nullopt},
+        {"a carriage return among the bytes", entry("x", R"(,"valueBytes":"a%0Db")"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(plat::writeFileAtomically(
+            file, "[" + c.entry + "," + storedCookie("other", "1", "ws.velmora.test", true, 2) + "]"));
+        CookieStore store(file);
+        EXPECT_EQ(store.cookieHeader(url("https://ws.velmora.test/")),
+                  c.sent ? *c.sent + "; other=1" : "other=1");
+    }
+    // A control character in any member leaves its cookie out.
+    std::string text = storedCookie("n\\rx", "1", "ws.velmora.test", true, 2);
+    ASSERT_TRUE(plat::writeFileAtomically(file, "[" + text + "]"));
+    EXPECT_TRUE(CookieStore(file).allCookies().empty());
+}
+
 }  // namespace
 }  // namespace vtest

@@ -1,0 +1,125 @@
+#include "platform/core/DataFolderLock.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
+#include "tests/support/PlatformFixture.h"
+
+extern char** environ;
+
+namespace {
+
+using plat::DataFolderLock;
+namespace fs = std::filesystem;
+
+class DataFolderLockTest : public vtest::PlatformFixture {};
+
+// A process that holds the data folder's lock until it is killed.
+pid_t startHolder() {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        const DataFolderLock lock;
+        const char held = lock.held() ? 1 : 0;
+        if (write(ready[1], &held, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    const bool told = pid > 0 && read(ready[0], &held, 1) == 1;
+    close(ready[0]);
+    return told && held ? pid : -1;
+}
+
+TEST_F(DataFolderLockTest, OneProcessAtATimeUntilItEndsHoweverItEnds) {
+    const pid_t holder = startHolder();
+    ASSERT_GT(holder, 0);
+    {
+        const DataFolderLock second;
+        EXPECT_FALSE(second.held());
+        EXPECT_TRUE(second.heldElsewhere());
+        EXPECT_EQ(second.file().parent_path(), plat::Paths::dataDir());
+    }
+    kill(holder, SIGKILL);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    const DataFolderLock after;
+    EXPECT_TRUE(after.held());
+    EXPECT_FALSE(after.heldElsewhere());
+}
+
+// A child the program starts (the desktop's opener) outlives it without keeping the folder.
+TEST_F(DataFolderLockTest, AChildDoesNotKeepIt) {
+    auto first = std::make_unique<DataFolderLock>();
+    ASSERT_TRUE(first->held());
+    EXPECT_TRUE(DataFolderLock().heldElsewhere());
+    pid_t child = 0;
+    char sleep[] = "sleep", seconds[] = "60";
+    char* argv[] = {sleep, seconds, nullptr};
+    ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+    first.reset();
+    const DataFolderLock next;
+    EXPECT_TRUE(next.held());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+TEST_F(DataFolderLockTest, ALockFileThatCannotBeMadeIsSaidAndHoldsNothing) {
+    ASSERT_TRUE(plat::writeFileAtomically(plat::Paths::dataDir(), "a file where the folder goes"));
+    const DataFolderLock lock;
+    EXPECT_FALSE(lock.held());
+    EXPECT_FALSE(lock.heldElsewhere());
+    EXPECT_NE(lock.problem().find(plat::Paths::dataDir().string()), std::string::npos) << lock.problem();
+}
+
+// The page folders a killed run left go at start, with the lock held, and nothing else in the caches.
+TEST_F(DataFolderLockTest, PageFoldersAnEarlierRunLeftGo) {
+    const fs::path pages = plat::Paths::webPicturesDir();
+    const fs::path others[] = {plat::Paths::cachesDir() / "Pictures" / "drawn.png",
+                               plat::Paths::cachesDir() / "Web pictures.txt",
+                               plat::Paths::logsDir() / "earlier.log"};
+    const auto leave = [&] {
+        for (const char* file : {"0/0", "0/1", "1/0", "2/7"})
+            ASSERT_TRUE(plat::writeFileAtomically(pages / file, "x"));
+        for (const auto& other : others) ASSERT_TRUE(plat::writeFileAtomically(other, "kept"));
+    };
+    const auto folders = [&] {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (fs::directory_iterator it(pages, ec), end; !ec && it != end; it.increment(ec)) ++n;
+        return n;
+    };
+    {
+        SCOPED_TRACE("another process holds the lock");
+        leave();
+        const pid_t holder = startHolder();
+        ASSERT_GT(holder, 0);
+        const DataFolderLock lock;
+        EXPECT_EQ(plat::removePageFoldersLeftBehind(lock), 0u);
+        EXPECT_EQ(folders(), 3u);
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+    {
+        SCOPED_TRACE("held");
+        leave();
+        const DataFolderLock lock;
+        ASSERT_TRUE(lock.held());
+        EXPECT_EQ(plat::removePageFoldersLeftBehind(lock), 3u);
+        EXPECT_EQ(folders(), 0u);
+        for (const auto& other : others) EXPECT_EQ(plat::readFile(other), "kept") << other;
+        EXPECT_EQ(plat::removePageFoldersLeftBehind(lock), 0u);
+    }
+}
+
+}  // namespace
