@@ -345,9 +345,11 @@ TEST_P(PhotosReadOnce, ScrollingReadsNothingAgain) {
             std::vector<plat::ImagePtr> held;
             for (const auto& address : addresses) held.push_back(webView->imageForAddress(urlOf(address)));
             for (int i = 0; i < 12; ++i) visit(y + (i % 2 ? 20 : -20));
-            for (std::size_t i = 0; i < addresses.size(); ++i)
-                if (held[i])
+            for (std::size_t i = 0; i < addresses.size(); ++i) {
+                if (held[i]) {
                     EXPECT_EQ(webView->imageForAddress(urlOf(addresses[i])), held[i]) << "photo " << i;
+                }
+            }
             break;
         }
     }
