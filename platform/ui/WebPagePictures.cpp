@@ -197,6 +197,7 @@ void WebPagePictures::laidOut() {
 bool WebPagePictures::release(Picture& picture) {
     if (picture.pixels == Pixels::Decoding) {
         picture.dropWhenDecoded = true;
+        picture.dropped->store(true);
         return false;
     }
     if (picture.pixels != Pixels::Decoded) return false;
@@ -257,7 +258,10 @@ void WebPagePictures::place(const Rect& view, bool shown) {
         picture.near = near;
         switch (placing.what) {
             case What::Keep:
-                if (picture.pixels == Pixels::Decoding) picture.dropWhenDecoded = false;
+                if (picture.pixels == Pixels::Decoding) {
+                    picture.dropWhenDecoded = false;
+                    picture.dropped->store(false);
+                }
                 break;
             case What::LetGo:
                 release(picture);
@@ -337,13 +341,25 @@ void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor,
     }
     picture.pixels = Pixels::Decoding;
     picture.dropWhenDecoded = false;
+    picture.dropped = std::make_shared<std::atomic<bool>>(false);
     picture.bytes = bytes;
     pixelBytes_ += bytes;
     ++decoding_;
     auto weak = weak_from_this();
     PixelBudget::decode(weak, [weak, key = picture.url.absoluteString(), declared = picture.declared,
                                file = std::move(file), path = std::move(path), room = std::move(room), cover,
-                               factor, bytes]() mutable {
+                               factor, bytes, dropped = picture.dropped]() mutable {
+        if (dropped->load()) {
+            Decode result;
+            result.bytes = bytes;
+            result.outcome = Outcome::Dropped;
+            result.file = std::move(file);
+            result.room = std::move(room);
+            dispatchMain([weak, key, result = std::move(result)]() mutable {
+                if (auto self = weak.lock()) self->decoded(key, std::move(result));
+            });
+            return;
+        }
         std::optional<std::string> read;
         if (path) read = readFile(*path);
         const std::string_view source = file ? std::string_view(*file) : read ? *read : std::string_view();
@@ -398,6 +414,9 @@ void WebPagePictures::decoded(const std::string& key, Decode decode) {
                         document->setImage(picture.url, decode.image);
                     page_.redraw();
                 }
+                break;
+            case Outcome::Dropped:
+                if (lent) picture.file = InHand{std::move(decode.file), std::move(decode.room)};
                 break;
             case Outcome::NoRoom:
                 LOG_DEBUG("web view: an image of the page waits for room in the pixel budget");

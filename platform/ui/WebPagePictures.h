@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -125,19 +126,22 @@ private:
         Pixels pixels = Pixels::None;
         std::size_t bytes = 0;         // of pixels decoded or being decoded
         bool dropWhenDecoded = false;  // it went far while being decoded
-        bool waitsForRoom = false;     // its last decode found no room in the pixel budget
-        bool near = false;             // at the last placement
-        int failedReads = 0;           // in a row
-        Nanos retryAt{0};              // not read again before
+        // Told to its decode: one that has not started when its picture went far never starts, so that
+        // a scroll outrunning the decodes never leaves them decoding what was scrolled past.
+        std::shared_ptr<std::atomic<bool>> dropped;
+        bool waitsForRoom = false;  // its last decode found no room in the pixel budget
+        bool near = false;          // at the last placement
+        int failedReads = 0;        // in a row
+        Nanos retryAt{0};           // not read again before
     };
     // How a decode ended.
-    enum class Outcome { Drawn, NoRoom, Unreadable, Broken };
+    enum class Outcome { Drawn, NoRoom, Unreadable, Broken, Dropped };
     struct Decode {
         std::size_t bytes = 0;
         ImagePtr image;
         Outcome outcome = Outcome::Broken;
         std::uint64_t roomSeen = 0;  // for NoRoom
-        File file;                   // lent, given back for NoRoom
+        File file;                   // lent, given back for NoRoom and Dropped
         Room room;
     };
 
