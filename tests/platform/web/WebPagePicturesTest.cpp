@@ -113,11 +113,13 @@ protected:
         return page + "</body></html>";
     }
 
-    void load(plat::WebView& view, const std::string& path, const std::string& html) {
+    // `bound` only ends a load that never ends; camera photos decoded in turn on a loaded machine take long.
+    void load(plat::WebView& view, const std::string& path, const std::string& html,
+              std::chrono::seconds bound = 30s) {
         sim().route(sim::kWebPagesHost, "GET", path,
                     [html](const sim::Request&) { return sim::Response::text(html, "text/html"); });
         view.loadRequest(plat::HttpRequest(urlOf(kPages + path)));
-        ASSERT_TRUE(loop().runUntil([&] { return !view.isLoading(); }, 30s));
+        ASSERT_TRUE(loop().runUntil([&] { return !view.isLoading(); }, bound));
         settleAll();
     }
 
@@ -647,7 +649,7 @@ TEST_P(CameraPhotosNotKept, TheLoadEndsAndEveryPhotoInViewIsDrawn) {
     const auto addresses = servePhotos("camera", c.count, kCameraPhoto, headers);
     // Two files kept, the others past the bound.
     if (c.why == NotKept::BoundPassed) plat::WebPagePictures::setMaxKeptBytes(fileBytes * 5 / 2);
-    load(*webView, "/camera.html", photoPage(addresses, kCameraPhoto));
+    load(*webView, "/camera.html", photoPage(addresses, kCameraPhoto), 180s);
     auto scroll = webView->scrollView();
     EXPECT_EQ(scroll->contentSize().height, bottom);
     EXPECT_EQ(notDrawn(*webView, addresses), "");
