@@ -54,15 +54,6 @@ Nanos WebPagePictures::now() const {
     return RunLoop::main().clock().steadyNow();
 }
 
-std::size_t WebPagePictures::filesInMemory() const {
-    std::size_t count = 0;
-    for (const auto& [key, picture] : pictures_)
-        count += std::holds_alternative<InHand>(picture.file) ||
-                 std::holds_alternative<Writing>(picture.file) ||
-                 std::holds_alternative<InMemory>(picture.file);
-    return count;
-}
-
 // ---- reads
 
 void WebPagePictures::read(const Url& url) {

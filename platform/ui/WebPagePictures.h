@@ -90,8 +90,6 @@ public:
     std::size_t decoding() const { return decoding_; }
     // Reads waiting for their turn or their room. For tests.
     std::size_t waitingReads() const { return reads_->waiting(); }
-    // Files arrived and held in memory, kept or not. For tests.
-    std::size_t filesInMemory() const;
 
 private:
     using File = std::shared_ptr<const std::string>;
