@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Shutdown.h"
 
@@ -16,6 +20,35 @@ namespace {
 
 std::atomic<std::size_t> reserved{0};
 std::atomic<std::size_t> peak{0};
+
+// Those waiting for room to come back, and how often it has.
+std::atomic<std::uint64_t> givenBack{0};
+std::atomic<bool> anyWaits{false};
+struct RoomWaits {
+    std::mutex mutex;
+    std::vector<std::pair<std::weak_ptr<const void>, Task>> waiting;
+};
+
+RoomWaits& roomWaits() {
+    static auto* waits = new RoomWaits();  // used until the process ends
+    return *waits;
+}
+
+void giveBack(std::size_t bytes) {
+    reserved -= bytes;
+    ++givenBack;
+    // Paired with whenRoomComesBack, which raises the flag before it reads the count: one of the two
+    // sees the other.
+    if (!anyWaits.load()) return;
+    std::vector<std::pair<std::weak_ptr<const void>, Task>> woken;
+    {
+        std::lock_guard lock(roomWaits().mutex);
+        woken.swap(roomWaits().waiting);
+        anyWaits = false;
+    }
+    for (auto& [owner, wake] : woken)
+        if (!owner.expired()) dispatchMain(std::move(wake));
+}
 
 void notePeak(std::size_t now) {
     std::size_t seen = peak.load();
@@ -91,6 +124,12 @@ void runNext() {
         next->lastStarted = ++jobs().started;
     }
     gone.clear();
+    // Below the main loop: a thread of the queue lowers itself once, whenever the queue starts one.
+    static thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), PixelBudget::kDecodeNice);
+    }
     running = &job;
     if (job.task) job.task();
     running = nullptr;
@@ -133,7 +172,7 @@ void takeDecodesAgain() {
 }  // namespace
 
 PixelBudget::Reservation::~Reservation() {
-    if (bytes_) reserved -= bytes_;
+    if (bytes_) giveBack(bytes_);
 }
 
 PixelBudget::Reservation::Reservation(Reservation&& other) noexcept
@@ -141,7 +180,7 @@ PixelBudget::Reservation::Reservation(Reservation&& other) noexcept
 
 PixelBudget::Reservation& PixelBudget::Reservation::operator=(Reservation&& other) noexcept {
     if (this != &other) {
-        if (bytes_) reserved -= bytes_;
+        if (bytes_) giveBack(bytes_);
         bytes_ = std::exchange(other.bytes_, 0);
     }
     return *this;
@@ -149,17 +188,20 @@ PixelBudget::Reservation& PixelBudget::Reservation::operator=(Reservation&& othe
 
 void PixelBudget::Reservation::shrinkTo(std::size_t bytes) {
     if (bytes >= bytes_) return;
-    reserved -= bytes_ - bytes;
+    giveBack(bytes_ - bytes);
     bytes_ = bytes;
 }
 
 static thread_local std::size_t refusals = 0;
+static thread_local std::uint64_t seenAtRefusal = 0;
 
 std::optional<PixelBudget::Reservation> PixelBudget::reserve(std::size_t bytes) {
+    const std::uint64_t seen = givenBack.load();
     std::size_t now = reserved.load();
     do {
         if (bytes > kBytes || now > kBytes - bytes) {
             ++refusals;
+            seenAtRefusal = seen;
             return std::nullopt;
         }
     } while (!reserved.compare_exchange_weak(now, now + bytes));
@@ -174,6 +216,27 @@ PixelBudget::Reservation PixelBudget::take(std::size_t bytes) {
 
 std::size_t PixelBudget::refusalsOnThisThread() {
     return refusals;
+}
+
+std::uint64_t PixelBudget::roomSeenAtLastRefusalOnThisThread() {
+    return seenAtRefusal;
+}
+
+void PixelBudget::whenRoomComesBack(std::weak_ptr<const void> owner, std::uint64_t seen, Task wake) {
+    {
+        std::lock_guard lock(roomWaits().mutex);
+        anyWaits = true;
+        if (givenBack.load() == seen) {
+            auto& waiting = roomWaits().waiting;
+            std::erase_if(waiting, [&](const auto& waits) {
+                return !waits.first.owner_before(owner) && !owner.owner_before(waits.first);
+            });
+            waiting.emplace_back(std::move(owner), std::move(wake));
+            return;
+        }
+        anyWaits = !roomWaits().waiting.empty();
+    }
+    dispatchMain(std::move(wake));
 }
 
 std::size_t PixelBudget::reservedBytes() {

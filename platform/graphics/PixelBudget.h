@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -48,13 +49,22 @@ public:
     // How many reserves this thread was refused: a decode that fails with more of them than before
     // failed for want of room, which may free, not for its file.
     static std::size_t refusalsOnThisThread();
+    // The room given back so far, as a count of give-backs, when this thread was last refused: what a
+    // decode refused for want of room waits on (whenRoomComesBack).
+    static std::uint64_t roomSeenAtLastRefusalOnThisThread();
+    // Runs `wake` on the main loop once room has been given back after `seen`, whoever gave it (the
+    // image loader, the map's tiles, a web page), at once when it has been already; dropped when
+    // `owner` is gone first. One wait an owner: a later one replaces the one before. Any thread.
+    static void whenRoomComesBack(std::weak_ptr<const void> owner, std::uint64_t seen, Task wake);
 
     static std::size_t reservedBytes();
     // The most reserved at once since the last forgetPeak.
     static std::size_t peakBytes();
     static void forgetPeak();
 
-    // Pictures from outside decode on one queue, one at a time, so that only one is ever half made.
+    // Pictures from outside decode on one queue, one at a time, so that only one is ever half made,
+    // on a thread below the main loop's priority (kDecodeNice) as phones decode pictures in the
+    // background: a frame never waits behind a decode for the processor.
     // Owners take turns, the one whose last decode started longest ago first, so that no owner's many
     // pictures keep another's waiting. A decode whose `owner` (a page, a view, a loader) is gone is
     // dropped before it runs, and one running stops at its decoder's next check. The program's exit
@@ -71,6 +81,8 @@ public:
     // Tests shorten it to see a decode abandoned.
     static void setDecodeShare(Seconds share);
     static constexpr Seconds kDecodeShare{4.0};
+    // The niceness of the decoding thread, that of a phone's background work.
+    static constexpr int kDecodeNice = 10;
 
     // The queue the decodes run on (tests hold it to keep pictures waiting).
     static std::shared_ptr<DispatchQueue> decodingQueue();

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -19,6 +21,8 @@
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/Url.h"
+#include "platform/ui/WebPictureFiles.h"
+#include "platform/ui/WebPictureReads.h"
 
 namespace plat {
 
@@ -27,13 +31,15 @@ class HttpTask;
 class WebDocument;
 
 // The pictures of one web page, from their first read to their pixels, for as long as the page is
-// open. Each picture's file comes from the network once: it is kept in a folder of the page's (an
-// answer marked no-store in memory instead), within the page's bound, and decoded again from there
-// whenever its pixels were let go. Pixels are held for the pictures in and near what is shown, nearest
-// first, within the page's share of the pixel budget; a picture keeps its pixels until another is
-// clearly nearer. A picture whose file could not be read again, or whose decode failed or found no
-// room, keeps its box and is tried again once it is near, after a pause that grows with each failure.
-// A page not shown holds no pixels. Main loop only.
+// open: their reads (WebPictureReads), the files the page keeps (WebPictureFiles) and which of them
+// hold pixels (placePictures). Each picture's file comes from the network once when it is kept, and
+// is decoded again from there whenever its pixels were let go; a file not kept is held until its decode
+// takes it, or it goes far, and is read again when wanted. A picture whose read again fails keeps its
+// box and is tried again while it is near and the page shown, after a pause that grows with each
+// failure, kMaxTries times in a row; one whose file arrived whole and does not decode is drawn empty
+// in its box and neither read nor decoded again; one whose decode found no room in the pixel budget
+// waits for the budget to tell that room came back. A page not shown holds no pixels and no file in
+// hand. Main loop only.
 class WebPagePictures : public std::enable_shared_from_this<WebPagePictures> {
 public:
     // What the pictures need of their page.
@@ -51,16 +57,16 @@ public:
     static constexpr std::size_t kMaxPixelBytes = PixelBudget::kBytes / 4;
     // Bytes of files arriving or waiting in memory (HeldImageFiles).
     static constexpr std::size_t kMaxFileBytes = kMaxHeldImageFileBytes;
-    // Bytes of files one page keeps on disk while it is open: above fifty photos of a camera's full size.
-    static constexpr std::size_t kMaxKeptBytes = std::size_t{512} << 20;
-    // Bytes of no-store files kept in memory instead.
-    static constexpr std::size_t kMaxKeptInMemoryBytes = kMaxHeldImageFileBytes;
-    // The pause before a failed picture is tried again: doubling from the first, up to the last.
+    static constexpr std::size_t kMaxKeptBytes = WebPictureFiles::kMaxKeptBytes;
+    static constexpr std::size_t kMaxKeptInMemoryBytes = WebPictureFiles::kMaxKeptInMemoryBytes;
+    // The pause before a failed read is tried again: doubling from the first, up to the last.
     static constexpr Seconds kFirstRetry{1.0};
     static constexpr Seconds kLastRetry{64.0};
+    // Reads again that fail in a row before a picture is left drawn empty until it comes near again.
+    static constexpr int kMaxTries = 8;
 
     // Tests lower the bound on disk to see pictures read again from the network.
-    static void setMaxKeptBytes(std::optional<std::size_t> bytes);
+    static void setMaxKeptBytes(std::optional<std::size_t> bytes) { WebPictureFiles::setMaxKeptBytes(bytes); }
 
     static std::shared_ptr<WebPagePictures> create(std::shared_ptr<HttpSession> session, Page page);
     WebPagePictures(std::shared_ptr<HttpSession> session, Page page);
@@ -69,11 +75,9 @@ public:
 
     // The first read of one of the page's pictures.
     void read(const Url& url);
-    // The page's session's calls for its tasks; those of other tasks are left alone. `answered` is false
-    // when the answer is not to be read.
-    bool answered(HttpTask& task, const HttpResponse& response);
-    void arrived(HttpTask& task, std::string_view data);
-    void ended(HttpTask& task, const std::optional<Error>& error);
+    bool answered(HttpTask& task, const HttpResponse& response) { return reads_->answered(task, response); }
+    void arrived(HttpTask& task, std::string_view data) { reads_->arrived(task, data); }
+    void ended(HttpTask& task, const std::optional<Error>& error) { reads_->ended(task, error); }
 
     // The page was laid out: the pictures whose size was known are placed.
     void laidOut();
@@ -85,68 +89,85 @@ public:
     std::size_t reading() const { return firstReads_; }
     std::size_t decoding() const { return decoding_; }
     // Reads waiting for their turn or their room. For tests.
-    std::size_t waitingReads() const { return files_->waiting(); }
+    std::size_t waitingReads() const { return reads_->waiting(); }
 
 private:
-    // Files wait for room that those in hand give back once laid out.
-    bool awaitsLayout() const;
+    using File = std::shared_ptr<const std::string>;
+    using Room = std::shared_ptr<HeldImageFiles::Room>;
+    // Where a picture's file is: one of these at a time.
+    struct Unread {};   // read again from the network when wanted
+    struct Reading {};  // being read again
+    struct InHand {     // arrived and not kept: held for its decode, which takes it
+        File file;
+        Room room;
+    };
+    struct Lent {};   // taken by the decode under way, given back when it finds no room
+    struct Writing {  // being kept on disk; a decode meanwhile reads it here
+        File file;
+        Room room;
+    };
+    struct OnDisk {};
+    struct InMemory {  // an answer marked no-store, within the page's bound for those
+        File file;
+    };
+    struct Broken {};  // arrived whole and did not decode: neither read nor decoded again
+    using FileState = std::variant<Unread, Reading, InHand, Lent, Writing, OnDisk, InMemory, Broken>;
+    enum class Pixels { None, Decoding, Decoded };
+
     struct Picture {
         Url url;
         PixelSize declared;
         std::size_t order = 0;  // among the page's pictures
-        // In memory: arrived and waiting for its write or decode, or kept here (no-store).
-        std::shared_ptr<const std::string> file;
-        std::shared_ptr<HeldImageFiles::Room> room;  // the arrived file's place in the page's total
-        enum class Kept { No, Writing, OnDisk, InMemory } kept = Kept::No;
-        enum class State { Idle, Decoding, Decoded, Reading } state = State::Idle;
+        bool placed = false;    // laid out since its size was known
+        FileState file;
+        std::size_t fileBytes = 0;  // of its file, counted in the kept bounds while kept
+        Pixels pixels = Pixels::None;
         std::size_t bytes = 0;         // of pixels decoded or being decoded
         bool dropWhenDecoded = false;  // it went far while being decoded
-        bool placed = false;           // laid out since its size was known
-        std::size_t fileBytes = 0;     // of its file, counted in the kept bounds while kept
-        int failures = 0;              // in a row
-        bool noRoom = false;           // its last decode found no room in the pixel budget
-        Nanos retryAt{0};              // not tried again before
+        // Told to its decode: one that has not started when its picture went far never starts, so that
+        // a scroll outrunning the decodes never leaves them decoding what was scrolled past.
+        std::shared_ptr<std::atomic<bool>> dropped;
+        bool waitsForRoom = false;  // its last decode found no room in the pixel budget
+        bool near = false;          // at the last placement
+        int failedReads = 0;        // in a row
+        Nanos retryAt{0};           // not read again before
     };
-    struct Fetch {
-        Url url;
-        std::shared_ptr<HttpTask> task;
-        std::shared_ptr<HeldImageFiles::Room> room;  // none once it is refused
-        int asked = 0;
-        ArrivingImageFile file;
-        bool refused = false;
-        bool noStore = false;
-        std::optional<std::size_t> again;  // the room it is to be asked for again with
-        bool readAgain = false;            // for a file not kept (after the page's load)
+    // How a decode ended.
+    enum class Outcome { Drawn, NoRoom, Unreadable, Broken, Dropped };
+    struct Decode {
+        std::size_t bytes = 0;
+        ImagePtr image;
+        Outcome outcome = Outcome::Broken;
+        std::uint64_t roomSeen = 0;  // for NoRoom
+        File file;                   // lent, given back for NoRoom and Dropped
+        Room room;
     };
 
-    void fetch(const Url& url, bool again, std::size_t room, int asked);
-    void firstReadEnded(const Url& url, std::string body, std::shared_ptr<HeldImageFiles::Room> room,
-                        bool noStore);
-    void readAgainEnded(const Url& url, std::string body, std::shared_ptr<HeldImageFiles::Room> room,
-                        bool noStore);
-    void keep(Picture& picture, bool noStore);
+    void readEnded(WebPictureReads::Read read);
+    void firstReadEnded(WebPictureReads::Read read);
+    void readAgainEnded(WebPictureReads::Read read);
+    // An arrived file: kept when the bounds allow, else held in hand.
+    void keep(Picture& picture, File file, Room room, bool noStore);
     void written(const std::string& key, bool ok);
     void startDecode(Picture& picture, PixelSize cover, int factor, std::size_t bytes);
-    // `noRoom`: it failed for want of room in the pixel budget, not for its file.
-    void decoded(const std::string& key, std::size_t bytes, ImagePtr image, bool noRoom);
-    void failed(Picture& picture);
+    void decoded(const std::string& key, Decode decode);
+    // The one step every path takes when a picture's file is no longer needed: what it held goes
+    // (memory, room, its place in a kept bound, its file on disk), and it is read again when wanted,
+    // or never when `broken`.
+    void letFileGo(Picture& picture, bool broken = false);
+    void readFailed(Picture& picture);
     // Whether pixels went.
     bool release(Picture& picture);
     void placeAgain();
     void retryLater();
-    std::filesystem::path pathOf(const Picture& picture) const;
+    void waitForRoom(std::uint64_t seen);
     Nanos now() const;
-    static void othersMayDecode();
 
-    const std::shared_ptr<HttpSession> session_;
     const Page page_;
+    std::shared_ptr<WebPictureReads> reads_;
+    WebPictureFiles files_;
     std::map<std::string, Picture> pictures_;
     std::map<std::string, std::vector<Rect>> boxes_;
-    std::map<HttpTask*, Fetch> fetches_;
-    std::shared_ptr<HeldImageFiles> files_;
-    std::filesystem::path folder_;
-    int slot_ = -1;
-    std::size_t keptOnDisk_ = 0, keptInMemory_ = 0;
     std::size_t pixelBytes_ = 0;
     std::size_t firstReads_ = 0;
     std::size_t decoding_ = 0;

@@ -113,11 +113,13 @@ protected:
         return page + "</body></html>";
     }
 
-    void load(plat::WebView& view, const std::string& path, const std::string& html) {
+    // `bound` only ends a load that never ends; camera photos decoded in turn on a loaded machine take long.
+    void load(plat::WebView& view, const std::string& path, const std::string& html,
+              std::chrono::seconds bound = 30s) {
         sim().route(sim::kWebPagesHost, "GET", path,
                     [html](const sim::Request&) { return sim::Response::text(html, "text/html"); });
         view.loadRequest(plat::HttpRequest(urlOf(kPages + path)));
-        ASSERT_TRUE(loop().runUntil([&] { return !view.isLoading(); }, 30s));
+        ASSERT_TRUE(loop().runUntil([&] { return !view.isLoading(); }, bound));
         settleAll();
     }
 
@@ -345,9 +347,11 @@ TEST_P(PhotosReadOnce, ScrollingReadsNothingAgain) {
             std::vector<plat::ImagePtr> held;
             for (const auto& address : addresses) held.push_back(webView->imageForAddress(urlOf(address)));
             for (int i = 0; i < 12; ++i) visit(y + (i % 2 ? 20 : -20));
-            for (std::size_t i = 0; i < addresses.size(); ++i)
-                if (held[i])
+            for (std::size_t i = 0; i < addresses.size(); ++i) {
+                if (held[i]) {
                     EXPECT_EQ(webView->imageForAddress(urlOf(addresses[i])), held[i]) << "photo " << i;
+                }
+            }
             break;
         }
     }
@@ -599,5 +603,146 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilesOfAPage,
                                            KeptCase{"its view goes", true, false},
                                            KeptCase{"a killed process left files", false, true}),
                          vtest::CaseName());
+
+// ---- files the page does not keep
+
+constexpr Photo kCameraPhoto{4000, 3000, 64};
+
+enum class NotKept { NoStore, FullDisk, BoundPassed };
+
+struct NotKeptCase {
+    std::string name;
+    NotKept why;
+    int count;
+};
+
+void PrintTo(const NotKeptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CameraPhotosNotKept : public PagePhotos, public ::testing::WithParamInterface<NotKeptCase> {
+protected:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(plat::Paths::cachesDir() / "Web pictures", ignored);
+        PagePhotos::TearDown();
+    }
+};
+
+// Camera photos one under another at the page's width whose files the page does not keep: marked
+// no-store past what it keeps in memory, on a disk that takes nothing, or past the page's bound. Each
+// file and its room go once its decode took it: the load ends and every photo in view is drawn, at the
+// top as at the middle and the end. Before, a decoded file not kept held its room for as long as its photo
+// was near: the reads behind it waited for room no layout gave back, and the load never ended.
+TEST_P(CameraPhotosNotKept, TheLoadEndsAndEveryPhotoInViewIsDrawn) {
+    const NotKeptCase& c = GetParam();
+    namespace fs = std::filesystem;
+    sim::Headers headers;
+    if (c.why == NotKept::NoStore) headers.emplace("Cache-Control", "no-store");
+    if (c.why == NotKept::FullDisk) {
+        // Where the page's folder would be there is a file: no folder is made, and no write succeeds.
+        const fs::path pictures = plat::Paths::cachesDir() / "Web pictures";
+        fs::remove_all(pictures);
+        fs::create_directories(pictures.parent_path());
+        std::ofstream(pictures) << "not a folder";
+    }
+    const auto addresses = servePhotos("camera", c.count, kCameraPhoto, headers);
+    // Two files kept, the others past the bound.
+    if (c.why == NotKept::BoundPassed) plat::WebPagePictures::setMaxKeptBytes(fileBytes * 5 / 2);
+    load(*webView, "/camera.html", photoPage(addresses, kCameraPhoto), 180s);
+    auto scroll = webView->scrollView();
+    EXPECT_EQ(scroll->contentSize().height, bottom);
+    EXPECT_EQ(notDrawn(*webView, addresses), "");
+    // Those far from the top, read again.
+    const double end = scroll->maximumContentOffset().y;
+    for (double y : {end / 2, end}) {
+        scrollTo(*webView, y);
+        EXPECT_EQ(notDrawn(*webView, addresses), "") << "at " << y;
+    }
+    EXPECT_EQ(webView->waitingPictureReads(), 0u);
+    std::printf("figure: %s: %d photos of %zu KB, %zu requests\n", c.name.c_str(), c.count, fileBytes >> 10,
+                sim().journal().matching("GET", "/camera/*").size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CameraPhotosNotKept,
+    ::testing::Values(NotKeptCase{"twelve marked no-store", NotKept::NoStore, 12},
+                      NotKeptCase{"forty marked no-store", NotKept::NoStore, 40},
+                      NotKeptCase{"twelve on a disk that takes nothing", NotKept::FullDisk, 12},
+                      NotKeptCase{"forty on a disk that takes nothing", NotKept::FullDisk, 40},
+                      NotKeptCase{"twelve past the page's bound", NotKept::BoundPassed, 12},
+                      NotKeptCase{"forty past the page's bound", NotKept::BoundPassed, 40}),
+    vtest::CaseName());
+
+// ---- pictures that do not decode, reads that keep failing
+
+enum class Fault { ManyScans, DamagedPng, ReadAgainFails };
+
+struct FaultCase {
+    std::string name;
+    Fault fault;
+    bool kept;  // the page keeps its files (else none)
+    int most;   // requests of the picture in the hour
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class APictureThatFails : public PagePhotos, public ::testing::WithParamInterface<FaultCase> {};
+
+// One picture in view for an hour of the clock. A file that arrives whole and does not decode is drawn
+// empty in the box it declared and neither read nor decoded again; a read again that fails is tried a
+// bounded number of times while the picture stays in view. Before, a file that did not decode lost its
+// kept copy and was downloaded again at each pause: 65 requests of a 2.1 MB picture in an hour.
+TEST_P(APictureThatFails, IsAskedForABoundedNumberOfTimesInAnHour) {
+    const FaultCase& c = GetParam();
+    if (!c.kept) plat::WebPagePictures::setMaxKeptBytes(0);
+    const Photo size{839, 629, 80};
+    std::string file;
+    if (c.fault == Fault::ManyScans) file = vtest::jpegOfRepeatedScans(size.width, size.height, 150);
+    if (c.fault == Fault::DamagedPng) {
+        std::vector<unsigned char> rgb(std::size_t(size.width) * std::size_t(size.height) * 3);
+        for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7 % 251);
+        file = vtest::encodePng(size.width, size.height, 3, rgb.data());
+        for (std::size_t i = file.size() / 2; i < file.size() / 2 + 64; ++i) file[i] = char(~file[i]);
+    }
+    if (c.fault == Fault::ReadAgainFails) file = vtest::phonePhoto(size.width, size.height, size.grain, 3);
+    std::atomic<int> asked{0};
+    sim().route(kPhotosHost, "GET", "/broken/*", [&](const sim::Request&) {
+        // A photo read again finds it gone.
+        if (c.fault == Fault::ReadAgainFails && asked++ > 0)
+            return sim::Response::text("gone", "text/plain", 404);
+        return sim::Response::text(file, c.fault == Fault::DamagedPng ? "image/png" : "image/jpeg");
+    });
+    const std::vector<std::string> addresses{std::string("http://") + kPhotosHost + "/broken/0"};
+    load(*webView, "/broken.html", photoPage(addresses, size));
+    if (c.fault == Fault::ReadAgainFails) {
+        // Drawn, then let go off screen and wanted again.
+        EXPECT_EQ(notDrawn(*webView, addresses), "");
+        webView->setHidden(true);
+        clock().advance(plat::Seconds(0.1));
+        settleAll();
+        webView->setHidden(false);
+    }
+    for (int minute = 0; minute < 60; ++minute) {
+        clock().advance(plat::Seconds(60));
+        settleAll();
+    }
+    EXPECT_EQ(webView->scrollView()->contentSize().height, bottom);
+    const auto requests = sim().journal().matching("GET", "/broken/*").size();
+    EXPECT_LE(requests, std::size_t(c.most));
+    std::printf("figure: %s: %zu requests in an hour\n", c.name.c_str(), requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, APictureThatFails,
+    ::testing::Values(FaultCase{"a JPEG of 150 scans", Fault::ManyScans, true, 2},
+                      FaultCase{"a JPEG of 150 scans, nothing kept", Fault::ManyScans, false, 2},
+                      FaultCase{"a PNG with damaged data", Fault::DamagedPng, true, 2},
+                      FaultCase{"a PNG with damaged data, nothing kept", Fault::DamagedPng, false, 2},
+                      FaultCase{"a photo whose reads again fail", Fault::ReadAgainFails, false,
+                                2 + plat::WebPagePictures::kMaxTries}),
+    vtest::CaseName());
 
 }  // namespace

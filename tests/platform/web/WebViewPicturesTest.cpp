@@ -447,4 +447,36 @@ TEST_F(WebViewPicturesTest, APagesPicturesArriveWithinItsTotal) {
     }
 }
 
+// The pixel budget full of the image loader's picture and the program's own: the page's photo in view
+// finds no room, keeps its box and is drawn as soon as the loader gives its picture back, with no
+// pause of the clock and no other page letting pixels go. Before, only another web page's pixels woke
+// it, or its pause of a second and more.
+TEST_F(WebViewPicturesTest, RoomTheImageLoaderGivesBackWakesAPagesRefusedDecode) {
+    const std::string photo = vtest::phonePhoto(839, 629, 80, 5);
+    sim().route(sim::kWebPagesHost, "GET", "/photo.jpg",
+                [photo](const sim::Request&) { return sim::Response::text(photo, "image/jpeg"); });
+    const std::string loaderPicture = vtest::phonePhoto(1500, 1500, 40, 6);
+    sim().route(sim::kWebPagesHost, "GET", "/loader.jpg", [loaderPicture](const sim::Request&) {
+        return sim::Response::text(loaderPicture, "image/jpeg");
+    });
+    plat::ImagePtr held;
+    plat::ImageLoader::shared().loadImage(urlOf(kPages + "/loader.jpg"), plat::ImageLoader::kNone,
+                                          [&](plat::ImagePtr image, const auto&, auto) { held = image; });
+    ASSERT_TRUE(loop().runUntil([&] { return held != nullptr; }, 30s));
+    settle();
+    // The rest of the budget, taken by the program's own pictures.
+    auto own = plat::PixelBudget::take(plat::PixelBudget::kBytes - plat::PixelBudget::reservedBytes());
+    const std::string address = kPages + "/photo.jpg";
+    servePage("/one-photo.html",
+              "<html><body style=\"margin:0\"><img style=\"display:block;width:100%\" src=\"" + address +
+                  "\"></body></html>");
+    loadAndSettle(kPages + "/one-photo.html");
+    ASSERT_EQ(webView->imageForAddress(urlOf(address)), nullptr) << "the budget had room";
+    EXPECT_EQ(webView->scrollView()->contentSize().height, std::floor(375.0 * 629 / 839));
+
+    plat::ImageLoader::shared().clearMemory();
+    held.reset();
+    EXPECT_TRUE(loop().runUntil([&] { return webView->imageForAddress(urlOf(address)) != nullptr; }, 30s));
+}
+
 }  // namespace
