@@ -69,8 +69,8 @@ bool WebPictureFiles::write(std::size_t number, std::shared_ptr<const std::strin
         slot_ = static_cast<int>(std::find(used.begin(), used.end(), false) - used.begin());
         if (std::size_t(slot_) == used.size()) used.push_back(false);
         used[std::size_t(slot_)] = true;
-        folder_ = Paths::cachesDir() / "Web pictures" / std::to_string(slot_);
-        removeAll(folder_);  // a killed process's
+        folder_ = Paths::webPicturesDir() / std::to_string(slot_);
+        removeAll(folder_);  // what an earlier run left, should the start not have cleared it
     }
     onDisk_ += bytes;
     fileQueue()->async([path = pathOf(number), file = std::move(file), room = std::move(room),
