@@ -7,7 +7,7 @@
 // session that was sent (the median and the slowest answer, as the jar passes its bounds, and whether
 // the session stayed). Each figure is the median of three runs, its time by the wall clock and the
 // calling thread's CPU time. Targets, each printed met or missed (exit status 1 on a miss):
-// - a line of a long answer costs at most twice at 50,000 lines what it costs at 10,000;
+// - a line of a long answer costs at most twice at 50,000 lines what it costs at 10,000 (CPU time);
 // - no answer stored in the full jar waits for the jar's write (the slowest under the write's time);
 // - the write raises the peak resident memory by less than a tenth of its file (the jar not copied);
 // - an answer that takes the jar past 3,000 cookies costs at most three times one in a jar under 1,000
@@ -97,11 +97,13 @@ int main(int argc, char** argv) {
             cpu.push_back(bench::threadCpuSeconds() - cpuStart);
         }
         std::printf("  %6zu lines: %.4f s (CPU %.4f s)\n", count, median(runs), median(cpu));
-        perLine.push_back(median(runs) / static_cast<double>(count));
+        // Its CPU time: how a line's cost grows is the code's, the waits for a core are the machine's.
+        perLine.push_back(median(cpu) / static_cast<double>(count));
     }
     char what[200];
-    std::snprintf(what, sizeof what, "a line at %zu lines within twice its cost at %zu (%.2f times)",
-                  counts[1], counts[0], perLine[1] / perLine[0]);
+    std::snprintf(what, sizeof what,
+                  "a line at %zu lines within twice its cost at %zu, CPU time (%.2f times)", counts[1],
+                  counts[0], perLine[1] / perLine[0]);
     verdicts.check(perLine[1] <= 2 * perLine[0], what);
 
     const std::size_t sites = smoke ? 6 : 60;
