@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Verdict.h"
 #include "module/hotspots/VLMClusterGrid.h"
 #include "module/hotspots/VLMCoordinateQuadTree.h"
 #include "platform/core/Json.h"
@@ -59,7 +60,7 @@ double heapInUse() {
 }
 
 bool report(const char* what, bool met) {
-    std::printf("    %-7s %s\n", met ? "met" : "NOT MET", what);
+    std::printf("    %-7s %s\n", met ? "met" : "missed", what);
     return met;
 }
 
@@ -165,7 +166,7 @@ Outcome compare(std::size_t count, const std::string& superclusterDir) {
     // Both sides in turn, three blocks, the side that goes first changing from block to block.
     const int blocks = smoke ? 1 : 3;
     const int rounds = smoke ? 1 : count >= 1000000 ? 2 : 3;
-    std::vector<double> builds;
+    std::vector<double> builds, buildsCpu;
     std::vector<double> heldPerHotspot;  // measured, each build from no tree held
     std::vector<Pass> passes(std::size(kLevels));
     std::unique_ptr<VLMCoordinateQuadTree::Tree> tree;
@@ -173,9 +174,11 @@ Outcome compare(std::size_t count, const std::string& superclusterDir) {
         for (int r = 0; r < rounds; ++r) {
             tree.reset();
             const double before = heapInUse();
+            const double cpuStart = bench::threadCpuSeconds();
             const double start = now();
             tree = std::make_unique<VLMCoordinateQuadTree::Tree>(entries, area);
             builds.push_back(now() - start);
+            buildsCpu.push_back(bench::threadCpuSeconds() - cpuStart);
             heldPerHotspot.push_back((heapInUse() - before) / static_cast<double>(count));
         }
         for (std::size_t i = 0; i < passes.size(); ++i) {
@@ -211,8 +214,8 @@ Outcome compare(std::size_t count, const std::string& superclusterDir) {
         "\n%zu hotspots (%d blocks in turn; build: median of %zu loads each side, viewport: median "
         "of the blocks' medians)\n",
         count, blocks, builds.size());
-    std::printf("  build      ours %9.3f ms (%.1f ns per hotspot)", buildTime * 1e3,
-                buildTime * 1e9 / static_cast<double>(count));
+    std::printf("  build      ours %9.3f ms (CPU %.3f ms; %.1f ns per hotspot)", buildTime * 1e3,
+                median(buildsCpu) * 1e3, buildTime * 1e9 / static_cast<double>(count));
     double load = 0;
     if (theirs.answered) {
         load = median(theirs.loads);
@@ -280,6 +283,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s --supercluster=<folder> | --smoke [--counts=N,N,...]\n", argv[0]);
         return 2;
     }
+    std::printf("load average at the start (1, 5, 15 min): %s\n", bench::loadAverage().c_str());
     bool met = true;
     std::vector<Outcome> outcomes;
     std::size_t at = 0;
@@ -308,7 +312,8 @@ int main(int argc, char** argv) {
                                .c_str(),
                            growth <= 2);
             }
+    std::printf("load average at the end (1, 5, 15 min): %s\n", bench::loadAverage().c_str());
     if (smoke) return 0;
-    std::printf("\n%s\n", met ? "all targets met" : "some targets NOT met");
+    std::printf("\n%s\n", met ? "every target met" : "some targets missed");
     return met ? 0 : 1;
 }

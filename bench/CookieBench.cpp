@@ -5,8 +5,15 @@
 // the write of that full jar itself (its time, its file's size, and how far it raised the process's
 // peak resident memory); then 10,000 sites answering with one cookie each, one after another, after a
 // session that was sent (the median and the slowest answer, as the jar passes its bounds, and whether
-// the session stayed). Each figure is the median of three runs.
-// Usage: velmora_cookie_bench | --smoke   (--smoke: 1,000 lines, a jar of 300 and 1,000 sites, not judged)
+// the session stayed). Each figure is the median of three runs, its time by the wall clock and the
+// calling thread's CPU time. Targets, each printed met or missed (exit status 1 on a miss):
+// - a line of a long answer costs at most twice at 50,000 lines what it costs at 10,000 (CPU time);
+// - no answer stored in the full jar waits for the jar's write (the slowest under the write's time);
+// - the write raises the peak resident memory by less than a tenth of its file (the jar not copied);
+// - an answer that takes the jar past 3,000 cookies costs at most three times one in a jar under 1,000
+//   (no answer sorts the jar), the session stays and the jar holds at most kMaxCookiesAtAll.
+// Usage: velmora_cookie_bench | --smoke   (--smoke: 1,000 and 5,000 lines, a jar of 300 and 1,000
+// sites; the verdicts printed, not judged)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +26,7 @@
 
 #include <unistd.h>
 
+#include "Verdict.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
 #include "platform/net/CookieStore.h"
@@ -35,6 +43,10 @@ double secondsSince(Clock::time_point start) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+double slowest(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
 }
 
 // The process's peak resident memory in MiB (VmHWM), and a restart of it.
@@ -66,25 +78,38 @@ int main(int argc, char** argv) {
     const fs::path folder = fs::temp_directory_path() / ("velmora-cookie-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const auto url = *plat::Url::parse("https://ws.velmora.test/api/login");
+    bench::Verdicts verdicts(!smoke);
 
-    std::printf("one answer of N Set-Cookie lines, on the calling thread (median of 3):\n");
-    for (const std::size_t count :
-         smoke ? std::vector<std::size_t>{1000} : std::vector<std::size_t>{10000, 50000}) {
+    std::printf(
+        "one answer of N Set-Cookie lines, on the calling thread (median of 3; wall clock, CPU time):\n");
+    std::vector<double> perLine;
+    const std::vector<std::size_t> counts =
+        smoke ? std::vector<std::size_t>{1000, 5000} : std::vector<std::size_t>{10000, 50000};
+    for (const std::size_t count : counts) {
         const auto answer = lines(count, 40, "c");
-        std::vector<double> runs;
+        std::vector<double> runs, cpu;
         for (int run = 0; run < 3; ++run) {
             plat::CookieStore store(folder / ("lines-" + std::to_string(run) + ".json"));
+            const double cpuStart = bench::threadCpuSeconds();
             const auto start = Clock::now();
             store.setCookiesFromHeaders(answer, url);
             runs.push_back(secondsSince(start));
+            cpu.push_back(bench::threadCpuSeconds() - cpuStart);
         }
-        std::printf("  %6zu lines: %.4f s\n", count, median(runs));
+        std::printf("  %6zu lines: %.4f s (CPU %.4f s)\n", count, median(runs), median(cpu));
+        // Its CPU time: how a line's cost grows is the code's, the waits for a core are the machine's.
+        perLine.push_back(median(cpu) / static_cast<double>(count));
     }
+    char what[200];
+    std::snprintf(what, sizeof what,
+                  "a line at %zu lines within twice its cost at %zu, CPU time (%.2f times)", counts[1],
+                  counts[0], perLine[1] / perLine[0]);
+    verdicts.check(perLine[1] <= 2 * perLine[0], what);
 
     const std::size_t sites = smoke ? 6 : 60;
     std::printf("a full jar: %zu plain cookies of 4 KB over %zu sites, in a file (median of 3):\n",
                 sites * plat::CookieStore::kMaxCookiesPerDomain, sites);
-    std::vector<double> setCosts, setWorst, writeTimes, writePeaks;
+    std::vector<double> setCosts, setWorst, setCpu, setCpuWorst, writeTimes, writeCpu, writePeaks;
     std::uintmax_t fileBytes = 0;
     for (int run = 0; run < 3; ++run) {
         const fs::path file = folder / ("full-" + std::to_string(run) + ".json");
@@ -95,62 +120,104 @@ int main(int argc, char** argv) {
         store.flush();
         // A thread of its own, as the network's, hands answers that each set one cookie, every 5 ms for
         // 3 s, while the main loop lets the worker write the file (once a second).
-        std::vector<double> latencies;
+        std::vector<double> latencies, cpu;
         std::thread network([&] {
             for (int i = 0; i < 600; ++i) {
                 const auto answer = lines(1, 4000, "n" + std::to_string(i) + "_");
                 const auto site = *plat::Url::parse("http://site" + std::to_string(i % sites) + ".test/");
+                const double cpuStart = bench::threadCpuSeconds();
                 const auto start = Clock::now();
                 store.setCookiesFromHeaders(answer, site);
                 latencies.push_back(secondsSince(start));
+                cpu.push_back(bench::threadCpuSeconds() - cpuStart);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
         plat::RunLoop::main().runFor(std::chrono::milliseconds(3500));
         network.join();
         setCosts.push_back(median(latencies));
-        setWorst.push_back(*std::max_element(latencies.begin(), latencies.end()));
+        setWorst.push_back(slowest(latencies));
+        setCpu.push_back(median(cpu));
+        setCpuWorst.push_back(slowest(cpu));
         // One write of the whole jar, as the worker makes it.
         store.setCookiesFromHeaders(lines(1, 4000, "last"), *plat::Url::parse("http://site0.test/"));
         restartPeak();
         const double before = peakResidentMiB();
+        const double cpuStart = bench::processCpuSeconds();
         const auto writeStart = Clock::now();
         store.flush();
         writeTimes.push_back(secondsSince(writeStart));
+        writeCpu.push_back(bench::processCpuSeconds() - cpuStart);
         writePeaks.push_back(peakResidentMiB() - before);
         fileBytes = fs::file_size(file);
     }
-    std::printf("  one Set-Cookie line stored, on the calling thread: median %.1f us, slowest %.2f ms\n",
-                median(setCosts) * 1e6, median(setWorst) * 1e3);
-    std::printf("  the whole jar written: %.3f s, %.1f MB file, peak resident +%.1f MiB\n",
-                median(writeTimes), fileBytes / 1e6, median(writePeaks));
+    std::printf(
+        "  one Set-Cookie line stored, on the calling thread: median %.1f us (CPU %.1f us), slowest %.2f ms "
+        "(CPU %.2f ms)\n",
+        median(setCosts) * 1e6, median(setCpu) * 1e6, median(setWorst) * 1e3, median(setCpuWorst) * 1e3);
+    std::printf(
+        "  the whole jar written: %.3f s (CPU of the process %.3f s), %.1f MB file, peak resident +%.1f "
+        "MiB\n",
+        median(writeTimes), median(writeCpu), fileBytes / 1e6, median(writePeaks));
+    std::snprintf(what, sizeof what,
+                  "no answer waits for the jar's write: the slowest %.2f ms under the write's %.1f ms",
+                  median(setWorst) * 1e3, median(writeTimes) * 1e3);
+    verdicts.check(median(setWorst) < median(writeTimes), what);
+    const double fileMiB = static_cast<double>(fileBytes) / (1024 * 1024);
+    std::snprintf(what, sizeof what,
+                  "the write raises the peak resident memory by under a tenth of its file (%.1f of %.1f MiB)",
+                  median(writePeaks), fileMiB / 10);
+    verdicts.check(median(writePeaks) < fileMiB / 10, what);
 
     const int floodSites = smoke ? 1000 : 10000;
     std::printf("%d sites answering with one cookie each after a session in use (median of 3):\n",
                 floodSites);
-    std::vector<double> floodCosts, floodWorst;
+    std::vector<double> floodCosts, floodWorst, floodCpu, smallJar, pastBound;
     bool sessionKept = true;
+    std::size_t mostCookies = 0;
     for (int run = 0; run < 3; ++run) {
         plat::CookieStore store(folder / ("flood-" + std::to_string(run) + ".json"));
         store.setCookiesFromHeaders({"VLMSESSION=real; Path=/; Max-Age=315360000"}, url);
         store.cookieHeader(url);
-        std::vector<double> latencies;
+        std::vector<double> latencies, cpu;
         latencies.reserve(floodSites);
+        cpu.reserve(floodSites);
         for (int i = 0; i < floodSites; ++i) {
             const auto site = *plat::Url::parse("https://flood" + std::to_string(i) + ".test/");
             const std::vector<std::string> answer{"one=1; Path=/; Max-Age=315360000"};
+            const double cpuStart = bench::threadCpuSeconds();
             const auto start = Clock::now();
             store.setCookiesFromHeaders(answer, site);
             latencies.push_back(secondsSince(start));
+            cpu.push_back(bench::threadCpuSeconds() - cpuStart);
         }
         floodCosts.push_back(median(latencies));
-        floodWorst.push_back(*std::max_element(latencies.begin(), latencies.end()));
+        floodWorst.push_back(slowest(latencies));
+        floodCpu.push_back(median(cpu));
+        // The answers while the jar held fewer than 1,000 cookies, and those past kMaxCookies.
+        const auto small = std::min<std::size_t>(999, latencies.size());
+        smallJar.push_back(median({latencies.begin(), latencies.begin() + small}));
+        const auto past = std::min(plat::CookieStore::kMaxCookies, latencies.size() - 1);
+        pastBound.push_back(median({latencies.begin() + past, latencies.end()}));
+        mostCookies = std::max(mostCookies, store.allCookies().size());
         sessionKept = sessionKept && store.cookieHeader(url) == "VLMSESSION=real";
     }
-    std::printf("  one answer: median %.1f us, slowest %.2f ms; the session %s\n", median(floodCosts) * 1e6,
-                median(floodWorst) * 1e3, sessionKept ? "kept" : "LOST");
+    std::printf(
+        "  one answer: median %.1f us (CPU %.1f us), slowest %.2f ms; the jar at the end %zu cookies; the "
+        "session %s\n",
+        median(floodCosts) * 1e6, median(floodCpu) * 1e6, median(floodWorst) * 1e3, mostCookies,
+        sessionKept ? "kept" : "LOST");
+    std::snprintf(
+        what, sizeof what,
+        "an answer past %zu cookies at most three times one in a jar under 1,000 (%.1f against %.1f us)",
+        plat::CookieStore::kMaxCookies, median(pastBound) * 1e6, median(smallJar) * 1e6);
+    verdicts.check(median(pastBound) <= 3 * median(smallJar), what);
+    verdicts.check(sessionKept, "the session kept");
+    std::snprintf(what, sizeof what, "the jar at most %zu cookies (%zu)", plat::CookieStore::kMaxCookiesAtAll,
+                  mostCookies);
+    verdicts.check(mostCookies <= plat::CookieStore::kMaxCookiesAtAll, what);
 
     plat::shutdown();
     fs::remove_all(folder);
-    return 0;
+    return verdicts.finish();
 }

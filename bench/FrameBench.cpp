@@ -8,7 +8,7 @@
 // the frame times and the target (every frame under 5 ms, the 90th percentile included), the frames
 // while new markers bounce in, and the blur under a bottom bar.
 // Usage: velmora_frame_bench [--smoke] [--first-frame-runs=N] [benchmark flags]   (--smoke: a frame or
-// two of each, the first frames of three screens, nothing judged)
+// two of each, the first frames of three screens; the verdicts printed, not judged)
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Verdict.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
@@ -379,9 +380,8 @@ void registerBenchmarks() {
         ->Unit(benchmark::kMillisecond);
 }
 
-// Prints the map's frame times; false when a scene misses the budget.
-bool reportMapFrames() {
-    bool met = true;
+// Prints the map's frame times and judges each scene against the budget (the bounce is not held to it).
+void reportMapFrames(bench::Verdicts& verdicts) {
     std::printf(
         "map frames at scale %g (ms): first, then min / median / p90 / max of the wall clock and\n"
         "of the thread's CPU time\n",
@@ -391,12 +391,14 @@ bool reportMapFrames() {
         std::printf("  %-18s %7s   wall %6.2f / %6.2f / %6.2f / %6.2f   cpu %6.2f / %6.2f / %6.2f / %6.2f\n",
                     f.name.c_str(), first.c_str(), f.wall.min, f.wall.median, f.wall.p90, f.wall.max,
                     f.cpu.min, f.cpu.median, f.cpu.p90, f.cpu.max);
-        if (f.name != "hotspot-map-bounce") met = met && f.wall.p90 < kMapFrameBudgetMs;
     }
-    if (!gSmoke && !gMapFrames.empty())
-        std::printf("target: every map frame under %g ms, the 90th percentile included: %s\n",
-                    kMapFrameBudgetMs, met ? "met" : "missed");
-    return gSmoke || met;
+    for (const auto& f : gMapFrames) {
+        if (f.name == "hotspot-map-bounce") continue;
+        char what[160];
+        std::snprintf(what, sizeof what, "%s: every frame under %g ms, the 90th percentile included (%.2f)",
+                      f.name.c_str(), kMapFrameBudgetMs, f.wall.p90);
+        verdicts.check(f.wall.p90 < kMapFrameBudgetMs, what);
+    }
 }
 
 }  // namespace
@@ -427,9 +429,12 @@ int main(int argc, char** argv) {
     argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::Verdicts verdicts(!gSmoke);
     const bool drawn = reportFreshFrames(gSmoke ? 1 : freshRuns);
     registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return reportMapFrames() && drawn ? 0 : 1;
+    reportMapFrames(verdicts);
+    const int judged = verdicts.finish();
+    return drawn ? judged : 1;
 }

@@ -10,6 +10,9 @@
 // step, the screens each walk opened and those still alive after it (the exit status is 1 when one is),
 // then resident memory once the allocator has given back what it kept free (malloc_trim), the bounds
 // of the caches, and the peak of the teardown (window, screens, services, log) that follows.
+// Target: PSS under 48 MiB after a walk through every tab and at most ten screens in the window, and
+// at each step of it; printed met or missed with the load average (other processes sharing the
+// libraries' pages lower PSS), the exit status 1 on a miss (a smoke run's verdicts are not judged).
 //
 // Two launches in one home, each a process of its own: the first launch (one walk), which finds nothing
 // kept and draws the pictures, then a later launch (the walks asked for), which finds what the first
@@ -57,6 +60,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "Verdict.h"
 #include "app/AppDelegateFactory.h"
 #include "app/VLMAppDelegate.h"
 #include "app/VLMRootViewController.h"
@@ -904,6 +908,10 @@ std::size_t catalogueBytes() {
     return bytes;
 }
 
+constexpr double kPssTargetMiB = 48;
+// A launch's exit status when it ran whole but missed a target (1 and 2 say it failed).
+constexpr int kTargetMissed = 3;
+
 // One launch in this process: launched, walked `walks` times, read after each.
 int launchAndWalk(const char* label, const fs::path& home, const fs::path& settingsFile, int walks,
                   std::optional<int> screens, bool windowed, bool smoke, bool held, bool maps, bool trace) {
@@ -917,6 +925,9 @@ int launchAndWalk(const char* label, const fs::path& home, const fs::path& setti
             std::fprintf(stderr, "the main screen never came up\n");
             return 1;
         }
+        bench::Verdicts verdicts(!smoke);
+        // The target holds for a walk of every tab and ten screens, in the window.
+        const bool targetApplies = windowed && screens && *screens <= 10;
         const Reading launched = read();
         print("after launch", launched);
         Reading previous = launched;
@@ -936,6 +947,20 @@ int launchAndWalk(const char* label, const fs::path& home, const fs::path& setti
             for (const auto& name : alive) std::printf(" [%s]", name.c_str());
             std::printf("%s\n", alive.empty() ? " none" : "");
             if (!alive.empty()) status = 1;
+            char what[160];
+            if (targetApplies) {
+                std::snprintf(what, sizeof what, "pss after walk %d under %.0f MiB (%.1f)", i, kPssTargetMiB,
+                              now.pss.kb / 1024.0);
+                verdicts.check(now.pss.kb / 1024.0 < kPssTargetMiB, what);
+                std::snprintf(what, sizeof what, "pss at each step of walk %d under %.0f MiB (peak %.1f)", i,
+                              kPssTargetMiB, walk.peakPssKb() / 1024.0);
+                verdicts.check(walk.peakPssKb() / 1024.0 < kPssTargetMiB, what);
+            } else {
+                std::printf(
+                    "  pss target (under %.0f MiB) not judged: it is for every tab and at most ten "
+                    "screens in the window\n",
+                    kPssTargetMiB);
+            }
             if (i > 1)
                 std::printf("  walk %d added rss %+.1f MB, heap %+.1f MB\n", i,
                             (now.rssKb - previous.rssKb) / 1024.0,
@@ -971,6 +996,8 @@ int launchAndWalk(const char* label, const fs::path& home, const fs::path& setti
         const long pssPeakKb = sampler.stop();
         std::printf("\n  teardown peak: rss %.1f MB (VmHWM since it began), pss %.1f MB (sampled every ms)\n",
                     statusField("VmHWM") / 1024.0, pssPeakKb / 1024.0);
+        const int judged = verdicts.finish();
+        if (status == 0 && judged != 0) status = kTargetMissed;
     }
     return status;
 }
@@ -1069,8 +1096,10 @@ int main(int argc, char** argv) {
             if (held) later.push_back("--held");
             if (maps) later.push_back("--maps");
             const int a = runSelf(first);
-            const int b = a == 0 ? runSelf(later) : a;
-            status = a != 0 ? a : b;
+            const bool ran = a == 0 || a == kTargetMissed;
+            const int b = ran ? runSelf(later) : a;
+            const auto failed = [](int s) { return s != 0 && s != kTargetMissed; };
+            status = failed(a) ? a : failed(b) ? b : (a == kTargetMissed || b == kTargetMissed) ? 1 : 0;
             if (status < 0) status = 1;
         }
     }

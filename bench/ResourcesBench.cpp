@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Verdict.h"
 #include "bench/HotspotSimdjsonWalk.h"
 
 #include "module/resources/VLMGeoJSONSerialization.h"
@@ -291,7 +292,7 @@ Spread spreadOf(const std::vector<double>& values) {
 }
 
 bool report(const char* what, bool met) {
-    std::printf("    %-6s %s\n", met ? "met" : "NOT MET", what);
+    std::printf("    %-6s %s\n", met ? "met" : "missed", what);
     return met;
 }
 
@@ -427,10 +428,12 @@ bool compareReaders(std::size_t count, int rounds) {
 int compareAll(const std::vector<std::size_t>& counts) {
     const int rounds = gSmoke ? 1 : 11;
     bool met = true;
+    std::printf("load average at the start (1, 5, 15 min): %s\n", bench::loadAverage().c_str());
     for (std::size_t count : counts) met &= compareReaders(count, rounds);
+    std::printf("load average at the end (1, 5, 15 min): %s\n", bench::loadAverage().c_str());
     if (gSmoke) return 0;
-    std::printf("%s\n", met ? "all hotspot targets met" : "some hotspot targets NOT MET");
-    return met ? 0 : 2;
+    std::printf("%s\n", met ? "every hotspot target met" : "some hotspot targets missed");
+    return met ? 0 : 1;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 # until it is online; against a curl script making the same requests (probe and its redirect, the
 # redirect message, the login post over https, the probe again) with the same authorities. Both run
 # in turn in the same run; the portal is logged off between runs, untimed. Prints the figures, the
-# ratio of the medians and the target: at most 1.2 times the curl floor plus the monitor's 0.1 s start.
+# ratio of the medians and the target: at most 1.2 times the curl floor plus the monitor's 0.1 s start,
+# met or missed (exit status 1 on a miss), with each side's CPU time (user and system, its children
+# included) beside the wall clock and the load average at the start and the end.
 # Usage: bench/time_to_online.sh [--smoke] <build folder> [runs]
 # --smoke: the program once, without the curl script and without judging the target (a check that the
 # benchmark still runs, on any machine).
@@ -47,6 +49,15 @@ portal=wlan.vlmportal.test
 probe=http://ws.velmora.test/ping
 
 now() { date +%s%N; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+# Runs "$@", adding its CPU time (user and system, children included) in ms to the file $cpu_file.
+TIMEFORMAT='%U %S'
+timed_cpu() {
+  local status=0
+  { time "$@" 2>>"$work/stderr"; } 2>"$work/time" || status=$?
+  awk '{ printf "%d\n", ($1 + $2) * 1000 }' "$work/time" >>"$cpu_file"
+  return "$status"
+}
 logoff() { "${curl_tls[@]}" -o /dev/null -X POST "https://$portal/wispr/logoff"; }
 
 run_program() {
@@ -68,33 +79,49 @@ run_curl() {
   [[ "$status" == 204 ]]
 }
 
+echo "load average at the start (1, 5, 15 min): $(load)"
 program_ms=()
 curl_ms=()
+: >"$work/program.cpu"
+: >"$work/curl.cpu"
 for _ in $(seq "$runs"); do
   logoff
   start=$(now)
-  run_program || { echo "time_to_online: the program did not get online" >&2; cat "$work/program.out" >&2; exit 1; }
+  cpu_file="$work/program.cpu"
+  timed_cpu run_program || { echo "time_to_online: the program did not get online" >&2; cat "$work/program.out" "$work/stderr" >&2; exit 1; }
   program_ms+=($(( ($(now) - start) / 1000000 )))
   $smoke && continue
   logoff
   start=$(now)
-  run_curl || { echo "time_to_online: the curl script did not get online" >&2; exit 1; }
+  cpu_file="$work/curl.cpu"
+  timed_cpu run_curl || { echo "time_to_online: the curl script did not get online" >&2; exit 1; }
   curl_ms+=($(( ($(now) - start) / 1000000 )))
 done
 
 if $smoke; then
-  echo "time to online (smoke run): program ${program_ms[0]} ms"
+  echo "time to online (smoke run): program ${program_ms[0]} ms (CPU $(cat "$work/program.cpu") ms)"
+  echo "load average at the end (1, 5, 15 min): $(load)"
   exit 0
 fi
 
 stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { printf "%d %d", v[1], v[int((NR + 1) / 2)] }'; }
 read -r program_min program_median <<<"$(stats "${program_ms[@]}")"
 read -r curl_min curl_median <<<"$(stats "${curl_ms[@]}")"
-awk -v pm="$program_min" -v pd="$program_median" -v cm="$curl_min" -v cd="$curl_median" -v n="$runs" 'BEGIN {
-  printf "time to online over %d runs (ms, min / median)\n", n
-  printf "  program     %5d / %5d\n", pm, pd
-  printf "  curl script %5d / %5d\n", cm, cd
+read -r _ program_cpu <<<"$(stats $(cat "$work/program.cpu"))"
+read -r _ curl_cpu <<<"$(stats $(cat "$work/curl.cpu"))"
+verdict="$(awk -v pm="$program_min" -v pd="$program_median" -v cm="$curl_min" -v cd="$curl_median" \
+  -v pc="$program_cpu" -v cc="$curl_cpu" -v n="$runs" 'BEGIN {
+  printf "time to online over %d runs (ms, min / median of the wall clock; median CPU time)\n", n
+  printf "  program     %5d / %5d   CPU %5d\n", pm, pd, pc
+  printf "  curl script %5d / %5d   CPU %5d\n", cm, cd, cc
   printf "  ratio (median) %.2f, (min) %.2f\n", pd / cd, pm / cm
   limit = 1.2 * cd + 100
-  printf "  target: at most 1.2 x curl + 100 ms = %d ms: %s\n", limit, pd <= limit ? "met" : "missed"
-}'
+  printf "  %-6s at most 1.2 x curl + 100 ms = %d ms (the program %d ms)\n", pd <= limit ? "met" : "missed", limit, pd
+}')"
+echo "$verdict"
+echo "load average at the end (1, 5, 15 min): $(load)"
+if grep -q '^  missed' <<<"$verdict"; then
+  echo "1 target missed"
+  exit 1
+fi
+echo "every target met"

@@ -5,10 +5,12 @@
 // goes on to the screen a person waits for (the main screen, after the launch flow's probe, login and
 // advertisement) and prints when its first frame got to the window and how long the launch flow waited
 // on the network and its own pauses: what is left is the program's own work, held against the same
-// floor. Prints min, median and max, the ratios of the medians, peak resident memory and the CPU time
-// used while idle.
-// Usage: velmora_launch_bench --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS]
-// (--idle 0 leaves the idle spell out.)
+// floor. Prints min, median and max, the ratios of the medians, the CPU time of each process to its
+// end beside the wall clock (on a busy machine the wall clock also counts the waits for a core), the
+// load average, peak resident memory and the CPU time used while idle; each target met or missed, the
+// exit status 1 on a miss.
+// Usage: velmora_launch_bench --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS] [--smoke]
+// (--idle 0 leaves the idle spell out; --smoke prints the verdicts without judging them.)
 // (on a display: bench/launch/launch_bench.sh starts Xvfb and the simulator around it).
 #include <fcntl.h>
 #include <signal.h>
@@ -28,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "../Verdict.h"
+
 extern char** environ;
 
 namespace {
@@ -39,6 +43,7 @@ struct Run {
     double launchedMs = -1;    // start to the launched screen's first frame on the window
     double waitedMs = 0;       // of which the launch flow waited
     double ms = 0;             // start to exit
+    double cpuMs = 0;          // user and system CPU time to exit
     double peakMB = 0;         // peak resident memory
     int status = -1;
 };
@@ -64,6 +69,8 @@ Run finish(pid_t pid, Clock::time_point start) {
     if (wait4(pid, &status, 0, &usage) != pid) return run;
     run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     run.peakMB = usage.ru_maxrss / 1024.0;
+    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
@@ -130,28 +137,37 @@ int main(int argc, char** argv) {
     std::string floor, program;
     int runs = 9;
     double idleSeconds = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool smoke = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--smoke") {
+            smoke = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        const char* value = argv[++i];
         if (arg == "--floor")
-            floor = argv[i + 1];
+            floor = value;
         else if (arg == "--program")
-            program = argv[i + 1];
+            program = value;
         else if (arg == "--runs")
-            runs = std::max(1, std::atoi(argv[i + 1]));
+            runs = std::max(1, std::atoi(value));
         else if (arg == "--idle")
-            idleSeconds = std::atof(argv[i + 1]) > 0 ? std::max(1.0, std::atof(argv[i + 1])) : 0;
+            idleSeconds = std::atof(value) > 0 ? std::max(1.0, std::atof(value)) : 0;
     }
     if (floor.empty() || program.empty()) {
         std::cerr << "usage: " << argv[0]
-                  << " --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS]\n";
+                  << " --floor PROGRAM --program PROGRAM [--runs N] [--idle SECONDS] [--smoke]\n";
         return 2;
     }
 
+    bench::Verdicts verdicts(!smoke);
     // One run of each first, so that both start from warm file caches.
     timed({floor});
     timed({program, "--quit-after-first-frame"});
     timed({program, "--quit-after-launch"});
     std::vector<double> floorFirst, programFirst, floorMs, programMs, floorMB, programMB;
+    std::vector<double> floorCpu, programCpu, launchedCpu;
     std::vector<double> launched, waited, ownWork;
     for (int i = 0; i < runs; ++i) {
         const Run a = timed({floor});
@@ -166,30 +182,42 @@ int main(int argc, char** argv) {
         floorFirst.push_back(a.firstFrameMs), programFirst.push_back(b.firstFrameMs);
         floorMs.push_back(a.ms), programMs.push_back(b.ms);
         floorMB.push_back(a.peakMB), programMB.push_back(b.peakMB);
+        floorCpu.push_back(a.cpuMs), programCpu.push_back(b.cpuMs), launchedCpu.push_back(c.cpuMs);
         launched.push_back(c.launchedMs), waited.push_back(c.waitedMs);
         ownWork.push_back(c.launchedMs - c.waitedMs);
     }
 
-    std::printf("launch, %d runs of each in turn, min / median / max:\n", runs);
+    std::printf("launch, %d runs of each in turn, min / median / max (wall clock):\n", runs);
     const auto row = [](const char* name, const std::vector<double>& ms, const std::vector<double>& mb) {
-        std::printf("  %-48s %6.1f / %6.1f / %6.1f ms", name, *std::min_element(ms.begin(), ms.end()),
+        std::printf("  %-52s %6.1f / %6.1f / %6.1f ms", name, *std::min_element(ms.begin(), ms.end()),
                     median(ms), *std::max_element(ms.begin(), ms.end()));
         if (!mb.empty()) std::printf("   peak RSS %6.1f MB", median(mb));
         std::printf("\n");
     };
+    char what[200];
     row("floor: start to the first frame on the window", floorFirst, {});
     row("velmora: start to the first frame on the window", programFirst, {});
-    std::printf("  ratio of the medians %.2f (target: at most 1.3)\n",
-                median(programFirst) / median(floorFirst));
+    const double firstRatio = median(programFirst) / median(floorFirst);
+    std::snprintf(what, sizeof what, "first frame: at most 1.3 times the floor's (ratio of the medians %.2f)",
+                  firstRatio);
+    verdicts.check(firstRatio <= 1.3, what);
     row("velmora: start to the main screen on the window", launched, {});
     row("  of which the launch flow waited (network, pauses)", waited, {});
     row("  the program's own work (the rest)", ownWork, {});
-    std::printf("  own work against the floor, ratio of the medians %.2f (target: at most 1.3)\n",
-                median(ownWork) / median(floorFirst));
+    const double ownRatio = median(ownWork) / median(floorFirst);
+    std::snprintf(
+        what, sizeof what,
+        "main screen, own work: at most 1.3 times the floor's first frame (ratio of the medians %.2f)",
+        ownRatio);
+    verdicts.check(ownRatio <= 1.3, what);
     row("floor: start to exit", floorMs, floorMB);
-    row("velmora: start to exit", programMs, programMB);
-    std::printf("  ratio of the medians %.2f\n", median(programMs) / median(floorMs));
-    if (idleSeconds <= 0) return 0;
+    row("  CPU time to exit (user and system)", floorCpu, {});
+    row("velmora: start to exit (after the first frame)", programMs, programMB);
+    row("  CPU time to exit (user and system)", programCpu, {});
+    row("  CPU time to exit after the main screen", launchedCpu, {});
+    std::printf("  ratio of the medians to exit %.2f, of their CPU times %.2f\n",
+                median(programMs) / median(floorMs), median(programCpu) / median(floorCpu));
+    if (idleSeconds <= 0) return verdicts.finish();
 
     // Left alone after its launch, the window should use no CPU at all.
     const auto start = Clock::now();
@@ -200,8 +228,10 @@ int main(int argc, char** argv) {
     const double idleCpu = cpuMs(idle) - before;
     kill(idle, SIGTERM);
     const Run running = finish(idle, start);
-    std::printf(
-        "velmora running %.0f s: peak RSS %.1f MB (target: under 80 MB); %.0f ms of CPU in %.0f s idle\n",
-        std::chrono::duration<double>(Clock::now() - start).count(), running.peakMB, idleCpu, idleSeconds);
-    return 0;
+    std::printf("velmora running %.0f s: peak RSS %.1f MB; %.0f ms of CPU in %.0f s idle\n",
+                std::chrono::duration<double>(Clock::now() - start).count(), running.peakMB, idleCpu,
+                idleSeconds);
+    std::snprintf(what, sizeof what, "running: peak RSS under 80 MB (%.1f MB)", running.peakMB);
+    verdicts.check(running.peakMB < 80, what);
+    return verdicts.finish();
 }

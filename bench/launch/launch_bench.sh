@@ -1,14 +1,15 @@
 #!/bin/sh
 # Times the launch of the application's window against the floor of an SDL2 program that opens the
 # same window and draws one Cairo frame, in one session on a virtual display (Xvfb) with the
-# simulator running, and prints min, median and max, the ratio of the medians, peak memory and CPU use
-# while idle.
+# simulator running, and prints min, median and max, the ratio of the medians, CPU time beside the
+# wall clock, the load, peak memory and CPU use while idle; each target met or missed (exit status 1 on
+# a miss).
 # Usage: bench/launch/launch_bench.sh [--smoke] <build folder> [runs]
-# --smoke: one run and no idle spell, to check that the benchmark still runs.
+# --smoke: one run and no idle spell, to check that the benchmark still runs; its verdicts not judged.
 set -eu
 short=""
 if [ "${1:-}" = --smoke ]; then
-  short="--idle 0"
+  short="--idle 0 --smoke"
   shift
 fi
 build="$(cd "${1:?build folder}" && pwd)"
