@@ -1170,8 +1170,10 @@ public:
             if (!past) ++styleWork.selectorsCounted;
             const SelectorWork work = past ? SelectorWork{bound + 1, 0} : page.work(*selector);
             if (work.attempts > bound) {
-                // The page's room is spent: those after are not counted over the page again.
-                if (work.attempts > room) room = 0;
+                // Past the page's room, those after that are tried on as many elements at least are left
+                // out without being counted over the page again.
+                if (work.attempts > room)
+                    room = std::min(room, std::max<std::uint64_t>(page.leastWork(*selector), 1) - 1);
                 ++styleWork.selectorsLeftOut;
                 constexpr std::size_t kNamed = 10;
                 if (costly.size() < kNamed) costly.push_back(log::excerpt(selectorText(*selector), 80));

@@ -232,6 +232,7 @@ struct PageNodes::Tree {
     // Reused from one selector to the next.
     std::vector<std::uint64_t> cost, costBefore, walked;
     std::vector<char> matched, matchedBefore, found, tested, anyFound;
+    std::vector<int> testedSet, foundSet;
 
     // The nodes a compound is tried on: those of the set the index keeps it in.
     const std::vector<int>& candidates(const litehtml::css_element_selector& compound) const {
@@ -256,21 +257,25 @@ struct PageNodes::Tree {
     }
 
     // Which nodes the compound matches as litehtml first applies a sheet.
+    // Only the flags set by the last test are cleared: a page of many selectors of few candidates each
+    // is not walked whole for each.
     std::size_t test(const Compound& compound, std::vector<char>& into) {
-        std::fill(into.begin(), into.end(), 0);
-        std::size_t count = 0;
+        std::vector<int>& set = &into == &tested ? testedSet : foundSet;
+        for (int i : set) into[std::size_t(i)] = 0;
+        set.clear();
         // A bare "*" matches every tag, the one test frameworks' grids end with.
         if (compound.selector->m_tag == "*" && compound.selector->m_attrs.empty()) {
             for (int i : tags) into[std::size_t(i)] = 1;
+            set = tags;
             return tags.size();
         }
         for (int i : candidates(*compound.selector)) {
             if (nodes[std::size_t(i)].element->select(*compound.selector, false) == litehtml::select_no_match)
                 continue;
             into[std::size_t(i)] = 1;
-            ++count;
+            set.push_back(i);
         }
-        return count;
+        return set.size();
     }
 
     static std::uint64_t weight(const Compound& compound, bool matches) {
