@@ -18,10 +18,12 @@ std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
     return a >= kSaturated || b >= kSaturated || a + b >= kSaturated ? kSaturated : a + b;
 }
 
-// What one test costs in litehtml 0.6, in units of a compound test that fails at its tag or first class
-// (about 15 ns in the release build). Set by `velmora_web_bench --selectors`, rows "weights": 200 rules of
-// one kind over 20,000 elements that each rule is tried on, the build's CPU time less that of the same
-// page under one plain rule, over the tests made; the row fails where a figure is off by more than half.
+// What one test costs in litehtml 0.6, in units of a compound test that fails after its tag. Set by
+// `velmora_web_bench --selectors`, rows "weights": rules of one kind (about four million tests of a
+// compound's worth) each tried and failing on every one of 20,000 <p>, the build's CPU time less that of
+// the page without them, over the tests made; a row misses where a weight is off by more than twice.
+// Measured in the release build at a load of 35 to 45 on 8 cores: a compound 1, :hover 0.6, :nth-child()
+// 7.5, :not(.c) 8.3 (the first 70 to 190 ns a test at that load).
 enum class TestKind : std::uint8_t {
     // A compound that fails, or the tag and each class, id or attribute of one that matches.
     Part,
@@ -43,9 +45,9 @@ struct TestWeight {
 };
 constexpr TestWeight kTestWeights[] = {
     {TestKind::Part, 1, 0},
-    {TestKind::PseudoClass, 4, 0},
-    {TestKind::Positional, 24, 0},
-    {TestKind::Negation, 20, 20},
+    {TestKind::PseudoClass, 1, 0},
+    {TestKind::Positional, 8, 0},
+    {TestKind::Negation, 8, 20},
 };
 
 constexpr std::uint64_t weightOf(TestKind kind, std::size_t bytes = 0) {
