@@ -429,8 +429,8 @@ bool selectorRows(bool smoke) {
     }
     // The count's weights against the time a test takes: rules of one kind tried on every <p> of a
     // page and failing, the build's CPU time less the plain page's, over the tests made.
-    constexpr int kWeighed = 20000;
-    const std::string plain = listPage("", kWeighed);
+    const int weighed = smoke ? 2000 : 20000;
+    const std::string plain = listPage("", weighed);
     buildAndLayout(plain, {}, 1);
     const double plainCpu = buildAndLayout(plain, {}, runs).cpu;
     std::printf(
@@ -439,12 +439,12 @@ bool selectorRows(bool smoke) {
     double unit = 0;
     for (const auto& w : plat::selectorTestWeights()) {
         // About four million tests of a compound in all.
-        const int rules = std::max<int>(4, static_cast<int>(4000000 / (kWeighed * w.weight)));
+        const int rules = std::max<int>(4, static_cast<int>(4000000 / (weighed * w.weight)));
         std::string r;
         for (int i = 0; i < rules; ++i)
             r += std::string(w.example) + "{margin-left:" + std::to_string(i) + "px}";
-        const double cpu = buildAndLayout(listPage(r, kWeighed), {}, runs).cpu - plainCpu;
-        const double perTest = std::max(cpu, 1e-9) / (double(rules) * kWeighed);
+        const double cpu = buildAndLayout(listPage(r, weighed), {}, runs).cpu - plainCpu;
+        const double perTest = std::max(cpu, 1e-9) / (double(rules) * weighed);
         if (unit == 0) unit = perTest / double(w.weight);
         const double measured = perTest / unit;
         const bool ok = measured <= 2 * double(w.weight) && measured >= 0.5 * double(w.weight);
