@@ -11,9 +11,12 @@
 // (its posted work, the pictures' placing, and the frame drawn), in the main thread's processor time
 // beside the wall clock and the machine's load, and the time from a photo's box coming into view to its
 // photo being drawn (targets: frames within 16 ms of processor time, every photo drawn, within a second).
-// Also pages whose selectors litehtml alone would match for minutes, each against the same page without
-// its style element (target: at most 100 ms more), and honest pages of 2,000 to 20,000 elements under a
-// framework's sheet against the same pages without it (--selectors: these rows only).
+// Also pages whose selectors litehtml alone would match for minutes or in the square of a list's length
+// (:nth-child() and its kin, tens of thousands of selectors, thousands of chains, rounds of @import),
+// each against the same page under one plain class rule; the last round's hostile pages against the same
+// page without their style element; honest pages of 2,000 to 20,000 elements under a framework's sheet
+// against the same pages without it; and the weights of the selectors' count against measured time
+// (--selectors: these rows only).
 // Usage: velmora_web_bench [pages] | --smoke | --selectors  (--smoke: a 20 KB page, one of each, not judged)
 //        velmora_web_bench --first-paint=ours|litehtml --page=N --kb=K   (one fresh-process run)
 //        velmora_web_bench --photos [count]   (the photos alone)
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +48,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebDocument.h"
+#include "platform/ui/WebSelectors.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/web/PhonePhotos.h"
@@ -246,46 +251,210 @@ bool judge(const char* what, const std::vector<Times>& ours, const std::vector<T
     return met;
 }
 
-// ---- selectors: a page's build and layout at a phone's width, median of some runs.
-double buildAndLayout(const std::string& html, const std::map<std::string, std::string>& sheets, int runs) {
-    std::vector<double> times;
+// ---- selectors: a page's build and layout at a phone's width, median of some runs, wall clock and CPU.
+Times buildAndLayout(const std::string& html, const std::map<std::string, std::string>& sheets, int runs) {
+    std::vector<double> walls, cpus;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
+        const double cpuStart = cpuSeconds();
         auto document =
             plat::WebDocument::build(html, plat::Url::parse("http://pages.velmora.test/p.html"), sheets);
         document->layout(kWidth, kHeight);
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        cpus.push_back(cpuSeconds() - cpuStart);
     }
-    return spreadOf(times).median;
+    return {spreadOf(walls).median, spreadOf(cpus).median};
+}
+
+std::string loadAverage() {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen("/proc/loadavg", "r"), std::fclose);
+    char line[128] = {};
+    if (!file || !std::fgets(line, sizeof line, file.get())) return "?";
+    std::string text(line);
+    return text.substr(0, text.find(' ', text.find(' ', text.find(' ') + 1) + 1));
+}
+
+// A long list of `count` sibling elements, each of a word, under `rules`, then a last line.
+std::string listPage(const std::string& rules, int count, const std::string& tag = "p",
+                     const std::string& head = "") {
+    std::string html = "<html><head><style>" + head + rules + "</style></head><body><div>";
+    for (int i = 0; i < count; ++i)
+        html += "<" + tag + " class=\"c" + std::to_string(i % 7) + "\">w" + std::to_string(i % 97) + "</" +
+                tag + ">";
+    return html + "</div><div>Shown</div></body></html>";
+}
+
+struct SelectorRow {
+    std::string name;
+    // The rules, and the tag of the list.
+    std::function<std::string(int count)> rules;
+    std::string tag = "p";
+    // Selectors it leaves out, as it should.
+    bool hostile = false;
+};
+
+std::vector<SelectorRow> selectorPageRows() {
+    std::vector<SelectorRow> rows;
+    for (const char* rule : {"p:last-of-type", "p:nth-of-type(2n+1)", "p:nth-last-of-type(2n+1)",
+                             "p:last-child", "p:nth-child(2n+1)"})
+        rows.push_back({rule, [rule](int) { return std::string(rule) + "{margin-left:1px}"; }});
+    rows.push_back({"thirty span:nth-child(kn+1)",
+                    [](int) {
+                        std::string r;
+                        for (int k = 2; k < 32; ++k)
+                            r += "span:nth-child(" + std::to_string(k) + "n+1){color:red}";
+                        return r;
+                    },
+                    "span"});
+    rows.push_back({"forty span:nth-last-of-type(kn+1)",
+                    [](int) {
+                        std::string r;
+                        for (int k = 2; k < 42; ++k)
+                            r += "span:nth-last-of-type(" + std::to_string(k) + "n+1){color:red}";
+                        return r;
+                    },
+                    "span"});
+    rows.push_back({"60,000 .cN in comma lists", [](int) {
+                        std::string r;
+                        for (int i = 0; i < 60000; i += 100) {
+                            for (int j = i; j < i + 100; ++j) r += (j > i ? ",.c" : ".c") + std::to_string(j);
+                            r += "{color:red}";
+                        }
+                        return r;
+                    }});
+    rows.push_back({"2,000 b.cN p",
+                    [](int) {
+                        std::string r;
+                        for (int i = 0; i < 2000; ++i) r += "b.c" + std::to_string(i) + " p{color:red}";
+                        return r;
+                    },
+                    "p", true});
+    return rows;
+}
+
+// A page's sheets in rounds of @import, as the web view takes them: the page built when it arrives, the
+// rounds found from the sheets alone, the page built again when all are in.
+Times importRounds(const std::string& html, const std::map<std::string, std::string>& chain, int runs) {
+    std::vector<double> walls, cpus;
+    const auto base = plat::Url::parse("http://pages.velmora.test/p.html");
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        const double cpuStart = cpuSeconds();
+        std::map<std::string, std::string> sheets;
+        auto document = plat::WebDocument::build(html, base, sheets);
+        for (auto missing = document->missingStyleSheets(); !missing.empty();
+             missing = document->missingStyleSheetsWith(sheets))
+            for (const auto& url : missing) sheets[url.absoluteString()] = chain.at(url.absoluteString());
+        document.reset();
+        document = plat::WebDocument::build(html, base, sheets);
+        document->layout(kWidth, kHeight);
+        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        cpus.push_back(cpuSeconds() - cpuStart);
+    }
+    return {spreadOf(walls).median, spreadOf(cpus).median};
+}
+
+bool judgeRow(const std::string& name, Times with, Times without, double factor, double slack, bool shown,
+              bool kept, bool smoke) {
+    const bool ok = shown && kept && with.wall <= factor * without.wall + slack;
+    std::printf("  %-44s %8.1f (cpu %8.1f) / %8.1f (cpu %8.1f) ms%s%s  %s\n", name.c_str(), with.wall * 1e3,
+                with.cpu * 1e3, without.wall * 1e3, without.cpu * 1e3, shown ? "" : ", TEXT NOT SHOWN",
+                kept ? "" : ", SELECTORS LEFT OUT",
+                smoke ? "(smoke)"
+                : ok  ? "met"
+                      : "missed");
+    return smoke || ok;
 }
 
 bool selectorRows(bool smoke) {
-    const int runs = smoke ? 1 : 5;
+    const int runs = smoke ? 1 : 3;
     bool met = true;
-    std::printf("costly selectors: build and layout, median of %d, with the style element / without / more\n",
-                runs);
-    for (const auto& page : sim::costlySelectorPages()) {
-        const double with = buildAndLayout(page.html, {}, runs),
-                     without = buildAndLayout(page.withoutSheet, {}, runs);
-        const bool ok = with - without <= 0.1;
-        met = met && ok;
-        std::printf("  %-52s %8.1f / %8.1f / %+8.1f ms%s\n", page.name.c_str(), with * 1e3, without * 1e3,
-                    (with - without) * 1e3, smoke || ok ? "" : "  target at most +100 ms: NOT MET");
+    std::printf(
+        "selectors: build and layout, median of %d, wall (cpu) ms, with the rules / with one plain class "
+        "rule; load %s\n",
+        runs, loadAverage().c_str());
+    const auto base = plat::Url::parse("http://pages.velmora.test/p.html");
+    const std::vector<int> sizes = smoke ? std::vector<int>{2000} : std::vector<int>{10000, 20000, 40000};
+    std::printf(
+        " long pages (target: within 1.5 times the plain page + 100 ms, text shown, none left out "
+        "but by the hostile rows)\n");
+    for (const auto& row : selectorPageRows()) {
+        for (int count : sizes) {
+            const std::string html = listPage(row.rules(count), count, row.tag);
+            const std::string plain = listPage(row.tag + ".c0{margin-left:1px}", count, row.tag);
+            auto document = plat::WebDocument::build(html, base);
+            document->layout(kWidth, kHeight);
+            const bool shown = document->laidOutText().find("Shown") != std::string::npos;
+            const bool kept = row.hostile || document->styleWork().selectorsLeftOut == 0;
+            const Times with = buildAndLayout(html, {}, runs), without = buildAndLayout(plain, {}, runs);
+            met = judgeRow(row.name + " x" + std::to_string(count), with, without, 1.5, 0.1, shown, kept,
+                           smoke) &&
+                  met;
+        }
     }
-    std::printf("framework pages: build and layout, median of %d, with the framework's sheet / without\n",
-                runs);
+    std::printf(" four rounds of @import before p:last-of-type (target: within 1.5 times none)\n");
+    for (int count : sizes) {
+        std::map<std::string, std::string> chain;
+        for (int i = 1; i <= 4; ++i)
+            chain["http://pages.velmora.test/r" + std::to_string(i) + ".css"] =
+                (i < 4 ? "@import \"r" + std::to_string(i + 1) + ".css\";" : std::string()) + ".r" +
+                std::to_string(i) + "{color:red}";
+        const std::string rule = "p:last-of-type{margin-left:1px}";
+        const std::string html = listPage(rule, count, "p", "@import \"r1.css\";");
+        const Times with = importRounds(html, chain, runs),
+                    without = buildAndLayout(listPage(rule, count), {}, runs);
+        met = judgeRow("x" + std::to_string(count), with, without, 1.5, 0, true, true, smoke) && met;
+    }
+    std::printf(" the last round's hostile pages (target: within the page without the sheet + 100 ms)\n");
+    for (const auto& page : sim::costlySelectorPages()) {
+        const Times with = buildAndLayout(page.html, {}, runs),
+                    without = buildAndLayout(page.withoutSheet, {}, runs);
+        met = judgeRow(page.name, with, without, 1, 0.1, true, true, smoke) && met;
+    }
+    std::printf(
+        " framework pages (target: within twice the page without the sheet, the sheet kept, the layout "
+        "as litehtml's own matching gives)\n");
     const std::string sheet = "http://pages.velmora.test/framework.css";
     const std::map<std::string, std::string> withSheet{{sheet, sim::frameworkSheet()}};
     for (int elements : {2000, 6000, 12000, 20000}) {
         if (smoke && elements > 2000) break;
         const std::string html = sim::frameworkPage(elements, sheet);
-        auto document =
-            plat::WebDocument::build(html, plat::Url::parse("http://pages.velmora.test/p.html"), withSheet);
-        const bool kept = document->leftOutStyleSheets().empty();
-        met = met && kept;
-        std::printf("  %5d elements %8.1f / %8.1f ms, the sheet %s\n", elements,
-                    buildAndLayout(html, withSheet, runs) * 1e3, buildAndLayout(html, {}, runs) * 1e3,
-                    kept ? "kept" : "LEFT OUT");
+        auto document = plat::WebDocument::build(html, base, withSheet);
+        const bool kept =
+            document->leftOutStyleSheets().empty() && document->styleWork().selectorsLeftOut == 0;
+        document->layout(kWidth, kHeight);
+        const bool shown = document->laidOutText().find("End") != std::string::npos;
+        met = judgeRow(std::to_string(elements) + " elements", buildAndLayout(html, withSheet, runs),
+                       buildAndLayout(html, {}, runs), 2, 0, shown, kept, smoke) &&
+              met;
+    }
+    // The count's weights against the time a test takes: rules of one kind tried on every <p> of a
+    // page and failing, the build's CPU time less the plain page's, over the tests made.
+    const int weighed = smoke ? 2000 : 20000;
+    const std::string plain = listPage("", weighed);
+    buildAndLayout(plain, {}, 1);
+    const double plainCpu = buildAndLayout(plain, {}, runs).cpu;
+    std::printf(
+        " weights of the count (target: each within half to twice the time measured, in units of the "
+        "first)\n");
+    double unit = 0;
+    for (const auto& w : plat::selectorTestWeights()) {
+        // About four million tests of a compound in all.
+        const int rules = std::max<int>(4, static_cast<int>(4000000 / (weighed * w.weight)));
+        std::string r;
+        for (int i = 0; i < rules; ++i)
+            r += std::string(w.example) + "{margin-left:" + std::to_string(i) + "px}";
+        const double cpu = buildAndLayout(listPage(r, weighed), {}, runs).cpu - plainCpu;
+        const double perTest = std::max(cpu, 1e-9) / (double(rules) * weighed);
+        if (unit == 0) unit = perTest / double(w.weight);
+        const double measured = perTest / unit;
+        const bool ok = measured <= 2 * double(w.weight) && measured >= 0.5 * double(w.weight);
+        std::printf("  %-24s %-28s weight %3llu, measured %6.1f (%.1f ns a test)  %s\n", w.kind, w.example,
+                    static_cast<unsigned long long>(w.weight), measured, perTest * 1e9,
+                    smoke ? "(smoke)"
+                    : ok  ? "met"
+                          : "missed");
+        met = met && (smoke || ok);
     }
     if (!smoke) std::printf("  targets: %s\n", met ? "met" : "NOT MET");
     return smoke || met;

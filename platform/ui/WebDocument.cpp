@@ -3,13 +3,21 @@
 #include <litehtml/litehtml.h>
 // The element headers need litehtml.h before them.
 #include <litehtml/el_anchor.h>
+#include <litehtml/el_base.h>
 #include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
 #include <litehtml/el_div.h>
 #include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_link.h>
 #include <litehtml/el_para.h>
 #include <litehtml/el_space.h>
+#include <litehtml/el_style.h>
+#include <litehtml/el_table.h>
 #include <litehtml/el_td.h>
 #include <litehtml/el_text.h>
+#include <litehtml/el_title.h>
+#include <litehtml/el_tr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -308,15 +316,178 @@ Reach reachOf(litehtml::element& el) {
 
 void checkStyleSheet(litehtml::element& root, const litehtml::css& sheet);
 
-// The root hands the page's sheets, once parsed, to the check before litehtml matches them; an `<html>`
-// element within the page is no root, and the sheets reach it through the root.
+// While litehtml applies a sheet to the page: the sheet's index and the places of the children of the
+// parents asked about so far; none outside (litehtml's own walks answer then).
+struct Styling {
+    std::unique_ptr<SelectorIndex> index;
+    std::unordered_map<const litehtml::element*, std::unique_ptr<ChildPlaces>> places;
+    WebDocument::StyleWork* work = nullptr;
+};
+Styling* stylingOf(const litehtml::element& element);
+Styling* beginStyling(litehtml::element& root, const litehtml::css& sheet);
+void endStyling(litehtml::element& root);
+
+const ChildPlaces* placesOf(const litehtml::element& parent) {
+    Styling* styling = stylingOf(parent);
+    if (!styling) return nullptr;
+    auto& places = styling->places[&parent];
+    if (!places || !places->current(parent)) {
+        places = std::make_unique<ChildPlaces>(parent);
+        ++styling->work->placesTaken;
+    }
+    return places.get();
+}
+
+bool isGenerated(const litehtml::element::ptr& element, const char* which) {
+    const char* tag = element ? element->get_tagName() : nullptr;
+    return tag && std::strcmp(tag, which) == 0;
+}
+
+// Every element the page makes: a sheet is tried on it only with the selectors whose rightmost compound
+// could match it (the sheet's SelectorIndex), and its children answer :nth-child() and its kin and the
+// sibling combinators from their places. The root hands the page's sheets, once parsed, to the check
+// before litehtml matches them; an `<html>` element within the page is no root.
 template <class Base>
-class SheetsChecked : public Base {
+class Styled : public Base {
 public:
-    explicit SheetsChecked(const std::shared_ptr<litehtml::document>& doc) : Base(doc) {}
+    template <class... Args>
+    explicit Styled(Args&&... args) : Base(std::forward<Args>(args)...) {}
+
     void apply_stylesheet(const litehtml::css& sheet) override {
-        if (!this->have_parent() && &sheet != &sharedContext().master_css()) checkStyleSheet(*this, sheet);
-        Base::apply_stylesheet(sheet);
+        Styling* styling = stylingOf(*this);
+        if (!this->have_parent() && !styling) {
+            if (&sheet != &sharedContext().master_css()) checkStyleSheet(*this, sheet);
+            styling = beginStyling(*this, sheet);
+            if (styling) {
+                struct End {
+                    litehtml::element& root;
+                    ~End() { endStyling(root); }
+                } end{*this};
+                applyFromIndex(sheet, *styling->index);
+                return;
+            }
+        }
+        if (!styling || &styling->index->sheet() != &sheet) {
+            Base::apply_stylesheet(sheet);
+            return;
+        }
+        applyFromIndex(sheet, *styling->index);
+    }
+
+    bool is_nth_child(const litehtml::element::ptr& el, int num, int off, bool of_type) const override {
+        const ChildPlaces* places = placesOf(*this);
+        if (!places) return Base::is_nth_child(el, num, off, of_type);
+        const ChildPlaces::Place* place = places->find(el.get());
+        return place && nthMatches(of_type ? place->ofType : place->index, num, off);
+    }
+
+    bool is_nth_last_child(const litehtml::element::ptr& el, int num, int off, bool of_type) const override {
+        const ChildPlaces* places = placesOf(*this);
+        if (!places) return Base::is_nth_last_child(el, num, off, of_type);
+        const ChildPlaces::Place* place = places->find(el.get());
+        if (!place) return false;
+        const std::uint32_t fromEnd =
+            of_type ? places->countOfTag(place->tag) - place->ofType + 1 : places->count() - place->index + 1;
+        return nthMatches(fromEnd, num, off);
+    }
+
+    bool is_only_child(const litehtml::element::ptr& el, bool of_type) const override {
+        const ChildPlaces* places = placesOf(*this);
+        if (!places) return Base::is_only_child(el, of_type);
+        return (of_type ? places->countOfTag(*el) : places->count()) <= 1;
+    }
+
+    litehtml::element::ptr find_adjacent_sibling(const litehtml::element::ptr& el,
+                                                 const litehtml::css_selector& selector, bool apply_pseudo,
+                                                 bool* is_pseudo) override {
+        const ChildPlaces* places = placesOf(*this);
+        if (!places) return Base::find_adjacent_sibling(el, selector, apply_pseudo, is_pseudo);
+        const ChildPlaces::Place* place = places->find(el.get());
+        if (!place || place->index == 1) return nullptr;
+        return matching(places->at(place->index - 1), selector, apply_pseudo, is_pseudo);
+    }
+
+    // litehtml takes the last match before the element: the first found walking back from it.
+    litehtml::element::ptr find_sibling(const litehtml::element::ptr& el,
+                                        const litehtml::css_selector& selector, bool apply_pseudo,
+                                        bool* is_pseudo) override {
+        const ChildPlaces* places = placesOf(*this);
+        if (!places) return Base::find_sibling(el, selector, apply_pseudo, is_pseudo);
+        const ChildPlaces::Place* place = places->find(el.get());
+        for (std::uint32_t i = place ? place->index - 1 : places->count(); i > 0; --i)
+            if (auto found = matching(places->at(i), selector, apply_pseudo, is_pseudo)) return found;
+        return nullptr;
+    }
+
+private:
+    static litehtml::element::ptr matching(const litehtml::element::ptr& element,
+                                           const litehtml::css_selector& selector, bool apply_pseudo,
+                                           bool* is_pseudo) {
+        const int result = element->select(selector, apply_pseudo);
+        if (result == litehtml::select_no_match) return nullptr;
+        if (is_pseudo) *is_pseudo = (result & litehtml::select_match_pseudo_class) != 0;
+        return element;
+    }
+
+    // litehtml's own pass over a sheet of the element's candidates, with its children held aside so that
+    // they take the whole sheet, each its own candidates; what litehtml makes of ::before and ::after
+    // goes around them as it would.
+    void applyFromIndex(const litehtml::css& sheet, const SelectorIndex& index) {
+        litehtml::css own;
+        index.candidates(*this, own);
+        if (Styling* styling = stylingOf(*this)) styling->work->tried += own.selectors().size();
+        litehtml::elements_vector children;
+        std::swap(children, this->m_children);
+        if (!children.empty() && isGenerated(children.front(), "::before")) children.erase(children.begin());
+        if (!children.empty() && isGenerated(children.back(), "::after")) children.pop_back();
+        Base::apply_stylesheet(own);
+        litehtml::elements_vector generated;
+        std::swap(generated, this->m_children);
+        if (!generated.empty() && isGenerated(generated.front(), "::before"))
+            children.insert(children.begin(), generated.front());
+        if (!generated.empty() && isGenerated(generated.back(), "::after"))
+            children.push_back(generated.back());
+        this->m_children = std::move(children);
+        for (std::size_t i = 0; i < this->m_children.size(); ++i) {
+            auto child = this->m_children[i];
+            if (child->get_display() == litehtml::display_inline_text) continue;
+            if (std::find(generated.begin(), generated.end(), child) != generated.end()) continue;
+            child->apply_stylesheet(sheet);
+        }
+    }
+};
+
+void recordStyleText(litehtml::element& element, std::string text);
+void recordingLinkImport(litehtml::element& element, bool recording);
+
+// The text of a style element, as litehtml reads it, noted in the page's order of sheets.
+class StyleElement final : public litehtml::el_style {
+public:
+    using litehtml::el_style::el_style;
+    // litehtml keeps the text in children of its own.
+    bool appendChild(const ptr& el) override {
+        if (el) text_.push_back(el);
+        return litehtml::el_style::appendChild(el);
+    }
+    void parse_attributes() override {
+        std::string text;
+        for (auto& child : text_) child->get_text(text);
+        recordStyleText(*this, std::move(text));
+        litehtml::el_style::parse_attributes();
+    }
+
+private:
+    litehtml::elements_vector text_;
+};
+
+// A link hands the address of its sheet while it reads its attributes, noted in the same order.
+class LinkElement final : public Styled<litehtml::el_link> {
+public:
+    using Styled<litehtml::el_link>::Styled;
+    void parse_attributes() override {
+        recordingLinkImport(*this, true);
+        Styled<litehtml::el_link>::parse_attributes();
+        recordingLinkImport(*this, false);
     }
 };
 
@@ -945,6 +1116,7 @@ public:
             address = address.substr(1, address.size() - 2);
         auto resolved = resolve(std::string(address).c_str(), baseurl.c_str());
         if (!resolved) return;
+        if (linkImport_) styleSources.push_back({true, resolved->absoluteString()});
         // litehtml parses a sheet as soon as it is handed, its @imports first, so the sheets being
         // parsed are the importer and those it was handed by.
         const std::string importer = baseurl;
@@ -992,8 +1164,17 @@ public:
         std::vector<Sheet> sheets;
         std::unordered_map<std::string, std::size_t> sheetAt;
         for (auto* selector : selectors) {
-            const SelectorWork work = page.work(*selector);
-            if (work.attempts > std::min(most, room)) {
+            // Past the room left, a selector tried on any element is left out without a count over the page.
+            const std::uint64_t bound = std::min(most, room);
+            const bool past = page.leastWork(*selector) > bound;
+            if (!past) ++styleWork.selectorsCounted;
+            const SelectorWork work = past ? SelectorWork{bound + 1, 0} : page.work(*selector);
+            if (work.attempts > bound) {
+                // Past the page's room, those after that are tried on as many elements at least are left
+                // out without being counted over the page again.
+                if (work.attempts > room)
+                    room = std::min(room, std::max<std::uint64_t>(page.leastWork(*selector), 1) - 1);
+                ++styleWork.selectorsLeftOut;
                 constexpr std::size_t kNamed = 10;
                 if (costly.size() < kNamed) costly.push_back(log::excerpt(selectorText(*selector), 80));
                 ++costlyCount;
@@ -1041,24 +1222,31 @@ public:
             litehtml::position(0, 0, static_cast<int>(viewport.width), static_cast<int>(viewport.height));
     }
 
-    // Boxes litehtml makes of its own kind are left to it; the others draw near the clip only.
+    // Boxes litehtml makes of its own kind draw as litehtml draws them; the others draw near the clip
+    // only. All take sheets through their index (style and script elements hold text alone).
     std::shared_ptr<litehtml::element> create_element(
         const litehtml::tchar_t* tag, const litehtml::string_map&,
         const std::shared_ptr<litehtml::document>& doc) override {
-        static const std::set<std::string, std::less<>> ownKinds{"br", "img",   "table", "link",   "title",
-                                                                 "tr", "style", "base",  "script", "li"};
         const std::string_view name = tag ? tag : "";
-        if (name == "html")
-            return std::make_shared<DrawnNearClip<SheetsChecked<litehtml::html_tag>>>(doc, &layouts);
-        if (name == "p") return std::make_shared<DrawnNearClip<litehtml::el_para>>(doc, &layouts);
-        if (name == "div") return std::make_shared<DrawnNearClip<litehtml::el_div>>(doc, &layouts);
-        if (name == "body") return std::make_shared<DrawnNearClip<litehtml::el_body>>(doc, &layouts);
+        if (name == "html") return std::make_shared<DrawnNearClip<Styled<litehtml::html_tag>>>(doc, &layouts);
+        if (name == "p") return std::make_shared<DrawnNearClip<Styled<litehtml::el_para>>>(doc, &layouts);
+        if (name == "div") return std::make_shared<DrawnNearClip<Styled<litehtml::el_div>>>(doc, &layouts);
+        if (name == "body") return std::make_shared<DrawnNearClip<Styled<litehtml::el_body>>>(doc, &layouts);
         if (name == "td" || name == "th")
-            return std::make_shared<DrawnNearClip<litehtml::el_td>>(doc, &layouts);
-        if (name == "a") return std::make_shared<DrawnNearClip<litehtml::el_anchor>>(doc, &layouts);
-        if (name == "font") return std::make_shared<DrawnNearClip<litehtml::el_font>>(doc, &layouts);
-        if (name.empty() || ownKinds.contains(name)) return nullptr;
-        return std::make_shared<DrawnNearClip<litehtml::html_tag>>(doc, &layouts);
+            return std::make_shared<DrawnNearClip<Styled<litehtml::el_td>>>(doc, &layouts);
+        if (name == "a") return std::make_shared<DrawnNearClip<Styled<litehtml::el_anchor>>>(doc, &layouts);
+        if (name == "font") return std::make_shared<DrawnNearClip<Styled<litehtml::el_font>>>(doc, &layouts);
+        if (name == "br") return std::make_shared<Styled<litehtml::el_break>>(doc);
+        if (name == "img") return std::make_shared<Styled<litehtml::el_image>>(doc);
+        if (name == "table") return std::make_shared<Styled<litehtml::el_table>>(doc);
+        if (name == "tr") return std::make_shared<Styled<litehtml::el_tr>>(doc);
+        if (name == "link") return std::make_shared<LinkElement>(doc);
+        if (name == "style") return std::make_shared<StyleElement>(doc);
+        if (name == "title") return std::make_shared<Styled<litehtml::el_title>>(doc);
+        if (name == "base") return std::make_shared<Styled<litehtml::el_base>>(doc);
+        if (name == "li") return std::make_shared<Styled<litehtml::html_tag>>(doc);
+        if (name.empty() || name == "script") return nullptr;
+        return std::make_shared<DrawnNearClip<Styled<litehtml::html_tag>>>(doc, &layouts);
     }
 
     void get_media_features(litehtml::media_features& media) const override {
@@ -1090,6 +1278,24 @@ public:
         ctx.restore();
     }
 
+    // The page's sheets in its order as litehtml takes them: a link's address or a style element's text.
+    struct StyleSource {
+        bool link = false;
+        std::string text;
+    };
+    std::vector<StyleSource> styleSources;
+    StyleWork styleWork;
+    void recordingLinkImport(bool recording) { linkImport_ = recording; }
+
+    Styling* styling() { return styling_.get(); }
+    Styling* beginStyling(const litehtml::css& sheet) {
+        styling_ = std::make_unique<Styling>();
+        styling_->index = std::make_unique<SelectorIndex>(sheet);
+        styling_->work = &styleWork;
+        return styling_.get();
+    }
+    void endStyling() { styling_.reset(); }
+
     void leaveOut(const Url& sheet) {
         if (leftOutSheets_.insert(sheet.absoluteString()).second) leftOutStyleSheets.push_back(sheet);
     }
@@ -1119,6 +1325,8 @@ private:
     std::size_t sheetBytes_ = 0, sheetPieces_ = 0;
     std::set<std::string> leftOutSheets_;
     std::vector<std::string> importing_;
+    std::unique_ptr<Styling> styling_;
+    bool linkImport_ = false;
     std::vector<Rect> clips_;
     Run run_;
     std::map<std::pair<const char*, litehtml::uint_ptr>, LongWord> longWords_;
@@ -1135,14 +1343,92 @@ private:
 
 namespace {
 
+WebDocument::Container* containerOf(const litehtml::element& element) {
+    auto doc = element.get_document();
+    return doc ? static_cast<WebDocument::Container*>(doc->container()) : nullptr;
+}
+
 void checkStyleSheet(litehtml::element& root, const litehtml::css& sheet) {
-    if (auto doc = root.get_document())
-        static_cast<WebDocument::Container*>(doc->container())->checkSheet(root, sheet);
+    if (auto* container = containerOf(root)) container->checkSheet(root, sheet);
+}
+
+void recordStyleText(litehtml::element& element, std::string text) {
+    if (auto* container = containerOf(element)) container->styleSources.push_back({false, std::move(text)});
+}
+
+void recordingLinkImport(litehtml::element& element, bool recording) {
+    if (auto* container = containerOf(element)) container->recordingLinkImport(recording);
+}
+
+Styling* stylingOf(const litehtml::element& element) {
+    auto* container = containerOf(element);
+    return container ? container->styling() : nullptr;
+}
+
+Styling* beginStyling(litehtml::element& root, const litehtml::css& sheet) {
+    auto* container = containerOf(root);
+    return container ? container->beginStyling(sheet) : nullptr;
+}
+
+void endStyling(litehtml::element& root) {
+    if (auto* container = containerOf(root)) container->endStyling();
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t builtPages = 0;
+
+void takeStyleSheets(WebDocument::Container& c, const std::map<std::string, std::string>& styleSheets) {
+    for (const auto& [url, css] : styleSheets) {
+        if (styleSheetIsSafe(css)) {
+            c.styleSheets[url] = css;
+        } else {
+            LOG_WARN("style sheet has a selector longer than {} characters; ignored", kMaxSelectorLength);
+            c.styleSheets[url] = std::string();
+        }
+    }
 }
 
 }  // namespace
 
 WebDocument::WebDocument() : container_(std::make_unique<Container>()) {}
+
+WebDocument::StyleWork WebDocument::styleWork() const {
+    return container_->styleWork;
+}
+
+std::uint64_t WebDocument::pagesBuilt() {
+    return builtPages;
+}
+
+std::vector<Url> WebDocument::missingStyleSheetsWith(
+    const std::map<std::string, std::string>& styleSheets) const {
+    const Container& built = *container_;
+    Container c;
+    c.setBase(built.base());
+    takeStyleSheets(c, styleSheets);
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& source : built.styleSources) {
+        if (!source.link) {
+            texts.emplace_back(source.text, std::string());
+            continue;
+        }
+        std::string text, baseurl;
+        c.import_css(text, source.text, baseurl);
+        if (!text.empty()) texts.emplace_back(std::move(text), std::move(baseurl));
+    }
+    try {
+        auto scratch = litehtml::document::createFromUTF8("", &c, &sharedContext());
+        litehtml::css sheets;
+        for (const auto& [text, baseurl] : texts)
+            sheets.parse_stylesheet(text.c_str(), baseurl.c_str(), scratch, nullptr);
+    } catch (const std::exception& e) {
+        LOG_WARN("web page style sheets could not be read: {}", e.what());
+    }
+    return c.missingStyleSheets;
+}
 WebDocument::~WebDocument() {
     // The masks of text piling marks that its frames kept.
     detail::releaseKeptInk();
@@ -1153,14 +1439,8 @@ std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std
     std::unique_ptr<WebDocument> doc(new WebDocument());
     Container& c = *doc->container_;
     c.setBase(base);
-    for (const auto& [url, css] : styleSheets) {
-        if (styleSheetIsSafe(css)) {
-            c.styleSheets[url] = css;
-        } else {
-            LOG_WARN("style sheet has a selector longer than {} characters; ignored", kMaxSelectorLength);
-            c.styleSheets[url] = std::string();
-        }
-    }
+    takeStyleSheets(c, styleSheets);
+    ++builtPages;
     std::string text = withSafeStyleElements(std::string(html));
     // The parser stops at the first NUL byte; the rest would be lost silently anyway.
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());

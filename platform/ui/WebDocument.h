@@ -55,6 +55,20 @@ public:
 
     // The style sheets the page asked for that were not among those given to build, in order.
     const std::vector<Url>& missingStyleSheets() const;
+    // Those it would ask for if built with `styleSheets`, found from its links and style elements and the
+    // sheets they import, without building the page again: sheets that import more come in rounds, and
+    // the page is built once more only when all are in.
+    std::vector<Url> missingStyleSheetsWith(const std::map<std::string, std::string>& styleSheets) const;
+    // What applying the sheets took: selectors tried on elements (each element tried only with those
+    // whose rightmost compound it could match), the parents whose children's places were taken, and the
+    // selectors whose work was counted over the page (those past the page's room are not), and those
+    // left out for it.
+    struct StyleWork {
+        std::uint64_t tried = 0, placesTaken = 0, selectorsCounted = 0, selectorsLeftOut = 0;
+    };
+    StyleWork styleWork() const;
+    // Pages built so far in this process.
+    static std::uint64_t pagesBuilt();
     // The style sheets given to build that were left out for the page's total, each once: those past its
     // bytes or pieces first, in order, then those past its matches, in order.
     const std::vector<Url>& leftOutStyleSheets() const;

@@ -18,20 +18,59 @@ std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
     return a >= kSaturated || b >= kSaturated || a + b >= kSaturated ? kSaturated : a + b;
 }
 
+// What one test costs in litehtml 0.6, in units of a compound test that fails after its tag. Set by
+// `velmora_web_bench --selectors`, rows "weights": rules of one kind (about four million tests of a
+// compound's worth) each tried and failing on every one of 20,000 <p>, the build's CPU time less that of
+// the page without them, over the tests made; a row misses where a weight is off by more than twice.
+// Measured in the release build at a load of 35 to 45 on 8 cores: a compound 1, :hover 0.6, :nth-child()
+// 7.5, :not(.c) 8.3 (the first 70 to 190 ns a test at that load).
+enum class TestKind : std::uint8_t {
+    // A compound that fails, or the tag and each class, id or attribute of one that matches.
+    Part,
+    // A pseudo-class other than those below (:hover...), tested by name on the second pass of a match.
+    PseudoClass,
+    // :nth-child() and its kin, :first-*, :last-*, :only-*: litehtml parses the argument at every test;
+    // the place among the siblings comes from the parent's ChildPlaces.
+    Positional,
+    // :not(): its argument parsed again at every test, weighed by its length too.
+    Negation,
+};
+// A match adds a record and the parse of the rule's declarations, bounded by the page's total of matches
+// (WebDocument::kMaxStyleSheetMatches) rather than here.
+struct TestWeight {
+    TestKind kind;
+    std::uint64_t weight;
+    // Per 64 bytes of the argument (:not).
+    std::uint64_t per64Bytes;
+};
+constexpr TestWeight kTestWeights[] = {
+    {TestKind::Part, 1, 0},
+    {TestKind::PseudoClass, 1, 0},
+    {TestKind::Positional, 8, 0},
+    {TestKind::Negation, 8, 20},
+};
+
+constexpr std::uint64_t weightOf(TestKind kind, std::size_t bytes = 0) {
+    for (const auto& w : kTestWeights)
+        if (w.kind == kind) return w.weight + w.per64Bytes * bytes / 64;
+    return 1;
+}
+
+bool isPositional(std::string_view pseudoClass) {
+    const std::string name = asciiLowercase(std::string(pseudoClass.substr(0, pseudoClass.find('('))));
+    return name.starts_with("nth-") || name.starts_with("first-") || name.starts_with("last-") ||
+           name.starts_with("only-");
+}
+
 struct Compound {
     const litehtml::css_element_selector* selector = nullptr;
     // How it joins the compound on its left.
     litehtml::css_combinator combinator = litehtml::combinator_descendant;
-    // A test with pseudo-classes applied parses each :not()'s argument again, and each :not() inside it:
-    // what that costs, in tests of a plain compound.
-    std::uint64_t negationWeight = 0;
+    // A test that matches: the pseudo-classes litehtml tests on a second pass (its tag, classes and
+    // attributes count as the match the page's total bounds).
+    std::uint64_t matchWeight = 0;
+    bool pseudo = false;
 };
-
-std::uint64_t negationWeight(const std::string& pseudoClass) {
-    if (asciiLowercase(pseudoClass.substr(0, 4)) != "not(") return 0;
-    const auto levels = std::uint64_t(std::count(pseudoClass.begin(), pseudoClass.end(), '('));
-    return 20 * levels + levels * pseudoClass.size() / 40;
-}
 
 // Leftmost first.
 std::vector<Compound> compoundsOf(const litehtml::css_selector& selector) {
@@ -42,7 +81,11 @@ std::vector<Compound> compoundsOf(const litehtml::css_selector& selector) {
         c.combinator = s->m_combinator;
         for (const auto& attr : s->m_right.m_attrs) {
             if (attr.condition != litehtml::select_pseudo_class) continue;
-            c.negationWeight = plus(c.negationWeight, negationWeight(attr.val));
+            c.pseudo = true;
+            const bool negation = asciiLowercase(attr.val.substr(0, 4)) == "not(";
+            c.matchWeight = plus(c.matchWeight, negation ? weightOf(TestKind::Negation, attr.val.size())
+                                                : isPositional(attr.val) ? weightOf(TestKind::Positional)
+                                                                         : weightOf(TestKind::PseudoClass));
         }
         compounds.push_back(c);
     }
@@ -50,14 +93,138 @@ std::vector<Compound> compoundsOf(const litehtml::css_selector& selector) {
     return compounds;
 }
 
+// The set a compound is kept in: its id, else its first class, else its tag; none for any element.
+struct Bucket {
+    enum Kind { Id, Class, Tag, Any } kind = Any;
+    std::string key;
+};
+
+Bucket bucketOf(const litehtml::css_element_selector& compound) {
+    Bucket classBucket;
+    for (const auto& attr : compound.m_attrs) {
+        if (attr.condition != litehtml::select_equal) continue;
+        const std::string name = asciiLowercase(attr.attribute);
+        if (name == "id") return {Bucket::Id, asciiLowercase(attr.val)};
+        if (name == "class" && classBucket.kind == Bucket::Any)
+            classBucket = {Bucket::Class,
+                           asciiLowercase(attr.class_val.empty() ? attr.val : attr.class_val[0])};
+    }
+    if (classBucket.kind == Bucket::Class) return classBucket;
+    // litehtml compares tags as written; the set is a superset either way.
+    if (!compound.m_tag.empty() && compound.m_tag != "*")
+        return {Bucket::Tag, asciiLowercase(compound.m_tag)};
+    return {};
+}
+
+template <class F>
+void forEachClass(const litehtml::element& element, F&& f) {
+    const char* classes = element.get_attr("class");
+    if (!classes) return;
+    const std::string_view list(classes);
+    for (std::size_t from = 0; from < list.size();) {
+        const std::size_t stop = std::min(list.find_first_of(" \t\n\r\f", from), list.size());
+        if (stop > from) f(asciiLowercase(std::string(list.substr(from, stop - from))));
+        from = stop + 1;
+    }
+}
+
+// litehtml keeps a sheet's selectors in a member of its own; a sheet of an element's candidates is
+// filled through it (explicit instantiation may name a private member).
+template <auto Member>
+struct SelectorsOf {
+    friend litehtml::css_selector::vector& selectorsOf(litehtml::css& sheet) { return sheet.*Member; }
+};
+template struct SelectorsOf<&litehtml::css::m_selectors>;
+litehtml::css_selector::vector& selectorsOf(litehtml::css& sheet);
+
 }  // namespace
+
+SelectorIndex::SelectorIndex(const litehtml::css& sheet) : sheet_(&sheet) {
+    const auto& selectors = sheet.selectors();
+    for (std::uint32_t i = 0; i < selectors.size(); ++i) {
+        const Bucket bucket = bucketOf(selectors[i]->m_right);
+        switch (bucket.kind) {
+            case Bucket::Id:
+                byId_[bucket.key].push_back(i);
+                break;
+            case Bucket::Class:
+                byClass_[bucket.key].push_back(i);
+                break;
+            case Bucket::Tag:
+                byTag_[bucket.key].push_back(i);
+                break;
+            case Bucket::Any:
+                anyElement_.push_back(i);
+                break;
+        }
+    }
+}
+
+void SelectorIndex::candidates(const litehtml::element& element, litehtml::css& into) const {
+    found_.assign(anyElement_.begin(), anyElement_.end());
+    auto add = [&](const std::unordered_map<std::string, std::vector<std::uint32_t>>& map,
+                   const std::string& key) {
+        if (map.empty()) return;
+        auto it = map.find(key);
+        if (it != map.end()) found_.insert(found_.end(), it->second.begin(), it->second.end());
+    };
+    if (const char* tag = element.get_tagName()) add(byTag_, asciiLowercase(tag));
+    if (const char* id = element.get_attr("id")) add(byId_, asciiLowercase(id));
+    if (!byClass_.empty()) forEachClass(element, [&](const std::string& name) { add(byClass_, name); });
+    // In the sheet's order, each once (a class may be written twice).
+    std::sort(found_.begin(), found_.end());
+    found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
+    auto& selectors = selectorsOf(into);
+    selectors.clear();
+    selectors.reserve(found_.size());
+    for (std::uint32_t i : found_) selectors.push_back(sheet_->selectors()[i]);
+}
+
+ChildPlaces::ChildPlaces(const litehtml::element& parent) : size_(parent.get_children_count()) {
+    for (std::size_t i = 0; i < size_; ++i) {
+        auto child = parent.get_child(static_cast<int>(i));
+        if (i == 0) front_ = child.get();
+        if (i + 1 == size_) back_ = child.get();
+        if (!child || child->get_display() == litehtml::display_inline_text) continue;
+        const char* tag = child->get_tagName();
+        auto [it, added] = tags_.try_emplace(tag ? tag : "", static_cast<std::uint32_t>(tagCounts_.size()));
+        if (added) tagCounts_.push_back(0);
+        Place place;
+        place.index = static_cast<std::uint32_t>(children_.size()) + 1;
+        place.ofType = ++tagCounts_[it->second];
+        place.tag = it->second;
+        places_.emplace(child.get(), place);
+        children_.push_back(std::move(child));
+    }
+}
+
+bool ChildPlaces::current(const litehtml::element& parent) const {
+    const std::size_t size = parent.get_children_count();
+    return size == size_ && (size == 0 || (parent.get_child(0).get() == front_ &&
+                                           parent.get_child(static_cast<int>(size - 1)).get() == back_));
+}
+
+const ChildPlaces::Place* ChildPlaces::find(const litehtml::element* child) const {
+    auto it = places_.find(child);
+    return it == places_.end() ? nullptr : &it->second;
+}
+
+std::uint32_t ChildPlaces::countOfTag(const litehtml::element& child) const {
+    const char* tag = child.get_tagName();
+    auto it = tags_.find(tag ? tag : "");
+    return it == tags_.end() ? 0 : tagCounts_[it->second];
+}
+
+bool nthMatches(std::uint32_t index, int a, int b) {
+    const long long i = index;
+    if (a != 0) return i - b >= 0 && (i - b) % a == 0;
+    return i == b;
+}
 
 struct PageNodes::Tree {
     struct Node {
         litehtml::element* element = nullptr;
         int parent = -1, previousStyled = -1;
-        // Its place among its parent's children, and the text nodes before it there.
-        std::uint32_t index = 0, textBefore = 0;
         bool styled = false;
     };
     std::vector<Node> nodes;
@@ -67,52 +234,54 @@ struct PageNodes::Tree {
     // Reused from one selector to the next.
     std::vector<std::uint64_t> cost, costBefore, walked;
     std::vector<char> matched, matchedBefore, found, tested, anyFound;
+    std::vector<int> testedSet, foundSet;
 
-    // The nodes a compound can match, a superset of those it does.
+    // The nodes a compound is tried on: those of the set the index keeps it in.
     const std::vector<int>& candidates(const litehtml::css_element_selector& compound) const {
         static const std::vector<int> none;
-        auto listed = [&](const std::unordered_map<std::string, std::vector<int>>& map,
-                          const std::string& key) {
-            auto it = map.find(asciiLowercase(key));
-            return it == map.end() ? &none : &it->second;
-        };
-        const std::vector<int>* fewest = nullptr;
-        auto consider = [&](const std::vector<int>* list) {
-            if (!fewest || list->size() < fewest->size()) fewest = list;
-        };
-        for (const auto& attr : compound.m_attrs) {
-            if (attr.condition != litehtml::select_equal) continue;
-            const std::string name = asciiLowercase(attr.attribute);
-            if (name == "id") consider(listed(byId, attr.val));
-            if (name != "class") continue;
-            if (attr.class_val.empty()) consider(listed(byClass, attr.val));
-            for (const auto& one : attr.class_val) consider(listed(byClass, one));
+        const Bucket bucket = bucketOf(compound);
+        const std::unordered_map<std::string, std::vector<int>>* map = nullptr;
+        switch (bucket.kind) {
+            case Bucket::Id:
+                map = &byId;
+                break;
+            case Bucket::Class:
+                map = &byClass;
+                break;
+            case Bucket::Tag:
+                map = &byTag;
+                break;
+            case Bucket::Any:
+                return styled;
         }
-        if (!fewest && !compound.m_tag.empty() && compound.m_tag != "*")
-            consider(listed(byTag, compound.m_tag));
-        return fewest ? *fewest : styled;
+        auto it = map->find(bucket.key);
+        return it == map->end() ? none : it->second;
     }
 
     // Which nodes the compound matches as litehtml first applies a sheet.
+    // Only the flags set by the last test are cleared: a page of many selectors of few candidates each
+    // is not walked whole for each.
     std::size_t test(const Compound& compound, std::vector<char>& into) {
-        std::fill(into.begin(), into.end(), 0);
-        std::size_t count = 0;
+        std::vector<int>& set = &into == &tested ? testedSet : foundSet;
+        for (int i : set) into[std::size_t(i)] = 0;
+        set.clear();
         // A bare "*" matches every tag, the one test frameworks' grids end with.
         if (compound.selector->m_tag == "*" && compound.selector->m_attrs.empty()) {
             for (int i : tags) into[std::size_t(i)] = 1;
+            set = tags;
             return tags.size();
         }
         for (int i : candidates(*compound.selector)) {
             if (nodes[std::size_t(i)].element->select(*compound.selector, false) == litehtml::select_no_match)
                 continue;
             into[std::size_t(i)] = 1;
-            ++count;
+            set.push_back(i);
         }
-        return count;
+        return set.size();
     }
 
     static std::uint64_t weight(const Compound& compound, bool matches) {
-        return matches ? plus(1, compound.negationWeight) : 1;
+        return matches ? plus(weightOf(TestKind::Part), compound.matchWeight) : weightOf(TestKind::Part);
     }
 };
 
@@ -138,34 +307,21 @@ PageNodes::PageNodes(litehtml::element& root) : tree_(std::make_unique<Tree>()) 
         if (dynamic_cast<litehtml::html_tag*>(element)) t.tags.push_back(at);
         if (const char* tag = element->get_tagName()) t.byTag[asciiLowercase(tag)].push_back(at);
         if (const char* id = element->get_attr("id")) t.byId[asciiLowercase(id)].push_back(at);
-        if (const char* classes = element->get_attr("class")) {
-            const std::string_view list(classes);
-            for (std::size_t from = 0; from < list.size();) {
-                const std::size_t stop = std::min(list.find_first_of(" \t\n\r\f", from), list.size());
-                if (stop > from) {
-                    auto& nodes = t.byClass[asciiLowercase(std::string(list.substr(from, stop - from)))];
-                    if (nodes.empty() || nodes.back() != at) nodes.push_back(at);
-                }
-                from = stop + 1;
-            }
-        }
+        forEachClass(*element, [&](const std::string& name) {
+            auto& nodes = t.byClass[name];
+            if (nodes.empty() || nodes.back() != at) nodes.push_back(at);
+        });
     }
     for (auto& node : t.nodes) {
         const int count = static_cast<int>(node.element->get_children_count());
         int previousStyled = -1;
-        std::uint32_t index = 0, text = 0;
         for (int i = 0; i < count; ++i) {
             auto child = node.element->get_child(i);
             if (!child) continue;
             const int at = numbers.at(child.get());
             Tree::Node& c = t.nodes[std::size_t(at)];
             c.previousStyled = previousStyled;
-            c.textBefore = text;
-            c.index = index++;
-            if (c.styled)
-                previousStyled = at;
-            else
-                ++text;
+            if (c.styled) previousStyled = at;
         }
     }
     const std::size_t n = t.nodes.size();
@@ -179,24 +335,31 @@ std::size_t PageNodes::elements() const {
     return tree_->styled.size();
 }
 
+std::uint64_t PageNodes::leastWork(const litehtml::css_selector& selector) const {
+    return tree_->candidates(selector.m_right).size() * weightOf(TestKind::Part);
+}
+
 SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
     Tree& t = *tree_;
     const std::vector<Compound> compounds = compoundsOf(selector);
     SelectorWork work;
     const Compound& last = compounds.back();
+    const std::vector<int>& tried = t.candidates(*last.selector);
+    if (tried.empty()) return work;
     const std::size_t lastMatches = t.test(last, t.tested);
     if (compounds.size() == 1 || lastMatches == 0) {
-        // A match costs more than the test each element gets anyway only by a negation's argument.
-        if (last.negationWeight > 0)
-            for (int i : t.styled)
-                if (t.tested[std::size_t(i)]) work.attempts = plus(work.attempts, last.negationWeight);
+        // A match of a lone compound counts among the page's matches, beyond its pseudo-classes.
+        for (int i : tried)
+            work.attempts = plus(work.attempts, t.tested[std::size_t(i)] && compounds.size() == 1
+                                                    ? last.matchWeight
+                                                    : weightOf(TestKind::Part));
         work.matches = compounds.size() == 1 ? lastMatches : 0;
         return work;
     }
     // For each node: costBefore, what testing the compounds up to the one before takes there, and
     // matchedBefore, whether they match; a match of the next compound adds the walk its combinator
-    // makes over ancestors or earlier siblings, each of them taken to the end (an upper bound). Text
-    // takes one test and matches nothing, so only elements are visited; their parents are elements.
+    // makes over ancestors or earlier siblings, each of them taken to the end (an upper bound). The
+    // siblings before come from the parent's ChildPlaces, so text between them costs nothing.
     for (std::size_t j = 0; j < compounds.size(); ++j) {
         const Compound& c = compounds[j];
         const bool isLast = j + 1 == compounds.size();
@@ -221,17 +384,14 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
                         any = t.matchedBefore[p];
                         break;
                     case litehtml::combinator_adjacent_sibling:
-                        // Finding the sibling before steps through those before it, a few instructions each.
-                        walk = node.index / 32;
                         if (earlier >= 0) {
-                            walk = plus(walk, t.costBefore[s]);
+                            walk = t.costBefore[s];
                             any = t.matchedBefore[s];
                         }
                         break;
                     case litehtml::combinator_general_sibling:
-                        walk = node.textBefore;
                         if (earlier >= 0) {
-                            walk = plus(walk - t.nodes[s].textBefore, plus(t.costBefore[s], t.walked[s]));
+                            walk = plus(t.costBefore[s], t.walked[s]);
                             any = t.matchedBefore[s] || t.anyFound[s];
                         }
                         break;
@@ -246,11 +406,24 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
         std::swap(t.cost, t.costBefore);
         std::swap(t.matched, t.matchedBefore);
     }
-    for (int i : t.styled) {
-        work.attempts = plus(work.attempts, t.costBefore[std::size_t(i)] - 1);
-        if (t.matchedBefore[std::size_t(i)]) ++work.matches;
+    for (int i : tried) {
+        const auto at = std::size_t(i);
+        // Beyond the test a match counts as one of the page's matches.
+        work.attempts = plus(work.attempts, t.costBefore[at] - (t.matchedBefore[at] ? 1 : 0));
+        if (t.matchedBefore[at]) ++work.matches;
     }
     return work;
+}
+
+std::vector<SelectorTestWeight> selectorTestWeights() {
+    // Each tried on every <p> of a page and failing: the tag matches, then the named test fails.
+    return {
+        {"a compound", weightOf(TestKind::Part), "p[data-none]"},
+        {"a pseudo-class", weightOf(TestKind::Part) + weightOf(TestKind::PseudoClass), "p:hover"},
+        {"a place among siblings", weightOf(TestKind::Part) + weightOf(TestKind::Positional),
+         "p:nth-child(100000n+99999)"},
+        {"a negation", weightOf(TestKind::Part) + weightOf(TestKind::Negation, std::string("not(.c)").size()),
+         "p:not(.c)"}};
 }
 
 std::string selectorText(const litehtml::css_selector& selector) {

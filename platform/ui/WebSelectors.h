@@ -4,14 +4,65 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace litehtml {
+class css;
 class element;
 class css_selector;
 }  // namespace litehtml
 
 namespace plat {
+
+// The selectors of a sheet kept in sets by the id, class or tag their rightmost compound names (one of
+// them, in that order), so that an element is tried only with those it could match: litehtml alone tries
+// every selector of a sheet on every element.
+class SelectorIndex {
+public:
+    explicit SelectorIndex(const litehtml::css& sheet);
+    const litehtml::css& sheet() const { return *sheet_; }
+    // The sheet's selectors an element could match, in the sheet's order, into `into` (a sheet of its own).
+    void candidates(const litehtml::element& element, litehtml::css& into) const;
+
+private:
+    const litehtml::css* sheet_;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> byId_, byClass_, byTag_;
+    std::vector<std::uint32_t> anyElement_;
+    mutable std::vector<std::uint32_t> found_;
+};
+
+// The places of a parent's element children (text left out, as litehtml counts them), among all and
+// among those of their tag, for :nth-child() and its kin and for the sibling combinators in constant time;
+// litehtml walks the siblings at every test.
+class ChildPlaces {
+public:
+    explicit ChildPlaces(const litehtml::element& parent);
+    // Whether the children are still those it was made from (litehtml adds ::before and ::after at the
+    // ends while it applies a sheet).
+    bool current(const litehtml::element& parent) const;
+    struct Place {
+        // From 1, as :nth-child() counts.
+        std::uint32_t index = 0, ofType = 0, tag = 0;
+    };
+    const Place* find(const litehtml::element* child) const;
+    std::uint32_t count() const { return static_cast<std::uint32_t>(children_.size()); }
+    std::uint32_t countOfTag(const litehtml::element& child) const;
+    std::uint32_t countOfTag(std::uint32_t tag) const { return tagCounts_[tag]; }
+    // The element child at an index from 1.
+    const std::shared_ptr<litehtml::element>& at(std::uint32_t index) const { return children_[index - 1]; }
+
+private:
+    std::size_t size_ = 0;
+    const litehtml::element *front_ = nullptr, *back_ = nullptr;
+    std::vector<std::shared_ptr<litehtml::element>> children_;
+    std::unordered_map<const litehtml::element*, Place> places_;
+    std::unordered_map<std::string, std::uint32_t> tags_;
+    std::vector<std::uint32_t> tagCounts_;
+};
+
+// Whether an element at `index` (from 1) is the an+b-th: litehtml's arithmetic for :nth-child().
+bool nthMatches(std::uint32_t index, int a, int b);
 
 // What litehtml's matching of one selector costs on a page, found in time linear in the page's nodes
 // times the selector's compounds. litehtml matches a selector right to left and, where the rest fails
@@ -36,11 +87,23 @@ public:
     // The elements litehtml applies sheets to (text left out).
     std::size_t elements() const;
     SelectorWork work(const litehtml::css_selector& selector);
+    // At least what the selector's matching costs: its rightmost compound tested on the elements the
+    // index tries it on, found without a walk of the page.
+    std::uint64_t leastWork(const litehtml::css_selector& selector) const;
 
 private:
     struct Tree;
     std::unique_ptr<Tree> tree_;
 };
+
+// What a test of each kind weighs in the count (tests of a plain compound), with an example of a rule
+// whose every test is one, for the benchmark that checks the weights against measured time.
+struct SelectorTestWeight {
+    const char* kind;
+    std::uint64_t weight;
+    const char* example;
+};
+std::vector<SelectorTestWeight> selectorTestWeights();
 
 // The selector written out again, for the log.
 std::string selectorText(const litehtml::css_selector& selector);

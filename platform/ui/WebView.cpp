@@ -297,22 +297,23 @@ public:
         fetchStyleSheetsOrImages();
     }
 
-    void fetchStyleSheetsOrImages() {
-        const auto& missing = document_->missingStyleSheets();
-        if (!missing.empty() && styleRounds_ < kMaxStyleSheetRounds) {
-            ++styleRounds_;
-            for (const auto& url : missing) {
-                if (styleSheets_.size() + sheets_.size() >= kMaxResourcesPerPage) break;
-                if (loadsInside(url))
-                    sheets_.push_back(Sheet{url, nullptr, {}, Sheet::State::Arriving, false});
-            }
-            if (!sheets_.empty()) {
-                sheetRoom_ = WebDocument::kMaxStyleSheetBytes - sheetBytesKept_;
-                for (std::size_t i = 0; i < sheets_.size(); ++i) fetchSheet(i, sheetRoom_);
-                settleSheets();
-                return;
-            }
+    // Starts a round of the sheets missing, unless none is to be fetched.
+    bool startSheetRound(const std::vector<Url>& missing) {
+        if (missing.empty() || styleRounds_ >= kMaxStyleSheetRounds) return false;
+        ++styleRounds_;
+        for (const auto& url : missing) {
+            if (styleSheets_.size() + sheets_.size() >= kMaxResourcesPerPage) break;
+            if (loadsInside(url)) sheets_.push_back(Sheet{url, nullptr, {}, Sheet::State::Arriving, false});
         }
+        if (sheets_.empty()) return false;
+        sheetRoom_ = WebDocument::kMaxStyleSheetBytes - sheetBytesKept_;
+        for (std::size_t i = 0; i < sheets_.size(); ++i) fetchSheet(i, sheetRoom_);
+        settleSheets();
+        return true;
+    }
+
+    void fetchStyleSheetsOrImages() {
+        if (startSheetRound(document_->missingStyleSheets())) return;
         logSheetsLeftOut();
         relayout();
         std::size_t count = 0;
@@ -485,6 +486,9 @@ public:
         }
         sheets_.clear();
         sheetsSettled_ = 0;
+        // The sheets the ones in import are found from the sheets alone: the page is built again once,
+        // when all are in (each build matches every sheet over the whole page).
+        if (startSheetRound(document_->missingStyleSheetsWith(styleSheets_))) return;
         // The page drops its parsed sheets before it takes the new ones.
         document_.reset();
         document_ = WebDocument::build(html_, base_, styleSheets_);

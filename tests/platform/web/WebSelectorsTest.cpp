@@ -3,6 +3,8 @@
 // text with its honest rules. The page's style elements share the total of matches with its linked sheets.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -75,5 +77,193 @@ TEST_F(WebStyleElementsTest, PastTheTotalOfMatchesAreLeftOutWhole) {
     EXPECT_NE(allLogText().find("web page style elements left out for the elements they match"),
               std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+const auto kPageAddress = plat::Url::parse("http://pages.velmora.test/list.html");
+
+// A list of `count` one-point <p> after a heading, the matched ones three points: the height tells how
+// many a sheet's rules matched.
+struct Listed {
+    std::unique_ptr<plat::WebDocument> document;
+    int matched = 0;
+};
+
+Listed listed(const std::string& rules, int count, const std::string& tag = "p") {
+    std::string html = "<html><head><style>" + tag +
+                       "{display:block;height:1px;margin:0}h2{margin:0;height:0}" + rules +
+                       "</style></head><body style=\"margin:0\"><div><h2></h2>";
+    for (int i = 0; i < count; ++i)
+        html += "<" + tag + " class=\"c" + std::to_string(i % 7) + "\"></" + tag + ">";
+    html += "</div><div>Shown</div></body></html>";
+    Listed l;
+    l.document = plat::WebDocument::build(html, kPageAddress);
+    l.document->layout(375, 667);
+    const int height = static_cast<int>(l.document->contentSize().height);
+    const int text = [&] {
+        auto bare = plat::WebDocument::build("<html><body style=\"margin:0\"><div>Shown</div></body></html>",
+                                             kPageAddress);
+        bare->layout(375, 667);
+        return static_cast<int>(bare->contentSize().height);
+    }();
+    l.matched = (height - text - count) / 2;
+    return l;
+}
+
+// The element at `index` (from 1) among `count`: the an+b-th as litehtml counts.
+bool nth(int index, int a, int b) {
+    return a ? index - b >= 0 && (index - b) % a == 0 : index == b;
+}
+
+struct Positional {
+    std::string name, rules;
+    // Which of the <p>, from 1 among them (the heading comes first among the children), match.
+    std::function<bool(int p, int count)> matches;
+    friend void PrintTo(const Positional& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string thirtyRules() {
+    std::string rules;
+    for (int k = 2; k < 32; ++k) rules += "p:nth-child(" + std::to_string(k) + "n+1){height:3px}";
+    return rules;
+}
+
+std::string fortyFromTheEnd() {
+    std::string rules;
+    for (int k = 2; k < 42; ++k) rules += "p:nth-last-of-type(" + std::to_string(k) + "n+1){height:3px}";
+    return rules;
+}
+
+const Positional kPositional[] = {
+    {"last of type", "p:last-of-type{height:3px}", [](int p, int n) { return p == n; }},
+    {"last child", "p:last-child{height:3px}", [](int p, int n) { return p == n; }},
+    {"first of type", "p:first-of-type{height:3px}", [](int p, int) { return p == 1; }},
+    {"first child, the heading's", "p:first-child{height:3px}", [](int, int) { return false; }},
+    {"only of type", "p:only-of-type{height:3px}", [](int, int n) { return n == 1; }},
+    {"odd of type", "p:nth-of-type(2n+1){height:3px}", [](int p, int) { return nth(p, 2, 1); }},
+    {"odd from the end of type", "p:nth-last-of-type(2n+1){height:3px}",
+     [](int p, int n) { return nth(n - p + 1, 2, 1); }},
+    {"odd child, after the heading", "p:nth-child(2n+1){height:3px}",
+     [](int p, int) { return nth(p + 1, 2, 1); }},
+    {"third from the end", "p:nth-last-child(3){height:3px}", [](int p, int n) { return n - p + 1 == 3; }},
+    {"after a sibling", "p+p{height:3px}", [](int p, int) { return p > 1; }},
+    {"after the heading", "h2+p{height:3px}", [](int p, int) { return p == 1; }},
+    {"after the heading, anywhere", "h2~p.c3{height:3px}", [](int p, int) { return (p - 1) % 7 == 3; }},
+    {"thirty rules by child", thirtyRules(),
+     [](int p, int) {
+         for (int k = 2; k < 32; ++k)
+             if (nth(p + 1, k, 1)) return true;
+         return false;
+     }},
+    {"forty rules from the end", fortyFromTheEnd(),
+     [](int p, int n) {
+         for (int k = 2; k < 42; ++k)
+             if (nth(n - p + 1, k, 1)) return true;
+         return false;
+     }},
+};
+
+class WebPositionalSelectors : public vtest::PlatformFixture,
+                               public ::testing::WithParamInterface<Positional> {};
+
+// Over a long list, each rule matches as litehtml matches it, none is left out, and the places of the
+// children are taken once for each parent, not walked at every test.
+TEST_P(WebPositionalSelectors, MatchFromThePlacesOfTheChildren) {
+    const Positional& row = GetParam();
+    constexpr int kCount = 1500;
+    const Listed l = listed(row.rules, kCount);
+    int expected = 0;
+    for (int p = 1; p <= kCount; ++p) expected += row.matches(p, kCount) ? 1 : 0;
+    EXPECT_EQ(l.matched, expected);
+    EXPECT_NE(l.document->laidOutText().find("Shown"), std::string::npos);
+    EXPECT_EQ(allLogText().find("left out"), std::string::npos);
+    EXPECT_LE(l.document->styleWork().placesTaken, 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WebPositionalSelectors, ::testing::ValuesIn(kPositional), vtest::CaseName());
+
+// Selectors of one compound, many of them: each element is tried only with those its id, classes and
+// tag could match, so 20,000 class selectors on 1,500 elements cost a few tries an element and the rules
+// of its class apply; selectors that name nothing an element has, tried on every one, are counted and
+// those past the page's room left out.
+struct OneCompound {
+    std::string name;
+    std::string rules;
+    int matched;
+    bool leftOut;
+    friend void PrintTo(const OneCompound& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string commaLists(int count, const std::function<std::string(int)>& selector) {
+    std::string rules;
+    for (int i = 0; i < count; i += 100) {
+        for (int j = i; j < i + 100 && j < count; ++j) rules += (j > i ? "," : "") + selector(j);
+        rules += "{color:red}";
+    }
+    return rules;
+}
+
+const OneCompound kOneCompound[] = {
+    {"a framework's classes, three a rule", commaLists(300, [](int i) { return ".u" + std::to_string(i); }),
+     1500 / 7, false},
+    {"twenty thousand classes", commaLists(20000, [](int i) { return ".c" + std::to_string(i + 7); }),
+     1500 / 7, false},
+    {"twenty thousand attributes nobody has",
+     commaLists(20000, [](int i) { return "[data-q" + std::to_string(i) + "]"; }), 1500 / 7, true},
+};
+
+class WebOneCompoundSelectors : public vtest::PlatformFixture,
+                                public ::testing::WithParamInterface<OneCompound> {};
+
+TEST_P(WebOneCompoundSelectors, AreTriedOnlyWhereTheyCouldMatch) {
+    const OneCompound& row = GetParam();
+    constexpr int kCount = 1500;
+    // The honest rule first: what comes after the page's room is spent is left out.
+    const Listed l = listed(".c3{height:3px}" + row.rules, kCount);
+    EXPECT_EQ(l.matched, row.matched);
+    EXPECT_NE(l.document->laidOutText().find("Shown"), std::string::npos);
+    EXPECT_EQ(allLogText().find("left out for the work") != std::string::npos, row.leftOut);
+    // The default sheet's and the page's rules a <p> could match, whatever the page's count.
+    if (!row.leftOut) EXPECT_LE(l.document->styleWork().tried, 40u * kCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WebOneCompoundSelectors, ::testing::ValuesIn(kOneCompound), vtest::CaseName());
+
+// Once the page's room for matching is spent, the selectors after it are left out without being counted
+// over the page again: the page's count stops at the room, whatever the number of selectors after it.
+struct PastTheRoom {
+    std::string name;
+    int rules;
+    bool leftOut;
+    friend void PrintTo(const PastTheRoom& c, std::ostream* os) { *os << c.name; }
+};
+
+const PastTheRoom kPastTheRoom[] = {
+    {"fifty rules of two compounds", 50, false},
+    {"six hundred rules of two compounds", 600, true},
+    {"two thousand rules of two compounds", 2000, true},
+};
+
+class WebSelectorsPastTheRoom : public vtest::PlatformFixture,
+                                public ::testing::WithParamInterface<PastTheRoom> {};
+
+TEST_P(WebSelectorsPastTheRoom, AreNotCountedOverThePage) {
+    const PastTheRoom& row = GetParam();
+    std::string rules;
+    for (int i = 0; i < row.rules; ++i) rules += "b.c" + std::to_string(i) + " p{color:red}";
+    constexpr int kCount = 3000;
+    const Listed l = listed("p.c3{height:3px}" + rules, kCount);
+    EXPECT_EQ(l.matched, (kCount + 3) / 7);
+    EXPECT_NE(l.document->laidOutText().find("Shown"), std::string::npos);
+    const std::string log = allLogText();
+    EXPECT_EQ(log.find("left out for the work") != std::string::npos, row.leftOut);
+    EXPECT_EQ(log.find("p.c3"), std::string::npos);
+    // The default sheet's selectors, and those of the page within the room.
+    EXPECT_LE(l.document->styleWork().selectorsCounted, 400u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WebSelectorsPastTheRoom, ::testing::ValuesIn(kPastTheRoom), vtest::CaseName());
 
 }  // namespace

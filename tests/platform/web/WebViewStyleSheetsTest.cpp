@@ -240,6 +240,56 @@ TEST_F(WebViewStyleSheetsTest, SheetsThatImportThemselvesAreReadOnce) {
     EXPECT_EQ(shownSize().height, 40 + 50 + 60 + 16);
 }
 
+// Sheets that import more come in rounds; the rounds are found from the sheets alone and the page is
+// built twice at most: once when it arrives, once when all its sheets are in. Each sheet's rule applies.
+struct ImportRounds {
+    const char* name;
+    std::string head;  // the page's head; its sheets import /rounds/r1.css, which imports r2 and so on
+    int rounds;
+    friend void PrintTo(const ImportRounds& r, std::ostream* os) { *os << r.name; }
+};
+
+class WebViewImportRounds : public WebViewSheets<vtest::WithWindow<vtest::SimFixture>>,
+                            public ::testing::WithParamInterface<ImportRounds> {};
+
+TEST_P(WebViewImportRounds, BuildThePageTwiceAtMost) {
+    const ImportRounds& row = GetParam();
+    std::map<std::string, std::string> sheets;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string next =
+            i < row.rounds ? "@import \"r" + std::to_string(i + 1) + ".css\";" : std::string();
+        const std::string path = "/rounds/r" + std::to_string(i) + ".css";
+        sheets[kPages + path] = next + ".r" + std::to_string(i) + "{height:" + std::to_string(10 * i) + "px}";
+        serve(path, sheets[kPages + path], "text/css");
+    }
+    sheets[kPages + "/rounds/linked.css"] = "@import \"r1.css\";";
+    serve("/rounds/linked.css", sheets[kPages + "/rounds/linked.css"], "text/css");
+    std::string body;
+    for (int i = 1; i <= 4; ++i) body += "<div class=\"r" + std::to_string(i) + "\"></div>";
+    for (int i = 0; i < 300; ++i) body += "<p>Line</p>";
+    const std::string html = "<html><head>" + row.head + "</head><body>" + body + "</body></html>";
+    serve("/rounds/page.html", html, "text/html");
+    const std::uint64_t before = plat::WebDocument::pagesBuilt();
+    loadAndSettle(kPages + "/rounds/page.html");
+    ASSERT_TRUE(webView->hasDocument());
+    EXPECT_LE(plat::WebDocument::pagesBuilt() - before, 2u);
+    for (int i = 1; i <= row.rounds; ++i)
+        EXPECT_EQ(sim().journal().matching("GET", "/rounds/r" + std::to_string(i) + ".css").size(), 1u) << i;
+    // As with the sheets given whole, the boxes of the rounds' rules over the page's lines.
+    const double expected = expectedSize(html, kPages + "/rounds/page.html", sheets).height;
+    EXPECT_EQ(shownSize().height, expected);
+    int boxes = 0;
+    for (int i = 1; i <= row.rounds; ++i) boxes += 10 * i;
+    EXPECT_GE(expected, expectedSize(html, kPages + "/rounds/page.html", {}).height + boxes - 20);
+}
+
+const ImportRounds kImportRounds[] = {
+    {"a style element, four rounds", "<style>@import \"/rounds/r1.css\";</style>", 4},
+    {"a linked sheet, four rounds", "<link rel=\"stylesheet\" href=\"/rounds/linked.css\">", 3},
+    {"a style element, one round", "<style>@import \"/rounds/r1.css\";</style>", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, WebViewImportRounds, ::testing::ValuesIn(kImportRounds), vtest::CaseName());
+
 // Long honest pages under a framework's reset, grid (its rows' rules name every child), utilities and
 // components, with a bundled script and a commented-out block: every sheet is kept and lays the page out.
 struct FrameworkPage {
