@@ -171,6 +171,7 @@ public:
         const std::string host_;
         std::function<void()> giveBack_;  // until it is asked
         bool askedBack_ = false;          // and not yet given back
+        bool kept_ = false;               // let in beyond its share: never asked back
     };
     using Admitted = std::function<void(std::shared_ptr<Room> room)>;
 
@@ -222,6 +223,9 @@ private:
     // The total divided among the hosts holding or waiting.
     std::size_t shareLocked() const;
     bool othersWaitLocked(const std::string& host) const;
+    // Whether `ask` is a file asked again (`first`) of a host downloading nothing that, with what the
+    // host holds, passes its share but fits the total, while no other host holds beyond its own.
+    bool largerThanAShareLocked(const Ask& ask, std::size_t share) const;
     // Asks a download of the host holding most beyond its share to give its room back; false when
     // none can.
     bool askBackLocked(const std::string& forHost, std::vector<std::function<void()>>& calls);
