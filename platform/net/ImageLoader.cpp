@@ -127,10 +127,10 @@ std::optional<std::string> validatorOf(const HttpResponse& response) {
 // has left, or than its host's fair share while another host waits, or whose room another host's
 // picture waits for, stops: with nothing read yet it is asked for again, first in its host's turn,
 // with the room it needs; with bytes read it keeps them and goes on from there with a Range request
-// once room comes, where its answer named a validator; otherwise it starts again from its first byte
-// once, with room for the whole picture (its length, or twice what had come). A download stopped once
-// is never asked back again. Kept by the session until it is invalidated, so that a download still
-// ends, for its waiters, once the loader is gone.
+// once room comes, where its answer named a validator; otherwise it starts again from its first byte,
+// with room for the whole picture (its length, or twice what had come), so that it comes whole the
+// next time. A download stopped with bytes read goes on guarded: never asked back again. Kept by the session
+// until it is invalidated, so that a download still ends, for its waiters, once the loader is gone.
 class ImageLoader::Answers : public HttpSessionDelegate, public std::enable_shared_from_this<Answers> {
 public:
     // Called on the main loop.
@@ -325,8 +325,7 @@ private:
     }
 
     // The answer cannot have the room it needs, or is asked to give its room back: sets how it starts
-    // again, or cuts it past kMaxStarts or past a second start from its first byte. The caller lets
-    // its task go.
+    // again, or cuts it past kMaxStarts. The caller lets its task go.
     void stopLocked(Arriving& answer) {
         Attempt next;
         next.asked = answer.attempt.asked + 1;
