@@ -428,6 +428,8 @@ private:
             std::lock_guard lock(mutex_);
             auto it = arriving_.find(&task);
             if (it == arriving_.end() || !it->second.room) return;
+            // Whole already: its end is on its way, and its room with it.
+            if (it->second.length && it->second.file.bytes().size() >= *it->second.length) return;
             stopLocked(it->second);
             it->second.room.reset();
         }

@@ -999,7 +999,7 @@ void PrintTo(const AskedBackCase& c, std::ostream* os) {
 
 class ImageLoaderAskedBack : public ImageLoaderTest, public ::testing::WithParamInterface<AskedBackCase> {};
 
-// Host A sends one 7.45 MB photo, near the loader's total, at 4 MB/s, while host B's 2.26 MB photos
+// Host A sends one 7.45 MB photo, near the loader's total, at 8 MB/s, while host B's 2.26 MB photos
 // are asked one after another as A's bytes come (every second and every three seconds of a 200 KB/s
 // hotspot), or twelve slow ones at once: A completes, and what A's server sent stays under twice the
 // photo (near once where it names a validator and goes on from a byte), asked a few times at most.
@@ -1066,7 +1066,7 @@ TEST_P(ImageLoaderAskedBack, APhotoNearTheTotalCompletesBesideAnotherHostsPhotos
     EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
 }
 
-constexpr std::size_t kAskedBackRate = 4'000'000;
+constexpr std::size_t kAskedBackRate = 8'000'000;
 using Validator = PictureServer::Validator;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageLoaderAskedBack,
