@@ -428,8 +428,13 @@ private:
             std::lock_guard lock(mutex_);
             auto it = arriving_.find(&task);
             if (it == arriving_.end() || !it->second.room) return;
-            // Whole already: its end is on its way, and its room with it.
-            if (it->second.length && it->second.file.bytes().size() >= *it->second.length) return;
+            // Whole already, or more than half come of what its room holds whole and cannot go on
+            // from: it ends sooner than it would come again, and gives its room back then.
+            const Arriving& answer = it->second;
+            if (answer.length && (answer.file.bytes().size() >= *answer.length ||
+                                  (!answer.resumable && 2 * answer.file.bytes().size() > *answer.length &&
+                                   keptBytes(answer) + answer.room->bytes() >= *answer.length)))
+                return;
             stopLocked(it->second);
             it->second.room.reset();
         }
