@@ -804,7 +804,7 @@ void HeldImageFiles::Room::arrived() {
 void HeldImageFiles::Room::onAskedBack(std::function<void()> giveBack) {
     {
         std::lock_guard lock(files_->mutex_);
-        if (!downloading_ || !giveBack) return;
+        if (!downloading_ || !giveBack || kept_) return;
         if (!giveBack_) files_->rooms_.push_back(this);
         giveBack_ = std::move(giveBack);
     }
@@ -852,6 +852,17 @@ std::size_t HeldImageFiles::shareLocked() const {
     for (const auto& [host, count] : waitingOf_)
         if (!hosts_.count(host)) ++hosts;
     return bytes_ / std::max<std::size_t>(hosts, 1);
+}
+
+bool HeldImageFiles::largerThanAShareLocked(const Ask& ask, std::size_t share) const {
+    const Hold hold = holdOf(ask.host);
+    if (!ask.first || hold.downloads > 0 || hold.bytes + ask.bytes <= share ||
+        hold.bytes + ask.bytes > bytes_)
+        return false;
+    // One such file at a time: another host's, held already, is not waited for.
+    for (const auto& [host, other] : hosts_)
+        if (host != ask.host && other.bytes > share) return false;
+    return true;
 }
 
 bool HeldImageFiles::othersWaitLocked(const std::string& host) const {
@@ -925,9 +936,19 @@ void HeldImageFiles::admit() {
                     break;
             }
             std::size_t bytes = ask.bytes;
+            bool beyondShare = false;
             if (const std::size_t share = shareLocked(); held_ != 0 && share < bytes_) {
                 const std::size_t left = share > hold.bytes ? share - hold.bytes : 0;
-                if (bytes > left) {
+                if (bytes > left && largerThanAShareLocked(ask, share)) {
+                    // A file no share holds, asked again by a host downloading nothing: let in as
+                    // soon as it fits, the others waiting meanwhile, else it would wait for every
+                    // other host's queue; and, let in beyond its share, never asked back for it.
+                    if (!fitsLocked(bytes)) {
+                        askBackLocked(ask.host, askedBack);
+                        break;
+                    }
+                    beyondShare = true;
+                } else if (bytes > left) {
                     if (ask.least == 0 || left < ask.least) {
                         passed.insert(ask.host);
                         continue;
@@ -950,6 +971,9 @@ void HeldImageFiles::admit() {
             holdLocked(ask.host, static_cast<std::ptrdiff_t>(bytes), ask.download ? 1 : 0);
             // Made here, but let go outside the lock, where its destructor may run.
             auto room = std::shared_ptr<Room>(new Room(shared_from_this(), bytes, ask.download, ask.host));
+            // Let in beyond its share as a file no share holds: asked back, it would only come again.
+            room->kept_ =
+                beyondShare || (ask.first && hold.downloads == 0 && hold.bytes + bytes > shareLocked());
             if (--waitingOf_[ask.host] == 0) waitingOf_.erase(ask.host);
             admitted.emplace_back(std::move(*next), std::move(room));
             waiting_.erase(next);

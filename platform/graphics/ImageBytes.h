@@ -129,8 +129,11 @@ bool fairToStart(std::size_t all, std::size_t ofHost, std::size_t mostOfAnother,
 // downloads, then fewest bytes, then asked first; no other goes ahead of it while what it asks stays
 // within its host's fair share (the total divided among the hosts holding or waiting), and a download
 // of another host holding more than its share is asked to give its room back for it (Room::onAskedBack).
-// One that would take its host past its share waits without holding up other hosts. One larger than the
-// whole total is let in once nothing else is held, and so is read alone. Any thread.
+// One that would take its host past its share waits without holding up other hosts, except a file
+// asked again (`first`) of a host downloading nothing that no share holds but the total does: it is let
+// in as soon as it fits, the others waiting meanwhile while no other host holds beyond its share, and
+// its room is never asked back. One larger than the whole total is let in once nothing else is held, and
+// so is read alone. Any thread.
 class HeldImageFiles : public std::enable_shared_from_this<HeldImageFiles> {
 public:
     // Downloads arriving at once by default, each starting with a quarter of the total as its room.
@@ -171,6 +174,7 @@ public:
         const std::string host_;
         std::function<void()> giveBack_;  // until it is asked
         bool askedBack_ = false;          // and not yet given back
+        bool kept_ = false;               // let in beyond its share: never asked back
     };
     using Admitted = std::function<void(std::shared_ptr<Room> room)>;
 
@@ -222,6 +226,9 @@ private:
     // The total divided among the hosts holding or waiting.
     std::size_t shareLocked() const;
     bool othersWaitLocked(const std::string& host) const;
+    // Whether `ask` is a file asked again (`first`) of a host downloading nothing that, with what the
+    // host holds, passes its share but fits the total, while no other host holds beyond its own.
+    bool largerThanAShareLocked(const Ask& ask, std::size_t share) const;
     // Asks a download of the host holding most beyond its share to give its room back; false when
     // none can.
     bool askBackLocked(const std::string& forHost, std::vector<std::function<void()>>& calls);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 
 #include "platform/core/DispatchQueue.h"
@@ -79,21 +80,42 @@ std::optional<PixelSize> widestCover(const Waiters& waiters) {
 using Room = std::shared_ptr<HeldImageFiles::Room>;
 
 // A picture's file, holding its room in the loader's total while it waits for its decode or its
-// writing to the disk level.
+// writing to the disk level: the room of its last download and of the bytes kept from those before.
 struct HeldFile {
     std::string bytes;
     Room room;
+    std::vector<Room> kept;
 };
 
 using File = std::shared_ptr<const HeldFile>;
 
-std::optional<std::size_t> declaredLength(const HttpResponse& response) {
-    auto length = response.header("Content-Length");
-    if (!length) return std::nullopt;
+std::optional<std::size_t> number(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
     char* end = nullptr;
-    const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
-    if (end == length->c_str()) return std::nullopt;
-    return static_cast<std::size_t>(declared);
+    const unsigned long long value = std::strtoull(text->c_str(), &end, 10);
+    if (end == text->c_str()) return std::nullopt;
+    return static_cast<std::size_t>(value);
+}
+
+std::optional<std::size_t> declaredLength(const HttpResponse& response) {
+    return number(response.header("Content-Length"));
+}
+
+// "bytes first-last/whole" of a 206: the first byte and the whole length (nullopt when "*").
+std::optional<std::pair<std::size_t, std::optional<std::size_t>>> contentRange(const HttpResponse& response) {
+    auto range = response.header("Content-Range");
+    if (!range || range->rfind("bytes ", 0) != 0) return std::nullopt;
+    const std::string rest = range->substr(6);
+    const auto first = number(rest);
+    const std::size_t slash = rest.find('/');
+    if (!first || slash == std::string::npos) return std::nullopt;
+    return std::pair{*first, number(rest.substr(slash + 1))};
+}
+
+// The validator an If-Range may name: a strong ETag, else Last-Modified.
+std::optional<std::string> validatorOf(const HttpResponse& response) {
+    if (auto etag = response.header("ETag"); etag && etag->rfind("W/", 0) != 0) return etag;
+    return response.header("Last-Modified");
 }
 
 }  // namespace
@@ -101,30 +123,65 @@ std::optional<std::size_t> declaredLength(const HttpResponse& response) {
 // The loader's answers, read as they arrive on a queue of their own, so that one is cut as soon as it
 // outgrows its picture, never after what the main loop has to do first. A download starts once its
 // room fits the loader's total: first a share of it, then, once the answer says its length, that
-// length, or, while it tells none, what has arrived; an answer that needs more room than the total has
-// left, or than its host's fair share while another host waits, or whose room another host's picture
-// waits for, is let go and asked for again, first in its host's turn, with the room it needed (alone,
-// when it is larger than the total). Kept by the session until it is invalidated, so that a download
-// still ends, for its waiters, once the loader is gone.
+// length, or, while it tells none, what has arrived. An answer that needs more room than the total
+// has left, or than its host's fair share while another host waits, or whose room another host's
+// picture waits for, stops: with nothing read yet it is asked for again, first in its host's turn,
+// with the room it needs; with bytes read it keeps them and goes on from there with a Range request
+// once room comes, where its answer named a validator; otherwise it starts again from its first byte,
+// with room for the whole picture (its length, or twice what had come), so that it comes whole the
+// next time. A download stopped with bytes read goes on guarded: never asked back again. Kept by the session
+// until it is invalidated, so that a download still ends, for its waiters, once the loader is gone.
 class ImageLoader::Answers : public HttpSessionDelegate, public std::enable_shared_from_this<Answers> {
 public:
     // Called on the main loop.
     using Ended = std::function<void(File file, std::optional<Error> failure)>;
 
+    // Bytes kept from a download that stopped, to go on from with a Range request.
+    struct Partial {
+        ArrivingImageFile file;
+        std::vector<Room> rooms;
+        std::string validator;
+        std::optional<std::size_t> length;  // the whole file's, when told
+    };
+    // How a download starts.
+    struct Attempt {
+        std::size_t room = 0;  // what it waits for; 0 for a share
+        int asked = 0;         // how many times it was started before
+        // It stopped with bytes read: it goes on guarded, never asked back again and growing within
+        // the total, one download at a time (the others wait for it), so that slow hosts never hold
+        // room beyond their share together.
+        bool wantsGuard = false;
+        bool guarded = false;
+        bool restarted = false;  // it started again from its first byte once: never again
+        std::shared_ptr<Partial> partial;
+    };
+    // Starts of one download at most: a download stops only for more room than it had, or once when
+    // asked back, so an honest one stops a few times.
+    static constexpr int kMaxStarts = 8;
+
     explicit Answers(std::shared_ptr<DispatchQueue> queue)
         : files(HeldImageFiles::create(kMaxAnswerBytes, HeldImageFiles::kDownloadsAtOnce, std::move(queue))) {
     }
 
-    // `room`: what the download waits for; `asked`: how many times it was started before. Its host's
-    // downloads wait in turn, and another host's may go ahead of them, starting with the room that is
-    // free when that is less than a share, so that one slow host never holds up every picture.
-    void fetch(std::weak_ptr<HttpSession> session, const Url& url, Ended ended, std::size_t room = 0,
-               int asked = 0) {
+    // Its host's downloads wait in turn, and another host's may go ahead of them, starting with the
+    // room that is free when that is less than a share, so that one slow host never holds up every
+    // picture.
+    void fetch(std::weak_ptr<HttpSession> session, const Url& url, Ended ended, Attempt attempt) {
+        if (attempt.wantsGuard && !attempt.guarded) {
+            std::lock_guard lock(mutex_);
+            if (guardTaken_) {
+                guardWaiting_.push_back({std::move(session), url, std::move(ended), std::move(attempt)});
+                return;
+            }
+            guardTaken_ = attempt.guarded = true;
+        }
         const std::size_t share = files->reserve();
+        const std::size_t room = attempt.room;
         files->wait(
-            {room ? room : share, true, asked > 0, asciiLowercase(url.host()), room ? 0 : share / 8},
-            [self = shared_from_this(), session, url, ended = std::move(ended), asked](Room room) mutable {
-                self->start(session, url, std::move(ended), std::move(room), asked);
+            {room ? room : share, true, attempt.asked > 0, asciiLowercase(url.host()), room ? 0 : share / 8},
+            [self = shared_from_this(), session, url, ended = std::move(ended),
+             attempt = std::move(attempt)](Room room) mutable {
+                self->start(session, url, std::move(ended), std::move(room), std::move(attempt));
             });
     }
 
@@ -136,16 +193,37 @@ public:
         // A room given back before the answer's head came (its task is being cancelled) reads nothing.
         if (it == arriving_.end() || !it->second.room) return false;
         Arriving& answer = it->second;
-        if (response.statusCode < 200 || response.statusCode > 299) return false;
-        const auto length = declaredLength(response);
-        if (!length) return true;
-        if (*length > kMaxImageFileBytes) {
-            answer.cut = true;
-        } else if (!answer.room->grow(*length)) {
-            answer.again = *length;
+        std::optional<std::size_t> length = declaredLength(response);
+        const bool encoded = response.header("Content-Encoding").has_value();
+        if (const std::size_t had = answer.file.bytes().size(); had > 0) {
+            const auto range = contentRange(response);
+            if (response.statusCode == 206 && range && range->first == had && !encoded) {
+                length = range->second;
+                if (!length && answer.length) length = answer.length;
+            } else if (response.statusCode == 200) {
+                // The server sends the whole file again: what was kept goes.
+                answer.file = {};
+                answer.kept.clear();
+                answer.attempt.restarted = true;
+                answer.resumable = false;
+                // Room for at least twice what had come, as a start from the first byte takes.
+                if (!length) length = 2 * had;
+            } else {
+                return false;
+            }
         } else {
-            return true;
+            if (response.statusCode < 200 || response.statusCode > 299) return false;
+            answer.resumable = response.statusCode == 200 && !encoded && validatorOf(response);
+            if (answer.resumable) answer.validator = *validatorOf(response);
         }
+        answer.length = length;
+        if (!length) return true;
+        if (*length > kMaxImageFileBytes)
+            answer.cut = true;
+        else if (growLocked(answer, *length, true))
+            return true;
+        else
+            stopLocked(answer);
         answer.room.reset();
         return false;
     }
@@ -159,13 +237,10 @@ public:
             Arriving& answer = it->second;
             if (!answer.file.append(data) || answer.file.bytes().size() > kMaxImageFileBytes)
                 answer.cut = true;
-            else if (answer.file.bytes().size() > answer.room->bytes() &&
-                     !answer.room->grow(answer.file.bytes().size()))
-                // Twice the room it had, so that it starts again only where it can go further.
-                answer.again = std::max(answer.file.bytes().size(),
-                                        std::min(2 * answer.room->bytes(), kMaxImageFileBytes));
-            else
+            else if (growLocked(answer, answer.file.bytes().size()))
                 return;
+            else
+                stopLocked(answer);
             answer.file = {};
             answer.room.reset();
             stop = answer.task;
@@ -183,9 +258,10 @@ public:
             arriving_.erase(it);
         }
         if (answer.again) {
-            fetch(answer.session, answer.url, std::move(answer.ended), *answer.again, answer.asked + 1);
+            fetch(answer.session, answer.url, std::move(answer.ended), std::move(*answer.again));
             return;
         }
+        if (answer.attempt.guarded) passGuard();
         const auto response = task.response();
         std::optional<Error> failure;
         if (response && (response->statusCode < 200 || response->statusCode > 299))
@@ -201,10 +277,13 @@ public:
         File file;
         if (!failure) {
             answer.room->arrived();
-            answer.room->resize(answer.file.bytes().size());
-            file = std::make_shared<const HeldFile>(HeldFile{answer.file.take(), std::move(answer.room)});
+            answer.room->resize(answer.file.bytes().size() -
+                                std::min(keptBytes(answer), answer.file.bytes().size()));
+            file = std::make_shared<const HeldFile>(
+                HeldFile{answer.file.take(), std::move(answer.room), std::move(answer.kept)});
         }
         answer.room.reset();
+        answer.kept.clear();
         dispatchMain([ended = std::move(answer.ended), file = std::move(file), failure = std::move(failure)] {
             ended(file, failure);
         });
@@ -218,18 +297,92 @@ private:
         std::shared_ptr<HttpTask> task;
         Url url;
         std::weak_ptr<HttpSession> session;
-        int asked = 0;
-        Room room;  // none once it is cut or let go
+        Attempt attempt;  // its partial moved into `file` and `kept`
+        Room room;        // none once it is cut or let go
         Ended ended;
         ArrivingImageFile file;
+        std::vector<Room> kept;  // the room of the bytes kept from the downloads before
+        std::string validator;
+        std::optional<std::size_t> length;  // the whole file's
+        bool resumable = false;
         bool cut = false;
-        std::optional<std::size_t> again;  // the room it is to be asked for again with
+        std::optional<Attempt> again;  // how it starts again
     };
 
+    static std::size_t keptBytes(const Arriving& answer) {
+        std::size_t bytes = 0;
+        for (const auto& room : answer.kept) bytes += room->bytes();
+        return bytes;
+    }
+
+    // Makes the answer's room hold `bytes` of the file (exactly, when its length is told): within its
+    // host's share while another host waits, or, once it stopped, within the total.
+    static bool growLocked(Arriving& answer, std::size_t bytes, bool told = false) {
+        const std::size_t kept = keptBytes(answer);
+        const std::size_t own = bytes > kept ? bytes - kept : 0;
+        if (own <= answer.room->bytes()) return !told || answer.room->resize(own);
+        return answer.attempt.guarded ? answer.room->resize(own) : answer.room->grow(own);
+    }
+
+    // The answer cannot have the room it needs, or is asked to give its room back: sets how it starts
+    // again, or cuts it past kMaxStarts. The caller lets its task go.
+    void stopLocked(Arriving& answer) {
+        Attempt next;
+        next.asked = answer.attempt.asked + 1;
+        next.wantsGuard = answer.attempt.wantsGuard;
+        next.guarded = answer.attempt.guarded;
+        next.restarted = answer.attempt.restarted;
+        const std::size_t total = files->totalBytes();
+        const std::size_t room = keptBytes(answer) + answer.room->bytes();
+        // What arrived within its room: a piece that passed it is read again.
+        const std::size_t had = std::min(answer.file.bytes().size(), room);
+        const std::size_t whole = answer.length ? *answer.length : 0;
+        if (next.asked >= kMaxStarts) {
+            answer.cut = true;
+            return;
+        }
+        if (had == 0) {
+            // Its told length, else a share again, starting with less where that is what is free.
+            next.room = whole;
+        } else if (answer.resumable && had < total && (!answer.length || had < whole)) {
+            // Kept, and gone on with from where it stopped.
+            next.wantsGuard = true;
+            auto partial = std::make_shared<Partial>();
+            if (had < answer.file.bytes().size()) {
+                ArrivingImageFile within;
+                within.append(std::string_view(answer.file.bytes()).substr(0, had));
+                answer.file = std::move(within);
+            }
+            partial->file = std::move(answer.file);
+            answer.room->arrived();
+            answer.room->resize(had - std::min(keptBytes(answer), had));
+            partial->rooms = std::move(answer.kept);
+            partial->rooms.push_back(std::move(answer.room));
+            partial->validator = answer.validator;
+            partial->length = answer.length;
+            next.partial = std::move(partial);
+            // Room for the rest, else twice what came, within the total beside what is kept.
+            next.room = std::min(answer.length ? whole - had : had, total - had);
+        } else {
+            // From its first byte, with room for the whole file: its told length, else twice what came.
+            // Only a file outgrowing that twice is read a third time.
+            next.wantsGuard = true;
+            next.restarted = true;
+            next.room = answer.length ? whole
+                                      : (2 * had <= total ? 2 * had
+                                         : had < total    ? total
+                                                          : kMaxImageFileBytes);
+        }
+        answer.file = {};
+        answer.kept.clear();
+        answer.again = std::move(next);
+    }
+
     void start(const std::weak_ptr<HttpSession>& weakSession, const Url& url, Ended ended, Room room,
-               int asked) {
+               Attempt attempt) {
         auto session = weakSession.lock();
         if (!session) {
+            if (attempt.guarded) passGuard();
             dispatchMain(
                 [ended = std::move(ended)] { ended(nullptr, loaderError(4, "the image loader is gone")); });
             return;
@@ -238,16 +391,34 @@ private:
         request.headers.set("Accept", "image/*");
         // Pictures come typed as anything: no one kind's limit, but the largest file read.
         request.answerLimit = kMaxImageFileBytes;
+        Arriving answer;
+        if (auto partial = std::move(attempt.partial)) {
+            request.headers.set("Range", "bytes=" + std::to_string(partial->file.bytes().size()) + "-");
+            request.headers.set("If-Range", partial->validator);
+            // A stored answer would be the whole file again.
+            request.cachePolicy = CachePolicy::ReloadIgnoringLocalCacheData;
+            answer.file = std::move(partial->file);
+            answer.kept = std::move(partial->rooms);
+            answer.validator = std::move(partial->validator);
+            answer.length = partial->length;
+            answer.resumable = true;
+        }
         auto task = session->dataTask(request);
         // Another host's picture waits for what this one holds beyond its host's share.
-        room->onAskedBack([weakSelf = weak_from_this(), weakTask = std::weak_ptr<HttpTask>(task)] {
-            auto self = weakSelf.lock();
-            if (auto task = weakTask.lock(); self && task) self->giveBack(*task);
-        });
+        if (!attempt.guarded)
+            room->onAskedBack([weakSelf = weak_from_this(), weakTask = std::weak_ptr<HttpTask>(task)] {
+                auto self = weakSelf.lock();
+                if (auto task = weakTask.lock(); self && task) self->giveBack(*task);
+            });
+        answer.task = task;
+        answer.url = url;
+        answer.session = weakSession;
+        answer.attempt = std::move(attempt);
+        answer.room = std::move(room);
+        answer.ended = std::move(ended);
         {
             std::lock_guard lock(mutex_);
-            arriving_[task.get()] =
-                Arriving{task, url, weakSession, asked, std::move(room), std::move(ended), {}, false, {}};
+            arriving_[task.get()] = std::move(answer);
         }
         task->resume();
     }
@@ -257,16 +428,43 @@ private:
             std::lock_guard lock(mutex_);
             auto it = arriving_.find(&task);
             if (it == arriving_.end() || !it->second.room) return;
-            Arriving& answer = it->second;
-            answer.again = std::max(answer.room->bytes(), answer.file.bytes().size());
-            answer.file = {};
-            answer.room.reset();
+            // Whole already, or more than half come of what its room holds whole and cannot go on
+            // from: it ends sooner than it would come again, and gives its room back then.
+            const Arriving& answer = it->second;
+            if (answer.length && (answer.file.bytes().size() >= *answer.length ||
+                                  (!answer.resumable && 2 * answer.file.bytes().size() > *answer.length &&
+                                   keptBytes(answer) + answer.room->bytes() >= *answer.length)))
+                return;
+            stopLocked(it->second);
+            it->second.room.reset();
         }
         task.cancel();
     }
 
+    // The guarded download ended: the next waiting for the guard goes.
+    void passGuard() {
+        std::optional<Waiting> next;
+        {
+            std::lock_guard lock(mutex_);
+            guardTaken_ = false;
+            if (guardWaiting_.empty()) return;
+            next = std::move(guardWaiting_.front());
+            guardWaiting_.pop_front();
+        }
+        fetch(std::move(next->session), next->url, std::move(next->ended), std::move(next->attempt));
+    }
+
+    struct Waiting {
+        std::weak_ptr<HttpSession> session;
+        Url url;
+        Ended ended;
+        Attempt attempt;
+    };
+
     std::mutex mutex_;
     std::map<const HttpTask*, Arriving> arriving_;
+    bool guardTaken_ = false;
+    std::deque<Waiting> guardWaiting_;
 };
 
 ImageLoader& ImageLoader::shared() {
@@ -433,7 +631,7 @@ void ImageLoader::readDiskFile(const std::shared_ptr<Memory>& memory, const std:
         }
         PixelBudget::decode(
             owner,
-            [file = std::make_shared<const HeldFile>(HeldFile{std::move(stored->image), std::move(room)}),
+            [file = std::make_shared<const HeldFile>(HeldFile{std::move(stored->image), std::move(room), {}}),
              cover, arrived] {
                 ImagePtr image = decode(file->bytes, cover);
                 dispatchMain([arrived, image, cover] { arrived(image, cover); });
@@ -485,7 +683,8 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
                                            " pixels that fits the pixel budget");
                 dispatchMain([deliver, image, failure, cover] { deliver(image, failure, cover); });
             });
-        });
+        },
+        {});
 }
 
 }  // namespace plat

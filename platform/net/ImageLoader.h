@@ -31,13 +31,13 @@ enum class ImageSource { Network, Disk, Memory };
 // written to the disk level, take at most kMaxAnswerBytes (HeldImageFiles): a few downloads at a time,
 // the others waiting their turn, each host's in the order asked, the next from the host holding least
 // (so that one slow host never holds up the pictures of another), each started once its room fits, no
-// host holding room beyond its fair share that another host's pictures wait for (an answer let go for
-// it is asked again in its host's turn), a file larger than the total alone, none above
-// kMaxImageFileBytes. The disk level is read and written on a
-// queue of its own; pictures from it and from the network are decoded on the PixelBudget's queue, owned by
-// the loader, within its bytes; a PNG or JPEG is scaled down while it is read to at most kMaxPixels
-// pixels (and, shown at no known size, half the budget); a picture of another format of more than
-// kMaxPixels pixels, or whose decoding does not fit the budget, fails instead. Main loop only;
+// host holding room beyond its fair share that another host's pictures wait for (an answer stopped for
+// it is asked again in its host's turn, keeping what came where it can go on from there, and is never
+// asked back again), a file larger than the total alone, none above kMaxImageFileBytes. The disk level is
+// read and written on a queue of its own; pictures from it and from the network are decoded on the
+// PixelBudget's queue, owned by the loader, within its bytes; a PNG or JPEG is scaled down while it is read
+// to at most kMaxPixels pixels (and, shown at no known size, half the budget); a picture of another format of
+// more than kMaxPixels pixels, or whose decoding does not fit the budget, fails instead. Main loop only;
 // completions run on the main loop, and only the memory level completes within loadImage.
 class ImageLoader {
 public:

@@ -1,7 +1,10 @@
 // The image loader against the simulator's pictures: where each completion comes from, the refresh
 // of a cached picture, and answers that are no picture.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -813,6 +816,287 @@ INSTANTIATE_TEST_SUITE_P(
                       FairShareCase{"four slow pictures of each of two hosts", 2, 4},
                       FairShareCase{"twelve slow pictures of each of two hosts", 2, 12},
                       FairShareCase{"four declaring 6.9 MB of each of two hosts", 2, 4, 6'900'000}),
+    vtest::CaseName());
+
+// One picture of `body`, served by a process of its own at `rate` bytes a second (0: as fast as
+// loopback goes), with or without its length, naming a validator or not, and going on from a byte
+// (206) when a Range names one with a matching If-Range, where it honours ranges. What it sent is
+// counted in memory shared with the test. Its processes only accept, fork, read, write and sleep.
+class PictureServer {
+public:
+    enum class Validator { None, ETag, LastModified };
+    struct Options {
+        std::size_t rate = 0;
+        bool length = true;
+        Validator validator = Validator::None;
+        bool ranges = true;
+    };
+    PictureServer(std::string body, Options options) : body_(std::move(body)), options_(options) {
+        void* shared =
+            mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) return;
+        counts_ = new (shared) Counts();
+        listener_ = vtest::listenOnLoopback(256, port_);
+        if (port_ == 0) return;
+        parent_ = getpid();
+        pid_ = fork();
+        if (pid_ == 0) serve();
+    }
+    ~PictureServer() {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (listener_ >= 0) close(listener_);
+        if (counts_) munmap(counts_, sizeof(Counts));
+    }
+    PictureServer(const PictureServer&) = delete;
+    PictureServer& operator=(const PictureServer&) = delete;
+
+    int port() const { return port_; }
+    std::size_t sent() const { return counts_->sent.load(); }
+    int requests() const { return counts_->requests.load(); }
+    int resumed() const { return counts_->resumed.load(); }
+
+private:
+    struct Counts {
+        std::atomic<std::size_t> sent{0};
+        std::atomic<int> requests{0};
+        std::atomic<int> resumed{0};  // answered 206
+    };
+
+    [[noreturn]] void serve() {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent_) _exit(0);
+        signal(SIGCHLD, SIG_IGN);
+        for (;;) {
+            const int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) continue;
+            if (fork() == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                close(listener_);
+                answer(connection);
+                _exit(0);
+            }
+            close(connection);
+        }
+    }
+
+    // Writes `value` in decimal at `out`; returns the end. No allocation: this runs in a forked child.
+    static char* decimal(char* out, std::size_t value) {
+        char digits[24];
+        int n = 0;
+        do digits[n++] = char('0' + value % 10), value /= 10;
+        while (value);
+        while (n) *out++ = digits[--n];
+        return out;
+    }
+    static char* text(char* out, std::string_view piece) {
+        for (char c : piece) *out++ = c;
+        return out;
+    }
+    // The value of header `name` (lower case) in the request's head; empty when absent.
+    static std::string_view field(std::string_view head, std::string_view name) {
+        for (std::size_t at = head.find("\r\n"); at != std::string_view::npos;
+             at = head.find("\r\n", at + 2)) {
+            const std::string_view line = head.substr(at + 2, head.find("\r\n", at + 2) - at - 2);
+            if (line.size() <= name.size() + 1 || line[name.size()] != ':') continue;
+            bool same = true;
+            for (std::size_t i = 0; i < name.size() && same; ++i)
+                same = char(std::tolower(static_cast<unsigned char>(line[i]))) == name[i];
+            if (!same) continue;
+            std::string_view value = line.substr(name.size() + 1);
+            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            return value;
+        }
+        return {};
+    }
+
+    void answer(int connection) {
+        // What it counts as sent is near what the loader read, not what waits in the system's buffers.
+        const int buffer = 65536;
+        setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+        char request[4096];
+        std::size_t got = 0;
+        while (got < sizeof request) {
+            const ssize_t n = recv(connection, request + got, sizeof request - got, 0);
+            if (n <= 0) break;
+            got += std::size_t(n);
+            if (std::string_view(request, got).find("\r\n\r\n") != std::string_view::npos) break;
+        }
+        const std::string_view head(request, got);
+        counts_->requests.fetch_add(1);
+        const std::string_view validator = options_.validator == Validator::ETag ? "\"v1\""
+                                           : options_.validator == Validator::LastModified
+                                               ? "Tue, 01 Mar 2022 10:00:00 GMT"
+                                               : "";
+        std::size_t from = 0;
+        if (const std::string_view range = field(head, "range"); options_.ranges && !validator.empty() &&
+                                                                 range.substr(0, 6) == "bytes=" &&
+                                                                 field(head, "if-range") == validator) {
+            for (std::size_t i = 6; i < range.size() && range[i] >= '0' && range[i] <= '9'; ++i)
+                from = from * 10 + std::size_t(range[i] - '0');
+            from = std::min(from, body_.size());
+        }
+        char answerHead[512];
+        char* out = text(answerHead, from ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n");
+        out = text(out, "Connection: close\r\nContent-Type: image/jpeg\r\n");
+        if (options_.length)
+            out = decimal(text(out, "Content-Length: "), body_.size() - from), out = text(out, "\r\n");
+        if (from) {
+            out = decimal(text(out, "Content-Range: bytes "), from);
+            out = decimal(text(out, "-"), body_.size() - 1);
+            out = decimal(text(out, "/"), body_.size()), out = text(out, "\r\n");
+            counts_->resumed.fetch_add(1);
+        }
+        if (options_.validator == Validator::ETag) out = text(text(text(out, "ETag: "), validator), "\r\n");
+        if (options_.validator == Validator::LastModified)
+            out = text(text(text(out, "Last-Modified: "), validator), "\r\n");
+        out = text(out, "\r\n");
+        bool open = send(connection, answerHead, std::size_t(out - answerHead), MSG_NOSIGNAL) > 0;
+        timespec started{};
+        clock_gettime(CLOCK_MONOTONIC, &started);
+        constexpr std::size_t kPiece = 16384;
+        for (std::size_t at = from, piece = 0; open && at < body_.size(); at += piece) {
+            piece = std::min(kPiece, body_.size() - at);
+            const ssize_t n = send(connection, body_.data() + at, piece, MSG_NOSIGNAL);
+            open = n > 0;
+            piece = open ? std::size_t(n) : 0;
+            counts_->sent.fetch_add(piece);
+            if (!options_.rate) continue;
+            // Ahead of the rate: wait until it is kept.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const double elapsed =
+                double(now.tv_sec - started.tv_sec) + double(now.tv_nsec - started.tv_nsec) / 1e9;
+            const double due = double(at + piece - from) / double(options_.rate);
+            if (due > elapsed) usleep(useconds_t((due - elapsed) * 1e6));
+        }
+        close(connection);
+    }
+
+    std::string body_;
+    Options options_;
+    Counts* counts_ = nullptr;
+    int listener_ = -1;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    pid_t parent_ = -1;
+};
+
+struct AskedBackCase {
+    std::string name;
+    // A's bytes sent between two of B's photos asked; 0 for twelve slow pictures of B asked at once.
+    std::size_t strideOfB;
+    PictureServer::Options a;
+};
+
+void PrintTo(const AskedBackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ImageLoaderAskedBack : public ImageLoaderTest, public ::testing::WithParamInterface<AskedBackCase> {};
+
+// Host A sends one 7.45 MB photo, near the loader's total, at 8 MB/s, while host B's 2.26 MB photos
+// are asked one after another as A's bytes come (every second and every three seconds of a 200 KB/s
+// hotspot), or twelve slow ones at once: A completes, and what A's server sent stays under twice the
+// photo (near once where it names a validator and goes on from a byte), asked a few times at most.
+// Before, a download asked to give its room back, or grown past its share, started again from its
+// first byte each time B asked: A never completed.
+TEST_P(ImageLoaderAskedBack, APhotoNearTheTotalCompletesBesideAnotherHostsPhotos) {
+    const AskedBackCase& c = GetParam();
+    constexpr std::size_t kKB = 1000, kMB = kKB * 1000;
+    const std::size_t aSize = 7'450 * kKB, bSize = 2'260 * kKB, slowBSize = 500 * kKB;
+    std::string aBody = photo(1280, 960), bBody = photo(640, 480);
+    aBody.resize(aSize);
+    bBody.resize(c.strideOfB ? bSize : slowBSize);
+    PictureServer a(aBody, c.a);
+    PictureServer b(bBody, {c.strideOfB ? 0 : 500 * kKB, true, PictureServer::Validator::None, false});
+    ASSERT_GT(a.port(), 0);
+    ASSERT_GT(b.port(), 0);
+    plat::Json connectTo = plat::Json::array({"a.velmora.test:80:127.0.0.1:" + std::to_string(a.port()),
+                                              "b.velmora.test:80:127.0.0.1:" + std::to_string(b.port())});
+    for (const auto& entry : plat::BuildSettings::shared().value("connectTo")) connectTo.push_back(entry);
+    plat::BuildSettings::shared().set("connectTo", connectTo);
+    plat::ImageLoader& loader = plat::ImageLoader::shared();
+    loader.heldFiles().forgetPeak();
+
+    int bAsked = 0, bLoaded = 0, bCompleted = 0;
+    auto askB = [&] {
+        loader.loadImage(
+            plat::Url::parse("http://b.velmora.test/" + std::to_string(bAsked++)), plat::ImageLoader::kNone,
+            [&](plat::ImagePtr image, const auto&, plat::ImageSource) {
+                ++bCompleted;
+                if (image) ++bLoaded;
+            },
+            plat::Size{100, 100});
+    };
+    std::optional<bool> aLoaded;
+    loader.loadImage(
+        plat::Url::parse("http://a.velmora.test/photo"), plat::ImageLoader::kNone,
+        [&](plat::ImagePtr image, const std::optional<plat::Error>& error, plat::ImageSource) {
+            aLoaded = image != nullptr;
+            if (error) ADD_FAILURE() << error->code << " " << error->localizedFailureReason;
+        },
+        plat::Size{100, 100});
+    if (!c.strideOfB)
+        for (int i = 0; i < 12; ++i) askB();
+    std::size_t nextB = c.strideOfB;
+    // Ended by A's completion, or by A's server sending twice the photo; the time-out only bounds a hang.
+    EXPECT_TRUE(loop().runUntil(
+        [&] {
+            if (c.strideOfB && a.sent() >= nextB) {
+                askB();
+                nextB = a.sent() + c.strideOfB;
+            }
+            return aLoaded.has_value() || a.sent() >= 2 * aSize;
+        },
+        60s));
+    std::printf("figure: %s: A after %d requests (%d went on from a byte), %.2f MB sent; %d of B asked\n",
+                c.name.c_str(), a.requests(), a.resumed(), double(a.sent()) / double(kMB), bAsked);
+    EXPECT_EQ(aLoaded, std::optional<bool>(true));
+    EXPECT_LT(a.sent(), 2 * aSize);
+    if (c.a.validator != PictureServer::Validator::None && c.a.ranges) EXPECT_LT(a.sent(), aSize + aSize / 2);
+    EXPECT_LE(a.requests(), 4);
+    EXPECT_TRUE(loop().runUntil([&] { return bCompleted == bAsked; }, 30s));
+    EXPECT_EQ(bLoaded, bAsked);
+    EXPECT_LE(loader.heldFiles().peakBytes(), plat::ImageLoader::kMaxAnswerBytes);
+    EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
+}
+
+constexpr std::size_t kAskedBackRate = 8'000'000;
+using Validator = PictureServer::Validator;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageLoaderAskedBack,
+    ::testing::Values(
+        AskedBackCase{"B every second, A without a length", 200'000, {kAskedBackRate, false}},
+        AskedBackCase{"B every second, A with a length", 200'000, {kAskedBackRate, true}},
+        AskedBackCase{"B every second, A without a length, with an ETag",
+                      200'000,
+                      {kAskedBackRate, false, Validator::ETag}},
+        AskedBackCase{"B every second, A with a length and a date",
+                      200'000,
+                      {kAskedBackRate, true, Validator::LastModified}},
+        AskedBackCase{"B every second, A with an ETag but no ranges",
+                      200'000,
+                      {kAskedBackRate, false, Validator::ETag, false}},
+        AskedBackCase{"B every three seconds, A without a length", 600'000, {kAskedBackRate, false}},
+        AskedBackCase{"B every three seconds, A with a length", 600'000, {kAskedBackRate, true}},
+        AskedBackCase{"B every three seconds, A without a length, with a date",
+                      600'000,
+                      {kAskedBackRate, false, Validator::LastModified}},
+        AskedBackCase{"B every three seconds, A with a length and an ETag",
+                      600'000,
+                      {kAskedBackRate, true, Validator::ETag}},
+        AskedBackCase{"twelve slow of B, A without a length", 0, {kAskedBackRate, false}},
+        AskedBackCase{"twelve slow of B, A with a length", 0, {kAskedBackRate, true}},
+        AskedBackCase{"twelve slow of B, A without a length, with an ETag",
+                      0,
+                      {kAskedBackRate, false, Validator::ETag}},
+        AskedBackCase{
+            "twelve slow of B, A with a length and an ETag", 0, {kAskedBackRate, true, Validator::ETag}}),
     vtest::CaseName());
 
 }  // namespace

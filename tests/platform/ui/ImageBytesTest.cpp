@@ -523,4 +523,41 @@ TEST_F(HeldImageFilesTest, AHostGivesBackWhatItHoldsBeyondItsShare) {
     EXPECT_LE(files->peakBytes(), 12u);
 }
 
+// A file asked again with its told length, above its host's share but within the total of 12, is let in
+// as soon as it fits: the other host's files wait meanwhile, and its room is never asked back. A second
+// such file of a third host waits while the first holds beyond its share, holding up nobody. Before, it
+// was let in only once nothing at all was held, after the other host's whole queue.
+TEST_F(HeldImageFilesTest, AFileAboveItsShareIsLetInAsSoonAsItFits) {
+    auto files = HeldImageFiles::create(12, 4);
+    std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
+    std::vector<std::string> askedBack;
+    auto ask = [&](const std::string& name, const std::string& host, std::size_t bytes, bool again = false) {
+        files->wait({bytes, true, again, host}, [&rooms, &askedBack, name](auto room) {
+            room->onAskedBack([&askedBack, name] { askedBack.push_back(name); });
+            rooms[name] = std::move(room);
+        });
+    };
+    auto admitted = [&] {
+        loop().runPending();
+        std::string names;
+        for (const auto& [name, room] : rooms) names += name + " ";
+        return names;
+    };
+    ask("b1", "b", 3), ask("b2", "b", 3);
+    EXPECT_EQ(admitted(), "b1 b2 ");
+    ask("a", "a", 8, true);
+    ask("b3", "b", 3), ask("b4", "b", 3);
+    EXPECT_EQ(admitted(), "b1 b2 ") << "a fits no more bytes, and b's next wait for it";
+    rooms.erase("b1");
+    EXPECT_EQ(admitted(), "a b2 ");
+    ask("c", "c", 8, true);
+    rooms.erase("b2");
+    EXPECT_EQ(admitted(), "a b3 ") << "c waits without holding up b";
+    EXPECT_TRUE(askedBack.empty());
+    rooms.erase("a");
+    rooms.erase("b3");
+    EXPECT_EQ(admitted(), "b4 c ") << "then c, beside b's next";
+    EXPECT_LE(files->peakBytes(), 12u);
+}
+
 }  // namespace
