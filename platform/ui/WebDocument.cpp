@@ -573,6 +573,12 @@ public:
     void drawText(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
                   const Color& color) {
         if (detail::pilesMarks(text) && !ctx.hasTextLaidOut(text, font)) {
+            // Print too small to read piles more of such text on a screen than the kept layouts hold
+            // while the frame uses them all: shaped every frame, it would hold each one up.
+            if (!detail::keptLayoutsHaveRoom()) {
+                drawnText_.leftOut += text.size();
+                return;
+            }
             if (piledShaped_ >= kMaxPiledMarksBytesPerFrame) {
                 drawnText_.deferred += text.size();
                 return;
@@ -680,9 +686,14 @@ public:
         drawnText_ = DrawnText{};
         shapedBefore_ = detail::freshlyLaidOutBytes();
         piledShaped_ = 0;
+        // What this frame draws stays kept for the next: a frame never lets go of its own texts.
+        detail::beginTextFrame();
     }
 
-    void endFrame() { drawnText_.shaped = detail::freshlyLaidOutBytes() - shapedBefore_; }
+    void endFrame() {
+        drawnText_.shaped = detail::freshlyLaidOutBytes() - shapedBefore_;
+        detail::endTextFrame();
+    }
 
     const DrawnText& drawnText() const { return drawnText_; }
 
@@ -1270,6 +1281,7 @@ void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
         c.flushRun();
         c.endFrame();
     } catch (const std::exception& e) {
+        c.endFrame();
         LOG_WARN("web page could not be drawn: {}", e.what());
     }
 }

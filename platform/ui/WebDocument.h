@@ -81,10 +81,11 @@ public:
     // Draws the part within `clip` (document coordinates) with the document's origin at (0, 0).
     void draw(GraphicsContext& context, const Rect& clip);
     // What the last draw handed to text drawing, which shapes each text whole: the bytes of all the
-    // texts and of the longest, of those shaped afresh (not kept from an earlier frame), and of those
-    // left for a later frame.
+    // texts and of the longest, of those shaped afresh (not kept from an earlier frame), of those left
+    // for a later frame, and of the texts piling marks left out, past what the kept layouts hold while
+    // the frame uses them all (print too small to read).
     struct DrawnText {
-        std::size_t bytes = 0, longest = 0, shaped = 0, deferred = 0;
+        std::size_t bytes = 0, longest = 0, shaped = 0, deferred = 0, leftOut = 0;
     };
     DrawnText drawnText() const;
     // Text of letters piling marks (eight in a row or more, which no writing system puts on a letter)

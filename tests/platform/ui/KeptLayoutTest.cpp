@@ -92,24 +92,21 @@ TEST(KeptLayoutTest, TheLeastRecentlyUsedLayoutGoesFirst) {
     TextStyle style;
     style.numberOfLines = 0;
     auto kept = [&](const std::string& text) {
-        PangoLayout* layout = detail::keptLayout(nullptr, AttributedString(text), style, 100, 0);
-        g_object_unref(layout);  // the cache still holds it, so the address stays its own
-        return layout;
+        return detail::isLayoutKept(nullptr, AttributedString(text), style, 100, 0);
     };
-    PangoLayout* label = kept("label drawn every frame");
-    // Held here, so that a layout made after it goes cannot take its address.
-    PangoLayout* passing =
-        detail::keptLayout(nullptr, AttributedString("a text passing once"), style, 100, 0);
-    for (std::size_t i = 0; i < detail::kKeptLayouts; ++i) {
-        EXPECT_EQ(kept("label drawn every frame"), label) << "after " << i << " other texts";
-        kept("word " + std::to_string(i));
+    auto use = [&](const std::string& text) {
+        g_object_unref(detail::keptLayout(nullptr, AttributedString(text), style, 100, 0));
+    };
+    use("label drawn every frame");
+    use("a text passing once");
+    int passed = 0;
+    for (; kept("a text passing once") && passed < 200000; ++passed) {
+        ASSERT_TRUE(kept("label drawn every frame")) << "after " << passed << " other texts";
+        use("label drawn every frame");
+        use("word " + std::to_string(passed));
     }
-    EXPECT_EQ(kept("label drawn every frame"), label);
-    PangoLayout* passingAgain =
-        detail::keptLayout(nullptr, AttributedString("a text passing once"), style, 100, 0);
-    EXPECT_NE(passingAgain, passing);
-    g_object_unref(passingAgain);
-    g_object_unref(passing);
+    EXPECT_FALSE(kept("a text passing once"));
+    EXPECT_TRUE(kept("label drawn every frame"));
 }
 
 }  // namespace
