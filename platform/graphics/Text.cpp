@@ -245,9 +245,9 @@ struct KeptLayouts {
     }
 
     // Whether a layout made now would be kept: the frame's own are the most recent, so the least recently
-    // used is the frame's only when all are.
+    // used is the frame's only when all are. A text drawn at once is at most a few KB, its layout 64 KB.
     bool hasRoom() const {
-        return recent.empty() || keptBytes < kKeptLayoutBytes || !usedThisFrame(recent.back());
+        return recent.empty() || keptBytes + (64u << 10) <= kKeptLayoutBytes || !usedThisFrame(recent.back());
     }
 
     void dropInk(Entry& entry) {

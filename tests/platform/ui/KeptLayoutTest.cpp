@@ -109,4 +109,36 @@ TEST(KeptLayoutTest, TheLeastRecentlyUsedLayoutGoesFirst) {
     EXPECT_TRUE(kept("label drawn every frame"));
 }
 
+// Within a frame nothing the frame used is let go: past the bound a new text is laid out and used but
+// not kept, and the frame's first text is still kept at its end; the next frame lets the oldest go.
+TEST(KeptLayoutTest, AFrameNeverLetsGoOfWhatItUsed) {
+    TextStyle style;
+    style.font = Font::systemFont(8);
+    style.numberOfLines = 0;
+    auto kept = [&](const std::string& text) {
+        return detail::isLayoutKept(nullptr, AttributedString(text), style, 0, 0);
+    };
+    auto use = [&](const std::string& text) {
+        PangoLayout* layout = detail::keptLayout(nullptr, AttributedString(text), style, 0, 0);
+        const int lines = pango_layout_get_line_count(layout);
+        g_object_unref(layout);
+        return lines;
+    };
+    detail::beginTextFrame();
+    int words = 0;
+    for (; detail::keptLayoutsHaveRoom() && words < 200000; ++words)
+        use("frame word " + std::to_string(words));
+    ASSERT_FALSE(detail::keptLayoutsHaveRoom()) << words << " words";
+    EXPECT_EQ(use("one word too many"), 1);
+    EXPECT_FALSE(kept("one word too many"));
+    EXPECT_TRUE(kept("frame word 0"));
+    EXPECT_TRUE(kept("frame word " + std::to_string(words - 1)));
+    detail::endTextFrame();
+    detail::beginTextFrame();
+    use("the next frame's word");
+    EXPECT_TRUE(kept("the next frame's word"));
+    EXPECT_FALSE(kept("frame word 0"));
+    detail::endTextFrame();
+}
+
 }  // namespace

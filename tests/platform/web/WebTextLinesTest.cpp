@@ -386,4 +386,82 @@ TEST_F(WebTextJumpsInAView, FramesFollowUntilTheScreenIsWhole) {
     EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
 }
 
+// A screen of text in small print, with or without piles of marks: whole within a few frames, then a
+// still screen shapes nothing, leaves nothing out and, in the web view, asks for no frame; what a frame
+// drew is still kept for the next however many words the screen holds.
+struct SmallPrint {
+    const char* name;
+    std::string html;
+    friend void PrintTo(const SmallPrint& s, std::ostream* os) { *os << s.name; }
+};
+
+std::string inPixels(int px, const std::string& body) {
+    return "<p style=\"font-size:" + std::to_string(px) + "px\">" + body + "</p>";
+}
+
+const SmallPrint kSmallPrint[] = {
+    {"ShortLatinWordsAt16px", inPixels(16, words(3000))},
+    {"ShortLatinWordsAt8px", inPixels(8, words(6000))},
+    {"ShortLatinWordsAt6px", inPixels(6, words(9000))},
+    {"ChineseAt6px", inPixels(6, repeated("城市免费无线网络，欢迎使用（约需一分钟）。", 700))},
+    {"DevanagariAt6px",
+     inPixels(6, repeated("\u0939\u093f\u0928\u094d\u0926\u0940 \u0915\u094d\u0937 ", 3000))},
+    {"WordsOfLettersWithHundredsOfMarksAt8px", inPixels(8, words(4000, 300))},
+    {"WordsOfLettersWithHundredsOfMarksAt6px", inPixels(6, words(6000, 300))},
+};
+
+class WebTextSmallPrint : public vtest::PlatformFixture, public ::testing::WithParamInterface<SmallPrint> {};
+
+TEST_P(WebTextSmallPrint, AScreenIsWholeWithinAFewFramesThenShapesNothing) {
+    constexpr double kWidth = 375, kHeight = 667;
+    // A frame shapes at most kMaxPiledMarksBytesPerFrame of text piling marks afresh: a screen of it at
+    // 6 px, about 500 KB, takes some 130 frames; other text is whole in the first.
+    constexpr int kFewFrames = 200;
+    auto doc = plat::WebDocument::build(GetParam().html, std::nullopt);
+    doc->layout(kWidth, kHeight);
+    const double y = doc->contentSize().height / 3;
+    ASSERT_GT(doc->contentSize().height, y + kHeight);
+    plat::GraphicsContext frame({kWidth, kHeight}, 2);
+    auto draw = [&] {
+        frame.reset();
+        frame.save();
+        frame.translate(0, -y);
+        doc->draw(frame, plat::Rect{0, y, kWidth, kHeight});
+        frame.restore();
+        return doc->drawnText();
+    };
+    plat::WebDocument::DrawnText drawn = draw();
+    int frames = 1;
+    while (drawn.deferred > 0 && frames < kFewFrames) {
+        drawn = draw();
+        ++frames;
+    }
+    EXPECT_EQ(drawn.deferred, 0u) << "after " << frames << " frames";
+    EXPECT_EQ(drawn.leftOut, 0u);
+    for (int still = 1; still <= 2; ++still) {
+        SCOPED_TRACE("still frame " + std::to_string(still));
+        const plat::WebDocument::DrawnText again = draw();
+        EXPECT_EQ(again.shaped, 0u);
+        EXPECT_EQ(again.deferred, 0u);
+        EXPECT_EQ(again.bytes, drawn.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WebTextSmallPrint, ::testing::ValuesIn(kSmallPrint), vtest::CaseName());
+
+TEST_F(WebTextJumpsInAView, AStillScreenOfSmallMarkedPrintAsksForNoFrame) {
+    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
+    webView->loadHTMLString(inPixels(8, words(4000, 300)), std::nullopt);
+    webView->layoutIfNeeded();
+    plat::GraphicsContext frame({375, 667}, 2);
+    int frames = 0;
+    do {
+        frame.reset();
+        plat::renderView(*webView, frame);
+        ++frames;
+        loop().runPending();
+    } while (needsDisplay(*webView) && frames < 200);
+    EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
+}
+
 }  // namespace
