@@ -411,8 +411,10 @@ void printSide(const char* side, const std::vector<Run>& runs, std::size_t textB
     std::printf(
         "    scrolled %.0f points a frame, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f ms)\n",
         kScrollStep, kScrollFrames - 1, scroll.min, scroll.max, scrollCpu.min, scrollCpu.max);
-    std::printf("    the last jump's screen still: %.0f to %.0f bytes shaped, %s\n", still.min, still.max,
-                asks.max > 0 ? "asking for another frame" : "asking for no frame");
+    // litehtml's side draws each frame whole and asks for none.
+    if (std::string(side) == "web view")
+        std::printf("    the last jump's screen still: %.0f to %.0f bytes shaped, %s\n", still.min, still.max,
+                    asks.max > 0 ? "asking for another frame" : "asking for no frame");
 }
 
 std::string load() {
