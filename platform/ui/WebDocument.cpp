@@ -12,8 +12,11 @@
 #include <litehtml/el_text.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <set>
@@ -32,6 +35,13 @@
 namespace plat {
 
 namespace {
+
+// Off in tests, whose frames must not depend on the machine's speed: then the bytes alone bound them.
+std::atomic<bool> piledMarksByTime{true};
+
+bool piledMarksBoundByTime() {
+    return piledMarksByTime.load(std::memory_order_relaxed);
+}
 
 // The defaults of the HTML rendering rules, as far as litehtml knows the properties.
 const char* const kDefaultStyleSheet = R"CSS(
@@ -579,15 +589,34 @@ public:
                 drawnText_.leftOut += text.size();
                 return;
             }
-            if (piledShaped_ >= kMaxPiledMarksBytesPerFrame) {
+            // What such a text costs varies by more than tenfold with the fonts at hand (a mark no font
+            // has is drawn as a box of its code), so the frame stops by the processor time they took,
+            // the bytes a hard cap beside it; the first always goes, so the screen always gets further.
+            if (piledShaped_ > 0 && (piledShaped_ >= kMaxPiledMarksBytesPerFrame ||
+                                     (piledMarksBoundByTime() && piledCpu_ >= kPiledMarksCpuPerFrame))) {
                 drawnText_.deferred += text.size();
                 return;
             }
             piledShaped_ += text.size();
+            const auto started = threadCpuTime();
+            drawCounted(ctx, text, x, top, font, color);
+            piledCpu_ += threadCpuTime() - started;
+            return;
         }
+        drawCounted(ctx, text, x, top, font, color);
+    }
+
+    void drawCounted(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
+                     const Color& color) {
         drawnText_.bytes += text.size();
         drawnText_.longest = std::max(drawnText_.longest, text.size());
         ctx.drawText(text, Point{x, top}, font, color);
+    }
+
+    static std::chrono::nanoseconds threadCpuTime() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     }
 
     // Marks (and joiners among them) in a row past this many are left out of the text laid out and
@@ -686,6 +715,7 @@ public:
         drawnText_ = DrawnText{};
         shapedBefore_ = detail::freshlyLaidOutBytes();
         piledShaped_ = 0;
+        piledCpu_ = {};
         // What this frame draws stays kept for the next: a frame never lets go of its own texts.
         detail::beginTextFrame();
     }
@@ -1140,6 +1170,8 @@ private:
     std::size_t shapedBefore_ = 0;
     // Text piling marks shaped afresh in this frame.
     std::size_t piledShaped_ = 0;
+    // This thread's processor time drawing them.
+    std::chrono::nanoseconds piledCpu_{};
     // Marks in a row so far, across the page's texts in order (a run may go on in the next element).
     int marksInARow_ = 0;
 };
@@ -1284,6 +1316,10 @@ void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
         c.endFrame();
         LOG_WARN("web page could not be drawn: {}", e.what());
     }
+}
+
+void WebDocument::boundPiledMarksByTime(bool byTime) {
+    piledMarksByTime.store(byTime, std::memory_order_relaxed);
 }
 
 WebDocument::DrawnText WebDocument::drawnText() const {
