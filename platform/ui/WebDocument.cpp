@@ -591,16 +591,22 @@ public:
             }
             // What such a text costs varies by more than tenfold with the fonts at hand (a mark no font
             // has is drawn as a box of its code), so the frame stops by the processor time they took,
-            // the bytes a hard cap beside it; the first always goes, so the screen always gets further.
-            if (piledShaped_ > 0 && (piledShaped_ >= kMaxPiledMarksBytesPerFrame ||
-                                     (piledMarksBoundByTime() && piledCpu_ >= kPiledMarksCpuPerFrame))) {
+            // a text not started when the dearest so far, byte for byte, says it would pass the bound;
+            // the bytes are a hard cap beside it. The first always goes, so the screen gets further.
+            const double foreseen = dearestPerByte_ * double(text.size());
+            if (piledShaped_ > 0 &&
+                (piledShaped_ >= kMaxPiledMarksBytesPerFrame ||
+                 (piledMarksBoundByTime() &&
+                  double(piledCpu_.count()) + foreseen > double(kPiledMarksCpuPerFrame.count())))) {
                 drawnText_.deferred += text.size();
                 return;
             }
             piledShaped_ += text.size();
             const auto started = threadCpuTime();
             drawCounted(ctx, text, x, top, font, color);
-            piledCpu_ += threadCpuTime() - started;
+            const auto took = threadCpuTime() - started;
+            piledCpu_ += took;
+            dearestPerByte_ = std::max(dearestPerByte_, double(took.count()) / double(text.size()));
             return;
         }
         drawCounted(ctx, text, x, top, font, color);
@@ -716,6 +722,7 @@ public:
         shapedBefore_ = detail::freshlyLaidOutBytes();
         piledShaped_ = 0;
         piledCpu_ = {};
+        dearestPerByte_ = 0;
         // What this frame draws stays kept for the next: a frame never lets go of its own texts.
         detail::beginTextFrame();
     }
@@ -1172,6 +1179,8 @@ private:
     std::size_t piledShaped_ = 0;
     // This thread's processor time drawing them.
     std::chrono::nanoseconds piledCpu_{};
+    // The most processor time one of them took per byte, in nanoseconds.
+    double dearestPerByte_ = 0;
     // Marks in a row so far, across the page's texts in order (a run may go on in the next element).
     int marksInARow_ = 0;
 };

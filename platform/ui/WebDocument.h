@@ -91,12 +91,12 @@ public:
     DrawnText drawnText() const;
     // Text of letters piling marks (eight in a row or more, which no writing system puts on a letter)
     // is shaped afresh by a frame until doing so has taken `kPiledMarksCpuPerFrame` of the thread's
-    // processor time, or `kMaxPiledMarksBytesPerFrame` of text, and one text at least: past it the
-    // texts of such letters not laid out yet wait for the next frames, which the owner draws while
-    // `drawnText().deferred` is not zero. Such a word of four letters with thirty marks each takes
-    // from a tenth of a millisecond (a font holding the marks) to several (none: each mark a box of
-    // its code); a screen of them holds about 70 KB, 285 KB at 8 px. Other text is never left for
-    // later.
+    // processor time (foretold by the dearest text so far, byte for byte), or `kMaxPiledMarksBytesPerFrame`
+    // of text, and one text at least: past it the texts of such letters not laid out yet wait for the next
+    // frames, which the owner draws while `drawnText().deferred` is not zero. Such a word of four letters
+    // with thirty marks each takes from a tenth of a millisecond (a font holding the marks) to several (none:
+    // each mark a box of its code); a screen of them holds about 70 KB, 285 KB at 8 px. Other text is never
+    // left for later.
     static constexpr std::chrono::nanoseconds kPiledMarksCpuPerFrame = std::chrono::milliseconds(6);
     static constexpr std::size_t kMaxPiledMarksBytesPerFrame = 32 * 1024;
     // Whether the processor time bounds a frame's text piling marks (the default); tests turn it off,
