@@ -3,17 +3,24 @@
 // Chinese paragraphs (from a block of 3,500 ideographs, about as many as everyday writing uses); a 2 MB
 // run of ideographs joined by word joiners, where no line may break; a 1 MB ASCII word; one letter
 // followed by 2 MB of combining marks (one cluster); 2 MB of letters each carrying 100 to 500 marks,
-// one run and in words of one to six letters. Per page and side: its build (parse, layout at a phone's width,
+// one run and in words of one to six letters; and at 8 and 11 px, those words and short Latin words, the
+// words of marks also with no font holding the marks (a fontconfig file of the run's own leaving out every
+// font that has U+0363). Per page and side: its build (parse, layout at a phone's width,
 // first frame) in time and in heap bytes held over the text's bytes; later frames, each a jump elsewhere in
 // the page (every line new to the frame) and then a fast fling (40 points a frame), in time, in heap bytes
 // they add and in the resident peak during them. Each run is a fresh process with the application's allocator
 // settings; the sides take turns (the pages of marks are the web view's alone: litehtml's side shapes each
 // cluster whole every frame, seconds a frame).
 // Targets (the web view's side): every later frame within 16 ms, a page's build holding at most ten
-// times its text's bytes, later frames adding nothing that grows with the text.
+// times its text's bytes, later frames adding no more heap than the kept text's bounds (nothing that grows
+// with the text), a jump's screen whole within a few frames (8), and a still screen shaping nothing and
+// asking for no frame. Times are printed as wall clock and this thread's CPU time, beside the load; a frame
+// is judged by its CPU time (the wall clock of a loaded machine counts other processes' work too), its wall
+// clock's verdict printed beside it.
 // Usage: velmora_web_text_bench [runs] | --smoke   (--smoke: pages of 64 KB, one run, not judged)
-//        velmora_web_text_bench --page=chinese|nobreak|word|marks|stacked|stackedwords|paragraph|unwrapped
-//            --side=ours|litehtml --kb=K
+//        velmora_web_text_bench
+//        --page=chinese|nobreak|word|words|marks|stacked|stackedwords|paragraph|unwrapped
+//            --side=ours|litehtml --kb=K [--px=N] [--no-mark-font]
 //            (one run; paragraph: the Chinese in one paragraph, unwrapped: in one line that never wraps)
 #include <litehtml/litehtml.h>
 #include <malloc.h>
@@ -32,6 +39,7 @@
 #include "bench/PangoContainer.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
+#include "platform/graphics/CairoText.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
@@ -47,6 +55,12 @@ constexpr int kLaterFrames = 12;
 // A fast fling: 40 points a frame, from the middle of the page on (its first frame, a jump, not counted).
 constexpr int kScrollFrames = 30;
 constexpr double kScrollStep = 40;
+// A jump's screen is to be whole within this many frames; past kMaxFrames it is given up on.
+constexpr int kFewFrames = 8;
+constexpr int kMaxFrames = 256;
+// The heap later frames may add: the kept layouts and their ink, and room for litehtml's own.
+constexpr double kFrameHeapBytes =
+    double(plat::detail::kKeptLayoutBytes + plat::detail::kKeptInkBytes) + double(16u << 20);
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -74,7 +88,7 @@ struct Page {
     std::size_t textBytes = 0;
 };
 
-Page makePage(const std::string& kind, std::size_t bytes) {
+Page makePage(const std::string& kind, std::size_t bytes, int px = 0) {
     Page page;
     std::string text;
     unsigned state = 20261216u;
@@ -126,13 +140,23 @@ Page makePage(const std::string& kind, std::size_t bytes) {
         }
         page.textBytes = text.size();
         page.html = "<p>" + text + "</p>";
+    } else if (kind == "words") {
+        // Short Latin words, hardly any twice.
+        while (text.size() < bytes) {
+            for (int letter = 1 + static_cast<int>(random() % 6); letter > 0; --letter)
+                text += static_cast<char>('a' + random() % 26);
+            text += ' ';
+        }
+        page.textBytes = text.size();
+        page.html = "<p>" + text + "</p>";
     } else {
         while (text.size() < bytes) text += static_cast<char>('a' + random() % 26);
         page.textBytes = text.size();
         page.html = "<p>" + text + "</p>";
     }
+    const std::string body = px > 0 ? "<body style=\"font-size:" + std::to_string(px) + "px\">" : "<body>";
     page.html =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + page.html + "</body></html>";
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>" + body + page.html + "</body></html>";
     return page;
 }
 
@@ -165,6 +189,8 @@ struct Run {
     // The most frames a jump took until its screen was whole (text of letters piling marks new to a
     // frame, past the page's bound, waits for the next ones).
     double framesToWhole = 1;
+    // A still screen's frame once whole: bytes it shaped, and whether it asked for another.
+    double stillShaped = 0, stillAsks = 0;
 };
 
 // Resident bytes now, and the peak since the last restart of the peak.
@@ -228,7 +254,7 @@ Run runOurs(const Page& page) {
     // jump a fling starts from is not one of the later frames).
     auto jump = [&](double x, double y, bool counted) {
         webView->scrollView()->setContentOffset({x, y});
-        for (int frames = 1; frames <= 64; ++frames) {
+        for (int frames = 1; frames <= kMaxFrames; ++frames) {
             const auto frameStart = Clock::now();
             const double frameCpu = cpuSeconds();
             frame.reset();
@@ -243,12 +269,18 @@ Run runOurs(const Page& page) {
                 return;
             }
         }
-        std::fprintf(stderr, "a jump's screen was not whole after 64 frames\n");
-        std::abort();
+        if (counted) run.framesToWhole = kMaxFrames + 1;
     };
     for (auto [x, y] : laterOffsets(content.width, content.height)) jump(x, y, true);
     run.frameBytes = double(heapInUse()) - double(heapBuilt);
     run.framePeakBytes = resident().second - residentBefore;
+    // The last jump's screen, still.
+    const std::size_t shapedBefore = plat::detail::freshlyLaidOutBytes();
+    frame.reset();
+    plat::renderView(*webView, frame);
+    plat::RunLoop::main().runPending();
+    run.stillShaped = double(plat::detail::freshlyLaidOutBytes() - shapedBefore);
+    run.stillAsks = needsDisplay(*webView) ? 1 : 0;
     const auto flung = scrollOffsets(content.width, content.height);
     jump(flung[0].first, flung[0].second, false);
     for (auto [x, y] : std::vector(flung.begin() + 1, flung.end())) {
@@ -325,16 +357,19 @@ Run runLitehtml(const Page& page) {
     return run;
 }
 
-Run runInFreshProcess(const std::string& page, const std::string& side, std::size_t kilobytes) {
+Run runInFreshProcess(const std::string& page, const std::string& side, std::size_t kilobytes, int px,
+                      bool noMarkFont) {
     namespace fs = std::filesystem;
     const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --page=" + page +
-                                " --side=" + side + " --kb=" + std::to_string(kilobytes);
+                                " --side=" + side + " --kb=" + std::to_string(kilobytes) +
+                                " --px=" + std::to_string(px) + (noMarkFont ? " --no-mark-font" : "");
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     Run r;
     if (!pipe ||
         std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.buildSeconds, &r.buildCpu,
                     &r.buildBytes, &r.worstFrameMs, &r.worstFrameCpuMs, &r.frameBytes, &r.worstScrollMs,
-                    &r.worstScrollCpuMs, &r.framePeakBytes, &r.framesToWhole) != 10) {
+                    &r.worstScrollCpuMs, &r.framePeakBytes, &r.framesToWhole) != 10 ||
+        std::fscanf(pipe.get(), "%lf %lf", &r.stillShaped, &r.stillAsks) != 2) {
         std::fprintf(stderr, "%s failed\n", command.c_str());
         std::exit(3);
     }
@@ -363,18 +398,45 @@ void printSide(const char* side, const std::vector<Run>& runs, std::size_t textB
     const Range scroll = rangeOf(runs, [](const Run& r) { return r.worstScrollMs; });
     const Range scrollCpu = rangeOf(runs, [](const Run& r) { return r.worstScrollCpuMs; });
     const Range whole = rangeOf(runs, [](const Run& r) { return r.framesToWhole; });
+    const Range still = rangeOf(runs, [](const Run& r) { return r.stillShaped; });
+    const Range asks = rangeOf(runs, [](const Run& r) { return r.stillAsks; });
     std::printf("  %s\n", side);
     std::printf("    build: %.0f to %.0f ms (CPU time %.0f to %.0f ms), heap %.1f to %.1f times the text\n",
                 build.min, build.max, buildCpu.min, buildCpu.max, bytes.min, bytes.max);
     std::printf(
         "    a later frame elsewhere in the page, the worst of %d jumps and the frames completing them (at "
-        "most %.0f to %.0f a jump): %.1f to %.1f ms (CPU time %.1f to %.1f ms), heap %+.1f to %+.1f MB over "
+        "most %.0f to %.0f a jump, %d meaning never): %.1f to %.1f ms (CPU time %.1f to %.1f ms), heap %+.1f "
+        "to %+.1f MB over "
         "them, resident peak %+.1f to %+.1f MB during them\n",
-        kLaterFrames, whole.min, whole.max, frame.min, frame.max, frameCpu.min, frameCpu.max, grown.min,
-        grown.max, peak.min, peak.max);
+        kLaterFrames, whole.min, whole.max, kMaxFrames + 1, frame.min, frame.max, frameCpu.min, frameCpu.max,
+        grown.min, grown.max, peak.min, peak.max);
     std::printf(
         "    scrolled %.0f points a frame, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f ms)\n",
         kScrollStep, kScrollFrames - 1, scroll.min, scroll.max, scrollCpu.min, scrollCpu.max);
+    // litehtml's side draws each frame whole and asks for none.
+    if (std::string(side) == "web view")
+        std::printf("    the last jump's screen still: %.0f to %.0f bytes shaped, %s\n", still.min, still.max,
+                    asks.max > 0 ? "asking for another frame" : "asking for no frame");
+}
+
+std::string load() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// A fontconfig file of the run's own: the machine's fonts less every one that has U+0363 (a mark of the
+// block the pages use), so that no font holds all of a letter's marks.
+void hideMarkFonts(const std::string& home) {
+    const std::string path = home + "/fonts.conf";
+    std::ofstream(path)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+           "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+           "  <selectfont><rejectfont><pattern><patelt name=\"charset\"><charset><int>0x363</int>"
+           "</charset></patelt></pattern></rejectfont></selectfont>\n"
+           "</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", path.c_str(), 1);
 }
 
 }  // namespace
@@ -388,7 +450,8 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::string page, side;
     std::size_t kilobytes = 0;
-    bool smoke = false;
+    int px = 0;
+    bool smoke = false, noMarkFont = false;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -398,6 +461,10 @@ int main(int argc, char** argv) {
             page = arg.substr(7);
         else if (arg.rfind("--side=", 0) == 0)
             side = arg.substr(7);
+        else if (arg.rfind("--px=", 0) == 0)
+            px = std::atoi(arg.c_str() + 5);
+        else if (arg == "--no-mark-font")
+            noMarkFont = true;
         else if (arg.rfind("--kb=", 0) == 0)
             kilobytes = static_cast<std::size_t>(std::atoi(arg.c_str() + 5));
         else
@@ -408,11 +475,13 @@ int main(int argc, char** argv) {
     setenv("VELMORA_HOME", home.c_str(), 1);
     int result = 0;
     if (!page.empty()) {
-        const Page p = makePage(page, kilobytes * 1024);
+        if (noMarkFont) hideMarkFonts(home);
+        const Page p = makePage(page, kilobytes * 1024, px);
         const Run r = side == "ours" ? runOurs(p) : runLitehtml(p);
         std::printf("%.9f %.9f %.0f %.6f %.6f %.0f %.6f %.6f %.0f %.0f\n", r.buildSeconds, r.buildCpu,
                     r.buildBytes, r.worstFrameMs, r.worstFrameCpuMs, r.frameBytes, r.worstScrollMs,
                     r.worstScrollCpuMs, r.framePeakBytes, r.framesToWhole);
+        std::printf("%.0f %.0f\n", r.stillShaped, r.stillAsks);
     } else {
         if (smoke) runs = 1;
         struct Case {
@@ -421,41 +490,63 @@ int main(int argc, char** argv) {
             std::size_t kilobytes;
             // litehtml's side shapes a cluster of marks whole each frame, seconds a frame: left out.
             bool compared = true;
+            int px = 0;
+            bool noMarkFont = false;
         };
-        const Case cases[] = {{"chinese", "Chinese paragraphs", 2048},
-                              {"nobreak", "ideographs joined by word joiners, no break", 2048},
-                              {"word", "one ASCII word", 1024},
-                              {"marks", "one letter and combining marks", 2048, false},
-                              {"stacked", "a run of letters each carrying 100 to 500 marks", 2048, false},
-                              {"stackedwords", "words of one to six such letters", 2048, false}};
+        const Case cases[] = {
+            {"chinese", "Chinese paragraphs", 2048},
+            {"nobreak", "ideographs joined by word joiners, no break", 2048},
+            {"word", "one ASCII word", 1024},
+            {"marks", "one letter and combining marks", 2048, false},
+            {"stacked", "a run of letters each carrying 100 to 500 marks", 2048, false},
+            {"stackedwords", "words of one to six such letters", 2048, false},
+            {"stackedwords", "words of such letters at 11 px", 2048, false, 11},
+            {"stackedwords", "words of such letters at 8 px", 2048, false, 8},
+            {"stackedwords", "words of such letters at 8 px, no font holding the marks", 2048, false, 8,
+             true},
+            {"stackedwords", "words of such letters, no font holding the marks", 2048, false, 0, true},
+            {"words", "short Latin words at 11 px", 512, true, 11},
+            {"words", "short Latin words at 8 px", 512, true, 8}};
         bool met = true;
         for (const Case& c : cases) {
             const std::size_t kb = smoke ? 64 : c.kilobytes;
             std::vector<Run> ours, library;
+            const std::string loadBefore = load();
             for (int i = 0; i < runs; ++i) {
-                if (c.compared && i % 2) library.push_back(runInFreshProcess(c.page, "litehtml", kb));
-                ours.push_back(runInFreshProcess(c.page, "ours", kb));
-                if (c.compared && i % 2 == 0) library.push_back(runInFreshProcess(c.page, "litehtml", kb));
+                if (c.compared && i % 2)
+                    library.push_back(runInFreshProcess(c.page, "litehtml", kb, c.px, c.noMarkFont));
+                ours.push_back(runInFreshProcess(c.page, "ours", kb, c.px, c.noMarkFont));
+                if (c.compared && i % 2 == 0)
+                    library.push_back(runInFreshProcess(c.page, "litehtml", kb, c.px, c.noMarkFont));
             }
             const std::size_t textBytes = makePage(c.page, kb * 1024).textBytes;
-            std::printf("%s, %zu KB of text (range of %d runs)\n", c.what, textBytes / 1024, runs);
+            std::printf("%s, %zu KB of text (range of %d runs; load %s before, %s after)\n", c.what,
+                        textBytes / 1024, runs, loadBefore.c_str(), load().c_str());
             printSide("web view", ours, textBytes);
             if (c.compared) printSide("litehtml, plain Pango container", library, textBytes);
             if (!smoke) {
                 auto worst = [&](double Run::*field) {
                     return rangeOf(ours, [&](const Run& r) { return r.*field; }).max;
                 };
-                auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
+                auto verdict = [](bool met) { return met ? "met" : "missed"; };
                 const double bytes =
                     rangeOf(ours, [&](const Run& r) { return r.buildBytes / textBytes; }).max;
+                const bool heapMet = worst(&Run::frameBytes) <= kFrameHeapBytes;
+                const bool wholeMet = worst(&Run::framesToWhole) <= kFewFrames;
+                const bool stillMet = worst(&Run::stillShaped) == 0 && worst(&Run::stillAsks) == 0;
                 std::printf(
-                    "  web view within 16 ms a frame: elsewhere %s (CPU time %s), scrolled %s (CPU time %s); "
-                    "build's heap within 10 times the text: %s\n",
-                    verdict(worst(&Run::worstFrameMs) <= 16), verdict(worst(&Run::worstFrameCpuMs) <= 16),
-                    verdict(worst(&Run::worstScrollMs) <= 16), verdict(worst(&Run::worstScrollCpuMs) <= 16),
-                    verdict(bytes <= 10));
-                met =
-                    met && worst(&Run::worstFrameMs) <= 16 && worst(&Run::worstScrollMs) <= 16 && bytes <= 10;
+                    "  web view within 16 ms a frame by CPU time: elsewhere %s (wall clock %s), scrolled %s "
+                    "(wall clock %s); "
+                    "build's heap within 10 times the text: %s; heap later frames add within %.0f MB: "
+                    "%s; "
+                    "a jump whole within %d frames: %s; a still screen shapes nothing and asks for no "
+                    "frame: %s\n",
+                    verdict(worst(&Run::worstFrameCpuMs) <= 16), verdict(worst(&Run::worstFrameMs) <= 16),
+                    verdict(worst(&Run::worstScrollCpuMs) <= 16), verdict(worst(&Run::worstScrollMs) <= 16),
+                    verdict(bytes <= 10), kFrameHeapBytes / 1e6, verdict(heapMet), kFewFrames,
+                    verdict(wholeMet), verdict(stillMet));
+                met = met && worst(&Run::worstFrameCpuMs) <= 16 && worst(&Run::worstScrollCpuMs) <= 16 &&
+                      bytes <= 10 && heapMet && wholeMet && stillMet;
             }
         }
         result = smoke || met ? 0 : 1;

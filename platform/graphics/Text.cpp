@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -8,12 +7,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/graphics/CairoText.h"
+#include "platform/graphics/FontChoice.h"
 #include "platform/graphics/TextAdvances.h"
 
 namespace plat {
@@ -24,188 +25,6 @@ cairo_t* measuringContext() {
     static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     static cairo_t* cr = cairo_create(surface);
     return cr;
-}
-
-constexpr const char* kCjkFamily = "WenQuanYi Micro Hei";
-
-PangoFontDescription* describe(const Font& font) {
-    PangoFontDescription* desc = pango_font_description_new();
-    // The CJK family follows the Latin one so that Chinese always finds its glyphs.
-    std::string family = font.family + "," + kCjkFamily + ",sans-serif";
-    pango_font_description_set_family(desc, family.c_str());
-    pango_font_description_set_absolute_size(desc, font.pointSize * PANGO_SCALE);
-    pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    return desc;
-}
-
-// The CJK family claims a few symbols (℃, Ⅴ, pinyin tone vowels) that it draws as empty glyphs, and
-// Pango takes the claim; those code points are sent past it to the Latin family.
-bool cjkFamilyDrawsBlank(gunichar c) {
-    if (c < 0x80 || g_unichar_isspace(c)) return false;
-    switch (g_unichar_type(c)) {
-        case G_UNICODE_CONTROL:
-        case G_UNICODE_FORMAT:
-        case G_UNICODE_NON_SPACING_MARK:
-        case G_UNICODE_OTHER_LETTER:  // Han and kana: the family's own
-            return false;
-        default:
-            break;
-    }
-    static std::mutex mutex;
-    static std::unordered_map<gunichar, bool> blank;
-    static PangoFont* font = [] {
-        PangoFontDescription* desc = pango_font_description_from_string(kCjkFamily);
-        pango_font_description_set_absolute_size(desc, 16 * PANGO_SCALE);
-        PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        PangoFont* loaded = pango_font_map_load_font(pango_cairo_font_map_get_default(), context, desc);
-        g_object_unref(context);
-        pango_font_description_free(desc);
-        return loaded;
-    }();
-    if (!font) return false;
-    std::lock_guard lock(mutex);
-    auto found = blank.find(c);
-    if (found != blank.end()) return found->second;
-    hb_font_t* hb = pango_font_get_hb_font(font);
-    hb_codepoint_t glyph = 0;
-    hb_glyph_extents_t extents{};
-    const bool empty = hb && hb_font_get_nominal_glyph(hb, c, &glyph) &&
-                       hb_font_get_glyph_extents(hb, glyph, &extents) && extents.width == 0 &&
-                       extents.height == 0;
-    blank.emplace(c, empty);
-    return empty;
-}
-
-void routeAroundBlankGlyphs(const std::string& text, PangoAttrList* attrs) {
-    for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
-        if (static_cast<unsigned char>(*p) < 0x80) continue;
-        const gunichar c = g_utf8_get_char_validated(p, -1);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !cjkFamilyDrawsBlank(c))
-            continue;
-        PangoAttribute* a = pango_attr_family_new("DejaVu Sans,sans-serif");
-        a->start_index = static_cast<guint>(p - text.c_str());
-        a->end_index = static_cast<guint>(g_utf8_next_char(p) - text.c_str());
-        pango_attr_list_insert(attrs, a);
-    }
-}
-
-// Which of a fontset's first 64 fonts have a character, a bit for each in the fontset's order, kept per
-// character: a page of letters each carrying thirty marks asks for the same few characters many times.
-class FontsetCoverage {
-public:
-    static std::shared_ptr<FontsetCoverage> of(PangoFontset* fontset) {
-        static std::mutex mutex;
-        static std::vector<std::shared_ptr<FontsetCoverage>> kept;
-        std::lock_guard lock(mutex);
-        for (const auto& c : kept)
-            if (c->fontset_ == fontset) return c;
-        // A handful of styles are in use at once.
-        if (kept.size() >= 8) kept.erase(kept.begin());
-        kept.push_back(std::shared_ptr<FontsetCoverage>(new FontsetCoverage(fontset)));
-        return kept.back();
-    }
-    ~FontsetCoverage() {
-        for (PangoFont* font : fonts_) g_object_unref(font);
-        g_object_unref(fontset_);
-    }
-    FontsetCoverage(const FontsetCoverage&) = delete;
-    FontsetCoverage& operator=(const FontsetCoverage&) = delete;
-
-    std::uint64_t fontsWith(gunichar c) {
-        std::lock_guard lock(mutex_);
-        auto known = masks_.find(c);
-        if (known != masks_.end()) return known->second;
-        std::uint64_t mask = 0;
-        for (std::size_t i = 0; i < fonts_.size(); ++i)
-            if (pango_font_has_char(fonts_[i], c)) mask |= std::uint64_t(1) << i;
-        // Bounded by the characters a page uses, which are few; a page of every character starts over.
-        if (masks_.size() >= 65536) masks_.clear();
-        masks_.emplace(c, mask);
-        return mask;
-    }
-    const std::string& family(int index) const { return families_[static_cast<std::size_t>(index)]; }
-
-private:
-    explicit FontsetCoverage(PangoFontset* fontset)
-        : fontset_(static_cast<PangoFontset*>(g_object_ref(fontset))) {
-        pango_fontset_foreach(
-            fontset,
-            [](PangoFontset*, PangoFont* font, gpointer data) -> gboolean {
-                auto* self = static_cast<FontsetCoverage*>(data);
-                self->fonts_.push_back(static_cast<PangoFont*>(g_object_ref(font)));
-                PangoFontDescription* desc = pango_font_describe(font);
-                const char* family = pango_font_description_get_family(desc);
-                self->families_.push_back(family ? family : "");
-                pango_font_description_free(desc);
-                return self->fonts_.size() >= 64;
-            },
-            this);
-    }
-
-    PangoFontset* fontset_;
-    std::vector<PangoFont*> fonts_;
-    std::vector<std::string> families_;
-    std::mutex mutex_;
-    std::unordered_map<gunichar, std::uint64_t> masks_;
-};
-
-// A letter and the marks on it are set in one font, the first that has them all, where the letter's own
-// font (the first that has the letter) lacks one of its marks: per character fallback would set the marks
-// it lacks in other fonts, a run of its own for each change of font (a letter with thirty marks drawn in
-// as many runs), and marks in another font than their letter's land beside it rather than on it. Where no
-// font has them all the characters fall back one by one, as anywhere else. Ranges `skip` covers (runs with
-// a font of their own) are left alone.
-void keepClustersInOneFont(PangoContext* context, const PangoFontDescription* desc, const char* text,
-                           std::size_t bytes, PangoAttrList* attrs,
-                           const std::function<bool(std::size_t)>& skip = {}) {
-    const char* const end = text + bytes;
-    // Marks are two bytes or more: text without such bytes has none.
-    if (std::none_of(text, end, [](char c) { return static_cast<unsigned char>(c) >= 0xCC; })) return;
-    if (!g_utf8_validate(text, static_cast<gssize>(bytes), nullptr)) return;
-    std::shared_ptr<FontsetCoverage> coverage;
-    PangoAttribute* last = nullptr;
-    int lastFont = -1;
-    auto flush = [&] {
-        if (last) pango_attr_list_insert(attrs, last);
-        last = nullptr;
-    };
-    for (const char* p = text; p < end;) {
-        const char* const start = p;
-        const gunichar base = g_utf8_get_char(p);
-        p = g_utf8_next_char(p);
-        if (p >= end || g_unichar_ismark(base) || !g_unichar_ismark(g_utf8_get_char(p)) ||
-            (skip && skip(static_cast<std::size_t>(start - text))))
-            continue;
-        if (!coverage) {
-            PangoFontset* fontset =
-                pango_context_load_fontset(context, desc, pango_context_get_language(context));
-            if (!fontset) return;
-            coverage = FontsetCoverage::of(fontset);
-            g_object_unref(fontset);
-        }
-        const std::uint64_t own = coverage->fontsWith(base);
-        std::uint64_t all = own;
-        for (; p < end; p = g_utf8_next_char(p)) {
-            const gunichar c = g_utf8_get_char(p);
-            if (!g_unichar_ismark(c)) break;
-            all &= coverage->fontsWith(c);
-        }
-        // The letter's own font is the first that has it.
-        if (own == 0 || (all & own & (~own + 1)) != 0 || all == 0) continue;
-        const int font = std::countr_zero(all);
-        // Letters side by side in one font stay one run.
-        if (last && lastFont == font && last->end_index == static_cast<guint>(start - text)) {
-            last->end_index = static_cast<guint>(p - text);
-            continue;
-        }
-        flush();
-        last = pango_attr_family_new(coverage->family(font).c_str());
-        lastFont = font;
-        last->start_index = static_cast<guint>(start - text);
-        last->end_index = static_cast<guint>(p - text);
-    }
-    flush();
 }
 
 guint16 channel(double v) {
@@ -246,7 +65,7 @@ namespace {
 
 void fillLayout(PangoLayout* layout, const AttributedString& text, const TextStyle& style, double width,
                 double height) {
-    PangoFontDescription* desc = describe(style.font);
+    PangoFontDescription* desc = describeFont(style.font);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.string().c_str(), static_cast<int>(text.string().size()));
@@ -263,7 +82,7 @@ void fillLayout(PangoLayout* layout, const AttributedString& text, const TextSty
         };
         const auto& a = run.attributes;
         if (a.font) {
-            PangoFontDescription* d = describe(*a.font);
+            PangoFontDescription* d = describeFont(*a.font);
             add(pango_attr_font_desc_new(d));
             pango_font_description_free(d);
             ownFont.emplace_back(start, end);
@@ -357,6 +176,18 @@ std::size_t hashOf(const LayoutKey& key) {
     return h;
 }
 
+// What a kept layout holds in the heap, as measured (glibc, the release build, layouts of Latin, Chinese
+// and Devanagari words and of letters piling thirty marks): about 1.1 KB for the layout, its line and
+// attributes, 40 bytes a glyph and 240 bytes a run. Text piling marks that no font holds all of comes
+// apart into a run for each change of font, and so takes four times as much as its glyphs alone.
+std::size_t layoutBytes(PangoLayout* layout) {
+    std::size_t glyphs = 0, runs = 0;
+    for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next)
+        for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next, ++runs)
+            glyphs += static_cast<std::size_t>(static_cast<PangoGlyphItem*>(run->data)->glyphs->num_glyphs);
+    return 1100 + 40 * glyphs + 240 * runs;
+}
+
 // Per thread, so that no layout or context is ever used by two threads; each transform's layouts share
 // one context, so a kept layout costs only its lines.
 struct KeptLayouts {
@@ -368,6 +199,9 @@ struct KeptLayouts {
         LayoutKey key;
         std::size_t hash;
         PangoLayout* layout;
+        std::size_t bytes;
+        // The last frame that used it.
+        std::uint64_t frame;
         KeptInk ink{};
     };
     std::vector<Context> contexts;
@@ -375,9 +209,13 @@ struct KeptLayouts {
     // for many of them, so they are found by the key's hash rather than by walking the list.
     std::list<Entry> recent;
     std::unordered_multimap<std::size_t, std::list<Entry>::iterator> byHash;
+    // A layout made while the frame's own fill the bound: used once, not kept.
+    std::optional<Entry> spare;
     std::size_t keptBytes = 0;
     std::size_t freshBytes = 0;
     std::size_t inkBytes = 0;
+    std::uint64_t frame = 1;
+    bool inFrame = false;
 
     KeptLayouts() = default;
     KeptLayouts(const KeptLayouts&) = delete;
@@ -387,17 +225,29 @@ struct KeptLayouts {
             dropInk(entry);
             g_object_unref(entry.layout);
         }
+        dropSpare();
         for (auto& c : contexts) g_object_unref(c.context);
     }
 
-    Entry* find(const LayoutKey& key, std::size_t hash) {
+    bool usedThisFrame(const Entry& entry) const { return inFrame && entry.frame == frame; }
+
+    // The entry of a key, made the most recently used unless only `looking`.
+    Entry* find(const LayoutKey& key, std::size_t hash, bool looking = false) {
         auto [first, last] = byHash.equal_range(hash);
         for (auto it = first; it != last; ++it) {
             if (!(it->second->key == key)) continue;
+            if (looking) return &*it->second;
             recent.splice(recent.begin(), recent, it->second);
+            recent.front().frame = frame;
             return &recent.front();
         }
         return nullptr;
+    }
+
+    // Whether a layout made now would be kept: the frame's own are the most recent, so the least recently
+    // used is the frame's only when all are. A text drawn at once is at most a few KB, its layout 64 KB.
+    bool hasRoom() const {
+        return recent.empty() || keptBytes + (64u << 10) <= kKeptLayoutBytes || !usedThisFrame(recent.back());
     }
 
     void dropInk(Entry& entry) {
@@ -407,24 +257,35 @@ struct KeptLayouts {
         entry.ink = KeptInk{};
     }
 
+    void dropSpare() {
+        if (!spare) return;
+        dropInk(*spare);
+        g_object_unref(spare->layout);
+        spare.reset();
+    }
+
     static std::size_t inkBytesOf(const KeptInk& ink) {
         return static_cast<std::size_t>(cairo_image_surface_get_stride(ink.mask)) *
                static_cast<std::size_t>(cairo_image_surface_get_height(ink.mask));
     }
 
-    // Room for `bytes` of ink, made by letting the least recently used texts' ink go.
+    // Room for `bytes` of ink, made by letting the least recently used texts' ink go, never the ink this
+    // frame drew.
     bool makeRoomForInk(std::size_t bytes, const Entry& keeping) {
         if (bytes > kKeptInkBytes / 8) return false;
-        for (auto it = recent.rbegin(); it != recent.rend() && inkBytes + bytes > kKeptInkBytes; ++it)
+        for (auto it = recent.rbegin();
+             it != recent.rend() && inkBytes + bytes > kKeptInkBytes && !usedThisFrame(*it); ++it)
             if (&*it != &keeping) dropInk(*it);
         return inkBytes + bytes <= kKeptInkBytes;
     }
 
-    void keep(LayoutKey key, std::size_t hash, PangoLayout* layout) {
-        keptBytes += key.text.string().size();
-        while (!recent.empty() && (recent.size() >= kKeptLayouts || keptBytes > kKeptLayoutBytes)) {
+    // Keeps a new layout, letting the least recently used go, never one this frame used: while the
+    // frame's own fill the bound, the new one is used once and not kept.
+    Entry& keep(LayoutKey key, std::size_t hash, PangoLayout* layout) {
+        const std::size_t bytes = layoutBytes(layout);
+        while (!recent.empty() && keptBytes + bytes > kKeptLayoutBytes && !usedThisFrame(recent.back())) {
             Entry& oldest = recent.back();
-            keptBytes -= oldest.key.text.string().size();
+            keptBytes -= oldest.bytes;
             dropInk(oldest);
             auto [first, last] = byHash.equal_range(oldest.hash);
             for (auto it = first; it != last; ++it)
@@ -435,8 +296,15 @@ struct KeptLayouts {
             g_object_unref(oldest.layout);
             recent.pop_back();
         }
-        recent.push_front({std::move(key), hash, layout});
+        if (keptBytes + bytes > kKeptLayoutBytes && !recent.empty()) {
+            dropSpare();
+            spare.emplace(Entry{std::move(key), hash, layout, bytes, frame});
+            return *spare;
+        }
+        keptBytes += bytes;
+        recent.push_front({std::move(key), hash, layout, bytes, frame});
         byHash.emplace(hash, recent.begin());
+        return recent.front();
     }
 
     PangoContext* contextFor(cairo_t* cr, const cairo_matrix_t& m) {
@@ -463,6 +331,20 @@ KeptLayouts& keptLayouts() {
 
 std::size_t freshlyLaidOutBytes() {
     return keptLayouts().freshBytes;
+}
+
+void beginTextFrame() {
+    KeptLayouts& kept = keptLayouts();
+    ++kept.frame;
+    kept.inFrame = true;
+}
+
+void endTextFrame() {
+    keptLayouts().inFrame = false;
+}
+
+bool keptLayoutsHaveRoom() {
+    return keptLayouts().hasRoom();
 }
 
 namespace {
@@ -503,8 +385,7 @@ KeptLayouts::Entry& keptEntry(cairo_t* cr, const AttributedString& text, const T
     PangoLayout* layout = pango_layout_new(kept.contextFor(cr, {key.xx, key.yx, key.xy, key.yy, 0, 0}));
     fillLayout(layout, text, style, width, height);
     kept.freshBytes += text.string().size();
-    kept.keep(std::move(key), hash, layout);
-    return kept.recent.front();
+    return kept.keep(std::move(key), hash, layout);
 }
 
 }  // namespace
@@ -519,7 +400,7 @@ bool isLayoutKept(cairo_t* cr, const AttributedString& text, const TextStyle& st
                   double height) {
     if (!cr) cr = measuringContext();
     const LayoutKey key = keyOf(cr, text, style, width, height);
-    return keptLayouts().find(key, hashOf(key)) != nullptr;
+    return keptLayouts().find(key, hashOf(key), true) != nullptr;
 }
 
 std::size_t keptInkBytes() {

@@ -20,8 +20,11 @@
 #include <litehtml/el_tr.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <set>
@@ -40,6 +43,13 @@
 namespace plat {
 
 namespace {
+
+// Off in tests, whose frames must not depend on the machine's speed: then the bytes alone bound them.
+std::atomic<bool> piledMarksByTime{true};
+
+bool piledMarksBoundByTime() {
+    return piledMarksByTime.load(std::memory_order_relaxed);
+}
 
 // The defaults of the HTML rendering rules, as far as litehtml knows the properties.
 const char* const kDefaultStyleSheet = R"CSS(
@@ -744,15 +754,46 @@ public:
     void drawText(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
                   const Color& color) {
         if (detail::pilesMarks(text) && !ctx.hasTextLaidOut(text, font)) {
-            if (piledShaped_ >= kMaxPiledMarksBytesPerFrame) {
+            // Print too small to read piles more of such text on a screen than the kept layouts hold
+            // while the frame uses them all: shaped every frame, it would hold each one up.
+            if (!detail::keptLayoutsHaveRoom()) {
+                drawnText_.leftOut += text.size();
+                return;
+            }
+            // What such a text costs varies by more than tenfold with the fonts at hand (a mark no font
+            // has is drawn as a box of its code), so the frame stops by the processor time they took,
+            // a text not started when the dearest so far, byte for byte, says it would pass the bound;
+            // the bytes are a hard cap beside it. The first always goes, so the screen gets further.
+            const double foreseen = dearestPerByte_ * double(text.size());
+            if (piledShaped_ > 0 &&
+                (piledShaped_ >= kMaxPiledMarksBytesPerFrame ||
+                 (piledMarksBoundByTime() &&
+                  double(piledCpu_.count()) + foreseen > double(kPiledMarksCpuPerFrame.count())))) {
                 drawnText_.deferred += text.size();
                 return;
             }
             piledShaped_ += text.size();
+            const auto started = threadCpuTime();
+            drawCounted(ctx, text, x, top, font, color);
+            const auto took = threadCpuTime() - started;
+            piledCpu_ += took;
+            dearestPerByte_ = std::max(dearestPerByte_, double(took.count()) / double(text.size()));
+            return;
         }
+        drawCounted(ctx, text, x, top, font, color);
+    }
+
+    void drawCounted(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
+                     const Color& color) {
         drawnText_.bytes += text.size();
         drawnText_.longest = std::max(drawnText_.longest, text.size());
         ctx.drawText(text, Point{x, top}, font, color);
+    }
+
+    static std::chrono::nanoseconds threadCpuTime() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     }
 
     // Marks (and joiners among them) in a row past this many are left out of the text laid out and
@@ -851,9 +892,16 @@ public:
         drawnText_ = DrawnText{};
         shapedBefore_ = detail::freshlyLaidOutBytes();
         piledShaped_ = 0;
+        piledCpu_ = {};
+        dearestPerByte_ = 0;
+        // What this frame draws stays kept for the next: a frame never lets go of its own texts.
+        detail::beginTextFrame();
     }
 
-    void endFrame() { drawnText_.shaped = detail::freshlyLaidOutBytes() - shapedBefore_; }
+    void endFrame() {
+        drawnText_.shaped = detail::freshlyLaidOutBytes() - shapedBefore_;
+        detail::endTextFrame();
+    }
 
     const DrawnText& drawnText() const { return drawnText_; }
 
@@ -1337,6 +1385,10 @@ private:
     std::size_t shapedBefore_ = 0;
     // Text piling marks shaped afresh in this frame.
     std::size_t piledShaped_ = 0;
+    // This thread's processor time drawing them.
+    std::chrono::nanoseconds piledCpu_{};
+    // The most processor time one of them took per byte, in nanoseconds.
+    double dearestPerByte_ = 0;
     // Marks in a row so far, across the page's texts in order (a run may go on in the next element).
     int marksInARow_ = 0;
 };
@@ -1550,8 +1602,13 @@ void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
         c.flushRun();
         c.endFrame();
     } catch (const std::exception& e) {
+        c.endFrame();
         LOG_WARN("web page could not be drawn: {}", e.what());
     }
+}
+
+void WebDocument::boundPiledMarksByTime(bool byTime) {
+    piledMarksByTime.store(byTime, std::memory_order_relaxed);
 }
 
 WebDocument::DrawnText WebDocument::drawnText() const {

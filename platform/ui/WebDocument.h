@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -95,17 +96,26 @@ public:
     // Draws the part within `clip` (document coordinates) with the document's origin at (0, 0).
     void draw(GraphicsContext& context, const Rect& clip);
     // What the last draw handed to text drawing, which shapes each text whole: the bytes of all the
-    // texts and of the longest, of those shaped afresh (not kept from an earlier frame), and of those
-    // left for a later frame.
+    // texts and of the longest, of those shaped afresh (not kept from an earlier frame), of those left
+    // for a later frame, and of the texts piling marks left out, past what the kept layouts hold while
+    // the frame uses them all (print too small to read).
     struct DrawnText {
-        std::size_t bytes = 0, longest = 0, shaped = 0, deferred = 0;
+        std::size_t bytes = 0, longest = 0, shaped = 0, deferred = 0, leftOut = 0;
     };
     DrawnText drawnText() const;
     // Text of letters piling marks (eight in a row or more, which no writing system puts on a letter)
-    // that a frame shapes afresh at most: past it the texts of such letters not laid out yet wait for
-    // the next frames, which the owner draws while `drawnText().deferred` is not zero. A screen of them,
-    // each letter with thirty marks, holds about 70 KB; other text is never left for later.
-    static constexpr std::size_t kMaxPiledMarksBytesPerFrame = 4 * 1024;
+    // is shaped afresh by a frame until doing so has taken `kPiledMarksCpuPerFrame` of the thread's
+    // processor time (foretold by the dearest text so far, byte for byte), or `kMaxPiledMarksBytesPerFrame`
+    // of text, and one text at least: past it the texts of such letters not laid out yet wait for the next
+    // frames, which the owner draws while `drawnText().deferred` is not zero. Such a word of four letters
+    // with thirty marks each takes from a tenth of a millisecond (a font holding the marks) to several (none:
+    // each mark a box of its code); a screen of them holds about 70 KB, 285 KB at 8 px. Other text is never
+    // left for later.
+    static constexpr std::chrono::nanoseconds kPiledMarksCpuPerFrame = std::chrono::milliseconds(6);
+    static constexpr std::size_t kMaxPiledMarksBytesPerFrame = 32 * 1024;
+    // Whether the processor time bounds a frame's text piling marks (the default); tests turn it off,
+    // so that their frames depend on the bytes alone.
+    static void boundPiledMarksByTime(bool byTime);
 
     // The <title>, empty when none.
     const std::string& title() const;

@@ -92,24 +92,53 @@ TEST(KeptLayoutTest, TheLeastRecentlyUsedLayoutGoesFirst) {
     TextStyle style;
     style.numberOfLines = 0;
     auto kept = [&](const std::string& text) {
-        PangoLayout* layout = detail::keptLayout(nullptr, AttributedString(text), style, 100, 0);
-        g_object_unref(layout);  // the cache still holds it, so the address stays its own
-        return layout;
+        return detail::isLayoutKept(nullptr, AttributedString(text), style, 100, 0);
     };
-    PangoLayout* label = kept("label drawn every frame");
-    // Held here, so that a layout made after it goes cannot take its address.
-    PangoLayout* passing =
-        detail::keptLayout(nullptr, AttributedString("a text passing once"), style, 100, 0);
-    for (std::size_t i = 0; i < detail::kKeptLayouts; ++i) {
-        EXPECT_EQ(kept("label drawn every frame"), label) << "after " << i << " other texts";
-        kept("word " + std::to_string(i));
+    auto use = [&](const std::string& text) {
+        g_object_unref(detail::keptLayout(nullptr, AttributedString(text), style, 100, 0));
+    };
+    use("label drawn every frame");
+    use("a text passing once");
+    int passed = 0;
+    for (; kept("a text passing once") && passed < 200000; ++passed) {
+        ASSERT_TRUE(kept("label drawn every frame")) << "after " << passed << " other texts";
+        use("label drawn every frame");
+        use("word " + std::to_string(passed));
     }
-    EXPECT_EQ(kept("label drawn every frame"), label);
-    PangoLayout* passingAgain =
-        detail::keptLayout(nullptr, AttributedString("a text passing once"), style, 100, 0);
-    EXPECT_NE(passingAgain, passing);
-    g_object_unref(passingAgain);
-    g_object_unref(passing);
+    EXPECT_FALSE(kept("a text passing once"));
+    EXPECT_TRUE(kept("label drawn every frame"));
+}
+
+// Within a frame nothing the frame used is let go: past the bound a new text is laid out and used but
+// not kept, and the frame's first text is still kept at its end; the next frame lets the oldest go.
+TEST(KeptLayoutTest, AFrameNeverLetsGoOfWhatItUsed) {
+    TextStyle style;
+    style.font = Font::systemFont(8);
+    style.numberOfLines = 0;
+    auto kept = [&](const std::string& text) {
+        return detail::isLayoutKept(nullptr, AttributedString(text), style, 0, 0);
+    };
+    auto use = [&](const std::string& text) {
+        PangoLayout* layout = detail::keptLayout(nullptr, AttributedString(text), style, 0, 0);
+        const int lines = pango_layout_get_line_count(layout);
+        g_object_unref(layout);
+        return lines;
+    };
+    detail::beginTextFrame();
+    int words = 0;
+    for (; detail::keptLayoutsHaveRoom() && words < 200000; ++words)
+        use("frame word " + std::to_string(words));
+    ASSERT_FALSE(detail::keptLayoutsHaveRoom()) << words << " words";
+    EXPECT_EQ(use("one word too many"), 1);
+    EXPECT_FALSE(kept("one word too many"));
+    EXPECT_TRUE(kept("frame word 0"));
+    EXPECT_TRUE(kept("frame word " + std::to_string(words - 1)));
+    detail::endTextFrame();
+    detail::beginTextFrame();
+    use("the next frame's word");
+    EXPECT_TRUE(kept("the next frame's word"));
+    EXPECT_FALSE(kept("frame word 0"));
+    detail::endTextFrame();
 }
 
 }  // namespace

@@ -256,12 +256,26 @@ std::string words(int count, int marksPerLetter = 0) {
     return out;
 }
 
+// Frames bounded by the text piling marks they shape, not by the processor time it took, so that
+// what they draw does not depend on the machine's speed.
+class BoundByBytes : public vtest::PlatformFixture {
+protected:
+    void SetUp() override {
+        vtest::PlatformFixture::SetUp();
+        plat::WebDocument::boundPiledMarksByTime(false);
+    }
+    void TearDown() override {
+        plat::WebDocument::boundPiledMarksByTime(true);
+        vtest::PlatformFixture::TearDown();
+    }
+};
+
 const ScreenOfWords kScreens[] = {
     {"ShortLatinWords", "<p>" + words(4000) + "</p>"},
     {"WordsOfLettersWithHundredsOfMarks", "<p>" + words(1500, 300) + "</p>"},
 };
 
-class WebTextFrames : public vtest::PlatformFixture, public ::testing::WithParamInterface<ScreenOfWords> {};
+class WebTextFrames : public BoundByBytes, public ::testing::WithParamInterface<ScreenOfWords> {};
 
 TEST_P(WebTextFrames, AFrameShapesOnlyWhatTheFrameBeforeDidNotDraw) {
     constexpr double kWidth = 320, kHeight = 480, kStep = 40;
@@ -319,7 +333,7 @@ const Jump kJumps[] = {
      true},
 };
 
-class WebTextJumps : public vtest::PlatformFixture, public ::testing::WithParamInterface<Jump> {};
+class WebTextJumps : public BoundByBytes, public ::testing::WithParamInterface<Jump> {};
 
 TEST_P(WebTextJumps, AFrameShapesABoundedTextAndTheNextOnesCompleteTheScreen) {
     constexpr double kWidth = 375, kHeight = 667;
@@ -368,7 +382,7 @@ bool needsDisplay(plat::View& view) {
     return false;
 }
 
-class WebTextJumpsInAView : public vtest::PlatformFixture {};
+class WebTextJumpsInAView : public BoundByBytes {};
 
 TEST_F(WebTextJumpsInAView, FramesFollowUntilTheScreenIsWhole) {
     auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
@@ -384,6 +398,117 @@ TEST_F(WebTextJumpsInAView, FramesFollowUntilTheScreenIsWhole) {
     } while (needsDisplay(*webView) && frames < 64);
     EXPECT_GT(frames, 1);
     EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
+}
+
+// A screen of text in small print, with or without piles of marks: whole within a few frames, then a
+// still screen shapes nothing, leaves nothing out and, in the web view, asks for no frame; what a frame
+// drew is still kept for the next however many words the screen holds.
+struct SmallPrint {
+    const char* name;
+    std::string html;
+    friend void PrintTo(const SmallPrint& s, std::ostream* os) { *os << s.name; }
+};
+
+std::string inPixels(int px, const std::string& body) {
+    return "<p style=\"font-size:" + std::to_string(px) + "px\">" + body + "</p>";
+}
+
+const SmallPrint kSmallPrint[] = {
+    {"ShortLatinWordsAt16px", inPixels(16, words(3000))},
+    {"ShortLatinWordsAt8px", inPixels(8, words(6000))},
+    {"ShortLatinWordsAt6px", inPixels(6, words(9000))},
+    {"ChineseAt6px", inPixels(6, repeated("城市免费无线网络，欢迎使用（约需一分钟）。", 700))},
+    {"DevanagariAt6px",
+     inPixels(6, repeated("\u0939\u093f\u0928\u094d\u0926\u0940 \u0915\u094d\u0937 ", 3000))},
+    {"WordsOfLettersWithHundredsOfMarksAt8px", inPixels(8, words(4000, 300))},
+    {"WordsOfLettersWithHundredsOfMarksAt6px", inPixels(6, words(6000, 300))},
+};
+
+class WebTextSmallPrint : public BoundByBytes, public ::testing::WithParamInterface<SmallPrint> {};
+
+TEST_P(WebTextSmallPrint, AScreenIsWholeWithinAFewFramesThenShapesNothing) {
+    constexpr double kWidth = 375, kHeight = 667;
+    // A frame shapes at most kMaxPiledMarksBytesPerFrame of text piling marks afresh: a screen of it at
+    // 6 px, about 500 KB, takes some 16 frames; other text is whole in the first.
+    constexpr int kFewFrames = 64;
+    auto doc = plat::WebDocument::build(GetParam().html, std::nullopt);
+    doc->layout(kWidth, kHeight);
+    const double y = doc->contentSize().height / 3;
+    ASSERT_GT(doc->contentSize().height, y + kHeight);
+    plat::GraphicsContext frame({kWidth, kHeight}, 2);
+    auto draw = [&] {
+        frame.reset();
+        frame.save();
+        frame.translate(0, -y);
+        doc->draw(frame, plat::Rect{0, y, kWidth, kHeight});
+        frame.restore();
+        return doc->drawnText();
+    };
+    plat::WebDocument::DrawnText drawn = draw();
+    int frames = 1;
+    while (drawn.deferred > 0 && frames < kFewFrames) {
+        drawn = draw();
+        ++frames;
+    }
+    EXPECT_EQ(drawn.deferred, 0u) << "after " << frames << " frames";
+    EXPECT_EQ(drawn.leftOut, 0u);
+    for (int still = 1; still <= 2; ++still) {
+        SCOPED_TRACE("still frame " + std::to_string(still));
+        const plat::WebDocument::DrawnText again = draw();
+        EXPECT_EQ(again.shaped, 0u);
+        EXPECT_EQ(again.deferred, 0u);
+        EXPECT_EQ(again.bytes, drawn.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WebTextSmallPrint, ::testing::ValuesIn(kSmallPrint), vtest::CaseName());
+
+TEST_F(WebTextJumpsInAView, AStillScreenOfSmallMarkedPrintAsksForNoFrame) {
+    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
+    webView->loadHTMLString(inPixels(8, words(4000, 300)), std::nullopt);
+    webView->layoutIfNeeded();
+    plat::GraphicsContext frame({375, 667}, 2);
+    int frames = 0;
+    do {
+        frame.reset();
+        plat::renderView(*webView, frame);
+        ++frames;
+        loop().runPending();
+    } while (needsDisplay(*webView) && frames < 64);
+    EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
+}
+
+// Bounded by the processor time it took, a frame still shapes one text piling marks at least, so a
+// screen of them is whole however slow the machine, then shapes nothing.
+class WebTextBoundByTime : public vtest::PlatformFixture {};
+
+TEST_F(WebTextBoundByTime, EveryFrameShapesATextUntilTheScreenIsWhole) {
+    constexpr double kWidth = 375, kHeight = 667;
+    auto doc = plat::WebDocument::build(inPixels(8, words(4000, 300)), std::nullopt);
+    doc->layout(kWidth, kHeight);
+    const double y = doc->contentSize().height / 3;
+    plat::GraphicsContext frame({kWidth, kHeight}, 2);
+    auto draw = [&] {
+        frame.reset();
+        frame.save();
+        frame.translate(0, -y);
+        doc->draw(frame, plat::Rect{0, y, kWidth, kHeight});
+        frame.restore();
+        return doc->drawnText();
+    };
+    plat::WebDocument::DrawnText drawn = draw();
+    const std::size_t screen = drawn.bytes + drawn.deferred;
+    // Each frame shapes a text at least, and a text holds more than a letter with its thirty marks.
+    const std::size_t mostFrames = screen / 61 + 1;
+    std::size_t frames = 1;
+    while (drawn.deferred > 0 && frames < mostFrames) {
+        drawn = draw();
+        ++frames;
+        if (drawn.deferred > 0) ASSERT_GT(drawn.shaped, 0u) << "frame " << frames;
+    }
+    EXPECT_EQ(drawn.deferred, 0u) << "after " << frames << " frames";
+    EXPECT_EQ(drawn.bytes, screen);
+    EXPECT_EQ(draw().shaped, 0u);
 }
 
 }  // namespace
