@@ -129,10 +129,14 @@ TEST(KeptLayoutTest, AFrameNeverLetsGoOfWhatItUsed) {
     for (; detail::keptLayoutsHaveRoom() && words < 200000; ++words)
         use("frame word " + std::to_string(words));
     ASSERT_FALSE(detail::keptLayoutsHaveRoom()) << words << " words";
+    // The room is told full a little before the bound is: words go on being kept up to it.
+    for (; kept("frame word " + std::to_string(words - 1)) && words < 200000; ++words)
+        use("frame word " + std::to_string(words));
+    ASSERT_FALSE(kept("frame word " + std::to_string(words - 1))) << words << " words";
     EXPECT_EQ(use("one word too many"), 1);
     EXPECT_FALSE(kept("one word too many"));
     EXPECT_TRUE(kept("frame word 0"));
-    EXPECT_TRUE(kept("frame word " + std::to_string(words - 1)));
+    EXPECT_TRUE(kept("frame word " + std::to_string(words - 2)));
     detail::endTextFrame();
     detail::beginTextFrame();
     use("the next frame's word");
