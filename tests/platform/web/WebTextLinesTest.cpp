@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -160,6 +161,27 @@ TEST_P(WebTextRuns, ARunWrapsWhereItMayBreakAndStandsWholeWhereItMayNot) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, WebTextRuns, ::testing::ValuesIn(kRuns), vtest::CaseName());
 
+// A page laid out at a screen's size and drawn frame after frame at a place of it, as the web view does.
+struct Screen {
+    Screen(const std::string& html, double width, double height)
+        : doc(plat::WebDocument::build(html, std::nullopt)), size{width, height}, frame(size, 2) {
+        doc->layout(width, height);
+    }
+    plat::WebDocument::DrawnText drawAt(double x, double y) {
+        frame.reset();
+        frame.save();
+        frame.translate(-x, -y);
+        doc->draw(frame, plat::Rect{x, y, size.width, size.height});
+        frame.restore();
+        return doc->drawnText();
+    }
+    plat::WebDocument::DrawnText drawAt(double y) { return drawAt(0, y); }
+
+    std::unique_ptr<plat::WebDocument> doc;
+    plat::Size size;
+    plat::GraphicsContext frame;
+};
+
 // Text whose marks (or joiners, or invisible characters) never end: laid out with a letter's marks in
 // a row cut to 30, as Unicode's Stream-Safe Text Format bounds them, and drawn frame after frame
 // handing a bounded text to shaping, whichever part of the page the frame shows.
@@ -207,23 +229,16 @@ class WebTextPiles : public vtest::PlatformFixture, public ::testing::WithParamI
 TEST_P(WebTextPiles, ALettersMarksAreCutToThirtyAndEachFrameShapesABoundedText) {
     const PileOfMarks& pile = GetParam();
     constexpr double kWidth = 320, kHeight = 480;
-    auto doc = plat::WebDocument::build(pile.html, std::nullopt);
-    doc->layout(kWidth, kHeight);
-    EXPECT_TRUE(withoutSpaces(doc->laidOutText()) == pile.laidOut)
-        << doc->laidOutText().size() << " bytes laid out of " << pile.laidOut.size();
-    const plat::Size content = doc->contentSize();
-    plat::GraphicsContext frame({kWidth, kHeight}, 2);
+    Screen screen(pile.html, kWidth, kHeight);
+    EXPECT_TRUE(withoutSpaces(screen.doc->laidOutText()) == pile.laidOut)
+        << screen.doc->laidOutText().size() << " bytes laid out of " << pile.laidOut.size();
+    const plat::Size content = screen.doc->contentSize();
     // Frames down the page and along its width, as a fling and jumps would show it.
     for (int i = 0; i <= 8; ++i) {
         const double x = std::max(0.0, content.width - kWidth) * i / 8;
         const double y = std::max(0.0, content.height - kHeight) * i / 8;
         SCOPED_TRACE("frame at " + std::to_string(x) + ", " + std::to_string(y));
-        frame.reset();
-        frame.save();
-        frame.translate(-x, -y);
-        doc->draw(frame, plat::Rect{x, y, kWidth, kHeight});
-        frame.restore();
-        const plat::WebDocument::DrawnText drawn = doc->drawnText();
+        const plat::WebDocument::DrawnText drawn = screen.drawAt(x, y);
         EXPECT_GT(drawn.bytes, 0u);
         // No text drawn longer than a piece of a long word; a screenful of letters with 30 marks each.
         EXPECT_LE(drawn.longest, 1024u + 4);
@@ -279,25 +294,15 @@ class WebTextFrames : public BoundByBytes, public ::testing::WithParamInterface<
 
 TEST_P(WebTextFrames, AFrameShapesOnlyWhatTheFrameBeforeDidNotDraw) {
     constexpr double kWidth = 320, kHeight = 480, kStep = 40;
-    auto doc = plat::WebDocument::build(GetParam().html, std::nullopt);
-    doc->layout(kWidth, kHeight);
-    const double top = doc->contentSize().height / 3;
-    ASSERT_GT(doc->contentSize().height, top + kHeight + 4 * kStep);
-    plat::GraphicsContext frame({kWidth, kHeight}, 2);
-    auto draw = [&](double y) {
-        frame.reset();
-        frame.save();
-        frame.translate(0, -y);
-        doc->draw(frame, plat::Rect{0, y, kWidth, kHeight});
-        frame.restore();
-        return doc->drawnText();
-    };
+    Screen screen(GetParam().html, kWidth, kHeight);
+    const double top = screen.doc->contentSize().height / 3;
+    ASSERT_GT(screen.doc->contentSize().height, top + kHeight + 4 * kStep);
     // The screen the fling starts from, whole.
-    for (int i = 0; i < 64 && (i == 0 || doc->drawnText().deferred > 0); ++i) draw(top);
-    ASSERT_EQ(doc->drawnText().deferred, 0u);
+    for (int i = 0; i < 64 && (i == 0 || screen.doc->drawnText().deferred > 0); ++i) screen.drawAt(top);
+    ASSERT_EQ(screen.doc->drawnText().deferred, 0u);
     for (int i = 1; i <= 4; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        const plat::WebDocument::DrawnText drawn = draw(top + i * kStep);
+        const plat::WebDocument::DrawnText drawn = screen.drawAt(top + i * kStep);
         ASSERT_GT(drawn.bytes, 0u);
         // The lines that came into view, less than a fifth of the screen, with a line to spare.
         EXPECT_LE(drawn.shaped, drawn.bytes / 5) << drawn.bytes << " bytes drawn";
@@ -339,19 +344,10 @@ TEST_P(WebTextJumps, AFrameShapesABoundedTextAndTheNextOnesCompleteTheScreen) {
     constexpr double kWidth = 375, kHeight = 667;
     // A text that starts within the bound may end past it.
     constexpr std::size_t kBound = plat::WebDocument::kMaxPiledMarksBytesPerFrame + 1024 + 4;
-    auto doc = plat::WebDocument::build(GetParam().html, std::nullopt);
-    doc->layout(kWidth, kHeight);
-    const double y = doc->contentSize().height / 2;
-    ASSERT_GT(doc->contentSize().height, y + kHeight);
-    plat::GraphicsContext frame({kWidth, kHeight}, 2);
-    auto draw = [&] {
-        frame.reset();
-        frame.save();
-        frame.translate(0, -y);
-        doc->draw(frame, plat::Rect{0, y, kWidth, kHeight});
-        frame.restore();
-        return doc->drawnText();
-    };
+    Screen screen(GetParam().html, kWidth, kHeight);
+    const double y = screen.doc->contentSize().height / 2;
+    ASSERT_GT(screen.doc->contentSize().height, y + kHeight);
+    auto draw = [&] { return screen.drawAt(y); };
     const plat::WebDocument::DrawnText first = draw();
     EXPECT_GT(first.bytes, 0u);
     if (GetParam().wholeAtOnce)
@@ -382,20 +378,27 @@ bool needsDisplay(plat::View& view) {
     return false;
 }
 
-class WebTextJumpsInAView : public BoundByBytes {};
+class WebTextJumpsInAView : public BoundByBytes {
+protected:
+    // Renders the page's frames as the window would, while the view asks for them, 64 at most.
+    int framesUntilStill(plat::WebView& webView) {
+        plat::GraphicsContext frame({375, 667}, 2);
+        int frames = 0;
+        do {
+            frame.reset();
+            plat::renderView(webView, frame);
+            ++frames;
+            loop().runPending();
+        } while (needsDisplay(webView) && frames < 64);
+        return frames;
+    }
+};
 
 TEST_F(WebTextJumpsInAView, FramesFollowUntilTheScreenIsWhole) {
     auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
     webView->loadHTMLString("<p>" + words(1500, 300) + "</p>", std::nullopt);
     webView->layoutIfNeeded();
-    plat::GraphicsContext frame({375, 667}, 2);
-    int frames = 0;
-    do {
-        frame.reset();
-        plat::renderView(*webView, frame);
-        ++frames;
-        loop().runPending();
-    } while (needsDisplay(*webView) && frames < 64);
+    const int frames = framesUntilStill(*webView);
     EXPECT_GT(frames, 1);
     EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
 }
@@ -431,19 +434,10 @@ TEST_P(WebTextSmallPrint, AScreenIsWholeWithinAFewFramesThenShapesNothing) {
     // A frame shapes at most kMaxPiledMarksBytesPerFrame of text piling marks afresh: a screen of it at
     // 6 px, about 500 KB, takes some 16 frames; other text is whole in the first.
     constexpr int kFewFrames = 64;
-    auto doc = plat::WebDocument::build(GetParam().html, std::nullopt);
-    doc->layout(kWidth, kHeight);
-    const double y = doc->contentSize().height / 3;
-    ASSERT_GT(doc->contentSize().height, y + kHeight);
-    plat::GraphicsContext frame({kWidth, kHeight}, 2);
-    auto draw = [&] {
-        frame.reset();
-        frame.save();
-        frame.translate(0, -y);
-        doc->draw(frame, plat::Rect{0, y, kWidth, kHeight});
-        frame.restore();
-        return doc->drawnText();
-    };
+    Screen screen(GetParam().html, kWidth, kHeight);
+    const double y = screen.doc->contentSize().height / 3;
+    ASSERT_GT(screen.doc->contentSize().height, y + kHeight);
+    auto draw = [&] { return screen.drawAt(y); };
     plat::WebDocument::DrawnText drawn = draw();
     int frames = 1;
     while (drawn.deferred > 0 && frames < kFewFrames) {
@@ -467,14 +461,7 @@ TEST_F(WebTextJumpsInAView, AStillScreenOfSmallMarkedPrintAsksForNoFrame) {
     auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
     webView->loadHTMLString(inPixels(8, words(4000, 300)), std::nullopt);
     webView->layoutIfNeeded();
-    plat::GraphicsContext frame({375, 667}, 2);
-    int frames = 0;
-    do {
-        frame.reset();
-        plat::renderView(*webView, frame);
-        ++frames;
-        loop().runPending();
-    } while (needsDisplay(*webView) && frames < 64);
+    const int frames = framesUntilStill(*webView);
     EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
 }
 
@@ -484,22 +471,13 @@ class WebTextBoundByTime : public vtest::PlatformFixture {};
 
 TEST_F(WebTextBoundByTime, EveryFrameShapesATextUntilTheScreenIsWhole) {
     constexpr double kWidth = 375, kHeight = 667;
-    auto doc = plat::WebDocument::build(inPixels(8, words(4000, 300)), std::nullopt);
-    doc->layout(kWidth, kHeight);
-    const double y = doc->contentSize().height / 3;
-    plat::GraphicsContext frame({kWidth, kHeight}, 2);
-    auto draw = [&] {
-        frame.reset();
-        frame.save();
-        frame.translate(0, -y);
-        doc->draw(frame, plat::Rect{0, y, kWidth, kHeight});
-        frame.restore();
-        return doc->drawnText();
-    };
+    Screen screen(inPixels(8, words(4000, 300)), kWidth, kHeight);
+    const double y = screen.doc->contentSize().height / 3;
+    auto draw = [&] { return screen.drawAt(y); };
     plat::WebDocument::DrawnText drawn = draw();
-    const std::size_t screen = drawn.bytes + drawn.deferred;
+    const std::size_t whole = drawn.bytes + drawn.deferred;
     // Each frame shapes a text at least, and a text holds more than a letter with its thirty marks.
-    const std::size_t mostFrames = screen / 61 + 1;
+    const std::size_t mostFrames = whole / 61 + 1;
     std::size_t frames = 1;
     while (drawn.deferred > 0 && frames < mostFrames) {
         drawn = draw();
@@ -507,7 +485,7 @@ TEST_F(WebTextBoundByTime, EveryFrameShapesATextUntilTheScreenIsWhole) {
         if (drawn.deferred > 0) ASSERT_GT(drawn.shaped, 0u) << "frame " << frames;
     }
     EXPECT_EQ(drawn.deferred, 0u) << "after " << frames << " frames";
-    EXPECT_EQ(drawn.bytes, screen);
+    EXPECT_EQ(drawn.bytes, whole);
     EXPECT_EQ(draw().shaped, 0u);
 }
 
