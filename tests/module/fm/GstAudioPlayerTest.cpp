@@ -92,16 +92,22 @@ TEST_F(GstAudioPlayerTest, PausesSeeksAndStopsReportingWhenTheObserverEnds) {
     player->replaceCurrentItem(stream("tone-6.wav"));
     ASSERT_TRUE(waitFor([&] { return player->status() == AudioItemStatus::ReadyToPlay; }));
     int ticks = 0;
-    auto observation = player->addPeriodicTimeObserver(200ms, [&](double) { ++ticks; });
+    double lastTick = 0;
+    auto observation = player->addPeriodicTimeObserver(200ms, [&](double t) {
+        ++ticks;
+        lastTick = t;
+    });
     EXPECT_EQ(player->periodicTimeObserverCount(), 1u);
     player->play();
-    ASSERT_TRUE(waitFor([&] { return ticks >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return ticks >= 2 && lastTick > 0; }));
+    const double playedBeforePause = lastTick;
     player->pause();
     ASSERT_TRUE(waitUntilStill());
     const double pausedAt = player->currentTime();
     const int ticksWhenPaused = ticks;
-    // Still where it was paused, not at the end of its six seconds.
-    EXPECT_GT(pausedAt, 0.3);
+    // Still where it was paused: past what was played, not back at the start nor at the end of its six
+    // seconds. How far past depends on how soon the pause took, which a loaded machine stretches.
+    EXPECT_GE(pausedAt, playedBeforePause - 0.01);
     EXPECT_LT(pausedAt, 3.0);
 
     // A seek while paused moves the position and stays paused there.
