@@ -822,7 +822,7 @@ INSTANTIATE_TEST_SUITE_P(
 // loopback goes), with or without its length, naming a validator or not, and going on from a byte
 // (206) when a Range names one with a matching If-Range, where it honours ranges. What it sent is
 // counted in memory shared with the test. Its processes only accept, fork, read, write and sleep.
-class PictureServer {
+class PictureServer : public vtest::ForkingServer {
 public:
     enum class Validator { None, ETag, LastModified };
     struct Options {
@@ -836,25 +836,13 @@ public:
             mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (shared == MAP_FAILED) return;
         counts_ = new (shared) Counts();
-        listener_ = vtest::listenOnLoopback(256, port_);
-        if (port_ == 0) return;
-        parent_ = getpid();
-        pid_ = fork();
-        if (pid_ == 0) serve();
+        start();
     }
-    ~PictureServer() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (listener_ >= 0) close(listener_);
+    ~PictureServer() override {
+        stop();
         if (counts_) munmap(counts_, sizeof(Counts));
     }
-    PictureServer(const PictureServer&) = delete;
-    PictureServer& operator=(const PictureServer&) = delete;
 
-    int port() const { return port_; }
     std::size_t sent() const { return counts_->sent.load(); }
     int requests() const { return counts_->requests.load(); }
     int resumed() const { return counts_->resumed.load(); }
@@ -865,24 +853,6 @@ private:
         std::atomic<int> requests{0};
         std::atomic<int> resumed{0};  // answered 206
     };
-
-    [[noreturn]] void serve() {
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent_) _exit(0);
-        signal(SIGCHLD, SIG_IGN);
-        for (;;) {
-            const int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0) continue;
-            if (fork() == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                close(listener_);
-                answer(connection);
-                _exit(0);
-            }
-            close(connection);
-        }
-    }
 
     // Writes `value` in decimal at `out`; returns the end. No allocation: this runs in a forked child.
     static char* decimal(char* out, std::size_t value) {
@@ -914,7 +884,7 @@ private:
         return {};
     }
 
-    void answer(int connection) {
+    void answer(int connection) override {
         // What it counts as sent is near what the loader read, not what waits in the system's buffers.
         const int buffer = 65536;
         setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
@@ -980,10 +950,6 @@ private:
     std::string body_;
     Options options_;
     Counts* counts_ = nullptr;
-    int listener_ = -1;
-    int port_ = 0;
-    pid_t pid_ = -1;
-    pid_t parent_ = -1;
 };
 
 struct AskedBackCase {
