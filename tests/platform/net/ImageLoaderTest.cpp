@@ -957,6 +957,7 @@ struct AskedBackCase {
     // A's bytes sent between two of B's photos asked; 0 for twelve slow pictures of B asked at once.
     std::size_t strideOfB;
     PictureServer::Options a;
+    std::size_t aSize = 7'450'000;
 };
 
 void PrintTo(const AskedBackCase& c, std::ostream* os) {
@@ -965,16 +966,17 @@ void PrintTo(const AskedBackCase& c, std::ostream* os) {
 
 class ImageLoaderAskedBack : public ImageLoaderTest, public ::testing::WithParamInterface<AskedBackCase> {};
 
-// Host A sends one 7.45 MB photo, near the loader's total, at 8 MB/s, while host B's 2.26 MB photos
-// are asked one after another as A's bytes come (every second and every three seconds of a 200 KB/s
-// hotspot), or twelve slow ones at once: A completes, and what A's server sent stays under twice the
+// Host A sends one 7.45 MB photo, near the loader's total (or one of 10 MB, above it), at 8 MB/s, while host
+// B's 2.26 MB photos are asked one after another as A's bytes come (every second and every three seconds of a
+// 200 KB/s hotspot), or twelve slow ones at once: A completes, and what A's server sent stays under twice the
 // photo (near once where it names a validator and goes on from a byte), asked a few times at most.
 // Before, a download asked to give its room back, or grown past its share, started again from its
-// first byte each time B asked: A never completed.
+// first byte each time B asked: A never completed; one above the total that went on from a byte could
+// never hold the rest beside what it kept, and failed once it had started eight times.
 TEST_P(ImageLoaderAskedBack, APhotoNearTheTotalCompletesBesideAnotherHostsPhotos) {
     const AskedBackCase& c = GetParam();
     constexpr std::size_t kKB = 1000, kMB = kKB * 1000;
-    const std::size_t aSize = 7'450 * kKB, bSize = 2'260 * kKB, slowBSize = 500 * kKB;
+    const std::size_t aSize = c.aSize, bSize = 2'260 * kKB, slowBSize = 500 * kKB;
     std::string aBody = photo(1280, 960), bBody = photo(640, 480);
     aBody.resize(aSize);
     bBody.resize(c.strideOfB ? bSize : slowBSize);
@@ -1024,11 +1026,14 @@ TEST_P(ImageLoaderAskedBack, APhotoNearTheTotalCompletesBesideAnotherHostsPhotos
                 c.name.c_str(), a.requests(), a.resumed(), double(a.sent()) / double(kMB), bAsked);
     EXPECT_EQ(aLoaded, std::optional<bool>(true));
     EXPECT_LT(a.sent(), 2 * aSize);
-    if (c.a.validator != PictureServer::Validator::None && c.a.ranges) EXPECT_LT(a.sent(), aSize + aSize / 2);
+    // A photo above the total starts again from its first byte instead.
+    if (c.a.validator != PictureServer::Validator::None && c.a.ranges &&
+        aSize <= plat::ImageLoader::kMaxAnswerBytes)
+        EXPECT_LT(a.sent(), aSize + aSize / 2);
     EXPECT_LE(a.requests(), 4);
     EXPECT_TRUE(loop().runUntil([&] { return bCompleted == bAsked; }, 30s));
     EXPECT_EQ(bLoaded, bAsked);
-    EXPECT_LE(loader.heldFiles().peakBytes(), plat::ImageLoader::kMaxAnswerBytes);
+    EXPECT_LE(loader.heldFiles().peakBytes(), std::max(plat::ImageLoader::kMaxAnswerBytes, aSize));
     EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
 }
 
@@ -1062,7 +1067,15 @@ INSTANTIATE_TEST_SUITE_P(
                       0,
                       {kAskedBackRate, false, Validator::ETag}},
         AskedBackCase{
-            "twelve slow of B, A with a length and an ETag", 0, {kAskedBackRate, true, Validator::ETag}}),
+            "twelve slow of B, A with a length and an ETag", 0, {kAskedBackRate, true, Validator::ETag}},
+        AskedBackCase{"B every second, A above the total with a length and an ETag",
+                      200'000,
+                      {kAskedBackRate, true, Validator::ETag},
+                      10'000'000},
+        AskedBackCase{"B every second, A above the total without a length, with a date",
+                      200'000,
+                      {kAskedBackRate, false, Validator::LastModified},
+                      10'000'000}),
     vtest::CaseName());
 
 }  // namespace
