@@ -156,10 +156,6 @@ public:
         bool restarted = false;  // it started again from its first byte once: never again
         std::shared_ptr<Partial> partial;
     };
-    // Starts of one download at most: a download stops only for more room than it had, or once when
-    // asked back, so an honest one stops a few times.
-    static constexpr int kMaxStarts = 8;
-
     explicit Answers(std::shared_ptr<DispatchQueue> queue)
         : files(HeldImageFiles::create(kMaxAnswerBytes, HeldImageFiles::kDownloadsAtOnce, std::move(queue))) {
     }
