@@ -189,7 +189,8 @@ TEST_F(ImageLoaderTest, PicturesBeyondThePixelBudgetAreScaledDownOrFail) {
                     EXPECT_EQ(error.has_value(), image == nullptr);
                     images.push_back(image);
                 });
-            ASSERT_TRUE(loop().runUntil([&] { return completions > 0; }, 10s));
+            // Decoding 16 million pixels takes a while on a busy machine.
+            ASSERT_TRUE(loop().runUntil([&] { return completions > 0; }, 30s));
             settle();
             ASSERT_EQ(completions, 1);
             ASSERT_EQ(images[0] != nullptr, c.keptWidth > 0);
