@@ -240,7 +240,8 @@ TEST_P(ImageLoaderLogos, TwelveAtOnceStayWithinThePixelBudget) {
             },
             plat::Size{c.shownAt, c.shownAt});
     }
-    ASSERT_TRUE(loop().runUntil([&] { return completed == 12; }, 30s));
+    // Twelve decodes of up to 16 million pixels, one after another, on a busy machine.
+    ASSERT_TRUE(loop().runUntil([&] { return completed == 12; }, 90s));
     settle();
     EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
     EXPECT_EQ(held.size(), c.loads ? 12u : 0u);
