@@ -127,10 +127,11 @@ std::optional<std::string> validatorOf(const HttpResponse& response) {
 // has left, or than its host's fair share while another host waits, or whose room another host's
 // picture waits for, stops: with nothing read yet it is asked for again, first in its host's turn,
 // with the room it needs; with bytes read it keeps them and goes on from there with a Range request
-// once room comes, where its answer named a validator; otherwise it starts again from its first byte,
-// with room for the whole picture (its length, or twice what had come), so that it comes whole the
-// next time. A download stopped with bytes read goes on guarded: never asked back again. Kept by the session
-// until it is invalidated, so that a download still ends, for its waiters, once the loader is gone.
+// once room comes, where its answer named a validator and its whole file fits the total; otherwise it
+// starts again from its first byte, with room for the whole picture (its length, or twice what had
+// come), so that it comes whole the next time. A download stopped with bytes read goes on guarded: never
+// asked back again. Kept by the session until it is invalidated, so that a download still ends, for its
+// waiters, once the loader is gone.
 class ImageLoader::Answers : public HttpSessionDelegate, public std::enable_shared_from_this<Answers> {
 public:
     // Called on the main loop.
@@ -155,10 +156,6 @@ public:
         bool restarted = false;  // it started again from its first byte once: never again
         std::shared_ptr<Partial> partial;
     };
-    // Starts of one download at most: a download stops only for more room than it had, or once when
-    // asked back, so an honest one stops a few times.
-    static constexpr int kMaxStarts = 8;
-
     explicit Answers(std::shared_ptr<DispatchQueue> queue)
         : files(HeldImageFiles::create(kMaxAnswerBytes, HeldImageFiles::kDownloadsAtOnce, std::move(queue))) {
     }
@@ -344,8 +341,9 @@ private:
         if (had == 0) {
             // Its told length, else a share again, starting with less where that is what is free.
             next.room = whole;
-        } else if (answer.resumable && had < total && (!answer.length || had < whole)) {
-            // Kept, and gone on with from where it stopped.
+        } else if (answer.resumable && had < total && (!answer.length || (had < whole && whole <= total))) {
+            // Kept, and gone on with from where it stopped. Not a file above the total: what is kept
+            // holds rooms apart from the next one's, which could then never grow to the rest.
             next.wantsGuard = true;
             auto partial = std::make_shared<Partial>();
             if (had < answer.file.bytes().size()) {

@@ -73,6 +73,9 @@ public:
 
     // Bytes of pictures' files held at once: the same bound as a web page's.
     static constexpr std::size_t kMaxAnswerBytes = kMaxHeldImageFileBytes;
+    // Starts of one download at most: a download stops only for more room than it had, or once when
+    // asked back, so an honest one stops a few times.
+    static constexpr int kMaxStarts = 8;
     // The room the files take. For tests.
     HeldImageFiles& heldFiles();
 

@@ -9,11 +9,7 @@
 
 #include <jpeglib.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -25,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/ForkingServer.h"
 #include "tests/support/ResidentMemory.h"
 
 namespace vtest {
@@ -164,71 +161,16 @@ struct ServedAnswer {
     bool thenTrickles = false;  // after the zeros, a zero byte a second until the server goes
 };
 
-// An HTTP server in a process of its own, so that what it sends counts in this process's memory only
-// as far as this process keeps it. Every connection is answered at once, by a process of its own, with
+// An HTTP server in a process of its own (ForkingServer): every connection is answered at once with
 // the first answer whose path is the request's, the zeros 64 KB a millisecond (faster than any Wi-Fi).
-// Its processes only accept, fork, read, write and sleep, which is safe in a process forked from one
-// with threads.
-// A socket listening on 127.0.0.1 at a port the system picks, told in `port` (0 when it failed).
-inline int listenOnLoopback(int backlog, int& port) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    port = 0;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        listen(listener, backlog) == 0 &&
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    return listener;
-}
-
-class ForkedServer {
+class ForkedServer : public ForkingServer {
 public:
     ForkedServer(std::string head, std::size_t zeros)
         : ForkedServer(std::vector<ServedAnswer>{{"", std::move(head), zeros}}) {}
-    explicit ForkedServer(std::vector<ServedAnswer> answers) : answers_(std::move(answers)) {
-        listener_ = listenOnLoopback(256, port_);
-        if (port_ == 0) return;
-        parent_ = getpid();
-        pid_ = fork();
-        if (pid_ == 0) serve();
-    }
-    ~ForkedServer() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);  // its connections' processes too
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (listener_ >= 0) close(listener_);
-    }
-    ForkedServer(const ForkedServer&) = delete;
-    ForkedServer& operator=(const ForkedServer&) = delete;
-
-    int port() const { return port_; }
+    explicit ForkedServer(std::vector<ServedAnswer> answers) : answers_(std::move(answers)) { start(); }
 
 private:
-    [[noreturn]] void serve() {
-        setpgid(0, 0);
-        // A test that dies leaves no server behind holding its output open.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent_) _exit(0);
-        signal(SIGCHLD, SIG_IGN);  // connections' processes end unwaited for
-        for (;;) {
-            const int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0) continue;
-            if (fork() == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                close(listener_);
-                answer(connection);
-                _exit(0);
-            }
-            close(connection);
-        }
-    }
-
-    void answer(int connection) {
+    void answer(int connection) override {
         static const char kZeros[65536] = {};
         char request[4096];
         std::size_t got = 0;
@@ -245,10 +187,9 @@ private:
         }
         // "GET /path?query HTTP/1.1"
         const std::string_view line(request, got);
-        const std::size_t start = std::min(line.find(' '), line.size());
-        const std::size_t end = std::min(line.find_first_of(" ?", start + 1), line.size());
-        const std::string_view path =
-            start < end ? line.substr(start + 1, end - start - 1) : std::string_view();
+        const std::size_t from = std::min(line.find(' '), line.size());
+        const std::size_t to = std::min(line.find_first_of(" ?", from + 1), line.size());
+        const std::string_view path = from < to ? line.substr(from + 1, to - from - 1) : std::string_view();
         const ServedAnswer* served = nullptr;
         for (const auto& candidate : answers_)
             if (candidate.path.empty() || candidate.path == path) {
@@ -273,10 +214,6 @@ private:
     }
 
     std::vector<ServedAnswer> answers_;
-    int listener_ = -1;
-    int port_ = 0;
-    pid_t pid_ = -1;
-    pid_t parent_ = -1;
 };
 
 }  // namespace vtest

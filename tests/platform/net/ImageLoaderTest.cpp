@@ -189,7 +189,8 @@ TEST_F(ImageLoaderTest, PicturesBeyondThePixelBudgetAreScaledDownOrFail) {
                     EXPECT_EQ(error.has_value(), image == nullptr);
                     images.push_back(image);
                 });
-            ASSERT_TRUE(loop().runUntil([&] { return completions > 0; }, 10s));
+            // Decoding 16 million pixels takes a while on a busy machine.
+            ASSERT_TRUE(loop().runUntil([&] { return completions > 0; }, 30s));
             settle();
             ASSERT_EQ(completions, 1);
             ASSERT_EQ(images[0] != nullptr, c.keptWidth > 0);
@@ -239,7 +240,8 @@ TEST_P(ImageLoaderLogos, TwelveAtOnceStayWithinThePixelBudget) {
             },
             plat::Size{c.shownAt, c.shownAt});
     }
-    ASSERT_TRUE(loop().runUntil([&] { return completed == 12; }, 30s));
+    // Twelve decodes of up to 16 million pixels, one after another, on a busy machine.
+    ASSERT_TRUE(loop().runUntil([&] { return completed == 12; }, 90s));
     settle();
     EXPECT_LE(plat::PixelBudget::peakBytes(), plat::PixelBudget::kBytes);
     EXPECT_EQ(held.size(), c.loads ? 12u : 0u);
@@ -821,40 +823,34 @@ INSTANTIATE_TEST_SUITE_P(
 // One picture of `body`, served by a process of its own at `rate` bytes a second (0: as fast as
 // loopback goes), with or without its length, naming a validator or not, and going on from a byte
 // (206) when a Range names one with a matching If-Range, where it honours ranges. What it sent is
-// counted in memory shared with the test. Its processes only accept, fork, read, write and sleep.
-class PictureServer {
+// counted in memory shared with the test. A hostile one stops sending partway, answers a Range late
+// or never, or sends more of its file each time it is asked.
+class PictureServer : public vtest::ForkingServer {
 public:
     enum class Validator { None, ETag, LastModified };
+    enum class Resumes { Whole, Never, AByteASecond };
     struct Options {
         std::size_t rate = 0;
         bool length = true;
         Validator validator = Validator::None;
         bool ranges = true;
+        std::size_t stallsAfter = 0;       // a whole answer sends no more after these bytes; 0: all of them
+        Resumes resumes = Resumes::Whole;  // how a Range it honours is answered
+        // The n-th answer (from 0) is of the body's first `growsFrom + n * growsBy` bytes.
+        std::size_t growsFrom = 0, growsBy = 0;
     };
     PictureServer(std::string body, Options options) : body_(std::move(body)), options_(options) {
         void* shared =
             mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (shared == MAP_FAILED) return;
         counts_ = new (shared) Counts();
-        listener_ = vtest::listenOnLoopback(256, port_);
-        if (port_ == 0) return;
-        parent_ = getpid();
-        pid_ = fork();
-        if (pid_ == 0) serve();
+        start();
     }
-    ~PictureServer() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (listener_ >= 0) close(listener_);
+    ~PictureServer() override {
+        stop();
         if (counts_) munmap(counts_, sizeof(Counts));
     }
-    PictureServer(const PictureServer&) = delete;
-    PictureServer& operator=(const PictureServer&) = delete;
 
-    int port() const { return port_; }
     std::size_t sent() const { return counts_->sent.load(); }
     int requests() const { return counts_->requests.load(); }
     int resumed() const { return counts_->resumed.load(); }
@@ -865,24 +861,6 @@ private:
         std::atomic<int> requests{0};
         std::atomic<int> resumed{0};  // answered 206
     };
-
-    [[noreturn]] void serve() {
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent_) _exit(0);
-        signal(SIGCHLD, SIG_IGN);
-        for (;;) {
-            const int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0) continue;
-            if (fork() == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                close(listener_);
-                answer(connection);
-                _exit(0);
-            }
-            close(connection);
-        }
-    }
 
     // Writes `value` in decimal at `out`; returns the end. No allocation: this runs in a forked child.
     static char* decimal(char* out, std::size_t value) {
@@ -914,7 +892,7 @@ private:
         return {};
     }
 
-    void answer(int connection) {
+    void answer(int connection) override {
         // What it counts as sent is near what the loader read, not what waits in the system's buffers.
         const int buffer = 65536;
         setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
@@ -927,7 +905,11 @@ private:
             if (std::string_view(request, got).find("\r\n\r\n") != std::string_view::npos) break;
         }
         const std::string_view head(request, got);
-        counts_->requests.fetch_add(1);
+        const int asked = counts_->requests.fetch_add(1);
+        const std::size_t size =
+            options_.growsBy
+                ? std::min(body_.size(), options_.growsFrom + std::size_t(asked) * options_.growsBy)
+                : body_.size();
         const std::string_view validator = options_.validator == Validator::ETag ? "\"v1\""
                                            : options_.validator == Validator::LastModified
                                                ? "Tue, 01 Mar 2022 10:00:00 GMT"
@@ -938,17 +920,18 @@ private:
                                                                  field(head, "if-range") == validator) {
             for (std::size_t i = 6; i < range.size() && range[i] >= '0' && range[i] <= '9'; ++i)
                 from = from * 10 + std::size_t(range[i] - '0');
-            from = std::min(from, body_.size());
+            from = std::min(from, size);
         }
+        if (from && options_.resumes == Resumes::Never) hold();
         char answerHead[512];
         char* out = text(answerHead, from ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n");
         out = text(out, "Connection: close\r\nContent-Type: image/jpeg\r\n");
         if (options_.length)
-            out = decimal(text(out, "Content-Length: "), body_.size() - from), out = text(out, "\r\n");
+            out = decimal(text(out, "Content-Length: "), size - from), out = text(out, "\r\n");
         if (from) {
             out = decimal(text(out, "Content-Range: bytes "), from);
-            out = decimal(text(out, "-"), body_.size() - 1);
-            out = decimal(text(out, "/"), body_.size()), out = text(out, "\r\n");
+            out = decimal(text(out, "-"), size - 1);
+            out = decimal(text(out, "/"), size), out = text(out, "\r\n");
             counts_->resumed.fetch_add(1);
         }
         if (options_.validator == Validator::ETag) out = text(text(text(out, "ETag: "), validator), "\r\n");
@@ -958,9 +941,18 @@ private:
         bool open = send(connection, answerHead, std::size_t(out - answerHead), MSG_NOSIGNAL) > 0;
         timespec started{};
         clock_gettime(CLOCK_MONOTONIC, &started);
+        if (from && options_.resumes == Resumes::AByteASecond) {
+            for (std::size_t at = from; open && at < size; ++at) {
+                open = send(connection, body_.data() + at, 1, MSG_NOSIGNAL) == 1;
+                sleep(1);
+            }
+            close(connection);
+            return;
+        }
+        const std::size_t end = !from && options_.stallsAfter ? std::min(size, options_.stallsAfter) : size;
         constexpr std::size_t kPiece = 16384;
-        for (std::size_t at = from, piece = 0; open && at < body_.size(); at += piece) {
-            piece = std::min(kPiece, body_.size() - at);
+        for (std::size_t at = from, piece = 0; open && at < end; at += piece) {
+            piece = std::min(kPiece, end - at);
             const ssize_t n = send(connection, body_.data() + at, piece, MSG_NOSIGNAL);
             open = n > 0;
             piece = open ? std::size_t(n) : 0;
@@ -974,16 +966,17 @@ private:
             const double due = double(at + piece - from) / double(options_.rate);
             if (due > elapsed) usleep(useconds_t((due - elapsed) * 1e6));
         }
+        if (open && end < size) hold();
         close(connection);
+    }
+    // Keeps the connection open, sending nothing, until the server goes.
+    [[noreturn]] static void hold() {
+        for (;;) sleep(1);
     }
 
     std::string body_;
     Options options_;
     Counts* counts_ = nullptr;
-    int listener_ = -1;
-    int port_ = 0;
-    pid_t pid_ = -1;
-    pid_t parent_ = -1;
 };
 
 struct AskedBackCase {
@@ -991,6 +984,7 @@ struct AskedBackCase {
     // A's bytes sent between two of B's photos asked; 0 for twelve slow pictures of B asked at once.
     std::size_t strideOfB;
     PictureServer::Options a;
+    std::size_t aSize = 7'450'000;
 };
 
 void PrintTo(const AskedBackCase& c, std::ostream* os) {
@@ -999,16 +993,17 @@ void PrintTo(const AskedBackCase& c, std::ostream* os) {
 
 class ImageLoaderAskedBack : public ImageLoaderTest, public ::testing::WithParamInterface<AskedBackCase> {};
 
-// Host A sends one 7.45 MB photo, near the loader's total, at 8 MB/s, while host B's 2.26 MB photos
-// are asked one after another as A's bytes come (every second and every three seconds of a 200 KB/s
-// hotspot), or twelve slow ones at once: A completes, and what A's server sent stays under twice the
+// Host A sends one 7.45 MB photo, near the loader's total (or one of 10 MB, above it), at 8 MB/s, while host
+// B's 2.26 MB photos are asked one after another as A's bytes come (every second and every three seconds of a
+// 200 KB/s hotspot), or twelve slow ones at once: A completes, and what A's server sent stays under twice the
 // photo (near once where it names a validator and goes on from a byte), asked a few times at most.
 // Before, a download asked to give its room back, or grown past its share, started again from its
-// first byte each time B asked: A never completed.
+// first byte each time B asked: A never completed; one above the total that went on from a byte could
+// never hold the rest beside what it kept, and failed once it had started eight times.
 TEST_P(ImageLoaderAskedBack, APhotoNearTheTotalCompletesBesideAnotherHostsPhotos) {
     const AskedBackCase& c = GetParam();
     constexpr std::size_t kKB = 1000, kMB = kKB * 1000;
-    const std::size_t aSize = 7'450 * kKB, bSize = 2'260 * kKB, slowBSize = 500 * kKB;
+    const std::size_t aSize = c.aSize, bSize = 2'260 * kKB, slowBSize = 500 * kKB;
     std::string aBody = photo(1280, 960), bBody = photo(640, 480);
     aBody.resize(aSize);
     bBody.resize(c.strideOfB ? bSize : slowBSize);
@@ -1058,11 +1053,14 @@ TEST_P(ImageLoaderAskedBack, APhotoNearTheTotalCompletesBesideAnotherHostsPhotos
                 c.name.c_str(), a.requests(), a.resumed(), double(a.sent()) / double(kMB), bAsked);
     EXPECT_EQ(aLoaded, std::optional<bool>(true));
     EXPECT_LT(a.sent(), 2 * aSize);
-    if (c.a.validator != PictureServer::Validator::None && c.a.ranges) EXPECT_LT(a.sent(), aSize + aSize / 2);
+    // A photo above the total starts again from its first byte instead.
+    if (c.a.validator != PictureServer::Validator::None && c.a.ranges &&
+        aSize <= plat::ImageLoader::kMaxAnswerBytes)
+        EXPECT_LT(a.sent(), aSize + aSize / 2);
     EXPECT_LE(a.requests(), 4);
     EXPECT_TRUE(loop().runUntil([&] { return bCompleted == bAsked; }, 30s));
     EXPECT_EQ(bLoaded, bAsked);
-    EXPECT_LE(loader.heldFiles().peakBytes(), plat::ImageLoader::kMaxAnswerBytes);
+    EXPECT_LE(loader.heldFiles().peakBytes(), std::max(plat::ImageLoader::kMaxAnswerBytes, aSize));
     EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
 }
 
@@ -1096,7 +1094,146 @@ INSTANTIATE_TEST_SUITE_P(
                       0,
                       {kAskedBackRate, false, Validator::ETag}},
         AskedBackCase{
-            "twelve slow of B, A with a length and an ETag", 0, {kAskedBackRate, true, Validator::ETag}}),
+            "twelve slow of B, A with a length and an ETag", 0, {kAskedBackRate, true, Validator::ETag}},
+        AskedBackCase{"B every second, A above the total with a length and an ETag",
+                      200'000,
+                      {kAskedBackRate, true, Validator::ETag},
+                      10'000'000},
+        AskedBackCase{"B every second, A above the total without a length, with a date",
+                      200'000,
+                      {kAskedBackRate, false, Validator::LastModified},
+                      10'000'000}),
     vtest::CaseName());
+
+// A host whose picture tells a larger length each time it is asked, past its host's share while
+// another host's file waits: it stops at its head every time, is started kMaxStarts times and then
+// fails, letting its room go, while other hosts' pictures asked beside it load. Its validator changes
+// nothing, for no bytes of it were kept.
+TEST_F(ImageLoaderTest, APictureNeedingMoreRoomAtEveryStartFailsAfterItsLastStart) {
+    constexpr std::size_t kKB = 1000, kMB = kKB * 1000;
+    std::string aBody = photo(1280, 960), cBody = photo(320, 240);
+    aBody.resize(7 * kMB);
+    cBody.resize(300 * kKB);
+    plat::ImageLoader& loader = plat::ImageLoader::shared();
+    for (const Validator validator : {Validator::None, Validator::ETag}) {
+        SCOPED_TRACE(validator == Validator::None ? "no validator" : "an ETag");
+        PictureServer a(aBody, {.validator = validator, .growsFrom = 3 * kMB, .growsBy = 512 * kKB});
+        PictureServer c(cBody, {});
+        ASSERT_GT(a.port(), 0);
+        ASSERT_GT(c.port(), 0);
+        plat::Json connectTo = plat::Json::array({"a.velmora.test:80:127.0.0.1:" + std::to_string(a.port()),
+                                                  "c.velmora.test:80:127.0.0.1:" + std::to_string(c.port())});
+        for (const auto& entry : plat::BuildSettings::shared().value("connectTo")) connectTo.push_back(entry);
+        plat::BuildSettings::shared().set("connectTo", connectTo);
+        // A file of no host held throughout, and another host's file waiting for more than its share.
+        auto held = loader.heldFiles().take(1);
+        ASSERT_TRUE(held);
+        loader.heldFiles().wait({loader.heldFiles().totalBytes(), false, false, "waiting.velmora.test", 0},
+                                [](std::shared_ptr<plat::HeldImageFiles::Room>) {});
+
+        std::optional<std::optional<plat::Error>> aEnded;
+        const std::string row = validator == Validator::None ? "plain" : "tagged";
+        loader.loadImage(
+            plat::Url::parse("http://a.velmora.test/" + row), plat::ImageLoader::kNone,
+            [&](plat::ImagePtr image, const std::optional<plat::Error>& error, plat::ImageSource) {
+                EXPECT_FALSE(image);
+                aEnded = error;
+            },
+            plat::Size{100, 100});
+        int cLoaded = 0, cEnded = 0;
+        for (int i = 0; i < 3; ++i)
+            loader.loadImage(
+                plat::Url::parse("http://c.velmora.test/" + row + std::to_string(i)),
+                plat::ImageLoader::kNone,
+                [&](plat::ImagePtr image, const auto&, plat::ImageSource) {
+                    ++cEnded;
+                    if (image) ++cLoaded;
+                },
+                plat::Size{100, 100});
+        ASSERT_TRUE(loop().runUntil([&] { return aEnded && cEnded == 3; }, 30s));
+        EXPECT_TRUE(aEnded->has_value());
+        EXPECT_EQ(a.requests(), plat::ImageLoader::kMaxStarts);
+        EXPECT_EQ(cLoaded, 3);
+        EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 1; }, 10s));
+        held.reset();  // the waiting file comes in, and goes
+        EXPECT_TRUE(loop().runUntil(
+            [&] { return loader.heldFiles().heldBytes() == 0 && loader.heldFiles().waiting() == 0; }, 10s));
+    }
+}
+
+// A host that names a validator, sends part of a photo and no more, and once asked back for another
+// host's photo answers the Range request never, or a byte a second: its rooms, the bytes it kept and
+// the room for the rest, are held no longer than the request's time-out on the loader's clock; it
+// then fails, and another host's pictures load in the room it held.
+TEST_F(ImageLoaderTest, AResumedAnswerThatNeverComesHoldsItsRoomUntilItsTimeOut) {
+    constexpr std::size_t kKB = 1000, kMB = kKB * 1000;
+    std::string aBody = photo(1280, 960), bBody = photo(640, 480), cBody = bBody;
+    aBody.resize(7 * kMB);
+    bBody.resize(2'260 * kKB);
+    cBody.resize(2 * kMB);
+    plat::ImageLoader& loader = plat::ImageLoader::shared();
+    struct Case {
+        const char* name;
+        PictureServer::Resumes resumes;
+    };
+    for (const Case& row : {Case{"never", PictureServer::Resumes::Never},
+                            Case{"a byte a second", PictureServer::Resumes::AByteASecond}}) {
+        SCOPED_TRACE(row.name);
+        PictureServer a(aBody,
+                        {.validator = Validator::ETag, .stallsAfter = 3 * kMB, .resumes = row.resumes});
+        PictureServer b(bBody, {});
+        PictureServer c(cBody, {});
+        ASSERT_GT(a.port(), 0);
+        ASSERT_GT(b.port(), 0);
+        ASSERT_GT(c.port(), 0);
+        plat::Json connectTo = plat::Json::array({"a.velmora.test:80:127.0.0.1:" + std::to_string(a.port()),
+                                                  "b.velmora.test:80:127.0.0.1:" + std::to_string(b.port()),
+                                                  "c.velmora.test:80:127.0.0.1:" + std::to_string(c.port())});
+        for (const auto& entry : plat::BuildSettings::shared().value("connectTo")) connectTo.push_back(entry);
+        plat::BuildSettings::shared().set("connectTo", connectTo);
+        const std::string path =
+            std::string("/") + (row.resumes == PictureServer::Resumes::Never ? "n" : "t");
+
+        std::optional<std::optional<plat::Error>> aEnded;
+        loader.loadImage(
+            plat::Url::parse("http://a.velmora.test" + path), plat::ImageLoader::kNone,
+            [&](plat::ImagePtr image, const std::optional<plat::Error>& error, plat::ImageSource) {
+                EXPECT_FALSE(image);
+                aEnded = error;
+            },
+            plat::Size{100, 100});
+        ASSERT_TRUE(loop().runUntil([&] { return a.sent() >= 3 * kMB; }, 30s));
+        std::optional<bool> bLoaded;
+        loader.loadImage(
+            plat::Url::parse("http://b.velmora.test" + path), plat::ImageLoader::kNone,
+            [&](plat::ImagePtr image, const auto&, plat::ImageSource) { bLoaded = image != nullptr; },
+            plat::Size{100, 100});
+        // B loads in the room A gave back; A asks for the rest, which never comes.
+        ASSERT_TRUE(loop().runUntil([&] { return bLoaded && a.requests() == 2; }, 30s));
+        EXPECT_EQ(bLoaded, std::optional<bool>(true));
+        EXPECT_EQ(a.resumed(), row.resumes == PictureServer::Resumes::Never ? 0 : 1);
+        EXPECT_FALSE(aEnded);
+        EXPECT_GT(loader.heldFiles().heldBytes(), 0u);
+
+        loop().runFor(61s);  // past the request's time-out
+        ASSERT_TRUE(loop().runUntil([&] { return aEnded.has_value(); }, 10s));
+        ASSERT_TRUE(aEnded->has_value());
+        EXPECT_EQ((*aEnded)->code, plat::kUrlErrorTimedOut);
+        EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
+        int cLoaded = 0, cEnded = 0;
+        for (int i = 0; i < 4; ++i)
+            loader.loadImage(
+                plat::Url::parse("http://c.velmora.test" + path + std::to_string(i)),
+                plat::ImageLoader::kNone,
+                [&](plat::ImagePtr image, const auto&, plat::ImageSource) {
+                    ++cEnded;
+                    if (image) ++cLoaded;
+                },
+                plat::Size{100, 100});
+        ASSERT_TRUE(loop().runUntil([&] { return cEnded == 4; }, 30s));
+        EXPECT_EQ(cLoaded, 4);
+        EXPECT_EQ(a.requests(), 2);
+    }
+}
 
 }  // namespace

@@ -1,0 +1,92 @@
+#pragma once
+
+// A test server on 127.0.0.1 in a process of its own, each connection answered by a process of its
+// own: what it sends counts in the test's memory only as far as the test keeps it, and a server that
+// stalls or trickles never holds up the test's threads.
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vtest {
+
+// A socket listening on 127.0.0.1 at a port the system picks, told in `port` (0 when it failed).
+inline int listenOnLoopback(int backlog, int& port) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    port = 0;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        listen(listener, backlog) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    return listener;
+}
+
+// The accepting process and its connections' processes only accept, fork, read, write and sleep, which
+// is safe in a process forked from one with threads: `answer` must keep to that too (no allocation).
+class ForkingServer {
+public:
+    virtual ~ForkingServer() { stop(); }
+    ForkingServer(const ForkingServer&) = delete;
+    ForkingServer& operator=(const ForkingServer&) = delete;
+
+    int port() const { return port_; }
+
+protected:
+    ForkingServer() = default;
+    // Listens and forks the accepting process; the last step of a subclass's constructor, so that the
+    // process it forks answers as the whole object.
+    void start() {
+        listener_ = listenOnLoopback(256, port_);
+        if (port_ == 0) return;
+        parent_ = getpid();
+        pid_ = fork();
+        if (pid_ == 0) serve();
+    }
+    // Ends the processes; a subclass whose state they use calls it before letting that state go.
+    void stop() {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);  // its connections' processes too
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (listener_ >= 0) close(listener_);
+        listener_ = -1;
+    }
+    // Answers one connection, in a process of its own that ends once it returns.
+    virtual void answer(int connection) = 0;
+
+private:
+    [[noreturn]] void serve() {
+        setpgid(0, 0);
+        // A test that dies leaves no server behind holding its output open.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent_) _exit(0);
+        signal(SIGCHLD, SIG_IGN);  // connections' processes end unwaited for
+        for (;;) {
+            const int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) continue;
+            if (fork() == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                close(listener_);
+                answer(connection);
+                _exit(0);
+            }
+            close(connection);
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    pid_t parent_ = -1;
+};
+
+}  // namespace vtest
