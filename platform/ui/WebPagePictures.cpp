@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
@@ -247,6 +248,8 @@ void WebPagePictures::place(const Rect& view, bool shown) {
             picture.retryAt = Nanos{0};
         }
         picture.near = near;
+        if (picture.pixels == Pixels::Decoding && picture.queued)
+            picture.queued->distance = spots[i].distance;
         switch (placing.what) {
             case What::Keep:
                 if (picture.pixels == Pixels::Decoding) {
@@ -265,6 +268,9 @@ void WebPagePictures::place(const Rect& view, bool shown) {
                 break;
         }
     }
+    // Nearest first, so that the turns queued together start with what is shown.
+    std::stable_sort(wanted.begin(), wanted.end(),
+                     [&](std::size_t a, std::size_t b) { return spots[a].distance < spots[b].distance; });
     for (std::size_t i : wanted) {
         Picture& picture = *placed[i];
         if (std::holds_alternative<Unread>(picture.file)) {
@@ -275,7 +281,7 @@ void WebPagePictures::place(const Rect& view, bool shown) {
         }
         // Pixels let go that are still being decoded free their room when they are done.
         if (pixelBytes_ + placings[i].bytes <= kMaxPixelBytes)
-            startDecode(picture, spots[i].cover, placings[i].factor, placings[i].bytes);
+            startDecode(picture, spots[i].cover, placings[i].factor, placings[i].bytes, spots[i].distance);
     }
     retryLater();
 }
@@ -313,7 +319,21 @@ void WebPagePictures::waitForRoom(std::uint64_t seen) {
     });
 }
 
-void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor, std::size_t bytes) {
+std::shared_ptr<WebPagePictures::WaitingDecode> WebPagePictures::WaitingDecodes::takeMostUrgent() {
+    std::lock_guard lock(mutex);
+    auto rank = [](const WaitingDecode& decode) {
+        return std::tuple(!decode.dropped->load(), decode.distance.load(), decode.order);
+    };
+    auto most = std::min_element(waiting.begin(), waiting.end(),
+                                 [&](const auto& a, const auto& b) { return rank(*a) < rank(*b); });
+    if (most == waiting.end()) return nullptr;
+    auto decode = std::move(*most);
+    waiting.erase(most);
+    return decode;
+}
+
+void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor, std::size_t bytes,
+                                  double distance) {
     File file;
     Room room;
     std::optional<std::filesystem::path> path;
@@ -337,9 +357,14 @@ void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor,
     pixelBytes_ += bytes;
     ++decoding_;
     auto weak = weak_from_this();
-    PixelBudget::decode(weak, [weak, key = picture.url.absoluteString(), declared = picture.declared,
-                               file = std::move(file), path = std::move(path), room = std::move(room), cover,
-                               factor, bytes, dropped = picture.dropped]() mutable {
+    auto queued = std::make_shared<WaitingDecode>();
+    queued->order = picture.order;
+    queued->distance = distance;
+    queued->dropped = picture.dropped;
+    picture.queued = queued;
+    queued->run = [weak, key = picture.url.absoluteString(), declared = picture.declared,
+                   file = std::move(file), path = std::move(path), room = std::move(room), cover, factor,
+                   bytes, dropped = picture.dropped]() mutable {
         if (dropped->load()) {
             Decode result;
             result.bytes = bytes;
@@ -382,6 +407,13 @@ void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor,
                 result.image = Image::fromDecoded(std::move(*pixels), double(pixels->width) / declared.width);
             self->decoded(key, std::move(result));
         });
+    };
+    {
+        std::lock_guard lock(waitingDecodes_->mutex);
+        waitingDecodes_->waiting.push_back(std::move(queued));
+    }
+    PixelBudget::decode(weak, [waiting = waitingDecodes_] {
+        if (auto decode = waiting->takeMostUrgent()) decode->run();
     });
 }
 
@@ -394,6 +426,7 @@ void WebPagePictures::decoded(const std::string& key, Decode decode) {
         const bool lent = std::holds_alternative<Lent>(picture.file);
         picture.pixels = Pixels::None;
         picture.bytes = 0;
+        picture.queued.reset();
         switch (decode.outcome) {
             case Outcome::Drawn:
                 if (lent) letFileGo(picture);  // the decode took it
