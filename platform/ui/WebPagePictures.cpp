@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/PixelScaling.h"
@@ -16,6 +17,13 @@ namespace plat {
 namespace {
 
 constexpr std::size_t kMaxDecodedPixels = ImageLoader::kMaxPixels;
+
+// Freeing megabytes of pixels unmaps them, which a frame would wait for: they go on the decoding
+// queue, before any decode queued after, so that their room is back for it.
+void letPixelsGo(ImagePtr pixels) {
+    if (pixels && pixels.use_count() == 1)
+        PixelBudget::decodingQueue()->async([pixels = std::move(pixels)]() mutable { pixels.reset(); });
+}
 
 std::size_t pixelBytes(PixelSize size) {
     return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
@@ -193,7 +201,11 @@ bool WebPagePictures::release(Picture& picture) {
         return false;
     }
     if (picture.pixels != Pixels::Decoded) return false;
-    if (WebDocument* document = page_.document()) document->releaseImage(picture.url);
+    if (WebDocument* document = page_.document()) {
+        ImagePtr pixels = document->image(picture.url);
+        document->releaseImage(picture.url);
+        letPixelsGo(std::move(pixels));
+    }
     page_.redraw();
     pixelBytes_ -= picture.bytes;
     picture.bytes = 0;
@@ -437,6 +449,8 @@ void WebPagePictures::decoded(const std::string& key, Decode decode) {
                     if (WebDocument* document = page_.document())
                         document->setImage(picture.url, decode.image);
                     page_.redraw();
+                } else {
+                    letPixelsGo(std::move(decode.image));
                 }
                 break;
             case Outcome::Dropped:
