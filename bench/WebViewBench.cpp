@@ -540,6 +540,7 @@ PhotoScroll scrollPhotos(int count, const std::vector<PhotoKind>& kinds) {
         const auto end = Clock::now();
         result.frames.push_back(seconds(end - begin));
         result.frameCpu.push_back(threadTime() - cpuBegin);
+        bool waiting = false;  // a photo in view not drawn yet
         for (int i = 0; i < count; ++i) {
             const std::size_t at = std::size_t(i);
             if (drawn[at] || tops[at + 1] <= y || tops[at] >= y + kHeight) continue;
@@ -548,10 +549,14 @@ PhotoScroll scrollPhotos(int count, const std::vector<PhotoKind>& kinds) {
                                                            std::to_string(i) + ".jpg"))) {
                 drawn[at] = true;
                 result.inViewToDrawn.push_back(seconds(end - *cameIntoView[at]));
+            } else {
+                waiting = true;
             }
         }
-        // The last screen is waited on for as long as the target allows, and a little more.
-        if (y >= scroll->maximumContentOffset().y && seconds(end - start) > bottom / speed + 2) break;
+        // The last screen is waited on until its photos are drawn, a bounded time that only a photo
+        // that never comes reaches.
+        if (y >= scroll->maximumContentOffset().y && (!waiting || seconds(end - start) > bottom / speed + 30))
+            break;
         std::this_thread::sleep_until(next + tick);
     }
     for (int i = 0; i < count; ++i)

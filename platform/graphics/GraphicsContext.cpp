@@ -490,9 +490,14 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
         cairo_clip(cr);
         cairo_translate(cr, dst.x(), dst.y());
         cairo_scale(cr, dst.width() / (src.width() * sc), dst.height() / (src.height() * sc));
-        // A sub-surface so that smoothing at the slice's edges never reads its neighbours.
-        cairo_surface_t* part = cairo_surface_create_for_rectangle(s, src.x() * sc, src.y() * sc,
-                                                                   src.width() * sc, src.height() * sc);
+        // A sub-surface so that smoothing at the slice's edges never reads its neighbours; the whole
+        // image needs none, and Cairo copies a sub-surface whole at each paint that samples its edges.
+        const bool whole = src.x() <= 0 && src.y() <= 0 && src.width() * sc >= image.pixelWidth() &&
+                           src.height() * sc >= image.pixelHeight();
+        cairo_surface_t* part = whole
+                                    ? cairo_surface_reference(s)
+                                    : cairo_surface_create_for_rectangle(s, src.x() * sc, src.y() * sc,
+                                                                         src.width() * sc, src.height() * sc);
         cairo_set_source_surface(cr, part, 0, 0);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);

@@ -63,8 +63,8 @@ public:
     static void forgetPeak();
 
     // Pictures from outside decode on one queue, one at a time, so that only one is ever half made,
-    // on a thread below the main loop's priority (kDecodeNice) as phones decode pictures in the
-    // background: a frame never waits behind a decode for the processor.
+    // on a thread just below the main loop's priority (kDecodeNice): a frame goes before a decode, and
+    // a machine busy with other work still leaves the decodes nearly a fair share of the processor.
     // Owners take turns, the one whose last decode started longest ago first, so that no owner's many
     // pictures keep another's waiting. A decode whose `owner` (a page, a view, a loader) is gone is
     // dropped before it runs, and one running stops at its decoder's next check. The program's exit
@@ -81,8 +81,10 @@ public:
     // Tests shorten it to see a decode abandoned.
     static void setDecodeShare(Seconds share);
     static constexpr Seconds kDecodeShare{4.0};
-    // The niceness of the decoding thread, that of a phone's background work.
-    static constexpr int kDecodeNice = 10;
+    // The niceness of the decoding thread. Each step of niceness weighs about a quarter less: at 10 a
+    // machine loaded at twice its cores left the decodes a twentieth of a core, and pages scrolled
+    // past their pictures before any was decoded.
+    static constexpr int kDecodeNice = 1;
 
     // The queue the decodes run on (tests hold it to keep pictures waiting).
     static std::shared_ptr<DispatchQueue> decodingQueue();

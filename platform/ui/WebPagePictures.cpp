@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/PixelScaling.h"
@@ -15,6 +17,13 @@ namespace plat {
 namespace {
 
 constexpr std::size_t kMaxDecodedPixels = ImageLoader::kMaxPixels;
+
+// Freeing megabytes of pixels unmaps them, which a frame would wait for: they go on the decoding
+// queue, before any decode queued after, so that their room is back for it.
+void letPixelsGo(ImagePtr pixels) {
+    if (pixels && pixels.use_count() == 1)
+        PixelBudget::decodingQueue()->async([pixels = std::move(pixels)]() mutable { pixels.reset(); });
+}
 
 std::size_t pixelBytes(PixelSize size) {
     return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
@@ -192,7 +201,11 @@ bool WebPagePictures::release(Picture& picture) {
         return false;
     }
     if (picture.pixels != Pixels::Decoded) return false;
-    if (WebDocument* document = page_.document()) document->releaseImage(picture.url);
+    if (WebDocument* document = page_.document()) {
+        ImagePtr pixels = document->image(picture.url);
+        document->releaseImage(picture.url);
+        letPixelsGo(std::move(pixels));
+    }
     page_.redraw();
     pixelBytes_ -= picture.bytes;
     picture.bytes = 0;
@@ -247,6 +260,8 @@ void WebPagePictures::place(const Rect& view, bool shown) {
             picture.retryAt = Nanos{0};
         }
         picture.near = near;
+        if (picture.pixels == Pixels::Decoding && picture.queued)
+            picture.queued->distance = spots[i].distance;
         switch (placing.what) {
             case What::Keep:
                 if (picture.pixels == Pixels::Decoding) {
@@ -265,6 +280,9 @@ void WebPagePictures::place(const Rect& view, bool shown) {
                 break;
         }
     }
+    // Nearest first, so that the turns queued together start with what is shown.
+    std::stable_sort(wanted.begin(), wanted.end(),
+                     [&](std::size_t a, std::size_t b) { return spots[a].distance < spots[b].distance; });
     for (std::size_t i : wanted) {
         Picture& picture = *placed[i];
         if (std::holds_alternative<Unread>(picture.file)) {
@@ -275,7 +293,7 @@ void WebPagePictures::place(const Rect& view, bool shown) {
         }
         // Pixels let go that are still being decoded free their room when they are done.
         if (pixelBytes_ + placings[i].bytes <= kMaxPixelBytes)
-            startDecode(picture, spots[i].cover, placings[i].factor, placings[i].bytes);
+            startDecode(picture, spots[i].cover, placings[i].factor, placings[i].bytes, spots[i].distance);
     }
     retryLater();
 }
@@ -313,7 +331,21 @@ void WebPagePictures::waitForRoom(std::uint64_t seen) {
     });
 }
 
-void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor, std::size_t bytes) {
+std::shared_ptr<WebPagePictures::WaitingDecode> WebPagePictures::WaitingDecodes::takeMostUrgent() {
+    std::lock_guard lock(mutex);
+    auto rank = [](const WaitingDecode& decode) {
+        return std::tuple(!decode.dropped->load(), decode.distance.load(), decode.order);
+    };
+    auto most = std::min_element(waiting.begin(), waiting.end(),
+                                 [&](const auto& a, const auto& b) { return rank(*a) < rank(*b); });
+    if (most == waiting.end()) return nullptr;
+    auto decode = std::move(*most);
+    waiting.erase(most);
+    return decode;
+}
+
+void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor, std::size_t bytes,
+                                  double distance) {
     File file;
     Room room;
     std::optional<std::filesystem::path> path;
@@ -337,9 +369,14 @@ void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor,
     pixelBytes_ += bytes;
     ++decoding_;
     auto weak = weak_from_this();
-    PixelBudget::decode(weak, [weak, key = picture.url.absoluteString(), declared = picture.declared,
-                               file = std::move(file), path = std::move(path), room = std::move(room), cover,
-                               factor, bytes, dropped = picture.dropped]() mutable {
+    auto queued = std::make_shared<WaitingDecode>();
+    queued->order = picture.order;
+    queued->distance = distance;
+    queued->dropped = picture.dropped;
+    picture.queued = queued;
+    queued->run = [weak, key = picture.url.absoluteString(), declared = picture.declared,
+                   file = std::move(file), path = std::move(path), room = std::move(room), cover, factor,
+                   bytes, dropped = picture.dropped]() mutable {
         if (dropped->load()) {
             Decode result;
             result.bytes = bytes;
@@ -382,6 +419,13 @@ void WebPagePictures::startDecode(Picture& picture, PixelSize cover, int factor,
                 result.image = Image::fromDecoded(std::move(*pixels), double(pixels->width) / declared.width);
             self->decoded(key, std::move(result));
         });
+    };
+    {
+        std::lock_guard lock(waitingDecodes_->mutex);
+        waitingDecodes_->waiting.push_back(std::move(queued));
+    }
+    PixelBudget::decode(weak, [waiting = waitingDecodes_] {
+        if (auto decode = waiting->takeMostUrgent()) decode->run();
     });
 }
 
@@ -394,6 +438,7 @@ void WebPagePictures::decoded(const std::string& key, Decode decode) {
         const bool lent = std::holds_alternative<Lent>(picture.file);
         picture.pixels = Pixels::None;
         picture.bytes = 0;
+        picture.queued.reset();
         switch (decode.outcome) {
             case Outcome::Drawn:
                 if (lent) letFileGo(picture);  // the decode took it
@@ -404,6 +449,8 @@ void WebPagePictures::decoded(const std::string& key, Decode decode) {
                     if (WebDocument* document = page_.document())
                         document->setImage(picture.url, decode.image);
                     page_.redraw();
+                } else {
+                    letPixelsGo(std::move(decode.image));
                 }
                 break;
             case Outcome::Dropped:

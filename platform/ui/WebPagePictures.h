@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,22 @@ private:
     using FileState = std::variant<Unread, Reading, InHand, Lent, Writing, OnDisk, InMemory, Broken>;
     enum class Pixels { None, Decoding, Decoded };
 
+    // A decode waiting for its turn on the pixel budget's queue. The page queues one turn a decode and
+    // each turn runs the most urgent decode waiting when it comes (a dropped one, which frees its room
+    // at once, then the nearest to what is shown), so that a page scrolled faster than its pictures
+    // decode draws what is in view before what it has left behind.
+    struct WaitingDecode {
+        std::size_t order = 0;
+        std::atomic<double> distance{0};  // from what is shown, at the last placement
+        std::shared_ptr<std::atomic<bool>> dropped;
+        Task run;
+    };
+    struct WaitingDecodes {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<WaitingDecode>> waiting;
+        std::shared_ptr<WaitingDecode> takeMostUrgent();
+    };
+
     struct Picture {
         Url url;
         PixelSize declared;
@@ -127,10 +144,11 @@ private:
         // Told to its decode: one that has not started when its picture went far never starts, so that
         // a scroll outrunning the decodes never leaves them decoding what was scrolled past.
         std::shared_ptr<std::atomic<bool>> dropped;
-        bool waitsForRoom = false;  // its last decode found no room in the pixel budget
-        bool near = false;          // at the last placement
-        int failedReads = 0;        // in a row
-        Nanos retryAt{0};           // not read again before
+        std::shared_ptr<WaitingDecode> queued;  // its decode, while it waits for its turn
+        bool waitsForRoom = false;              // its last decode found no room in the pixel budget
+        bool near = false;                      // at the last placement
+        int failedReads = 0;                    // in a row
+        Nanos retryAt{0};                       // not read again before
     };
     // How a decode ended.
     enum class Outcome { Drawn, NoRoom, Unreadable, Broken, Dropped };
@@ -149,7 +167,7 @@ private:
     // An arrived file: kept when the bounds allow, else held in hand.
     void keep(Picture& picture, File file, Room room, bool noStore);
     void written(const std::string& key, bool ok);
-    void startDecode(Picture& picture, PixelSize cover, int factor, std::size_t bytes);
+    void startDecode(Picture& picture, PixelSize cover, int factor, std::size_t bytes, double distance);
     void decoded(const std::string& key, Decode decode);
     // The one step every path takes when a picture's file is no longer needed: what it held goes
     // (memory, room, its place in a kept bound, its file on disk), and it is read again when wanted,
@@ -167,6 +185,7 @@ private:
     std::shared_ptr<WebPictureReads> reads_;
     WebPictureFiles files_;
     std::map<std::string, Picture> pictures_;
+    const std::shared_ptr<WaitingDecodes> waitingDecodes_ = std::make_shared<WaitingDecodes>();
     std::map<std::string, std::vector<Rect>> boxes_;
     std::size_t pixelBytes_ = 0;
     std::size_t firstReads_ = 0;

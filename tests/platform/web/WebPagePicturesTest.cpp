@@ -9,15 +9,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/BuildSettings.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PendingWork.h"
+#include "platform/graphics/PixelBudget.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebPagePictures.h"
@@ -603,6 +607,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilesOfAPage,
                                            KeptCase{"its view goes", true, false},
                                            KeptCase{"a killed process left files", false, true}),
                          vtest::CaseName());
+
+// ---- decodes behind a scroll
+
+// Photos queued for their decodes while the decoding queue is held, the page then scrolled a screen
+// down: those now in view decode before those left above, however they were queued. Before, the
+// decodes ran in the order queued, and a page scrolled faster than its photos decoded drew the photos
+// it had left behind while those in view waited.
+TEST_F(PagePhotos, PhotosInViewDecodeBeforeThoseScrolledPast) {
+    constexpr Photo kSmallPhoto{400, 300, 80};  // 257 points high, all near ones within the page's total
+    const auto addresses = servePhotos("behind", 12, kSmallPhoto);
+    struct Held {
+        std::promise<void> released;
+        bool held = true;
+        void release() {
+            if (std::exchange(held, false)) released.set_value();
+        }
+        ~Held() { release(); }
+    } decoding;
+    plat::PixelBudget::decodingQueue()->async(
+        [wait = decoding.released.get_future().share()] { wait.wait(); });
+    sim().route(sim::kWebPagesHost, "GET", "/behind.html",
+                [html = photoPage(addresses, kSmallPhoto)](const sim::Request&) {
+                    return sim::Response::text(html, "text/html");
+                });
+    webView->loadRequest(plat::HttpRequest(urlOf(kPages + "/behind.html")));
+    // Within a screen of the top: photos 0 to 5.
+    ASSERT_TRUE(loop().runUntil([] { return plat::PixelBudget::waitingDecodes() == 6; }, 30s));
+    const double screen = webView->scrollView()->bounds().height();
+    webView->scrollView()->setContentOffset({0, screen});
+    clock().advance(plat::Seconds(0.1));
+    // And 6 and 7 below; 2 to 5 in view, 0 and 1 a screen above at most, never let go.
+    ASSERT_TRUE(loop().runUntil([] { return plat::PixelBudget::waitingDecodes() == 8; }, 30s));
+    ASSERT_EQ(inView(*webView), (std::vector<std::size_t>{2, 3, 4, 5}));
+
+    decoding.release();
+    auto drawn = [&](std::size_t i) { return webView->imageForAddress(urlOf(addresses[i])) != nullptr; };
+    std::string early;
+    ASSERT_TRUE(loop().runUntil(
+        [&] {
+            if ((drawn(0) || drawn(1)) && !(drawn(2) && drawn(3) && drawn(4) && drawn(5)) && early.empty())
+                early = "a photo above drawn while one in view waits:" + notDrawn(*webView, addresses);
+            return drawn(0) && drawn(1) && drawn(6) && drawn(7);
+        },
+        60s));
+    EXPECT_EQ(early, "");
+    EXPECT_EQ(notDrawn(*webView, addresses), "");
+}
 
 // ---- files the page does not keep
 
