@@ -139,8 +139,104 @@ litehtml::css_selector::vector& selectorsOf(litehtml::css& sheet);
 
 }  // namespace
 
+// litehtml's reading of an+b (a protected member), so that the index reads each argument as it would.
+struct NthArguments : litehtml::html_tag {
+    static void read(const std::string& text, int& a, int& b) { parse_nth_child_params(text, a, b); }
+};
+
+PlaceTests placeTestsOf(const litehtml::css_element_selector& compound) {
+    PlaceTests found;
+    auto rest = std::make_unique<litehtml::css_element_selector>();
+    rest->m_tag = compound.m_tag;
+    for (const auto& attr : compound.m_attrs) {
+        if (attr.condition != litehtml::select_pseudo_class) {
+            rest->m_attrs.push_back(attr);
+            continue;
+        }
+        // The name and argument as litehtml's matcher cuts them.
+        const std::string& value = attr.val;
+        const auto open = value.find_first_of('(');
+        const auto close =
+            open == std::string::npos ? std::string::npos : litehtml::find_close_bracket(value, open);
+        const std::string argument = open != std::string::npos && close != std::string::npos
+                                         ? value.substr(open + 1, close - open - 1)
+                                         : std::string();
+        std::string name = value.substr(0, open);
+        if (open != std::string::npos) litehtml::trim(name);
+        PlaceTest test;
+        bool nth = false;
+        const int kind = litehtml::value_index(name, pseudo_class_strings);
+        switch (kind) {
+            case litehtml::pseudo_class_only_child:
+            case litehtml::pseudo_class_only_of_type:
+                test.kind = PlaceTest::Only;
+                break;
+            case litehtml::pseudo_class_first_child:
+            case litehtml::pseudo_class_first_of_type:
+                test.b = 1;
+                break;
+            case litehtml::pseudo_class_last_child:
+            case litehtml::pseudo_class_last_of_type:
+                test.kind = PlaceTest::FromEnd;
+                test.b = 1;
+                break;
+            case litehtml::pseudo_class_nth_child:
+            case litehtml::pseudo_class_nth_of_type:
+                nth = true;
+                break;
+            case litehtml::pseudo_class_nth_last_child:
+            case litehtml::pseudo_class_nth_last_of_type:
+                test.kind = PlaceTest::FromEnd;
+                nth = true;
+                break;
+            default:
+                rest->m_attrs.push_back(attr);
+                continue;
+        }
+        test.ofType =
+            kind == litehtml::pseudo_class_only_of_type || kind == litehtml::pseudo_class_first_of_type ||
+            kind == litehtml::pseudo_class_last_of_type || kind == litehtml::pseudo_class_nth_of_type ||
+            kind == litehtml::pseudo_class_nth_last_of_type;
+        if (nth) {
+            if (!argument.empty()) NthArguments::read(argument, test.a, test.b);
+            test.never = test.a == 0 && test.b == 0;
+        }
+        found.tests.push_back(test);
+    }
+    if (!found.tests.empty()) found.rest = std::move(rest);
+    return found;
+}
+
+bool PlaceTests::pass(const ChildPlaces& places, const litehtml::element& child) const {
+    const ChildPlaces::Place* place = places.find(&child);
+    for (const PlaceTest& test : tests) {
+        if (test.never) return false;
+        if (test.kind == PlaceTest::Only) {
+            if ((test.ofType ? places.countOfTag(child) : places.count()) > 1) return false;
+            continue;
+        }
+        if (!place) return false;
+        const std::uint32_t index = test.kind == PlaceTest::FromStart
+                                        ? (test.ofType ? place->ofType : place->index)
+                                        : (test.ofType ? places.countOfTag(place->tag) - place->ofType + 1
+                                                       : places.count() - place->index + 1);
+        if (!nthMatches(index, test.a, test.b)) return false;
+    }
+    return true;
+}
+
 SelectorIndex::SelectorIndex(const litehtml::css& sheet) : sheet_(&sheet) {
     const auto& selectors = sheet.selectors();
+    for (const auto& selector : selectors)
+        for (const litehtml::css_selector* s = selector.get(); s; s = s->m_left.get()) {
+            const auto& attrs = s->m_right.m_attrs;
+            if (std::none_of(attrs.begin(), attrs.end(), [](const auto& attr) {
+                    return attr.condition == litehtml::select_pseudo_class;
+                }))
+                continue;
+            PlaceTests tests = placeTestsOf(s->m_right);
+            if (!tests.tests.empty()) placeTests_.emplace(&s->m_right, std::move(tests));
+        }
     for (std::uint32_t i = 0; i < selectors.size(); ++i) {
         const Bucket bucket = bucketOf(selectors[i]->m_right);
         switch (bucket.kind) {
@@ -158,6 +254,14 @@ SelectorIndex::SelectorIndex(const litehtml::css& sheet) : sheet_(&sheet) {
                 break;
         }
     }
+}
+
+SelectorIndex::~SelectorIndex() = default;
+
+const PlaceTests* SelectorIndex::placeTests(const litehtml::css_element_selector& compound) const {
+    if (placeTests_.empty()) return nullptr;
+    auto it = placeTests_.find(&compound);
+    return it == placeTests_.end() ? nullptr : &it->second;
 }
 
 void SelectorIndex::candidates(const litehtml::element& element, litehtml::css& into) const {
@@ -235,6 +339,27 @@ struct PageNodes::Tree {
     std::vector<std::uint64_t> cost, costBefore, walked;
     std::vector<char> matched, matchedBefore, found, tested, anyFound;
     std::vector<int> testedSet, foundSet;
+    // Compounds' place tests and parents' places, found as first asked for.
+    std::unordered_map<const litehtml::css_element_selector*, std::unique_ptr<PlaceTests>> placeTests;
+    std::unordered_map<int, std::unique_ptr<ChildPlaces>> places;
+
+    const PlaceTests* placeTestsFor(const litehtml::css_element_selector& compound) {
+        auto [it, added] = placeTests.try_emplace(&compound);
+        if (added) {
+            PlaceTests tests = placeTestsOf(compound);
+            if (!tests.tests.empty()) it->second = std::make_unique<PlaceTests>(std::move(tests));
+        }
+        return it->second.get();
+    }
+
+    // As the document answers them while it applies a sheet.
+    bool passes(int at, const PlaceTests& tests) {
+        const int parent = nodes[std::size_t(at)].parent;
+        if (parent < 0) return false;
+        auto& kept = places[parent];
+        if (!kept) kept = std::make_unique<ChildPlaces>(*nodes[std::size_t(parent)].element);
+        return tests.pass(*kept, *nodes[std::size_t(at)].element);
+    }
 
     // The nodes a compound is tried on: those of the set the index keeps it in.
     const std::vector<int>& candidates(const litehtml::css_element_selector& compound) const {
@@ -258,7 +383,8 @@ struct PageNodes::Tree {
         return it == map->end() ? none : it->second;
     }
 
-    // Which nodes the compound matches as litehtml first applies a sheet.
+    // Which nodes the compound matches as the document first applies a sheet (places among siblings
+    // answered, other pseudo-classes taken as matching).
     // Only the flags set by the last test are cleared: a page of many selectors of few candidates each
     // is not walked whole for each.
     std::size_t test(const Compound& compound, std::vector<char>& into) {
@@ -271,9 +397,11 @@ struct PageNodes::Tree {
             set = tags;
             return tags.size();
         }
+        const PlaceTests* placed = placeTestsFor(*compound.selector);
+        const litehtml::css_element_selector& rest = placed ? *placed->rest : *compound.selector;
         for (int i : candidates(*compound.selector)) {
-            if (nodes[std::size_t(i)].element->select(*compound.selector, false) == litehtml::select_no_match)
-                continue;
+            if (nodes[std::size_t(i)].element->select(rest, false) == litehtml::select_no_match) continue;
+            if (placed && !passes(i, *placed)) continue;
             into[std::size_t(i)] = 1;
             set.push_back(i);
         }
