@@ -1257,6 +1257,9 @@ public:
                 continue;
             }
             room -= work.attempts;
+            // One that matches no element, whatever the state, fails at one comparison instead of litehtml's
+            // walk over ancestors or siblings.
+            if (work.matches == 0 && !work.placed) leaveOutSelector(*selector);
             auto [at, added] = sheetAt.try_emplace(selector->m_baseurl, sheets.size());
             if (added) sheets.push_back({selector->m_baseurl, 0, {}});
             sheets[at->second].matches += work.matches;

@@ -342,6 +342,9 @@ struct PageNodes::Tree {
     // Compounds' place tests and parents' places, found as first asked for.
     std::unordered_map<const litehtml::css_element_selector*, std::unique_ptr<PlaceTests>> placeTests;
     std::unordered_map<int, std::unique_ptr<ChildPlaces>> places;
+    // The nodes each compound tested so far matches, by its text.
+    std::unordered_map<std::string, std::vector<int>> matchedBy;
+    std::size_t matchedHeld = 0;
 
     const PlaceTests* placeTestsFor(const litehtml::css_element_selector& compound) {
         auto [it, added] = placeTests.try_emplace(&compound);
@@ -397,15 +400,42 @@ struct PageNodes::Tree {
             set = tags;
             return tags.size();
         }
-        const PlaceTests* placed = placeTestsFor(*compound.selector);
-        const litehtml::css_element_selector& rest = placed ? *placed->rest : *compound.selector;
-        for (int i : candidates(*compound.selector)) {
-            if (nodes[std::size_t(i)].element->select(rest, false) == litehtml::select_no_match) continue;
-            if (placed && !passes(i, *placed)) continue;
-            into[std::size_t(i)] = 1;
-            set.push_back(i);
+        // Sheets repeat compounds (`b.cN p`, a framework's `.btn`): each is tested over the page once.
+        const std::string key = keyOf(*compound.selector);
+        auto it = matchedBy.find(key);
+        if (it == matchedBy.end()) {
+            std::vector<int> matched;
+            const PlaceTests* placed = placeTestsFor(*compound.selector);
+            const litehtml::css_element_selector& rest = placed ? *placed->rest : *compound.selector;
+            for (int i : candidates(*compound.selector)) {
+                if (nodes[std::size_t(i)].element->select(rest, false) == litehtml::select_no_match) continue;
+                if (placed && !passes(i, *placed)) continue;
+                matched.push_back(i);
+            }
+            // Kept within a few times the page's nodes.
+            if (matchedHeld + matched.size() > 8 * nodes.size()) {
+                matchedBy.clear();
+                matchedHeld = 0;
+            }
+            matchedHeld += matched.size();
+            it = matchedBy.emplace(key, std::move(matched)).first;
         }
+        for (int i : it->second) into[std::size_t(i)] = 1;
+        set = it->second;
         return set.size();
+    }
+
+    static std::string keyOf(const litehtml::css_element_selector& compound) {
+        std::string key = compound.m_tag;
+        for (const auto& attr : compound.m_attrs) {
+            key += '\x1f';
+            key += static_cast<char>('0' + attr.condition);
+            key += attr.attribute;
+            key += '\x1e';
+            key += attr.val;
+            for (const auto& one : attr.class_val) key += '\x1d' + one;
+        }
+        return key;
     }
 
     static std::uint64_t weight(const Compound& compound, bool matches) {
@@ -471,6 +501,7 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
     Tree& t = *tree_;
     const std::vector<Compound> compounds = compoundsOf(selector);
     SelectorWork work;
+    for (const Compound& c : compounds) work.placed = work.placed || t.placeTestsFor(*c.selector);
     const Compound& last = compounds.back();
     const std::vector<int>& tried = t.candidates(*last.selector);
     if (tried.empty()) return work;

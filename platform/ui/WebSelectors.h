@@ -102,6 +102,9 @@ struct SelectorWork {
     // The elements litehtml keeps a record of matching (pseudo-classes other than places among siblings
     // taken as matching, as on the first pass of a sheet).
     std::size_t matches = 0;
+    // Whether a compound tests a place among siblings, which what litehtml adds while it applies a
+    // sheet (::before, ::after) may shift: a match found none is then no proof of none.
+    bool placed = false;
 };
 
 // The element tree of a built page, flattened once for the selectors of its sheets.

@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, WebSelectorsPastTheRoom, ::testing::ValuesIn(kPas
 namespace {
 
 // The places among siblings, read once a sheet and answered from the parent's places, match as litehtml's
-// own matcher, reading the argument at every test, matches them: a list of <p> and <span> in one parent,
+// own matcher, reading the argument at every test, matches them, and so do chains: a list of <p> and <span> in one parent,
 // each one point high and three when a rule matches, laid out by the document and by litehtml alone.
 struct PlaceRule {
     std::string name, rule;
@@ -306,6 +306,11 @@ const PlaceRule kPlaceRules[] = {
     {"negated", "p:not(:nth-child(3n))"},
     {"on the left of a chain", "p:nth-of-type(4n)+span"},
     {"on a parent", "div:first-child>p:nth-child(2n)"},
+    // Chains the count finds matching nothing fail at once; the others stay.
+    {"a chain", "body div>p"},
+    {"a chain matching nothing", "b p,div>b,p+b"},
+    {"a sibling", "span+p"},
+    {"a state above", "div:hover p"},
 };
 
 // litehtml's own layout of the page, in pixels high.
