@@ -440,11 +440,23 @@ bool selectorRows(bool smoke) {
               met;
     }
     // The count's weights against the time a test takes: rules of one kind tried on every <p> of a
-    // page and failing, the build's CPU time less the plain page's, over the tests made.
+    // page, the build's least CPU time less the plain page's, over the tests made.
     const int weighed = smoke ? 2000 : 20000;
-    const std::string plain = listPage("", weighed);
+    // One <p> each rule matches, so that none is found matching nothing and failed at one comparison.
+    auto weighedPage = [&](const std::string& rules) {
+        std::string html = listPage(rules, weighed);
+        html.insert(html.find("<div>Shown"), "<p data-none=\"1\" class=\"c\">x</p>");
+        return html;
+    };
+    const std::string plain = weighedPage("");
+    // The least CPU time of a few builds: what the load adds to a build is no part of its tests.
+    auto leastCpu = [&](const std::string& html) {
+        double least = 1e9;
+        for (int i = 0; i < (smoke ? 1 : 7); ++i) least = std::min(least, buildAndLayout(html, {}, 1).cpu);
+        return least;
+    };
     buildAndLayout(plain, {}, 1);
-    const double plainCpu = buildAndLayout(plain, {}, runs).cpu;
+    const double plainCpu = leastCpu(plain);
     std::printf(
         " weights of the count (target: each within half to twice the time measured, in units of the "
         "first)\n");
@@ -452,11 +464,15 @@ bool selectorRows(bool smoke) {
     for (const auto& w : plat::selectorTestWeights()) {
         if (!wanted(w.kind)) continue;
         // About four million tests of a compound in all.
-        const int rules = std::max<int>(4, static_cast<int>(4000000 / (weighed * w.weight)));
+        int rules = std::max<int>(4, static_cast<int>(4000000 / (weighed * w.weight)));
+        // Their matches kept well within the page's total, which would leave the sheet out.
+        if (w.matchesEach)
+            rules = std::min<int>(rules,
+                                  static_cast<int>(plat::WebDocument::kMaxStyleSheetMatches / (2 * weighed)));
         std::string r;
         for (int i = 0; i < rules; ++i)
             r += std::string(w.example) + "{margin-left:" + std::to_string(i) + "px}";
-        const double cpu = buildAndLayout(listPage(r, weighed), {}, runs).cpu - plainCpu;
+        const double cpu = leastCpu(weighedPage(r)) - plainCpu;
         const double perTest = std::max(cpu, 1e-9) / (double(rules) * weighed);
         if (unit == 0) unit = perTest / double(w.weight);
         const double measured = perTest / unit;

@@ -20,17 +20,18 @@ std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
 
 // What one test costs in litehtml 0.6, in units of a compound test that fails after its tag. Set by
 // `velmora_web_bench --selectors`, rows "weights": rules of one kind (about four million tests of a
-// compound's worth) each tried and failing on every one of 20,000 <p>, the build's CPU time less that of
-// the page without them, over the tests made; a row misses where a weight is off by more than twice.
-// Measured in the release build at a load of 35 to 45 on 8 cores: a compound 1, :hover 0.6, :nth-child()
-// 7.5, :not(.c) 8.3 (the first 70 to 190 ns a test at that load).
+// compound's worth, those matching every <p> fewer) each tried on every one of 20,000 <p>, the least CPU
+// time of seven builds less that of the page without them, over the tests made; a row misses where a
+// weight is off by more than twice. Measured in the release build at a load of 40 to 45 on 8 cores: a
+// compound 1 (50 to 70 ns a test), :hover 5.1 to 6.6 (a record of the match and a second pass), a place
+// among siblings 2.6 to 4.3, :not(.c) 15 to 31.
 enum class TestKind : std::uint8_t {
     // A compound that fails, or the tag and each class, id or attribute of one that matches.
     Part,
     // A pseudo-class other than those below (:hover...), tested by name on the second pass of a match.
     PseudoClass,
-    // :nth-child() and its kin, :first-*, :last-*, :only-*: litehtml parses the argument at every test;
-    // the place among the siblings comes from the parent's ChildPlaces.
+    // :nth-child() and its kin, :first-*, :last-*, :only-*: the argument read once a sheet (PlaceTests), the
+    // place among the siblings from the parent's ChildPlaces.
     Positional,
     // :not(): its argument parsed again at every test, weighed by its length too.
     Negation,
@@ -45,9 +46,9 @@ struct TestWeight {
 };
 constexpr TestWeight kTestWeights[] = {
     {TestKind::Part, 1, 0},
-    {TestKind::PseudoClass, 1, 0},
-    {TestKind::Positional, 8, 0},
-    {TestKind::Negation, 8, 20},
+    {TestKind::PseudoClass, 4, 0},
+    {TestKind::Positional, 2, 0},
+    {TestKind::Negation, 13, 20},
 };
 
 constexpr std::uint64_t weightOf(TestKind kind, std::size_t bytes = 0) {
@@ -578,11 +579,11 @@ std::vector<SelectorTestWeight> selectorTestWeights() {
     // Each tried on every <p> of a page and failing: the tag matches, then the named test fails.
     return {
         {"a compound", weightOf(TestKind::Part), "p[data-none]"},
-        {"a pseudo-class", weightOf(TestKind::Part) + weightOf(TestKind::PseudoClass), "p:hover"},
+        {"a pseudo-class", weightOf(TestKind::Part) + weightOf(TestKind::PseudoClass), "p:hover", true},
         {"a place among siblings", weightOf(TestKind::Part) + weightOf(TestKind::Positional),
          "p:nth-child(100000n+99999)"},
         {"a negation", weightOf(TestKind::Part) + weightOf(TestKind::Negation, std::string("not(.c)").size()),
-         "p:not(.c)"}};
+         "p:not(.c)", true}};
 }
 
 std::string selectorText(const litehtml::css_selector& selector) {

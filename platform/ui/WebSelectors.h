@@ -133,6 +133,8 @@ struct SelectorTestWeight {
     const char* kind;
     std::uint64_t weight;
     const char* example;
+    // Whether the example matches every <p> on a sheet's first pass (a state), a match kept on record each.
+    bool matchesEach = false;
 };
 std::vector<SelectorTestWeight> selectorTestWeights();
 
