@@ -273,8 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, WebSelectorsPastTheRoom, ::testing::ValuesIn(kPas
 namespace {
 
 // The places among siblings, read once a sheet and answered from the parent's places, match as litehtml's
-// own matcher, reading the argument at every test, matches them, and so do chains: a list of <p> and <span> in one parent,
-// each one point high and three when a rule matches, laid out by the document and by litehtml alone.
+// own matcher, reading the argument at every test, matches them, and so do chains: a list of <p> and <span>
+// in one parent, each one point high and three when a rule matches, laid out by the document and by litehtml
+// alone.
 struct PlaceRule {
     std::string name, rule;
     friend void PrintTo(const PlaceRule& c, std::ostream* os) { *os << c.name; }
