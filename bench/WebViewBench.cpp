@@ -17,7 +17,8 @@
 // page without their style element; honest pages of 2,000 to 20,000 elements under a framework's sheet
 // against the same pages without it; and the weights of the selectors' count against measured time
 // (--selectors: these rows only).
-// Usage: velmora_web_bench [pages] | --smoke | --selectors  (--smoke: a 20 KB page, one of each, not judged)
+// Usage: velmora_web_bench [pages] | --smoke | --selectors[=TEXT]  (--smoke: a 20 KB page, one of each, not
+//        judged; TEXT: only the selector rows whose name holds it)
 //        velmora_web_bench --first-paint=ours|litehtml --page=N --kb=K   (one fresh-process run)
 //        velmora_web_bench --photos [count]   (the photos alone)
 #include <litehtml/litehtml.h>
@@ -366,6 +367,12 @@ bool judgeRow(const std::string& name, Times with, Times without, double factor,
     return smoke || ok;
 }
 
+// Rows whose name holds it (--selectors=TEXT), for a profile of one kind; all when empty.
+std::string selectorRowsWanted;
+bool wanted(const std::string& name) {
+    return name.find(selectorRowsWanted) != std::string::npos;
+}
+
 bool selectorRows(bool smoke) {
     const int runs = smoke ? 1 : 3;
     bool met = true;
@@ -380,6 +387,7 @@ bool selectorRows(bool smoke) {
         "but by the hostile rows)\n");
     for (const auto& row : selectorPageRows()) {
         for (int count : sizes) {
+            if (!wanted(row.name + " x" + std::to_string(count))) continue;
             const std::string html = listPage(row.rules(count), count, row.tag);
             const std::string plain = listPage(row.tag + ".c0{margin-left:1px}", count, row.tag);
             auto document = plat::WebDocument::build(html, base);
@@ -394,6 +402,7 @@ bool selectorRows(bool smoke) {
     }
     std::printf(" four rounds of @import before p:last-of-type (target: within 1.5 times none)\n");
     for (int count : sizes) {
+        if (!wanted("@import x" + std::to_string(count))) continue;
         std::map<std::string, std::string> chain;
         for (int i = 1; i <= 4; ++i)
             chain["http://pages.velmora.test/r" + std::to_string(i) + ".css"] =
@@ -407,6 +416,7 @@ bool selectorRows(bool smoke) {
     }
     std::printf(" the last round's hostile pages (target: within the page without the sheet + 100 ms)\n");
     for (const auto& page : sim::costlySelectorPages()) {
+        if (!wanted(page.name)) continue;
         const Times with = buildAndLayout(page.html, {}, runs),
                     without = buildAndLayout(page.withoutSheet, {}, runs);
         met = judgeRow(page.name, with, without, 1, 0.1, true, true, smoke) && met;
@@ -418,6 +428,7 @@ bool selectorRows(bool smoke) {
     const std::map<std::string, std::string> withSheet{{sheet, sim::frameworkSheet()}};
     for (int elements : {2000, 6000, 12000, 20000}) {
         if (smoke && elements > 2000) break;
+        if (!wanted(std::to_string(elements) + " elements")) continue;
         const std::string html = sim::frameworkPage(elements, sheet);
         auto document = plat::WebDocument::build(html, base, withSheet);
         const bool kept =
@@ -429,22 +440,39 @@ bool selectorRows(bool smoke) {
               met;
     }
     // The count's weights against the time a test takes: rules of one kind tried on every <p> of a
-    // page and failing, the build's CPU time less the plain page's, over the tests made.
+    // page, the build's least CPU time less the plain page's, over the tests made.
     const int weighed = smoke ? 2000 : 20000;
-    const std::string plain = listPage("", weighed);
+    // One <p> each rule matches, so that none is found matching nothing and failed at one comparison.
+    auto weighedPage = [&](const std::string& rules) {
+        std::string html = listPage(rules, weighed);
+        html.insert(html.find("<div>Shown"), "<p data-none=\"1\" class=\"c\">x</p>");
+        return html;
+    };
+    const std::string plain = weighedPage("");
+    // The least CPU time of a few builds: what the load adds to a build is no part of its tests.
+    auto leastCpu = [&](const std::string& html) {
+        double least = 1e9;
+        for (int i = 0; i < (smoke ? 1 : 7); ++i) least = std::min(least, buildAndLayout(html, {}, 1).cpu);
+        return least;
+    };
     buildAndLayout(plain, {}, 1);
-    const double plainCpu = buildAndLayout(plain, {}, runs).cpu;
+    const double plainCpu = leastCpu(plain);
     std::printf(
         " weights of the count (target: each within half to twice the time measured, in units of the "
         "first)\n");
     double unit = 0;
     for (const auto& w : plat::selectorTestWeights()) {
+        if (!wanted(w.kind)) continue;
         // About four million tests of a compound in all.
-        const int rules = std::max<int>(4, static_cast<int>(4000000 / (weighed * w.weight)));
+        int rules = std::max<int>(4, static_cast<int>(4000000 / (weighed * w.weight)));
+        // Their matches kept well within the page's total, which would leave the sheet out.
+        if (w.matchesEach)
+            rules = std::min<int>(rules,
+                                  static_cast<int>(plat::WebDocument::kMaxStyleSheetMatches / (2 * weighed)));
         std::string r;
         for (int i = 0; i < rules; ++i)
             r += std::string(w.example) + "{margin-left:" + std::to_string(i) + "px}";
-        const double cpu = buildAndLayout(listPage(r, weighed), {}, runs).cpu - plainCpu;
+        const double cpu = leastCpu(weighedPage(r)) - plainCpu;
         const double perTest = std::max(cpu, 1e-9) / (double(rules) * weighed);
         if (unit == 0) unit = perTest / double(w.weight);
         const double measured = perTest / unit;
@@ -631,6 +659,8 @@ int main(int argc, char** argv) {
             smoke = true;
         else if (arg == "--selectors")
             selectorsAlone = true;
+        else if (arg.rfind("--selectors=", 0) == 0)
+            selectorsAlone = true, selectorRowsWanted = arg.substr(12);
         else if (arg.rfind("--first-paint=", 0) == 0)
             side = arg.substr(14);
         else if (arg.rfind("--page=", 0) == 0)

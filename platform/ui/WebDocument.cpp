@@ -348,6 +348,18 @@ const ChildPlaces* placesOf(const litehtml::element& parent) {
     return places.get();
 }
 
+// The place tests of a compound of the sheet being applied.
+const PlaceTests* indexedPlaceTests(const litehtml::element& element,
+                                    const litehtml::css_element_selector& compound) {
+    const auto& attrs = compound.m_attrs;
+    if (std::none_of(attrs.begin(), attrs.end(),
+                     [](const auto& attr) { return attr.condition == litehtml::select_pseudo_class; }))
+        return nullptr;
+    // Outside the application of a sheet (a state's change later), litehtml reads them itself.
+    Styling* styling = stylingOf(element);
+    return styling ? styling->index->placeTests(compound) : nullptr;
+}
+
 bool isGenerated(const litehtml::element::ptr& element, const char* which) {
     const char* tag = element ? element->get_tagName() : nullptr;
     return tag && std::strcmp(tag, which) == 0;
@@ -382,6 +394,21 @@ public:
             return;
         }
         applyFromIndex(sheet, *styling->index);
+    }
+
+    using Base::select;
+    // A compound testing places among siblings: its arguments were read when the sheet was taken in, and
+    // the place comes from the parent's ChildPlaces; litehtml tests the rest.
+    int select(const litehtml::css_element_selector& selector, bool apply_pseudo) override {
+        const PlaceTests* tests = indexedPlaceTests(*this, selector);
+        if (!tests) return Base::select(selector, apply_pseudo);
+        // Answered on the first pass too, as no state of the page changes a place: a selector failing one
+        // keeps no record of a match, and one passing them is applied without a second pass for them.
+        const int result = Base::select(*tests->rest, apply_pseudo);
+        if (result == litehtml::select_no_match) return result;
+        const auto parent = this->parent();
+        const ChildPlaces* places = parent ? placesOf(*parent) : nullptr;
+        return places && tests->pass(*places, *this) ? result : litehtml::select_no_match;
     }
 
     bool is_nth_child(const litehtml::element::ptr& el, int num, int off, bool of_type) const override {
@@ -1230,6 +1257,9 @@ public:
                 continue;
             }
             room -= work.attempts;
+            // One that matches no element, whatever the state, fails at one comparison instead of litehtml's
+            // walk over ancestors or siblings.
+            if (work.matches == 0 && !work.placed) leaveOutSelector(*selector);
             auto [at, added] = sheetAt.try_emplace(selector->m_baseurl, sheets.size());
             if (added) sheets.push_back({selector->m_baseurl, 0, {}});
             sheets[at->second].matches += work.matches;

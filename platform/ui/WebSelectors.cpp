@@ -20,17 +20,18 @@ std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
 
 // What one test costs in litehtml 0.6, in units of a compound test that fails after its tag. Set by
 // `velmora_web_bench --selectors`, rows "weights": rules of one kind (about four million tests of a
-// compound's worth) each tried and failing on every one of 20,000 <p>, the build's CPU time less that of
-// the page without them, over the tests made; a row misses where a weight is off by more than twice.
-// Measured in the release build at a load of 35 to 45 on 8 cores: a compound 1, :hover 0.6, :nth-child()
-// 7.5, :not(.c) 8.3 (the first 70 to 190 ns a test at that load).
+// compound's worth, those matching every <p> fewer) each tried on every one of 20,000 <p>, the least CPU
+// time of seven builds less that of the page without them, over the tests made; a row misses where a
+// weight is off by more than twice. Measured in the release build at a load of 40 to 45 on 8 cores: a
+// compound 1 (50 to 70 ns a test), :hover 5.1 to 6.6 (a record of the match and a second pass), a place
+// among siblings 2.6 to 4.3, :not(.c) 15 to 31.
 enum class TestKind : std::uint8_t {
     // A compound that fails, or the tag and each class, id or attribute of one that matches.
     Part,
     // A pseudo-class other than those below (:hover...), tested by name on the second pass of a match.
     PseudoClass,
-    // :nth-child() and its kin, :first-*, :last-*, :only-*: litehtml parses the argument at every test;
-    // the place among the siblings comes from the parent's ChildPlaces.
+    // :nth-child() and its kin, :first-*, :last-*, :only-*: the argument read once a sheet (PlaceTests), the
+    // place among the siblings from the parent's ChildPlaces.
     Positional,
     // :not(): its argument parsed again at every test, weighed by its length too.
     Negation,
@@ -45,9 +46,9 @@ struct TestWeight {
 };
 constexpr TestWeight kTestWeights[] = {
     {TestKind::Part, 1, 0},
-    {TestKind::PseudoClass, 1, 0},
-    {TestKind::Positional, 8, 0},
-    {TestKind::Negation, 8, 20},
+    {TestKind::PseudoClass, 4, 0},
+    {TestKind::Positional, 2, 0},
+    {TestKind::Negation, 13, 20},
 };
 
 constexpr std::uint64_t weightOf(TestKind kind, std::size_t bytes = 0) {
@@ -139,8 +140,104 @@ litehtml::css_selector::vector& selectorsOf(litehtml::css& sheet);
 
 }  // namespace
 
+// litehtml's reading of an+b (a protected member), so that the index reads each argument as it would.
+struct NthArguments : litehtml::html_tag {
+    static void read(const std::string& text, int& a, int& b) { parse_nth_child_params(text, a, b); }
+};
+
+PlaceTests placeTestsOf(const litehtml::css_element_selector& compound) {
+    PlaceTests found;
+    auto rest = std::make_unique<litehtml::css_element_selector>();
+    rest->m_tag = compound.m_tag;
+    for (const auto& attr : compound.m_attrs) {
+        if (attr.condition != litehtml::select_pseudo_class) {
+            rest->m_attrs.push_back(attr);
+            continue;
+        }
+        // The name and argument as litehtml's matcher cuts them.
+        const std::string& value = attr.val;
+        const auto open = value.find_first_of('(');
+        const auto close =
+            open == std::string::npos ? std::string::npos : litehtml::find_close_bracket(value, open);
+        const std::string argument = open != std::string::npos && close != std::string::npos
+                                         ? value.substr(open + 1, close - open - 1)
+                                         : std::string();
+        std::string name = value.substr(0, open);
+        if (open != std::string::npos) litehtml::trim(name);
+        PlaceTest test;
+        bool nth = false;
+        const int kind = litehtml::value_index(name, pseudo_class_strings);
+        switch (kind) {
+            case litehtml::pseudo_class_only_child:
+            case litehtml::pseudo_class_only_of_type:
+                test.kind = PlaceTest::Only;
+                break;
+            case litehtml::pseudo_class_first_child:
+            case litehtml::pseudo_class_first_of_type:
+                test.b = 1;
+                break;
+            case litehtml::pseudo_class_last_child:
+            case litehtml::pseudo_class_last_of_type:
+                test.kind = PlaceTest::FromEnd;
+                test.b = 1;
+                break;
+            case litehtml::pseudo_class_nth_child:
+            case litehtml::pseudo_class_nth_of_type:
+                nth = true;
+                break;
+            case litehtml::pseudo_class_nth_last_child:
+            case litehtml::pseudo_class_nth_last_of_type:
+                test.kind = PlaceTest::FromEnd;
+                nth = true;
+                break;
+            default:
+                rest->m_attrs.push_back(attr);
+                continue;
+        }
+        test.ofType =
+            kind == litehtml::pseudo_class_only_of_type || kind == litehtml::pseudo_class_first_of_type ||
+            kind == litehtml::pseudo_class_last_of_type || kind == litehtml::pseudo_class_nth_of_type ||
+            kind == litehtml::pseudo_class_nth_last_of_type;
+        if (nth) {
+            if (!argument.empty()) NthArguments::read(argument, test.a, test.b);
+            test.never = test.a == 0 && test.b == 0;
+        }
+        found.tests.push_back(test);
+    }
+    if (!found.tests.empty()) found.rest = std::move(rest);
+    return found;
+}
+
+bool PlaceTests::pass(const ChildPlaces& places, const litehtml::element& child) const {
+    const ChildPlaces::Place* place = places.find(&child);
+    for (const PlaceTest& test : tests) {
+        if (test.never) return false;
+        if (test.kind == PlaceTest::Only) {
+            if ((test.ofType ? places.countOfTag(child) : places.count()) > 1) return false;
+            continue;
+        }
+        if (!place) return false;
+        const std::uint32_t index = test.kind == PlaceTest::FromStart
+                                        ? (test.ofType ? place->ofType : place->index)
+                                        : (test.ofType ? places.countOfTag(place->tag) - place->ofType + 1
+                                                       : places.count() - place->index + 1);
+        if (!nthMatches(index, test.a, test.b)) return false;
+    }
+    return true;
+}
+
 SelectorIndex::SelectorIndex(const litehtml::css& sheet) : sheet_(&sheet) {
     const auto& selectors = sheet.selectors();
+    for (const auto& selector : selectors)
+        for (const litehtml::css_selector* s = selector.get(); s; s = s->m_left.get()) {
+            const auto& attrs = s->m_right.m_attrs;
+            if (std::none_of(attrs.begin(), attrs.end(), [](const auto& attr) {
+                    return attr.condition == litehtml::select_pseudo_class;
+                }))
+                continue;
+            PlaceTests tests = placeTestsOf(s->m_right);
+            if (!tests.tests.empty()) placeTests_.emplace(&s->m_right, std::move(tests));
+        }
     for (std::uint32_t i = 0; i < selectors.size(); ++i) {
         const Bucket bucket = bucketOf(selectors[i]->m_right);
         switch (bucket.kind) {
@@ -158,6 +255,14 @@ SelectorIndex::SelectorIndex(const litehtml::css& sheet) : sheet_(&sheet) {
                 break;
         }
     }
+}
+
+SelectorIndex::~SelectorIndex() = default;
+
+const PlaceTests* SelectorIndex::placeTests(const litehtml::css_element_selector& compound) const {
+    if (placeTests_.empty()) return nullptr;
+    auto it = placeTests_.find(&compound);
+    return it == placeTests_.end() ? nullptr : &it->second;
 }
 
 void SelectorIndex::candidates(const litehtml::element& element, litehtml::css& into) const {
@@ -235,6 +340,30 @@ struct PageNodes::Tree {
     std::vector<std::uint64_t> cost, costBefore, walked;
     std::vector<char> matched, matchedBefore, found, tested, anyFound;
     std::vector<int> testedSet, foundSet;
+    // Compounds' place tests and parents' places, found as first asked for.
+    std::unordered_map<const litehtml::css_element_selector*, std::unique_ptr<PlaceTests>> placeTests;
+    std::unordered_map<int, std::unique_ptr<ChildPlaces>> places;
+    // The nodes each compound tested so far matches, by its text.
+    std::unordered_map<std::string, std::vector<int>> matchedBy;
+    std::size_t matchedHeld = 0;
+
+    const PlaceTests* placeTestsFor(const litehtml::css_element_selector& compound) {
+        auto [it, added] = placeTests.try_emplace(&compound);
+        if (added) {
+            PlaceTests tests = placeTestsOf(compound);
+            if (!tests.tests.empty()) it->second = std::make_unique<PlaceTests>(std::move(tests));
+        }
+        return it->second.get();
+    }
+
+    // As the document answers them while it applies a sheet.
+    bool passes(int at, const PlaceTests& tests) {
+        const int parent = nodes[std::size_t(at)].parent;
+        if (parent < 0) return false;
+        auto& kept = places[parent];
+        if (!kept) kept = std::make_unique<ChildPlaces>(*nodes[std::size_t(parent)].element);
+        return tests.pass(*kept, *nodes[std::size_t(at)].element);
+    }
 
     // The nodes a compound is tried on: those of the set the index keeps it in.
     const std::vector<int>& candidates(const litehtml::css_element_selector& compound) const {
@@ -258,7 +387,8 @@ struct PageNodes::Tree {
         return it == map->end() ? none : it->second;
     }
 
-    // Which nodes the compound matches as litehtml first applies a sheet.
+    // Which nodes the compound matches as the document first applies a sheet (places among siblings
+    // answered, other pseudo-classes taken as matching).
     // Only the flags set by the last test are cleared: a page of many selectors of few candidates each
     // is not walked whole for each.
     std::size_t test(const Compound& compound, std::vector<char>& into) {
@@ -271,13 +401,42 @@ struct PageNodes::Tree {
             set = tags;
             return tags.size();
         }
-        for (int i : candidates(*compound.selector)) {
-            if (nodes[std::size_t(i)].element->select(*compound.selector, false) == litehtml::select_no_match)
-                continue;
-            into[std::size_t(i)] = 1;
-            set.push_back(i);
+        // Sheets repeat compounds (`b.cN p`, a framework's `.btn`): each is tested over the page once.
+        const std::string key = keyOf(*compound.selector);
+        auto it = matchedBy.find(key);
+        if (it == matchedBy.end()) {
+            std::vector<int> matched;
+            const PlaceTests* placed = placeTestsFor(*compound.selector);
+            const litehtml::css_element_selector& rest = placed ? *placed->rest : *compound.selector;
+            for (int i : candidates(*compound.selector)) {
+                if (nodes[std::size_t(i)].element->select(rest, false) == litehtml::select_no_match) continue;
+                if (placed && !passes(i, *placed)) continue;
+                matched.push_back(i);
+            }
+            // Kept within a few times the page's nodes.
+            if (matchedHeld + matched.size() > 8 * nodes.size()) {
+                matchedBy.clear();
+                matchedHeld = 0;
+            }
+            matchedHeld += matched.size();
+            it = matchedBy.emplace(key, std::move(matched)).first;
         }
+        for (int i : it->second) into[std::size_t(i)] = 1;
+        set = it->second;
         return set.size();
+    }
+
+    static std::string keyOf(const litehtml::css_element_selector& compound) {
+        std::string key = compound.m_tag;
+        for (const auto& attr : compound.m_attrs) {
+            key += '\x1f';
+            key += static_cast<char>('0' + attr.condition);
+            key += attr.attribute;
+            key += '\x1e';
+            key += attr.val;
+            for (const auto& one : attr.class_val) key += '\x1d' + one;
+        }
+        return key;
     }
 
     static std::uint64_t weight(const Compound& compound, bool matches) {
@@ -343,6 +502,7 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
     Tree& t = *tree_;
     const std::vector<Compound> compounds = compoundsOf(selector);
     SelectorWork work;
+    for (const Compound& c : compounds) work.placed = work.placed || t.placeTestsFor(*c.selector);
     const Compound& last = compounds.back();
     const std::vector<int>& tried = t.candidates(*last.selector);
     if (tried.empty()) return work;
@@ -419,11 +579,11 @@ std::vector<SelectorTestWeight> selectorTestWeights() {
     // Each tried on every <p> of a page and failing: the tag matches, then the named test fails.
     return {
         {"a compound", weightOf(TestKind::Part), "p[data-none]"},
-        {"a pseudo-class", weightOf(TestKind::Part) + weightOf(TestKind::PseudoClass), "p:hover"},
+        {"a pseudo-class", weightOf(TestKind::Part) + weightOf(TestKind::PseudoClass), "p:hover", true},
         {"a place among siblings", weightOf(TestKind::Part) + weightOf(TestKind::Positional),
          "p:nth-child(100000n+99999)"},
         {"a negation", weightOf(TestKind::Part) + weightOf(TestKind::Negation, std::string("not(.c)").size()),
-         "p:not(.c)"}};
+         "p:not(.c)", true}};
 }
 
 std::string selectorText(const litehtml::css_selector& selector) {

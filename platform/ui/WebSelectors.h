@@ -11,9 +11,29 @@ namespace litehtml {
 class css;
 class element;
 class css_selector;
+class css_element_selector;
 }  // namespace litehtml
 
 namespace plat {
+
+class ChildPlaces;
+
+// A compound's tests of an element's place among its siblings (:nth-child() and its kin, :first-*,
+// :last-*, :only-*), their arguments parsed once as litehtml parses them at every test (about a
+// microsecond each), and the rest of the compound, which litehtml tests.
+struct PlaceTest {
+    enum Kind : std::uint8_t { FromStart, FromEnd, Only } kind = FromStart;
+    bool ofType = false;
+    // An argument litehtml matches nothing with (none, or one giving a = b = 0).
+    bool never = false;
+    int a = 0, b = 0;
+};
+struct PlaceTests {
+    std::vector<PlaceTest> tests;
+    std::unique_ptr<litehtml::css_element_selector> rest;
+    // Whether the child at its place passes them all.
+    bool pass(const ChildPlaces& places, const litehtml::element& child) const;
+};
 
 // The selectors of a sheet kept in sets by the id, class or tag their rightmost compound names (one of
 // them, in that order), so that an element is tried only with those it could match: litehtml alone tries
@@ -21,7 +41,12 @@ namespace plat {
 class SelectorIndex {
 public:
     explicit SelectorIndex(const litehtml::css& sheet);
+    ~SelectorIndex();
+    SelectorIndex(const SelectorIndex&) = delete;
+    SelectorIndex& operator=(const SelectorIndex&) = delete;
     const litehtml::css& sheet() const { return *sheet_; }
+    // The place tests of a compound of the sheet's selectors, null when it has none.
+    const PlaceTests* placeTests(const litehtml::css_element_selector& compound) const;
     // The sheet's selectors an element could match, in the sheet's order, into `into` (a sheet of its own).
     void candidates(const litehtml::element& element, litehtml::css& into) const;
 
@@ -29,6 +54,7 @@ private:
     const litehtml::css* sheet_;
     std::unordered_map<std::string, std::vector<std::uint32_t>> byId_, byClass_, byTag_;
     std::vector<std::uint32_t> anyElement_;
+    std::unordered_map<const litehtml::css_element_selector*, PlaceTests> placeTests_;
     mutable std::vector<std::uint32_t> found_;
 };
 
@@ -63,6 +89,8 @@ private:
 
 // Whether an element at `index` (from 1) is the an+b-th: litehtml's arithmetic for :nth-child().
 bool nthMatches(std::uint32_t index, int a, int b);
+// A compound's place tests as litehtml reads them; none when it has no pseudo-class of a place.
+PlaceTests placeTestsOf(const litehtml::css_element_selector& compound);
 
 // What litehtml's matching of one selector costs on a page, found in time linear in the page's nodes
 // times the selector's compounds. litehtml matches a selector right to left and, where the rest fails
@@ -71,9 +99,12 @@ bool nthMatches(std::uint32_t index, int a, int b);
 struct SelectorWork {
     // Compound tests beyond the one each element gets anyway, at most (no walk cut short by a match).
     std::uint64_t attempts = 0;
-    // The elements litehtml keeps a record of matching (pseudo-classes taken as matching, as it
-    // does while first applying a sheet).
+    // The elements litehtml keeps a record of matching (pseudo-classes other than places among siblings
+    // taken as matching, as on the first pass of a sheet).
     std::size_t matches = 0;
+    // Whether a compound tests a place among siblings, which what litehtml adds while it applies a
+    // sheet (::before, ::after) may shift: a match found none is then no proof of none.
+    bool placed = false;
 };
 
 // The element tree of a built page, flattened once for the selectors of its sheets.
@@ -102,6 +133,8 @@ struct SelectorTestWeight {
     const char* kind;
     std::uint64_t weight;
     const char* example;
+    // Whether the example matches every <p> on a sheet's first pass (a state), a match kept on record each.
+    bool matchesEach = false;
 };
 std::vector<SelectorTestWeight> selectorTestWeights();
 

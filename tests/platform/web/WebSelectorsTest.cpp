@@ -2,12 +2,14 @@
 // long runs of siblings) are left out and named in the log; the page builds, lays out and shows its
 // text with its honest rules. The page's style elements share the total of matches with its linked sheets.
 #include <gtest/gtest.h>
+#include <litehtml/litehtml.h>
 
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "bench/PangoContainer.h"
 #include "platform/ui/WebDocument.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PlatformFixture.h"
@@ -265,5 +267,76 @@ TEST_P(WebSelectorsPastTheRoom, AreNotCountedOverThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WebSelectorsPastTheRoom, ::testing::ValuesIn(kPastTheRoom), vtest::CaseName());
+
+}  // namespace
+
+namespace {
+
+// The places among siblings, read once a sheet and answered from the parent's places, match as litehtml's
+// own matcher, reading the argument at every test, matches them, and so do chains: a list of <p> and <span>
+// in one parent, each one point high and three when a rule matches, laid out by the document and by litehtml
+// alone.
+struct PlaceRule {
+    std::string name, rule;
+    friend void PrintTo(const PlaceRule& c, std::ostream* os) { *os << c.name; }
+};
+
+const PlaceRule kPlaceRules[] = {
+    {"odd", "p:nth-child(odd)"},
+    {"even", "p:nth-child(even)"},
+    {"an+b", "p:nth-child(3n+2)"},
+    {"minus b", "p:nth-child(4n-1)"},
+    {"negative a", "p:nth-child(-2n+9)"},
+    {"minus n", "p:nth-child(-n+3)"},
+    {"n alone", "p:nth-child(n)"},
+    {"n plus", "p:nth-child(n+4)"},
+    {"b alone", "p:nth-child(5)"},
+    {"zero", "p:nth-child(0)"},
+    {"zero a", "p:nth-child(0n+6)"},
+    {"spaces", "p:nth-child( 2n + 1 )"},
+    {"upper case", "p:NTH-CHILD(2N+1)"},
+    {"words", "p:nth-child(first)"},
+    {"empty", "p:nth-child()"},
+    {"of type", "p:nth-of-type(3n+1)"},
+    {"from the end", "p:nth-last-child(2n+1)"},
+    {"from the end of type", "span:nth-last-of-type(-n+2)"},
+    {"first and last", "p:first-child,p:first-of-type,span:last-child,p:last-of-type"},
+    {"only", "span:only-child,span:only-of-type"},
+    {"two in a compound", "p:nth-child(odd):nth-of-type(3n)"},
+    {"beside a state", "p:nth-child(2n):hover"},
+    {"negated", "p:not(:nth-child(3n))"},
+    {"on the left of a chain", "p:nth-of-type(4n)+span"},
+    {"on a parent", "div:first-child>p:nth-child(2n)"},
+    // Chains the count finds matching nothing fail at once; the others stay.
+    {"a chain", "body div>p"},
+    {"a chain matching nothing", "b p,div>b,p+b"},
+    {"a sibling", "span+p"},
+    {"a state above", "div:hover p"},
+};
+
+// litehtml's own layout of the page, in pixels high.
+int heightByLitehtmlAlone(const std::string& html) {
+    litehtml::context context;
+    context.load_master_stylesheet(plat::WebDocument::defaultStyleSheet());
+    PangoContainer container(litehtml::position(0, 0, 375, 667));
+    auto document = litehtml::document::createFromUTF8(html.c_str(), &container, &context);
+    document->render(375);
+    return document->height();
+}
+
+class WebPlaceSelectors : public vtest::PlatformFixture, public ::testing::WithParamInterface<PlaceRule> {};
+
+TEST_P(WebPlaceSelectors, MatchAsLitehtmlAlone) {
+    std::string html = "<html><head><style>p,span{display:block;height:1px;margin:0}" + GetParam().rule +
+                       "{height:3px}</style></head><body style=\"margin:0\"><div>";
+    for (int i = 0; i < 40; ++i) html += i % 5 == 2 ? "<span></span>" : "<p></p>";
+    html += "</div><div><span></span></div></body></html>";
+    auto document = plat::WebDocument::build(html, kPageAddress);
+    document->layout(375, 667);
+    EXPECT_EQ(static_cast<int>(document->contentSize().height), heightByLitehtmlAlone(html));
+    EXPECT_EQ(allLogText().find("left out"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, WebPlaceSelectors, ::testing::ValuesIn(kPlaceRules), vtest::CaseName());
 
 }  // namespace
