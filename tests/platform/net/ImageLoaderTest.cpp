@@ -1105,6 +1105,24 @@ INSTANTIATE_TEST_SUITE_P(
                       10'000'000}),
     vtest::CaseName());
 
+// Pictures of another host asked beside a hostile one: how many ended, and how many loaded.
+struct Beside {
+    int ended = 0, loaded = 0;
+};
+
+std::shared_ptr<Beside> askBeside(plat::ImageLoader& loader, const std::string& base, int count) {
+    auto beside = std::make_shared<Beside>();
+    for (int i = 0; i < count; ++i)
+        loader.loadImage(
+            plat::Url::parse(base + std::to_string(i)), plat::ImageLoader::kNone,
+            [beside](plat::ImagePtr image, const auto&, plat::ImageSource) {
+                ++beside->ended;
+                if (image) ++beside->loaded;
+            },
+            plat::Size{100, 100});
+    return beside;
+}
+
 // A host whose picture tells a larger length each time it is asked, past its host's share while
 // another host's file waits: it stops at its head every time, is started kMaxStarts times and then
 // fails, letting its room go, while other hosts' pictures asked beside it load. Its validator changes
@@ -1140,20 +1158,11 @@ TEST_F(ImageLoaderTest, APictureNeedingMoreRoomAtEveryStartFailsAfterItsLastStar
                 aEnded = error;
             },
             plat::Size{100, 100});
-        int cLoaded = 0, cEnded = 0;
-        for (int i = 0; i < 3; ++i)
-            loader.loadImage(
-                plat::Url::parse("http://c.velmora.test/" + row + std::to_string(i)),
-                plat::ImageLoader::kNone,
-                [&](plat::ImagePtr image, const auto&, plat::ImageSource) {
-                    ++cEnded;
-                    if (image) ++cLoaded;
-                },
-                plat::Size{100, 100});
-        ASSERT_TRUE(loop().runUntil([&] { return aEnded && cEnded == 3; }, 30s));
+        const auto others = askBeside(loader, "http://c.velmora.test/" + row, 3);
+        ASSERT_TRUE(loop().runUntil([&] { return aEnded && others->ended == 3; }, 30s));
         EXPECT_TRUE(aEnded->has_value());
         EXPECT_EQ(a.requests(), plat::ImageLoader::kMaxStarts);
-        EXPECT_EQ(cLoaded, 3);
+        EXPECT_EQ(others->loaded, 3);
         EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 1; }, 10s));
         held.reset();  // the waiting file comes in, and goes
         EXPECT_TRUE(loop().runUntil(
@@ -1220,18 +1229,9 @@ TEST_F(ImageLoaderTest, AResumedAnswerThatNeverComesHoldsItsRoomUntilItsTimeOut)
         ASSERT_TRUE(aEnded->has_value());
         EXPECT_EQ((*aEnded)->code, plat::kUrlErrorTimedOut);
         EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
-        int cLoaded = 0, cEnded = 0;
-        for (int i = 0; i < 4; ++i)
-            loader.loadImage(
-                plat::Url::parse("http://c.velmora.test" + path + std::to_string(i)),
-                plat::ImageLoader::kNone,
-                [&](plat::ImagePtr image, const auto&, plat::ImageSource) {
-                    ++cEnded;
-                    if (image) ++cLoaded;
-                },
-                plat::Size{100, 100});
-        ASSERT_TRUE(loop().runUntil([&] { return cEnded == 4; }, 30s));
-        EXPECT_EQ(cLoaded, 4);
+        const auto others = askBeside(loader, "http://c.velmora.test" + path, 4);
+        ASSERT_TRUE(loop().runUntil([&] { return others->ended == 4; }, 30s));
+        EXPECT_EQ(others->loaded, 4);
         EXPECT_EQ(a.requests(), 2);
     }
 }
