@@ -1055,8 +1055,9 @@ TEST_P(ImageLoaderAskedBack, APhotoNearTheTotalCompletesBesideAnotherHostsPhotos
     EXPECT_LT(a.sent(), 2 * aSize);
     // A photo above the total starts again from its first byte instead.
     if (c.a.validator != PictureServer::Validator::None && c.a.ranges &&
-        aSize <= plat::ImageLoader::kMaxAnswerBytes)
+        aSize <= plat::ImageLoader::kMaxAnswerBytes) {
         EXPECT_LT(a.sent(), aSize + aSize / 2);
+    }
     EXPECT_LE(a.requests(), 4);
     EXPECT_TRUE(loop().runUntil([&] { return bCompleted == bAsked; }, 30s));
     EXPECT_EQ(bLoaded, bAsked);

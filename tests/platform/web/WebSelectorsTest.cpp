@@ -228,7 +228,9 @@ TEST_P(WebOneCompoundSelectors, AreTriedOnlyWhereTheyCouldMatch) {
     EXPECT_NE(l.document->laidOutText().find("Shown"), std::string::npos);
     EXPECT_EQ(allLogText().find("left out for the work") != std::string::npos, row.leftOut);
     // The default sheet's and the page's rules a <p> could match, whatever the page's count.
-    if (!row.leftOut) EXPECT_LE(l.document->styleWork().tried, 40u * kCount);
+    if (!row.leftOut) {
+        EXPECT_LE(l.document->styleWork().tried, 40u * kCount);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WebOneCompoundSelectors, ::testing::ValuesIn(kOneCompound), vtest::CaseName());

@@ -350,10 +350,11 @@ TEST_P(WebTextJumps, AFrameShapesABoundedTextAndTheNextOnesCompleteTheScreen) {
     auto draw = [&] { return screen.drawAt(y); };
     const plat::WebDocument::DrawnText first = draw();
     EXPECT_GT(first.bytes, 0u);
-    if (GetParam().wholeAtOnce)
+    if (GetParam().wholeAtOnce) {
         EXPECT_EQ(first.deferred, 0u);
-    else
+    } else {
         EXPECT_LE(first.shaped, kBound);
+    }
     plat::WebDocument::DrawnText drawn = first;
     int frames = 1;
     while (drawn.deferred > 0 && frames < 64) {
@@ -482,7 +483,9 @@ TEST_F(WebTextBoundByTime, EveryFrameShapesATextUntilTheScreenIsWhole) {
     while (drawn.deferred > 0 && frames < mostFrames) {
         drawn = draw();
         ++frames;
-        if (drawn.deferred > 0) ASSERT_GT(drawn.shaped, 0u) << "frame " << frames;
+        if (drawn.deferred > 0) {
+            ASSERT_GT(drawn.shaped, 0u) << "frame " << frames;
+        }
     }
     EXPECT_EQ(drawn.deferred, 0u) << "after " << frames << " frames";
     EXPECT_EQ(drawn.bytes, whole);
