@@ -5,11 +5,14 @@
 // stalls or trickles never holds up the test's threads.
 
 #include <netinet/in.h>
+
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <string>
+#include <string_view>
 
 namespace vtest {
 
@@ -62,6 +65,19 @@ protected:
     }
     // Answers one connection, in a process of its own that ends once it returns.
     virtual void answer(int connection) = 0;
+
+    // A request's head, read up to its empty line (within 4 KB); what follows it is left unread.
+    static std::string readHead(int connection) {
+        char request[4096];
+        std::size_t got = 0;
+        while (got < sizeof request) {
+            const ssize_t n = recv(connection, request + got, sizeof request - got, 0);
+            if (n <= 0) break;
+            got += std::size_t(n);
+            if (std::string_view(request, got).find("\r\n\r\n") != std::string_view::npos) break;
+        }
+        return std::string(request, got);
+    }
 
 private:
     [[noreturn]] void serve() {

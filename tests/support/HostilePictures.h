@@ -172,21 +172,9 @@ public:
 private:
     void answer(int connection) override {
         static const char kZeros[65536] = {};
-        char request[4096];
-        std::size_t got = 0;
-        // The request's head ends with an empty line.
-        while (got < sizeof request) {
-            const ssize_t n = recv(connection, request + got, sizeof request - got, 0);
-            if (n <= 0) break;
-            got += std::size_t(n);
-            bool ended = false;
-            for (std::size_t i = 3; i < got && !ended; ++i)
-                ended = request[i - 3] == '\r' && request[i - 2] == '\n' && request[i - 1] == '\r' &&
-                        request[i] == '\n';
-            if (ended) break;
-        }
+        const std::string request = readHead(connection);
         // "GET /path?query HTTP/1.1"
-        const std::string_view line(request, got);
+        const std::string_view line(request);
         const std::size_t from = std::min(line.find(' '), line.size());
         const std::size_t to = std::min(line.find_first_of(" ?", from + 1), line.size());
         const std::string_view path = from < to ? line.substr(from + 1, to - from - 1) : std::string_view();

@@ -896,15 +896,7 @@ private:
         // What it counts as sent is near what the loader read, not what waits in the system's buffers.
         const int buffer = 65536;
         setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-        char request[4096];
-        std::size_t got = 0;
-        while (got < sizeof request) {
-            const ssize_t n = recv(connection, request + got, sizeof request - got, 0);
-            if (n <= 0) break;
-            got += std::size_t(n);
-            if (std::string_view(request, got).find("\r\n\r\n") != std::string_view::npos) break;
-        }
-        const std::string_view head(request, got);
+        const std::string head = readHead(connection);
         const int asked = counts_->requests.fetch_add(1);
         const std::size_t size =
             options_.growsBy
