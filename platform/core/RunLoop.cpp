@@ -7,6 +7,7 @@
 
 #include "platform/core/MainThread.h"
 #include "platform/core/PendingWork.h"
+#include "platform/core/RealTimeGuard.h"
 
 namespace plat {
 
@@ -185,7 +186,7 @@ bool RunLoop::hasWorkDue() const {
 
 bool RunLoop::runUntilIdle(Seconds realTimeGuard) {
     ASSERT_MAIN_THREAD();
-    auto giveUp = std::chrono::steady_clock::now() + toNanos(realTimeGuard);
+    auto giveUp = std::chrono::steady_clock::now() + toNanos(realTimeGuard * kRealTimeGuardStretch);
     for (;;) {
         runPending();
         // Pending work is read first: a unit ends only after posting its result, so a zero count
@@ -207,7 +208,7 @@ void RunLoop::wakeUp() {
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, Seconds realTimeGuard) {
     ASSERT_MAIN_THREAD();
-    auto giveUp = std::chrono::steady_clock::now() + toNanos(realTimeGuard);
+    auto giveUp = std::chrono::steady_clock::now() + toNanos(realTimeGuard * kRealTimeGuardStretch);
     for (;;) {
         if (predicate()) return true;
         if (runPending() > 0) continue;

@@ -16,6 +16,7 @@
 
 #include "platform/core/BuildSettings.h"
 #include "platform/core/DispatchQueue.h"
+#include "platform/core/RealTimeGuard.h"
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/ImageLoader.h"
@@ -804,7 +805,7 @@ TEST_P(ImageLoaderFairShare, HonestPicturesLoadBesideSlowOnesWithoutALength) {
 
     // Time goes on until every slow picture has ended, each by its time-out.
     const int slowCount = c.slowHosts * c.slowEach;
-    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    const auto giveUp = std::chrono::steady_clock::now() + 60s * plat::kRealTimeGuardStretch;
     while (slowCompleted < slowCount && std::chrono::steady_clock::now() < giveUp) loop().runFor(1s);
     EXPECT_EQ(slowCompleted, slowCount);
     EXPECT_EQ(slowTimedOut, slowCount);
