@@ -333,8 +333,8 @@ std::vector<SelectorRow> selectorPageRows() {
     return rows;
 }
 
-// A page's sheets in rounds of @import, as the web view takes them: the page built when it arrives, the
-// rounds found from the sheets alone, the page built again when all are in.
+// A page's sheets in rounds of @import, as the web view takes them: the rounds found from the page's
+// outline and the sheets alone, the page built once when all are in.
 Times importRounds(const std::string& html, const std::map<std::string, std::string>& chain, int runs) {
     std::vector<double> walls, cpus;
     const auto base = plat::Url::parse("http://pages.velmora.test/p.html");
@@ -342,12 +342,11 @@ Times importRounds(const std::string& html, const std::map<std::string, std::str
         const auto start = Clock::now();
         const double cpuStart = cpuSeconds();
         std::map<std::string, std::string> sheets;
-        auto document = plat::WebDocument::build(html, base, sheets);
-        for (auto missing = document->missingStyleSheets(); !missing.empty();
-             missing = document->missingStyleSheetsWith(sheets))
+        const auto outline = plat::WebDocument::outline(html, base);
+        for (auto missing = plat::WebDocument::missingStyleSheetsOf(outline, sheets); !missing.empty();
+             missing = plat::WebDocument::missingStyleSheetsOf(outline, sheets))
             for (const auto& url : missing) sheets[url.absoluteString()] = chain.at(url.absoluteString());
-        document.reset();
-        document = plat::WebDocument::build(html, base, sheets);
+        auto document = plat::WebDocument::build(html, base, sheets);
         document->layout(kWidth, kHeight);
         walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         cpus.push_back(cpuSeconds() - cpuStart);

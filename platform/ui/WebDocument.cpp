@@ -1,5 +1,6 @@
 #include "platform/ui/WebDocument.h"
 
+#include <gumbo.h>
 #include <litehtml/litehtml.h>
 // The element headers need litehtml.h before them.
 #include <litehtml/el_anchor.h>
@@ -252,7 +253,7 @@ std::size_t styleSheetPieces(std::string_view css) {
 
 // The page with the text of every <style> element that is no safe style sheet taken out. The text
 // runs to the next "</style" or to the end, as the parser reads it.
-std::string withSafeStyleElements(std::string html) {
+std::string withSafeStyleElements(std::string html, bool logged) {
     std::string lower = asciiLowercase(html);
     std::size_t at = 0;
     while ((at = lower.find("<style", at)) != std::string::npos) {
@@ -261,8 +262,9 @@ std::string withSafeStyleElements(std::string html) {
         std::size_t close = lower.find("</style", open + 1);
         std::size_t end = close == std::string::npos ? html.size() : close;
         if (!styleSheetIsSafe(std::string_view(html).substr(open + 1, end - open - 1))) {
-            LOG_WARN("web page style element has a selector longer than {} characters; ignored",
-                     kMaxSelectorLength);
+            if (logged)
+                LOG_WARN("web page style element has a selector longer than {} characters; ignored",
+                         kMaxSelectorLength);
             html.erase(open + 1, end - open - 1);
             lower.erase(open + 1, end - open - 1);
             end = open + 1;
@@ -270,6 +272,20 @@ std::string withSafeStyleElements(std::string html) {
         at = end;
     }
     return html;
+}
+
+// The page as litehtml is given it: unsafe style texts out, no NUL byte, a notice in place of markup
+// nested too deeply.
+std::string pageAsParsed(std::string_view html, bool logged) {
+    std::string text = withSafeStyleElements(std::string(html), logged);
+    // The parser stops at the first NUL byte; the rest would be lost silently anyway.
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    if (estimatedNestingDepth(text) > WebDocument::kMaxNestingDepth) {
+        if (logged)
+            LOG_WARN("web page nests deeper than {} elements; not laid out", WebDocument::kMaxNestingDepth);
+        text = "<html><body><p>This page is nested too deeply to be shown.</p></body></html>";
+    }
+    return text;
 }
 
 // What an element and everything in it may draw on, in the coordinates its parent draws it in.
@@ -1356,12 +1372,8 @@ public:
         ctx.restore();
     }
 
-    // The page's sheets in its order as litehtml takes them: a link's address or a style element's text.
-    struct StyleSource {
-        bool link = false;
-        std::string text;
-    };
-    std::vector<StyleSource> styleSources;
+    // The page's sheets in its order as litehtml takes them.
+    std::vector<Outline::StyleSource> styleSources;
     StyleWork styleWork;
     void recordingLinkImport(bool recording) { linkImport_ = recording; }
 
@@ -1487,12 +1499,19 @@ std::uint64_t WebDocument::pagesBuilt() {
 
 std::vector<Url> WebDocument::missingStyleSheetsWith(
     const std::map<std::string, std::string>& styleSheets) const {
-    const Container& built = *container_;
+    Outline built;
+    built.styleSources = container_->styleSources;
+    built.base = container_->base();
+    return missingStyleSheetsOf(built, styleSheets);
+}
+
+std::vector<Url> WebDocument::missingStyleSheetsOf(const Outline& outline,
+                                                   const std::map<std::string, std::string>& styleSheets) {
     Container c;
-    c.setBase(built.base());
+    c.setBase(outline.base);
     takeStyleSheets(c, styleSheets);
     std::vector<std::pair<std::string, std::string>> texts;
-    for (const auto& source : built.styleSources) {
+    for (const auto& source : outline.styleSources) {
         if (!source.link) {
             texts.emplace_back(source.text, std::string());
             continue;
@@ -1511,6 +1530,74 @@ std::vector<Url> WebDocument::missingStyleSheetsWith(
     }
     return c.missingStyleSheets;
 }
+
+namespace {
+
+// The text litehtml gives an element from its children (a style or title element's).
+std::string textOf(const GumboNode& node) {
+    std::string text;
+    for (unsigned i = 0; i < node.v.element.children.length; ++i) {
+        const auto& child = *static_cast<const GumboNode*>(node.v.element.children.data[i]);
+        if (child.type == GUMBO_NODE_ELEMENT)
+            text += textOf(child);
+        else if (child.type == GUMBO_NODE_TEXT || child.type == GUMBO_NODE_WHITESPACE ||
+                 child.type == GUMBO_NODE_CDATA)
+            text += child.v.text.text;
+    }
+    return text;
+}
+
+const char* attributeOf(const GumboNode& node, const char* name) {
+    const GumboAttribute* attribute = gumbo_get_attribute(&node.v.element.attributes, name);
+    return attribute ? attribute->value : nullptr;
+}
+
+}  // namespace
+
+WebDocument::Outline WebDocument::outline(std::string_view html, const std::optional<Url>& base) {
+    Container c;
+    c.setBase(base);
+    Outline outline;
+    const std::string text = pageAsParsed(html, false);
+    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, text.data(), text.size());
+    // The elements in the order litehtml reads their attributes, as it makes them from the parse.
+    std::vector<const GumboNode*> toRead{parsed->root};
+    while (!toRead.empty()) {
+        const GumboNode& node = *toRead.back();
+        toRead.pop_back();
+        if (node.type != GUMBO_NODE_ELEMENT) continue;
+        const char* href = attributeOf(node, "href");
+        switch (node.v.element.tag) {
+            case GUMBO_TAG_BASE:
+                if (href) c.set_base_url(href);
+                break;
+            case GUMBO_TAG_LINK:
+                if (const char* rel = attributeOf(node, "rel");
+                    rel && std::strcmp(rel, "stylesheet") == 0 && href && href[0]) {
+                    std::string ignored, baseurl;
+                    c.recordingLinkImport(true);
+                    c.import_css(ignored, href, baseurl);
+                    c.recordingLinkImport(false);
+                }
+                break;
+            case GUMBO_TAG_STYLE:
+                c.styleSources.push_back({false, textOf(node)});
+                break;
+            case GUMBO_TAG_TITLE:
+                outline.title = textOf(node);
+                break;
+            default:
+                break;
+        }
+        for (unsigned i = node.v.element.children.length; i-- > 0;)
+            toRead.push_back(static_cast<const GumboNode*>(node.v.element.children.data[i]));
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+    outline.styleSources = std::move(c.styleSources);
+    outline.base = c.base();
+    return outline;
+}
+
 WebDocument::~WebDocument() {
     // The masks of text piling marks that its frames kept.
     detail::releaseKeptInk();
@@ -1523,13 +1610,7 @@ std::unique_ptr<WebDocument> WebDocument::build(std::string_view html, const std
     c.setBase(base);
     takeStyleSheets(c, styleSheets);
     ++builtPages;
-    std::string text = withSafeStyleElements(std::string(html));
-    // The parser stops at the first NUL byte; the rest would be lost silently anyway.
-    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-    if (estimatedNestingDepth(text) > kMaxNestingDepth) {
-        LOG_WARN("web page nests deeper than {} elements; not laid out", kMaxNestingDepth);
-        text = "<html><body><p>This page is nested too deeply to be shown.</p></body></html>";
-    }
+    const std::string text = pageAsParsed(html, true);
     // Library exceptions stop here: a page litehtml cannot take shows nothing.
     try {
         c.document = litehtml::document::createFromUTF8(text.c_str(), &c, &sharedContext());

@@ -47,6 +47,24 @@ public:
     // How deep @imports nest; a sheet importing itself stops here.
     static constexpr int kMaxStyleSheetNesting = 4;
 
+    // What a page's HTML names of its style, read by the parser alone (no elements, no style): the
+    // sheets its links and style elements ask for in the page's order, the base they resolve against,
+    // and its title. The web view fetches a page's sheets from it before building the page.
+    struct Outline {
+        struct StyleSource {
+            bool link = false;  // a link's absolute address, else a style element's text
+            std::string text;
+        };
+        std::vector<StyleSource> styleSources;
+        std::optional<Url> base;
+        std::string title;
+    };
+    static Outline outline(std::string_view html, const std::optional<Url>& base);
+    // The sheets a page of that outline asks for when built with `styleSheets`, in order: those it
+    // names and those they import.
+    static std::vector<Url> missingStyleSheetsOf(const Outline& outline,
+                                                 const std::map<std::string, std::string>& styleSheets);
+
     // `styleSheets` maps absolute addresses to their text; `base` resolves relative addresses.
     static std::unique_ptr<WebDocument> build(std::string_view html, const std::optional<Url>& base,
                                               const std::map<std::string, std::string>& styleSheets = {});

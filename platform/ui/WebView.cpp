@@ -291,7 +291,9 @@ public:
         styleSheets_.clear();
         styleRounds_ = 0;
         dropSheets();
-        document_ = WebDocument::build(html_, base_, styleSheets_);
+        // Built once its sheets are in: each build matches every sheet over the whole page.
+        document_.reset();
+        outline_ = WebDocument::outline(html_, base_);
         makePictures();
         if (owner_) owner_->scrollView_->setContentOffset(owner_->scrollView_->minimumContentOffset());
         fetchStyleSheetsOrImages();
@@ -313,6 +315,11 @@ public:
     }
 
     void fetchStyleSheetsOrImages() {
+        if (!document_) {
+            if (startSheetRound(WebDocument::missingStyleSheetsOf(*outline_, styleSheets_))) return;
+            document_ = WebDocument::build(html_, base_, styleSheets_);
+        }
+        // A page may ask for sheets its outline did not tell.
         if (startSheetRound(document_->missingStyleSheets())) return;
         logSheetsLeftOut();
         relayout();
@@ -486,9 +493,11 @@ public:
         }
         sheets_.clear();
         sheetsSettled_ = 0;
-        // The sheets the ones in import are found from the sheets alone: the page is built again once,
-        // when all are in (each build matches every sheet over the whole page).
-        if (startSheetRound(document_->missingStyleSheetsWith(styleSheets_))) return;
+        // The sheets the ones in import are found from the sheets alone: the page is built when all are
+        // in (again, if it had to be shown before).
+        if (startSheetRound(document_ ? document_->missingStyleSheetsWith(styleSheets_)
+                                      : WebDocument::missingStyleSheetsOf(*outline_, styleSheets_)))
+            return;
         // The page drops its parsed sheets before it takes the new ones.
         document_.reset();
         document_ = WebDocument::build(html_, base_, styleSheets_);
@@ -521,8 +530,16 @@ public:
         sheetsLeftOut_.clear();
     }
 
+    // A page shown before its sheets are in (laid out, or its load cut short) is built with those that
+    // came.
+    void buildWithWhatCame() {
+        if (!document_ && outline_) document_ = WebDocument::build(html_, base_, styleSheets_);
+    }
+
     void relayout() {
-        if (!document_ || !owner_) return;
+        if (!owner_) return;
+        buildWithWhatCame();
+        if (!document_) return;
         auto& scroll = *owner_->scrollView_;
         EdgeInsets inset = scroll.contentInset();
         double width = std::max(1.0, scroll.bounds().width() - inset.left - inset.right);
@@ -570,6 +587,7 @@ public:
         for (auto& task : resources_) task->cancel();
         resources_.clear();
         inFlight_ = 0;
+        buildWithWhatCame();
         dropSheets();
         makePictures();
         resourcesStarted_ = resourcesDone_ = 0;
@@ -580,6 +598,7 @@ public:
     std::shared_ptr<HttpSession> session_;
     std::shared_ptr<WebDocumentView> documentView_;
     std::unique_ptr<WebDocument> document_;
+    std::optional<WebDocument::Outline> outline_;  // of the page shown, once its HTML is in
     std::string html_;
     std::optional<Url> base_;
     std::map<std::string, std::string> styleSheets_;
@@ -768,7 +787,8 @@ std::optional<HttpRequest> WebView::request() const {
 }
 
 std::string WebView::title() const {
-    return impl_->document_ ? impl_->document_->title() : std::string();
+    if (impl_->document_) return impl_->document_->title();
+    return impl_->outline_ ? impl_->outline_->title : std::string();
 }
 
 std::string WebView::laidOutText() const {

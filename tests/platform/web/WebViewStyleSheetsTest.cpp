@@ -3,6 +3,7 @@
 // log names them, the page is laid out with the sheets before them and its memory stays bounded.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -240,8 +241,8 @@ TEST_F(WebViewStyleSheetsTest, SheetsThatImportThemselvesAreReadOnce) {
     EXPECT_EQ(shownSize().height, 40 + 50 + 60 + 16);
 }
 
-// Sheets that import more come in rounds; the rounds are found from the sheets alone and the page is
-// built twice at most: once when it arrives, once when all its sheets are in. Each sheet's rule applies.
+// Sheets that import more come in rounds; the rounds are found from the page's outline and the sheets
+// alone, and the page is built once, when all its sheets are in. Each sheet's rule applies.
 struct ImportRounds {
     const char* name;
     std::string head;  // the page's head; its sheets import /rounds/r1.css, which imports r2 and so on
@@ -252,7 +253,7 @@ struct ImportRounds {
 class WebViewImportRounds : public WebViewSheets<vtest::WithWindow<vtest::SimFixture>>,
                             public ::testing::WithParamInterface<ImportRounds> {};
 
-TEST_P(WebViewImportRounds, BuildThePageTwiceAtMost) {
+TEST_P(WebViewImportRounds, BuildThePageOnceAllAreIn) {
     const ImportRounds& row = GetParam();
     std::map<std::string, std::string> sheets;
     for (int i = 1; i <= 4; ++i) {
@@ -272,7 +273,7 @@ TEST_P(WebViewImportRounds, BuildThePageTwiceAtMost) {
     const std::uint64_t before = plat::WebDocument::pagesBuilt();
     loadAndSettle(kPages + "/rounds/page.html");
     ASSERT_TRUE(webView->hasDocument());
-    EXPECT_LE(plat::WebDocument::pagesBuilt() - before, 2u);
+    EXPECT_EQ(plat::WebDocument::pagesBuilt() - before, 1u);
     for (int i = 1; i <= row.rounds; ++i)
         EXPECT_EQ(sim().journal().matching("GET", "/rounds/r" + std::to_string(i) + ".css").size(), 1u) << i;
     // As with the sheets given whole, the boxes of the rounds' rules over the page's lines.
@@ -289,6 +290,85 @@ const ImportRounds kImportRounds[] = {
     {"a style element, one round", "<style>@import \"/rounds/r1.css\";</style>", 1},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, WebViewImportRounds, ::testing::ValuesIn(kImportRounds), vtest::CaseName());
+
+// A page laid out while a sheet is still on its way shows what has come, and is built once more when
+// the sheet is in: twice in all.
+TEST_F(WebViewStyleSheetsTest, APageLaidOutBeforeItsSheetsShowsWhatCame) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    sim().route(sim::kWebPagesHost, "GET", "/late/late.css", [released](const sim::Request&) {
+        released.wait_for(60s);
+        return sim::Response::text(".tall{height:500px}", "text/css");
+    });
+    serve("/late/page.html",
+          "<html><head><title>Late</title><link rel=\"stylesheet\" href=\"late.css\"></head>"
+          "<body><div class=\"tall\"></div><p>Shown early</p></body></html>",
+          "text/html");
+    const std::uint64_t before = plat::WebDocument::pagesBuilt();
+    webView->loadRequest(plat::HttpRequest(urlOf(kPages + "/late/page.html")));
+    ASSERT_TRUE(loop().runUntil([&] { return webView->title() == "Late"; }, 30s));
+    EXPECT_FALSE(webView->hasDocument());
+    webView->setFrame({0, 0, kWidth - 10, kHeight});
+    webView->layoutIfNeeded();
+    ASSERT_TRUE(webView->hasDocument());
+    EXPECT_NE(webView->laidOutText().find("Shown early"), std::string::npos);
+    const double early = shownSize().height;
+    release.set_value();
+    ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 60s));
+    EXPECT_EQ(plat::WebDocument::pagesBuilt() - before, 2u);
+    EXPECT_EQ(shownSize().height, early + 500);
+}
+
+// A page's outline, read by the parser alone, names the sheets and the title its build does, however
+// its markup names them.
+TEST(WebPageOutline, NamesTheSheetsAndTitleItsBuildDoes) {
+    std::string tooDeep = "<link rel=\"stylesheet\" href=\"/deep.css\">";
+    for (int i = 0; i < plat::WebDocument::kMaxNestingDepth + 10; ++i) tooDeep += "<div>";
+    struct Row {
+        const char* name;
+        std::string html;
+    };
+    const Row rows[] = {
+        {"links and style elements in head and body",
+         "<head><title>A &amp; B</title><link rel=\"stylesheet\" href=\"a.css\"><style>@import "
+         "\"b.css\";p{color:red}</style></head><body><link rel=\"stylesheet\" href=\"/c.css\"><p>x</p>"
+         "<style>@import url(d.css);</style></body>"},
+        {"a base element before and after links",
+         "<head><link rel=\"stylesheet\" href=\"before.css\"><base href=\"/other/\"><link rel=\"stylesheet\" "
+         "href=\"after.css\"><style>@import \"imported.css\";</style></head>"},
+        {"rels and addresses that name no sheet",
+         "<link rel=\"StyleSheet\" href=\"upper.css\"><link rel=\"alternate stylesheet\" href=\"alt.css\">"
+         "<link rel=\"stylesheet\"><link rel=\"stylesheet\" href=\"\"><link rel=\"icon\" href=\"i.css\">"
+         "<link rel=stylesheet href='quoted.css'>"},
+        {"markup in comments, templates, noscript and raw text",
+         "<!-- <link rel=\"stylesheet\" href=\"comment.css\"> --><template><style>@import \"t.css\";</style>"
+         "</template><noscript><link rel=\"stylesheet\" href=\"ns.css\"></noscript><script>document.write("
+         "'<link rel=\"stylesheet\" href=\"script.css\">')</script><textarea><style>@import \"ta.css\";"
+         "</style></textarea><svg><style>@import \"svg.css\";</style></svg>"},
+        {"two titles, one in the body", "<title>First</title><body><title>Second</title></body>"},
+        {"an unsafe style element and a NUL byte",
+         "<style>@import \"unsafe.css\";" + std::string(5000, 'a') + "{color:red}</style><p>a" +
+             std::string(1, '\0') + "</p><link rel=\"stylesheet\" href=\"after-nul.css\">"},
+        {"markup nested too deeply", tooDeep},
+        {"unclosed tags", "<style>@import \"open.css\";"},
+    };
+    const auto base = urlOf("http://pages.velmora.test/dir/page.html");
+    // A round in: each sheet asked for is given, importing one more.
+    for (const Row& row : rows) {
+        std::map<std::string, std::string> sheets;
+        for (int round = 0; round < 3; ++round) {
+            const auto outline = plat::WebDocument::outline(row.html, base);
+            const auto built = plat::WebDocument::build(row.html, base, sheets);
+            std::vector<std::string> fromOutline, fromBuild;
+            for (const auto& url : plat::WebDocument::missingStyleSheetsOf(outline, sheets))
+                fromOutline.push_back(url.absoluteString());
+            for (const auto& url : built->missingStyleSheets()) fromBuild.push_back(url.absoluteString());
+            EXPECT_EQ(fromOutline, fromBuild) << row.name << ", round " << round;
+            EXPECT_EQ(outline.title, built->title()) << row.name;
+            for (const auto& url : fromBuild) sheets[url] = "@import \"" + url + "-next.css\";p{margin:1px}";
+        }
+    }
+}
 
 // Long honest pages under a framework's reset, grid (its rows' rules name every child), utilities and
 // components, with a bundled script and a commented-out block: every sheet is kept and lays the page out.
