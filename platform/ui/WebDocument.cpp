@@ -496,9 +496,14 @@ private:
         Base::apply_stylesheet(own);
         litehtml::elements_vector generated;
         std::swap(generated, this->m_children);
-        if (!generated.empty() && isGenerated(generated.front(), "::before"))
+        // A ::before or ::after whose rules name no content makes no box (litehtml makes one for any
+        // rule: a framework's `*,::after,::before` reset would add two elements to each).
+        auto named = [](const litehtml::element::ptr& el) {
+            return el->get_style_property("content", false, nullptr) != nullptr;
+        };
+        if (!generated.empty() && isGenerated(generated.front(), "::before") && named(generated.front()))
             children.insert(children.begin(), generated.front());
-        if (!generated.empty() && isGenerated(generated.back(), "::after"))
+        if (!generated.empty() && isGenerated(generated.back(), "::after") && named(generated.back()))
             children.push_back(generated.back());
         this->m_children = std::move(children);
         for (std::size_t i = 0; i < this->m_children.size(); ++i) {

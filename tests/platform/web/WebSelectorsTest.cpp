@@ -341,4 +341,45 @@ TEST_P(WebPlaceSelectors, MatchAsLitehtmlAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, WebPlaceSelectors, ::testing::ValuesIn(kPlaceRules), vtest::CaseName());
 
+// A ::before or ::after makes a box only where its rules name content, as in CSS: a framework's reset
+// `*,::after,::before` adds none, and content named beside it keeps the reset's declarations.
+struct Generated {
+    const char* name;
+    std::string rules;
+    double addedPerLine;  // height each of the page's lines gains
+    const char* shown;    // text the page shows
+};
+
+void PrintTo(const Generated& g, std::ostream* os) {
+    *os << g.name;
+}
+
+class WebGeneratedContent : public vtest::PlatformFixture, public ::testing::WithParamInterface<Generated> {};
+
+TEST_P(WebGeneratedContent, MakesBoxesOnlyWhereRulesNameContent) {
+    const Generated& row = GetParam();
+    auto page = [](const std::string& rules) {
+        std::string html =
+            "<html><head><style>body{margin:0}p{margin:0;line-height:20px}" + rules + "</style></head><body>";
+        for (int i = 0; i < 5; ++i) html += "<p>Line</p>";
+        auto document = plat::WebDocument::build(html + "</body></html>", std::nullopt);
+        document->layout(320, 480);
+        return document;
+    };
+    const auto plain = page(""), styled = page(row.rules);
+    EXPECT_EQ(styled->contentSize().height, plain->contentSize().height + 5 * row.addedPerLine);
+    EXPECT_NE(styled->laidOutText().find(row.shown), std::string::npos) << styled->laidOutText();
+}
+
+const Generated kGenerated[] = {
+    {"a reset of every element", "*,::after,::before{box-sizing:border-box}", 0, "Line"},
+    {"a block without content", "p::before{display:block;height:10px}", 0, "Line"},
+    {"a block with empty content", "p::before{display:block;height:10px;content:\"\"}", 10, "Line"},
+    {"content after the blocks' rule",
+     "p::after,p::before{display:block;height:20px}p::after{content:\"\u00bb\"}", 20, "\u00bb"},
+    {"the blocks' rule after content",
+     "p::before{content:\"\u2022\"}p::after,p::before{display:block;height:4px}", 4, "\u2022"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, WebGeneratedContent, ::testing::ValuesIn(kGenerated), vtest::CaseName());
+
 }  // namespace
