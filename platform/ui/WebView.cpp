@@ -319,6 +319,8 @@ public:
             if (startSheetRound(WebDocument::missingStyleSheetsOf(*outline_, styleSheets_))) return;
             document_ = WebDocument::build(html_, base_, styleSheets_);
         }
+        // Built, the page tells its own sheets; the outline's copies of its style texts go.
+        std::vector<WebDocument::Outline::StyleSource>().swap(outline_->styleSources);
         // A page may ask for sheets its outline did not tell.
         if (startSheetRound(document_->missingStyleSheets())) return;
         logSheetsLeftOut();
