@@ -253,18 +253,35 @@ bool judge(const char* what, const std::vector<Times>& ours, const std::vector<T
 }
 
 // ---- selectors: a page's build and layout at a phone's width, median of some runs, wall clock and CPU.
+void buildAndLayoutOnce(const std::string& html, const std::map<std::string, std::string>& sheets) {
+    auto document =
+        plat::WebDocument::build(html, plat::Url::parse("http://pages.velmora.test/p.html"), sheets);
+    document->layout(kWidth, kHeight);
+}
+
+// The two sides of a row run in turns, so that a load changing during the row weighs on both alike.
+std::pair<Times, Times> inTurns(const std::function<void()>& with, const std::function<void()>& without,
+                                int runs) {
+    std::vector<double> walls[2], cpus[2];
+    for (int i = 0; i < runs; ++i)
+        for (int side = 0; side < 2; ++side) {
+            const auto start = Clock::now();
+            const double cpuStart = cpuSeconds();
+            (side == 0 ? with : without)();
+            walls[side].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            cpus[side].push_back(cpuSeconds() - cpuStart);
+        }
+    return {{spreadOf(walls[0]).median, spreadOf(cpus[0]).median},
+            {spreadOf(walls[1]).median, spreadOf(cpus[1]).median}};
+}
+
+std::pair<Times, Times> pagesInTurns(const std::string& with, const std::string& without,
+                                     const std::map<std::string, std::string>& sheets, int runs) {
+    return inTurns([&] { buildAndLayoutOnce(with, sheets); }, [&] { buildAndLayoutOnce(without, {}); }, runs);
+}
+
 Times buildAndLayout(const std::string& html, const std::map<std::string, std::string>& sheets, int runs) {
-    std::vector<double> walls, cpus;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        const double cpuStart = cpuSeconds();
-        auto document =
-            plat::WebDocument::build(html, plat::Url::parse("http://pages.velmora.test/p.html"), sheets);
-        document->layout(kWidth, kHeight);
-        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        cpus.push_back(cpuSeconds() - cpuStart);
-    }
-    return {spreadOf(walls).median, spreadOf(cpus).median};
+    return inTurns([&] { buildAndLayoutOnce(html, sheets); }, [] {}, runs).first;
 }
 
 std::string loadAverage() {
@@ -335,23 +352,15 @@ std::vector<SelectorRow> selectorPageRows() {
 
 // A page's sheets in rounds of @import, as the web view takes them: the rounds found from the page's
 // outline and the sheets alone, the page built once when all are in.
-Times importRounds(const std::string& html, const std::map<std::string, std::string>& chain, int runs) {
-    std::vector<double> walls, cpus;
+void importRoundsOnce(const std::string& html, const std::map<std::string, std::string>& chain) {
     const auto base = plat::Url::parse("http://pages.velmora.test/p.html");
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        const double cpuStart = cpuSeconds();
-        std::map<std::string, std::string> sheets;
-        const auto outline = plat::WebDocument::outline(html, base);
-        for (auto missing = plat::WebDocument::missingStyleSheetsOf(outline, sheets); !missing.empty();
-             missing = plat::WebDocument::missingStyleSheetsOf(outline, sheets))
-            for (const auto& url : missing) sheets[url.absoluteString()] = chain.at(url.absoluteString());
-        auto document = plat::WebDocument::build(html, base, sheets);
-        document->layout(kWidth, kHeight);
-        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        cpus.push_back(cpuSeconds() - cpuStart);
-    }
-    return {spreadOf(walls).median, spreadOf(cpus).median};
+    std::map<std::string, std::string> sheets;
+    const auto outline = plat::WebDocument::outline(html, base);
+    for (auto missing = plat::WebDocument::missingStyleSheetsOf(outline, sheets); !missing.empty();
+         missing = plat::WebDocument::missingStyleSheetsOf(outline, sheets))
+        for (const auto& url : missing) sheets[url.absoluteString()] = chain.at(url.absoluteString());
+    auto document = plat::WebDocument::build(html, base, sheets);
+    document->layout(kWidth, kHeight);
 }
 
 bool judgeRow(const std::string& name, Times with, Times without, double factor, double slack, bool shown,
@@ -393,7 +402,7 @@ bool selectorRows(bool smoke) {
             document->layout(kWidth, kHeight);
             const bool shown = document->laidOutText().find("Shown") != std::string::npos;
             const bool kept = row.hostile || document->styleWork().selectorsLeftOut == 0;
-            const Times with = buildAndLayout(html, {}, runs), without = buildAndLayout(plain, {}, runs);
+            const auto [with, without] = pagesInTurns(html, plain, {}, runs);
             met = judgeRow(row.name + " x" + std::to_string(count), with, without, 1.5, 0.1, shown, kept,
                            smoke) &&
                   met;
@@ -409,15 +418,16 @@ bool selectorRows(bool smoke) {
                 std::to_string(i) + "{color:red}";
         const std::string rule = "p:last-of-type{margin-left:1px}";
         const std::string html = listPage(rule, count, "p", "@import \"r1.css\";");
-        const Times with = importRounds(html, chain, runs),
-                    without = buildAndLayout(listPage(rule, count), {}, runs);
-        met = judgeRow("x" + std::to_string(count), with, without, 1.5, 0, true, true, smoke) && met;
+        const std::string without = listPage(rule, count);
+        const auto times =
+            inTurns([&] { importRoundsOnce(html, chain); }, [&] { buildAndLayoutOnce(without, {}); }, runs);
+        met = judgeRow("x" + std::to_string(count), times.first, times.second, 1.5, 0, true, true, smoke) &&
+              met;
     }
     std::printf(" the last round's hostile pages (target: within the page without the sheet + 100 ms)\n");
     for (const auto& page : sim::costlySelectorPages()) {
         if (!wanted(page.name)) continue;
-        const Times with = buildAndLayout(page.html, {}, runs),
-                    without = buildAndLayout(page.withoutSheet, {}, runs);
+        const auto [with, without] = pagesInTurns(page.html, page.withoutSheet, {}, runs);
         met = judgeRow(page.name, with, without, 1, 0.1, true, true, smoke) && met;
     }
     std::printf(
@@ -434,9 +444,9 @@ bool selectorRows(bool smoke) {
             document->leftOutStyleSheets().empty() && document->styleWork().selectorsLeftOut == 0;
         document->layout(kWidth, kHeight);
         const bool shown = document->laidOutText().find("End") != std::string::npos;
-        met = judgeRow(std::to_string(elements) + " elements", buildAndLayout(html, withSheet, runs),
-                       buildAndLayout(html, {}, runs), 2, 0, shown, kept, smoke) &&
-              met;
+        const auto [with, without] = pagesInTurns(html, html, withSheet, runs);
+        met =
+            judgeRow(std::to_string(elements) + " elements", with, without, 2, 0, shown, kept, smoke) && met;
     }
     // The count's weights against the time a test takes: rules of one kind tried on every <p> of a
     // page, the build's least CPU time less the plain page's, over the tests made.

@@ -344,10 +344,29 @@ void checkStyleSheet(litehtml::element& root, const litehtml::css& sheet);
 
 // While litehtml applies a sheet to the page: the sheet's index and the places of the children of the
 // parents asked about so far; none outside (litehtml's own walks answer then).
+// A rule's declarations as litehtml reads them onto an element, read once on an element of its own:
+// litehtml reads a rule's text again at every element it matches.
+class DeclarationReader final : public litehtml::html_tag {
+public:
+    using litehtml::html_tag::html_tag;
+    const litehtml::style& read(const litehtml::tstring& text, const litehtml::tstring& baseurl) {
+        m_style.clear();
+        litehtml::html_tag::add_style(text, baseurl);
+        return m_style;
+    }
+};
+
 struct Styling {
     std::unique_ptr<SelectorIndex> index;
     std::unordered_map<const litehtml::element*, std::unique_ptr<ChildPlaces>> places;
     WebDocument::StyleWork* work = nullptr;
+    // By the address of a rule's text, with the text and base read, checked at every use.
+    struct Declarations {
+        litehtml::tstring text, baseurl;
+        litehtml::style style;
+    };
+    std::unordered_map<const litehtml::tstring*, Declarations> declarations;
+    std::shared_ptr<DeclarationReader> reader;
 };
 Styling* stylingOf(const litehtml::element& element);
 Styling* beginStyling(litehtml::element& root, const litehtml::css& sheet);
@@ -410,6 +429,25 @@ public:
             return;
         }
         applyFromIndex(sheet, *styling->index);
+    }
+
+    // Each rule's declarations are read once for the sheet (a rule whose values name variables, which
+    // resolve on each element, excepted) and combined into the element's style as litehtml would add
+    // them: where a property comes twice, the same one wins.
+    void add_style(const litehtml::tstring& text, const litehtml::tstring& baseurl) override {
+        Styling* styling = stylingOf(*this);
+        if (!styling || text.find("var(") != litehtml::tstring::npos) {
+            Base::add_style(text, baseurl);
+            return;
+        }
+        auto& kept = styling->declarations[&text];
+        if (kept.text != text || kept.baseurl != baseurl || kept.text.empty()) {
+            if (!styling->reader) styling->reader = std::make_shared<DeclarationReader>(this->get_document());
+            kept.style = styling->reader->read(text, baseurl);
+            kept.text = text;
+            kept.baseurl = baseurl;
+        }
+        this->m_style.combine(kept.style);
     }
 
     using Base::select;

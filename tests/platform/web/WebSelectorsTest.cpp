@@ -341,6 +341,35 @@ TEST_P(WebPlaceSelectors, MatchAsLitehtmlAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, WebPlaceSelectors, ::testing::ValuesIn(kPlaceRules), vtest::CaseName());
 
+// A rule's declarations, read once for the sheet and combined into each element it matches, style the
+// page as litehtml reading them at every element does: importance, shorthands beside their parts,
+// variables that resolve on each element, the same rule after different ones.
+const PlaceRule kDeclarations[] = {
+    {"importance", "p{height:2px!important}.a{height:5px}.b{height:7px!important}.b{height:1px}"},
+    {"shorthands and their parts",
+     "p{margin-top:3px}.a{margin:1px "
+     "0}.b{margin:0;margin-bottom:4px}.c{padding:2px;padding-top:0!important}"},
+    {"borders", ".a{border:2px solid #123}.b{border-top:3px solid}.c{border-width:1px 2px 4px}"},
+    {"fonts", ".a{font:12px/30px sans-serif}.b{line-height:9px;font-size:20px}.c{font:bold 8px/14px serif}"},
+    {"variables on each element",
+     "div{--h:6px}.a{--h:4px}.b{--h:9px}p.a,p.b,p.c{height:var(--h)}p.c{margin-top:var(--h)}"},
+    {"one rule after different ones", ".a{height:4px}.b{height:6px!important}p{height:5px;padding-top:1px}"},
+};
+
+class WebRuleDeclarations : public vtest::PlatformFixture, public ::testing::WithParamInterface<PlaceRule> {};
+
+TEST_P(WebRuleDeclarations, StyleAsLitehtmlAlone) {
+    std::string html =
+        "<html><head><style>p{margin:0}" + GetParam().rule + "</style></head><body style=\"margin:0\"><div>";
+    for (int i = 0; i < 30; ++i) html += std::string("<p class=\"") + "abc"[i % 3] + "\">x</p>";
+    html += "</div></body></html>";
+    auto document = plat::WebDocument::build(html, kPageAddress);
+    document->layout(375, 667);
+    EXPECT_EQ(static_cast<int>(document->contentSize().height), heightByLitehtmlAlone(html));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, WebRuleDeclarations, ::testing::ValuesIn(kDeclarations), vtest::CaseName());
+
 // A ::before or ::after makes a box only where its rules name content, as in CSS: a framework's reset
 // `*,::after,::before` adds none, and content named beside it keeps the reset's declarations.
 struct Generated {
