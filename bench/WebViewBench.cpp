@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -259,9 +260,13 @@ void buildAndLayoutOnce(const std::string& html, const std::map<std::string, std
     document->layout(kWidth, kHeight);
 }
 
-// The two sides of a row run in turns, so that a load changing during the row weighs on both alike.
+// The two sides of a row run in turns, so that a load changing during the row weighs on both alike,
+// each once first untimed: the heap then holds what either takes (selectorRows keeps it between runs),
+// so that neither side pays for pages the other had already faulted in.
 std::pair<Times, Times> inTurns(const std::function<void()>& with, const std::function<void()>& without,
                                 int runs) {
+    with();
+    without();
     std::vector<double> walls[2], cpus[2];
     for (int i = 0; i < runs; ++i)
         for (int side = 0; side < 2; ++side) {
@@ -281,7 +286,15 @@ std::pair<Times, Times> pagesInTurns(const std::string& with, const std::string&
 }
 
 Times buildAndLayout(const std::string& html, const std::map<std::string, std::string>& sheets, int runs) {
-    return inTurns([&] { buildAndLayoutOnce(html, sheets); }, [] {}, runs).first;
+    std::vector<double> walls, cpus;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        const double cpuStart = cpuSeconds();
+        buildAndLayoutOnce(html, sheets);
+        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        cpus.push_back(cpuSeconds() - cpuStart);
+    }
+    return {spreadOf(walls).median, spreadOf(cpus).median};
 }
 
 std::string loadAverage() {
@@ -383,6 +396,9 @@ bool wanted(const std::string& name) {
 
 bool selectorRows(bool smoke) {
     const int runs = smoke ? 1 : 3;
+    // The heap is kept between runs, whatever their size, for both sides of every row alike.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     bool met = true;
     std::printf(
         "selectors: build and layout, median of %d, wall (cpu) ms, with the rules / with one plain class "
