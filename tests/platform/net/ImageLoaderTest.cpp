@@ -783,9 +783,12 @@ TEST_P(ImageLoaderFairShare, HonestPicturesLoadBesideSlowOnesWithoutALength) {
     // A wave held up by a slow host never loads, whatever the real time, the slow ones' time-outs being
     // on the test's clock, which stands still here: the bound only ends a failing wait, and the time
     // it took (about half a second on loopback) is the figure printed.
+    // Counted from when the wave was asked for, under a sanitizer too (runUntil stretches what is left).
     constexpr auto kWithin = 30s;
     auto waveLoads = [&](const std::string& wave) {
-        const auto guard = asked[wave] + kWithin - std::chrono::steady_clock::now();
+        const auto guard =
+            (asked[wave] + kWithin * plat::kRealTimeGuardStretch - std::chrono::steady_clock::now()) /
+            plat::kRealTimeGuardStretch;
         const bool inTime =
             loop().runUntil([&] { return loaded[wave] == kHonest; }, std::chrono::duration<double>(guard));
         std::printf("figure: %s: wave %s loaded after %.2f s\n", c.name.c_str(), wave.c_str(),
