@@ -3,7 +3,8 @@
 namespace plat {
 
 // A real-time guard only ends a wait that has already failed; under a sanitizer every thread runs
-// several times slower, so the run loop's guards stretch by this much rather than fail honest waits.
+// several times slower, so the run loop's guards stretch by this much rather than fail honest waits
+// (and tests' bounds on processor time alike).
 #if defined(__SANITIZE_THREAD__)
 inline constexpr double kRealTimeGuardStretch = 10;
 #elif defined(__SANITIZE_ADDRESS__)

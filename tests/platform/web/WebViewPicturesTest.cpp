@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/DispatchQueue.h"
+#include "platform/core/RealTimeGuard.h"
 #include "platform/graphics/PixelBudget.h"
 #include "platform/graphics/Screen.h"
 #include "platform/net/ImageLoader.h"
@@ -298,7 +299,8 @@ TEST_F(WebViewPicturesTest, ASmallPictureBehindOneMadeSlowShowsSoon) {
     const double start = processSeconds();
     webView->loadRequest(plat::HttpRequest(urlOf(kPages + "/slow.html")));
     ASSERT_TRUE(loop().runUntil([&] { return webView->imageForAddress(urlOf(small)) != nullptr; }, 60s));
-    EXPECT_LT(processSeconds() - start, 1.0);
+    // A sanitizer slows every thread's work as it slows the real time.
+    EXPECT_LT(processSeconds() - start, 1.0 * plat::kRealTimeGuardStretch);
     ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 60s));
     EXPECT_FALSE(webView->imageForAddress(urlOf(kPages + "/slow.jpg")));
 }
