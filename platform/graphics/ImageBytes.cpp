@@ -900,6 +900,7 @@ std::deque<HeldImageFiles::Waiter>::iterator HeldImageFiles::nextLocked(
     // Only a host's first waiting one counts; one pass, for a page may queue hundreds.
     std::unordered_set<std::string_view> seen;
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        if (it->ask.ahead) return it;
         if (!seen.insert(it->ask.host).second || passed.count(it->ask.host)) continue;
         const Hold hold = holdOf(it->ask.host);
         if (next != waiting_.end() &&
@@ -923,7 +924,9 @@ void HeldImageFiles::admit() {
             if (next == waiting_.end()) break;
             const Ask& ask = next->ask;
             const Hold hold = holdOf(ask.host);
-            if (ask.download) {
+            if (ask.ahead) {
+                if (!fitsLocked(ask.bytes)) break;
+            } else if (ask.download) {
                 int most = 0;
                 std::size_t loading = waitingOf_.size();  // hosts downloading or waiting to
                 for (const auto& [host, other] : hosts_) {
@@ -936,8 +939,8 @@ void HeldImageFiles::admit() {
                     break;
             }
             std::size_t bytes = ask.bytes;
-            bool beyondShare = false;
-            if (const std::size_t share = shareLocked(); held_ != 0 && share < bytes_) {
+            bool beyondShare = ask.ahead;
+            if (const std::size_t share = shareLocked(); !ask.ahead && held_ != 0 && share < bytes_) {
                 const std::size_t left = share > hold.bytes ? share - hold.bytes : 0;
                 if (bytes > left && largerThanAShareLocked(ask, share)) {
                     // A file no share holds, asked again by a host downloading nothing: let in as

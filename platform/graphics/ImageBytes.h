@@ -187,6 +187,10 @@ public:
         // When more than this is free but not `bytes`, and other hosts hold more than this one: the
         // room it starts with is what is free.
         std::size_t least = 0;
+        // The rest of a download that keeps what came of it (a room no one can ask back): let in as
+        // soon as it fits, before every host, whatever its share; what it keeps could otherwise be
+        // the very room the others wait for, and none would go on.
+        bool ahead = false;
     };
     // Calls `admitted` with a room once its bytes fit and, for a download, once it may start.
     void wait(Ask ask, Admitted admitted);

@@ -174,12 +174,14 @@ public:
         }
         const std::size_t share = files->reserve();
         const std::size_t room = attempt.room;
-        files->wait(
-            {room ? room : share, true, attempt.asked > 0, asciiLowercase(url.host()), room ? 0 : share / 8},
-            [self = shared_from_this(), session, url, ended = std::move(ended),
-             attempt = std::move(attempt)](Room room) mutable {
-                self->start(session, url, std::move(ended), std::move(room), std::move(attempt));
-            });
+        // What it kept holds room no one can ask back: the rest goes before everyone else.
+        const bool ahead = attempt.guarded && attempt.partial != nullptr;
+        files->wait({room ? room : share, true, attempt.asked > 0, asciiLowercase(url.host()),
+                     room ? 0 : share / 8, ahead},
+                    [self = shared_from_this(), session, url, ended = std::move(ended),
+                     attempt = std::move(attempt)](Room room) mutable {
+                        self->start(session, url, std::move(ended), std::move(room), std::move(attempt));
+                    });
     }
 
     // Only a success is read; one that says it is larger than a picture is read, or than the room

@@ -560,4 +560,33 @@ TEST_F(HeldImageFilesTest, AFileAboveItsShareIsLetInAsSoonAsItFits) {
     EXPECT_LE(files->peakBytes(), 12u);
 }
 
+// The rest of a download that keeps what came of it goes before every host, whatever its share: what
+// it keeps may be the very room the others wait for. Before, the host holding least went first, did
+// not fit beside what was kept, and neither went on.
+TEST_F(HeldImageFilesTest, TheRestOfADownloadThatKeptWhatCameGoesFirst) {
+    auto files = HeldImageFiles::create(8, 4);
+    std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
+    auto ask = [&](const std::string& name, const std::string& host, std::size_t bytes, bool ahead) {
+        files->wait({bytes, true, false, host, 0, ahead},
+                    [&rooms, name](auto room) { rooms[name] = std::move(room); });
+    };
+    auto admitted = [&] {
+        loop().runPending();
+        std::string names;
+        for (const auto& [name, room] : rooms) names += name + " ";
+        return names;
+    };
+    ask("a", "a", 6, false);
+    EXPECT_EQ(admitted(), "a ");
+    rooms["a"]->arrived();  // stopped; what came is kept
+    ask("b1", "b", 3, false);
+    ask("b2", "b", 3, false);
+    ask("a, the rest", "a", 2, true);
+    EXPECT_EQ(admitted(), "a a, the rest ") << "b waits for what a keeps";
+    rooms.erase("a");
+    rooms.erase("a, the rest");
+    EXPECT_EQ(admitted(), "b1 b2 ");
+    EXPECT_LE(files->peakBytes(), 8u);
+}
+
 }  // namespace
