@@ -1214,10 +1214,12 @@ TEST_F(ImageLoaderTest, AResumedAnswerThatNeverComesHoldsItsRoomUntilItsTimeOut)
             plat::Url::parse("http://b.velmora.test" + path), plat::ImageLoader::kNone,
             [&](plat::ImagePtr image, const auto&, plat::ImageSource) { bLoaded = image != nullptr; },
             plat::Size{100, 100});
-        // B loads in the room A gave back; A asks for the rest, which never comes.
-        ASSERT_TRUE(loop().runUntil([&] { return bLoaded && a.requests() == 2; }, 30s));
+        // B loads in the room A gave back; A asks for the rest, which never comes. The server counts a
+        // request when its head is read and a resumed one when it answers the range: both are waited for.
+        const int resumed = row.resumes == PictureServer::Resumes::Never ? 0 : 1;
+        ASSERT_TRUE(
+            loop().runUntil([&] { return bLoaded && a.requests() == 2 && a.resumed() == resumed; }, 30s));
         EXPECT_EQ(bLoaded, std::optional<bool>(true));
-        EXPECT_EQ(a.resumed(), row.resumes == PictureServer::Resumes::Never ? 0 : 1);
         EXPECT_FALSE(aEnded);
         EXPECT_GT(loader.heldFiles().heldBytes(), 0u);
 
