@@ -260,6 +260,14 @@ void buildAndLayoutOnce(const std::string& html, const std::map<std::string, std
     document->layout(kWidth, kHeight);
 }
 
+// One run of `work`: wall clock and the main thread's CPU time, in seconds.
+std::pair<double, double> timed(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
+    work();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), cpuSeconds() - cpuStart};
+}
+
 // The two sides of a row run in turns, so that a load changing during the row weighs on both alike,
 // each once first untimed: the heap then holds what either takes (selectorRows keeps it between runs),
 // so that neither side pays for pages the other had already faulted in.
@@ -270,11 +278,9 @@ std::pair<Times, Times> inTurns(const std::function<void()>& with, const std::fu
     std::vector<double> walls[2], cpus[2];
     for (int i = 0; i < runs; ++i)
         for (int side = 0; side < 2; ++side) {
-            const auto start = Clock::now();
-            const double cpuStart = cpuSeconds();
-            (side == 0 ? with : without)();
-            walls[side].push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            cpus[side].push_back(cpuSeconds() - cpuStart);
+            const auto [wall, cpu] = timed(side == 0 ? with : without);
+            walls[side].push_back(wall);
+            cpus[side].push_back(cpu);
         }
     return {{spreadOf(walls[0]).median, spreadOf(cpus[0]).median},
             {spreadOf(walls[1]).median, spreadOf(cpus[1]).median}};
@@ -288,11 +294,9 @@ std::pair<Times, Times> pagesInTurns(const std::string& with, const std::string&
 Times buildAndLayout(const std::string& html, const std::map<std::string, std::string>& sheets, int runs) {
     std::vector<double> walls, cpus;
     for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        const double cpuStart = cpuSeconds();
-        buildAndLayoutOnce(html, sheets);
-        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        cpus.push_back(cpuSeconds() - cpuStart);
+        const auto [wall, cpu] = timed([&] { buildAndLayoutOnce(html, sheets); });
+        walls.push_back(wall);
+        cpus.push_back(cpu);
     }
     return {spreadOf(walls).median, spreadOf(cpus).median};
 }

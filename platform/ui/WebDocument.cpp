@@ -342,8 +342,6 @@ Reach reachOf(litehtml::element& el) {
 
 void checkStyleSheet(litehtml::element& root, const litehtml::css& sheet);
 
-// While litehtml applies a sheet to the page: the sheet's index and the places of the children of the
-// parents asked about so far; none outside (litehtml's own walks answer then).
 // A rule's declarations as litehtml reads them onto an element, read once on an element of its own:
 // litehtml reads a rule's text again at every element it matches.
 class DeclarationReader final : public litehtml::html_tag {
@@ -356,6 +354,8 @@ public:
     }
 };
 
+// While litehtml applies a sheet to the page: the sheet's index and the places of the children of the
+// parents asked about so far; none outside (litehtml's own walks answer then).
 struct Styling {
     std::unique_ptr<SelectorIndex> index;
     std::unordered_map<const litehtml::element*, std::unique_ptr<ChildPlaces>> places;
@@ -441,7 +441,7 @@ public:
             return;
         }
         auto& kept = styling->declarations[&text];
-        if (kept.text != text || kept.baseurl != baseurl || kept.text.empty()) {
+        if (kept.text != text || kept.baseurl != baseurl) {
             if (!styling->reader) styling->reader = std::make_shared<DeclarationReader>(this->get_document());
             kept.style = styling->reader->read(text, baseurl);
             kept.text = text;
@@ -1542,19 +1542,22 @@ std::uint64_t WebDocument::pagesBuilt() {
 
 std::vector<Url> WebDocument::missingStyleSheetsWith(
     const std::map<std::string, std::string>& styleSheets) const {
-    Outline built;
-    built.styleSources = container_->styleSources;
-    built.base = container_->base();
-    return missingStyleSheetsOf(built, styleSheets);
+    return missingStyleSheetsOf(container_->styleSources, container_->base(), styleSheets);
 }
 
 std::vector<Url> WebDocument::missingStyleSheetsOf(const Outline& outline,
                                                    const std::map<std::string, std::string>& styleSheets) {
+    return missingStyleSheetsOf(outline.styleSources, outline.base, styleSheets);
+}
+
+std::vector<Url> WebDocument::missingStyleSheetsOf(const std::vector<Outline::StyleSource>& sources,
+                                                   const std::optional<Url>& base,
+                                                   const std::map<std::string, std::string>& styleSheets) {
     Container c;
-    c.setBase(outline.base);
+    c.setBase(base);
     takeStyleSheets(c, styleSheets);
     std::vector<std::pair<std::string, std::string>> texts;
-    for (const auto& source : outline.styleSources) {
+    for (const auto& source : sources) {
         if (!source.link) {
             texts.emplace_back(source.text, std::string());
             continue;

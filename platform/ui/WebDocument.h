@@ -156,6 +156,10 @@ public:
 
 private:
     WebDocument();
+    // For the page built and for its outline alike.
+    static std::vector<Url> missingStyleSheetsOf(const std::vector<Outline::StyleSource>& sources,
+                                                 const std::optional<Url>& base,
+                                                 const std::map<std::string, std::string>& styleSheets);
     std::unique_ptr<Container> container_;
 };
 
