@@ -46,10 +46,10 @@ namespace plat {
 namespace {
 
 // Off in tests, whose frames must not depend on the machine's speed: then the bytes alone bound them.
-std::atomic<bool> piledMarksByTime{true};
+std::atomic<bool> freshTextByTime{true};
 
-bool piledMarksBoundByTime() {
-    return piledMarksByTime.load(std::memory_order_relaxed);
+bool freshTextBoundByTime() {
+    return freshTextByTime.load(std::memory_order_relaxed);
 }
 
 // The defaults of the HTML rendering rules, as far as litehtml knows the properties.
@@ -835,38 +835,40 @@ public:
         }
     }
 
-    // Every text drawn goes through here: Pango shapes each whole, and a frame shapes a bounded text of
-    // letters piling marks afresh, so that a jump to a screen of it never holds the frame.
+    // Every text drawn goes through here: Pango shapes each whole, and a frame shapes a bounded text
+    // afresh, so that a jump to a screen of small print, or of letters piling marks, never holds the frame.
     void drawText(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
                   const Color& color) {
-        if (detail::pilesMarks(text) && !ctx.hasTextLaidOut(text, font)) {
-            // Print too small to read piles more of such text on a screen than the kept layouts hold
-            // while the frame uses them all: shaped every frame, it would hold each one up.
-            if (!detail::keptLayoutsHaveRoom()) {
-                drawnText_.leftOut += text.size();
-                return;
-            }
-            // What such a text costs varies by more than tenfold with the fonts at hand (a mark no font
-            // has is drawn as a box of its code), so the frame stops by the processor time they took,
-            // a text not started when the dearest so far, byte for byte, says it would pass the bound;
-            // the bytes are a hard cap beside it. The first always goes, so the screen gets further.
-            const double foreseen = dearestPerByte_ * double(text.size());
-            if (piledShaped_ > 0 &&
-                (piledShaped_ >= kMaxPiledMarksBytesPerFrame ||
-                 (piledMarksBoundByTime() &&
-                  double(piledCpu_.count()) + foreseen > double(kPiledMarksCpuPerFrame.count())))) {
-                drawnText_.deferred += text.size();
-                return;
-            }
-            piledShaped_ += text.size();
-            const auto started = threadCpuTime();
+        if (ctx.hasTextLaidOut(text, font)) {
             drawCounted(ctx, text, x, top, font, color);
-            const auto took = threadCpuTime() - started;
-            piledCpu_ += took;
-            dearestPerByte_ = std::max(dearestPerByte_, double(took.count()) / double(text.size()));
             return;
         }
+        const bool piles = detail::pilesMarks(text);
+        // Print too small to read piles more of such text on a screen than the kept layouts hold
+        // while the frame uses them all: shaped every frame, it would hold each one up.
+        if (piles && !detail::keptLayoutsHaveRoom()) {
+            drawnText_.leftOut += text.size();
+            return;
+        }
+        // What a text costs varies by more than tenfold with its script, its size and the fonts at hand
+        // (a mark no font has is drawn as a box of its code), so the frame stops by the processor time
+        // the texts took, a text not started when the dearest so far, byte for byte, says it would pass
+        // the bound; the bytes of text piling marks are a hard cap beside it. The first always goes, so
+        // the screen gets further.
+        const double foreseen = dearestPerByte_ * double(text.size());
+        if (freshTexts_ > 0 && ((piles && piledShaped_ >= kMaxPiledMarksBytesPerFrame) ||
+                                (freshTextBoundByTime() && double(freshCpu_.count()) + foreseen >
+                                                               double(kFreshTextCpuPerFrame.count())))) {
+            drawnText_.deferred += text.size();
+            return;
+        }
+        ++freshTexts_;
+        if (piles) piledShaped_ += text.size();
+        const auto started = threadCpuTime();
         drawCounted(ctx, text, x, top, font, color);
+        const auto took = threadCpuTime() - started;
+        freshCpu_ += took;
+        dearestPerByte_ = std::max(dearestPerByte_, double(took.count()) / double(text.size()));
     }
 
     void drawCounted(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
@@ -977,8 +979,9 @@ public:
         drawArea_ = area;
         drawnText_ = DrawnText{};
         shapedBefore_ = detail::freshlyLaidOutBytes();
+        freshTexts_ = 0;
         piledShaped_ = 0;
-        piledCpu_ = {};
+        freshCpu_ = {};
         dearestPerByte_ = 0;
         // What this frame draws stays kept for the next: a frame never lets go of its own texts.
         detail::beginTextFrame();
@@ -1468,10 +1471,11 @@ private:
     Rect drawArea_;
     DrawnText drawnText_;
     std::size_t shapedBefore_ = 0;
-    // Text piling marks shaped afresh in this frame.
+    // Texts shaped afresh in this frame, the bytes of those piling marks, and this thread's processor
+    // time drawing them.
+    int freshTexts_ = 0;
     std::size_t piledShaped_ = 0;
-    // This thread's processor time drawing them.
-    std::chrono::nanoseconds piledCpu_{};
+    std::chrono::nanoseconds freshCpu_{};
     // The most processor time one of them took per byte, in nanoseconds.
     double dearestPerByte_ = 0;
     // Marks in a row so far, across the page's texts in order (a run may go on in the next element).
@@ -1764,8 +1768,8 @@ void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
     }
 }
 
-void WebDocument::boundPiledMarksByTime(bool byTime) {
-    piledMarksByTime.store(byTime, std::memory_order_relaxed);
+void WebDocument::boundFreshTextByTime(bool byTime) {
+    freshTextByTime.store(byTime, std::memory_order_relaxed);
 }
 
 WebDocument::DrawnText WebDocument::drawnText() const {

@@ -277,13 +277,17 @@ class BoundByBytes : public vtest::PlatformFixture {
 protected:
     void SetUp() override {
         vtest::PlatformFixture::SetUp();
-        plat::WebDocument::boundPiledMarksByTime(false);
+        plat::WebDocument::boundFreshTextByTime(false);
     }
     void TearDown() override {
-        plat::WebDocument::boundPiledMarksByTime(true);
+        plat::WebDocument::boundFreshTextByTime(true);
         vtest::PlatformFixture::TearDown();
     }
 };
+
+std::string inPixels(int px, const std::string& body) {
+    return "<p style=\"font-size:" + std::to_string(px) + "px\">" + body + "</p>";
+}
 
 const ScreenOfWords kScreens[] = {
     {"ShortLatinWords", "<p>" + words(4000) + "</p>"},
@@ -395,9 +399,10 @@ protected:
     }
 };
 
-TEST_F(WebTextJumpsInAView, FramesFollowUntilTheScreenIsWhole) {
+// A screen of small marked print holds more than a frame shapes.
+TEST_F(WebTextJumpsInAView, FramesFollowUntilTheScreenIsWholeThenNoneIsAskedFor) {
     auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
-    webView->loadHTMLString("<p>" + words(1500, 300) + "</p>", std::nullopt);
+    webView->loadHTMLString(inPixels(8, words(4000, 300)), std::nullopt);
     webView->layoutIfNeeded();
     const int frames = framesUntilStill(*webView);
     EXPECT_GT(frames, 1);
@@ -412,10 +417,6 @@ struct SmallPrint {
     std::string html;
     friend void PrintTo(const SmallPrint& s, std::ostream* os) { *os << s.name; }
 };
-
-std::string inPixels(int px, const std::string& body) {
-    return "<p style=\"font-size:" + std::to_string(px) + "px\">" + body + "</p>";
-}
 
 const SmallPrint kSmallPrint[] = {
     {"ShortLatinWordsAt16px", inPixels(16, words(3000))},
@@ -433,8 +434,8 @@ class WebTextSmallPrint : public BoundByBytes, public ::testing::WithParamInterf
 TEST_P(WebTextSmallPrint, AScreenIsWholeWithinAFewFramesThenShapesNothing) {
     constexpr double kWidth = 375, kHeight = 667;
     // A frame shapes at most kMaxPiledMarksBytesPerFrame of text piling marks afresh: a screen of it at
-    // 6 px, about 500 KB, takes some 16 frames; other text is whole in the first.
-    constexpr int kFewFrames = 64;
+    // 6 px, about 500 KB, takes four frames; other text is whole in the first.
+    constexpr int kFewFrames = 8;
     Screen screen(GetParam().html, kWidth, kHeight);
     const double y = screen.doc->contentSize().height / 3;
     ASSERT_GT(screen.doc->contentSize().height, y + kHeight);
@@ -458,27 +459,19 @@ TEST_P(WebTextSmallPrint, AScreenIsWholeWithinAFewFramesThenShapesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, WebTextSmallPrint, ::testing::ValuesIn(kSmallPrint), vtest::CaseName());
 
-TEST_F(WebTextJumpsInAView, AStillScreenOfSmallMarkedPrintAsksForNoFrame) {
-    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
-    webView->loadHTMLString(inPixels(8, words(4000, 300)), std::nullopt);
-    webView->layoutIfNeeded();
-    const int frames = framesUntilStill(*webView);
-    EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
-}
+// Bounded by the processor time it took, a frame still shapes one text at least, so a screen of small
+// print, plain or piling marks, is whole however slow the machine, then shapes nothing.
+class WebTextBoundByTime : public vtest::PlatformFixture, public ::testing::WithParamInterface<SmallPrint> {};
 
-// Bounded by the processor time it took, a frame still shapes one text piling marks at least, so a
-// screen of them is whole however slow the machine, then shapes nothing.
-class WebTextBoundByTime : public vtest::PlatformFixture {};
-
-TEST_F(WebTextBoundByTime, EveryFrameShapesATextUntilTheScreenIsWhole) {
+TEST_P(WebTextBoundByTime, EveryFrameShapesATextUntilTheScreenIsWhole) {
     constexpr double kWidth = 375, kHeight = 667;
-    Screen screen(inPixels(8, words(4000, 300)), kWidth, kHeight);
+    Screen screen(GetParam().html, kWidth, kHeight);
     const double y = screen.doc->contentSize().height / 3;
     auto draw = [&] { return screen.drawAt(y); };
     plat::WebDocument::DrawnText drawn = draw();
     const std::size_t whole = drawn.bytes + drawn.deferred;
-    // Each frame shapes a text at least, and a text holds more than a letter with its thirty marks.
-    const std::size_t mostFrames = whole / 61 + 1;
+    // Each frame shapes a text at least, and a text holds a letter at least.
+    const std::size_t mostFrames = whole + 1;
     std::size_t frames = 1;
     while (drawn.deferred > 0 && frames < mostFrames) {
         drawn = draw();
@@ -491,5 +484,13 @@ TEST_F(WebTextBoundByTime, EveryFrameShapesATextUntilTheScreenIsWhole) {
     EXPECT_EQ(drawn.bytes, whole);
     EXPECT_EQ(draw().shaped, 0u);
 }
+
+const SmallPrint kTimedPrint[] = {
+    {"WordsOfLettersWithHundredsOfMarksAt8px", inPixels(8, words(4000, 300))},
+    {"ShortLatinWordsAt6px", inPixels(6, words(9000))},
+    {"ChineseAt6px", inPixels(6, repeated("城市免费无线网络，欢迎使用（约需一分钟）。", 700))},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, WebTextBoundByTime, ::testing::ValuesIn(kTimedPrint), vtest::CaseName());
 
 }  // namespace
