@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
@@ -260,10 +261,31 @@ ImagePtr renderView(View& view, double scale) {
     return Renderer(scale).render(view).makeImage();
 }
 
+namespace {
+
+bool anyNeedsDisplay(const View& view) {
+    if (view.needsDisplay()) return true;
+    for (const auto& sub : view.subviews())
+        if (anyNeedsDisplay(*sub)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool writeSnapshotPNG(View& view, const std::filesystem::path& path, double scale) {
     view.layoutIfNeeded();
-    auto image = renderView(view, scale);
-    return image && image->writePNG(path);
+    // A view may finish its drawing over a few frames (a page's text shaped within a bound a frame) and
+    // ask for the next: frames are drawn as the window would until none is asked for, a few at most.
+    constexpr int kMaxFrames = 16;
+    Renderer renderer(scale);
+    for (int frame = 1;; ++frame) {
+        const GraphicsContext& drawn = renderer.render(view);
+        RunLoop::main().runPending();
+        if (frame == kMaxFrames || !anyNeedsDisplay(view)) {
+            auto image = drawn.makeImage();
+            return image && image->writePNG(path);
+        }
+    }
 }
 
 }  // namespace plat

@@ -409,6 +409,15 @@ TEST_F(WebTextJumpsInAView, FramesFollowUntilTheScreenIsWholeThenNoneIsAskedFor)
     EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
 }
 
+// A snapshot shows the screen as the window does once the frames it asks for are drawn.
+TEST_F(WebTextJumpsInAView, ASnapshotIsTakenOnceTheScreenIsWhole) {
+    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, 375, 667});
+    webView->loadHTMLString(inPixels(8, words(4000, 300)), std::nullopt);
+    ASSERT_TRUE(plat::writeSnapshotPNG(*webView, home() / "page.png", 2));
+    loop().runPending();
+    EXPECT_FALSE(needsDisplay(*webView));
+}
+
 // A screen of text in small print, with or without piles of marks: whole within a few frames, then a
 // still screen shapes nothing, leaves nothing out and, in the web view, asks for no frame; what a frame
 // drew is still kept for the next however many words the screen holds.
