@@ -851,14 +851,19 @@ public:
             return;
         }
         // What a text costs varies by more than tenfold with its script, its size and the fonts at hand
-        // (a mark no font has is drawn as a box of its code), so the frame stops by the processor time
-        // the texts took, a text not started when the dearest so far, byte for byte, says it would pass
-        // the bound; the bytes of text piling marks are a hard cap beside it. The first always goes, so
-        // the screen gets further.
+        // (a mark no font has is drawn as a box of its code), so the frame stops by the processor time it
+        // took, a text not started when the dearest so far, byte for byte, says it would pass the bound;
+        // the bytes of text piling marks are a hard cap beside it. Where drawing what is kept takes most
+        // of the frame (a screen of small print), fresh texts still get their share; the first always
+        // goes, so the screen gets further.
         const double foreseen = dearestPerByte_ * double(text.size());
-        if (freshTexts_ > 0 && ((piles && piledShaped_ >= kMaxPiledMarksBytesPerFrame) ||
-                                (freshTextBoundByTime() && double(freshCpu_.count()) + foreseen >
-                                                               double(kFreshTextCpuPerFrame.count())))) {
+        const auto passes = [&](std::chrono::nanoseconds spent, std::chrono::nanoseconds bound) {
+            return double(spent.count()) + foreseen > double(bound.count());
+        };
+        if (freshTexts_ > 0 &&
+            ((piles && piledShaped_ >= kMaxPiledMarksBytesPerFrame) ||
+             (freshTextBoundByTime() && passes(threadCpuTime() - frameCpuStart_, kTextCpuPerFrame) &&
+              passes(freshCpu_, kLeastFreshTextCpuPerFrame)))) {
             drawnText_.deferred += text.size();
             return;
         }
@@ -982,6 +987,7 @@ public:
         freshTexts_ = 0;
         piledShaped_ = 0;
         freshCpu_ = {};
+        frameCpuStart_ = threadCpuTime();
         dearestPerByte_ = 0;
         // What this frame draws stays kept for the next: a frame never lets go of its own texts.
         detail::beginTextFrame();
@@ -1476,6 +1482,8 @@ private:
     int freshTexts_ = 0;
     std::size_t piledShaped_ = 0;
     std::chrono::nanoseconds freshCpu_{};
+    // The thread's processor time when the frame began.
+    std::chrono::nanoseconds frameCpuStart_{};
     // The most processor time one of them took per byte, in nanoseconds.
     double dearestPerByte_ = 0;
     // Marks in a row so far, across the page's texts in order (a run may go on in the next element).

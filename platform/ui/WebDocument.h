@@ -121,15 +121,17 @@ public:
         std::size_t bytes = 0, longest = 0, shaped = 0, deferred = 0, leftOut = 0;
     };
     DrawnText drawnText() const;
-    // A frame shapes text afresh until doing so has taken `kFreshTextCpuPerFrame` of the thread's
-    // processor time (foretold by the dearest text so far, byte for byte), and one text at least; text of
-    // letters piling marks (eight in a row or more, which no writing system puts on a letter) also stops at
+    // A frame shapes text afresh until it has taken `kTextCpuPerFrame` of the thread's processor time
+    // (foretold by the dearest text so far, byte for byte), or, where drawing the text it kept takes most of
+    // that, until the fresh text has taken `kLeastFreshTextCpuPerFrame`; one text at least. Text of letters
+    // piling marks (eight in a row or more, which no writing system puts on a letter) also stops at
     // `kMaxPiledMarksBytesPerFrame`. Past it the texts not laid out yet wait for the next frames, which the
     // owner draws while `drawnText().deferred` is not zero. A screen of plain words at 8 px takes about
-    // 10 ms to shape; a word of four letters with thirty marks each from a tenth of a millisecond (a font
-    // holding the marks) to several (none: each mark a box of its code), and a screen of them holds about
-    // 70 KB, 285 KB at 8 px.
-    static constexpr std::chrono::nanoseconds kFreshTextCpuPerFrame = std::chrono::milliseconds(10);
+    // 10 ms to shape and 8 to draw again; a word of four letters with thirty marks each from a tenth of a
+    // millisecond (a font holding the marks) to several (none: each mark a box of its code) to shape, and
+    // a screen of them holds about 70 KB, 285 KB at 8 px.
+    static constexpr std::chrono::nanoseconds kTextCpuPerFrame = std::chrono::milliseconds(12);
+    static constexpr std::chrono::nanoseconds kLeastFreshTextCpuPerFrame = std::chrono::milliseconds(4);
     static constexpr std::size_t kMaxPiledMarksBytesPerFrame = 128 * 1024;
     // Whether the processor time bounds a frame's fresh text (the default); tests turn it off, so that
     // their frames depend on the bytes alone.
