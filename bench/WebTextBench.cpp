@@ -221,13 +221,6 @@ std::vector<std::pair<double, double>> scrollOffsets(double width, double height
     return offsets;
 }
 
-bool needsDisplay(plat::View& view) {
-    if (view.needsDisplay()) return true;
-    for (const auto& sub : view.subviews())
-        if (needsDisplay(*sub)) return true;
-    return false;
-}
-
 Run runOurs(const Page& page) {
     plat::GraphicsContext frame({kWidth, kHeight}, kScale);
     auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
@@ -264,7 +257,7 @@ Run runOurs(const Page& page) {
                 run.worstFrameCpuMs = std::max(run.worstFrameCpuMs, (cpuSeconds() - frameCpu) * 1e3);
             }
             plat::RunLoop::main().runPending();
-            if (!needsDisplay(*webView)) {
+            if (!plat::treeNeedsDisplay(*webView)) {
                 if (counted) run.framesToWhole = std::max(run.framesToWhole, double(frames));
                 return;
             }
@@ -280,7 +273,7 @@ Run runOurs(const Page& page) {
     plat::renderView(*webView, frame);
     plat::RunLoop::main().runPending();
     run.stillShaped = double(plat::detail::freshlyLaidOutBytes() - shapedBefore);
-    run.stillAsks = needsDisplay(*webView) ? 1 : 0;
+    run.stillAsks = plat::treeNeedsDisplay(*webView) ? 1 : 0;
     const auto flung = scrollOffsets(content.width, content.height);
     jump(flung[0].first, flung[0].second, false);
     for (auto [x, y] : std::vector(flung.begin() + 1, flung.end())) {

@@ -162,8 +162,12 @@ public:
         const double cpuStart = cpuSeconds();
         webView->loadHTMLString(page, std::nullopt);
         webView->layoutIfNeeded();
-        frame_.reset();
-        plat::renderView(*webView, frame_);
+        // Painted whole: a frame shapes a bounded text and asks for the next while some waits.
+        for (int frames = 0; frames < 16 && (frames == 0 || plat::treeNeedsDisplay(*webView)); ++frames) {
+            frame_.reset();
+            plat::renderView(*webView, frame_);
+            plat::RunLoop::main().runPending();
+        }
         const Times times{seconds(Clock::now() - start), cpuSeconds() - cpuStart};
         if (webView->laidOutText().empty()) std::abort();
         return times;

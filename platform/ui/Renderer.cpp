@@ -261,16 +261,12 @@ ImagePtr renderView(View& view, double scale) {
     return Renderer(scale).render(view).makeImage();
 }
 
-namespace {
-
-bool anyNeedsDisplay(const View& view) {
+bool treeNeedsDisplay(const View& view) {
     if (view.needsDisplay()) return true;
     for (const auto& sub : view.subviews())
-        if (anyNeedsDisplay(*sub)) return true;
+        if (treeNeedsDisplay(*sub)) return true;
     return false;
 }
-
-}  // namespace
 
 bool writeSnapshotPNG(View& view, const std::filesystem::path& path, double scale) {
     view.layoutIfNeeded();
@@ -281,7 +277,7 @@ bool writeSnapshotPNG(View& view, const std::filesystem::path& path, double scal
     for (int frame = 1;; ++frame) {
         const GraphicsContext& drawn = renderer.render(view);
         RunLoop::main().runPending();
-        if (frame == kMaxFrames || !anyNeedsDisplay(view)) {
+        if (frame == kMaxFrames || !treeNeedsDisplay(view)) {
             auto image = drawn.makeImage();
             return image && image->writePNG(path);
         }

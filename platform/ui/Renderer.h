@@ -43,6 +43,9 @@ private:
     int surfacesMade_ = 0;
 };
 
+// Whether the view or one in its tree asks to be drawn.
+bool treeNeedsDisplay(const View& view);
+
 // Lays the tree out, renders it and writes a PNG atomically. False when it cannot be written.
 bool writeSnapshotPNG(View& view, const std::filesystem::path& path, double scale = Screen::kScale);
 

@@ -376,13 +376,6 @@ INSTANTIATE_TEST_SUITE_P(Jumps, WebTextJumps, ::testing::ValuesIn(kJumps), vtest
 
 // In the web view, a frame that left text for later asks for the next one, until the screen is whole;
 // then nothing more is asked for.
-bool needsDisplay(plat::View& view) {
-    if (view.needsDisplay()) return true;
-    for (const auto& sub : view.subviews())
-        if (needsDisplay(*sub)) return true;
-    return false;
-}
-
 class WebTextJumpsInAView : public BoundByBytes {
 protected:
     // Renders the page's frames as the window would, while the view asks for them, 64 at most.
@@ -394,7 +387,7 @@ protected:
             plat::renderView(webView, frame);
             ++frames;
             loop().runPending();
-        } while (needsDisplay(webView) && frames < 64);
+        } while (plat::treeNeedsDisplay(webView) && frames < 64);
         return frames;
     }
 };
@@ -406,7 +399,7 @@ TEST_F(WebTextJumpsInAView, FramesFollowUntilTheScreenIsWholeThenNoneIsAskedFor)
     webView->layoutIfNeeded();
     const int frames = framesUntilStill(*webView);
     EXPECT_GT(frames, 1);
-    EXPECT_FALSE(needsDisplay(*webView)) << "after " << frames << " frames";
+    EXPECT_FALSE(plat::treeNeedsDisplay(*webView)) << "after " << frames << " frames";
 }
 
 // A snapshot shows the screen as the window does once the frames it asks for are drawn.
@@ -415,7 +408,7 @@ TEST_F(WebTextJumpsInAView, ASnapshotIsTakenOnceTheScreenIsWhole) {
     webView->loadHTMLString(inPixels(8, words(4000, 300)), std::nullopt);
     ASSERT_TRUE(plat::writeSnapshotPNG(*webView, home() / "page.png", 2));
     loop().runPending();
-    EXPECT_FALSE(needsDisplay(*webView));
+    EXPECT_FALSE(plat::treeNeedsDisplay(*webView));
 }
 
 // A screen of text in small print, with or without piles of marks: whole within a few frames, then a
