@@ -368,7 +368,12 @@ struct Styling {
     std::unordered_map<const litehtml::tstring*, Declarations> declarations;
     std::shared_ptr<DeclarationReader> reader;
 };
-Styling* stylingOf(const litehtml::element& element);
+// The styling under way on this thread: litehtml applies a page's sheet in one call, touching no other
+// page meanwhile, and looking it up through the element's document costs two atomic operations a test.
+thread_local Styling* stylingNow = nullptr;
+Styling* stylingOf(const litehtml::element&) {
+    return stylingNow;
+}
 Styling* beginStyling(litehtml::element& root, const litehtml::css& sheet);
 void endStyling(litehtml::element& root);
 
@@ -1429,14 +1434,17 @@ public:
     StyleWork styleWork;
     void recordingLinkImport(bool recording) { linkImport_ = recording; }
 
-    Styling* styling() { return styling_.get(); }
     Styling* beginStyling(const litehtml::css& sheet) {
         styling_ = std::make_unique<Styling>();
         styling_->index = std::make_unique<SelectorIndex>(sheet);
         styling_->work = &styleWork;
+        stylingNow = styling_.get();
         return styling_.get();
     }
-    void endStyling() { styling_.reset(); }
+    void endStyling() {
+        stylingNow = nullptr;
+        styling_.reset();
+    }
 
     void leaveOut(const Url& sheet) {
         if (leftOutSheets_.insert(sheet.absoluteString()).second) leftOutStyleSheets.push_back(sheet);
@@ -1507,11 +1515,6 @@ void recordStyleText(litehtml::element& element, std::string text) {
 
 void recordingLinkImport(litehtml::element& element, bool recording) {
     if (auto* container = containerOf(element)) container->recordingLinkImport(recording);
-}
-
-Styling* stylingOf(const litehtml::element& element) {
-    auto* container = containerOf(element);
-    return container ? container->styling() : nullptr;
 }
 
 Styling* beginStyling(litehtml::element& root, const litehtml::css& sheet) {

@@ -401,29 +401,35 @@ struct PageNodes::Tree {
             set = tags;
             return tags.size();
         }
-        // Sheets repeat compounds (`b.cN p`, a framework's `.btn`): each is tested over the page once.
-        const std::string key = keyOf(*compound.selector);
-        auto it = matchedBy.find(key);
-        if (it == matchedBy.end()) {
-            std::vector<int> matched;
-            const PlaceTests* placed = placeTestsFor(*compound.selector);
-            const litehtml::css_element_selector& rest = placed ? *placed->rest : *compound.selector;
-            for (int i : candidates(*compound.selector)) {
-                if (nodes[std::size_t(i)].element->select(rest, false) == litehtml::select_no_match) continue;
-                if (placed && !passes(i, *placed)) continue;
-                matched.push_back(i);
-            }
-            // Kept within a few times the page's nodes.
-            if (matchedHeld + matched.size() > 8 * nodes.size()) {
-                matchedBy.clear();
-                matchedHeld = 0;
-            }
-            matchedHeld += matched.size();
-            it = matchedBy.emplace(key, std::move(matched)).first;
-        }
-        for (int i : it->second) into[std::size_t(i)] = 1;
-        set = it->second;
+        set = matchesOf(*compound.selector);
+        for (int i : set) into[std::size_t(i)] = 1;
         return set.size();
+    }
+
+    // Sheets repeat compounds (`b.cN p`, a framework's `.btn`): each is tested over the page once, kept by
+    // its text.
+    std::vector<int> matchesOf(const litehtml::css_element_selector& compound) {
+        std::string key = keyOf(compound);
+        if (auto it = matchedBy.find(key); it != matchedBy.end()) return it->second;
+        std::vector<int> matched;
+        if (const PlaceTests* placed = placeTestsFor(compound)) {
+            // Compounds that differ only in places (`span:nth-child(2n+1)`, `span:nth-child(3n+1)`)
+            // share what litehtml tests.
+            for (int i : matchesOf(*placed->rest))
+                if (passes(i, *placed)) matched.push_back(i);
+        } else {
+            for (int i : candidates(compound))
+                if (nodes[std::size_t(i)].element->select(compound, false) != litehtml::select_no_match)
+                    matched.push_back(i);
+        }
+        // Kept within a few times the page's nodes.
+        if (matchedHeld + matched.size() > 8 * nodes.size()) {
+            matchedBy.clear();
+            matchedHeld = 0;
+        }
+        matchedHeld += matched.size();
+        matchedBy.emplace(std::move(key), matched);
+        return matched;
     }
 
     static std::string keyOf(const litehtml::css_element_selector& compound) {

@@ -8,9 +8,11 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "bench/PangoContainer.h"
 #include "platform/ui/WebDocument.h"
+#include "platform/ui/WebSelectors.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PlatformFixture.h"
 #include "tools/sim/StylePages.h"
@@ -340,6 +342,38 @@ TEST_P(WebPlaceSelectors, MatchAsLitehtmlAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, WebPlaceSelectors, ::testing::ValuesIn(kPlaceRules), vtest::CaseName());
+
+void countMatches(const litehtml::element::ptr& element, const litehtml::css_selector& selector, int& count) {
+    if (element->get_display() == litehtml::display_inline_text) return;
+    if (element->select(selector, true) != litehtml::select_no_match) ++count;
+    for (std::size_t i = 0; i < element->get_children_count(); ++i)
+        countMatches(element->get_child(static_cast<int>(i)), selector, count);
+}
+
+// The count of a page's matches agrees with litehtml's own matcher (testing places, as the count does),
+// selector after selector over one page's nodes, compounds that differ only in their places (tested by
+// litehtml once for all of them) each counted by its own.
+TEST_F(WebPlaceSelectors, AreCountedAsLitehtmlMatchesThem) {
+    std::string html = "<html><body><div>";
+    for (int i = 0; i < 40; ++i) html += i % 5 == 2 ? "<span>s</span>" : "<p>p</p>";
+    html += "</div></body></html>";
+    litehtml::context context;
+    context.load_master_stylesheet(plat::WebDocument::defaultStyleSheet());
+    PangoContainer container(litehtml::position(0, 0, 375, 667));
+    auto document = litehtml::document::createFromUTF8(html.c_str(), &container, &context);
+    plat::PageNodes nodes(*document->root());
+    // Alive as long as the nodes, as a sheet's are.
+    std::vector<std::unique_ptr<litehtml::css_selector>> selectors;
+    for (const char* text : {"p", "p:nth-child(2n)", "p:nth-child(3n+1)", "p:nth-last-of-type(4n)",
+                             "span:first-of-type", "p:nth-child(3n)+span", "p:nth-child(3n+1)+span", "p+span",
+                             "div>p:nth-of-type(5n)", "p:nth-child(2n)"}) {
+        auto& selector = *selectors.emplace_back(std::make_unique<litehtml::css_selector>(nullptr, ""));
+        ASSERT_TRUE(selector.parse(text));
+        int expected = 0;
+        countMatches(document->root(), selector, expected);
+        EXPECT_EQ(nodes.work(selector).matches, static_cast<std::size_t>(expected)) << text;
+    }
+}
 
 // A rule's declarations, read once for the sheet and combined into each element it matches, style the
 // page as litehtml reading them at every element does: importance, shorthands beside their parts,
