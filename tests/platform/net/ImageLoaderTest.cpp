@@ -991,11 +991,12 @@ class ImageLoaderAskedBack : public ImageLoaderTest, public ::testing::WithParam
 
 // Host A sends one 7.45 MB photo, near the loader's total (or one of 10 MB, above it), at 8 MB/s, while host
 // B's 2.26 MB photos are asked one after another as A's bytes come (every second and every three seconds of a
-// 200 KB/s hotspot), or twelve slow ones at once: A completes, and what A's server sent stays under twice the
-// photo (near once where it names a validator and goes on from a byte), asked a few times at most.
-// Before, a download asked to give its room back, or grown past its share, started again from its
-// first byte each time B asked: A never completed; one above the total that went on from a byte could
-// never hold the rest beside what it kept, and failed once it had started eight times.
+// 200 KB/s hotspot), or twelve slow ones at once: A completes, and what A's server sent stays within twice
+// the photo (near once where it names a validator and goes on from a byte), asked a few times at most. Twice
+// itself may be reached: the loopback's buffers take in what is sent to a paused first answer, up to all of
+// it. Before, a download asked to give its room back, or grown past its share, started again from its first
+// byte each time B asked: A never completed; one above the total that went on from a byte could never hold
+// the rest beside what it kept, and failed once it had started eight times.
 TEST_P(ImageLoaderAskedBack, APhotoNearTheTotalCompletesBesideAnotherHostsPhotos) {
     const AskedBackCase& c = GetParam();
     constexpr std::size_t kKB = 1000, kMB = kKB * 1000;
@@ -1035,20 +1036,21 @@ TEST_P(ImageLoaderAskedBack, APhotoNearTheTotalCompletesBesideAnotherHostsPhotos
     if (!c.strideOfB)
         for (int i = 0; i < 12; ++i) askB();
     std::size_t nextB = c.strideOfB;
-    // Ended by A's completion, or by A's server sending twice the photo; the time-out only bounds a hang.
+    // Ended by A's completion, or by A's server sending more than twice the photo; the time-out only bounds a
+    // hang.
     EXPECT_TRUE(loop().runUntil(
         [&] {
             if (c.strideOfB && a.sent() >= nextB) {
                 askB();
                 nextB = a.sent() + c.strideOfB;
             }
-            return aLoaded.has_value() || a.sent() >= 2 * aSize;
+            return aLoaded.has_value() || a.sent() > 2 * aSize;
         },
         60s));
     std::printf("figure: %s: A after %d requests (%d went on from a byte), %.2f MB sent; %d of B asked\n",
                 c.name.c_str(), a.requests(), a.resumed(), double(a.sent()) / double(kMB), bAsked);
     EXPECT_EQ(aLoaded, std::optional<bool>(true));
-    EXPECT_LT(a.sent(), 2 * aSize);
+    EXPECT_LE(a.sent(), 2 * aSize);
     // A photo above the total starts again from its first byte instead.
     if (c.a.validator != PictureServer::Validator::None && c.a.ranges &&
         aSize <= plat::ImageLoader::kMaxAnswerBytes) {
