@@ -717,7 +717,9 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
                 EXPECT_EQ(a.outcome->body, std::to_string(a.ask->size));
             }
         }
-        EXPECT_EQ(HttpSession::answerBytesInFlight(), 0u);
+        // A piece read after its task ended is given back once the network thread ends the transfer.
+        EXPECT_TRUE(loop().runUntil([] { return HttpSession::answerBytesInFlight() == 0; }, 10s))
+            << HttpSession::answerBytesInFlight();
     }
     server.stop();
 }
