@@ -371,14 +371,11 @@ struct Styling {
 // The styling under way on this thread: litehtml applies a page's sheet in one call, touching no other
 // page meanwhile, and looking it up through the element's document costs two atomic operations a test.
 thread_local Styling* stylingNow = nullptr;
-Styling* stylingOf(const litehtml::element&) {
-    return stylingNow;
-}
 Styling* beginStyling(litehtml::element& root, const litehtml::css& sheet);
 void endStyling(litehtml::element& root);
 
 const ChildPlaces* placesOf(const litehtml::element& parent) {
-    Styling* styling = stylingOf(parent);
+    Styling* styling = stylingNow;
     if (!styling) return nullptr;
     auto& places = styling->places[&parent];
     if (!places || !places->current(parent)) {
@@ -389,15 +386,13 @@ const ChildPlaces* placesOf(const litehtml::element& parent) {
 }
 
 // The place tests of a compound of the sheet being applied.
-const PlaceTests* indexedPlaceTests(const litehtml::element& element,
-                                    const litehtml::css_element_selector& compound) {
+const PlaceTests* indexedPlaceTests(const litehtml::css_element_selector& compound) {
     const auto& attrs = compound.m_attrs;
     if (std::none_of(attrs.begin(), attrs.end(),
                      [](const auto& attr) { return attr.condition == litehtml::select_pseudo_class; }))
         return nullptr;
     // Outside the application of a sheet (a state's change later), litehtml reads them itself.
-    Styling* styling = stylingOf(element);
-    return styling ? styling->index->placeTests(compound) : nullptr;
+    return stylingNow ? stylingNow->index->placeTests(compound) : nullptr;
 }
 
 bool isGenerated(const litehtml::element::ptr& element, const char* which) {
@@ -416,7 +411,7 @@ public:
     explicit Styled(Args&&... args) : Base(std::forward<Args>(args)...) {}
 
     void apply_stylesheet(const litehtml::css& sheet) override {
-        Styling* styling = stylingOf(*this);
+        Styling* styling = stylingNow;
         if (!this->have_parent() && !styling) {
             if (&sheet != &sharedContext().master_css()) checkStyleSheet(*this, sheet);
             styling = beginStyling(*this, sheet);
@@ -440,7 +435,7 @@ public:
     // resolve on each element, excepted) and combined into the element's style as litehtml would add
     // them: where a property comes twice, the same one wins.
     void add_style(const litehtml::tstring& text, const litehtml::tstring& baseurl) override {
-        Styling* styling = stylingOf(*this);
+        Styling* styling = stylingNow;
         if (!styling || text.find("var(") != litehtml::tstring::npos) {
             Base::add_style(text, baseurl);
             return;
@@ -459,7 +454,7 @@ public:
     // A compound testing places among siblings: its arguments were read when the sheet was taken in, and
     // the place comes from the parent's ChildPlaces; litehtml tests the rest.
     int select(const litehtml::css_element_selector& selector, bool apply_pseudo) override {
-        const PlaceTests* tests = indexedPlaceTests(*this, selector);
+        const PlaceTests* tests = indexedPlaceTests(selector);
         if (!tests) return Base::select(selector, apply_pseudo);
         // Answered on the first pass too, as no state of the page changes a place: a selector failing one
         // keeps no record of a match, and one passing them is applied without a second pass for them.
@@ -531,7 +526,7 @@ private:
     void applyFromIndex(const litehtml::css& sheet, const SelectorIndex& index) {
         litehtml::css own;
         index.candidates(*this, own);
-        if (Styling* styling = stylingOf(*this)) styling->work->tried += own.selectors().size();
+        if (Styling* styling = stylingNow) styling->work->tried += own.selectors().size();
         litehtml::elements_vector children;
         std::swap(children, this->m_children);
         if (!children.empty() && isGenerated(children.front(), "::before")) children.erase(children.begin());
