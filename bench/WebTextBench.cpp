@@ -43,8 +43,8 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/WebDocument.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebView.h"
 
 namespace {
 

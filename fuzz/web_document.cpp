@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/ui/WebDocument.h"
+#include "platform/web/WebDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -16,6 +16,7 @@ platform/net
 platform/media
 platform/system
 platform/ui
+platform/web
 module/common
 module/account
 module/webservice

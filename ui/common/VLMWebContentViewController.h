@@ -10,7 +10,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Indicators.h"
 #include "platform/ui/Toolbar.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 #include "ui/common/VLMViewController.h"
 
 // The screen that shows a web page inside the application: the stack's navigation bar on top, the

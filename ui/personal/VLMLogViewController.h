@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/ui/ViewController.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 
 // Shows the oldest kept log file as plain text and can clear every log file. Shown modally in a
 // navigation controller; nothing in the application opens it.

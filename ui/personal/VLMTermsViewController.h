@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ui/ViewController.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 
 // The terms of use: the operator's page over plain HTTP, without the session's cookies. A page that
 // does not load leaves the screen blank.

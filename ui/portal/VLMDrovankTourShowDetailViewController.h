@@ -11,7 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 #include "ui/common/KPXRateView.h"
 #include "ui/common/VLMViewController.h"
 

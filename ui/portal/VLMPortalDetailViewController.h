@@ -8,7 +8,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Indicators.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 
 // The full-screen page of a portal link, at the root of its own navigation controller over the whole
 // portal tab: back (a step back, or closing at the first document), close once there is history,

@@ -7,7 +7,7 @@
 #include "module/portal/VLMPortalList.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 #include "ui/common/VLMFailedReloadView.h"
 #include "ui/common/VLMRefreshHeader.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/PangoContainer.h"
-#include "platform/ui/WebDocument.h"
-#include "platform/ui/WebSelectors.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebSelectors.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PlatformFixture.h"
 #include "tools/sim/StylePages.h"

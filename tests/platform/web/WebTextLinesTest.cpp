@@ -14,8 +14,8 @@
 #include "platform/graphics/TextAdvances.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/WebDocument.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebView.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PlatformFixture.h"
 

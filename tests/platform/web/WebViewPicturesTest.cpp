@@ -20,7 +20,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/platform/web/PhonePhotos.h"
 #include "tests/support/CaseName.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/WebDocument.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebView.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/HostilePictures.h"

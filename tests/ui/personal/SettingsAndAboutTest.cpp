@@ -5,7 +5,7 @@
 #include "platform/system/Application.h"
 #include "platform/text/Localization.h"
 #include "platform/ui/NavigationBar.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 #include "tests/ui/personal/PersonalFixture.h"
 #include "ui/personal/VLMAboutTableViewController.h"
 #include "ui/personal/VLMCompanyInfoView.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 
 namespace vtest {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/WebSelectors.h"
+#include "platform/web/WebSelectors.h"
 
 #include <litehtml/litehtml.h>
 

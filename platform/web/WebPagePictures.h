@@ -22,8 +22,8 @@
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/Url.h"
-#include "platform/ui/WebPictureFiles.h"
-#include "platform/ui/WebPictureReads.h"
+#include "platform/web/WebPictureFiles.h"
+#include "platform/web/WebPictureReads.h"
 
 namespace plat {
 

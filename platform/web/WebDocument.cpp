@@ -1,4 +1,4 @@
-#include "platform/ui/WebDocument.h"
+#include "platform/web/WebDocument.h"
 
 #include <gumbo.h>
 #include <litehtml/litehtml.h>
@@ -39,7 +39,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextAdvances.h"
 #include "platform/text/AsciiText.h"
-#include "platform/ui/WebSelectors.h"
+#include "platform/web/WebSelectors.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/WebPagePictures.h"
+#include "platform/web/WebPagePictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "platform/core/Log.h"
 #include "platform/graphics/PixelScaling.h"
 #include "platform/net/ImageLoader.h"
-#include "platform/ui/WebDocument.h"
-#include "platform/ui/WebPicturePlacement.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebPicturePlacement.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 
 #include <algorithm>
 #include <map>
@@ -15,8 +15,8 @@
 #include "platform/text/TextEncoding.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/WebDocument.h"
-#include "platform/ui/WebPagePictures.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebPagePictures.h"
 
 namespace plat {
 

@@ -14,7 +14,7 @@
 #include "platform/graphics/PixelBudget.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/View.h"
-#include "platform/ui/WebPagePictures.h"
+#include "platform/web/WebPagePictures.h"
 
 namespace plat {
 

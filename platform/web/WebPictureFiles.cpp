@@ -1,4 +1,4 @@
-#include "platform/ui/WebPictureFiles.h"
+#include "platform/web/WebPictureFiles.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "platform/ui/WebPicturePlacement.h"
+#include "platform/web/WebPicturePlacement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/ui/WebPictureReads.h"
+#include "platform/web/WebPictureReads.h"
 
 #include <algorithm>
 #include <cstdlib>
