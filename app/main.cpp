@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,21 +39,26 @@ void usage(const char* program) {
         << "  --timeout SECONDS give up after this long without an outcome (default 30)\n";
 }
 
-// One program per data folder; false when another process holds it, which has then been said. The
-// lock is held for the rest of the process's life: the system lets it go when the process ends, after
-// the last write at shutdown.
-bool holdTheDataFolder(const char* program) {
+// The statuses of a start that does not run, as README lists them.
+constexpr int kAnotherProgramRuns = 1;
+constexpr int kCannotLock = 3;
+
+// One program on each folder it writes; otherwise the status the start ends with, which has then been
+// said. The locks are held for the rest of the process's life: the system lets them go when the process
+// ends, after the last write at shutdown.
+std::optional<int> holdTheFolders(const char* program) {
     static auto* lock = new plat::DataFolderLock();
-    if (lock->heldElsewhere()) {
-        const std::string message = "another Velmora is running on the data folder " +
-                                    lock->file().parent_path().string() + "; this one ends, leaving it alone";
-        std::cerr << program << ": " << message << std::endl;
-        LOG_INFO("{}", message);
-        return false;
+    if (lock->held()) {
+        plat::removePageFoldersLeftBehind(*lock);
+        return std::nullopt;
     }
-    if (!lock->held()) LOG_WARN("{}; starting without the data folder's lock", lock->problem());
-    plat::removePageFoldersLeftBehind(*lock);
-    return true;
+    const bool elsewhere = lock->heldElsewhere();
+    const std::string message = elsewhere ? "another Velmora is running on the " + lock->folderName() + " " +
+                                                lock->folder().string() + "; this one ends, leaving it alone"
+                                          : lock->problem() + "; this one cannot start";
+    std::cerr << program << ": " << message << std::endl;
+    LOG_INFO("{}", message);  // at a level the log's console leaves to stderr above
+    return elsewhere ? kAnotherProgramRuns : kCannotLock;
 }
 
 int runHeadless(const char* program, const std::vector<std::string>& args) {
@@ -80,7 +86,7 @@ int runHeadless(const char* program, const std::vector<std::string>& args) {
             return arg == "--help" || arg == "-h" ? 0 : 2;
         }
     }
-    if (!holdTheDataFolder(program)) return 1;
+    if (const auto refused = holdTheFolders(program)) return *refused;
 
     // Blocked before any thread starts, so that only the waiting thread below receives them.
     sigset_t signals;
@@ -146,9 +152,9 @@ int main(int argc, char** argv) {
             usage(argv[0]);
             return 2;
         }
-        if (!holdTheDataFolder(argv[0])) {
+        if (const auto refused = holdTheFolders(argv[0])) {
             plat::log::flush();
-            return 1;
+            return *refused;
         }
         // While the window opens, on threads of their own: the bars' pictures, which the launch styles
         // its navigation bars with, and the cryptography's start-up, which the device's identifier

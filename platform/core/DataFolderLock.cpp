@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
@@ -15,31 +16,66 @@
 namespace plat {
 namespace fs = std::filesystem;
 
-DataFolderLock::DataFolderLock() : file_(Paths::dataDir() / "lock") {
-    if (!createFolders(file_.parent_path())) {
-        problem_ = "cannot make the folder " + file_.parent_path().string();
+DataFolderLock::DataFolderLock() {
+    struct Folder {
+        std::string name;
+        fs::path path;
+        int fd = -1;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    std::vector<Folder> folders = {{"data folder", Paths::dataDir()},
+                                   {"settings folder", Paths::configDir()},
+                                   {"caches folder", Paths::cachesDir()}};
+    const auto stop = [&](const Folder& folder, State state, std::string problem) {
+        state_ = state;
+        folder_ = folder.path;
+        folderName_ = folder.name;
+        problem_ = std::move(problem);
+        for (const auto& each : folders)
+            if (each.fd >= 0) ::close(each.fd);
+    };
+    for (auto& folder : folders) {
+        const std::string named = "the " + folder.name + " " + folder.path.string();
+        if (!createFolders(folder.path)) {
+            stop(folder, State::CannotLock, "cannot make " + named);
+            return;
+        }
+        // Read-only, as a folder opens, and close-on-exec: an inherited descriptor would keep the lock
+        // while a child outlives the program.
+        folder.fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat about {};
+        if (folder.fd < 0 || ::fstat(folder.fd, &about) != 0) {
+            const int error = errno;
+            stop(folder, State::CannotLock, "cannot open " + named + ": " + std::strerror(error));
+            return;
+        }
+        folder.device = about.st_dev;
+        folder.inode = about.st_ino;
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const Folder& folder = folders[i];
+        // One before under another name: a second flock of it would meet the first.
+        if (std::any_of(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(i),
+                        [&](const Folder& before) {
+                            return before.device == folder.device && before.inode == folder.inode;
+                        }))
+            continue;
+        if (::flock(folder.fd, LOCK_EX | LOCK_NB) == 0) continue;
+        const int error = errno;
+        const std::string named = "the " + folder.name + " " + folder.path.string();
+        if (error == EWOULDBLOCK)
+            stop(folder, State::HeldElsewhere, "another process holds " + named);
+        else
+            stop(folder, State::CannotLock, "cannot lock " + named + ": " + std::strerror(error));
         return;
     }
-    // Close-on-exec: an inherited descriptor would keep the lock while a child outlives the program.
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        problem_ = "cannot open " + file_.string() + ": " + std::strerror(errno);
-        return;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        fd_ = fd;
-        return;
-    }
-    const int error = errno;
-    ::close(fd);
-    if (error == EWOULDBLOCK)
-        heldElsewhere_ = true;
-    else
-        problem_ = "cannot lock " + file_.string() + ": " + std::strerror(error);
+    for (const auto& folder : folders) fds_.push_back(folder.fd);
+    state_ = State::Held;
 }
 
 DataFolderLock::~DataFolderLock() {
-    if (fd_ >= 0) ::close(fd_);
+    for (const int fd : fds_) ::close(fd);
 }
 
 std::size_t removePageFoldersLeftBehind(const DataFolderLock& lock) {

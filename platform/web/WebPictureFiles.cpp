@@ -1,5 +1,7 @@
 #include "platform/web/WebPictureFiles.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -69,8 +71,10 @@ bool WebPictureFiles::write(std::size_t number, std::shared_ptr<const std::strin
         slot_ = static_cast<int>(std::find(used.begin(), used.end(), false) - used.begin());
         if (std::size_t(slot_) == used.size()) used.push_back(false);
         used[std::size_t(slot_)] = true;
-        folder_ = Paths::webPicturesDir() / std::to_string(slot_);
-        removeAll(folder_);  // what an earlier run left, should the start not have cleared it
+        // Named after the process too: the numbers are this process's alone, and another process of
+        // this code on the same caches folder (one that takes no lock of its folders) has pages too.
+        folder_ = Paths::webPicturesDir() / (std::to_string(::getpid()) + "-" + std::to_string(slot_));
+        removeAll(folder_);  // what a dead process of this id left, should the start not have cleared it
     }
     onDisk_ += bytes;
     fileQueue()->async([path = pathOf(number), file = std::move(file), room = std::move(room),

@@ -12,11 +12,11 @@
 namespace plat {
 
 // The files of one web page's pictures that the page keeps while it is open, so that each comes from
-// the network once: in a folder of the page's under the caches folder (`Web pictures/<n>`, the lowest
-// number no open page of the process uses, cleared of a killed process's files when the page takes it
-// and removed when the page goes), within kMaxKeptBytes; an answer marked no-store in memory instead,
-// within kMaxKeptInMemoryBytes. A file past either bound is not kept. Written, removed and read back
-// off the main loop. Main loop only.
+// the network once: in a folder of the page's under the caches folder (`Web pictures/<process>-<n>`, n
+// the lowest number no open page of the process uses, cleared of a killed process's files when the page
+// takes it and removed when the page goes), within kMaxKeptBytes; an answer marked no-store in memory
+// instead, within kMaxKeptInMemoryBytes. A file past either bound is not kept. Written, removed and
+// read back off the main loop. Main loop only.
 class WebPictureFiles {
 public:
     // Above fifty photos of a camera's full size.

@@ -23,13 +23,14 @@ namespace fs = std::filesystem;
 
 class DataFolderLockTest : public vtest::PlatformFixture {};
 
-// A process that holds the data folder's lock until it is killed.
-pid_t startHolder() {
+// A process that holds the folders' lock until it is killed, on `home` when given.
+pid_t startHolder(const fs::path& home = {}) {
     int ready[2];
     if (pipe(ready) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         close(ready[0]);
+        if (!home.empty()) setenv("VELMORA_HOME", home.c_str(), 1);
         const DataFolderLock lock;
         const char held = lock.held() ? 1 : 0;
         if (write(ready[1], &held, 1) != 1) _exit(1);
@@ -49,7 +50,7 @@ TEST_F(DataFolderLockTest, OneProcessAtATimeUntilItEndsHoweverItEnds) {
         const DataFolderLock second;
         EXPECT_FALSE(second.held());
         EXPECT_TRUE(second.heldElsewhere());
-        EXPECT_EQ(second.file().parent_path(), plat::Paths::dataDir());
+        EXPECT_EQ(second.folder(), plat::Paths::dataDir());
     }
     kill(holder, SIGKILL);
     ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
@@ -74,12 +75,35 @@ TEST_F(DataFolderLockTest, AChildDoesNotKeepIt) {
     waitpid(child, nullptr, 0);
 }
 
-TEST_F(DataFolderLockTest, ALockFileThatCannotBeMadeIsSaidAndHoldsNothing) {
+TEST_F(DataFolderLockTest, AFolderThatCannotBeMadeIsSaidAndHoldsNothing) {
     ASSERT_TRUE(plat::writeFileAtomically(plat::Paths::dataDir(), "a file where the folder goes"));
     const DataFolderLock lock;
-    EXPECT_FALSE(lock.held());
-    EXPECT_FALSE(lock.heldElsewhere());
+    EXPECT_EQ(lock.state(), DataFolderLock::State::CannotLock);
+    EXPECT_EQ(lock.folder(), plat::Paths::dataDir());
     EXPECT_NE(lock.problem().find(plat::Paths::dataDir().string()), std::string::npos) << lock.problem();
+}
+
+// Each folder the program writes is locked, whatever name leads to it: a program on a data folder of
+// its own beside another on the same caches does not start; one whose caches are its data folder does.
+TEST_F(DataFolderLockTest, AFolderIsLockedWhateverNameLeadsToIt) {
+    const fs::path other = home() / "other";
+    fs::create_directories(other);
+    fs::create_directory_symlink(plat::Paths::cachesDir(), other / "caches");
+    const pid_t holder = startHolder(other);
+    ASSERT_GT(holder, 0);
+    {
+        const DataFolderLock second;
+        EXPECT_TRUE(second.heldElsewhere());
+        EXPECT_EQ(second.folder(), plat::Paths::cachesDir());
+    }
+    kill(holder, SIGKILL);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+
+    fs::remove_all(plat::Paths::cachesDir());
+    fs::create_directories(plat::Paths::dataDir());
+    fs::create_directory_symlink(plat::Paths::dataDir(), plat::Paths::cachesDir());
+    const DataFolderLock one;
+    EXPECT_TRUE(one.held()) << one.problem();
 }
 
 // The page folders a killed run left go at start, with the lock held, and nothing else in the caches.

@@ -1,6 +1,8 @@
 // A web page's photos as a person meets them on a hotspot: a connection that drops while they scroll,
 // servers that send no cache headers, a host that never answers, and a pager that keeps pages off
 // screen. Photos are JPEGs of real sizes laid out at the page's width, served by the simulator.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -581,7 +583,7 @@ class FilesOfAPage : public PagePhotos, public ::testing::WithParamInterface<Kep
 TEST_P(FilesOfAPage, AreKeptWhileThePageIsOpenAndGoWithIt) {
     const KeptCase& c = GetParam();
     namespace fs = std::filesystem;
-    const fs::path folder = plat::Paths::cachesDir() / "Web pictures" / "0";
+    const fs::path folder = plat::Paths::cachesDir() / "Web pictures" / (std::to_string(getpid()) + "-0");
     if (c.leftover) {
         fs::create_directories(folder);
         std::ofstream(folder / "7") << std::string(1 << 20, 'x');
