@@ -2,11 +2,12 @@
 // one answer of 10,000 and of 50,000 lines stored in an empty jar, and one line stored in a full jar
 // (3,000 cookies of 4 KB over 60 sites, kept in a file) by a thread of its own while the worker writes
 // the file beside it (the median and the slowest of 600 answers); then
-// the write of that full jar itself (its time, its file's size, and how far it raised the process's
-// peak resident memory); then 10,000 sites answering with one cookie each, one after another, after a
-// session that was sent (the median and the slowest answer, as the jar passes its bounds, and whether
-// the session stayed). Each figure is the median of three runs, its time by the wall clock and the
-// calling thread's CPU time. Targets, each printed met or missed (exit status 1 on a miss):
+// the write of that full jar itself (its time, its file's size, and how far it raises the peak resident
+// memory of a fresh process that built the jar without writing it); then 10,000 sites answering with one
+// cookie each, one after another, after a session that was sent (the median and the slowest answer, as the
+// jar passes its bounds, and whether the session stayed). Each figure is the median of three runs, its time
+// by the wall clock and the calling thread's CPU time. Targets, each printed met or missed (exit status 1 on
+// a miss):
 // - a line of a long answer costs at most twice at 50,000 lines what it costs at 10,000 (CPU time);
 // - no answer stored in the full jar waits for the jar's write (the slowest under the write's time);
 // - the write raises the peak resident memory by less than a tenth of its file (the jar not copied);
@@ -14,12 +15,15 @@
 //   (no answer sorts the jar), the session stays and the jar holds at most kMaxCookiesAtAll.
 // Usage: velmora_cookie_bench | --smoke   (--smoke: 1,000 and 5,000 lines, a jar of 300 and 1,000
 // sites; the verdicts printed, not judged)
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,16 +53,13 @@ double slowest(const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end());
 }
 
-// The process's peak resident memory in MiB (VmHWM), and a restart of it.
+// The process's peak resident memory in MiB (VmHWM).
 double peakResidentMiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
     return 0;
-}
-void restartPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 std::vector<std::string> lines(std::size_t count, std::size_t valueBytes, const std::string& name) {
@@ -70,10 +71,53 @@ std::vector<std::string> lines(std::size_t count, std::size_t valueBytes, const 
     return out;
 }
 
+// A full jar of `sites` sites.
+void fillJar(plat::CookieStore& store, std::size_t sites) {
+    for (std::size_t site = 0; site < sites; ++site)
+        store.setCookiesFromHeaders(lines(plat::CookieStore::kMaxCookiesPerDomain, 4000, "f"),
+                                    *plat::Url::parse("http://site" + std::to_string(site) + ".test/"));
+}
+
+// Run as a fresh process (--write-peak=SITES FILE): builds the full jar without writing it (the run loop,
+// on whose clock writes are made, never runs here), then writes it once and prints how far the write
+// raised the peak resident memory above all before it, in MiB. A process of its own, so that no earlier
+// write's or answer's freed memory, resident still, hides what the write takes, and no peak need be
+// restarted (/proc/self/clear_refs is not writable everywhere).
+int writePeakChild(std::size_t sites, const fs::path& file) {
+    {
+        plat::CookieStore store(file);
+        fillJar(store, sites);
+        store.setCookiesFromHeaders(lines(1, 4000, "last"), *plat::Url::parse("http://site0.test/"));
+        const double before = peakResidentMiB();
+        store.flush();
+        std::printf("%.3f\n", peakResidentMiB() - before);
+    }
+    plat::shutdown();
+    std::error_code ec;
+    fs::remove(file, ec);
+    return 0;
+}
+
+// The figure a --write-peak child printed; negative when it printed none.
+double writePeakInChild(std::size_t sites, const fs::path& file) {
+    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() +
+                                "' --write-peak=" + std::to_string(sites) + " '" + file.string() + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    double peak = -1;
+    if (!pipe || std::fscanf(pipe.get(), "%lf", &peak) != 1) return -1;
+    return peak;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     plat::RunLoop::main().claimMainThread();
+    // As app/main.cpp: the write's text, above the threshold, is mapped afresh as it is in the program.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    const std::string writePeakFlag = "--write-peak=";
+    if (argc == 3 && std::string(argv[1]).rfind(writePeakFlag, 0) == 0)
+        return writePeakChild(std::stoul(std::string(argv[1]).substr(writePeakFlag.size())), argv[2]);
     const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
     const fs::path folder = fs::temp_directory_path() / ("velmora-cookie-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
@@ -114,9 +158,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 3; ++run) {
         const fs::path file = folder / ("full-" + std::to_string(run) + ".json");
         plat::CookieStore store(file);
-        for (std::size_t site = 0; site < sites; ++site)
-            store.setCookiesFromHeaders(lines(plat::CookieStore::kMaxCookiesPerDomain, 4000, "f"),
-                                        *plat::Url::parse("http://site" + std::to_string(site) + ".test/"));
+        fillJar(store, sites);
         store.flush();
         // A thread of its own, as the network's, hands answers that each set one cookie, every 5 ms for
         // 3 s, while the main loop lets the worker write the file (once a second).
@@ -141,23 +183,21 @@ int main(int argc, char** argv) {
         setCpuWorst.push_back(slowest(cpu));
         // One write of the whole jar, as the worker makes it.
         store.setCookiesFromHeaders(lines(1, 4000, "last"), *plat::Url::parse("http://site0.test/"));
-        restartPeak();
-        const double before = peakResidentMiB();
         const double cpuStart = bench::processCpuSeconds();
         const auto writeStart = Clock::now();
         store.flush();
         writeTimes.push_back(secondsSince(writeStart));
         writeCpu.push_back(bench::processCpuSeconds() - cpuStart);
-        writePeaks.push_back(peakResidentMiB() - before);
         fileBytes = fs::file_size(file);
+        writePeaks.push_back(writePeakInChild(sites, folder / ("peak-" + std::to_string(run) + ".json")));
     }
     std::printf(
         "  one Set-Cookie line stored, on the calling thread: median %.1f us (CPU %.1f us), slowest %.2f ms "
         "(CPU %.2f ms)\n",
         median(setCosts) * 1e6, median(setCpu) * 1e6, median(setWorst) * 1e3, median(setCpuWorst) * 1e3);
     std::printf(
-        "  the whole jar written: %.3f s (CPU of the process %.3f s), %.1f MB file, peak resident +%.1f "
-        "MiB\n",
+        "  the whole jar written: %.3f s (CPU of the process %.3f s), %.1f MB file; in a fresh process that "
+        "built the jar, the write raises the peak resident memory by %.1f MiB\n",
         median(writeTimes), median(writeCpu), fileBytes / 1e6, median(writePeaks));
     std::snprintf(what, sizeof what,
                   "no answer waits for the jar's write: the slowest %.2f ms under the write's %.1f ms",
@@ -167,7 +207,7 @@ int main(int argc, char** argv) {
     std::snprintf(what, sizeof what,
                   "the write raises the peak resident memory by under a tenth of its file (%.1f of %.1f MiB)",
                   median(writePeaks), fileMiB / 10);
-    verdicts.check(median(writePeaks) < fileMiB / 10, what);
+    verdicts.check(median(writePeaks) >= 0 && median(writePeaks) < fileMiB / 10, what);
 
     const int floodSites = smoke ? 1000 : 10000;
     std::printf("%d sites answering with one cookie each after a session in use (median of 3):\n",

@@ -5,7 +5,7 @@
 // the first frame of a screen built again after one like it was drawn, one frame after the first (what
 // every further frame of a still screen costs), frame after frame of the hotspot map with its cluster
 // markers over the simulator's tiles (loaded once the first frame asked for them) with the spread of
-// the frame times and the target (every frame under 5 ms, the 90th percentile included), the frames
+// the frame times and the target (the 90th percentile of the frame times under 5 ms), the frames
 // while new markers bounce in, and the blur under a bottom bar.
 // Usage: velmora_frame_bench [--smoke] [--first-frame-runs=N] [benchmark flags]   (--smoke: a frame or
 // two of each, the first frames of three screens; the verdicts printed, not judged)
@@ -395,7 +395,8 @@ void reportMapFrames(bench::Verdicts& verdicts) {
     for (const auto& f : gMapFrames) {
         if (f.name == "hotspot-map-bounce") continue;
         char what[160];
-        std::snprintf(what, sizeof what, "%s: every frame under %g ms, the 90th percentile included (%.2f)",
+        std::snprintf(what, sizeof what,
+                      "%s: the 90th percentile of the frames under %g ms by the wall clock (%.2f)",
                       f.name.c_str(), kMapFrameBudgetMs, f.wall.p90);
         verdicts.check(f.wall.p90 < kMapFrameBudgetMs, what);
     }

@@ -9,6 +9,9 @@ counts="${2:-10000,100000,1000000}"
 shift
 [ $# -gt 0 ] && shift
 dir="$build/bench/supercluster"
+for tool in node npm; do
+  command -v "$tool" >/dev/null || { echo "compare_clustering: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 2; }
+done
 if [ ! -f "$dir/node_modules/supercluster/package.json" ]; then
   mkdir -p "$dir"
   npm install --prefix "$dir" --no-audit --no-fund --no-save supercluster@9.1.0 >/dev/null

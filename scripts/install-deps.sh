@@ -13,6 +13,10 @@ packages=(
   librsvg2-dev fonts-materialdesignicons-webfont liblitehtml-dev xvfb xdotool x11-utils clang-format
 )
 
+# npm, which installs what bench/compare_clustering.sh compares against: Debian's nodejs comes without it,
+# a Node.js that bundles it (NodeSource's) conflicts with Debian's package.
+command -v npm >/dev/null || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
