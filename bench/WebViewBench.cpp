@@ -14,9 +14,10 @@
 // Also pages whose selectors litehtml alone would match for minutes or in the square of a list's length
 // (:nth-child() and its kin, tens of thousands of selectors, thousands of chains, rounds of @import),
 // each against the same page under one plain class rule; the last round's hostile pages against the same
-// page without their style element; honest pages of 2,000 to 20,000 elements under a framework's sheet
-// against the same pages without it; and the weights of the selectors' count against measured time
-// (--selectors: these rows only).
+// page without their style element, their honest rule read back from the built page; honest pages of
+// 2,000 to 20,000 elements under a framework's sheet against the same pages without it; and the weights
+// of the selectors' count against measured time, each against the other kinds (--selectors: these rows
+// only).
 // Usage: velmora_web_bench [pages] | --smoke | --selectors[=TEXT]  (--smoke: a 20 KB page, one of each, not
 //        judged; TEXT: only the selector rows whose name holds it)
 //        velmora_web_bench --first-paint=ours|litehtml --page=N --kb=K   (one fresh-process run)
@@ -43,16 +44,17 @@
 #include <vector>
 
 #include "bench/PangoContainer.h"
+#include "bench/Verdict.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebSelectors.h"
 #include "platform/web/WebView.h"
-#include "platform/ui/Window.h"
 #include "tests/platform/web/PhonePhotos.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/StylePages.h"
@@ -251,10 +253,9 @@ bool judge(const char* what, const std::vector<Times>& ours, const std::vector<T
     const Spread r = spreadOf(ratios);
     std::printf("  ratio of the medians %.2f (CPU time %.2f); of each pair %.2f / %.2f / %.2f\n", ratio,
                 spreadOf(oc).median / spreadOf(lc).median, r.min, r.median, r.max);
-    if (smoke) return true;
     const bool met = ratio <= 1.2;
-    std::printf("  target at most 1.2: %s\n", met ? "met" : "NOT MET");
-    return met;
+    std::printf("  target at most 1.2: %s\n", bench::verdictWord(met, !smoke).c_str());
+    return smoke || met;
 }
 
 // ---- selectors: a page's build and layout at a phone's width, median of some runs, wall clock and CPU.
@@ -373,7 +374,8 @@ std::vector<SelectorRow> selectorPageRows() {
 
 // A page's sheets in rounds of @import, as the web view takes them: the rounds found from the page's
 // outline and the sheets alone, the page built once when all are in.
-void importRoundsOnce(const std::string& html, const std::map<std::string, std::string>& chain) {
+std::unique_ptr<plat::WebDocument> importRounds(const std::string& html,
+                                                const std::map<std::string, std::string>& chain) {
     const auto base = plat::Url::parse("http://pages.velmora.test/p.html");
     std::map<std::string, std::string> sheets;
     const auto outline = plat::WebDocument::outline(html, base);
@@ -382,6 +384,7 @@ void importRoundsOnce(const std::string& html, const std::map<std::string, std::
         for (const auto& url : missing) sheets[url.absoluteString()] = chain.at(url.absoluteString());
     auto document = plat::WebDocument::build(html, base, sheets);
     document->layout(kWidth, kHeight);
+    return document;
 }
 
 bool judgeRow(const std::string& name, Times with, Times without, double factor, double slack, bool shown,
@@ -389,10 +392,7 @@ bool judgeRow(const std::string& name, Times with, Times without, double factor,
     const bool ok = shown && kept && with.wall <= factor * without.wall + slack;
     std::printf("  %-44s %8.1f (cpu %8.1f) / %8.1f (cpu %8.1f) ms%s%s  %s\n", name.c_str(), with.wall * 1e3,
                 with.cpu * 1e3, without.wall * 1e3, without.cpu * 1e3, shown ? "" : ", TEXT NOT SHOWN",
-                kept ? "" : ", SELECTORS LEFT OUT",
-                smoke ? "(smoke)"
-                : ok  ? "met"
-                      : "missed");
+                kept ? "" : ", RULES NOT KEPT", bench::verdictWord(ok, !smoke).c_str());
     return smoke || ok;
 }
 
@@ -432,27 +432,50 @@ bool selectorRows(bool smoke) {
                   met;
         }
     }
-    std::printf(" four rounds of @import before p:last-of-type (target: within 1.5 times none)\n");
+    std::printf(
+        " four rounds of @import before p:last-of-type (target: within 1.5 times none, the text shown, the "
+        "last round's rule kept)\n");
+    // The last round's sheet pads the body, which the built page's height shows (less the margin the
+    // padding keeps from collapsing).
+    constexpr int kLastRoundPadding = 100;
     for (int count : sizes) {
         if (!wanted("@import x" + std::to_string(count))) continue;
         std::map<std::string, std::string> chain;
         for (int i = 1; i <= 4; ++i)
             chain["http://pages.velmora.test/r" + std::to_string(i) + ".css"] =
-                (i < 4 ? "@import \"r" + std::to_string(i + 1) + ".css\";" : std::string()) + ".r" +
-                std::to_string(i) + "{color:red}";
+                (i < 4 ? "@import \"r" + std::to_string(i + 1) + ".css\";"
+                       : "body{padding-top:" + std::to_string(kLastRoundPadding) + "px}") +
+                ".r" + std::to_string(i) + "{color:red}";
         const std::string rule = "p:last-of-type{margin-left:1px}";
         const std::string html = listPage(rule, count, "p", "@import \"r1.css\";");
         const std::string without = listPage(rule, count);
+        const auto document = importRounds(html, chain);
+        auto bare = plat::WebDocument::build(without, base);
+        bare->layout(kWidth, kHeight);
+        const bool shown = document->laidOutText().find("Shown") != std::string::npos;
+        const bool kept =
+            document->leftOutStyleSheets().empty() &&
+            document->contentSize().height >= bare->contentSize().height + kLastRoundPadding / 2;
         const auto times =
-            inTurns([&] { importRoundsOnce(html, chain); }, [&] { buildAndLayoutOnce(without, {}); }, runs);
-        met = judgeRow("x" + std::to_string(count), times.first, times.second, 1.5, 0, true, true, smoke) &&
+            inTurns([&] { importRounds(html, chain); }, [&] { buildAndLayoutOnce(without, {}); }, runs);
+        met = judgeRow("x" + std::to_string(count), times.first, times.second, 1.5, 0, shown, kept, smoke) &&
               met;
     }
-    std::printf(" the last round's hostile pages (target: within the page without the sheet + 100 ms)\n");
+    std::printf(
+        " the last round's hostile pages (target: within the page without the sheet + 100 ms, the text "
+        "shown, the honest rule beside the costly ones kept)\n");
     for (const auto& page : sim::costlySelectorPages()) {
         if (!wanted(page.name)) continue;
+        auto document = plat::WebDocument::build(page.html, base);
+        document->layout(kWidth, kHeight);
+        auto bare = plat::WebDocument::build(page.withoutSheet, base);
+        bare->layout(kWidth, kHeight);
+        const bool shown = document->laidOutText().find(sim::kCostlyPageShown) != std::string::npos;
+        // The honest box is its height under the rule, a line high without it.
+        const bool kept =
+            document->contentSize().height >= bare->contentSize().height + sim::kCostlyPageBoxHeight - 20;
         const auto [with, without] = pagesInTurns(page.html, page.withoutSheet, {}, runs);
-        met = judgeRow(page.name, with, without, 1, 0.1, true, true, smoke) && met;
+        met = judgeRow(page.name, with, without, 1, 0.1, shown, kept, smoke) && met;
     }
     std::printf(
         " framework pages (target: within twice the page without the sheet, the sheet kept, the layout "
@@ -473,7 +496,13 @@ bool selectorRows(bool smoke) {
             judgeRow(std::to_string(elements) + " elements", with, without, 2, 0, shown, kept, smoke) && met;
     }
     // The count's weights against the time a test takes: rules of one kind tried on every <p> of a
-    // page, the build's least CPU time less the plain page's, over the tests made.
+    // page, the build's least CPU time less the plain page's, over the tests made. Each kind's weight
+    // is judged against a unit measured apart from it: the median of the other kinds' cost for each
+    // unit of their weights.
+    const auto weights = plat::selectorTestWeights();
+    bool anyWanted = false;
+    for (const auto& w : weights) anyWanted = anyWanted || wanted(w.kind);
+    if (!anyWanted) return smoke || met;
     const int weighed = smoke ? 2000 : 20000;
     // One <p> each rule matches, so that none is found matching nothing and failed at one comparison.
     auto weighedPage = [&](const std::string& rules) {
@@ -492,10 +521,9 @@ bool selectorRows(bool smoke) {
     const double plainCpu = leastCpu(plain);
     std::printf(
         " weights of the count (target: each within half to twice the time measured, in units of the "
-        "first)\n");
-    double unit = 0;
-    for (const auto& w : plat::selectorTestWeights()) {
-        if (!wanted(w.kind)) continue;
+        "other kinds' median cost for each unit of weight)\n");
+    std::vector<double> perTest;
+    for (const auto& w : weights) {
         // About four million tests of a compound in all.
         int rules = std::max<int>(4, static_cast<int>(4000000 / (weighed * w.weight)));
         // Their matches kept well within the page's total, which would leave the sheet out.
@@ -506,18 +534,23 @@ bool selectorRows(bool smoke) {
         for (int i = 0; i < rules; ++i)
             r += std::string(w.example) + "{margin-left:" + std::to_string(i) + "px}";
         const double cpu = leastCpu(weighedPage(r)) - plainCpu;
-        const double perTest = std::max(cpu, 1e-9) / (double(rules) * weighed);
-        if (unit == 0) unit = perTest / double(w.weight);
-        const double measured = perTest / unit;
+        perTest.push_back(std::max(cpu, 1e-9) / (double(rules) * weighed));
+    }
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        const auto& w = weights[i];
+        if (!wanted(w.kind)) continue;
+        std::vector<double> others;
+        for (std::size_t j = 0; j < weights.size(); ++j)
+            if (j != i) others.push_back(perTest[j] / double(weights[j].weight));
+        if (others.empty()) continue;
+        const double unit = spreadOf(others).median;
+        const double measured = perTest[i] / unit;
         const bool ok = measured <= 2 * double(w.weight) && measured >= 0.5 * double(w.weight);
-        std::printf("  %-24s %-28s weight %3llu, measured %6.1f (%.1f ns a test)  %s\n", w.kind, w.example,
-                    static_cast<unsigned long long>(w.weight), measured, perTest * 1e9,
-                    smoke ? "(smoke)"
-                    : ok  ? "met"
-                          : "missed");
+        std::printf("  %-24s %-28s weight %3llu, measured %6.1f (%.1f ns a test, unit %.1f ns)  %s\n", w.kind,
+                    w.example, static_cast<unsigned long long>(w.weight), measured, perTest[i] * 1e9,
+                    unit * 1e9, bench::verdictWord(ok, !smoke).c_str());
         met = met && (smoke || ok);
     }
-    if (!smoke) std::printf("  targets: %s\n", met ? "met" : "NOT MET");
     return smoke || met;
 }
 
@@ -663,12 +696,13 @@ bool judgePhotos(int count, bool smoke) {
     std::printf("  into view to drawn (%zu photos): median %.0f / p95 %.0f / max %.0f ms; never drawn: %d\n",
                 r.inViewToDrawn.size(), percentile(r.inViewToDrawn, 0.5) * 1e3,
                 percentile(r.inViewToDrawn, 0.95) * 1e3, percentile(r.inViewToDrawn, 1) * 1e3, r.neverDrawn);
-    if (smoke) return true;
     const bool frames = late == 0, drawn = r.neverDrawn == 0, soon = percentile(r.inViewToDrawn, 1) <= 1.0;
-    std::printf("  every frame's work within 16 ms of processor time: %s\n", frames ? "met" : "missed");
-    std::printf("  every photo that came into view drawn: %s\n", drawn ? "met" : "missed");
-    std::printf("  every photo drawn within a second of coming into view: %s\n", soon ? "met" : "missed");
-    return frames && drawn && soon;
+    std::printf("  every frame's work within 16 ms of processor time: %s\n",
+                bench::verdictWord(frames, !smoke).c_str());
+    std::printf("  every photo that came into view drawn: %s\n", bench::verdictWord(drawn, !smoke).c_str());
+    std::printf("  every photo drawn within a second of coming into view: %s\n",
+                bench::verdictWord(soon, !smoke).c_str());
+    return smoke || (frames && drawn && soon);
 }
 
 }  // namespace
