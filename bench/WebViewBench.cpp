@@ -15,13 +15,16 @@
 // (:nth-child() and its kin, tens of thousands of selectors, thousands of chains, rounds of @import),
 // each against the same page under one plain class rule; the last round's hostile pages against the same
 // page without their style element, their honest rule read back from the built page; honest pages of
-// 2,000 to 20,000 elements under a framework's sheet against the same pages without it; and the weights
+// 2,000 to 20,000 elements under a framework's sheet against the same pages without it; attribute tests
+// over long values and style elements of hundreds of thousands of selectors, loaded in a web view in a
+// fresh process each, against their twins under class rules or with the rules linked; and the weights
 // of the selectors' count against measured time, each against the other kinds (--selectors: these rows
 // only).
 // Usage: velmora_web_bench [pages] | --smoke | --selectors[=TEXT]  (--smoke: a 20 KB page, one of each, not
 //        judged; TEXT: only the selector rows whose name holds it)
 //        velmora_web_bench --first-paint=ours|litehtml --page=N --kb=K   (one fresh-process run)
 //        velmora_web_bench --photos [count]   (the photos alone)
+//        velmora_web_bench --style-load=ROW --twin=0|1 [--smoke]   (one fresh-process load)
 #include <litehtml/litehtml.h>
 #include <malloc.h>
 #include <pango/pangocairo.h>
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -402,6 +406,280 @@ bool wanted(const std::string& name) {
     return name.find(selectorRowsWanted) != std::string::npos;
 }
 
+// ---- style loaded in a web view: a page and its sheet served by the simulator over loopback, loaded
+// as a person's tap loads it, the main loop run as the window's host runs it (its posted work, then a
+// frame while one is wanted), in a fresh process per load so that each side starts from the same state:
+// the main thread's CPU time of the load, the longest turn of the loop, and the process's peak resident
+// memory during the load.
+
+// A row's page and, for its twin, the same page with the costly part written plainly or linked.
+struct StyleLoadPage {
+    std::string html;
+    std::string sheet;  // served as style.css beside the page
+};
+
+constexpr const char* kStyleHost = "pages.velmora.test";
+
+std::string zeroPadded(int n, int digits) {
+    std::string text = std::to_string(n);
+    return std::string(std::size_t(std::max(0, digits - int(text.size()))), '0') + text;
+}
+
+// Rules of `count` selectors made by `selector`, `perRule` to a rule.
+std::string groupedRules(int count, int perRule, const std::function<std::string(int)>& selector,
+                         const std::string& declarations) {
+    std::string rules;
+    for (int i = 0; i < count; ++i) {
+        rules += selector(i);
+        rules += (i % perRule == perRule - 1 || i == count - 1) ? "{" + declarations + "}\n" : ",";
+    }
+    return rules;
+}
+
+StyleLoadPage styleLoadPage(const std::string& row, bool twin, bool smoke) {
+    const std::string end = "<div>End</div></body></html>";
+    if (row == "class*=") {
+        // A framework-like page: each element's class list of 200 bytes, a column class among utilities.
+        const int elements = smoke ? 1000 : 10000, rules = smoke ? 50 : 500;
+        std::string html = "<html><head><style>";
+        for (int n = 0; n < rules; ++n)
+            html += (twin ? ".col-x" + zeroPadded(n, 3) : "[class*=\"col-x" + zeroPadded(n, 3) + "\"]") +
+                    "{margin-left:1px}\n";
+        html += "</style></head><body>";
+        const char* const utilities[] = {"d-flex",
+                                         "align-items-center",
+                                         "justify-content-between",
+                                         "p-2",
+                                         "mb-3",
+                                         "text-muted",
+                                         "bg-light",
+                                         "border",
+                                         "rounded-3",
+                                         "shadow-sm",
+                                         "flex-wrap",
+                                         "gap-2",
+                                         "position-relative",
+                                         "overflow-hidden",
+                                         "text-truncate"};
+        for (int i = 0; i < elements; ++i) {
+            std::string classes = "col-x" + zeroPadded(i % rules, 3);
+            for (int u = i; classes.size() < 200; ++u) classes += std::string(" ") + utilities[u % 15];
+            classes.resize(200);
+            html += "<div class=\"" + classes + "\">w" + std::to_string(i % 97) + "</div>";
+        }
+        return {html + end, ""};
+    }
+    if (row == "data-x*=") {
+        // Twenty elements whose attribute holds 100 KB of words, one rule matching each (its word at
+        // the end).
+        const int elements = smoke ? 2 : 20, rules = smoke ? 300 : 3000;
+        const std::size_t bytes = smoke ? 10 * 1024 : 100 * 1024;
+        std::string value;
+        // Words of the rules' letter and a digit: each a start of a rule's text that fails a byte on.
+        for (unsigned i = 0; value.size() < bytes; ++i) value += "q" + std::to_string(i * 7 % 10) + " ";
+        value.resize(bytes);
+        std::string html = "<html><head><style>";
+        for (int n = 0; n < rules; ++n)
+            html += (twin ? ".q" + zeroPadded(n, 4) : "[data-x*=\"q" + zeroPadded(n, 4) + "\"]") +
+                    "{margin-left:1px}\n";
+        html += "</style></head><body>";
+        for (int i = 0; i < elements; ++i) {
+            const std::string token = "q" + zeroPadded(i * (rules / elements), 4);
+            html += "<div class=\"" + token + "\" data-x=\"" + value + token + "\">w</div>";
+        }
+        return {html + end, ""};
+    }
+    // A page of many selectors in a style element, or the same rules in a linked sheet. The rules give
+    // the page's paragraphs a height of their own, which the layout shows if they are kept.
+    const bool manyShort = row == "600,000 short selectors";
+    const int selectors = manyShort ? (smoke ? 6000 : 600000) : (smoke ? 4000 : 400000);
+    const std::string sheet =
+        manyShort
+            ? groupedRules(
+                  selectors, 1000, [](int i) { return ".k" + std::to_string(i % 10000); }, "height:50px")
+            : groupedRules(
+                  selectors, 100, [](int i) { return "p.s" + std::to_string(i); }, "height:50px");
+    std::string body = "<body>";
+    for (int i = 0; i < 200; ++i)
+        body += "<p class=\"k" + std::to_string(i) + " s" + std::to_string(i) + "\">line " +
+                std::to_string(i) + "</p>";
+    std::string head = "<html><head><style>.box{height:123px}</style>";
+    head += twin ? "<link rel=\"stylesheet\" href=\"style.css\">" : "<style>" + sheet + "</style>";
+    head += "</head>";
+    std::string html = head + body + "<div class=\"box\">box</div>";
+    // The page of short selectors at its size, the rest of it a paragraph of words.
+    if (manyShort && !smoke) {
+        const std::size_t size = 4180000 - (twin ? sheet.size() : 0);
+        if (html.size() + end.size() + 8 < size) {
+            html += "<p>";
+            for (int i = 0; html.size() + end.size() + 4 < size; ++i)
+                html += "word" + std::to_string(i % 1000) + " ";
+            html += "</p>";
+        }
+    }
+    return {html + end, twin ? sheet : std::string()};
+}
+
+struct StyleLoad {
+    double cpu = 0, longestTurnCpu = 0, longestTurnWall = 0;
+    double peakMB = 0, height = 0;
+    std::size_t textBytes = 0;
+    bool shown = false;
+};
+
+// The process's peak resident memory since the last restart of it, in MB (2^20 bytes).
+double peakResidentMB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// One load in this fresh process: the web view opened on a one-line page (fonts, the session), then the
+// row's page loaded and measured.
+int styleLoad(const std::string& row, bool twin, bool smoke) {
+    const StyleLoadPage page = styleLoadPage(row, twin, smoke);
+    sim::Simulator simulator;
+    const plat::Json settings = simulator.settings();
+    for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
+    simulator.route(kStyleHost, "GET", "/page.html",
+                    [&](const sim::Request&) { return sim::Response::text(page.html, "text/html"); });
+    simulator.route(kStyleHost, "GET", "/style.css",
+                    [&](const sim::Request&) { return sim::Response::text(page.sheet, "text/css"); });
+    auto window = std::make_shared<plat::Window>();
+    window->setFrame({0, 0, kWidth, kHeight});
+    window->makeKeyAndVisible();
+    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
+    window->addSubview(webView);
+    webView->layoutIfNeeded();
+    plat::GraphicsContext frame({kWidth, kHeight}, 2.0);
+    plat::RunLoop& loop = plat::RunLoop::main();
+    StyleLoad result;
+    // Each run of posted work and each frame is a turn, as in the window's host; the loop sleeps while
+    // none is due, until the page has loaded and its screen is drawn whole.
+    auto run = [&](double guardSeconds) {
+        const auto start = Clock::now();
+        for (;;) {
+            bool worked = false;
+            for (int kind = 0; kind < 2; ++kind) {
+                if (kind == 1 && !plat::treeNeedsDisplay(*webView)) continue;
+                const auto begin = Clock::now();
+                const double cpuBegin = cpuSeconds();
+                if (kind == 0) {
+                    worked = loop.runPending() > 0;
+                } else {
+                    frame.reset();
+                    plat::renderView(*webView, frame);
+                    worked = true;
+                }
+                result.longestTurnCpu = std::max(result.longestTurnCpu, cpuSeconds() - cpuBegin);
+                result.longestTurnWall = std::max(result.longestTurnWall, seconds(Clock::now() - begin));
+            }
+            if (!worked && !webView->isLoading()) return true;
+            if (seconds(Clock::now() - start) > guardSeconds) return false;
+            if (!worked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    webView->loadHTMLString(openingPage(), std::nullopt);
+    if (!run(60)) return 3;
+    result = {};
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double cpuStart = cpuSeconds();
+    webView->loadRequest(
+        plat::HttpRequest(*plat::Url::parse(std::string("http://") + kStyleHost + "/page.html")));
+    if (!run(300)) return 3;
+    result.cpu = cpuSeconds() - cpuStart;
+    result.peakMB = peakResidentMB();
+    const std::string text = webView->laidOutText();
+    result.shown = text.find("End") != std::string::npos;
+    result.textBytes = text.size();
+    result.height = webView->scrollView()->contentSize().height;
+    std::printf("%.9f %.9f %.9f %.3f %.1f %zu %d\n", result.cpu, result.longestTurnCpu,
+                result.longestTurnWall, result.peakMB, result.height, result.textBytes, result.shown ? 1 : 0);
+    webView->removeFromSuperview();
+    webView.reset();
+    loop.runUntilIdle(plat::Seconds(30));
+    return 0;
+}
+
+StyleLoad styleLoadInFreshProcess(const std::string& row, bool twin, bool smoke) {
+    namespace fs = std::filesystem;
+    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' '--style-load=" + row +
+                                "' --twin=" + (twin ? "1" : "0") + (smoke ? " --smoke" : "");
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    StyleLoad s;
+    int shown = 0;
+    if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %zu %d", &s.cpu, &s.longestTurnCpu,
+                             &s.longestTurnWall, &s.peakMB, &s.height, &s.textBytes, &shown) != 7) {
+        std::fprintf(stderr, "%s failed\n", command.c_str());
+        std::exit(3);
+    }
+    s.shown = shown != 0;
+    return s;
+}
+
+struct StyleLoadRow {
+    std::string row;   // the page, as --style-load names it
+    std::string what;  // and as the row says it
+    bool memory;       // peak memory judged too
+};
+
+// Each row against its twin, in turns, a fresh process per load; medians of the runs.
+bool styleLoadRows(bool smoke, int runs) {
+    const std::vector<StyleLoadRow> rows = {
+        {"class*=", "10,000 elements, 200-byte class lists, 500 [class*=\"col-xN\"] / .col-xN", false},
+        {"data-x*=", "3,000 [data-x*=...] over twenty 100 KB values / class rules", false},
+        {"400,000 selectors", "400,000 selectors in a style element / a linked sheet", true},
+        {"600,000 short selectors", "600,000 short selectors, a 4.18 MB page / a linked sheet", true},
+    };
+    bool met = true, printed = false;
+    for (const auto& row : rows) {
+        if (!wanted(row.row) && !wanted(row.what)) continue;
+        if (!printed)
+            std::printf(
+                " style loaded in a web view over loopback, a fresh process per load, median of %d: main "
+                "thread's CPU s, longest turn of the main loop ms (CPU / wall), peak resident MB; the page / "
+                "its twin (target: CPU within 1.5 times the twin's + 0.5 s; peak within 1.5 times + 32 MB "
+                "where named; the text shown; laid out as the twin)\n",
+                runs);
+        printed = true;
+        std::vector<StyleLoad> sides[2];
+        for (int i = 0; i < runs; ++i)
+            for (int side = 0; side < 2; ++side) {
+                const bool twin = (side + i) % 2 == 1;
+                sides[twin ? 1 : 0].push_back(styleLoadInFreshProcess(row.row, twin, smoke));
+            }
+        auto median = [](const std::vector<StyleLoad>& loads, double StyleLoad::*field) {
+            std::vector<double> values;
+            for (const auto& load : loads) values.push_back(load.*field);
+            return spreadOf(values).median;
+        };
+        const double cpu[2] = {median(sides[0], &StyleLoad::cpu), median(sides[1], &StyleLoad::cpu)};
+        const double peak[2] = {median(sides[0], &StyleLoad::peakMB), median(sides[1], &StyleLoad::peakMB)};
+        bool shown = true, alike = true;
+        for (int side = 0; side < 2; ++side)
+            for (const auto& load : sides[side]) {
+                shown = shown && load.shown;
+                alike = alike && load.textBytes == sides[0][0].textBytes &&
+                        std::abs(load.height - sides[0][0].height) < 1;
+            }
+        const bool timely = cpu[0] <= 1.5 * cpu[1] + 0.5;
+        const bool small = !row.memory || peak[0] <= 1.5 * peak[1] + 32;
+        const bool ok = timely && small && shown && alike;
+        std::printf(
+            "  %s\n    CPU %.2f / %.2f s, longest turn %.0f / %.0f ms (wall %.0f / %.0f), peak %.0f / "
+            "%.0f MB%s%s%s  %s\n",
+            row.what.c_str(), cpu[0], cpu[1], median(sides[0], &StyleLoad::longestTurnCpu) * 1e3,
+            median(sides[1], &StyleLoad::longestTurnCpu) * 1e3,
+            median(sides[0], &StyleLoad::longestTurnWall) * 1e3,
+            median(sides[1], &StyleLoad::longestTurnWall) * 1e3, peak[0], peak[1],
+            row.memory ? "" : " (not judged)", shown ? "" : ", TEXT NOT SHOWN",
+            alike ? "" : ", NOT LAID OUT AS ITS TWIN", bench::verdictWord(ok, !smoke).c_str());
+        met = met && (smoke || ok);
+    }
+    return smoke || met;
+}
+
 bool selectorRows(bool smoke) {
     const int runs = smoke ? 1 : 3;
     // The heap is kept between runs, whatever their size, for both sides of every row alike.
@@ -495,6 +773,7 @@ bool selectorRows(bool smoke) {
         met =
             judgeRow(std::to_string(elements) + " elements", with, without, 2, 0, shown, kept, smoke) && met;
     }
+    met = styleLoadRows(smoke, runs) && met;
     // The count's weights against the time a test takes: rules of one kind tried on every <p> of a
     // page, the build's least CPU time less the plain page's, over the tests made. Each kind's weight
     // is judged against a unit measured apart from it: the median of the other kinds' cost for each
@@ -719,6 +998,8 @@ int main(int argc, char** argv) {
     std::size_t kilobytes = 200;
     bool smoke = false;
     bool photosAlone = false, selectorsAlone = false;
+    std::string styleLoadRow;
+    bool twin = false;
     int pages = 7, photos = 40;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -728,6 +1009,10 @@ int main(int argc, char** argv) {
             selectorsAlone = true;
         else if (arg.rfind("--selectors=", 0) == 0)
             selectorsAlone = true, selectorRowsWanted = arg.substr(12);
+        else if (arg.rfind("--style-load=", 0) == 0)
+            styleLoadRow = arg.substr(13);
+        else if (arg.rfind("--twin=", 0) == 0)
+            twin = arg.substr(7) == "1";
         else if (arg.rfind("--first-paint=", 0) == 0)
             side = arg.substr(14);
         else if (arg.rfind("--page=", 0) == 0)
@@ -745,7 +1030,9 @@ int main(int argc, char** argv) {
     if (!mkdtemp(home.data())) return 1;
     setenv("VELMORA_HOME", home.c_str(), 1);
     int result = 0;
-    if (selectorsAlone) {
+    if (!styleLoadRow.empty()) {
+        result = styleLoad(styleLoadRow, twin, smoke);
+    } else if (selectorsAlone) {
         result = selectorRows(smoke) ? 0 : 1;
     } else if (!side.empty()) {
         result = firstPaint(side, page, kilobytes);
