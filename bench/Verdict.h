@@ -32,6 +32,11 @@ inline double threadCpuSeconds() {
     return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
+// The word a target's line ends with: "met" or "missed", and in a smoke run that it is not judged.
+inline std::string verdictWord(bool met, bool judged) {
+    return std::string(met ? "met" : "missed") + (judged ? "" : " (smoke run: not judged)");
+}
+
 class Verdicts {
 public:
     // `judged` false for a smoke run: its misses are printed, not counted in the exit status.

@@ -14,13 +14,17 @@
 // Also pages whose selectors litehtml alone would match for minutes or in the square of a list's length
 // (:nth-child() and its kin, tens of thousands of selectors, thousands of chains, rounds of @import),
 // each against the same page under one plain class rule; the last round's hostile pages against the same
-// page without their style element; honest pages of 2,000 to 20,000 elements under a framework's sheet
-// against the same pages without it; and the weights of the selectors' count against measured time
-// (--selectors: these rows only).
+// page without their style element, their honest rule read back from the built page; honest pages of
+// 2,000 to 20,000 elements under a framework's sheet against the same pages without it; attribute tests
+// over long values and style elements of hundreds of thousands of selectors, loaded in a web view in a
+// fresh process each, against their twins under class rules or with the rules linked; and the weights
+// of the selectors' count against measured time, each against the other kinds (--selectors: these rows
+// only).
 // Usage: velmora_web_bench [pages] | --smoke | --selectors[=TEXT]  (--smoke: a 20 KB page, one of each, not
 //        judged; TEXT: only the selector rows whose name holds it)
 //        velmora_web_bench --first-paint=ours|litehtml --page=N --kb=K   (one fresh-process run)
 //        velmora_web_bench --photos [count]   (the photos alone)
+//        velmora_web_bench --style-load=ROW --twin=0|1 [--smoke]   (one fresh-process load)
 #include <litehtml/litehtml.h>
 #include <malloc.h>
 #include <pango/pangocairo.h>
@@ -32,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -43,16 +48,17 @@
 #include <vector>
 
 #include "bench/PangoContainer.h"
+#include "bench/Verdict.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Shutdown.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebSelectors.h"
 #include "platform/web/WebView.h"
-#include "platform/ui/Window.h"
 #include "tests/platform/web/PhonePhotos.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/StylePages.h"
@@ -251,10 +257,9 @@ bool judge(const char* what, const std::vector<Times>& ours, const std::vector<T
     const Spread r = spreadOf(ratios);
     std::printf("  ratio of the medians %.2f (CPU time %.2f); of each pair %.2f / %.2f / %.2f\n", ratio,
                 spreadOf(oc).median / spreadOf(lc).median, r.min, r.median, r.max);
-    if (smoke) return true;
     const bool met = ratio <= 1.2;
-    std::printf("  target at most 1.2: %s\n", met ? "met" : "NOT MET");
-    return met;
+    std::printf("  target at most 1.2: %s\n", bench::verdictWord(met, !smoke).c_str());
+    return smoke || met;
 }
 
 // ---- selectors: a page's build and layout at a phone's width, median of some runs, wall clock and CPU.
@@ -373,7 +378,8 @@ std::vector<SelectorRow> selectorPageRows() {
 
 // A page's sheets in rounds of @import, as the web view takes them: the rounds found from the page's
 // outline and the sheets alone, the page built once when all are in.
-void importRoundsOnce(const std::string& html, const std::map<std::string, std::string>& chain) {
+std::unique_ptr<plat::WebDocument> importRounds(const std::string& html,
+                                                const std::map<std::string, std::string>& chain) {
     const auto base = plat::Url::parse("http://pages.velmora.test/p.html");
     std::map<std::string, std::string> sheets;
     const auto outline = plat::WebDocument::outline(html, base);
@@ -382,6 +388,7 @@ void importRoundsOnce(const std::string& html, const std::map<std::string, std::
         for (const auto& url : missing) sheets[url.absoluteString()] = chain.at(url.absoluteString());
     auto document = plat::WebDocument::build(html, base, sheets);
     document->layout(kWidth, kHeight);
+    return document;
 }
 
 bool judgeRow(const std::string& name, Times with, Times without, double factor, double slack, bool shown,
@@ -389,10 +396,7 @@ bool judgeRow(const std::string& name, Times with, Times without, double factor,
     const bool ok = shown && kept && with.wall <= factor * without.wall + slack;
     std::printf("  %-44s %8.1f (cpu %8.1f) / %8.1f (cpu %8.1f) ms%s%s  %s\n", name.c_str(), with.wall * 1e3,
                 with.cpu * 1e3, without.wall * 1e3, without.cpu * 1e3, shown ? "" : ", TEXT NOT SHOWN",
-                kept ? "" : ", SELECTORS LEFT OUT",
-                smoke ? "(smoke)"
-                : ok  ? "met"
-                      : "missed");
+                kept ? "" : ", RULES NOT KEPT", bench::verdictWord(ok, !smoke).c_str());
     return smoke || ok;
 }
 
@@ -400,6 +404,280 @@ bool judgeRow(const std::string& name, Times with, Times without, double factor,
 std::string selectorRowsWanted;
 bool wanted(const std::string& name) {
     return name.find(selectorRowsWanted) != std::string::npos;
+}
+
+// ---- style loaded in a web view: a page and its sheet served by the simulator over loopback, loaded
+// as a person's tap loads it, the main loop run as the window's host runs it (its posted work, then a
+// frame while one is wanted), in a fresh process per load so that each side starts from the same state:
+// the main thread's CPU time of the load, the longest turn of the loop, and the process's peak resident
+// memory during the load.
+
+// A row's page and, for its twin, the same page with the costly part written plainly or linked.
+struct StyleLoadPage {
+    std::string html;
+    std::string sheet;  // served as style.css beside the page
+};
+
+constexpr const char* kStyleHost = "pages.velmora.test";
+
+std::string zeroPadded(int n, int digits) {
+    std::string text = std::to_string(n);
+    return std::string(std::size_t(std::max(0, digits - int(text.size()))), '0') + text;
+}
+
+// Rules of `count` selectors made by `selector`, `perRule` to a rule.
+std::string groupedRules(int count, int perRule, const std::function<std::string(int)>& selector,
+                         const std::string& declarations) {
+    std::string rules;
+    for (int i = 0; i < count; ++i) {
+        rules += selector(i);
+        rules += (i % perRule == perRule - 1 || i == count - 1) ? "{" + declarations + "}\n" : ",";
+    }
+    return rules;
+}
+
+StyleLoadPage styleLoadPage(const std::string& row, bool twin, bool smoke) {
+    const std::string end = "<div>End</div></body></html>";
+    if (row == "class*=") {
+        // A framework-like page: each element's class list of 200 bytes, a column class among utilities.
+        const int elements = smoke ? 1000 : 10000, rules = smoke ? 50 : 500;
+        std::string html = "<html><head><style>";
+        for (int n = 0; n < rules; ++n)
+            html += (twin ? ".col-x" + zeroPadded(n, 3) : "[class*=\"col-x" + zeroPadded(n, 3) + "\"]") +
+                    "{margin-left:1px}\n";
+        html += "</style></head><body>";
+        const char* const utilities[] = {"d-flex",
+                                         "align-items-center",
+                                         "justify-content-between",
+                                         "p-2",
+                                         "mb-3",
+                                         "text-muted",
+                                         "bg-light",
+                                         "border",
+                                         "rounded-3",
+                                         "shadow-sm",
+                                         "flex-wrap",
+                                         "gap-2",
+                                         "position-relative",
+                                         "overflow-hidden",
+                                         "text-truncate"};
+        for (int i = 0; i < elements; ++i) {
+            std::string classes = "col-x" + zeroPadded(i % rules, 3);
+            for (int u = i; classes.size() < 200; ++u) classes += std::string(" ") + utilities[u % 15];
+            classes.resize(200);
+            html += "<div class=\"" + classes + "\">w" + std::to_string(i % 97) + "</div>";
+        }
+        return {html + end, ""};
+    }
+    if (row == "data-x*=") {
+        // Twenty elements whose attribute holds 100 KB of words, one rule matching each (its word at
+        // the end).
+        const int elements = smoke ? 2 : 20, rules = smoke ? 300 : 3000;
+        const std::size_t bytes = smoke ? 10 * 1024 : 100 * 1024;
+        std::string value;
+        // Words of the rules' letter and a digit: each a start of a rule's text that fails a byte on.
+        for (unsigned i = 0; value.size() < bytes; ++i) value += "q" + std::to_string(i * 7 % 10) + " ";
+        value.resize(bytes);
+        std::string html = "<html><head><style>";
+        for (int n = 0; n < rules; ++n)
+            html += (twin ? ".q" + zeroPadded(n, 4) : "[data-x*=\"q" + zeroPadded(n, 4) + "\"]") +
+                    "{margin-left:1px}\n";
+        html += "</style></head><body>";
+        for (int i = 0; i < elements; ++i) {
+            const std::string token = "q" + zeroPadded(i * (rules / elements), 4);
+            html += "<div class=\"" + token + "\" data-x=\"" + value + token + "\">w</div>";
+        }
+        return {html + end, ""};
+    }
+    // A page of many selectors in a style element, or the same rules in a linked sheet. The rules give
+    // the page's paragraphs a height of their own, which the layout shows if they are kept.
+    const bool manyShort = row == "600,000 short selectors";
+    const int selectors = manyShort ? (smoke ? 6000 : 600000) : (smoke ? 4000 : 400000);
+    const std::string sheet =
+        manyShort
+            ? groupedRules(
+                  selectors, 1000, [](int i) { return ".k" + std::to_string(i % 10000); }, "height:50px")
+            : groupedRules(
+                  selectors, 100, [](int i) { return "p.s" + std::to_string(i); }, "height:50px");
+    std::string body = "<body>";
+    for (int i = 0; i < 200; ++i)
+        body += "<p class=\"k" + std::to_string(i) + " s" + std::to_string(i) + "\">line " +
+                std::to_string(i) + "</p>";
+    std::string head = "<html><head><style>.box{height:123px}</style>";
+    head += twin ? "<link rel=\"stylesheet\" href=\"style.css\">" : "<style>" + sheet + "</style>";
+    head += "</head>";
+    std::string html = head + body + "<div class=\"box\">box</div>";
+    // The page of short selectors at its size, the rest of it a paragraph of words.
+    if (manyShort && !smoke) {
+        const std::size_t size = 4180000 - (twin ? sheet.size() : 0);
+        if (html.size() + end.size() + 8 < size) {
+            html += "<p>";
+            for (int i = 0; html.size() + end.size() + 4 < size; ++i)
+                html += "word" + std::to_string(i % 1000) + " ";
+            html += "</p>";
+        }
+    }
+    return {html + end, twin ? sheet : std::string()};
+}
+
+struct StyleLoad {
+    double cpu = 0, longestTurnCpu = 0, longestTurnWall = 0;
+    double peakMB = 0, height = 0;
+    std::size_t textBytes = 0;
+    bool shown = false;
+};
+
+// The process's peak resident memory since the last restart of it, in MB (2^20 bytes).
+double peakResidentMB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// One load in this fresh process: the web view opened on a one-line page (fonts, the session), then the
+// row's page loaded and measured.
+int styleLoad(const std::string& row, bool twin, bool smoke) {
+    const StyleLoadPage page = styleLoadPage(row, twin, smoke);
+    sim::Simulator simulator;
+    const plat::Json settings = simulator.settings();
+    for (const auto& [key, value] : settings.items()) plat::BuildSettings::shared().set(key, value);
+    simulator.route(kStyleHost, "GET", "/page.html",
+                    [&](const sim::Request&) { return sim::Response::text(page.html, "text/html"); });
+    simulator.route(kStyleHost, "GET", "/style.css",
+                    [&](const sim::Request&) { return sim::Response::text(page.sheet, "text/css"); });
+    auto window = std::make_shared<plat::Window>();
+    window->setFrame({0, 0, kWidth, kHeight});
+    window->makeKeyAndVisible();
+    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
+    window->addSubview(webView);
+    webView->layoutIfNeeded();
+    plat::GraphicsContext frame({kWidth, kHeight}, 2.0);
+    plat::RunLoop& loop = plat::RunLoop::main();
+    StyleLoad result;
+    // Each run of posted work and each frame is a turn, as in the window's host; the loop sleeps while
+    // none is due, until the page has loaded and its screen is drawn whole.
+    auto run = [&](double guardSeconds) {
+        const auto start = Clock::now();
+        for (;;) {
+            bool worked = false;
+            for (int kind = 0; kind < 2; ++kind) {
+                if (kind == 1 && !plat::treeNeedsDisplay(*webView)) continue;
+                const auto begin = Clock::now();
+                const double cpuBegin = cpuSeconds();
+                if (kind == 0) {
+                    worked = loop.runPending() > 0;
+                } else {
+                    frame.reset();
+                    plat::renderView(*webView, frame);
+                    worked = true;
+                }
+                result.longestTurnCpu = std::max(result.longestTurnCpu, cpuSeconds() - cpuBegin);
+                result.longestTurnWall = std::max(result.longestTurnWall, seconds(Clock::now() - begin));
+            }
+            if (!worked && !webView->isLoading()) return true;
+            if (seconds(Clock::now() - start) > guardSeconds) return false;
+            if (!worked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    webView->loadHTMLString(openingPage(), std::nullopt);
+    if (!run(60)) return 3;
+    result = {};
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double cpuStart = cpuSeconds();
+    webView->loadRequest(
+        plat::HttpRequest(*plat::Url::parse(std::string("http://") + kStyleHost + "/page.html")));
+    if (!run(300)) return 3;
+    result.cpu = cpuSeconds() - cpuStart;
+    result.peakMB = peakResidentMB();
+    const std::string text = webView->laidOutText();
+    result.shown = text.find("End") != std::string::npos;
+    result.textBytes = text.size();
+    result.height = webView->scrollView()->contentSize().height;
+    std::printf("%.9f %.9f %.9f %.3f %.1f %zu %d\n", result.cpu, result.longestTurnCpu,
+                result.longestTurnWall, result.peakMB, result.height, result.textBytes, result.shown ? 1 : 0);
+    webView->removeFromSuperview();
+    webView.reset();
+    loop.runUntilIdle(plat::Seconds(30));
+    return 0;
+}
+
+StyleLoad styleLoadInFreshProcess(const std::string& row, bool twin, bool smoke) {
+    namespace fs = std::filesystem;
+    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' '--style-load=" + row +
+                                "' --twin=" + (twin ? "1" : "0") + (smoke ? " --smoke" : "");
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    StyleLoad s;
+    int shown = 0;
+    if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %zu %d", &s.cpu, &s.longestTurnCpu,
+                             &s.longestTurnWall, &s.peakMB, &s.height, &s.textBytes, &shown) != 7) {
+        std::fprintf(stderr, "%s failed\n", command.c_str());
+        std::exit(3);
+    }
+    s.shown = shown != 0;
+    return s;
+}
+
+struct StyleLoadRow {
+    std::string row;   // the page, as --style-load names it
+    std::string what;  // and as the row says it
+    bool memory;       // peak memory judged too
+};
+
+// Each row against its twin, in turns, a fresh process per load; medians of the runs.
+bool styleLoadRows(bool smoke, int runs) {
+    const std::vector<StyleLoadRow> rows = {
+        {"class*=", "10,000 elements, 200-byte class lists, 500 [class*=\"col-xN\"] / .col-xN", false},
+        {"data-x*=", "3,000 [data-x*=...] over twenty 100 KB values / class rules", false},
+        {"400,000 selectors", "400,000 selectors in a style element / a linked sheet", true},
+        {"600,000 short selectors", "600,000 short selectors, a 4.18 MB page / a linked sheet", true},
+    };
+    bool met = true, printed = false;
+    for (const auto& row : rows) {
+        if (!wanted(row.row) && !wanted(row.what)) continue;
+        if (!printed)
+            std::printf(
+                " style loaded in a web view over loopback, a fresh process per load, median of %d: main "
+                "thread's CPU s, longest turn of the main loop ms (CPU / wall), peak resident MB; the page / "
+                "its twin (target: CPU within 1.5 times the twin's + 0.5 s; peak within 1.5 times + 32 MB "
+                "where named; the text shown; laid out as the twin)\n",
+                runs);
+        printed = true;
+        std::vector<StyleLoad> sides[2];
+        for (int i = 0; i < runs; ++i)
+            for (int side = 0; side < 2; ++side) {
+                const bool twin = (side + i) % 2 == 1;
+                sides[twin ? 1 : 0].push_back(styleLoadInFreshProcess(row.row, twin, smoke));
+            }
+        auto median = [](const std::vector<StyleLoad>& loads, double StyleLoad::*field) {
+            std::vector<double> values;
+            for (const auto& load : loads) values.push_back(load.*field);
+            return spreadOf(values).median;
+        };
+        const double cpu[2] = {median(sides[0], &StyleLoad::cpu), median(sides[1], &StyleLoad::cpu)};
+        const double peak[2] = {median(sides[0], &StyleLoad::peakMB), median(sides[1], &StyleLoad::peakMB)};
+        bool shown = true, alike = true;
+        for (int side = 0; side < 2; ++side)
+            for (const auto& load : sides[side]) {
+                shown = shown && load.shown;
+                alike = alike && load.textBytes == sides[0][0].textBytes &&
+                        std::abs(load.height - sides[0][0].height) < 1;
+            }
+        const bool timely = cpu[0] <= 1.5 * cpu[1] + 0.5;
+        const bool small = !row.memory || peak[0] <= 1.5 * peak[1] + 32;
+        const bool ok = timely && small && shown && alike;
+        std::printf(
+            "  %s\n    CPU %.2f / %.2f s, longest turn %.0f / %.0f ms (wall %.0f / %.0f), peak %.0f / "
+            "%.0f MB%s%s%s  %s\n",
+            row.what.c_str(), cpu[0], cpu[1], median(sides[0], &StyleLoad::longestTurnCpu) * 1e3,
+            median(sides[1], &StyleLoad::longestTurnCpu) * 1e3,
+            median(sides[0], &StyleLoad::longestTurnWall) * 1e3,
+            median(sides[1], &StyleLoad::longestTurnWall) * 1e3, peak[0], peak[1],
+            row.memory ? "" : " (not judged)", shown ? "" : ", TEXT NOT SHOWN",
+            alike ? "" : ", NOT LAID OUT AS ITS TWIN", bench::verdictWord(ok, !smoke).c_str());
+        met = met && (smoke || ok);
+    }
+    return smoke || met;
 }
 
 bool selectorRows(bool smoke) {
@@ -432,27 +710,50 @@ bool selectorRows(bool smoke) {
                   met;
         }
     }
-    std::printf(" four rounds of @import before p:last-of-type (target: within 1.5 times none)\n");
+    std::printf(
+        " four rounds of @import before p:last-of-type (target: within 1.5 times none, the text shown, the "
+        "last round's rule kept)\n");
+    // The last round's sheet pads the body, which the built page's height shows (less the margin the
+    // padding keeps from collapsing).
+    constexpr int kLastRoundPadding = 100;
     for (int count : sizes) {
         if (!wanted("@import x" + std::to_string(count))) continue;
         std::map<std::string, std::string> chain;
         for (int i = 1; i <= 4; ++i)
             chain["http://pages.velmora.test/r" + std::to_string(i) + ".css"] =
-                (i < 4 ? "@import \"r" + std::to_string(i + 1) + ".css\";" : std::string()) + ".r" +
-                std::to_string(i) + "{color:red}";
+                (i < 4 ? "@import \"r" + std::to_string(i + 1) + ".css\";"
+                       : "body{padding-top:" + std::to_string(kLastRoundPadding) + "px}") +
+                ".r" + std::to_string(i) + "{color:red}";
         const std::string rule = "p:last-of-type{margin-left:1px}";
         const std::string html = listPage(rule, count, "p", "@import \"r1.css\";");
         const std::string without = listPage(rule, count);
+        const auto document = importRounds(html, chain);
+        auto bare = plat::WebDocument::build(without, base);
+        bare->layout(kWidth, kHeight);
+        const bool shown = document->laidOutText().find("Shown") != std::string::npos;
+        const bool kept =
+            document->leftOutStyleSheets().empty() &&
+            document->contentSize().height >= bare->contentSize().height + kLastRoundPadding / 2;
         const auto times =
-            inTurns([&] { importRoundsOnce(html, chain); }, [&] { buildAndLayoutOnce(without, {}); }, runs);
-        met = judgeRow("x" + std::to_string(count), times.first, times.second, 1.5, 0, true, true, smoke) &&
+            inTurns([&] { importRounds(html, chain); }, [&] { buildAndLayoutOnce(without, {}); }, runs);
+        met = judgeRow("x" + std::to_string(count), times.first, times.second, 1.5, 0, shown, kept, smoke) &&
               met;
     }
-    std::printf(" the last round's hostile pages (target: within the page without the sheet + 100 ms)\n");
+    std::printf(
+        " the last round's hostile pages (target: within the page without the sheet + 100 ms, the text "
+        "shown, the honest rule beside the costly ones kept)\n");
     for (const auto& page : sim::costlySelectorPages()) {
         if (!wanted(page.name)) continue;
+        auto document = plat::WebDocument::build(page.html, base);
+        document->layout(kWidth, kHeight);
+        auto bare = plat::WebDocument::build(page.withoutSheet, base);
+        bare->layout(kWidth, kHeight);
+        const bool shown = document->laidOutText().find(sim::kCostlyPageShown) != std::string::npos;
+        // The honest box is its height under the rule, a line high without it.
+        const bool kept =
+            document->contentSize().height >= bare->contentSize().height + sim::kCostlyPageBoxHeight - 20;
         const auto [with, without] = pagesInTurns(page.html, page.withoutSheet, {}, runs);
-        met = judgeRow(page.name, with, without, 1, 0.1, true, true, smoke) && met;
+        met = judgeRow(page.name, with, without, 1, 0.1, shown, kept, smoke) && met;
     }
     std::printf(
         " framework pages (target: within twice the page without the sheet, the sheet kept, the layout "
@@ -472,8 +773,15 @@ bool selectorRows(bool smoke) {
         met =
             judgeRow(std::to_string(elements) + " elements", with, without, 2, 0, shown, kept, smoke) && met;
     }
+    met = styleLoadRows(smoke, runs) && met;
     // The count's weights against the time a test takes: rules of one kind tried on every <p> of a
-    // page, the build's least CPU time less the plain page's, over the tests made.
+    // page, the build's least CPU time less the plain page's, over the tests made. Each kind's weight
+    // is judged against a unit measured apart from it: the median of the other kinds' cost for each
+    // unit of their weights.
+    const auto weights = plat::selectorTestWeights();
+    bool anyWanted = false;
+    for (const auto& w : weights) anyWanted = anyWanted || wanted(w.kind);
+    if (!anyWanted) return smoke || met;
     const int weighed = smoke ? 2000 : 20000;
     // One <p> each rule matches, so that none is found matching nothing and failed at one comparison.
     auto weighedPage = [&](const std::string& rules) {
@@ -492,10 +800,9 @@ bool selectorRows(bool smoke) {
     const double plainCpu = leastCpu(plain);
     std::printf(
         " weights of the count (target: each within half to twice the time measured, in units of the "
-        "first)\n");
-    double unit = 0;
-    for (const auto& w : plat::selectorTestWeights()) {
-        if (!wanted(w.kind)) continue;
+        "other kinds' median cost for each unit of weight)\n");
+    std::vector<double> perTest;
+    for (const auto& w : weights) {
         // About four million tests of a compound in all.
         int rules = std::max<int>(4, static_cast<int>(4000000 / (weighed * w.weight)));
         // Their matches kept well within the page's total, which would leave the sheet out.
@@ -506,18 +813,23 @@ bool selectorRows(bool smoke) {
         for (int i = 0; i < rules; ++i)
             r += std::string(w.example) + "{margin-left:" + std::to_string(i) + "px}";
         const double cpu = leastCpu(weighedPage(r)) - plainCpu;
-        const double perTest = std::max(cpu, 1e-9) / (double(rules) * weighed);
-        if (unit == 0) unit = perTest / double(w.weight);
-        const double measured = perTest / unit;
+        perTest.push_back(std::max(cpu, 1e-9) / (double(rules) * weighed));
+    }
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        const auto& w = weights[i];
+        if (!wanted(w.kind)) continue;
+        std::vector<double> others;
+        for (std::size_t j = 0; j < weights.size(); ++j)
+            if (j != i) others.push_back(perTest[j] / double(weights[j].weight));
+        if (others.empty()) continue;
+        const double unit = spreadOf(others).median;
+        const double measured = perTest[i] / unit;
         const bool ok = measured <= 2 * double(w.weight) && measured >= 0.5 * double(w.weight);
-        std::printf("  %-24s %-28s weight %3llu, measured %6.1f (%.1f ns a test)  %s\n", w.kind, w.example,
-                    static_cast<unsigned long long>(w.weight), measured, perTest * 1e9,
-                    smoke ? "(smoke)"
-                    : ok  ? "met"
-                          : "missed");
+        std::printf("  %-24s %-28s weight %3llu, measured %6.1f (%.1f ns a test, unit %.1f ns)  %s\n", w.kind,
+                    w.example, static_cast<unsigned long long>(w.weight), measured, perTest[i] * 1e9,
+                    unit * 1e9, bench::verdictWord(ok, !smoke).c_str());
         met = met && (smoke || ok);
     }
-    if (!smoke) std::printf("  targets: %s\n", met ? "met" : "NOT MET");
     return smoke || met;
 }
 
@@ -663,12 +975,13 @@ bool judgePhotos(int count, bool smoke) {
     std::printf("  into view to drawn (%zu photos): median %.0f / p95 %.0f / max %.0f ms; never drawn: %d\n",
                 r.inViewToDrawn.size(), percentile(r.inViewToDrawn, 0.5) * 1e3,
                 percentile(r.inViewToDrawn, 0.95) * 1e3, percentile(r.inViewToDrawn, 1) * 1e3, r.neverDrawn);
-    if (smoke) return true;
     const bool frames = late == 0, drawn = r.neverDrawn == 0, soon = percentile(r.inViewToDrawn, 1) <= 1.0;
-    std::printf("  every frame's work within 16 ms of processor time: %s\n", frames ? "met" : "missed");
-    std::printf("  every photo that came into view drawn: %s\n", drawn ? "met" : "missed");
-    std::printf("  every photo drawn within a second of coming into view: %s\n", soon ? "met" : "missed");
-    return frames && drawn && soon;
+    std::printf("  every frame's work within 16 ms of processor time: %s\n",
+                bench::verdictWord(frames, !smoke).c_str());
+    std::printf("  every photo that came into view drawn: %s\n", bench::verdictWord(drawn, !smoke).c_str());
+    std::printf("  every photo drawn within a second of coming into view: %s\n",
+                bench::verdictWord(soon, !smoke).c_str());
+    return smoke || (frames && drawn && soon);
 }
 
 }  // namespace
@@ -685,6 +998,8 @@ int main(int argc, char** argv) {
     std::size_t kilobytes = 200;
     bool smoke = false;
     bool photosAlone = false, selectorsAlone = false;
+    std::string styleLoadRow;
+    bool twin = false;
     int pages = 7, photos = 40;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -694,6 +1009,10 @@ int main(int argc, char** argv) {
             selectorsAlone = true;
         else if (arg.rfind("--selectors=", 0) == 0)
             selectorsAlone = true, selectorRowsWanted = arg.substr(12);
+        else if (arg.rfind("--style-load=", 0) == 0)
+            styleLoadRow = arg.substr(13);
+        else if (arg.rfind("--twin=", 0) == 0)
+            twin = arg.substr(7) == "1";
         else if (arg.rfind("--first-paint=", 0) == 0)
             side = arg.substr(14);
         else if (arg.rfind("--page=", 0) == 0)
@@ -711,7 +1030,9 @@ int main(int argc, char** argv) {
     if (!mkdtemp(home.data())) return 1;
     setenv("VELMORA_HOME", home.c_str(), 1);
     int result = 0;
-    if (selectorsAlone) {
+    if (!styleLoadRow.empty()) {
+        result = styleLoad(styleLoadRow, twin, smoke);
+    } else if (selectorsAlone) {
         result = selectorRows(smoke) ? 0 : 1;
     } else if (!side.empty()) {
         result = firstPaint(side, page, kilobytes);
