@@ -261,8 +261,15 @@ std::string withSafeStyleElements(std::string html, bool logged) {
         if (open == std::string::npos) break;
         std::size_t close = lower.find("</style", open + 1);
         std::size_t end = close == std::string::npos ? html.size() : close;
-        if (!styleSheetIsSafe(std::string_view(html).substr(open + 1, end - open - 1))) {
-            if (logged)
+        const std::string_view text = std::string_view(html).substr(open + 1, end - open - 1);
+        // One past the page's total of sheets by itself is left out before the parser reads it.
+        const bool past = text.size() > WebDocument::kMaxStyleSheetBytes ||
+                          styleSheetPieces(text) > WebDocument::kMaxStyleSheetPieces;
+        if (past || !styleSheetIsSafe(text)) {
+            if (logged && past)
+                LOG_WARN("web page style element of {} bytes left out for the page's total of style sheets",
+                         text.size());
+            else if (logged)
                 LOG_WARN("web page style element has a selector longer than {} characters; ignored",
                          kMaxSelectorLength);
             html.erase(open + 1, end - open - 1);
