@@ -261,8 +261,15 @@ std::string withSafeStyleElements(std::string html, bool logged) {
         if (open == std::string::npos) break;
         std::size_t close = lower.find("</style", open + 1);
         std::size_t end = close == std::string::npos ? html.size() : close;
-        if (!styleSheetIsSafe(std::string_view(html).substr(open + 1, end - open - 1))) {
-            if (logged)
+        const std::string_view text = std::string_view(html).substr(open + 1, end - open - 1);
+        // One past the page's total of sheets by itself is left out before the parser reads it.
+        const bool past = text.size() > WebDocument::kMaxStyleSheetBytes ||
+                          styleSheetPieces(text) > WebDocument::kMaxStyleSheetPieces;
+        if (past || !styleSheetIsSafe(text)) {
+            if (logged && past)
+                LOG_WARN("web page style element of {} bytes left out for the page's total of style sheets",
+                         text.size());
+            else if (logged)
                 LOG_WARN("web page style element has a selector longer than {} characters; ignored",
                          kMaxSelectorLength);
             html.erase(open + 1, end - open - 1);
@@ -374,25 +381,35 @@ thread_local Styling* stylingNow = nullptr;
 Styling* beginStyling(litehtml::element& root, const litehtml::css& sheet);
 void endStyling(litehtml::element& root);
 
-const ChildPlaces* placesOf(const litehtml::element& parent) {
-    Styling* styling = stylingNow;
-    if (!styling) return nullptr;
-    auto& places = styling->places[&parent];
-    if (!places || !places->current(parent)) {
-        places = std::make_unique<ChildPlaces>(parent);
-        ++styling->work->placesTaken;
+// The places of a parent's children: kept while a sheet is applied, taken afresh outside (a state's
+// change later), so that every test of a place has one answer.
+template <class F>
+auto withPlaces(const litehtml::element& parent, F&& f) {
+    if (Styling* styling = stylingNow) {
+        auto& places = styling->places[&parent];
+        if (!places || !places->current(parent)) {
+            places = std::make_unique<ChildPlaces>(parent);
+            ++styling->work->placesTaken;
+        }
+        return f(*places);
     }
-    return places.get();
+    const ChildPlaces places(parent);
+    return f(places);
 }
 
-// The place tests of a compound of the sheet being applied.
-const PlaceTests* indexedPlaceTests(const litehtml::css_element_selector& compound) {
+// The place tests of a compound with a pseudo-class: read once with the sheet being applied, else
+// read for the test (a state's change later, a compound inside :not()). Null when it tests no place.
+const PlaceTests* placeTestsFor(const litehtml::css_element_selector& compound, PlaceTests& own) {
     const auto& attrs = compound.m_attrs;
     if (std::none_of(attrs.begin(), attrs.end(),
                      [](const auto& attr) { return attr.condition == litehtml::select_pseudo_class; }))
         return nullptr;
-    // Outside the application of a sheet (a state's change later), litehtml reads them itself.
-    return stylingNow ? stylingNow->index->placeTests(compound) : nullptr;
+    const PlaceTests* tests = stylingNow ? stylingNow->index->placeTests(compound) : nullptr;
+    if (!tests) {
+        own = placeTestsOf(compound);
+        tests = &own;
+    }
+    return tests->tests.empty() ? nullptr : tests;
 }
 
 bool isGenerated(const litehtml::element::ptr& element, const char* which) {
@@ -450,64 +467,75 @@ public:
         this->m_style.combine(kept.style);
     }
 
+    // The attribute tests of the page's sheets, marked as litehtml is handed them.
+    const litehtml::tchar_t* get_attr(const litehtml::tchar_t* name,
+                                      const litehtml::tchar_t* def = nullptr) const override {
+        if (!name || !std::strchr(name, kAttributeTestMark)) return Base::get_attr(name, def);
+        return attributeTestPasses(name, *this) ? "" : def;
+    }
+
     using Base::select;
-    // A compound testing places among siblings: its arguments were read when the sheet was taken in, and
-    // the place comes from the parent's ChildPlaces; litehtml tests the rest.
+    // A compound testing places among siblings: its arguments are read once a sheet, the place comes from
+    // the parent's ChildPlaces, and litehtml tests the rest; the place tests below answer the same way.
     int select(const litehtml::css_element_selector& selector, bool apply_pseudo) override {
-        const PlaceTests* tests = indexedPlaceTests(selector);
+        PlaceTests own;
+        const PlaceTests* tests = placeTestsFor(selector, own);
         if (!tests) return Base::select(selector, apply_pseudo);
         // Answered on the first pass too, as no state of the page changes a place: a selector failing one
         // keeps no record of a match, and one passing them is applied without a second pass for them.
         const int result = Base::select(*tests->rest, apply_pseudo);
         if (result == litehtml::select_no_match) return result;
         const auto parent = this->parent();
-        const ChildPlaces* places = parent ? placesOf(*parent) : nullptr;
-        return places && tests->pass(*places, *this) ? result : litehtml::select_no_match;
+        if (!parent) return litehtml::select_no_match;
+        return withPlaces(*parent, [&](const ChildPlaces& places) { return tests->pass(places, *this); })
+                   ? result
+                   : litehtml::select_no_match;
     }
 
     bool is_nth_child(const litehtml::element::ptr& el, int num, int off, bool of_type) const override {
-        const ChildPlaces* places = placesOf(*this);
-        if (!places) return Base::is_nth_child(el, num, off, of_type);
-        const ChildPlaces::Place* place = places->find(el.get());
-        return place && nthMatches(of_type ? place->ofType : place->index, num, off);
+        return withPlaces(*this, [&](const ChildPlaces& places) {
+            const ChildPlaces::Place* place = places.find(el.get());
+            return place && nthMatches(of_type ? place->ofType : place->index, num, off);
+        });
     }
 
     bool is_nth_last_child(const litehtml::element::ptr& el, int num, int off, bool of_type) const override {
-        const ChildPlaces* places = placesOf(*this);
-        if (!places) return Base::is_nth_last_child(el, num, off, of_type);
-        const ChildPlaces::Place* place = places->find(el.get());
-        if (!place) return false;
-        const std::uint32_t fromEnd =
-            of_type ? places->countOfTag(place->tag) - place->ofType + 1 : places->count() - place->index + 1;
-        return nthMatches(fromEnd, num, off);
+        return withPlaces(*this, [&](const ChildPlaces& places) {
+            const ChildPlaces::Place* place = places.find(el.get());
+            if (!place) return false;
+            const std::uint32_t fromEnd = of_type ? places.countOfTag(place->tag) - place->ofType + 1
+                                                  : places.count() - place->index + 1;
+            return nthMatches(fromEnd, num, off);
+        });
     }
 
     bool is_only_child(const litehtml::element::ptr& el, bool of_type) const override {
-        const ChildPlaces* places = placesOf(*this);
-        if (!places) return Base::is_only_child(el, of_type);
-        return (of_type ? places->countOfTag(*el) : places->count()) <= 1;
+        return withPlaces(*this, [&](const ChildPlaces& places) {
+            return places.find(el.get()) && (of_type ? places.countOfTag(*el) : places.count()) <= 1;
+        });
     }
 
     litehtml::element::ptr find_adjacent_sibling(const litehtml::element::ptr& el,
                                                  const litehtml::css_selector& selector, bool apply_pseudo,
                                                  bool* is_pseudo) override {
-        const ChildPlaces* places = placesOf(*this);
-        if (!places) return Base::find_adjacent_sibling(el, selector, apply_pseudo, is_pseudo);
-        const ChildPlaces::Place* place = places->find(el.get());
-        if (!place || place->index == 1) return nullptr;
-        return matching(places->at(place->index - 1), selector, apply_pseudo, is_pseudo);
+        return withPlaces(*this, [&](const ChildPlaces& places) -> litehtml::element::ptr {
+            const ChildPlaces::Place* place = places.find(el.get());
+            if (!place || place->index == 1) return nullptr;
+            return matching(places.at(place->index - 1), selector, apply_pseudo, is_pseudo);
+        });
     }
 
     // litehtml takes the last match before the element: the first found walking back from it.
     litehtml::element::ptr find_sibling(const litehtml::element::ptr& el,
                                         const litehtml::css_selector& selector, bool apply_pseudo,
                                         bool* is_pseudo) override {
-        const ChildPlaces* places = placesOf(*this);
-        if (!places) return Base::find_sibling(el, selector, apply_pseudo, is_pseudo);
-        const ChildPlaces::Place* place = places->find(el.get());
-        for (std::uint32_t i = place ? place->index - 1 : places->count(); i > 0; --i)
-            if (auto found = matching(places->at(i), selector, apply_pseudo, is_pseudo)) return found;
-        return nullptr;
+        return withPlaces(*this, [&](const ChildPlaces& places) -> litehtml::element::ptr {
+            const ChildPlaces::Place* place = places.find(el.get());
+            if (!place) return nullptr;
+            for (std::uint32_t i = place->index - 1; i > 0; --i)
+                if (auto found = matching(places.at(i), selector, apply_pseudo, is_pseudo)) return found;
+            return nullptr;
+        });
     }
 
 private:
@@ -554,6 +582,7 @@ private:
 };
 
 void recordStyleText(litehtml::element& element, std::string text);
+bool takeStyleText(litehtml::element& element, std::string_view text);
 void recordingLinkImport(litehtml::element& element, bool recording);
 
 // The text of a style element, as litehtml reads it, noted in the page's order of sheets.
@@ -568,8 +597,14 @@ public:
     void parse_attributes() override {
         std::string text;
         for (auto& child : text_) child->get_text(text);
+        if (!takeStyleText(*this, text)) {
+            LOG_WARN("web page style element of {} bytes left out for the page's total of style sheets",
+                     text.size());
+            return;
+        }
+        const std::string marked = markAttributeTests(text);
         recordStyleText(*this, std::move(text));
-        litehtml::el_style::parse_attributes();
+        if (auto doc = get_document()) doc->add_stylesheet(marked.c_str(), nullptr, get_attr("media"));
     }
 
 private:
@@ -1267,14 +1302,10 @@ public:
         auto it = styleSheets.find(resolved->absoluteString());
         if (it != styleSheets.end()) {
             if (importing_.size() >= std::size_t(kMaxStyleSheetNesting)) return;
-            const std::size_t pieces = styleSheetPieces(it->second);
-            if (it->second.size() > kMaxStyleSheetBytes - sheetBytes_ ||
-                pieces > kMaxStyleSheetPieces - sheetPieces_) {
+            if (!takeSheetText(it->second)) {
                 leaveOut(*resolved);
                 return;
             }
-            sheetBytes_ += it->second.size();
-            sheetPieces_ += pieces;
             text = it->second;
             // Addresses inside the sheet resolve against the sheet itself.
             baseurl = resolved->absoluteString();
@@ -1306,17 +1337,19 @@ public:
         };
         std::vector<Sheet> sheets;
         std::unordered_map<std::string, std::size_t> sheetAt;
+        // Counting a selector walks the page once a compound; the walks of those found past the room are
+        // paid from a room of their own as large, so that counting never costs more than what it bounds.
+        std::uint64_t countRoom = room;
         for (auto* selector : selectors) {
             // Past the room left, a selector tried on any element is left out without a count over the page.
             const std::uint64_t bound = std::min(most, room);
-            const bool past = page.leastWork(*selector) > bound;
+            const std::uint64_t countCost = page.countCost(*selector);
+            const bool past = page.leastWork(*selector) > bound || countCost > countRoom;
             if (!past) ++styleWork.selectorsCounted;
             const SelectorWork work = past ? SelectorWork{bound + 1, 0} : page.work(*selector);
             if (work.attempts > bound) {
-                // Past the page's room, those after that are tried on as many elements at least are left
-                // out without being counted over the page again.
-                if (work.attempts > room)
-                    room = std::min(room, std::max<std::uint64_t>(page.leastWork(*selector), 1) - 1);
+                // Left out, it takes nothing from the room of those after it.
+                if (!past) countRoom -= countCost;
                 ++styleWork.selectorsLeftOut;
                 constexpr std::size_t kNamed = 10;
                 if (costly.size() < kNamed) costly.push_back(log::excerpt(selectorText(*selector), 80));
@@ -1441,6 +1474,17 @@ public:
         styling_.reset();
     }
 
+    // Whether a sheet's text, linked, imported or in a style element, fits in what the page's sheets may
+    // hand litehtml, in the page's order; taken when it does.
+    bool takeSheetText(std::string_view text) {
+        const std::size_t pieces = styleSheetPieces(text);
+        if (text.size() > kMaxStyleSheetBytes - sheetBytes_ || pieces > kMaxStyleSheetPieces - sheetPieces_)
+            return false;
+        sheetBytes_ += text.size();
+        sheetPieces_ += pieces;
+        return true;
+    }
+
     void leaveOut(const Url& sheet) {
         if (leftOutSheets_.insert(sheet.absoluteString()).second) leftOutStyleSheets.push_back(sheet);
     }
@@ -1508,6 +1552,11 @@ void recordStyleText(litehtml::element& element, std::string text) {
     if (auto* container = containerOf(element)) container->styleSources.push_back({false, std::move(text)});
 }
 
+bool takeStyleText(litehtml::element& element, std::string_view text) {
+    auto* container = containerOf(element);
+    return container && container->takeSheetText(text);
+}
+
 void recordingLinkImport(litehtml::element& element, bool recording) {
     if (auto* container = containerOf(element)) container->recordingLinkImport(recording);
 }
@@ -1530,7 +1579,7 @@ std::uint64_t builtPages = 0;
 void takeStyleSheets(WebDocument::Container& c, const std::map<std::string, std::string>& styleSheets) {
     for (const auto& [url, css] : styleSheets) {
         if (styleSheetIsSafe(css)) {
-            c.styleSheets[url] = css;
+            c.styleSheets[url] = markAttributeTests(css);
         } else {
             LOG_WARN("style sheet has a selector longer than {} characters; ignored", kMaxSelectorLength);
             c.styleSheets[url] = std::string();
@@ -1569,7 +1618,7 @@ std::vector<Url> WebDocument::missingStyleSheetsOf(const std::vector<Outline::St
     std::vector<std::pair<std::string, std::string>> texts;
     for (const auto& source : sources) {
         if (!source.link) {
-            texts.emplace_back(source.text, std::string());
+            if (c.takeSheetText(source.text)) texts.emplace_back(source.text, std::string());
             continue;
         }
         std::string text, baseurl;

@@ -26,10 +26,10 @@ public:
     // Deeper markup is not laid out (litehtml walks the tree recursively); the page then shows a
     // notice instead of overflowing the stack.
     static constexpr int kMaxNestingDepth = 400;
-    // What a page's style sheets may hand litehtml in all, each <link> and @import counted every time
-    // it is handed: bytes of text (framework sites send 200 to 500 KB), and selectors and declarations
-    // (litehtml keeps a few hundred bytes for each, whatever its length). A sheet past any is left
-    // out whole; the ones before it in the page stay.
+    // What a page's style sheets may hand litehtml in all, in the page's order, each <link>, @import
+    // and style element counted every time it is handed: bytes of text (framework sites send 200 to 500 KB),
+    // and selectors and declarations (litehtml keeps a few hundred bytes for each, whatever its length). A
+    // sheet past any is left out whole; the ones before it in the page stay.
     static constexpr std::size_t kMaxStyleSheetBytes = 2u << 20;
     static constexpr std::size_t kMaxStyleSheetPieces = 65536;
     // And the records litehtml keeps of the elements each selector matches (50 to 70 bytes each),

@@ -3,6 +3,8 @@
 #include <litehtml/litehtml.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -71,16 +73,29 @@ struct Compound {
     // attributes count as the match the page's total bounds).
     std::uint64_t matchWeight = 0;
     bool pseudo = false;
+    // What its attribute tests read at each element: the values they seek (compared up to their length)
+    // and the attributes whose whole value they read (a word, a substring, an end).
+    std::uint64_t soughtBytes = 0;
+    std::vector<std::string> readWhole;
 };
 
+// Bytes of attribute values read for one test's worth, the least measured for glibc's search (its worst,
+// a periodic value, about 1.2 ns a byte; a test 50 to 70 ns).
+constexpr std::uint64_t kReadBytesPerTest = 64;
+
 // Leftmost first.
-std::vector<Compound> compoundsOf(const litehtml::css_selector& selector) {
+std::vector<Compound> compoundsOf(const litehtml::css_selector& selector, bool rightmostOnly = false) {
     std::vector<Compound> compounds;
-    for (const litehtml::css_selector* s = &selector; s; s = s->m_left.get()) {
+    for (const litehtml::css_selector* s = &selector; s; s = rightmostOnly ? nullptr : s->m_left.get()) {
         Compound c;
         c.selector = &s->m_right;
         c.combinator = s->m_combinator;
         for (const auto& attr : s->m_right.m_attrs) {
+            if (AttributeTest test;
+                attr.condition == litehtml::select_exists && readAttributeTest(attr.attribute, test)) {
+                c.soughtBytes += test.value.size();
+                if (test.op == '~' || test.op == '*' || test.op == '$') c.readWhole.push_back(test.name);
+            }
             if (attr.condition != litehtml::select_pseudo_class) continue;
             c.pseudo = true;
             const bool negation = asciiLowercase(attr.val.substr(0, 4)) == "not(";
@@ -106,9 +121,9 @@ Bucket bucketOf(const litehtml::css_element_selector& compound) {
         if (attr.condition != litehtml::select_equal) continue;
         const std::string name = asciiLowercase(attr.attribute);
         if (name == "id") return {Bucket::Id, asciiLowercase(attr.val)};
-        if (name == "class" && classBucket.kind == Bucket::Any)
-            classBucket = {Bucket::Class,
-                           asciiLowercase(attr.class_val.empty() ? attr.val : attr.class_val[0])};
+        // A class selector; litehtml matches an attribute test on class as written.
+        if (name == "class" && classBucket.kind == Bucket::Any && !attr.class_val.empty())
+            classBucket = {Bucket::Class, asciiLowercase(attr.class_val[0])};
     }
     if (classBucket.kind == Bucket::Class) return classBucket;
     // litehtml compares tags as written; the set is a superset either way.
@@ -140,10 +155,61 @@ litehtml::css_selector::vector& selectorsOf(litehtml::css& sheet);
 
 }  // namespace
 
-// litehtml's reading of an+b (a protected member), so that the index reads each argument as it would.
-struct NthArguments : litehtml::html_tag {
-    static void read(const std::string& text, int& a, int& b) { parse_nth_child_params(text, a, b); }
-};
+bool readNth(std::string_view argument, int& a, int& b) {
+    std::string text = asciiLowercase(std::string(argument));
+    const std::size_t first = text.find_first_not_of(" \t\n\r\f");
+    if (first == std::string::npos) return false;
+    text = text.substr(first, text.find_last_not_of(" \t\n\r\f") - first + 1);
+    if (text == "odd" || text == "even") {
+        a = 2;
+        b = text == "odd" ? 1 : 0;
+        return true;
+    }
+    std::size_t i = 0;
+    // Digits from i, none when there are none; saturated far past any page's children.
+    auto integer = [&](bool& any) {
+        long long value = 0;
+        any = false;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            value = std::min<long long>(value * 10 + (text[i] - '0'), 1'000'000'000);
+            any = true;
+        }
+        return static_cast<int>(value);
+    };
+    int sign = 1;
+    if (text[i] == '+' || text[i] == '-') sign = text[i++] == '-' ? -1 : 1;
+    bool digits = false;
+    const int leading = integer(digits);
+    if (i < text.size() && text[i] == 'n') {
+        a = sign * (digits ? leading : 1);
+        b = 0;
+        ++i;
+        auto spaces = [&] {
+            while (i < text.size() && std::string_view(" \t\n\r\f").find(text[i]) != std::string_view::npos)
+                ++i;
+        };
+        spaces();
+        if (i == text.size()) return true;
+        if (text[i] != '+' && text[i] != '-') return false;
+        const int bSign = text[i++] == '-' ? -1 : 1;
+        spaces();
+        const int offset = integer(digits);
+        if (!digits || i != text.size()) return false;
+        b = bSign * offset;
+        return true;
+    }
+    if (!digits || i != text.size()) return false;
+    a = 0;
+    b = sign * leading;
+    return true;
+}
+
+bool isElementChild(const litehtml::element& child) {
+    if (child.is_comment() || child.get_display() == litehtml::display_inline_text) return false;
+    // Text, comments and character data have no tag; ::before and ::after are no elements of the page.
+    const char* tag = child.get_tagName();
+    return tag && tag[0] && tag[0] != ':';
+}
 
 PlaceTests placeTestsOf(const litehtml::css_element_selector& compound) {
     PlaceTests found;
@@ -162,7 +228,7 @@ PlaceTests placeTestsOf(const litehtml::css_element_selector& compound) {
         const std::string argument = open != std::string::npos && close != std::string::npos
                                          ? value.substr(open + 1, close - open - 1)
                                          : std::string();
-        std::string name = value.substr(0, open);
+        std::string name = asciiLowercase(value.substr(0, open));
         if (open != std::string::npos) litehtml::trim(name);
         PlaceTest test;
         bool nth = false;
@@ -198,10 +264,8 @@ PlaceTests placeTestsOf(const litehtml::css_element_selector& compound) {
             kind == litehtml::pseudo_class_only_of_type || kind == litehtml::pseudo_class_first_of_type ||
             kind == litehtml::pseudo_class_last_of_type || kind == litehtml::pseudo_class_nth_of_type ||
             kind == litehtml::pseudo_class_nth_last_of_type;
-        if (nth) {
-            if (!argument.empty()) NthArguments::read(argument, test.a, test.b);
-            test.never = test.a == 0 && test.b == 0;
-        }
+        // A malformed argument matches nothing, as CSS drops its rule.
+        if (nth) test.never = !readNth(argument, test.a, test.b) || (test.a == 0 && test.b <= 0);
         found.tests.push_back(test);
     }
     if (!found.tests.empty()) found.rest = std::move(rest);
@@ -235,8 +299,7 @@ SelectorIndex::SelectorIndex(const litehtml::css& sheet) : sheet_(&sheet) {
                     return attr.condition == litehtml::select_pseudo_class;
                 }))
                 continue;
-            PlaceTests tests = placeTestsOf(s->m_right);
-            if (!tests.tests.empty()) placeTests_.emplace(&s->m_right, std::move(tests));
+            placeTests_.emplace(&s->m_right, placeTestsOf(s->m_right));
         }
     for (std::uint32_t i = 0; i < selectors.size(); ++i) {
         const Bucket bucket = bucketOf(selectors[i]->m_right);
@@ -290,7 +353,7 @@ ChildPlaces::ChildPlaces(const litehtml::element& parent) : size_(parent.get_chi
         auto child = parent.get_child(static_cast<int>(i));
         if (i == 0) front_ = child.get();
         if (i + 1 == size_) back_ = child.get();
-        if (!child || child->get_display() == litehtml::display_inline_text) continue;
+        if (!child || !isElementChild(*child)) continue;
         const char* tag = child->get_tagName();
         auto [it, added] = tags_.try_emplace(tag ? tag : "", static_cast<std::uint32_t>(tagCounts_.size()));
         if (added) tagCounts_.push_back(0);
@@ -321,9 +384,9 @@ std::uint32_t ChildPlaces::countOfTag(const litehtml::element& child) const {
 }
 
 bool nthMatches(std::uint32_t index, int a, int b) {
-    const long long i = index;
-    if (a != 0) return i - b >= 0 && (i - b) % a == 0;
-    return i == b;
+    const long long step = static_cast<long long>(index) - b;
+    if (a == 0) return step == 0;
+    return step % a == 0 && step / a >= 0;
 }
 
 struct PageNodes::Tree {
@@ -346,6 +409,28 @@ struct PageNodes::Tree {
     // The nodes each compound tested so far matches, by its text.
     std::unordered_map<std::string, std::vector<int>> matchedBy;
     std::size_t matchedHeld = 0;
+    // By attribute name, the length of its value at each node, found once over the page.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> valueLengths;
+
+    const std::vector<std::uint32_t>& lengthsOf(const std::string& name) {
+        auto [it, added] = valueLengths.try_emplace(name);
+        if (added) {
+            it->second.resize(nodes.size());
+            for (const int at : styled) {
+                const char* value = nodes[std::size_t(at)].element->get_attr(name.c_str());
+                it->second[std::size_t(at)] = value ? static_cast<std::uint32_t>(std::strlen(value)) : 0;
+            }
+        }
+        return it->second;
+    }
+
+    // What the compound's attribute tests read at a node beyond the test itself, in tests.
+    std::uint64_t reading(const Compound& compound, int at) {
+        if (compound.readWhole.empty() && compound.soughtBytes == 0) return 0;
+        std::uint64_t bytes = compound.soughtBytes;
+        for (const auto& name : compound.readWhole) bytes += lengthsOf(name)[std::size_t(at)];
+        return bytes / kReadBytesPerTest;
+    }
 
     const PlaceTests* placeTestsFor(const litehtml::css_element_selector& compound) {
         auto [it, added] = placeTests.try_emplace(&compound);
@@ -486,7 +571,7 @@ PageNodes::PageNodes(litehtml::element& root) : tree_(std::make_unique<Tree>()) 
             const int at = numbers.at(child.get());
             Tree::Node& c = t.nodes[std::size_t(at)];
             c.previousStyled = previousStyled;
-            if (c.styled) previousStyled = at;
+            if (isElementChild(*child)) previousStyled = at;
         }
     }
     const std::size_t n = t.nodes.size();
@@ -500,8 +585,19 @@ std::size_t PageNodes::elements() const {
     return tree_->styled.size();
 }
 
-std::uint64_t PageNodes::leastWork(const litehtml::css_selector& selector) const {
-    return tree_->candidates(selector.m_right).size() * weightOf(TestKind::Part);
+std::uint64_t PageNodes::leastWork(const litehtml::css_selector& selector) {
+    const std::vector<int>& tried = tree_->candidates(selector.m_right);
+    std::uint64_t least = tried.size() * weightOf(TestKind::Part);
+    const std::vector<Compound> last = compoundsOf(selector, true);
+    for (int at : tried) least = plus(least, tree_->reading(last.back(), at));
+    return least;
+}
+
+std::uint64_t PageNodes::countCost(const litehtml::css_selector& selector) const {
+    std::uint64_t compounds = 0;
+    for (const litehtml::css_selector* s = selector.m_left.get(); s; s = s->m_left.get()) ++compounds;
+    // A step of the walk (a few additions) costs about a sixteenth of a compound test.
+    return compounds * tree_->styled.size() / 16;
 }
 
 SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
@@ -516,9 +612,10 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
     if (compounds.size() == 1 || lastMatches == 0) {
         // A match of a lone compound counts among the page's matches, beyond its pseudo-classes.
         for (int i : tried)
-            work.attempts = plus(work.attempts, t.tested[std::size_t(i)] && compounds.size() == 1
-                                                    ? last.matchWeight
-                                                    : weightOf(TestKind::Part));
+            work.attempts = plus(work.attempts, plus(t.tested[std::size_t(i)] && compounds.size() == 1
+                                                         ? last.matchWeight
+                                                         : weightOf(TestKind::Part),
+                                                     t.reading(last, i)));
         work.matches = compounds.size() == 1 ? lastMatches : 0;
         return work;
     }
@@ -566,7 +663,7 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
             t.walked[i] = walk;
             t.anyFound[i] = any;
             const bool matches = tested[i];
-            t.cost[i] = plus(Tree::weight(c, matches), matches && j > 0 ? walk : 0);
+            t.cost[i] = plus(plus(Tree::weight(c, matches), t.reading(c, at)), matches && j > 0 ? walk : 0);
             t.matched[i] = matches && (j == 0 || any);
         }
         std::swap(t.cost, t.costBefore);
@@ -579,6 +676,165 @@ SelectorWork PageNodes::work(const litehtml::css_selector& selector) {
         if (t.matchedBefore[at]) ++work.matches;
     }
     return work;
+}
+
+namespace {
+
+constexpr char kOperators[] = "=~|^$*";
+constexpr char kOperatorLetters[] = "ewdpsc";
+
+bool isCssSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Reads `[name op value]` from `at` (the bracket) to the closing bracket; false where it is anything else
+// (a test of existence, a malformed one), which is left to litehtml as written.
+bool readBracket(std::string_view css, std::size_t at, AttributeTest& test, std::size_t& end) {
+    std::size_t i = at + 1;
+    auto skipSpaces = [&] {
+        while (i < css.size() && isCssSpace(css[i])) ++i;
+    };
+    skipSpaces();
+    const std::size_t nameStart = i;
+    while (i < css.size() && isNameChar(css[i])) ++i;
+    if (i == nameStart) return false;
+    test.name = asciiLowercase(std::string(css.substr(nameStart, i - nameStart)));
+    skipSpaces();
+    if (i >= css.size()) return false;
+    if (css[i] == '=') {
+        test.op = '=';
+        ++i;
+    } else if (std::string_view("~|^$*").find(css[i]) != std::string_view::npos && i + 1 < css.size() &&
+               css[i + 1] == '=') {
+        test.op = css[i];
+        i += 2;
+    } else {
+        return false;
+    }
+    skipSpaces();
+    if (i >= css.size()) return false;
+    test.value.clear();
+    if (css[i] == '"' || css[i] == '\'') {
+        const char quote = css[i++];
+        for (;; ++i) {
+            if (i >= css.size() || css[i] == '\n') return false;
+            if (css[i] == quote) break;
+            if (css[i] == '\0') return false;
+            if (css[i] == '\\' && i + 1 < css.size()) ++i;
+            test.value += css[i];
+        }
+        ++i;
+    } else {
+        const std::size_t start = i;
+        while (i < css.size() && isNameChar(css[i])) ++i;
+        if (i == start || std::isdigit(static_cast<unsigned char>(css[start]))) return false;
+        test.value.assign(css.substr(start, i - start));
+    }
+    skipSpaces();
+    if (i >= css.size() || css[i] != ']') return false;
+    end = i + 1;
+    return true;
+}
+
+}  // namespace
+
+std::string markAttributeTests(std::string_view css) {
+    std::string out;
+    out.reserve(css.size());
+    static constexpr char kHex[] = "0123456789abcdef";
+    AttributeTest test;
+    for (std::size_t i = 0; i < css.size();) {
+        const char c = css[i];
+        if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+            const std::size_t close = css.find("*/", i + 2);
+            const std::size_t end = close == std::string_view::npos ? css.size() : close + 2;
+            out.append(css.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            std::size_t end = i + 1;
+            while (end < css.size() && css[end] != c && css[end] != '\n') end += css[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, css.size());
+            out.append(css.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        std::size_t end = 0;
+        if (c == '[' && readBracket(css, i, test, end)) {
+            out += '[';
+            out += test.name;
+            out += kAttributeTestMark;
+            // By a letter: litehtml reads the operators' own characters as its own.
+            out += kOperatorLetters[std::string_view(kOperators).find(test.op)];
+            for (const unsigned char byte : test.value) {
+                out += kHex[byte >> 4];
+                out += kHex[byte & 15];
+            }
+            out += ']';
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+bool readAttributeTest(std::string_view marked, AttributeTest& test) {
+    const std::size_t mark = marked.find(kAttributeTestMark);
+    if (mark == std::string_view::npos || mark + 1 >= marked.size()) return false;
+    test.name.assign(marked.substr(0, mark));
+    const std::size_t op = std::string_view(kOperatorLetters).find(marked[mark + 1]);
+    if (op == std::string_view::npos) return false;
+    test.op = kOperators[op];
+    test.value.clear();
+    auto digit = [](char h) { return h <= '9' ? h - '0' : h - 'a' + 10; };
+    for (std::size_t i = mark + 2; i + 1 < marked.size(); i += 2)
+        test.value += static_cast<char>(digit(marked[i]) << 4 | digit(marked[i + 1]));
+    return true;
+}
+
+bool attributeValueMatches(const AttributeTest& test, const char* value) {
+    if (!value) return false;
+    const std::string_view v(value), sought(test.value);
+    switch (test.op) {
+        case '=':
+            return v == sought;
+        case '~': {
+            // One of the value's words, which no word with a space in it is.
+            if (sought.empty() || std::any_of(sought.begin(), sought.end(), isCssSpace)) return false;
+            for (std::size_t from = 0; from < v.size();) {
+                std::size_t stop = from;
+                while (stop < v.size() && !isCssSpace(v[stop])) ++stop;
+                if (v.substr(from, stop - from) == sought) return true;
+                from = stop + 1;
+            }
+            return false;
+        }
+        case '|':
+            return v == sought ||
+                   (v.starts_with(sought) && v.size() > sought.size() && v[sought.size()] == '-');
+        case '^':
+            return !sought.empty() && v.starts_with(sought);
+        case '$':
+            return !sought.empty() && v.ends_with(sought);
+        case '*':
+            // glibc's search takes time linear in the value, whatever is sought.
+            return !sought.empty() && std::strstr(value, test.value.c_str()) != nullptr;
+    }
+    return false;
+}
+
+bool attributeTestPasses(std::string_view marked, const litehtml::element& element) {
+    thread_local AttributeTest test;
+    return readAttributeTest(marked, test) &&
+           attributeValueMatches(test, element.get_attr(test.name.c_str()));
 }
 
 std::vector<SelectorTestWeight> selectorTestWeights() {
@@ -621,7 +877,11 @@ std::string selectorText(const litehtml::css_selector& selector) {
                     }
                     break;
                 case litehtml::select_exists:
-                    text += "[" + attr.attribute + "]";
+                    if (AttributeTest test; readAttributeTest(attr.attribute, test))
+                        text += "[" + test.name + (test.op == '=' ? "" : std::string(1, test.op)) + "=\"" +
+                                test.value + "\"]";
+                    else
+                        text += "[" + attr.attribute + "]";
                     break;
                 case litehtml::select_contain_str:
                     text += "[" + attr.attribute + "*=\"" + attr.val + "\"]";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +46,8 @@ public:
     SelectorIndex(const SelectorIndex&) = delete;
     SelectorIndex& operator=(const SelectorIndex&) = delete;
     const litehtml::css& sheet() const { return *sheet_; }
-    // The place tests of a compound of the sheet's selectors, null when it has none.
+    // The place tests of a compound of the sheet's selectors with a pseudo-class (none in it when it
+    // tests no place), null for any other.
     const PlaceTests* placeTests(const litehtml::css_element_selector& compound) const;
     // The sheet's selectors an element could match, in the sheet's order, into `into` (a sheet of its own).
     void candidates(const litehtml::element& element, litehtml::css& into) const;
@@ -58,7 +60,7 @@ private:
     mutable std::vector<std::uint32_t> found_;
 };
 
-// The places of a parent's element children (text left out, as litehtml counts them), among all and
+// The places of a parent's element children (no text, comment or generated box among them), among all and
 // among those of their tag, for :nth-child() and its kin and for the sibling combinators in constant time;
 // litehtml walks the siblings at every test.
 class ChildPlaces {
@@ -87,8 +89,14 @@ private:
     std::vector<std::uint32_t> tagCounts_;
 };
 
-// Whether an element at `index` (from 1) is the an+b-th: litehtml's arithmetic for :nth-child().
+// Whether an element at `index` (from 1) is the an+b-th for some n >= 0.
 bool nthMatches(std::uint32_t index, int a, int b);
+// Reads an argument of :nth-child() and its kin as Selectors Level 3 writes it (odd, even, an+b with
+// spaces around the sign of b and at either end); false where it is none of those.
+bool readNth(std::string_view argument, int& a, int& b);
+// Whether a child counts among the element siblings places are taken of: no text, comment, ::before or
+// ::after does.
+bool isElementChild(const litehtml::element& child);
 // A compound's place tests as litehtml reads them; none when it has no pseudo-class of a place.
 PlaceTests placeTestsOf(const litehtml::css_element_selector& compound);
 
@@ -120,7 +128,10 @@ public:
     SelectorWork work(const litehtml::css_selector& selector);
     // At least what the selector's matching costs: its rightmost compound tested on the elements the
     // index tries it on, found without a walk of the page.
-    std::uint64_t leastWork(const litehtml::css_selector& selector) const;
+    std::uint64_t leastWork(const litehtml::css_selector& selector);
+    // What counting the selector's work takes, in the same units: a walk of the page for each compound
+    // but the rightmost, whose candidates alone are tested.
+    std::uint64_t countCost(const litehtml::css_selector& selector) const;
 
 private:
     struct Tree;
@@ -137,6 +148,25 @@ struct SelectorTestWeight {
     bool matchesEach = false;
 };
 std::vector<SelectorTestWeight> selectorTestWeights();
+
+// litehtml reads `~=` as `*=` and `|=` as `^=`, compares values without regard to case, matches
+// [class=...] against single class words, and ends a value at a comma. A sheet's attribute tests with a
+// value are therefore handed to it marked: `[name op value]` becomes `[name<mark><op><value in hex>]`,
+// which litehtml reads as an attribute that must exist, and a page's element answers that attribute
+// through attributeTestPasses. An element that cannot answer matches none of them.
+std::string markAttributeTests(std::string_view css);
+inline constexpr char kAttributeTestMark = '\x1f';
+// An attribute test as marked, read back: the attribute's name, its operator (one of = ~ | ^ $ *) and
+// the value sought; false for a name without the mark.
+struct AttributeTest {
+    std::string name;
+    char op = '=';
+    std::string value;
+};
+bool readAttributeTest(std::string_view marked, AttributeTest& test);
+// Whether the element's attribute passes the marked test, as Selectors Level 3 defines its operators.
+bool attributeTestPasses(std::string_view marked, const litehtml::element& element);
+bool attributeValueMatches(const AttributeTest& test, const char* value);
 
 // The selector written out again, for the log.
 std::string selectorText(const litehtml::css_selector& selector);

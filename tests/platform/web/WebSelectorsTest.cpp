@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <litehtml/litehtml.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -237,8 +239,8 @@ TEST_P(WebOneCompoundSelectors, AreTriedOnlyWhereTheyCouldMatch) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, WebOneCompoundSelectors, ::testing::ValuesIn(kOneCompound), vtest::CaseName());
 
-// Once the page's room for matching is spent, the selectors after it are left out without being counted
-// over the page again: the page's count stops at the room, whatever the number of selectors after it.
+// Once the page's room for matching is spent, the selectors after it are left out; counting those found
+// past it has a room of its own, so the page's count stops, whatever the number of selectors after it.
 struct PastTheRoom {
     std::string name;
     int rules;
@@ -250,6 +252,7 @@ const PastTheRoom kPastTheRoom[] = {
     {"fifty rules of two compounds", 50, false},
     {"six hundred rules of two compounds", 600, true},
     {"two thousand rules of two compounds", 2000, true},
+    {"thirty thousand rules of two compounds", 30000, true},
 };
 
 class WebSelectorsPastTheRoom : public vtest::PlatformFixture,
@@ -266,8 +269,9 @@ TEST_P(WebSelectorsPastTheRoom, AreNotCountedOverThePage) {
     const std::string log = allLogText();
     EXPECT_EQ(log.find("left out for the work") != std::string::npos, row.leftOut);
     EXPECT_EQ(log.find("p.c3"), std::string::npos);
-    // The default sheet's selectors, and those of the page within the room.
-    EXPECT_LE(l.document->styleWork().selectorsCounted, 400u);
+    // The default sheet's selectors, those of the page within the room, and those whose count over the
+    // page fits in the room of its own (a walk of the page costs a sixteenth of a test a node).
+    EXPECT_LE(l.document->styleWork().selectorsCounted, std::min<std::uint64_t>(400u + row.rules, 20000u));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WebSelectorsPastTheRoom, ::testing::ValuesIn(kPastTheRoom), vtest::CaseName());
@@ -279,7 +283,8 @@ namespace {
 // The places among siblings, read once a sheet and answered from the parent's places, match as litehtml's
 // own matcher, reading the argument at every test, matches them, and so do chains: a list of <p> and <span>
 // in one parent, each one point high and three when a rule matches, laid out by the document and by litehtml
-// alone.
+// alone. (Where litehtml alone reads an+b otherwise than CSS, a negative a, n alone or with b, the rows
+// of WebPlacesAsCssCountsThem hold the answers.)
 struct PlaceRule {
     std::string name, rule;
     friend void PrintTo(const PlaceRule& c, std::ostream* os) { *os << c.name; }
@@ -290,10 +295,6 @@ const PlaceRule kPlaceRules[] = {
     {"even", "p:nth-child(even)"},
     {"an+b", "p:nth-child(3n+2)"},
     {"minus b", "p:nth-child(4n-1)"},
-    {"negative a", "p:nth-child(-2n+9)"},
-    {"minus n", "p:nth-child(-n+3)"},
-    {"n alone", "p:nth-child(n)"},
-    {"n plus", "p:nth-child(n+4)"},
     {"b alone", "p:nth-child(5)"},
     {"zero", "p:nth-child(0)"},
     {"zero a", "p:nth-child(0n+6)"},
@@ -303,7 +304,6 @@ const PlaceRule kPlaceRules[] = {
     {"empty", "p:nth-child()"},
     {"of type", "p:nth-of-type(3n+1)"},
     {"from the end", "p:nth-last-child(2n+1)"},
-    {"from the end of type", "span:nth-last-of-type(-n+2)"},
     {"first and last", "p:first-child,p:first-of-type,span:last-child,p:last-of-type"},
     {"only", "span:only-child,span:only-of-type"},
     {"two in a compound", "p:nth-child(odd):nth-of-type(3n)"},
@@ -444,5 +444,253 @@ const Generated kGenerated[] = {
      "p::before{content:\"\u2022\"}p::after,p::before{display:block;height:4px}", 4, "\u2022"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, WebGeneratedContent, ::testing::ValuesIn(kGenerated), vtest::CaseName());
+
+}  // namespace
+
+namespace {
+
+// A selector left out for its work spends nothing of the page's room: the honest rules after it apply,
+// in the page's order. The costly one walks every path of ancestors in sixty nested boxes around the
+// page's one <span> or <em>.
+struct AfterACostlyRule {
+    const char* name;
+    std::string costly, honest;
+    friend void PrintTo(const AfterACostlyRule& c, std::ostream* os) { *os << c.name; }
+};
+
+const AfterACostlyRule kAfterACostlyRule[] = {
+    {"a class of thirty after one ending in the one span", "section div div div div div span",
+     "p.c{height:3px}"},
+    {"a tag of thirty after one ending in the one em", "section div div div div div em", "p{height:3px}"},
+};
+
+class WebRulesAfterACostlyOne : public vtest::PlatformFixture,
+                                public ::testing::WithParamInterface<AfterACostlyRule> {};
+
+TEST_P(WebRulesAfterACostlyOne, Apply) {
+    const AfterACostlyRule& row = GetParam();
+    std::string deep = "<section>";
+    for (int i = 0; i < 60; ++i) deep += "<div>";
+    deep += "<span></span><em></em>";
+    for (int i = 0; i < 60; ++i) deep += "</div>";
+    deep += "</section>";
+    std::string paragraphs;
+    for (int i = 0; i < 30; ++i) paragraphs += "<p class=\"c\"></p>";
+    auto page = [&](const std::string& rules) {
+        auto document =
+            plat::WebDocument::build("<html><head><style>body{margin:0}p{margin:0;height:1px}" + rules +
+                                         "</style></head><body>" + paragraphs + deep + "</body></html>",
+                                     kPageAddress);
+        document->layout(375, 667);
+        return static_cast<int>(document->contentSize().height);
+    };
+    EXPECT_EQ(page(row.costly + "{color:red}" + row.honest), page("") + 2 * 30);
+    EXPECT_NE(allLogText().find(row.costly), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WebRulesAfterACostlyOne, ::testing::ValuesIn(kAfterACostlyRule),
+                         vtest::CaseName());
+
+// The same first in a framework's sheet: its rules after it, those hiding content too, lay the page out
+// as without it.
+TEST_F(WebRulesAfterACostlyOne, FirstInAFrameworksSheet) {
+    const std::string address = "http://pages.velmora.test/framework.css";
+    std::string html = sim::frameworkPage(2000, address);
+    std::string deep = "<section>";
+    for (int i = 0; i < 60; ++i) deep += "<div>";
+    deep += "<span>deep</span>";
+    for (int i = 0; i < 60; ++i) deep += "</div>";
+    html.insert(html.find("<div class=\"page-end\">"), deep + "</section><div hidden>Hidden</div>");
+    auto page = [&](const std::string& sheet) {
+        auto document = plat::WebDocument::build(html, kPageAddress, {{address, sheet}});
+        document->layout(375, 667);
+        return std::pair{document->contentSize().height, document->laidOutText()};
+    };
+    const auto with = page("section div div div div div span{color:red}\n" + sim::frameworkSheet());
+    const auto without = page(sim::frameworkSheet());
+    EXPECT_EQ(with.first, without.first);
+    EXPECT_EQ(with.second, without.second);
+    EXPECT_EQ(with.second.find("Hidden"), std::string::npos);
+    EXPECT_NE(allLogText().find("section div div div div div span"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Attribute tests match as Selectors Level 3 defines their operators, on class and id as on any other
+// attribute (on the attribute's whole text, case and spaces kept), and no index keeps a rule from an
+// element it matches: a <p> one point high, three where the rule matches.
+struct AttributeRow {
+    const char* name;
+    std::string selector, attributes;
+    bool matches;
+    friend void PrintTo(const AttributeRow& c, std::ostream* os) { *os << c.name; }
+};
+
+const AttributeRow kAttributeRows[] = {
+    {"class equal to two words", "[class=\"a b\"]", "class=\"a b\"", true},
+    {"class equal, words in another order", "[class=\"a b\"]", "class=\"b a\"", false},
+    {"class equal, one of its words", "[class=\"a b\"]", "class=\"a\"", false},
+    {"class equal with two spaces", "[class=\"a  b\"]", "class=\"a  b\"", true},
+    {"class equal with two spaces, one given", "[class=\"a  b\"]", "class=\"a b\"", false},
+    {"class equal to nothing", "[class=\"\"]", "class=\"\"", true},
+    {"class equal to nothing, a class given", "[class=\"\"]", "class=\"a\"", false},
+    {"class equal to nothing, none given", "[class=\"\"]", "", false},
+    {"tag and class equal", "p[class=\"x y\"]", "class=\"x y\"", true},
+    {"class a word", "[class~=\"b\"]", "class=\"a b c\"", true},
+    {"class a word, part of one", "[class~=\"b\"]", "class=\"ab\"", false},
+    {"class dash", "[class|=\"en\"]", "class=\"en-us\"", true},
+    {"class dash, the word", "[class|=\"en\"]", "class=\"en\"", true},
+    {"class dash, a longer word", "[class|=\"en\"]", "class=\"english\"", false},
+    {"class prefix", "[class^=\"co\"]", "class=\"col-4 x\"", true},
+    {"class prefix of nothing", "[class^=\"\"]", "class=\"x\"", false},
+    {"class suffix", "[class$=\"-4\"]", "class=\"x col-4\"", true},
+    {"class substring", "[class*=\"l-\"]", "class=\"col-4\"", true},
+    {"class substring missing", "[class*=\"l-\"]", "class=\"cool\"", false},
+    {"class equal beside a class selector", ".a[class=\"a b\"]", "class=\"a b\"", true},
+    {"id equal", "[id=\"Main\"]", "id=\"Main\"", true},
+    {"id equal, another case", "[id=\"Main\"]", "id=\"main\"", false},
+    {"id a word", "[id~=\"main\"]", "id=\"main\"", true},
+    {"id dash", "[id|=\"ma\"]", "id=\"ma-in\"", true},
+    {"id prefix", "[id^=\"ma\"]", "id=\"main\"", true},
+    {"id suffix", "[id$=\"in\"]", "id=\"main\"", true},
+    {"id substring", "[id*=\"ai\"]", "id=\"main\"", true},
+    {"id substring missing", "[id*=\"ia\"]", "id=\"main\"", false},
+    {"data equal with a comma", "[data-x=\"a,b\"]", "data-x=\"a,b\"", true},
+    {"data equal, another case", "[data-x=\"A\"]", "data-x=\"a\"", false},
+    {"data a word", "[data-x~=\"b\"]", "data-x=\"a b c\"", true},
+    {"data a word with a space", "[data-x~=\"b c\"]", "data-x=\"a b c\"", false},
+    {"data dash", "[data-x|=\"b\"]", "data-x=\"b-c\"", true},
+    {"data dash, a longer word", "[data-x|=\"b\"]", "data-x=\"bc\"", false},
+    {"data prefix unquoted", "[data-x^=a]", "data-x=\"ab\"", true},
+    {"data suffix in single quotes", "[data-x$='c']", "data-x=\"abc\"", true},
+    {"data substring with a space", "[data-x*=\"b c\"]", "data-x=\"a b c\"", true},
+    {"data suffix, another attribute", "[data-x$=\"c\"]", "data-y=\"abc\"", false},
+    {"negated, matching", "p:not([data-x=\"a\"])", "data-x=\"a\"", false},
+    {"negated, another value", "p:not([data-x=\"a\"])", "data-x=\"b\"", true},
+    {"on the left of a chain", "div[data-d=\"a b\"] > p", "", true},
+};
+
+class WebAttributeSelectors : public vtest::PlatformFixture,
+                              public ::testing::WithParamInterface<AttributeRow> {};
+
+TEST_P(WebAttributeSelectors, MatchAsCssDefinesThem) {
+    const AttributeRow& row = GetParam();
+    for (const bool linked : {false, true}) {
+        const std::string sheet = "p{margin:0;height:1px}" + row.selector + "{height:3px}";
+        const std::string address = "http://pages.velmora.test/a.css";
+        const std::string head =
+            linked ? "<link rel=\"stylesheet\" href=\"" + address + "\">" : "<style>" + sheet + "</style>";
+        auto document = plat::WebDocument::build(
+            "<html><head>" + head + "</head><body style=\"margin:0\"><div data-d=\"a b\"><p " +
+                row.attributes + "></p></div></body></html>",
+            kPageAddress, {{address, sheet}});
+        document->layout(375, 667);
+        EXPECT_EQ(document->contentSize().height, row.matches ? 3 : 1) << (linked ? "linked" : "in the page");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WebAttributeSelectors, ::testing::ValuesIn(kAttributeRows), vtest::CaseName());
+
+}  // namespace
+
+namespace {
+
+// Places among siblings as Selectors Level 3 defines them, from its own examples: an+b in each of its
+// written forms, counted among element siblings alone. The list's twelve children (p and span, numbered)
+// sit beside a ::before and an ::after with content and comments; a second parent holds one <b>, 13.
+// Each rule hides what it matches; the numbers left shown tell which.
+struct PlaceRow {
+    std::string selector;
+    std::vector<int> matched;
+    friend void PrintTo(const PlaceRow& c, std::ostream* os) { *os << c.selector; }
+};
+
+const PlaceRow kPlaceRows[] = {
+    {"p:nth-child(2n+1)", {1, 5, 9, 11}},
+    {"p:nth-child(odd)", {1, 5, 9, 11}},
+    {":nth-child(2n+0)", {2, 4, 6, 8, 10, 12}},
+    {":nth-child(2n)", {2, 4, 6, 8, 10, 12}},
+    {":nth-child(even)", {2, 4, 6, 8, 10, 12}},
+    {":nth-child(10n-1)", {9}},
+    {":nth-child(10n+9)", {9}},
+    {":nth-child(10n+-1)", {}},
+    {":nth-child(0n+5)", {5}},
+    {":nth-child(5)", {5}},
+    {":nth-child(+5)", {5}},
+    {":nth-child(1n+0)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+    {":nth-child(n+0)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+    {":nth-child(n)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+    {":nth-child(N)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+    {":nth-child(n+10)", {10, 11, 12}},
+    {":nth-child( 3n + 1 )", {1, 4, 7, 10, 13}},
+    {":nth-child( +3n - 2 )", {1, 4, 7, 10, 13}},
+    {":nth-child( -n+ 6)", {1, 2, 3, 4, 5, 6, 13}},
+    {":nth-child( +6 )", {6}},
+    {":nth-child(-n+3)", {1, 2, 3, 13}},
+    {":nth-child(-2n+3)", {1, 3, 13}},
+    {":nth-child(0n+0)", {}},
+    {":nth-child(3 n)", {}},
+    {":nth-child(+ 2n)", {}},
+    {":nth-child(+ 2)", {}},
+    {":nth-child(first)", {}},
+    {":nth-child()", {}},
+    {":nth-last-child(-n+2)", {11, 12, 13}},
+    {":nth-last-child(odd)", {2, 4, 6, 8, 10, 12, 13}},
+    {"p:nth-of-type(2n+1)", {1, 4, 6, 9, 11}},
+    {"p:nth-of-type(2n)", {2, 5, 8, 10}},
+    {"span:nth-of-type(-n+2)", {3, 7}},
+    {"p:nth-last-of-type(n+2)", {1, 2, 4, 5, 6, 8, 9, 10}},
+    {"span:nth-last-of-type(1)", {12}},
+    {"p:nth-of-type(n+2):nth-last-of-type(n+2)", {2, 4, 5, 6, 8, 9, 10}},
+    {"p:not(:first-of-type):not(:last-of-type)", {2, 4, 5, 6, 8, 9, 10}},
+    {":first-child", {1, 13}},
+    {"p:first-child", {1}},
+    {":last-child", {12, 13}},
+    {"span:last-child", {12}},
+    {":only-child", {13}},
+    {"b:only-of-type", {13}},
+    {"span:only-of-type", {}},
+    {"span + p", {4, 8}},
+    {"p + span", {3, 7, 12}},
+    {"span ~ span", {7, 12}},
+    {"span ~ p", {4, 5, 6, 8, 9, 10, 11}},
+    {":not(:nth-child(2n+1))", {2, 4, 6, 8, 10, 12}},
+};
+
+class WebPlacesAsCssCountsThem : public vtest::PlatformFixture,
+                                 public ::testing::WithParamInterface<PlaceRow> {};
+
+TEST_P(WebPlacesAsCssCountsThem, AmongElementSiblings) {
+    const PlaceRow& row = GetParam();
+    std::string html =
+        "<html><head><style>p,span,b{display:block}.list::before,.list::after,.one::before,"
+        ".one::after{content:\"\";display:block}.list>" +
+        row.selector + ",.one>" + row.selector +
+        "{display:none}</style></head><body><div class=\"list\"><!-- c -->";
+    for (int i = 1; i <= 12; ++i) {
+        const std::string tag = i == 3 || i == 7 || i == 12 ? "span" : "p";
+        html += "<" + tag + ">" + std::to_string(i) + "</" + tag + ">";
+        if (i % 3 == 0) html += "<!-- c -->";
+    }
+    html += "</div><div class=\"one\"><!-- c --><b>13</b><!-- c --></div></body></html>";
+    auto document = plat::WebDocument::build(html, kPageAddress);
+    document->layout(375, 667);
+    std::string expected;
+    for (int i = 1; i <= 13; ++i)
+        if (std::find(row.matched.begin(), row.matched.end(), i) == row.matched.end())
+            expected += (expected.empty() ? "" : " ") + std::to_string(i);
+    EXPECT_EQ(document->laidOutText(), expected);
+}
+
+// Selectors differ by signs alone ("span + p", "span ~ p"): each row is named by its place too.
+INSTANTIATE_TEST_SUITE_P(Rows, WebPlacesAsCssCountsThem, ::testing::ValuesIn(kPlaceRows),
+                         [](const ::testing::TestParamInfo<PlaceRow>& info) {
+                             std::string name = std::to_string(info.index) + "_" + info.param.selector;
+                             for (auto& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace

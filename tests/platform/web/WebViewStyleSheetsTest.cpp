@@ -441,3 +441,69 @@ const StringImport kStringImports[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, WebViewStringImports, ::testing::ValuesIn(kStringImports), vtest::CaseName());
 
 }  // namespace
+
+namespace {
+
+// Every sheet of a page, linked or in a style element, counts toward the same totals in the page's order:
+// one past them is left out whole, and those after it that still fit are kept. Sheet i gives its box
+// 2^i points; the rest of its text is one long rule, or empty rules where it is to pass the pieces.
+TEST_F(WebViewStyleSheetsTest, StyleElementsCountTowardTheTotalsInThePagesOrder) {
+    constexpr std::size_t kKB = 1024;
+    struct Source {
+        bool link;
+        std::size_t bytes;
+        bool emptyRules = false;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Source> sources;
+        std::vector<bool> kept;
+    };
+    const Row rows[] = {
+        {"a style element past the bytes after a linked sheet",
+         {{true, 1200 * kKB}, {false, 1000 * kKB}, {true, 500 * kKB}, {false, 1 * kKB}},
+         {true, false, true, true}},
+        {"a linked sheet past the bytes after a style element",
+         {{false, 1500 * kKB}, {true, 700 * kKB}, {false, 400 * kKB}},
+         {true, false, true}},
+        {"a style element past the pieces, a linked sheet after it",
+         {{false, 210 * kKB, true}, {true, 1 * kKB}},
+         {false, true}},
+        {"small sheets and style elements in turn",
+         {{false, 2 * kKB}, {true, 2 * kKB}, {false, 2 * kKB}, {true, 2 * kKB}, {false, 2 * kKB}},
+         {true, true, true, true, true}},
+    };
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        const Row& r = rows[row];
+        SCOPED_TRACE(r.name);
+        std::string head, body;
+        double expected = 0;
+        for (std::size_t i = 0; i < r.sources.size(); ++i) {
+            const Source& source = r.sources[i];
+            const std::string name = "s" + std::to_string(i);
+            std::string css = "." + name + "{height:" + std::to_string(1 << i) + "px}";
+            if (source.emptyRules) {
+                while (css.size() < source.bytes) css += "a{}";
+            } else {
+                css += ".pad{content:\"" + std::string(source.bytes - css.size() - 17, 'x') + "\"}";
+            }
+            if (source.link) {
+                const std::string path = "/mixed/" + std::to_string(row) + "/" + name + ".css";
+                serve(path, css, "text/css");
+                head += "<link rel=\"stylesheet\" href=\"" + kPages + path + "\">";
+            } else {
+                head += "<style>" + css + "</style>";
+            }
+            body += "<div class=\"" + name + "\"></div>";
+            if (r.kept[i]) expected += 1 << i;
+        }
+        const std::string path = "/mixed/" + std::to_string(row) + ".html";
+        serve(path, "<html><head>" + head + "</head><body style=\"margin:0\">" + body + "</body></html>",
+              "text/html");
+        loadAndSettle(kPages + path);
+        ASSERT_TRUE(webView->hasDocument());
+        EXPECT_EQ(shownSize().height, expected);
+    }
+}
+
+}  // namespace
