@@ -5,21 +5,23 @@
 // followed by 2 MB of combining marks (one cluster); 2 MB of letters each carrying 100 to 500 marks,
 // one run and in words of one to six letters; and at 8 and 11 px, those words and short Latin words, the
 // words of marks also with no font holding the marks (a fontconfig file of the run's own leaving out every
-// font that has U+0363). Per page and side: its build (parse, layout at a phone's width,
-// first frame) in time and in heap bytes held over the text's bytes; later frames, each a jump elsewhere in
-// the page (every line new to the frame) and then a fast fling (40 points a frame), in time, in heap bytes
-// they add and in the resident peak during them. Each run is a fresh process with the application's allocator
+// font that has U+0363); and words of emoji at 8 px, of Ethiopic syllables at 8 px with no font holding them
+// (each drawn as a box of its code), and of Latin at 2 px. Per page and side: its build (parse, layout at a
+// phone's width, first frame) in time and in heap bytes held over the text's bytes; later frames, each a jump
+// elsewhere in the page (every line new to the frame), then a fast fling (40 points a frame), then a slow
+// scroll (1 point a frame, from a screen whole), in time, in heap bytes they add and in the resident peak
+// during them. Each run is a fresh process with the application's allocator
 // settings; the sides take turns (the pages of marks are the web view's alone: litehtml's side shapes each
 // cluster whole every frame, seconds a frame).
 // Targets (the web view's side): every later frame within 16 ms, a page's build holding at most ten
-// times its text's bytes, later frames adding no more heap than the kept text's bounds (nothing that grows
-// with the text), a jump's screen whole within a few frames (8), and a still screen shaping nothing and
-// asking for no frame. Times are printed as wall clock and this thread's CPU time, beside the load; a frame
-// is judged by its CPU time (the wall clock of a loaded machine counts other processes' work too), its wall
-// clock's verdict printed beside it.
-// Usage: velmora_web_text_bench [runs] | --smoke   (--smoke: pages of 64 KB, one run, not judged)
+// times its text's bytes, later frames adding no more heap than the kept text's and tiles' bounds (nothing
+// that grows with the text), a jump's screen whole within a few frames (8), and a still screen shaping
+// nothing and asking for no frame. Times are printed as wall clock and this thread's CPU time, beside the
+// load; a frame is judged by its CPU time (the wall clock of a loaded machine counts other processes' work
+// too), its wall clock's verdict printed beside it. Usage: velmora_web_text_bench [runs] | --smoke (--smoke:
+// pages of 64 KB, one run, not judged)
 //        velmora_web_text_bench
-//        --page=chinese|nobreak|word|words|marks|stacked|stackedwords|paragraph|unwrapped
+//        --page=chinese|nobreak|word|words|emoji|unfonted|marks|stacked|stackedwords|paragraph|unwrapped
 //            --side=ours|litehtml --kb=K [--px=N] [--no-mark-font]
 //            (one run; paragraph: the Chinese in one paragraph, unwrapped: in one line that never wraps)
 #include <litehtml/litehtml.h>
@@ -44,6 +46,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebDocument.h"
+#include "platform/web/WebPageTiles.h"
 #include "platform/web/WebView.h"
 
 namespace {
@@ -55,12 +58,15 @@ constexpr int kLaterFrames = 12;
 // A fast fling: 40 points a frame, from the middle of the page on (its first frame, a jump, not counted).
 constexpr int kScrollFrames = 30;
 constexpr double kScrollStep = 40;
+// A slow scroll: a point a frame.
+constexpr int kCrawlFrames = 30;
 // A jump's screen is to be whole within this many frames; past kMaxFrames it is given up on.
 constexpr int kFewFrames = 8;
 constexpr int kMaxFrames = 256;
-// The heap later frames may add: the kept layouts and their ink, and room for litehtml's own.
-constexpr double kFrameHeapBytes =
-    double(plat::detail::kKeptLayoutBytes + plat::detail::kKeptInkBytes) + double(16u << 20);
+// The heap later frames may add: the kept layouts and their ink, the page's tiles, and room for litehtml's
+// own.
+constexpr double kFrameHeapBytes = double(plat::detail::kKeptLayoutBytes + plat::detail::kKeptInkBytes) +
+                                   double(plat::WebPageTiles::kMaxBytes) + double(16u << 20);
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -72,9 +78,15 @@ std::size_t heapInUse() {
 }
 
 std::string utf8(char32_t c) {
+    if (c >= 0x10000)
+        return {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
     return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
             static_cast<char>(0x80 | (c & 0x3F))};
 }
+
+// The first Ethiopic syllable, which the run's fontconfig file leaves every font holding out of.
+constexpr char32_t kUnfonted = 0x1200;
 
 // A combining mark of the block U+0300 to U+036F (all but the grapheme joiner), two bytes.
 std::string mark(unsigned random) {
@@ -140,6 +152,15 @@ Page makePage(const std::string& kind, std::size_t bytes, int px = 0) {
         }
         page.textBytes = text.size();
         page.html = "<p>" + text + "</p>";
+    } else if (kind == "emoji" || kind == "unfonted") {
+        // Words of one to six emoji (the block of faces and gestures), or of Ethiopic syllables.
+        while (text.size() < bytes) {
+            for (int letter = 1 + static_cast<int>(random() % 6); letter > 0; --letter)
+                text += kind == "emoji" ? utf8(0x1F600 + random() % 80) : utf8(kUnfonted + random() % 0x158);
+            text += ' ';
+        }
+        page.textBytes = text.size();
+        page.html = "<p>" + text + "</p>";
     } else if (kind == "words") {
         // Short Latin words, hardly any twice.
         while (text.size() < bytes) {
@@ -184,6 +205,7 @@ struct Run {
     double worstFrameMs = 0, worstFrameCpuMs = 0;
     double frameBytes = 0;
     double worstScrollMs = 0, worstScrollCpuMs = 0;
+    double worstCrawlMs = 0, worstCrawlCpuMs = 0;
     // The resident peak over the later frames above what was resident before them.
     double framePeakBytes = 0;
     // The most frames a jump took until its screen was whole (text of letters piling marks new to a
@@ -218,6 +240,15 @@ std::vector<std::pair<double, double>> scrollOffsets(double width, double height
         const double step = i * kScrollStep;
         offsets.emplace_back(along ? width / 2 + step : 0, along ? 0 : height / 2 + step);
     }
+    return offsets;
+}
+
+// Where the slow scroll looks: a point a frame, from a third of the way down the page (or along its line).
+std::vector<std::pair<double, double>> crawlOffsets(double width, double height) {
+    std::vector<std::pair<double, double>> offsets;
+    const bool along = width > 2 * kWidth && height < 2 * kHeight;
+    for (int i = 0; i < kCrawlFrames; ++i)
+        offsets.emplace_back(along ? width / 3 + i : 0, along ? 0 : height / 3 + i);
     return offsets;
 }
 
@@ -286,6 +317,18 @@ Run runOurs(const Page& page) {
         run.worstScrollCpuMs = std::max(run.worstScrollCpuMs, (cpuSeconds() - frameCpu) * 1e3);
         plat::RunLoop::main().runPending();
     }
+    const auto crawled = crawlOffsets(content.width, content.height);
+    jump(crawled[0].first, crawled[0].second, false);
+    for (auto [x, y] : std::vector(crawled.begin() + 1, crawled.end())) {
+        const auto frameStart = Clock::now();
+        const double frameCpu = cpuSeconds();
+        webView->scrollView()->setContentOffset({x, y});
+        frame.reset();
+        plat::renderView(*webView, frame);
+        run.worstCrawlMs = std::max(run.worstCrawlMs, seconds(Clock::now() - frameStart) * 1e3);
+        run.worstCrawlCpuMs = std::max(run.worstCrawlCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+        plat::RunLoop::main().runPending();
+    }
     if (webView->laidOutText().empty()) std::abort();
     return run;
 }
@@ -343,6 +386,15 @@ Run runLitehtml(const Page& page) {
         run.worstScrollMs = std::max(run.worstScrollMs, seconds(Clock::now() - frameStart) * 1e3);
         run.worstScrollCpuMs = std::max(run.worstScrollCpuMs, (cpuSeconds() - frameCpu) * 1e3);
     }
+    const auto crawled = crawlOffsets(std::max(doc->width(), kWidth), doc->height());
+    drawAt(doc, int(crawled[0].first), int(crawled[0].second));
+    for (auto [x, y] : std::vector(crawled.begin() + 1, crawled.end())) {
+        const auto frameStart = Clock::now();
+        const double frameCpu = cpuSeconds();
+        drawAt(doc, int(x), int(y));
+        run.worstCrawlMs = std::max(run.worstCrawlMs, seconds(Clock::now() - frameStart) * 1e3);
+        run.worstCrawlCpuMs = std::max(run.worstCrawlCpuMs, (cpuSeconds() - frameCpu) * 1e3);
+    }
     if (doc->height() <= 0) std::abort();
     doc.reset();
     cairo_destroy(cr);
@@ -362,7 +414,8 @@ Run runInFreshProcess(const std::string& page, const std::string& side, std::siz
         std::fscanf(pipe.get(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.buildSeconds, &r.buildCpu,
                     &r.buildBytes, &r.worstFrameMs, &r.worstFrameCpuMs, &r.frameBytes, &r.worstScrollMs,
                     &r.worstScrollCpuMs, &r.framePeakBytes, &r.framesToWhole) != 10 ||
-        std::fscanf(pipe.get(), "%lf %lf", &r.stillShaped, &r.stillAsks) != 2) {
+        std::fscanf(pipe.get(), "%lf %lf %lf %lf", &r.stillShaped, &r.stillAsks, &r.worstCrawlMs,
+                    &r.worstCrawlCpuMs) != 4) {
         std::fprintf(stderr, "%s failed\n", command.c_str());
         std::exit(3);
     }
@@ -390,6 +443,8 @@ void printSide(const char* side, const std::vector<Run>& runs, std::size_t textB
     const Range peak = rangeOf(runs, [](const Run& r) { return r.framePeakBytes / 1e6; });
     const Range scroll = rangeOf(runs, [](const Run& r) { return r.worstScrollMs; });
     const Range scrollCpu = rangeOf(runs, [](const Run& r) { return r.worstScrollCpuMs; });
+    const Range crawl = rangeOf(runs, [](const Run& r) { return r.worstCrawlMs; });
+    const Range crawlCpu = rangeOf(runs, [](const Run& r) { return r.worstCrawlCpuMs; });
     const Range whole = rangeOf(runs, [](const Run& r) { return r.framesToWhole; });
     const Range still = rangeOf(runs, [](const Run& r) { return r.stillShaped; });
     const Range asks = rangeOf(runs, [](const Run& r) { return r.stillAsks; });
@@ -406,6 +461,8 @@ void printSide(const char* side, const std::vector<Run>& runs, std::size_t textB
     std::printf(
         "    scrolled %.0f points a frame, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f ms)\n",
         kScrollStep, kScrollFrames - 1, scroll.min, scroll.max, scrollCpu.min, scrollCpu.max);
+    std::printf("    scrolled 1 point a frame, the worst of %d: %.1f to %.1f ms (CPU time %.1f to %.1f ms)\n",
+                kCrawlFrames - 1, crawl.min, crawl.max, crawlCpu.min, crawlCpu.max);
     // litehtml's side draws each frame whole and asks for none.
     if (std::string(side) == "web view")
         std::printf("    the last jump's screen still: %.0f to %.0f bytes shaped, %s\n", still.min, still.max,
@@ -419,15 +476,16 @@ std::string load() {
     return one + " " + five + " " + fifteen;
 }
 
-// A fontconfig file of the run's own: the machine's fonts less every one that has U+0363 (a mark of the
-// block the pages use), so that no font holds all of a letter's marks.
-void hideMarkFonts(const std::string& home) {
+// A fontconfig file of the run's own: the machine's fonts less every one that has `code` (U+0363, a mark of
+// the block the pages use, so that no font holds all of a letter's marks; or the first Ethiopic syllable).
+void hideFontsWith(const std::string& home, char32_t code) {
     const std::string path = home + "/fonts.conf";
     std::ofstream(path)
         << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
            "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-           "  <selectfont><rejectfont><pattern><patelt name=\"charset\"><charset><int>0x363</int>"
-           "</charset></patelt></pattern></rejectfont></selectfont>\n"
+           "  <selectfont><rejectfont><pattern><patelt name=\"charset\"><charset><int>"
+        << unsigned(code)
+        << "</int></charset></patelt></pattern></rejectfont></selectfont>\n"
            "</fontconfig>\n";
     setenv("FONTCONFIG_FILE", path.c_str(), 1);
 }
@@ -468,13 +526,14 @@ int main(int argc, char** argv) {
     setenv("VELMORA_HOME", home.c_str(), 1);
     int result = 0;
     if (!page.empty()) {
-        if (noMarkFont) hideMarkFonts(home);
+        if (noMarkFont) hideFontsWith(home, 0x363);
+        if (page == "unfonted") hideFontsWith(home, kUnfonted);
         const Page p = makePage(page, kilobytes * 1024, px);
         const Run r = side == "ours" ? runOurs(p) : runLitehtml(p);
         std::printf("%.9f %.9f %.0f %.6f %.6f %.0f %.6f %.6f %.0f %.0f\n", r.buildSeconds, r.buildCpu,
                     r.buildBytes, r.worstFrameMs, r.worstFrameCpuMs, r.frameBytes, r.worstScrollMs,
                     r.worstScrollCpuMs, r.framePeakBytes, r.framesToWhole);
-        std::printf("%.0f %.0f\n", r.stillShaped, r.stillAsks);
+        std::printf("%.0f %.0f %.6f %.6f\n", r.stillShaped, r.stillAsks, r.worstCrawlMs, r.worstCrawlCpuMs);
     } else {
         if (smoke) runs = 1;
         struct Case {
@@ -499,7 +558,10 @@ int main(int argc, char** argv) {
              true},
             {"stackedwords", "words of such letters, no font holding the marks", 2048, false, 0, true},
             {"words", "short Latin words at 11 px", 512, true, 11},
-            {"words", "short Latin words at 8 px", 512, true, 8}};
+            {"words", "short Latin words at 8 px", 512, true, 8},
+            {"words", "short Latin words at 2 px", 512, true, 2},
+            {"emoji", "words of emoji at 8 px", 512, true, 8},
+            {"unfonted", "words of a script no font holds (Ethiopic) at 8 px", 512, true, 8}};
         bool met = true;
         for (const Case& c : cases) {
             const std::size_t kb = smoke ? 64 : c.kilobytes;
@@ -529,17 +591,18 @@ int main(int argc, char** argv) {
                 const bool stillMet = worst(&Run::stillShaped) == 0 && worst(&Run::stillAsks) == 0;
                 std::printf(
                     "  web view within 16 ms a frame by CPU time: elsewhere %s (wall clock %s), scrolled %s "
-                    "(wall clock %s); "
+                    "(wall clock %s), a point a frame %s (wall clock %s); "
                     "build's heap within 10 times the text: %s; heap later frames add within %.0f MB: "
                     "%s; "
                     "a jump whole within %d frames: %s; a still screen shapes nothing and asks for no "
                     "frame: %s\n",
                     verdict(worst(&Run::worstFrameCpuMs) <= 16), verdict(worst(&Run::worstFrameMs) <= 16),
                     verdict(worst(&Run::worstScrollCpuMs) <= 16), verdict(worst(&Run::worstScrollMs) <= 16),
+                    verdict(worst(&Run::worstCrawlCpuMs) <= 16), verdict(worst(&Run::worstCrawlMs) <= 16),
                     verdict(bytes <= 10), kFrameHeapBytes / 1e6, verdict(heapMet), kFewFrames,
                     verdict(wholeMet), verdict(stillMet));
                 met = met && worst(&Run::worstFrameCpuMs) <= 16 && worst(&Run::worstScrollCpuMs) <= 16 &&
-                      bytes <= 10 && heapMet && wholeMet && stillMet;
+                      worst(&Run::worstCrawlCpuMs) <= 16 && bytes <= 10 && heapMet && wholeMet && stillMet;
             }
         }
         result = smoke || met ? 0 : 1;

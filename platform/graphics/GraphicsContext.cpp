@@ -523,6 +523,20 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     cairo_surface_destroy(s);
 }
 
+void GraphicsContext::drawBitmapOf(const GraphicsContext& source, Point at) {
+    cairo_t* cr = impl_->cr;
+    if (!cr || !source.impl_->surface || &source == this) return;
+    cairo_surface_flush(source.impl_->surface);
+    cairo_save(cr);
+    cairo_translate(cr, at.x, at.y);
+    cairo_scale(cr, 1 / source.scale_, 1 / source.scale_);
+    cairo_set_source_surface(cr, source.impl_->surface, 0, 0);
+    const bool same = std::abs(deviceScale() - source.scale_) < 1e-9;
+    cairo_pattern_set_filter(cairo_get_source(cr), same ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr, alpha_);
+    cairo_restore(cr);
+}
+
 void GraphicsContext::drawImageMask(const Image& image, const Rect& rect, const Color& color) {
     if (image.isPlaceholder()) Image::notePlaceholderDrawn(image);
     if (image.pixelWidth() == 0 || rect.isEmpty()) return;

@@ -119,6 +119,9 @@ public:
 
     // Scales the image into rect; a resizable image keeps its cap insets unscaled (nine slices).
     void drawImage(const Image& image, const Rect& rect, double alpha = 1.0);
+    // Another context's bitmap drawn with its top-left corner at `at`, a point of it for a point of this;
+    // pixel for pixel where the scales agree (the nearest pixel where it lies between them).
+    void drawBitmapOf(const GraphicsContext& source, Point at);
     // Fills rect in `color` through the image's alpha (template images).
     void drawImageMask(const Image& image, const Rect& rect, const Color& color);
 

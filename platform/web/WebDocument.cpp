@@ -31,6 +31,7 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/core/LogExcerpt.h"
@@ -654,13 +655,19 @@ public:
         const auto last =
             std::min(std::lower_bound(highestTop_.begin(), highestTop_.end(), bottom) - highestTop_.begin(),
                      std::lower_bound(leftmost_.begin(), leftmost_.end(), right) - leftmost_.begin());
-        litehtml::elements_vector near;
+        // Kept from part to part: a screen of small print holds thousands of words, and a vector that large
+        // is given back to the system (each time stopping every core's translations) when freed.
+        litehtml::elements_vector& near = near_;
+        near.clear();
         for (auto i = first; i < last; ++i) near.push_back(this->m_children[static_cast<std::size_t>(i)]);
         std::swap(this->m_children, near);
         struct Restore {
             litehtml::elements_vector& children;
             litehtml::elements_vector& all;
-            ~Restore() { std::swap(children, all); }
+            ~Restore() {
+                std::swap(children, all);
+                all.clear();
+            }
         } restore{this->m_children, near};
         Base::draw_children(hdc, x, y, clip, flag, zindex);
     }
@@ -704,6 +711,7 @@ private:
     }
 
     static constexpr std::size_t kManyChildren = 32;
+    litehtml::elements_vector near_;
     const int* layouts_;
     int reachLayout_ = -1, indexLayout_ = -1;
     Reach reach_;
@@ -874,8 +882,23 @@ public:
     // afresh, so that a jump to a screen of small print, or of letters piling marks, never holds the frame.
     void drawText(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
                   const Color& color) {
+        const std::size_t at = step_++;
+        if (parted_) {
+            if (at < skipFrom_) return;
+            if (stoppedAt_) {
+                drawnText_.deferred += text.size();
+                return;
+            }
+        }
         if (ctx.hasTextLaidOut(text, font)) {
+            if (parted_) {
+                stoppedTop_ = top;
+                drawnText_.deferred += text.size();
+                mayTake(at, keptPerByte_ * double(text.size()));
+                drawnText_.deferred -= text.size();
+            }
             drawCounted(ctx, text, x, top, font, color);
+            keptSinceRead_ += text.size();
             return;
         }
         const bool piles = detail::pilesMarks(text);
@@ -883,6 +906,10 @@ public:
         // while the frame uses them all: shaped every frame, it would hold each one up.
         if (piles && !detail::keptLayoutsHaveRoom()) {
             drawnText_.leftOut += text.size();
+            return;
+        }
+        if (parted_) {
+            drawFreshPart(ctx, text, x, top, font, color, at, piles);
             return;
         }
         // What a text costs varies by more than tenfold with its script, its size and the fonts at hand
@@ -909,6 +936,73 @@ public:
         const auto took = threadCpuTime() - started;
         freshCpu_ += took;
         dearestPerByte_ = std::max(dearestPerByte_, double(took.count()) / double(text.size()));
+    }
+
+    // In a part, fresh text is timed one by one (it costs from a microsecond to milliseconds); the frame
+    // stops before a text the dearest so far, byte for byte, says would pass its bound.
+    void drawFreshPart(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
+                       const Color& color, std::size_t at, bool piles) {
+        if (drawnSteps_ > 0 && piles && piledShaped_ >= kMaxPiledMarksBytesPerFrame) {
+            stoppedAt_ = at;
+            stoppedTop_ = top;
+            drawnText_.deferred += text.size();
+            throw PartStopped{};
+        }
+        stoppedTop_ = top;
+        drawnText_.deferred += text.size();
+        mayTake(at, dearestPerByte_ * double(text.size()), true);
+        drawnText_.deferred -= text.size();
+        if (piles) piledShaped_ += text.size();
+        drawCounted(ctx, text, x, top, font, color);
+        const auto now = threadCpuTime();
+        dearestPerByte_ = std::max(dearestPerByte_, double((now - lastRead_).count()) / double(text.size()));
+        lastRead_ = now;
+        sinceRead_ = 0;
+        keptSinceRead_ = 0;
+    }
+
+    // Whether a part's step at `at`, foreseen to cost `foreseen` nanoseconds, is drawn in this frame; if not,
+    // the part stops there. The thread's processor time costs a system call (a microsecond or two on a busy
+    // machine, as much as drawing a kept word), so between fresh texts it is read every few steps, or
+    // sooner where the kept text's cost so far says the bound is near.
+    bool mayTake(std::size_t at, double foreseen, bool readNow = false) {
+        if (drawnSteps_ == 0 || !freshTextBoundByTime()) {
+            if (readNow) readClock();
+            ++drawnSteps_;
+            ++sinceRead_;
+            return true;
+        }
+        const double bound = double(kDrawCpuPerFrame.count());
+        const double estimated =
+            double((lastRead_ - frameCpuStart_).count()) + keptPerByte_ * double(keptSinceRead_);
+        if (readNow || sinceRead_ >= kStepsBetweenReads || estimated + foreseen > bound * 0.8) readClock();
+        if (double((lastRead_ - frameCpuStart_).count()) + foreseen > bound) {
+            stoppedAt_ = at;
+            throw PartStopped{};
+        }
+        ++drawnSteps_;
+        ++sinceRead_;
+        return true;
+    }
+
+    // Learns what kept text costs from the steps since the last reading (mostly kept text; what else they
+    // drew makes it dearer, and the bound only sooner).
+    void readClock() {
+        const auto now = threadCpuTime();
+        if (keptSinceRead_ > 0)
+            keptPerByte_ = std::max(keptPerByte_, double((now - lastRead_).count()) / double(keptSinceRead_));
+        lastRead_ = now;
+        sinceRead_ = 0;
+        keptSinceRead_ = 0;
+    }
+
+    // Whether a step that paints something other than text is drawn (always, outside a part).
+    bool paints() {
+        const std::size_t at = step_++;
+        if (!parted_) return true;
+        if (at < skipFrom_ || stoppedAt_) return false;
+        stoppedTop_ = drawArea_.y();
+        return mayTake(at, 0);
     }
 
     void drawCounted(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
@@ -1015,15 +1109,35 @@ public:
 
     // A frame starts: nothing of an earlier one waits to be drawn.
     void beginFrame(const Rect& area) {
+        beginFrame();
+        beginPart(area, 0, false);
+    }
+    void beginPart(const Rect& area, std::size_t from, bool parted) {
         run_ = Run{};
         drawArea_ = area;
+        step_ = 0;
+        skipFrom_ = from;
+        parted_ = parted;
+        stoppedAt_.reset();
+        stoppedTop_ = area.y();
+        picturesMet_.clear();
+    }
+    std::optional<std::size_t> endPart() {
+        parted_ = false;
+        return stoppedAt_;
+    }
+    double stoppedTop() const { return stoppedTop_; }
+    void beginFrame() {
         drawnText_ = DrawnText{};
         shapedBefore_ = detail::freshlyLaidOutBytes();
         freshTexts_ = 0;
         piledShaped_ = 0;
         freshCpu_ = {};
-        frameCpuStart_ = threadCpuTime();
+        frameCpuStart_ = lastRead_ = threadCpuTime();
         dearestPerByte_ = 0;
+        keptPerByte_ = 0;
+        drawnSteps_ = sinceRead_ = 0;
+        keptSinceRead_ = 0;
         // What this frame draws stays kept for the next: a frame never lets go of its own texts.
         detail::beginTextFrame();
     }
@@ -1092,8 +1206,7 @@ public:
                 drawLongWord(ctx, text, hFont, f, c, double(pos.x), top);
             else
                 drawText(ctx, text, double(pos.x), top, f.font, c);
-            if (f.decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
-                                litehtml::font_decoration_overline)) {
+            if (decorated && paints()) {
                 double baseline = top + f.metrics.ascent;
                 double thickness = std::max(1.0, f.font.pointSize / 14);
                 ctx.setFillColor(c);
@@ -1114,6 +1227,7 @@ public:
 
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
         flushRun();
+        if (!paints()) return;
         auto& ctx = context(hdc);
         Rect r = rectOf(marker.pos);
         clipped(ctx, [&] {
@@ -1166,6 +1280,7 @@ public:
     ImagePtr imageFor(const char* src, const char* baseurl) const {
         auto url = resolve(src, baseurl);
         if (!url) return nullptr;
+        if (parted_) picturesMet_.insert(url->absoluteString());
         auto it = images.find(url->absoluteString());
         return it == images.end() ? nullptr : it->second;
     }
@@ -1173,9 +1288,10 @@ public:
     // ---- boxes
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
         flushRun();
+        if (!paints()) return;
         auto& ctx = context(hdc);
         clipped(ctx, [&] {
-            ctx.save();
+            const Saved saved(ctx);
             Rect box = rectOf(bg.clip_box);
             const auto& radius = bg.border_radius;
             if (radius.top_left_x > 0 || radius.top_right_x > 0 || radius.bottom_left_x > 0 ||
@@ -1192,7 +1308,6 @@ public:
                 ctx.fillRect(box);
             }
             if (!bg.image.empty()) drawBackgroundImage(ctx, bg, box);
-            ctx.restore();
         });
     }
 
@@ -1224,6 +1339,7 @@ public:
     void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
                       const litehtml::position& drawPos, bool) override {
         flushRun();
+        if (!paints()) return;
         auto& ctx = context(hdc);
         Rect r = rectOf(drawPos);
         auto visible = [](const litehtml::border& b) {
@@ -1445,16 +1561,25 @@ public:
 
     GraphicsContext& context(litehtml::uint_ptr hdc) { return *reinterpret_cast<GraphicsContext*>(hdc); }
 
+    // A part that stops unwinds out of litehtml's walk: the rest of it would cost as much as drawing it.
+    struct Saved {
+        explicit Saved(GraphicsContext& c) : context(c) { context.save(); }
+        ~Saved() { context.restore(); }
+        Saved(const Saved&) = delete;
+        Saved& operator=(const Saved&) = delete;
+        GraphicsContext& context;
+    };
+    struct PartStopped {};
+
     template <class F>
     void clipped(GraphicsContext& ctx, F&& draw) {
         if (clips_.empty()) {
             draw();
             return;
         }
-        ctx.save();
+        const Saved saved(ctx);
         for (const auto& clip : clips_) ctx.clipToRect(clip);
         draw();
-        ctx.restore();
     }
 
     // The page's sheets in its order as litehtml takes them.
@@ -1535,6 +1660,23 @@ private:
     double dearestPerByte_ = 0;
     // Marks in a row so far, across the page's texts in order (a run may go on in the next element).
     int marksInARow_ = 0;
+
+    // The part being drawn: its steps so far, the first it draws, where it stopped; and the frame's steps
+    // drawn, the reading of the clock and the steps and bytes of kept text since, and what kept text cost.
+    static constexpr int kStepsBetweenReads = 32;
+    std::size_t step_ = 0, skipFrom_ = 0;
+    bool parted_ = false;
+    std::optional<std::size_t> stoppedAt_;
+    double stoppedTop_ = 0;
+    int drawnSteps_ = 0, sinceRead_ = 0;
+    std::size_t keptSinceRead_ = 0;
+    std::chrono::nanoseconds lastRead_{};
+    double keptPerByte_ = 0;
+
+public:
+    // The pictures the part met, and those given or let go since the owner last asked.
+    mutable std::set<std::string> picturesMet_;
+    WebDocument::Changes changes;
 };
 
 namespace {
@@ -1746,6 +1888,7 @@ void WebDocument::setImage(const Url& url, ImagePtr image) {
         container_->laidOutWidth = -1;
     }
     container_->images[key] = std::move(image);
+    container_->changes.pictures.push_back(key);
 }
 
 void WebDocument::setImageSize(const Url& url, Size size) {
@@ -1759,7 +1902,8 @@ ImagePtr WebDocument::image(const Url& url) const {
 }
 
 void WebDocument::releaseImage(const Url& url) {
-    container_->images.erase(url.absoluteString());
+    if (container_->images.erase(url.absoluteString()) > 0)
+        container_->changes.pictures.push_back(url.absoluteString());
 }
 
 std::map<std::string, std::vector<Rect>> WebDocument::laidOutImageBoxes() const {
@@ -1794,6 +1938,7 @@ void WebDocument::layout(double width, double viewportHeight) {
         c.document->render(w);
         c.laidOutWidth = w;
         ++c.layouts;
+        c.changes.all = true;
     } catch (const std::exception& e) {
         LOG_WARN("web page could not be laid out: {}", e.what());
         c.document.reset();
@@ -1821,6 +1966,39 @@ void WebDocument::draw(GraphicsContext& context, const Rect& clip) {
         c.endFrame();
         LOG_WARN("web page could not be drawn: {}", e.what());
     }
+}
+
+void WebDocument::beginFrame() {
+    container_->beginFrame();
+}
+
+WebDocument::Part WebDocument::drawPart(GraphicsContext& context, const Rect& clip, std::size_t from) {
+    Container& c = *container_;
+    Part part;
+    if (!c.document || c.laidOutWidth < 0) return part;
+    litehtml::position area(static_cast<int>(std::floor(clip.x())), static_cast<int>(std::floor(clip.y())),
+                            static_cast<int>(std::ceil(clip.width())) + 1,
+                            static_cast<int>(std::ceil(clip.height())) + 1);
+    c.beginPart(clip, from, true);
+    try {
+        c.document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
+        c.flushRun();
+    } catch (const Container::PartStopped&) {
+    } catch (const std::exception& e) {
+        LOG_WARN("web page could not be drawn: {}", e.what());
+    }
+    part.stoppedAt = c.endPart();
+    part.stoppedTop = c.stoppedTop();
+    part.pictures.assign(c.picturesMet_.begin(), c.picturesMet_.end());
+    return part;
+}
+
+void WebDocument::endFrame() {
+    container_->endFrame();
+}
+
+WebDocument::Changes WebDocument::takeChanges() {
+    return std::exchange(container_->changes, Changes{});
 }
 
 void WebDocument::boundFreshTextByTime(bool byTime) {

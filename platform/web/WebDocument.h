@@ -137,6 +137,33 @@ public:
     // their frames depend on the bytes alone.
     static void boundFreshTextByTime(bool byTime);
 
+    // A frame drawn in parts (the web view's tiles), between beginFrame and endFrame: each drawPart draws
+    // the page within `clip` from its step `from` on (a step is a call that paints: a text, a background,
+    // borders, a marker, a line under text; a clip over one layout makes the same steps in the same order),
+    // those before it drawn into the same bitmap by earlier parts. The frame's parts together take at most
+    // `kDrawCpuPerFrame` of the thread's processor time, text kept from earlier frames included, its first
+    // step whatever it costs; a part that reaches the bound stops there and tells the step its next part
+    // starts from and the top of the text it stopped before, nothing when it drew to its end (all below
+    // that top may be drawn afresh in a part of its own, cleared first). drawnText() then tells of the
+    // frame's parts, `deferred` only of the texts they stopped before.
+    static constexpr std::chrono::nanoseconds kDrawCpuPerFrame = std::chrono::milliseconds(10);
+    void beginFrame();
+    struct Part {
+        std::optional<std::size_t> stoppedAt;
+        double stoppedTop = 0;
+        // The addresses of the pictures the part met (drawn, or left empty for want of pixels).
+        std::vector<std::string> pictures;
+    };
+    Part drawPart(GraphicsContext& context, const Rect& clip, std::size_t from);
+    void endFrame();
+    // What changed what parts drawn earlier show, since the last call: a layout (all of it), or pictures
+    // given or let go, by address.
+    struct Changes {
+        bool all = false;
+        std::vector<std::string> pictures;
+    };
+    Changes takeChanges();
+
     // The <title>, empty when none.
     const std::string& title() const;
     // The address a relative reference resolves against (a <base> wins over the page's own).

@@ -17,6 +17,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebPagePictures.h"
+#include "platform/web/WebPageTiles.h"
 
 namespace plat {
 
@@ -71,13 +72,15 @@ Error webViewError(long code, std::string reason) {
 
 }  // namespace
 
-// The document of the page inside the scroll view; draws only what the scroll view shows.
+// The document of the page inside the scroll view; draws only what the scroll view shows, from the tiles
+// earlier frames drew.
 class WebDocumentView : public View {
 public:
     explicit WebDocumentView(std::weak_ptr<WebView::Impl> impl) : impl_(std::move(impl)) {}
     void draw(GraphicsContext& context, const Rect& rect) override;
     // The scroll view (and this view in it) may outlive the web view.
     std::weak_ptr<WebView::Impl> impl_;
+    WebPageTiles tiles;
 };
 
 class WebView::Impl : public std::enable_shared_from_this<Impl> {
@@ -636,9 +639,8 @@ void WebDocumentView::draw(GraphicsContext& context, const Rect&) {
     if (!impl || !impl->owner_ || !impl->document_) return;
     // Only the part the scroll view shows (its bounds are in this view's coordinates).
     Rect visible = impl->owner_->scrollView()->bounds();
-    impl->document_->draw(context, visible);
-    // Text the frame left for later (a jump to a screen of text new to it) is drawn by the next ones.
-    if (impl->document_->drawnText().deferred > 0)
+    // What the frame left for later (a jump to a screen of text new to it) is drawn by the next ones.
+    if (tiles.draw(*impl->document_, context, visible))
         RunLoop::main().post([weak = weak_from_this()] {
             if (auto view = weak.lock()) view->setNeedsDisplay();
         });
@@ -791,6 +793,10 @@ std::optional<HttpRequest> WebView::request() const {
 std::string WebView::title() const {
     if (impl_->document_) return impl_->document_->title();
     return impl_->outline_ ? impl_->outline_->title : std::string();
+}
+
+std::vector<Rect> WebView::tilesDrawnLastFrame() const {
+    return impl_->documentView_ ? impl_->documentView_->tiles.lastFrame().tilesDrawn : std::vector<Rect>{};
 }
 
 std::string WebView::laidOutText() const {
