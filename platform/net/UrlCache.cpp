@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -156,10 +157,12 @@ struct UrlCache::Disk {
             bytes = std::move(it->second);
             waiting.erase(it);
         }
+        const std::uintmax_t replaced = sizeOnDisk(fileFor(key));
         if (!writeFileAtomically(fileFor(key), bytes, 0600, Durability::Unsynced)) {
             LOG_WARN("cannot store an answer in {}", directory.string());
             return;
         }
+        if (held) *held = *held - std::min(replaced, *held) + bytes.size();
         trim();
     }
 
@@ -176,8 +179,9 @@ struct UrlCache::Disk {
             waiting.erase(key);
         }
         std::lock_guard files(fileMutex);
+        const std::uintmax_t size = sizeOnDisk(fileFor(key));
         std::error_code ec;
-        fs::remove(fileFor(key), ec);
+        if (fs::remove(fileFor(key), ec) && held) *held -= std::min(size, *held);
     }
 
     void removeAll() {
@@ -188,9 +192,20 @@ struct UrlCache::Disk {
         std::lock_guard files(fileMutex);
         std::error_code ec;
         fs::remove_all(directory, ec);
+        held = 0;
     }
 
-    void trim() const {
+    static std::uintmax_t sizeOnDisk(const fs::path& path) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(path, ec);
+        return ec ? 0 : size;
+    }
+
+    // The folder is read whole only while it may be past its capacity: once at the first write, and
+    // again whenever what was written since takes it past; reading it at each write costs a page of
+    // thousands of pictures minutes.
+    void trim() {
+        if (held && *held <= capacity) return;
         std::error_code ec;
         struct File {
             fs::path path;
@@ -205,6 +220,7 @@ struct UrlCache::Disk {
             total += f.size;
             files.push_back(std::move(f));
         }
+        held = total;
         if (total <= capacity) return;
         std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.time < b.time; });
         for (const auto& f : files) {
@@ -212,6 +228,7 @@ struct UrlCache::Disk {
             fs::remove(f.path, ec);
             total -= f.size;
         }
+        held = total;
     }
 
     const fs::path directory;
@@ -219,6 +236,8 @@ struct UrlCache::Disk {
     mutable std::mutex mutex;
     std::map<std::string, std::string> waiting;  // serialized entries not yet on disk
     std::mutex fileMutex;
+    // The bytes of the files in the folder as last read and written since; none before it was read.
+    std::optional<std::uintmax_t> held;  // under fileMutex
 };
 
 std::shared_ptr<UrlCache> UrlCache::shared() {

@@ -65,9 +65,12 @@ Nanos WebPagePictures::now() const {
 
 // ---- reads
 
-void WebPagePictures::read(const Url& url) {
+bool WebPagePictures::read(const Url& url) {
+    if (firstReadsAsked_ == kMaxPictures) return false;
+    firstReadOrder_.emplace(url.absoluteString(), firstReadsAsked_++);
     ++firstReads_;
     reads_->read(url, false);
+    return true;
 }
 
 void WebPagePictures::readEnded(WebPictureReads::Read read) {
@@ -80,26 +83,32 @@ void WebPagePictures::readEnded(WebPictureReads::Read read) {
 // Only the head is read here; the pixels wait for a layout to tell their size and place.
 void WebPagePictures::firstReadEnded(WebPictureReads::Read read) {
     --firstReads_;
+    std::size_t order = 0;
+    if (auto asked = firstReadOrder_.find(read.url.absoluteString()); asked != firstReadOrder_.end()) {
+        order = asked->second;
+        firstReadOrder_.erase(asked);
+    }
     WebDocument* document = page_.document();
     if (!document) return;
     if (auto declared = pictureSize(read.body, read.room != nullptr)) {
         document->setImageSize(read.url, Size{double(declared->width), double(declared->height)});
-        const auto& requests = document->imageRequests();
-        const auto order = std::find(requests.begin(), requests.end(), read.url) - requests.begin();
         auto [it, added] = pictures_.try_emplace(read.url.absoluteString());
         Picture& picture = it->second;
         if (!added) letFileGo(picture);
         picture = Picture{};
         picture.url = read.url;
         picture.declared = *declared;
-        picture.order = static_cast<std::size_t>(order);
+        picture.order = order;
         keep(picture, std::make_shared<const std::string>(std::move(read.body)), std::move(read.room),
              read.noStore);
+        if (std::holds_alternative<InHand>(picture.file)) ++unplacedInHand_;
     } else {
         // The first read was no picture: the page goes on without it.
         document->setImage(read.url, nullptr);
     }
-    page_.layout(firstReads_ == 0 || reads_->awaitsLayout());
+    // A layout at once only when it can give back room the reads wait for: laying out a page of
+    // thousands of pictures at each read that ends takes minutes.
+    page_.layout(firstReads_ == 0 || (unplacedInHand_ > 0 && reads_->awaitsLayout()));
     page_.progressed(true);
 }
 
@@ -163,7 +172,11 @@ void WebPagePictures::written(const std::string& key, bool ok) {
     switch (picture.pixels) {
         case Pixels::None:
             picture.file = InHand{std::move(writing->file), std::move(writing->room)};
-            placeAgain();
+            if (!picture.placed) ++unplacedInHand_;
+            if (!picture.placed && reads_->awaitsLayout())
+                page_.layout(true);  // places it too
+            else
+                placeAgain();
             break;
         case Pixels::Decoding:
             picture.file = Lent{};  // the decode's copy comes back if it finds no room
@@ -191,6 +204,7 @@ void WebPagePictures::laidOut() {
     if (pictures_.empty() || !document) return;
     boxes_ = document->laidOutImageBoxes();
     for (auto& [key, picture] : pictures_) picture.placed = true;
+    unplacedInHand_ = 0;
 }
 
 // Lets a picture's pixels go; it keeps its room in the page and is drawn empty.

@@ -65,6 +65,11 @@ public:
     static constexpr Seconds kLastRetry{64.0};
     // Reads again that fail in a row before a picture is left drawn empty until it comes near again.
     static constexpr int kMaxTries = 8;
+    // Pictures a page reads, in its order; those past it are drawn empty. Each costs at most about
+    // 2.5 KB while the page is open besides its file and pixels (measured with what its read leaves in
+    // the URL cache's memory), no more than its <img> element: a page of short tags could otherwise
+    // grow by hundreds of megabytes.
+    static constexpr std::size_t kMaxPictures = 10000;
 
     // Tests lower the bound on disk to see pictures read again from the network.
     static void setMaxKeptBytes(std::optional<std::size_t> bytes) { WebPictureFiles::setMaxKeptBytes(bytes); }
@@ -74,8 +79,8 @@ public:
     // Stops the reads and decodes; the kept files go.
     ~WebPagePictures();
 
-    // The first read of one of the page's pictures.
-    void read(const Url& url);
+    // The first read of one of the page's pictures, in the page's order; false past kMaxPictures.
+    bool read(const Url& url);
     bool answered(HttpTask& task, const HttpResponse& response) { return reads_->answered(task, response); }
     void arrived(HttpTask& task, std::string_view data) { reads_->arrived(task, data); }
     void ended(HttpTask& task, const std::optional<Error>& error) { reads_->ended(task, error); }
@@ -185,6 +190,11 @@ private:
     std::shared_ptr<WebPictureReads> reads_;
     WebPictureFiles files_;
     std::map<std::string, Picture> pictures_;
+    // The place in the page's order of each picture whose first read has not ended.
+    std::map<std::string, std::size_t> firstReadOrder_;
+    std::size_t firstReadsAsked_ = 0;
+    // Files in hand of pictures not laid out yet: room a layout gives back when they are far.
+    std::size_t unplacedInHand_ = 0;
     const std::shared_ptr<WaitingDecodes> waitingDecodes_ = std::make_shared<WaitingDecodes>();
     std::map<std::string, std::vector<Rect>> boxes_;
     std::size_t pixelBytes_ = 0;

@@ -25,6 +25,7 @@ namespace {
 
 // Rounds of fetching for style sheets that import further sheets.
 constexpr int kMaxStyleSheetRounds = 4;
+// Style sheets one page fetches, those imported included.
 constexpr std::size_t kMaxResourcesPerPage = 256;
 constexpr Seconds kImageRelayoutDelay{0.25};
 
@@ -328,13 +329,18 @@ public:
         if (startSheetRound(document_->missingStyleSheets())) return;
         logSheetsLeftOut();
         relayout();
-        std::size_t count = 0;
+        std::size_t leftOut = 0;
         for (const auto& url : document_->imageRequests()) {
-            if (++count > kMaxResourcesPerPage) break;
             if (!loadsInside(url)) continue;
+            if (!pictures_->read(url)) {
+                ++leftOut;
+                continue;
+            }
             ++resourcesStarted_;
-            pictures_->read(url);
         }
+        if (leftOut > 0)
+            LOG_WARN("web view: {} pictures past the page's {} are left out, drawn empty", leftOut,
+                     WebPagePictures::kMaxPictures);
         finishOnceDecoded();
     }
 

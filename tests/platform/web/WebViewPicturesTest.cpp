@@ -71,9 +71,9 @@ protected:
         sim().route(sim::kWebPagesHost, "GET", path,
                     [body](const sim::Request&) { return sim::Response::text(body, "text/html"); });
     }
-    void loadAndSettle(const std::string& address) {
+    void loadAndSettle(const std::string& address, std::chrono::seconds bound = 20s) {
         webView->loadRequest(plat::HttpRequest(urlOf(address)));
-        ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, 20s));
+        ASSERT_TRUE(loop().runUntil([&] { return !webView->isLoading(); }, bound));
         settle();
     }
     std::size_t pageImageBytes(const std::vector<std::string>& addresses) {
@@ -279,6 +279,50 @@ INSTANTIATE_TEST_SUITE_P(
             {{1000, 750, 80}, {1500, 2000, 64}, {2000, 1500, 48}, {3000, 2250, 40}, {4000, 3000, 42}},
             "image/jpeg"}),
     vtest::CaseName());
+
+struct GalleryCase {
+    std::string name;
+    int count;
+};
+
+void PrintTo(const GalleryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WebViewGallery : public WebViewPicturesTest, public ::testing::WithParamInterface<GalleryCase> {};
+
+// A gallery of small pictures one under another, scrolled to its end: the pictures on screen there are
+// drawn. Before, a page read its first 256 pictures and those after stayed empty boxes.
+TEST_P(WebViewGallery, ThePicturesOnScreenAtItsEndAreDrawn) {
+    const GalleryCase& c = GetParam();
+    constexpr double kHeight = 90;
+    std::string page = "<html><body style=\"margin:0\">";
+    std::vector<std::string> addresses;
+    for (int i = 0; i < c.count; ++i) {
+        addresses.push_back(kPages + "/pictures/64x48-" + std::to_string(i) + ".png");
+        page += "<img style=\"display:block\" width=\"120\" height=\"90\" src=\"" + addresses.back() + "\">";
+    }
+    servePage("/gallery.html", page + "</body></html>");
+    // Thousands of reads in turn: a bound for slow builds.
+    loadAndSettle(kPages + "/gallery.html", 240s);
+    auto scroll = webView->scrollView();
+    ASSERT_EQ(scroll->contentSize().height, c.count * kHeight);
+    scroll->setContentOffset(scroll->maximumContentOffset());
+    clock().advance(plat::Seconds(0.1));
+    settle();
+    const double y = scroll->contentOffset().y;
+    std::string missing;
+    int shown = 0;
+    for (int i = int(y / kHeight); i < c.count && i * kHeight < y + scroll->bounds().height(); ++i, ++shown)
+        if (!webView->imageForAddress(urlOf(addresses[std::size_t(i)]))) missing += " " + std::to_string(i);
+    EXPECT_EQ(missing, "") << "of " << shown << " pictures on screen";
+    EXPECT_EQ(sim().journal().matching("GET", "/pictures/64x48-*").size(), std::size_t(c.count));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebViewGallery,
+                         ::testing::Values(GalleryCase{"three hundred pictures", 300},
+                                           GalleryCase{"three thousand pictures", 3000}),
+                         vtest::CaseName());
 
 double processSeconds() {
     timespec now{};
