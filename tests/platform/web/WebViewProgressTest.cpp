@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/web/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/SimFixture.h"
 #include "tools/sim/WebPages.h"
