@@ -492,6 +492,14 @@ private:
             // Whole already, or more than half come of what its room holds whole and cannot go on
             // from: it ends sooner than it would come again, and gives its room back then.
             const Answer& answer = it->second;
+            // Started again with room for its whole file, it keeps it while it is all its host has
+            // arriving: it would only come again.
+            if (answer.download.outgrewItsRoom &&
+                std::none_of(arriving_.begin(), arriving_.end(), [&](const auto& other) {
+                    return &other.second != &answer && other.second.state == State::Arriving &&
+                           other.second.download.url.host() == answer.download.url.host();
+                }))
+                return;
             const std::size_t had = answer.file.bytes().size();
             const bool resumable = !answer.download.validator.empty() && !answer.download.whole;
             if (answer.length && (had >= *answer.length || (!resumable && 2 * had > *answer.length &&
