@@ -758,6 +758,11 @@ std::size_t HeldImageFiles::Room::bytes() const {
     return bytes_;
 }
 
+bool HeldImageFiles::Room::beyondShare() const {
+    std::lock_guard lock(files_->mutex_);
+    return beyondShare_;
+}
+
 bool HeldImageFiles::Room::resize(std::size_t bytes) {
     return resizeTo(bytes, false);
 }
@@ -804,7 +809,7 @@ void HeldImageFiles::Room::arrived() {
 void HeldImageFiles::Room::onAskedBack(std::function<void()> giveBack) {
     {
         std::lock_guard lock(files_->mutex_);
-        if (!downloading_ || !giveBack || kept_) return;
+        if (!downloading_ || !giveBack || beyondShare_) return;
         if (!giveBack_) files_->rooms_.push_back(this);
         giveBack_ = std::move(giveBack);
     }
@@ -815,10 +820,10 @@ void HeldImageFiles::Room::onAskedBack(std::function<void()> giveBack) {
 void HeldImageFiles::wait(Ask ask, Admitted admitted) {
     {
         std::lock_guard lock(mutex_);
-        const bool first = ask.first;
+        const bool askedAgain = ask.askedAgain;
         ++waitingOf_[ask.host];
         Waiter waiter{std::move(ask), std::move(admitted), {}};
-        if (first)
+        if (askedAgain)
             waiting_.push_front(std::move(waiter));
         else
             waiting_.push_back(std::move(waiter));
@@ -856,7 +861,7 @@ std::size_t HeldImageFiles::shareLocked() const {
 
 bool HeldImageFiles::largerThanAShareLocked(const Ask& ask, std::size_t share) const {
     const Hold hold = holdOf(ask.host);
-    if (!ask.first || hold.downloads > 0 || hold.bytes + ask.bytes <= share ||
+    if (!ask.askedAgain || hold.downloads > 0 || hold.bytes + ask.bytes <= share ||
         hold.bytes + ask.bytes > bytes_)
         return false;
     // One such file at a time: another host's, held already, is not waited for.
@@ -900,7 +905,6 @@ std::deque<HeldImageFiles::Waiter>::iterator HeldImageFiles::nextLocked(
     // Only a host's first waiting one counts; one pass, for a page may queue hundreds.
     std::unordered_set<std::string_view> seen;
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-        if (it->ask.ahead) return it;
         if (!seen.insert(it->ask.host).second || passed.count(it->ask.host)) continue;
         const Hold hold = holdOf(it->ask.host);
         if (next != waiting_.end() &&
@@ -924,9 +928,7 @@ void HeldImageFiles::admit() {
             if (next == waiting_.end()) break;
             const Ask& ask = next->ask;
             const Hold hold = holdOf(ask.host);
-            if (ask.ahead) {
-                if (!fitsLocked(ask.bytes)) break;
-            } else if (ask.download) {
+            if (ask.download) {
                 int most = 0;
                 std::size_t loading = waitingOf_.size();  // hosts downloading or waiting to
                 for (const auto& [host, other] : hosts_) {
@@ -939,16 +941,17 @@ void HeldImageFiles::admit() {
                     break;
             }
             std::size_t bytes = ask.bytes;
-            bool beyondShare = ask.ahead;
-            if (const std::size_t share = shareLocked(); !ask.ahead && held_ != 0 && share < bytes_) {
+            bool beyondShare = false;
+            if (const std::size_t share = shareLocked(); held_ != 0 && share < bytes_) {
                 const std::size_t left = share > hold.bytes ? share - hold.bytes : 0;
                 if (bytes > left && largerThanAShareLocked(ask, share)) {
                     // A file no share holds, asked again by a host downloading nothing: let in as
-                    // soon as it fits, the others waiting meanwhile, else it would wait for every
-                    // other host's queue; and, let in beyond its share, never asked back for it.
+                    // soon as it fits, else it would wait for every other host's queue; and, let in
+                    // beyond its share, never asked back for it.
                     if (!fitsLocked(bytes)) {
                         askBackLocked(ask.host, askedBack);
-                        break;
+                        passed.insert(ask.host);
+                        continue;
                     }
                     beyondShare = true;
                 } else if (bytes > left) {
@@ -962,9 +965,11 @@ void HeldImageFiles::admit() {
             if (!fitsLocked(bytes)) {
                 const std::size_t free = bytes_ - std::min(held_, bytes_);
                 if (ask.least == 0 || free < ask.least || hold.bytes >= held_ - hold.bytes) {
-                    // Within its share: what another host holds beyond its own is given back for it.
+                    // Within its share: what another host holds beyond its own is given back for it,
+                    // and another host's file that fits goes meanwhile.
                     askBackLocked(ask.host, askedBack);
-                    break;
+                    passed.insert(ask.host);
+                    continue;
                 }
                 bytes = free;
             }
@@ -975,8 +980,8 @@ void HeldImageFiles::admit() {
             // Made here, but let go outside the lock, where its destructor may run.
             auto room = std::shared_ptr<Room>(new Room(shared_from_this(), bytes, ask.download, ask.host));
             // Let in beyond its share as a file no share holds: asked back, it would only come again.
-            room->kept_ =
-                beyondShare || (ask.first && hold.downloads == 0 && hold.bytes + bytes > shareLocked());
+            room->beyondShare_ =
+                beyondShare || (ask.askedAgain && hold.downloads == 0 && hold.bytes + bytes > shareLocked());
             if (--waitingOf_[ask.host] == 0) waitingOf_.erase(ask.host);
             admitted.emplace_back(std::move(*next), std::move(room));
             waiting_.erase(next);

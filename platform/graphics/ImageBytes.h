@@ -126,14 +126,14 @@ bool fairToStart(std::size_t all, std::size_t ofHost, std::size_t mostOfAnother,
 // once, arriving, waiting for a decode or being written: `bytes` in all, and at most `downloads` of
 // them arriving (more only as fairToStart lets another host's in). A file that does not fit waits until
 // room is given back: each host's in the order asked, the next from the host that holds fewest
-// downloads, then fewest bytes, then asked first; no other goes ahead of it while what it asks stays
-// within its host's fair share (the total divided among the hosts holding or waiting), and a download
-// of another host holding more than its share is asked to give its room back for it (Room::onAskedBack).
-// One that would take its host past its share waits without holding up other hosts, except a file
-// asked again (`first`) of a host downloading nothing that no share holds but the total does: it is let
-// in as soon as it fits, the others waiting meanwhile while no other host holds beyond its share, and
-// its room is never asked back. One larger than the whole total is let in once nothing else is held, and
-// so is read alone. Any thread.
+// downloads, then fewest bytes, then asked first; no host's file waits behind another host's that does
+// not fit while room for it is free. A file within its host's fair share (the total divided among the
+// hosts holding or waiting) that does not fit asks a download of another host holding more than its
+// share to give its room back for it (Room::onAskedBack). One that would take its host past its share
+// waits, except a file asked again (`askedAgain`) of a host downloading nothing that no share holds but
+// the total does: it is let in as soon as it fits, while no other host holds beyond its share, and its
+// room is never asked back. One larger than the whole
+// total is let in once nothing else is held, and so is read alone. Any thread.
 class HeldImageFiles : public std::enable_shared_from_this<HeldImageFiles> {
 public:
     // Downloads arriving at once by default, each starting with a quarter of the total as its room.
@@ -159,6 +159,8 @@ public:
         // Makes the room `bytes` as resize does, but more only within its host's fair share while
         // another host waits: an answer that grows as it arrives never holds up the others.
         bool grow(std::size_t bytes);
+        // Whether it was let in beyond its host's share (and so is never asked back).
+        bool beyondShare() const;
         // Called on the holder's queue, once, when another host waits for room this download holds
         // beyond its host's share: the owner lets the room go and asks again in its host's turn.
         void onAskedBack(std::function<void()> giveBack);
@@ -174,29 +176,26 @@ public:
         const std::string host_;
         std::function<void()> giveBack_;  // until it is asked
         bool askedBack_ = false;          // and not yet given back
-        bool kept_ = false;               // let in beyond its share: never asked back
+        bool beyondShare_ = false;        // let in beyond its host's share: never asked back
     };
     using Admitted = std::function<void(std::shared_ptr<Room> room)>;
 
     struct Ask {
         std::size_t bytes = 0;
         bool download = true;
-        // Ahead of what its host has waiting (a download that learned it needs more room than it had).
-        bool first = false;
+        // A download asked again (it learned it needs more room than it had): ahead of what its host
+        // has waiting, and let in beyond its host's share where the total holds it.
+        bool askedAgain = false;
         std::string host;  // "" for files of no host
         // When more than this is free but not `bytes`, and other hosts hold more than this one: the
         // room it starts with is what is free.
         std::size_t least = 0;
-        // The rest of a download that keeps what came of it (a room no one can ask back): let in as
-        // soon as it fits, before every host, whatever its share; what it keeps could otherwise be
-        // the very room the others wait for, and none would go on.
-        bool ahead = false;
     };
     // Calls `admitted` with a room once its bytes fit and, for a download, once it may start.
     void wait(Ask ask, Admitted admitted);
     // The same for files of no host.
-    void wait(std::size_t bytes, bool download, Admitted admitted, bool first = false) {
-        wait(Ask{bytes, download, first, {}, 0}, std::move(admitted));
+    void wait(std::size_t bytes, bool download, Admitted admitted, bool askedAgain = false) {
+        wait(Ask{bytes, download, askedAgain, {}, 0}, std::move(admitted));
     }
     // A room of `bytes` now, when they fit and nobody waits; null otherwise.
     std::shared_ptr<Room> take(std::size_t bytes);
@@ -230,7 +229,7 @@ private:
     // The total divided among the hosts holding or waiting.
     std::size_t shareLocked() const;
     bool othersWaitLocked(const std::string& host) const;
-    // Whether `ask` is a file asked again (`first`) of a host downloading nothing that, with what the
+    // Whether `ask` is a file asked again of a host downloading nothing that, with what the
     // host holds, passes its share but fits the total, while no other host holds beyond its own.
     bool largerThanAShareLocked(const Ask& ask, std::size_t share) const;
     // Asks a download of the host holding most beyond its share to give its room back; false when

@@ -1,5 +1,9 @@
 #include "platform/net/ImageLoader.h"
 
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,6 +13,7 @@
 
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedInstance.h"
 #include "platform/graphics/PixelBudget.h"
 #include "platform/graphics/Screen.h"
@@ -80,43 +85,102 @@ std::optional<PixelSize> widestCover(const Waiters& waiters) {
 using Room = std::shared_ptr<HeldImageFiles::Room>;
 
 // A picture's file, holding its room in the loader's total while it waits for its decode or its
-// writing to the disk level: the room of its last download and of the bytes kept from those before.
+// writing to the disk level.
 struct HeldFile {
     std::string bytes;
     Room room;
-    std::vector<Room> kept;
 };
 
 using File = std::shared_ptr<const HeldFile>;
 
-std::optional<std::size_t> number(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text->c_str(), &end, 10);
-    if (end == text->c_str()) return std::nullopt;
-    return static_cast<std::size_t>(value);
+std::optional<std::size_t> number(std::string_view text) {
+    std::size_t value = 0;
+    std::size_t digits = 0;
+    for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+        if (value > (SIZE_MAX - 9) / 10) return std::nullopt;
+        value = value * 10 + static_cast<std::size_t>(text[digits] - '0');
+    }
+    if (digits == 0) return std::nullopt;
+    return value;
 }
 
 std::optional<std::size_t> declaredLength(const HttpResponse& response) {
-    return number(response.header("Content-Length"));
+    auto length = response.header("Content-Length");
+    return length ? number(*length) : std::nullopt;
 }
 
-// "bytes first-last/whole" of a 206: the first byte and the whole length (nullopt when "*").
-std::optional<std::pair<std::size_t, std::optional<std::size_t>>> contentRange(const HttpResponse& response) {
-    auto range = response.header("Content-Range");
-    if (!range || range->rfind("bytes ", 0) != 0) return std::nullopt;
-    const std::string rest = range->substr(6);
-    const auto first = number(rest);
-    const std::size_t slash = rest.find('/');
-    if (!first || slash == std::string::npos) return std::nullopt;
-    return std::pair{*first, number(rest.substr(slash + 1))};
+// A 206's "bytes first-last/complete" (RFC 9110 §14.4); nullopt for anything else, "*" included.
+struct ContentRange {
+    std::size_t first, last, complete;
+};
+
+std::optional<ContentRange> contentRange(const HttpResponse& response) {
+    auto field = response.header("Content-Range");
+    if (!field || field->rfind("bytes ", 0) != 0) return std::nullopt;
+    const std::string_view rest = std::string_view(*field).substr(6);
+    const std::size_t dash = rest.find('-'), slash = rest.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
+        return std::nullopt;
+    const auto first = number(rest.substr(0, dash)), last = number(rest.substr(dash + 1, slash - dash - 1)),
+               complete = number(rest.substr(slash + 1));
+    if (!first || !last || !complete || *first > *last || *last >= *complete) return std::nullopt;
+    return ContentRange{*first, *last, *complete};
 }
 
-// The validator an If-Range may name: a strong ETag, else Last-Modified.
+// The validator an If-Range may name (RFC 9110 §13.1.5): a strong ETag; without any ETag, a
+// Last-Modified at least a second before the answer's Date, which makes it strong (§8.8.2.2).
 std::optional<std::string> validatorOf(const HttpResponse& response) {
-    if (auto etag = response.header("ETag"); etag && etag->rfind("W/", 0) != 0) return etag;
-    return response.header("Last-Modified");
+    if (auto etag = response.header("ETag")) {
+        if (etag->rfind("W/", 0) == 0) return std::nullopt;
+        return etag;
+    }
+    auto modified = response.header("Last-Modified");
+    auto date = response.header("Date");
+    if (!modified || !date) return std::nullopt;
+    const time_t modifiedAt = curl_getdate(modified->c_str(), nullptr),
+                 dated = curl_getdate(date->c_str(), nullptr);
+    if (modifiedAt == -1 || dated == -1 || dated - modifiedAt < 1) return std::nullopt;
+    return modified;
 }
+
+// Bytes kept from a download that stopped, to go on from with a Range request: in a file of no name
+// in the caches folder, which goes with its descriptor, so that they hold no room in memory meanwhile.
+class KeptBytes {
+public:
+    // Nullopt when the file cannot be made or written (a full disk): the download starts again instead.
+    static std::shared_ptr<KeptBytes> keep(std::string_view bytes) {
+        std::error_code error;
+        std::filesystem::create_directories(Paths::cachesDir(), error);
+        const int fd = ::open(Paths::cachesDir().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) return nullptr;
+        auto kept = std::shared_ptr<KeptBytes>(new KeptBytes(fd, bytes.size()));
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::pwrite(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
+            if (n <= 0) return nullptr;
+            at += static_cast<std::size_t>(n);
+        }
+        return kept;
+    }
+    ~KeptBytes() { ::close(fd_); }
+    KeptBytes(const KeptBytes&) = delete;
+    KeptBytes& operator=(const KeptBytes&) = delete;
+    std::size_t size() const { return size_; }
+    // Empty when they cannot be read back whole.
+    std::string read() const {
+        std::string bytes(size_, '\0');
+        for (std::size_t at = 0; at < size_;) {
+            const ssize_t n = ::pread(fd_, bytes.data() + at, size_ - at, static_cast<off_t>(at));
+            if (n <= 0) return {};
+            at += static_cast<std::size_t>(n);
+        }
+        return bytes;
+    }
+
+private:
+    KeptBytes(int fd, std::size_t size) : fd_(fd), size_(size) {}
+    const int fd_;
+    const std::size_t size_;
+};
 
 }  // namespace
 
@@ -125,37 +189,35 @@ std::optional<std::string> validatorOf(const HttpResponse& response) {
 // room fits the loader's total: first a share of it, then, once the answer says its length, that
 // length, or, while it tells none, what has arrived. An answer that needs more room than the total
 // has left, or than its host's fair share while another host waits, or whose room another host's
-// picture waits for, stops: with nothing read yet it is asked for again, first in its host's turn,
-// with the room it needs; with bytes read it keeps them and goes on from there with a Range request
-// once room comes, where its answer named a validator and its whole file fits the total; otherwise it
-// starts again from its first byte, with room for the whole picture (its length, or twice what had
-// come), so that it comes whole the next time. A download stopped with bytes read goes on guarded: never
-// asked back again. Kept by the session until it is invalidated, so that a download still ends, for its
-// waiters, once the loader is gone.
+// picture waits for, stops and is asked again in its host's turn with room for the whole file (its
+// told length, else twice what came): where it had bytes and named a validator, they are kept on disk,
+// holding no room, and it goes on from them with a Range request; otherwise it starts from its first
+// byte. A resumed answer is joined to what was kept only when it is the rest of the same file (RFC 9110
+// §15.3.7); any other drops what was kept and the file is asked whole, never resumed again. Kept by the
+// session until it is invalidated, so that a download still ends, for its waiters, once the loader is
+// gone.
 class ImageLoader::Answers : public HttpSessionDelegate, public std::enable_shared_from_this<Answers> {
 public:
     // Called on the main loop.
     using Ended = std::function<void(File file, std::optional<Error> failure)>;
 
-    // Bytes kept from a download that stopped, to go on from with a Range request.
-    struct Partial {
-        ArrivingImageFile file;
-        std::vector<Room> rooms;
+    // What goes from one start of a download to the next.
+    struct Download {
+        std::weak_ptr<HttpSession> session;
+        Url url;
+        Ended ended;
+        int starts = 0;        // how many times it was started before
+        std::size_t room = 0;  // what its next start waits for; 0 for a share
+        // What it goes on from, with the first answer's validator and told length.
+        std::shared_ptr<const KeptBytes> kept;
         std::string validator;
-        std::optional<std::size_t> length;  // the whole file's, when told
+        std::optional<std::size_t> length;
+        bool whole = false;  // a resume was refused: asked from its first byte, never resumed again
+        // It stopped once with bytes come: let in beyond its host's share, it grows within the total, so
+        // that it comes whole the next time.
+        bool outgrewItsRoom = false;
     };
-    // How a download starts.
-    struct Attempt {
-        std::size_t room = 0;  // what it waits for; 0 for a share
-        int asked = 0;         // how many times it was started before
-        // It stopped with bytes read: it goes on guarded, never asked back again and growing within
-        // the total, one download at a time (the others wait for it), so that slow hosts never hold
-        // room beyond their share together.
-        bool wantsGuard = false;
-        bool guarded = false;
-        bool restarted = false;  // it started again from its first byte once: never again
-        std::shared_ptr<Partial> partial;
-    };
+
     explicit Answers(std::shared_ptr<DispatchQueue> queue)
         : files(HeldImageFiles::create(kMaxAnswerBytes, HeldImageFiles::kDownloadsAtOnce, std::move(queue))) {
     }
@@ -163,67 +225,68 @@ public:
     // Its host's downloads wait in turn, and another host's may go ahead of them, starting with the
     // room that is free when that is less than a share, so that one slow host never holds up every
     // picture.
-    void fetch(std::weak_ptr<HttpSession> session, const Url& url, Ended ended, Attempt attempt) {
-        if (attempt.wantsGuard && !attempt.guarded) {
-            std::lock_guard lock(mutex_);
-            if (guardTaken_) {
-                guardWaiting_.push_back({std::move(session), url, std::move(ended), std::move(attempt)});
-                return;
-            }
-            guardTaken_ = attempt.guarded = true;
-        }
+    void fetch(Download download) {
         const std::size_t share = files->reserve();
-        const std::size_t room = attempt.room;
-        // What it kept holds room no one can ask back: the rest goes before everyone else.
-        const bool ahead = attempt.guarded && attempt.partial != nullptr;
-        files->wait({room ? room : share, true, attempt.asked > 0, asciiLowercase(url.host()),
-                     room ? 0 : share / 8, ahead},
-                    [self = shared_from_this(), session, url, ended = std::move(ended),
-                     attempt = std::move(attempt)](Room room) mutable {
-                        self->start(session, url, std::move(ended), std::move(room), std::move(attempt));
+        const std::size_t room = download.room;
+        const std::string host = asciiLowercase(download.url.host());
+        files->wait({room ? room : share, true, download.starts > 0, host, room ? 0 : share / 8},
+                    [self = shared_from_this(), download = std::move(download)](Room room) mutable {
+                        self->start(std::move(download), std::move(room));
                     });
     }
 
-    // Only a success is read; one that says it is larger than a picture is read, or than the room
-    // left, is not.
+    // Only a success is read, and of a resume only the rest of the kept file; one that says it is
+    // larger than a picture is read, or than the room left, is not.
     bool didReceiveResponse(HttpTask& task, const HttpResponse& response) override {
         std::lock_guard lock(mutex_);
         auto it = arriving_.find(&task);
-        // A room given back before the answer's head came (its task is being cancelled) reads nothing.
-        if (it == arriving_.end() || !it->second.room) return false;
-        Arriving& answer = it->second;
+        if (it == arriving_.end() || it->second.state != State::Asked) return false;
+        Answer& answer = it->second;
         std::optional<std::size_t> length = declaredLength(response);
         const bool encoded = response.header("Content-Encoding").has_value();
-        if (const std::size_t had = answer.file.bytes().size(); had > 0) {
-            const auto range = contentRange(response);
-            if (response.statusCode == 206 && range && range->first == had && !encoded) {
-                length = range->second;
-                if (!length && answer.length) length = answer.length;
-            } else if (response.statusCode == 200) {
-                // The server sends the whole file again: what was kept goes.
+        const auto range = response.statusCode == 206 && !encoded ? contentRange(response) : std::nullopt;
+        if (answer.from > 0) {
+            // A 206 is the rest of the kept file only with the same strong validator (§15.3.7.3),
+            // from the kept byte to the end of a file of the first answer's length (§14.4).
+            const Download& download = answer.download;
+            if (range && range->first == answer.from && range->last + 1 == range->complete &&
+                (!download.length || range->complete == *download.length) &&
+                validatorOf(response) == download.validator) {
+                length = range->complete;
+            } else if (response.statusCode == 200 ||
+                       (range && range->first == 0 && range->last + 1 == range->complete)) {
+                // The whole file, of whatever validator.
                 answer.file = {};
-                answer.kept.clear();
-                answer.attempt.restarted = true;
-                answer.resumable = false;
-                // Room for at least twice what had come, as a start from the first byte takes.
-                if (!length) length = 2 * had;
+                answer.from = 0;
+                answer.download.whole = true;
+                if (range) length = range->complete;
             } else {
+                // Another file's bytes, a part of it, or none (416): what was kept goes.
+                stopLocked(answer, Stop::ResumeRefused);
                 return false;
             }
-        } else {
-            if (response.statusCode < 200 || response.statusCode > 299) return false;
-            answer.resumable = response.statusCode == 200 && !encoded && validatorOf(response);
-            if (answer.resumable) answer.validator = *validatorOf(response);
+        } else if (response.statusCode < 200 || response.statusCode > 299 ||
+                   (response.statusCode == 206 &&
+                    !(range && range->first == 0 && range->last + 1 == range->complete))) {
+            // A part of a file nobody asked a part of is no picture.
+            return false;
+        } else if (range) {
+            length = range->complete;
+        }
+        if (answer.from == 0) {
+            answer.download.validator =
+                encoded || answer.download.whole ? "" : validatorOf(response).value_or("");
+            answer.download.length = length;
         }
         answer.length = length;
+        answer.state = State::Arriving;
         if (!length) return true;
         if (*length > kMaxImageFileBytes)
-            answer.cut = true;
-        else if (growLocked(answer, *length, true))
-            return true;
+            stopLocked(answer, Stop::Cut);
+        else if (!growLocked(answer, *length, true))
+            stopLocked(answer, Stop::NoRoom);
         else
-            stopLocked(answer);
-        answer.room.reset();
+            return true;
         return false;
     }
 
@@ -232,23 +295,22 @@ public:
         {
             std::lock_guard lock(mutex_);
             auto it = arriving_.find(&task);
-            if (it == arriving_.end() || !it->second.room) return;
-            Arriving& answer = it->second;
-            if (!answer.file.append(data) || answer.file.bytes().size() > kMaxImageFileBytes)
-                answer.cut = true;
-            else if (growLocked(answer, answer.file.bytes().size()))
-                return;
+            if (it == arriving_.end() || it->second.state != State::Arriving) return;
+            Answer& answer = it->second;
+            if (!answer.file.append(data) || answer.file.bytes().size() > kMaxImageFileBytes ||
+                (answer.length && answer.file.bytes().size() > *answer.length))
+                stopLocked(answer, Stop::Cut);
+            else if (!growLocked(answer, answer.file.bytes().size()))
+                stopLocked(answer, Stop::NoRoom);
             else
-                stopLocked(answer);
-            answer.file = {};
-            answer.room.reset();
+                return;
             stop = answer.task;
         }
         stop->cancel();
     }
 
     void didCompleteWithError(HttpTask& task, const std::optional<Error>& error) override {
-        Arriving answer;
+        Answer answer;
         {
             std::lock_guard lock(mutex_);
             auto it = arriving_.find(&task);
@@ -256,166 +318,163 @@ public:
             answer = std::move(it->second);
             arriving_.erase(it);
         }
-        if (answer.again) {
-            fetch(answer.session, answer.url, std::move(answer.ended), std::move(*answer.again));
+        if (answer.state == State::Again) {
+            again(std::move(answer));
             return;
         }
-        if (answer.attempt.guarded) passGuard();
         const auto response = task.response();
         std::optional<Error> failure;
-        if (response && (response->statusCode < 200 || response->statusCode > 299))
-            failure = loaderError(2, "status " + std::to_string(response->statusCode));
-        else if (answer.cut)
+        if (answer.state == State::Failed)
             failure = loaderError(5, "the answer is larger than its picture takes or than the loader holds");
+        else if (response && (response->statusCode < 200 || response->statusCode > 299))
+            failure = loaderError(2, "status " + std::to_string(response->statusCode));
         else if (error)
             failure = error;
         else if (!response)
             failure = loaderError(2, "status 0");
+        else if (answer.length && answer.file.bytes().size() != *answer.length)
+            failure = loaderError(2, "the answer ended before its length");
         else if (startsAsImage(answer.file.bytes()) != true)
             failure = loaderError(3, "the answer is no image (" + response->mimeType() + ")");
         File file;
         if (!failure) {
             answer.room->arrived();
-            answer.room->resize(answer.file.bytes().size() -
-                                std::min(keptBytes(answer), answer.file.bytes().size()));
-            file = std::make_shared<const HeldFile>(
-                HeldFile{answer.file.take(), std::move(answer.room), std::move(answer.kept)});
+            answer.room->resize(answer.file.bytes().size());
+            file = std::make_shared<const HeldFile>(HeldFile{answer.file.take(), std::move(answer.room)});
         }
         answer.room.reset();
-        answer.kept.clear();
-        dispatchMain([ended = std::move(answer.ended), file = std::move(file), failure = std::move(failure)] {
-            ended(file, failure);
-        });
+        dispatchMain([ended = std::move(answer.download.ended), file = std::move(file),
+                      failure = std::move(failure)] { ended(file, failure); });
     }
 
     // The room of the files held: arriving, waiting for a decode or being written to disk.
     const std::shared_ptr<HeldImageFiles> files;
 
 private:
-    struct Arriving {
+    // Where one start of a download stands, one at a time:
+    //   Asked    its request sent, its room held; its answer's head moves it on
+    //   Arriving its body read within its room
+    //   Again    stopped, its task let go: once the task ends, what came is kept (where it can go on
+    //            from it) and its room given back, and it waits for room again
+    //   Failed   cut: once its task ends, it fails
+    // Every move out of Asked or Arriving other than to Arriving or its task's end is stopLocked's.
+    enum class State { Asked, Arriving, Again, Failed };
+    struct Answer {
+        Download download;
         std::shared_ptr<HttpTask> task;
-        Url url;
-        std::weak_ptr<HttpSession> session;
-        Attempt attempt;  // its partial moved into `file` and `kept`
-        Room room;        // none once it is cut or let go
-        Ended ended;
-        ArrivingImageFile file;
-        std::vector<Room> kept;  // the room of the bytes kept from the downloads before
-        std::string validator;
-        std::optional<std::size_t> length;  // the whole file's
-        bool resumable = false;
-        bool cut = false;
-        std::optional<Attempt> again;  // how it starts again
+        State state = State::Asked;
+        Room room;
+        ArrivingImageFile file;             // the kept bytes first, when it goes on from them
+        std::size_t from = 0;               // how many were kept: its Range's first byte
+        std::optional<std::size_t> length;  // the whole file's, once told
     };
-
-    static std::size_t keptBytes(const Arriving& answer) {
-        std::size_t bytes = 0;
-        for (const auto& room : answer.kept) bytes += room->bytes();
-        return bytes;
-    }
+    enum class Stop { NoRoom, AskedBack, ResumeRefused, Cut };
 
     // Makes the answer's room hold `bytes` of the file (exactly, when its length is told): within its
-    // host's share while another host waits, or, once it stopped, within the total.
-    static bool growLocked(Arriving& answer, std::size_t bytes, bool told = false) {
-        const std::size_t kept = keptBytes(answer);
-        const std::size_t own = bytes > kept ? bytes - kept : 0;
-        if (own <= answer.room->bytes()) return !told || answer.room->resize(own);
-        return answer.attempt.guarded ? answer.room->resize(own) : answer.room->grow(own);
+    // host's share while another host waits, or, once it stopped with bytes come and was let in beyond
+    // its share (one host's at a time), within the total.
+    static bool growLocked(Answer& answer, std::size_t bytes, bool told = false) {
+        Room& room = answer.room;
+        if (bytes <= room->bytes()) return !told || room->resize(bytes);
+        return answer.download.outgrewItsRoom && room->beyondShare() ? room->resize(bytes)
+                                                                     : room->grow(bytes);
     }
 
-    // The answer cannot have the room it needs, or is asked to give its room back: sets how it starts
-    // again, or cuts it past kMaxStarts. The caller lets its task go.
-    void stopLocked(Arriving& answer) {
-        Attempt next;
-        next.asked = answer.attempt.asked + 1;
-        next.wantsGuard = answer.attempt.wantsGuard;
-        next.guarded = answer.attempt.guarded;
-        next.restarted = answer.attempt.restarted;
+    // The room to ask for a whole file: its length, else twice what came (a third start only for a file
+    // outgrowing that), within the total unless what came already passed it.
+    std::size_t wholeRoom(std::optional<std::size_t> length, std::size_t had) const {
         const std::size_t total = files->totalBytes();
-        const std::size_t room = keptBytes(answer) + answer.room->bytes();
-        // What arrived within its room: a piece that passed it is read again.
-        const std::size_t had = std::min(answer.file.bytes().size(), room);
-        const std::size_t whole = answer.length ? *answer.length : 0;
-        if (next.asked >= kMaxStarts) {
-            answer.cut = true;
+        if (length) return *length;
+        return 2 * had <= total ? 2 * had : had < total ? total : kMaxImageFileBytes;
+    }
+
+    // The answer is cut, cannot have the room it needs, is asked to give its room back, or is not the
+    // rest of what was kept: sets how the download starts again, or cuts it past kMaxStarts. The caller
+    // lets its task go.
+    void stopLocked(Answer& answer, Stop why) {
+        Download& download = answer.download;
+        ++download.starts;
+        if (why == Stop::Cut || download.starts >= kMaxStarts) {
+            answer.state = State::Failed;
+            answer.file = {};
+            answer.room.reset();
             return;
         }
-        if (had == 0) {
-            // Its told length, else a share again, starting with less where that is what is free.
-            next.room = whole;
-        } else if (answer.resumable && had < total && (!answer.length || (had < whole && whole <= total))) {
-            // Kept, and gone on with from where it stopped. Not a file above the total: what is kept
-            // holds rooms apart from the next one's, which could then never grow to the rest.
-            next.wantsGuard = true;
-            auto partial = std::make_shared<Partial>();
+        answer.state = State::Again;
+        // What arrived within its room: a piece that passed it is read again.
+        const std::size_t had =
+            why == Stop::ResumeRefused ? 0 : std::min(answer.file.bytes().size(), answer.room->bytes());
+        const std::size_t whole = answer.length.value_or(0);
+        if (why == Stop::ResumeRefused) {
+            download.whole = true;
+            download.room = answer.room->bytes();
+            answer.file = {};
+        } else if (had == 0) {
+            download.room = whole;  // its told length, else a share again
+        } else {
+            download.room = wholeRoom(answer.length, had);
+            download.outgrewItsRoom = true;
+        }
+        // Kept once its task ended, where it can go on from them; the room beyond them goes now.
+        if (had > 0 && !download.whole && !download.validator.empty() && (!answer.length || had < whole)) {
             if (had < answer.file.bytes().size()) {
                 ArrivingImageFile within;
                 within.append(std::string_view(answer.file.bytes()).substr(0, had));
                 answer.file = std::move(within);
             }
-            partial->file = std::move(answer.file);
             answer.room->arrived();
-            answer.room->resize(had - std::min(keptBytes(answer), had));
-            partial->rooms = std::move(answer.kept);
-            partial->rooms.push_back(std::move(answer.room));
-            partial->validator = answer.validator;
-            partial->length = answer.length;
-            next.partial = std::move(partial);
-            // Room for the rest, else twice what came, within the total beside what is kept.
-            next.room = std::min(answer.length ? whole - had : had, total - had);
+            answer.room->resize(had);
         } else {
-            // From its first byte, with room for the whole file: its told length, else twice what came.
-            // Only a file outgrowing that twice is read a third time.
-            next.wantsGuard = true;
-            next.restarted = true;
-            next.room = answer.length ? whole
-                                      : (2 * had <= total ? 2 * had
-                                         : had < total    ? total
-                                                          : kMaxImageFileBytes);
+            answer.file = {};
+            answer.room.reset();
         }
-        answer.file = {};
-        answer.kept.clear();
-        answer.again = std::move(next);
     }
 
-    void start(const std::weak_ptr<HttpSession>& weakSession, const Url& url, Ended ended, Room room,
-               Attempt attempt) {
-        auto session = weakSession.lock();
+    // A stopped download's task ended: what it kept goes to disk and its room back, and it waits again.
+    void again(Answer answer) {
+        Download download = std::move(answer.download);
+        download.kept = nullptr;
+        if (!answer.file.bytes().empty()) download.kept = KeptBytes::keep(answer.file.bytes());
+        answer.file = {};
+        answer.room.reset();
+        fetch(std::move(download));
+    }
+
+    void start(Download download, Room room) {
+        auto session = download.session.lock();
         if (!session) {
-            if (attempt.guarded) passGuard();
-            dispatchMain(
-                [ended = std::move(ended)] { ended(nullptr, loaderError(4, "the image loader is gone")); });
+            dispatchMain([ended = std::move(download.ended)] {
+                ended(nullptr, loaderError(4, "the image loader is gone"));
+            });
             return;
         }
-        HttpRequest request(url);
+        HttpRequest request(download.url);
         request.headers.set("Accept", "image/*");
         // Pictures come typed as anything: no one kind's limit, but the largest file read.
         request.answerLimit = kMaxImageFileBytes;
-        Arriving answer;
-        if (auto partial = std::move(attempt.partial)) {
-            request.headers.set("Range", "bytes=" + std::to_string(partial->file.bytes().size()) + "-");
-            request.headers.set("If-Range", partial->validator);
-            // A stored answer would be the whole file again.
-            request.cachePolicy = CachePolicy::ReloadIgnoringLocalCacheData;
-            answer.file = std::move(partial->file);
-            answer.kept = std::move(partial->rooms);
-            answer.validator = std::move(partial->validator);
-            answer.length = partial->length;
-            answer.resumable = true;
+        Answer answer;
+        if (auto kept = std::move(download.kept)) {
+            // Its room holds the whole file: the kept bytes come back into it.
+            if (std::string bytes = kept->read(); !bytes.empty() && answer.file.append(bytes)) {
+                answer.from = bytes.size();
+                request.headers.set("Range", "bytes=" + std::to_string(answer.from) + "-");
+                request.headers.set("If-Range", download.validator);
+                // A stored answer would be the whole file again.
+                request.cachePolicy = CachePolicy::ReloadIgnoringLocalCacheData;
+            } else {
+                answer.file = {};
+            }
         }
         auto task = session->dataTask(request);
-        // Another host's picture waits for what this one holds beyond its host's share.
-        if (!attempt.guarded)
-            room->onAskedBack([weakSelf = weak_from_this(), weakTask = std::weak_ptr<HttpTask>(task)] {
-                auto self = weakSelf.lock();
-                if (auto task = weakTask.lock(); self && task) self->giveBack(*task);
-            });
+        // Another host's picture waits for what this one holds beyond its host's share. Never asked for a
+        // room let in beyond its share.
+        room->onAskedBack([weakSelf = weak_from_this(), weakTask = std::weak_ptr<HttpTask>(task)] {
+            auto self = weakSelf.lock();
+            if (auto task = weakTask.lock(); self && task) self->giveBack(*task);
+        });
+        answer.download = std::move(download);
         answer.task = task;
-        answer.url = url;
-        answer.session = weakSession;
-        answer.attempt = std::move(attempt);
         answer.room = std::move(room);
-        answer.ended = std::move(ended);
         {
             std::lock_guard lock(mutex_);
             arriving_[task.get()] = std::move(answer);
@@ -427,44 +486,32 @@ private:
         {
             std::lock_guard lock(mutex_);
             auto it = arriving_.find(&task);
-            if (it == arriving_.end() || !it->second.room) return;
+            // Before its head it would only start again as it did: it gives its room back once its
+            // head or its time-out comes, if it does not fit then.
+            if (it == arriving_.end() || it->second.state != State::Arriving) return;
             // Whole already, or more than half come of what its room holds whole and cannot go on
             // from: it ends sooner than it would come again, and gives its room back then.
-            const Arriving& answer = it->second;
-            if (answer.length && (answer.file.bytes().size() >= *answer.length ||
-                                  (!answer.resumable && 2 * answer.file.bytes().size() > *answer.length &&
-                                   keptBytes(answer) + answer.room->bytes() >= *answer.length)))
+            const Answer& answer = it->second;
+            // Started again with room for its whole file, it keeps it while it is all its host has
+            // arriving: it would only come again.
+            if (answer.download.outgrewItsRoom &&
+                std::none_of(arriving_.begin(), arriving_.end(), [&](const auto& other) {
+                    return &other.second != &answer && other.second.state == State::Arriving &&
+                           other.second.download.url.host() == answer.download.url.host();
+                }))
                 return;
-            stopLocked(it->second);
-            it->second.room.reset();
+            const std::size_t had = answer.file.bytes().size();
+            const bool resumable = !answer.download.validator.empty() && !answer.download.whole;
+            if (answer.length && (had >= *answer.length || (!resumable && 2 * had > *answer.length &&
+                                                            answer.room->bytes() >= *answer.length)))
+                return;
+            stopLocked(it->second, Stop::AskedBack);
         }
         task.cancel();
     }
 
-    // The guarded download ended: the next waiting for the guard goes.
-    void passGuard() {
-        std::optional<Waiting> next;
-        {
-            std::lock_guard lock(mutex_);
-            guardTaken_ = false;
-            if (guardWaiting_.empty()) return;
-            next = std::move(guardWaiting_.front());
-            guardWaiting_.pop_front();
-        }
-        fetch(std::move(next->session), next->url, std::move(next->ended), std::move(next->attempt));
-    }
-
-    struct Waiting {
-        std::weak_ptr<HttpSession> session;
-        Url url;
-        Ended ended;
-        Attempt attempt;
-    };
-
     std::mutex mutex_;
-    std::map<const HttpTask*, Arriving> arriving_;
-    bool guardTaken_ = false;
-    std::deque<Waiting> guardWaiting_;
+    std::map<const HttpTask*, Answer> arriving_;
 };
 
 ImageLoader& ImageLoader::shared() {
@@ -631,7 +678,7 @@ void ImageLoader::readDiskFile(const std::shared_ptr<Memory>& memory, const std:
         }
         PixelBudget::decode(
             owner,
-            [file = std::make_shared<const HeldFile>(HeldFile{std::move(stored->image), std::move(room), {}}),
+            [file = std::make_shared<const HeldFile>(HeldFile{std::move(stored->image), std::move(room)}),
              cover, arrived] {
                 ImagePtr image = decode(file->bytes, cover);
                 dispatchMain([arrived, image, cover] { arrived(image, cover); });
@@ -661,30 +708,29 @@ void ImageLoader::download(const std::shared_ptr<Memory>& memory, const Url& url
         // Views that asked during the decoding for a larger size read the copy just stored.
         if (memory) join(memory, url, std::move(again));
     };
-    memory->answers->fetch(
-        memory->session, url,
-        [owner = std::weak_ptr<const void>(memory), key, load, deliver](File file,
-                                                                        std::optional<Error> failure) {
-            if (failure) {
-                deliver(nullptr, failure, std::nullopt);
-                return;
-            }
-            // Decoding a large picture takes long enough to stall the screen.
-            PixelBudget::decode(owner, [key, cover = widestCover(load->waiters), deliver, file] {
-                ImagePtr image = decode(file->bytes, cover);
-                std::optional<Error> failure;
-                if (image)
-                    diskQueue()->async([file, key] {
-                        ImageCache::sharedImageCache().setImage(file->bytes, key, kDiskFormat);
-                    });
-                else
-                    failure =
-                        loaderError(3, "the answer is no image of at most " + std::to_string(kMaxPixels) +
-                                           " pixels that fits the pixel budget");
-                dispatchMain([deliver, image, failure, cover] { deliver(image, failure, cover); });
-            });
-        },
-        {});
+    Answers::Download download;
+    download.session = memory->session;
+    download.url = url;
+    download.ended = [owner = std::weak_ptr<const void>(memory), key, load, deliver](
+                         File file, std::optional<Error> failure) {
+        if (failure) {
+            deliver(nullptr, failure, std::nullopt);
+            return;
+        }
+        // Decoding a large picture takes long enough to stall the screen.
+        PixelBudget::decode(owner, [key, cover = widestCover(load->waiters), deliver, file] {
+            ImagePtr image = decode(file->bytes, cover);
+            std::optional<Error> failure;
+            if (image)
+                diskQueue()->async(
+                    [file, key] { ImageCache::sharedImageCache().setImage(file->bytes, key, kDiskFormat); });
+            else
+                failure = loaderError(3, "the answer is no image of at most " + std::to_string(kMaxPixels) +
+                                             " pixels that fits the pixel budget");
+            dispatchMain([deliver, image, failure, cover] { deliver(image, failure, cover); });
+        });
+    };
+    memory->answers->fetch(std::move(download));
 }
 
 }  // namespace plat

@@ -32,8 +32,10 @@ enum class ImageSource { Network, Disk, Memory };
 // the others waiting their turn, each host's in the order asked, the next from the host holding least
 // (so that one slow host never holds up the pictures of another), each started once its room fits, no
 // host holding room beyond its fair share that another host's pictures wait for (an answer stopped for
-// it is asked again in its host's turn, keeping what came where it can go on from there, and is never
-// asked back again), a file larger than the total alone, none above kMaxImageFileBytes. The disk level is
+// it is asked again in its host's turn with room for its whole file, and is never asked back again; what
+// came of it is kept on disk, holding no room, where it can go on from there), a file larger than the
+// total alone, none above kMaxImageFileBytes. A resumed answer is joined to what was kept only when it
+// is the rest of the same file; otherwise the file is asked whole once more. The disk level is
 // read and written on a queue of its own; pictures from it and from the network are decoded on the
 // PixelBudget's queue, owned by the loader, within its bytes; a PNG or JPEG is scaled down while it is read
 // to at most kMaxPixels pixels (and, shown at no known size, half the budget); a picture of another format of
@@ -73,8 +75,8 @@ public:
 
     // Bytes of pictures' files held at once: the same bound as a web page's.
     static constexpr std::size_t kMaxAnswerBytes = kMaxHeldImageFileBytes;
-    // Starts of one download at most: a download stops only for more room than it had, or once when
-    // asked back, so an honest one stops a few times.
+    // Starts of one download at most: a download stops only for more room than it had, once when asked
+    // back, or once when its resume is refused, so an honest one stops a few times.
     static constexpr int kMaxStarts = 8;
     // The room the files take. For tests.
     HeldImageFiles& heldFiles();

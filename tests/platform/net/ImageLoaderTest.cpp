@@ -827,23 +827,36 @@ INSTANTIATE_TEST_SUITE_P(
 // One picture of `body`, served by a process of its own at `rate` bytes a second (0: as fast as
 // loopback goes), with or without its length, naming a validator or not, and going on from a byte
 // (206) when a Range names one with a matching If-Range, where it honours ranges. What it sent is
-// counted in memory shared with the test. A hostile one stops sending partway, answers a Range late
-// or never, or sends more of its file each time it is asked.
+// counted in memory shared with the test. A hostile one stops sending partway, answers a Range late,
+// never or wrongly, or sends more of its file each time it is asked; one whose file changes serves
+// `changed` after its first answer, with the validator "v2" or none.
 class PictureServer : public vtest::ForkingServer {
 public:
     enum class Validator { None, ETag, LastModified };
-    enum class Resumes { Whole, Never, AByteASecond };
+    enum class Resumes {
+        Whole,         // the rest, as asked
+        Never,         // nothing, the connection held open
+        AByteASecond,  // the rest, slowly
+        // Wrongly, whatever the If-Range: the current file from the byte asked (206), 100 KB of it
+        // only, nothing it can satisfy (416), or the whole file as a range from its first byte.
+        IgnoringIfRange,
+        Shorter,
+        Unsatisfiable,
+        FromZero,
+    };
     struct Options {
         std::size_t rate = 0;
         bool length = true;
         Validator validator = Validator::None;
         bool ranges = true;
-        std::size_t stallsAfter = 0;       // a whole answer sends no more after these bytes; 0: all of them
+        std::size_t stallsAfter = 0;       // its first answer sends no more after these bytes; 0: all of them
         Resumes resumes = Resumes::Whole;  // how a Range it honours is answered
         // The n-th answer (from 0) is of the body's first `growsFrom + n * growsBy` bytes.
         std::size_t growsFrom = 0, growsBy = 0;
+        std::string changed = {};  // the file after the first answer; empty when it stays
+        bool changedTagged = true;
     };
-    PictureServer(std::string body, Options options) : body_(std::move(body)), options_(options) {
+    PictureServer(std::string body, Options options) : body_(std::move(body)), options_(std::move(options)) {
         void* shared =
             mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (shared == MAP_FAILED) return;
@@ -902,54 +915,73 @@ private:
         setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
         const std::string head = readHead(connection);
         const int asked = counts_->requests.fetch_add(1);
-        const std::size_t size =
+        const bool changed = asked > 0 && !options_.changed.empty();
+        const std::string& body = changed ? options_.changed : body_;
+        std::size_t size =
             options_.growsBy
-                ? std::min(body_.size(), options_.growsFrom + std::size_t(asked) * options_.growsBy)
-                : body_.size();
-        const std::string_view validator = options_.validator == Validator::ETag ? "\"v1\""
-                                           : options_.validator == Validator::LastModified
-                                               ? "Tue, 01 Mar 2022 10:00:00 GMT"
-                                               : "";
+                ? std::min(body.size(), options_.growsFrom + std::size_t(asked) * options_.growsBy)
+                : body.size();
+        const Validator kind = changed && !options_.changedTagged ? Validator::None : options_.validator;
+        const std::string_view validator = kind == Validator::ETag           ? (changed ? "\"v2\"" : "\"v1\"")
+                                           : kind == Validator::LastModified ? "Tue, 01 Mar 2022 10:00:00 GMT"
+                                                                             : "";
+        const std::string_view range = field(head, "range");
         std::size_t from = 0;
-        if (const std::string_view range = field(head, "range"); options_.ranges && !validator.empty() &&
-                                                                 range.substr(0, 6) == "bytes=" &&
-                                                                 field(head, "if-range") == validator) {
+        if (options_.ranges && range.substr(0, 6) == "bytes=" &&
+            (options_.resumes >= Resumes::IgnoringIfRange ||
+             (!validator.empty() && field(head, "if-range") == validator))) {
             for (std::size_t i = 6; i < range.size() && range[i] >= '0' && range[i] <= '9'; ++i)
                 from = from * 10 + std::size_t(range[i] - '0');
             from = std::min(from, size);
         }
         if (from && options_.resumes == Resumes::Never) hold();
+        const bool partial = from > 0;
+        // The range it sends: [first, end) of `size`.
+        std::size_t first = from, end = size;
+        if (partial && options_.resumes == Resumes::Shorter) end = std::min(size, from + 100'000);
+        if (partial && options_.resumes == Resumes::FromZero) first = 0;
         char answerHead[512];
-        char* out = text(answerHead, from ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n");
+        char* out = text(answerHead, !partial ? "HTTP/1.1 200 OK\r\n"
+                                     : options_.resumes == Resumes::Unsatisfiable
+                                         ? "HTTP/1.1 416 Range Not Satisfiable\r\n"
+                                         : "HTTP/1.1 206 Partial Content\r\n");
         out = text(out, "Connection: close\r\nContent-Type: image/jpeg\r\n");
-        if (options_.length)
-            out = decimal(text(out, "Content-Length: "), size - from), out = text(out, "\r\n");
-        if (from) {
-            out = decimal(text(out, "Content-Range: bytes "), from);
-            out = decimal(text(out, "-"), size - 1);
+        if (partial && options_.resumes == Resumes::Unsatisfiable) {
+            out = decimal(text(out, "Content-Range: bytes */"), size),
+            out = text(out, "\r\nContent-Length: 0\r\n");
+            first = end = 0;
+        } else if (partial) {
+            out = decimal(text(out, "Content-Range: bytes "), first);
+            out = decimal(text(out, "-"), end - 1);
             out = decimal(text(out, "/"), size), out = text(out, "\r\n");
             counts_->resumed.fetch_add(1);
         }
-        if (options_.validator == Validator::ETag) out = text(text(text(out, "ETag: "), validator), "\r\n");
-        if (options_.validator == Validator::LastModified)
+        if (options_.length && !(partial && options_.resumes == Resumes::Unsatisfiable))
+            out = decimal(text(out, "Content-Length: "), end - first), out = text(out, "\r\n");
+        if (kind == Validator::ETag) out = text(text(text(out, "ETag: "), validator), "\r\n");
+        if (kind == Validator::LastModified) {
             out = text(text(text(out, "Last-Modified: "), validator), "\r\n");
+            // Later than it by more than a second, as a server's clock gives it: the date is a strong
+            // validator (RFC 9110 §8.8.2.2).
+            out = text(out, "Date: Tue, 01 Mar 2022 10:05:00 GMT\r\n");
+        }
         out = text(out, "\r\n");
         bool open = send(connection, answerHead, std::size_t(out - answerHead), MSG_NOSIGNAL) > 0;
         timespec started{};
         clock_gettime(CLOCK_MONOTONIC, &started);
-        if (from && options_.resumes == Resumes::AByteASecond) {
+        if (partial && options_.resumes == Resumes::AByteASecond) {
             for (std::size_t at = from; open && at < size; ++at) {
-                open = send(connection, body_.data() + at, 1, MSG_NOSIGNAL) == 1;
+                open = send(connection, body.data() + at, 1, MSG_NOSIGNAL) == 1;
                 sleep(1);
             }
             close(connection);
             return;
         }
-        const std::size_t end = !from && options_.stallsAfter ? std::min(size, options_.stallsAfter) : size;
+        if (asked == 0 && options_.stallsAfter) end = std::min(size, options_.stallsAfter);
         constexpr std::size_t kPiece = 16384;
-        for (std::size_t at = from, piece = 0; open && at < end; at += piece) {
+        for (std::size_t at = first, piece = 0; open && at < end; at += piece) {
             piece = std::min(kPiece, end - at);
-            const ssize_t n = send(connection, body_.data() + at, piece, MSG_NOSIGNAL);
+            const ssize_t n = send(connection, body.data() + at, piece, MSG_NOSIGNAL);
             open = n > 0;
             piece = open ? std::size_t(n) : 0;
             counts_->sent.fetch_add(piece);
@@ -959,10 +991,10 @@ private:
             clock_gettime(CLOCK_MONOTONIC, &now);
             const double elapsed =
                 double(now.tv_sec - started.tv_sec) + double(now.tv_nsec - started.tv_nsec) / 1e9;
-            const double due = double(at + piece - from) / double(options_.rate);
+            const double due = double(at + piece - first) / double(options_.rate);
             if (due > elapsed) usleep(useconds_t((due - elapsed) * 1e6));
         }
-        if (open && end < size) hold();
+        if (open && asked == 0 && end < size) hold();
         close(connection);
     }
     // Keeps the connection open, sending nothing, until the server goes.
@@ -1103,6 +1135,216 @@ INSTANTIATE_TEST_SUITE_P(
                       {kAskedBackRate, false, Validator::LastModified},
                       10'000'000}),
     vtest::CaseName());
+
+// Routes each named host to its server on 127.0.0.1, beside the simulator's hosts.
+void route(const std::vector<std::pair<std::string, const vtest::ForkingServer*>>& hosts) {
+    plat::Json connectTo = plat::Json::array();
+    for (const auto& [host, server] : hosts)
+        connectTo.push_back(host + ":80:127.0.0.1:" + std::to_string(server->port()));
+    for (const auto& entry : plat::BuildSettings::shared().value("connectTo")) connectTo.push_back(entry);
+    plat::BuildSettings::shared().set("connectTo", connectTo);
+}
+
+// How the pictures asked of one host ended.
+struct Asked {
+    int ended = 0, loaded = 0;
+};
+
+std::shared_ptr<Asked> ask(plat::ImageLoader& loader, const std::vector<std::string>& addresses) {
+    auto asked = std::make_shared<Asked>();
+    for (const auto& address : addresses)
+        loader.loadImage(
+            plat::Url::parse(address), plat::ImageLoader::kNone,
+            [asked](plat::ImagePtr image, const auto&, plat::ImageSource) {
+                ++asked->ended;
+                if (image) ++asked->loaded;
+            },
+            plat::Size{100, 100});
+    return asked;
+}
+
+struct KeptCase {
+    std::string name;
+    int hosts;
+    bool length;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ImageLoaderKept : public ImageLoaderTest, public ::testing::WithParamInterface<KeptCase> {};
+
+// Hosts each sending a 6 MB photo that names an ETag, at 2 MB/s, and then another host's small pictures:
+// the photos stop beyond their hosts' shares (or are asked back), keep what came and go on from there,
+// and every picture loads, the small ones within seconds. Before, two downloads that kept their bytes
+// each waited for the room the other kept, and no picture asked after them ever ended.
+TEST_P(ImageLoaderKept, PhotosThatKeptTheirBytesAndOtherPicturesAllLoad) {
+    const KeptCase& c = GetParam();
+    constexpr std::size_t kKB = 1000, kMB = kKB * 1000;
+    std::string photoBody = photo(1280, 960), smallBody = photo(320, 240);
+    photoBody.resize(6 * kMB);
+    smallBody.resize(300 * kKB);
+    std::vector<std::unique_ptr<PictureServer>> photos;
+    std::vector<std::pair<std::string, const vtest::ForkingServer*>> hosts;
+    std::vector<std::string> photoAddresses;
+    for (int host = 0; host < c.hosts; ++host) {
+        photos.push_back(std::make_unique<PictureServer>(
+            photoBody, PictureServer::Options{2 * kMB, c.length, Validator::ETag}));
+        ASSERT_GT(photos.back()->port(), 0);
+        const std::string name = "p" + std::to_string(host) + ".velmora.test";
+        hosts.emplace_back(name, photos.back().get());
+        photoAddresses.push_back("http://" + name + "/" + std::to_string(c.hosts) + (c.length ? "l" : "n"));
+    }
+    PictureServer small(smallBody, {});
+    ASSERT_GT(small.port(), 0);
+    hosts.emplace_back("s.velmora.test", &small);
+    route(hosts);
+    plat::ImageLoader& loader = plat::ImageLoader::shared();
+    loader.heldFiles().forgetPeak();
+
+    const auto photosAsked = ask(loader, photoAddresses);
+    // Under way: more than one of them can be held at once has come.
+    ASSERT_TRUE(loop().runUntil(
+        [&] {
+            std::size_t sent = 0;
+            for (const auto& server : photos) sent += server->sent();
+            return sent >= 3 * kMB;
+        },
+        30s));
+    std::vector<std::string> smallAddresses;
+    for (int i = 0; i < 4; ++i)
+        smallAddresses.push_back("http://s.velmora.test/" + std::to_string(c.hosts) + (c.length ? "l" : "n") +
+                                 std::to_string(i));
+    const auto smallAsked = ask(loader, smallAddresses);
+    EXPECT_TRUE(loop().runUntil([&] { return smallAsked->ended == 4; }, 20s)) << "the small ones waited";
+    EXPECT_EQ(smallAsked->loaded, 4);
+    EXPECT_TRUE(loop().runUntil([&] { return photosAsked->ended == c.hosts; }, 60s));
+    EXPECT_EQ(photosAsked->loaded, c.hosts);
+    for (const auto& server : photos) EXPECT_LE(server->sent(), 2 * photoBody.size());
+    EXPECT_LE(loader.heldFiles().peakBytes(), plat::ImageLoader::kMaxAnswerBytes);
+    EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageLoaderKept,
+    ::testing::Values(KeptCase{"two without a length", 2, false}, KeptCase{"two with a length", 2, true},
+                      KeptCase{"three without a length", 3, false}, KeptCase{"three with a length", 3, true},
+                      KeptCase{"five without a length", 5, false}, KeptCase{"five with a length", 5, true}),
+    vtest::CaseName());
+
+// Four pictures of a slow host declaring 1.9 MB each, 1 MB of each sent and then a byte a second, then a
+// photo of a second host without a length, larger than its host's share, and a small picture of a third
+// host: the small one loads within seconds in the room left, and the photo once the slow host is gone.
+// Before, the photo, asked again with room for twice what had come, held up the small one.
+TEST_F(ImageLoaderTest, ASmallPictureLoadsBesideASlowHostAndAPhotoWithoutALength) {
+    constexpr std::size_t kKB = 1000, kMB = kKB * 1000;
+    const std::string small = photo(320, 240), slowFile = declaring(small, 4000, 3000);
+    std::string photoBody = photo(1280, 960), smallBody = small;
+    photoBody.resize(4 * kMB);
+    smallBody.resize(300 * kKB);
+    auto slow = std::make_unique<vtest::ForkedServer>(
+        std::vector<vtest::ServedAnswer>{{"",
+                                          "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: "
+                                          "image/jpeg\r\nContent-Length: 1900000\r\n\r\n" +
+                                              slowFile,
+                                          kMB - slowFile.size(), true}});
+    PictureServer photoServer(photoBody, {.length = false});
+    PictureServer smallServer(smallBody, {});
+    ASSERT_GT(slow->port(), 0);
+    ASSERT_GT(photoServer.port(), 0);
+    ASSERT_GT(smallServer.port(), 0);
+    route({{"slow.velmora.test", slow.get()},
+           {"p.velmora.test", &photoServer},
+           {"s.velmora.test", &smallServer}});
+    plat::ImageLoader& loader = plat::ImageLoader::shared();
+
+    const auto slowAsked = ask(loader, {"http://slow.velmora.test/0", "http://slow.velmora.test/1",
+                                        "http://slow.velmora.test/2", "http://slow.velmora.test/3"});
+    ASSERT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 4 * 1'900'000; }, 30s));
+    const auto photoAsked = ask(loader, {"http://p.velmora.test/photo"});
+    const auto smallAsked = ask(loader, {"http://s.velmora.test/small"});
+    EXPECT_TRUE(loop().runUntil([&] { return smallAsked->ended == 1; }, 20s)) << "the small one waited";
+    EXPECT_EQ(smallAsked->loaded, 1);
+
+    slow.reset();
+    EXPECT_TRUE(loop().runUntil([&] { return slowAsked->ended == 4 && photoAsked->ended == 1; }, 30s));
+    EXPECT_EQ(photoAsked->loaded, 1);
+    EXPECT_LE(photoServer.sent(), 2 * photoBody.size());
+    EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
+}
+
+// `jpeg` made `size` bytes long with `fill` after its end, which the decoder never reads: two files of
+// the same length differ in every byte past their pictures.
+std::string padded(std::string jpeg, std::size_t size, char fill) {
+    jpeg.resize(size, fill);
+    return jpeg;
+}
+
+struct ResumeCase {
+    std::string name;
+    PictureServer::Resumes resumes;
+    std::size_t changedTo;  // the file's length once it changed; 0 when it stays
+    bool changedTagged = true;
+};
+
+// A 7 MB photo naming an ETag, asked back for another host's photo once 3 MB of it came, and asked for
+// the rest with a Range its server answers wrongly (the file changed and If-Range ignored, a shorter
+// range, 416, the whole file as a range) or rightly: the picture shown and kept on disk is always one
+// file whole, the rest joined only to its own head, and what its server sent stays within twice the file.
+// Before, another file's tail was joined to the kept head and kept on disk, a short range was stored as
+// the whole picture, and a 416 or a range from the first byte left the picture failed.
+TEST_F(ImageLoaderTest, AResumeIsJoinedOnlyToItsOwnFile) {
+    constexpr std::size_t kKB = 1000, kMB = kKB * 1000;
+    using Resumes = PictureServer::Resumes;
+    const std::string first = padded(photo(1280, 960), 7 * kMB, 'a');
+    const ResumeCase cases[] = {
+        {"a 206 of another ETag with another length", Resumes::IgnoringIfRange, 6'500 * kKB},
+        {"a 206 of another ETag with the same length", Resumes::IgnoringIfRange, 7 * kMB},
+        {"a 206 without an ETag and of another length", Resumes::IgnoringIfRange, 7'500 * kKB, false},
+        {"a 206 of a shorter range", Resumes::Shorter, 0},
+        {"a 416", Resumes::Unsatisfiable, 0},
+        {"a 206 of the whole file from its first byte", Resumes::FromZero, 0},
+        {"an honest resume", Resumes::Whole, 0},
+    };
+    std::string bBody = photo(640, 480);
+    bBody.resize(2'260 * kKB);
+    PictureServer b(bBody, {});
+    ASSERT_GT(b.port(), 0);
+    plat::ImageLoader& loader = plat::ImageLoader::shared();
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const ResumeCase& c = cases[row];
+        SCOPED_TRACE(c.name);
+        const std::string changed = c.changedTo ? padded(photo(1200, 900), c.changedTo, 'b') : "";
+        PictureServer a(first, {.validator = Validator::ETag,
+                                .stallsAfter = 3 * kMB,
+                                .resumes = c.resumes,
+                                .changed = changed,
+                                .changedTagged = c.changedTagged});
+        ASSERT_GT(a.port(), 0);
+        route({{"a.velmora.test", &a}, {"b.velmora.test", &b}});
+        const std::string address = "http://a.velmora.test/" + std::to_string(row);
+        const auto aAsked = ask(loader, {address});
+        ASSERT_TRUE(loop().runUntil([&] { return a.sent() >= 3 * kMB; }, 30s));
+        const auto bAsked = ask(loader, {"http://b.velmora.test/" + std::to_string(row)});
+        ASSERT_TRUE(loop().runUntil([&] { return aAsked->ended == 1 && bAsked->ended == 1; }, 30s));
+        EXPECT_EQ(aAsked->loaded, 1);
+        EXPECT_EQ(bAsked->loaded, 1);
+        EXPECT_GE(a.requests(), 2) << "it was never asked back";
+        const std::string& whole = changed.empty() ? first : changed;
+        EXPECT_LE(a.sent(), 2 * whole.size());
+        std::optional<plat::CachedImage> stored;
+        ASSERT_TRUE(loop().runUntil(
+            [&] {
+                stored =
+                    plat::ImageCache::sharedImageCache().imageForKey(address, plat::ImageLoader::kDiskFormat);
+                return stored.has_value();
+            },
+            10s));
+        EXPECT_TRUE(stored->image == whole) << "kept " << stored->image.size() << " bytes of another file";
+        EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
+    }
+}
 
 // Pictures of another host asked beside a hostile one: how many ended, and how many loaded.
 struct Beside {

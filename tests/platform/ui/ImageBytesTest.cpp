@@ -560,33 +560,38 @@ TEST_F(HeldImageFilesTest, AFileAboveItsShareIsLetInAsSoonAsItFits) {
     EXPECT_LE(files->peakBytes(), 12u);
 }
 
-// The rest of a download that keeps what came of it goes before every host, whatever its share: what
-// it keeps may be the very room the others wait for. Before, the host holding least went first, did
-// not fit beside what was kept, and neither went on.
-TEST_F(HeldImageFilesTest, TheRestOfADownloadThatKeptWhatCameGoesFirst) {
-    auto files = HeldImageFiles::create(8, 4);
-    std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
-    auto ask = [&](const std::string& name, const std::string& host, std::size_t bytes, bool ahead) {
-        files->wait({bytes, true, false, host, 0, ahead},
-                    [&rooms, name](auto room) { rooms[name] = std::move(room); });
-    };
-    auto admitted = [&] {
-        loop().runPending();
-        std::string names;
-        for (const auto& [name, room] : rooms) names += name + " ";
-        return names;
-    };
-    ask("a", "a", 6, false);
-    EXPECT_EQ(admitted(), "a ");
-    rooms["a"]->arrived();  // stopped; what came is kept
-    ask("b1", "b", 3, false);
-    ask("b2", "b", 3, false);
-    ask("a, the rest", "a", 2, true);
-    EXPECT_EQ(admitted(), "a a, the rest ") << "b waits for what a keeps";
-    rooms.erase("a");
-    rooms.erase("a, the rest");
-    EXPECT_EQ(admitted(), "b1 b2 ");
-    EXPECT_LE(files->peakBytes(), 8u);
+// A file that does not fit, within its host's share or asked again beyond it, holds up no other host's
+// file that fits: in a total of 12, a holds 9 and never gives it back; b waits for 4 (its share), then
+// for 9 asked again; c's file of 1 goes meanwhile, and b's once a's room goes. Before, c waited behind b for
+// as long as a held its room.
+TEST_F(HeldImageFilesTest, AFileThatDoesNotFitHoldsUpNoOtherHostsThatFits) {
+    for (const bool askedAgain : {false, true}) {
+        SCOPED_TRACE(askedAgain ? "asked again beyond its share" : "within its share");
+        auto files = HeldImageFiles::create(12, 4);
+        std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
+        int askedBack = 0;
+        auto ask = [&](const std::string& name, const std::string& host, std::size_t bytes, bool again) {
+            files->wait({bytes, true, again, host}, [&rooms, &askedBack, name](auto room) {
+                room->onAskedBack([&askedBack] { ++askedBack; });
+                rooms[name] = std::move(room);
+            });
+        };
+        auto admitted = [&] {
+            loop().runPending();
+            std::string names;
+            for (const auto& [name, room] : rooms) names += name + " ";
+            return names;
+        };
+        ask("a", "a", 9, false);
+        EXPECT_EQ(admitted(), "a ");
+        ask("b", "b", askedAgain ? 9 : 4, askedAgain);
+        ask("c", "c", 1, false);
+        EXPECT_EQ(admitted(), "a c ") << "c waited behind b";
+        EXPECT_EQ(askedBack, askedAgain ? 0 : 1) << "a holds beyond its share";
+        rooms.erase("a");
+        EXPECT_EQ(admitted(), "b c ");
+        EXPECT_LE(files->peakBytes(), 12u);
+    }
 }
 
 }  // namespace
