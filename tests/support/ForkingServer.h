@@ -11,6 +11,9 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -49,8 +52,20 @@ protected:
         listener_ = listenOnLoopback(256, port_);
         if (port_ == 0) return;
         parent_ = getpid();
+        int ready[2];
+        if (pipe(ready) != 0) {
+            port_ = 0;
+            return;
+        }
         pid_ = fork();
-        if (pid_ == 0) serve();
+        if (pid_ == 0) serve(ready[1]);
+        // Until the process let go of what it inherited: its end of the pipe closes with the rest, or
+        // with the process.
+        close(ready[1]);
+        char none;
+        while (read(ready[0], &none, 1) < 0 && errno == EINTR) {
+        }
+        close(ready[0]);
     }
     // Ends the processes; a subclass whose state they use calls it before letting that state go.
     void stop() {
@@ -80,11 +95,24 @@ protected:
     }
 
 private:
-    [[noreturn]] void serve() {
+    // Closes every descriptor but the standard ones, `a` and `b`.
+    static void closeAllBut(int a, int b) {
+        const unsigned low = static_cast<unsigned>(std::min(a, b)),
+                       high = static_cast<unsigned>(std::max(a, b));
+        if (low > 3) close_range(3, low - 1, 0);
+        if (high > low + 1) close_range(low + 1, high - 1, 0);
+        close_range(high + 1, ~0U, 0);
+    }
+
+    [[noreturn]] void serve(int ready) {
         setpgid(0, 0);
         // A test that dies leaves no server behind holding its output open.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent_) _exit(0);
+        // What the test held when it forked (another server's listener, its clients' sockets) goes: held
+        // here, a server the test ended would still take connections that nobody answers.
+        closeAllBut(listener_, ready);
+        close(ready);
         signal(SIGCHLD, SIG_IGN);  // connections' processes end unwaited for
         for (;;) {
             const int connection = accept(listener_, nullptr, nullptr);
