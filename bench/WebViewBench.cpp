@@ -45,6 +45,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "bench/PangoContainer.h"
@@ -535,6 +536,17 @@ double peakResidentMB() {
     return 0;
 }
 
+// A web view shown in a window of the phone's size, as the application shows one.
+std::pair<std::shared_ptr<plat::Window>, std::shared_ptr<plat::WebView>> openWebView() {
+    auto window = std::make_shared<plat::Window>();
+    window->setFrame({0, 0, kWidth, kHeight});
+    window->makeKeyAndVisible();
+    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
+    window->addSubview(webView);
+    webView->layoutIfNeeded();
+    return {window, webView};
+}
+
 // One load in this fresh process: the web view opened on a one-line page (fonts, the session), then the
 // row's page loaded and measured.
 int styleLoad(const std::string& row, bool twin, bool smoke) {
@@ -546,12 +558,8 @@ int styleLoad(const std::string& row, bool twin, bool smoke) {
                     [&](const sim::Request&) { return sim::Response::text(page.html, "text/html"); });
     simulator.route(kStyleHost, "GET", "/style.css",
                     [&](const sim::Request&) { return sim::Response::text(page.sheet, "text/css"); });
-    auto window = std::make_shared<plat::Window>();
-    window->setFrame({0, 0, kWidth, kHeight});
-    window->makeKeyAndVisible();
-    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
-    window->addSubview(webView);
-    webView->layoutIfNeeded();
+    auto opened = openWebView();
+    auto& webView = opened.second;
     plat::GraphicsContext frame({kWidth, kHeight}, 2.0);
     plat::RunLoop& loop = plat::RunLoop::main();
     StyleLoad result;
@@ -876,12 +884,8 @@ PhotoScroll scrollPhotos(int count, const std::vector<PhotoKind>& kinds) {
         return sim::Response::text(page, "text/html");
     });
 
-    auto window = std::make_shared<plat::Window>();
-    window->setFrame({0, 0, kWidth, kHeight});
-    window->makeKeyAndVisible();
-    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
-    window->addSubview(webView);
-    webView->layoutIfNeeded();
+    auto opened = openWebView();
+    auto& webView = opened.second;
     plat::GraphicsContext frame({kWidth, kHeight}, 2.0);
     plat::RunLoop& loop = plat::RunLoop::main();
     webView->loadRequest(

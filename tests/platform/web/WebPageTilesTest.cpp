@@ -16,6 +16,7 @@
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebPageTiles.h"
 #include "platform/web/WebView.h"
+#include "tests/platform/web/BoundByBytes.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PlatformFixture.h"
 
@@ -41,19 +42,7 @@ std::string words(int count, int marksPerLetter = 0) {
     return out;
 }
 
-// Frames bounded by the bytes they shape, not by the processor time they took, so that what a frame draws
-// does not depend on the machine's speed.
-class TilesBoundByBytes : public vtest::PlatformFixture {
-protected:
-    void SetUp() override {
-        vtest::PlatformFixture::SetUp();
-        plat::WebDocument::boundFreshTextByTime(false);
-    }
-    void TearDown() override {
-        plat::WebDocument::boundFreshTextByTime(true);
-        vtest::PlatformFixture::TearDown();
-    }
-};
+using TilesBoundByBytes = vtest::BoundByBytes;
 
 class WebViewTiles : public TilesBoundByBytes {
 protected:

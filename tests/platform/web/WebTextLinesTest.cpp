@@ -16,6 +16,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebView.h"
+#include "tests/platform/web/BoundByBytes.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PlatformFixture.h"
 
@@ -271,19 +272,7 @@ std::string words(int count, int marksPerLetter = 0) {
     return out;
 }
 
-// Frames bounded by the text piling marks they shape, not by the processor time it took, so that
-// what they draw does not depend on the machine's speed.
-class BoundByBytes : public vtest::PlatformFixture {
-protected:
-    void SetUp() override {
-        vtest::PlatformFixture::SetUp();
-        plat::WebDocument::boundFreshTextByTime(false);
-    }
-    void TearDown() override {
-        plat::WebDocument::boundFreshTextByTime(true);
-        vtest::PlatformFixture::TearDown();
-    }
-};
+using BoundByBytes = vtest::BoundByBytes;
 
 std::string inPixels(int px, const std::string& body) {
     return "<p style=\"font-size:" + std::to_string(px) + "px\">" + body + "</p>";
