@@ -505,17 +505,21 @@ StyleLoadPage styleLoadPage(const std::string& row, bool twin, bool smoke) {
         body += "<p class=\"k" + std::to_string(i) + " s" + std::to_string(i) + "\">line " +
                 std::to_string(i) + "</p>";
     std::string head = "<html><head><style>.box{height:123px}</style>";
-    head += twin ? "<link rel=\"stylesheet\" href=\"style.css\">" : "<style>" + sheet + "</style>";
+    const std::string link = "<link rel=\"stylesheet\" href=\"style.css\">",
+                      inPage = "<style>" + sheet + "</style>";
+    head += twin ? link : inPage;
     head += "</head>";
     std::string html = head + body + "<div class=\"box\">box</div>";
-    // The page of short selectors at its size, the rest of it a paragraph of words.
+    // The page of short selectors at its size, the rest of it a paragraph of words, the same paragraph on
+    // both sides so that only where the rules stand tells them apart.
     if (manyShort && !smoke) {
-        const std::size_t size = 4180000 - (twin ? sheet.size() : 0);
-        if (html.size() + end.size() + 8 < size) {
-            html += "<p>";
-            for (int i = 0; html.size() + end.size() + 4 < size; ++i)
-                html += "word" + std::to_string(i % 1000) + " ";
-            html += "</p>";
+        const std::size_t pageWithoutWords =
+            html.size() + end.size() + (twin ? inPage.size() - link.size() : 0);
+        if (pageWithoutWords + 8 < 4180000) {
+            std::string words = "<p>";
+            for (int i = 0; pageWithoutWords + words.size() + 4 < 4180000; ++i)
+                words += "word" + std::to_string(i % 1000) + " ";
+            html += words + "</p>";
         }
     }
     return {html + end, twin ? sheet : std::string()};
