@@ -1,5 +1,6 @@
 #include "platform/core/DataFolderLock.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,15 +60,28 @@ TEST_F(DataFolderLockTest, OneProcessAtATimeUntilItEndsHoweverItEnds) {
     EXPECT_FALSE(after.heldElsewhere());
 }
 
-// A child the program starts (the desktop's opener) outlives it without keeping the folder.
+// A child the program starts (the desktop's opener) outlives it without keeping the folder. The
+// child says so only once it runs its own code: the parent may go on before the exec has closed
+// what it inherited.
 TEST_F(DataFolderLockTest, AChildDoesNotKeepIt) {
     auto first = std::make_unique<DataFolderLock>();
     ASSERT_TRUE(first->held());
     EXPECT_TRUE(DataFolderLock().heldElsewhere());
+    int said[2];
+    ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, said[1], STDOUT_FILENO);
     pid_t child = 0;
-    char sleep[] = "sleep", seconds[] = "60";
-    char* argv[] = {sleep, seconds, nullptr};
-    ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+    char sh[] = "sh", c[] = "-c", script[] = "echo running; exec sleep 60";
+    char* argv[] = {sh, c, script, nullptr};
+    const int spawned = posix_spawnp(&child, "sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(said[1]);
+    ASSERT_EQ(spawned, 0);
+    char line[8] = {};
+    EXPECT_EQ(read(said[0], line, sizeof line), 8) << "the child never ran";
+    close(said[0]);
     first.reset();
     const DataFolderLock next;
     EXPECT_TRUE(next.held());
