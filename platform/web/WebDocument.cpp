@@ -38,6 +38,7 @@
 #include "platform/graphics/CairoText.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextAdvances.h"
+#include "platform/web/LitehtmlReach.h"
 #include "platform/web/WebDefaultStyleSheet.h"
 #include "platform/web/WebPageChecks.h"
 #include "platform/web/WebSelectors.h"
@@ -138,18 +139,6 @@ Reach reachOf(litehtml::element& el) {
 }
 
 void checkStyleSheet(litehtml::element& root, const litehtml::css& sheet);
-
-// A rule's declarations as litehtml reads them onto an element, read once on an element of its own:
-// litehtml reads a rule's text again at every element it matches.
-class DeclarationReader final : public litehtml::html_tag {
-public:
-    using litehtml::html_tag::html_tag;
-    const litehtml::style& read(const litehtml::tstring& text, const litehtml::tstring& baseurl) {
-        m_style.clear();
-        litehtml::html_tag::add_style(text, baseurl);
-        return m_style;
-    }
-};
 
 // While litehtml applies a sheet to the page: the sheet's index and the places of the children of the
 // parents asked about so far; none outside (litehtml's own walks answer then).
@@ -254,7 +243,7 @@ public:
             kept.text = text;
             kept.baseurl = baseurl;
         }
-        this->m_style.combine(kept.style);
+        styleOf(*this).combine(kept.style);
     }
 
     // The attribute tests of the page's sheets, marked as litehtml is handed them.
@@ -345,13 +334,14 @@ private:
         litehtml::css own;
         index.candidates(*this, own);
         if (Styling* styling = stylingNow) styling->work->tried += own.selectors().size();
+        litehtml::elements_vector& all = this->children();
         litehtml::elements_vector children;
-        std::swap(children, this->m_children);
+        std::swap(children, all);
         if (!children.empty() && isGenerated(children.front(), "::before")) children.erase(children.begin());
         if (!children.empty() && isGenerated(children.back(), "::after")) children.pop_back();
         Base::apply_stylesheet(own);
         litehtml::elements_vector generated;
-        std::swap(generated, this->m_children);
+        std::swap(generated, all);
         // A ::before or ::after whose rules name no content makes no box (litehtml makes one for any
         // rule: a framework's `*,::after,::before` reset would add two elements to each).
         auto named = [](const litehtml::element::ptr& el) {
@@ -361,9 +351,9 @@ private:
             children.insert(children.begin(), generated.front());
         if (!generated.empty() && isGenerated(generated.back(), "::after") && named(generated.back()))
             children.push_back(generated.back());
-        this->m_children = std::move(children);
-        for (std::size_t i = 0; i < this->m_children.size(); ++i) {
-            auto child = this->m_children[i];
+        all = std::move(children);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            auto child = all[i];
             if (child->get_display() == litehtml::display_inline_text) continue;
             if (std::find(generated.begin(), generated.end(), child) != generated.end()) continue;
             child->apply_stylesheet(sheet);

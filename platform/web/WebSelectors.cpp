@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/text/AsciiText.h"
+#include "platform/web/LitehtmlReach.h"
 
 namespace plat {
 
@@ -143,15 +144,6 @@ void forEachClass(const litehtml::element& element, F&& f) {
         from = stop + 1;
     }
 }
-
-// litehtml keeps a sheet's selectors in a member of its own; a sheet of an element's candidates is
-// filled through it (explicit instantiation may name a private member).
-template <auto Member>
-struct SelectorsOf {
-    friend litehtml::css_selector::vector& selectorsOf(litehtml::css& sheet) { return sheet.*Member; }
-};
-template struct SelectorsOf<&litehtml::css::m_selectors>;
-litehtml::css_selector::vector& selectorsOf(litehtml::css& sheet);
 
 }  // namespace
 
