@@ -162,6 +162,8 @@ public:
             Base::draw_children(hdc, x, y, clip, flag, zindex);
             return;
         }
+        // Words on lines draw nothing in the passes for blocks and floats: not walked for them.
+        if (wordsOnly_ && (flag == litehtml::draw_block || flag == litehtml::draw_floats)) return;
         const int top = clip->top() - y - this->m_pos.y, bottom = clip->bottom() - y - this->m_pos.y;
         const int left = clip->left() - x - this->m_pos.x, right = clip->right() - x - this->m_pos.x;
         // Lines run down and words along them: a run of words on one line is searched along it.
@@ -206,6 +208,9 @@ private:
         const std::size_t n = this->m_children.size();
         if (n == 0) return false;
         lowestBottom_.resize(n), highestTop_.resize(n), rightmost_.resize(n), leftmost_.resize(n);
+        litehtml::font_metrics metrics;
+        this->get_font(&metrics);
+        wordsOnly_ = true;
         int lowest = std::numeric_limits<int>::min(), rightmost = lowest;
         for (std::size_t i = 0; i < n; ++i) {
             const auto& child = this->m_children[i];
@@ -213,6 +218,16 @@ private:
                 lowestBottom_.clear();
                 return false;
             }
+            // A child that draws nothing (hidden, or white space between blocks, never placed and so
+            // left at the box's top) bounds no search: its top would take in every child before it.
+            if (!child->is_visible() || (child->is_white_space() && !metrics.draw_spaces)) {
+                lowestBottom_[i] = lowest;
+                rightmost_[i] = rightmost;
+                highestTop_[i] = leftmost_[i] = std::numeric_limits<int>::max();
+                continue;
+            }
+            wordsOnly_ = wordsOnly_ && child->get_children_count() == 0 && child->is_inline_box() &&
+                         child->get_float() == litehtml::float_none && !child->is_positioned();
             const Reach reach = reachOf(*child);
             lowestBottom_[i] = lowest = std::max(lowest, reach.bottom);
             rightmost_[i] = rightmost = std::max(rightmost, reach.right);
@@ -230,6 +245,8 @@ private:
     litehtml::elements_vector near_;
     const int* layouts_;
     int reachLayout_ = -1, indexLayout_ = -1;
+    // Whether every child that draws is a word on a line (no box of its own, not floated nor positioned).
+    bool wordsOnly_ = false;
     Reach reach_;
     std::vector<int> lowestBottom_, highestTop_, rightmost_, leftmost_;
 };
@@ -460,6 +477,7 @@ public:
                        const Color& color, std::size_t at, bool piles) {
         if (drawnSteps_ > 0 && piles && piledShaped_ >= kMaxPiledMarksBytesPerFrame) {
             stoppedAt_ = at;
+            frameStopped_ = true;
             stoppedTop_ = top;
             drawnText_.deferred += text.size();
             throw PartStopped{};
@@ -494,10 +512,29 @@ public:
         if (readNow || sinceRead_ >= kStepsBetweenReads || estimated + foreseen > bound * 0.8) readClock();
         if (double((lastRead_ - frameCpuStart_).count()) + foreseen > bound) {
             stoppedAt_ = at;
+            frameStopped_ = true;
             throw PartStopped{};
         }
         ++drawnSteps_;
         ++sinceRead_;
+        return true;
+    }
+
+    bool frameSpent() {
+        if (frameStopped_) return true;
+        if (drawnSteps_ == 0 || !freshTextBoundByTime()) return false;
+        readClock();
+        return lastRead_ - frameCpuStart_ >= kDrawCpuPerFrame;
+    }
+
+    bool frameMayTake(std::chrono::nanoseconds foreseen) {
+        if (frameSpent()) return false;
+        if (drawnSteps_ > 0 && freshTextBoundByTime() &&
+            lastRead_ - frameCpuStart_ + foreseen > kDrawCpuPerFrame) {
+            frameStopped_ = true;
+            return false;
+        }
+        ++drawnSteps_;
         return true;
     }
 
@@ -653,6 +690,7 @@ public:
         dearestPerByte_ = 0;
         keptPerByte_ = 0;
         drawnSteps_ = sinceRead_ = 0;
+        frameStopped_ = false;
         keptSinceRead_ = 0;
         // What this frame draws stays kept for the next: a frame never lets go of its own texts.
         detail::beginTextFrame();
@@ -1185,6 +1223,8 @@ private:
     std::optional<std::size_t> stoppedAt_;
     double stoppedTop_ = 0;
     int drawnSteps_ = 0, sinceRead_ = 0;
+    // Whether a part of this frame stopped at its bound.
+    bool frameStopped_ = false;
     std::size_t keptSinceRead_ = 0;
     std::chrono::nanoseconds lastRead_{};
     double keptPerByte_ = 0;
@@ -1469,6 +1509,14 @@ WebDocument::Part WebDocument::drawPart(GraphicsContext& context, const Rect& cl
     part.stoppedTop = c.stoppedTop();
     part.pictures.assign(c.picturesMet_.begin(), c.picturesMet_.end());
     return part;
+}
+
+bool WebDocument::frameSpent() {
+    return container_->frameSpent();
+}
+
+bool WebDocument::frameMayTake(std::chrono::nanoseconds foreseen) {
+    return container_->frameMayTake(foreseen);
 }
 
 void WebDocument::endFrame() {

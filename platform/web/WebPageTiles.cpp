@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/web/WebDocument.h"
 
 namespace plat {
+
+WebPageTiles::Bitmap::Bitmap(std::unique_ptr<std::uint32_t[]> pixels, int width, int height, double scale)
+    : pixels(std::move(pixels)), context(this->pixels.get(), width, height, width * 4, scale) {}
 
 WebPageTiles::WebPageTiles() = default;
 WebPageTiles::~WebPageTiles() = default;
@@ -16,8 +20,12 @@ Rect WebPageTiles::rectOf(Key key) const {
 }
 
 void WebPageTiles::clear() {
-    tiles_.clear();
-    bytes_ = 0;
+    while (!tiles_.empty()) letGo(tiles_.begin());
+}
+
+void WebPageTiles::letGo(std::map<Key, Tile>::iterator it) {
+    if (it->second.bitmap) spare_.push_back(std::move(it->second.bitmap));
+    tiles_.erase(it);
 }
 
 std::size_t WebPageTiles::bytesOf(const GraphicsContext& bitmap) {
@@ -37,7 +45,7 @@ std::map<WebPageTiles::Key, WebPageTiles::Tile>::iterator WebPageTiles::furthest
     return found;
 }
 
-std::unique_ptr<GraphicsContext> WebPageTiles::takeFurthest() {
+std::unique_ptr<WebPageTiles::Bitmap> WebPageTiles::takeFurthest() {
     auto it = furthest();
     if (it == tiles_.end()) return nullptr;
     auto bitmap = std::move(it->second.bitmap);
@@ -45,24 +53,62 @@ std::unique_ptr<GraphicsContext> WebPageTiles::takeFurthest() {
     return bitmap;
 }
 
+std::chrono::nanoseconds WebPageTiles::threadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+std::unique_ptr<WebPageTiles::Bitmap> WebPageTiles::make(WebDocument& document) {
+    // A fresh mapping's pages are faulted in one by one when first written, tens of microseconds each on a
+    // busy machine and milliseconds a tile: done a piece at a time, each a step of the frames' bound
+    // foretold by the dearest piece so far, so that a jump's frames share it.
+    constexpr std::size_t kPage = 4096, kPieceBytes = 16 * kPage;
+    const int width = std::max(1, int(std::ceil(width_ * scale_)));
+    const int height = std::max(1, int(std::ceil(kTileHeight * scale_)));
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+    if (!making_) {
+        making_.reset(new std::uint32_t[bytes / 4]);
+        madeBytes_ = 0;
+        makingBytes_ = bytes;
+        bytes_ += bytes;
+    }
+    auto* const memory = reinterpret_cast<volatile unsigned char*>(making_.get());
+    while (madeBytes_ < bytes) {
+        if (!document.frameMayTake(pieceCost_)) return nullptr;
+        const auto started = threadCpuTime();
+        const std::size_t end = std::min(bytes, madeBytes_ + kPieceBytes);
+        for (std::size_t at = madeBytes_; at < end; at += kPage) memory[at] = 0;
+        pieceCost_ = std::max(pieceCost_, threadCpuTime() - started);
+        madeBytes_ = end;
+    }
+    ++frame_.bitmapsMade;
+    return std::make_unique<Bitmap>(std::move(making_), width, height, scale_);
+}
+
 bool WebPageTiles::drawOn(WebDocument& document, Key key, Tile& tile) {
     if (tile.whole) return true;
+    // A frame that has spent its bound goes no further: a part begun would walk the page to its first
+    // step and stop there.
+    if (document.frameSpent()) return false;
     if (!tile.bitmap) {
-        // At the bound, the bitmap of the tile furthest from the screen is drawn on anew.
-        tile.bitmap = bytes_ >= kMaxBytes ? takeFurthest() : nullptr;
-        if (tile.bitmap) {
-            tile.bitmap->reset();
-        } else {
-            tile.bitmap = std::make_unique<GraphicsContext>(Size{width_, kTileHeight}, scale_);
-            bytes_ += bytesOf(*tile.bitmap);
+        // A spare bitmap first; at the bound, that of the tile furthest from the screen.
+        if (!spare_.empty()) {
+            tile.bitmap = std::move(spare_.back());
+            spare_.pop_back();
+        } else if (bytes_ >= kMaxBytes) {
+            tile.bitmap = takeFurthest();
         }
+        if (!tile.bitmap) tile.bitmap = make(document);
+        if (!tile.bitmap) return false;
+        tile.bitmap->context.reset();
     }
     const Rect area = rectOf(key);
     // What lies below the text a part stopped before is drawn afresh, its own steps few: steps of the whole
     // tile again would walk all that is drawn above it.
     const double top = std::max(area.y(), tile.top);
     const Rect band{area.x(), top, area.width(), area.maxY() - top};
-    GraphicsContext& bitmap = *tile.bitmap;
+    GraphicsContext& bitmap = tile.bitmap->context;
     bitmap.save();
     bitmap.translate(-area.x(), -area.y());
     if (tile.from == 0 && top > area.y()) bitmap.clearRect(band);
@@ -93,6 +139,13 @@ bool WebPageTiles::draw(WebDocument& document, GraphicsContext& context, const R
     if (&document != document_ || changes.all || width != width_ || scale != scale_) {
         clear();
         document_ = &document;
+        if (width != width_ || scale != scale_) {
+            // Bitmaps of another size are of no use, nor one half made.
+            for (const auto& bitmap : spare_) bytes_ -= bytesOf(bitmap->context);
+            spare_.clear();
+            if (making_) bytes_ -= makingBytes_;
+            making_.reset();
+        }
         width_ = width;
         scale_ = scale;
     }
@@ -102,7 +155,7 @@ bool WebPageTiles::draw(WebDocument& document, GraphicsContext& context, const R
                 tile.whole = false;
                 tile.from = 0;
                 tile.top = 0;
-                if (tile.bitmap) tile.bitmap->reset();
+                if (tile.bitmap) tile.bitmap->context.reset();
                 tile.pictures.clear();
             }
     const Size content = document.contentSize();
@@ -147,11 +200,16 @@ bool WebPageTiles::draw(WebDocument& document, GraphicsContext& context, const R
     document.endFrame();
     for (const Key& key : shown) {
         const Tile& tile = tiles_[key];
-        if (tile.bitmap) context.drawBitmapOf(*tile.bitmap, rectOf(key).origin);
+        if (tile.bitmap) context.drawBitmapOf(tile.bitmap->context, rectOf(key).origin);
     }
-    // Past the bound (tiles in view over it, or a new frame's), the furthest go.
+    // Past the bound (tiles in view over it, or a new frame's), the spare bitmaps go, then the furthest
+    // tiles.
+    while (bytes_ > kMaxBytes && !spare_.empty()) {
+        bytes_ -= bytesOf(spare_.back()->context);
+        spare_.pop_back();
+    }
     for (auto it = furthest(); bytes_ > kMaxBytes && it != tiles_.end(); it = furthest()) {
-        bytes_ -= bytesOf(*it->second.bitmap);
+        bytes_ -= bytesOf(it->second.bitmap->context);
         tiles_.erase(it);
     }
     frame_.tilesKept = tiles_.size();

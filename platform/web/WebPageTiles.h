@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,7 +31,9 @@ public:
     // The bitmaps kept past those in view: a phone's screen at three pixels a point (1125 by 2001 pixels)
     // takes about 10 MB of tiles, and this keeps it and a screen's worth around it, so that a fling back and
     // forth draws nothing twice, in little more than what one frame's bitmap of a large screen takes. The
-    // tiles in view are kept whatever they take; the others go furthest first.
+    // tiles in view are kept whatever they take; the others go furthest first. Bitmaps of tiles let go are
+    // kept within the same bound for new tiles: a new one is a fresh mapping of memory, its pages faulted in
+    // one by one as it is drawn on, which costs a jump's frame more than its drawing.
     static constexpr std::size_t kMaxBytes = 24u << 20;
 
     WebPageTiles();
@@ -44,16 +48,23 @@ public:
     void clear();
 
     // What the last frame drew (document coordinates, a rectangle for each tile drawn on) and what the
-    // tiles hold. For tests.
+    // tiles hold: the tiles, the bytes of their bitmaps and of the spare ones, and how many bitmaps were
+    // made anew. For tests.
     struct Frame {
         std::vector<Rect> tilesDrawn;
-        std::size_t tilesKept = 0, bytes = 0;
+        std::size_t tilesKept = 0, bytes = 0, bitmapsMade = 0;
     };
     const Frame& lastFrame() const { return frame_; }
 
 private:
+    // A tile's pixels and what draws on them.
+    struct Bitmap {
+        Bitmap(std::unique_ptr<std::uint32_t[]> pixels, int width, int height, double scale);
+        std::unique_ptr<std::uint32_t[]> pixels;
+        GraphicsContext context;
+    };
     struct Tile {
-        std::unique_ptr<GraphicsContext> bitmap;
+        std::unique_ptr<Bitmap> bitmap;
         // Where its next part starts: the top of what is left (document coordinates) and the step within
         // that; and whether it is drawn to its end.
         double top = 0;
@@ -68,9 +79,20 @@ private:
     bool drawOn(WebDocument& document, Key key, Tile& tile);
     static std::size_t bytesOf(const GraphicsContext& bitmap);
     std::map<Key, Tile>::iterator furthest();
-    std::unique_ptr<GraphicsContext> takeFurthest();
+    std::unique_ptr<Bitmap> takeFurthest();
+    // A new bitmap, once the frames' bounds have let all its pages be faulted in; null meanwhile.
+    std::unique_ptr<Bitmap> make(WebDocument& document);
+    // Lets a tile go, its bitmap kept spare.
+    void letGo(std::map<Key, Tile>::iterator it);
+
+    static std::chrono::nanoseconds threadCpuTime();
 
     std::map<Key, Tile> tiles_;
+    std::vector<std::unique_ptr<Bitmap>> spare_;
+    // The pixels of the bitmap being made, how far they are faulted in, and the most a piece of that took.
+    std::unique_ptr<std::uint32_t[]> making_;
+    std::size_t madeBytes_ = 0, makingBytes_ = 0;
+    std::chrono::nanoseconds pieceCost_{};
     // The area the last frame showed and its tiles.
     Rect visible_;
     std::set<Key> inView_;

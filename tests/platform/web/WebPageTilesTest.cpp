@@ -172,8 +172,10 @@ struct Change {
     const char* name;
     std::function<void(TiledPage&, const plat::Url&)> make;
     double scale = 2;
-    // Which tiles of the screen are drawn again: those the picture lies on, or all.
+    // Which tiles of the screen are drawn again: those the picture lies on, or all; and whether on new
+    // bitmaps (those of the tiles let go are of another size) rather than on the kept ones.
     bool all = false;
+    bool newBitmaps = false;
     friend void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -186,7 +188,7 @@ const Change kChanges[] = {
     {"APictureFails", [](TiledPage& page, const plat::Url& url) { page.doc->setImage(url, nullptr); }},
     {"ANewLayout", [](TiledPage& page, const plat::Url&) { page.doc->layout(kWidth - 20, kHeight); }, 2,
      true},
-    {"ANewScale", [](TiledPage&, const plat::Url&) {}, 3, true},
+    {"ANewScale", [](TiledPage&, const plat::Url&) {}, 3, true, true},
 };
 
 class WebPageTileChanges : public TilesBoundByBytes, public ::testing::WithParamInterface<Change> {};
@@ -219,6 +221,7 @@ TEST_P(WebPageTileChanges, DrawTheTilesTheyTouchAgain) {
         covered += tile.intersection(visible).height();
     }
     if (change.all) EXPECT_GE(covered, kHeight);
+    EXPECT_EQ(page.tiles.lastFrame().bitmapsMade > 0, change.newBitmaps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, WebPageTileChanges, ::testing::ValuesIn(kChanges), vtest::CaseName());
