@@ -471,6 +471,30 @@ std::optional<DecodedImage> decodePng(std::string_view bytes, std::optional<std:
     return finish(std::move(image), reservation, budget);
 }
 
+// One row of the decoder's samples (grey, colour or ink) as RGBA. As in RowScaler::add, only this
+// decoding's own buffers, and every pixel of a huge picture: the thread checker's count of each would
+// take a camera photo's decode in its builds to half its share of processor time.
+__attribute__((no_sanitize("thread"))) void jpegRowToRgba(const unsigned char* samples, int width,
+                                                          int samplesPerPixel, unsigned char* rgba) {
+    for (int x = 0; x < width; ++x) {
+        const unsigned char* in = samples + std::size_t(x) * samplesPerPixel;
+        unsigned char* out = rgba + std::size_t(x) * 4;
+        if (samplesPerPixel == 4) {
+            // Ink as such files store it (Adobe's, 255 for none): each colour times the black, rounded.
+            for (int c = 0; c < 3; ++c) {
+                const unsigned t = unsigned{in[c]} * in[3] + 128;
+                out[c] = static_cast<unsigned char>((t + (t >> 8)) >> 8);
+            }
+        } else {
+            const bool grey = samplesPerPixel == 1;
+            out[0] = in[0];
+            out[1] = grey ? in[0] : in[1];
+            out[2] = grey ? in[0] : in[2];
+        }
+        out[3] = 255;
+    }
+}
+
 // JPEG row by row, the decoder itself scaling by up to 8 in its transform and the rest by block means.
 // `declaredComponents` is what the file declares, or nothing when its head does not read; with `fallBack`
 // set, the file is left to the whole-bitmap decoder.
@@ -550,25 +574,9 @@ std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::optional<std
     std::vector<unsigned char> samples(std::size_t(scaled.width) * samplesPerPixel);
     std::vector<unsigned char> rgba(std::size_t(scaled.width) * 4);
     RowScaler scaler(scaled.width, scaled.height, rest, image);
-    // Ink as such files store it (Adobe's, 255 for none): each colour times the black, rounded.
-    auto inked = [](unsigned value, unsigned black) {
-        const unsigned t = value * black + 128;
-        return static_cast<unsigned char>((t + (t >> 8)) >> 8);
-    };
     for (int y = 0; y < scaled.height; ++y) {
         if (work.over() || !readJpegRow(&jpeg, samples.data())) return std::nullopt;
-        for (int x = 0; x < scaled.width; ++x) {
-            const unsigned char* in = &samples[std::size_t(x) * samplesPerPixel];
-            unsigned char* out = &rgba[std::size_t(x) * 4];
-            if (ink) {
-                for (int c = 0; c < 3; ++c) out[c] = inked(in[c], in[3]);
-            } else {
-                out[0] = in[0];
-                out[1] = grey ? in[0] : in[1];
-                out[2] = grey ? in[0] : in[2];
-            }
-            out[3] = 255;
-        }
+        jpegRowToRgba(samples.data(), scaled.width, samplesPerPixel, rgba.data());
         scaler.add(rgba.data());
     }
     return finish(std::move(image), reservation, budget);
