@@ -159,7 +159,8 @@ bool WebPageTiles::draw(WebDocument& document, GraphicsContext& context, const R
                 tile.pictures.clear();
             }
     const Size content = document.contentSize();
-    const Rect page{0, 0, std::max(content.width, width_), content.height};
+    // The page's background reaches the screen's edges however short the page, as a whole draw's did.
+    const Rect page = Rect{0, 0, std::max(content.width, width_), content.height}.unionWith(visible);
     // The tiles meeting an area of the page, in order down it.
     auto keysOf = [&](const Rect& area) {
         std::vector<Key> keys;

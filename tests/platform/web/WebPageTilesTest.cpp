@@ -2,6 +2,7 @@
 // frame's bound stopped is finished from where it stopped, and a change draws again the tiles it touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,28 @@ TEST_F(WebViewTiles, AScrollDrawsOnlyTheTilesThatCameNearAndAStillScreenNone) {
     frame_.reset();
     plat::renderView(*webView, frame_);
     EXPECT_TRUE(webView->tilesDrawnLastFrame().empty());
+}
+
+// A page shorter than the screen still has its background down to the screen's bottom: the tiles of a
+// frame cover the whole screen, not only the page's content.
+TEST_F(WebViewTiles, APageShorterThanTheScreenIsDrawnToTheScreensBottom) {
+    auto webView = std::make_shared<plat::WebView>(plat::Rect{0, 0, kWidth, kHeight});
+    webView->loadHTMLString("<body style=\"background:#eef0f3\"><p>Two lines of news.</p></body>",
+                            std::nullopt);
+    webView->layoutIfNeeded();
+    auto& scroll = *webView->scrollView();
+    ASSERT_LT(scroll.contentSize().height, kHeight / 2);
+    std::vector<plat::Rect> drawn;
+    for (int frames = 0; frames < 64 && (frames == 0 || plat::treeNeedsDisplay(*webView)); ++frames) {
+        frame_.reset();
+        plat::renderView(*webView, frame_);
+        loop().runPending();
+        for (const plat::Rect& tile : webView->tilesDrawnLastFrame())
+            if (std::find(drawn.begin(), drawn.end(), tile) == drawn.end()) drawn.push_back(tile);
+    }
+    double covered = 0;
+    for (const plat::Rect& tile : drawn) covered += tile.intersection(scroll.bounds()).height();
+    EXPECT_GE(covered, scroll.bounds().height());
 }
 
 // A page drawn through tiles beside the same page drawn whole, at one screen of it.
@@ -217,10 +240,14 @@ TEST_P(WebPageTileChanges, DrawTheTilesTheyTouchAgain) {
     ASSERT_FALSE(drawn.empty());
     double covered = 0;
     for (const plat::Rect& tile : drawn) {
-        if (!change.all) EXPECT_TRUE(tile.intersects(picture)) << tile.y() << " beside " << picture.y();
+        if (!change.all) {
+            EXPECT_TRUE(tile.intersects(picture)) << tile.y() << " beside " << picture.y();
+        }
         covered += tile.intersection(visible).height();
     }
-    if (change.all) EXPECT_GE(covered, kHeight);
+    if (change.all) {
+        EXPECT_GE(covered, kHeight);
+    }
     EXPECT_EQ(page.tiles.lastFrame().bitmapsMade > 0, change.newBitmaps);
 }
 
