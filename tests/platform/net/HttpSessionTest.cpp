@@ -429,7 +429,7 @@ TEST_F(HttpSessionTest, ARequestsOwnLimitReplacesItsKinds) {
 }
 
 // A server on 127.0.0.1 that answers every connection at once, each on a thread of its own. An answer
-// may stop at a point of its body until release(), or go on from there a byte a second until stop().
+// may stop at a point of its body while held, or go on from there a byte a second until stop().
 class BurstServer {
 public:
     struct Answer {
@@ -450,10 +450,15 @@ public:
     BurstServer& operator=(const BurstServer&) = delete;
 
     int port() const { return port_; }
-    // Lets the answers that arrived so far send the rest of their bodies.
+    // Held answers stop at their point until release(), those whose connections are accepted after it
+    // included: a loaded acceptor may take a connection only after the client has asked for the release.
+    void hold() {
+        std::lock_guard lock(mutex_);
+        released_ = false;
+    }
     void release() {
         std::lock_guard lock(mutex_);
-        ++releases_;
+        released_ = true;
         changed_.notify_all();
     }
     // Closes every connection and waits for their threads.
@@ -482,8 +487,7 @@ private:
             }
             if (connection < 0) continue;
             open_.insert(connection);
-            connections_.emplace_back(
-                [this, connection, arrival = releases_] { serve(connection, arrival); });
+            connections_.emplace_back([this, connection] { serve(connection); });
         }
     }
     static bool sendAll(int connection, const char* data, std::size_t size) {
@@ -496,15 +500,15 @@ private:
         return true;
     }
     // False once stopped.
-    bool waitFor(std::uint64_t arrival, bool trickling) {
+    bool waitFor(bool trickling) {
         std::unique_lock lock(mutex_);
         if (trickling)
             changed_.wait_for(lock, 1s, [&] { return stopped_; });
         else
-            changed_.wait(lock, [&] { return stopped_ || releases_ > arrival; });
+            changed_.wait(lock, [&] { return stopped_ || released_; });
         return !stopped_;
     }
-    void serve(int connection, std::uint64_t arrival) {
+    void serve(int connection) {
         std::string request;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos && request.size() < (64u << 10)) {
@@ -520,9 +524,9 @@ private:
         const std::string head = answer.head + "Connection: close\r\n\r\n";
         bool open = sendAll(connection, head.data(), head.size()) && sendAll(connection, body.data(), first);
         if (answer.trickle) {
-            for (std::size_t at = first; open && at < body.size() && waitFor(arrival, true); ++at)
+            for (std::size_t at = first; open && at < body.size() && waitFor(true); ++at)
                 open = sendAll(connection, body.data() + at, 1);
-        } else if (open && first < body.size() && waitFor(arrival, false)) {
+        } else if (open && first < body.size() && waitFor(false)) {
             sendAll(connection, body.data() + first, body.size() - first);
         }
         std::lock_guard lock(mutex_);
@@ -537,7 +541,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopped_ = false;
-    std::uint64_t releases_ = 0;
+    bool released_ = false;
     std::set<int> open_;
     std::vector<std::thread> connections_;  // the acceptor's until it is joined
 };
@@ -652,6 +656,7 @@ TEST_F(HttpSessionTest, AnswersInFlightWaitForRoomWithinTheirBound) {
             std::shared_ptr<Outcome> outcome;
         };
         std::vector<Asked> asked;
+        server.hold();
         const auto start = [&](const std::vector<Ask>& asks) {
             for (const Ask& ask : asks) {
                 for (int i = 0; i < ask.count; ++i) {
