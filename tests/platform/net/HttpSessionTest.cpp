@@ -450,8 +450,8 @@ public:
     BurstServer& operator=(const BurstServer&) = delete;
 
     int port() const { return port_; }
-    // Held answers stop at their point until release(), those whose connections are accepted after it
-    // included: a loaded acceptor may take a connection only after the client has asked for the release.
+    // Answers stop at their point from hold() until release(), which lets go every one of them, those
+    // whose connections the acceptor takes only after it included: a loaded acceptor lags the client.
     void hold() {
         std::lock_guard lock(mutex_);
         released_ = false;
