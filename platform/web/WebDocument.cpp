@@ -527,17 +527,6 @@ public:
         return lastRead_ - frameCpuStart_ >= kDrawCpuPerFrame;
     }
 
-    bool frameMayTake(std::chrono::nanoseconds foreseen) {
-        if (frameSpent()) return false;
-        if (drawnSteps_ > 0 && freshTextBoundByTime() &&
-            lastRead_ - frameCpuStart_ + foreseen > kDrawCpuPerFrame) {
-            frameStopped_ = true;
-            return false;
-        }
-        ++drawnSteps_;
-        return true;
-    }
-
     // Learns what kept text costs from the steps since the last reading (mostly kept text; what else they
     // drew makes it dearer, and the bound only sooner).
     void readClock() {
@@ -1513,10 +1502,6 @@ WebDocument::Part WebDocument::drawPart(GraphicsContext& context, const Rect& cl
 
 bool WebDocument::frameSpent() {
     return container_->frameSpent();
-}
-
-bool WebDocument::frameMayTake(std::chrono::nanoseconds foreseen) {
-    return container_->frameMayTake(foreseen);
 }
 
 void WebDocument::endFrame() {

@@ -158,9 +158,6 @@ public:
     // Whether a part of the frame stopped at its bound, or its parts have drawn a step and spent
     // `kDrawCpuPerFrame`: a part begun now would stop at its first step, after walking the page to it.
     bool frameSpent();
-    // Whether work beside the parts, foreseen to take `foreseen` of the thread's processor time (a new
-    // bitmap), fits in the frame's bound; it then counts as a step of the frame (the first always goes).
-    bool frameMayTake(std::chrono::nanoseconds foreseen);
     void endFrame();
     // What changed what parts drawn earlier show, since the last call: a layout (all of it), or pictures
     // given or let go, by address.

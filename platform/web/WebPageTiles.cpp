@@ -1,16 +1,31 @@
 #include "platform/web/WebPageTiles.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
-#include <ctime>
+#include <new>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/web/WebDocument.h"
 
 namespace plat {
 
-WebPageTiles::Bitmap::Bitmap(std::unique_ptr<std::uint32_t[]> pixels, int width, int height, double scale)
-    : pixels(std::move(pixels)), context(this->pixels.get(), width, height, width * 4, scale) {}
+// A tile's pages are all faulted in by the one call that maps them: on a virtual machine a fault taken while
+// drawing costs about ten microseconds a page (2 ms a tile of a phone's width), the mapping's own a tenth.
+WebPageTiles::Pixels::Pixels(std::size_t bytes)
+    : memory(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)),
+      bytes(bytes) {
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+}
+
+WebPageTiles::Pixels::~Pixels() {
+    munmap(memory, bytes);
+}
+
+WebPageTiles::Bitmap::Bitmap(int width, int height, double scale)
+    : pixels(std::size_t(width) * std::size_t(height) * 4),
+      context(static_cast<std::uint32_t*>(pixels.memory), width, height, width * 4, scale) {}
 
 WebPageTiles::WebPageTiles() = default;
 WebPageTiles::~WebPageTiles() = default;
@@ -53,37 +68,12 @@ std::unique_ptr<WebPageTiles::Bitmap> WebPageTiles::takeFurthest() {
     return bitmap;
 }
 
-std::chrono::nanoseconds WebPageTiles::threadCpuTime() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-std::unique_ptr<WebPageTiles::Bitmap> WebPageTiles::make(WebDocument& document) {
-    // A fresh mapping's pages are faulted in one by one when first written, tens of microseconds each on a
-    // busy machine and milliseconds a tile: done a piece at a time, each a step of the frames' bound
-    // foretold by the dearest piece so far, so that a jump's frames share it.
-    constexpr std::size_t kPage = 4096, kPieceBytes = 16 * kPage;
-    const int width = std::max(1, int(std::ceil(width_ * scale_)));
-    const int height = std::max(1, int(std::ceil(kTileHeight * scale_)));
-    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-    if (!making_) {
-        making_.reset(new std::uint32_t[bytes / 4]);
-        madeBytes_ = 0;
-        makingBytes_ = bytes;
-        bytes_ += bytes;
-    }
-    auto* const memory = reinterpret_cast<volatile unsigned char*>(making_.get());
-    while (madeBytes_ < bytes) {
-        if (!document.frameMayTake(pieceCost_)) return nullptr;
-        const auto started = threadCpuTime();
-        const std::size_t end = std::min(bytes, madeBytes_ + kPieceBytes);
-        for (std::size_t at = madeBytes_; at < end; at += kPage) memory[at] = 0;
-        pieceCost_ = std::max(pieceCost_, threadCpuTime() - started);
-        madeBytes_ = end;
-    }
+std::unique_ptr<WebPageTiles::Bitmap> WebPageTiles::make() {
+    auto bitmap = std::make_unique<Bitmap>(std::max(1, int(std::ceil(width_ * scale_))),
+                                           std::max(1, int(std::ceil(kTileHeight * scale_))), scale_);
+    bytes_ += bytesOf(bitmap->context);
     ++frame_.bitmapsMade;
-    return std::make_unique<Bitmap>(std::move(making_), width, height, scale_);
+    return bitmap;
 }
 
 bool WebPageTiles::drawOn(WebDocument& document, Key key, Tile& tile) {
@@ -99,8 +89,7 @@ bool WebPageTiles::drawOn(WebDocument& document, Key key, Tile& tile) {
         } else if (bytes_ >= kMaxBytes) {
             tile.bitmap = takeFurthest();
         }
-        if (!tile.bitmap) tile.bitmap = make(document);
-        if (!tile.bitmap) return false;
+        if (!tile.bitmap) tile.bitmap = make();
         tile.bitmap->context.reset();
     }
     const Rect area = rectOf(key);
@@ -140,11 +129,9 @@ bool WebPageTiles::draw(WebDocument& document, GraphicsContext& context, const R
         clear();
         document_ = &document;
         if (width != width_ || scale != scale_) {
-            // Bitmaps of another size are of no use, nor one half made.
+            // Bitmaps of another size are of no use.
             for (const auto& bitmap : spare_) bytes_ -= bytesOf(bitmap->context);
             spare_.clear();
-            if (making_) bytes_ -= makingBytes_;
-            making_.reset();
         }
         width_ = width;
         scale_ = scale;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -32,8 +31,7 @@ public:
     // takes about 10 MB of tiles, and this keeps it and a screen's worth around it, so that a fling back and
     // forth draws nothing twice, in little more than what one frame's bitmap of a large screen takes. The
     // tiles in view are kept whatever they take; the others go furthest first. Bitmaps of tiles let go are
-    // kept within the same bound for new tiles: a new one is a fresh mapping of memory, its pages faulted in
-    // one by one as it is drawn on, which costs a jump's frame more than its drawing.
+    // kept within the same bound for new tiles.
     static constexpr std::size_t kMaxBytes = 24u << 20;
 
     WebPageTiles();
@@ -57,10 +55,18 @@ public:
     const Frame& lastFrame() const { return frame_; }
 
 private:
-    // A tile's pixels and what draws on them.
+    // A tile's pixels, a mapping of their own, and what draws on them.
+    struct Pixels {
+        explicit Pixels(std::size_t bytes);
+        ~Pixels();
+        Pixels(const Pixels&) = delete;
+        Pixels& operator=(const Pixels&) = delete;
+        void* memory;
+        std::size_t bytes;
+    };
     struct Bitmap {
-        Bitmap(std::unique_ptr<std::uint32_t[]> pixels, int width, int height, double scale);
-        std::unique_ptr<std::uint32_t[]> pixels;
+        Bitmap(int width, int height, double scale);
+        Pixels pixels;
         GraphicsContext context;
     };
     struct Tile {
@@ -80,19 +86,12 @@ private:
     static std::size_t bytesOf(const GraphicsContext& bitmap);
     std::map<Key, Tile>::iterator furthest();
     std::unique_ptr<Bitmap> takeFurthest();
-    // A new bitmap, once the frames' bounds have let all its pages be faulted in; null meanwhile.
-    std::unique_ptr<Bitmap> make(WebDocument& document);
+    std::unique_ptr<Bitmap> make();
     // Lets a tile go, its bitmap kept spare.
     void letGo(std::map<Key, Tile>::iterator it);
 
-    static std::chrono::nanoseconds threadCpuTime();
-
     std::map<Key, Tile> tiles_;
     std::vector<std::unique_ptr<Bitmap>> spare_;
-    // The pixels of the bitmap being made, how far they are faulted in, and the most a piece of that took.
-    std::unique_ptr<std::uint32_t[]> making_;
-    std::size_t madeBytes_ = 0, makingBytes_ = 0;
-    std::chrono::nanoseconds pieceCost_{};
     // The area the last frame showed and its tiles.
     Rect visible_;
     std::set<Key> inView_;
