@@ -76,48 +76,70 @@ std::unique_ptr<WebPageTiles::Bitmap> WebPageTiles::make() {
     return bitmap;
 }
 
-bool WebPageTiles::drawOn(WebDocument& document, Key key, Tile& tile) {
-    if (tile.whole) return true;
-    // A frame that has spent its bound goes no further: a part begun would walk the page to its first
-    // step and stop there.
-    if (document.frameSpent()) return false;
-    if (!tile.bitmap) {
-        // A spare bitmap first; at the bound, that of the tile furthest from the screen.
-        if (!spare_.empty()) {
-            tile.bitmap = std::move(spare_.back());
-            spare_.pop_back();
-        } else if (bytes_ >= kMaxBytes) {
-            tile.bitmap = takeFurthest();
-        }
-        if (!tile.bitmap) tile.bitmap = make();
-        tile.bitmap->context.reset();
-    }
+bool WebPageTiles::drawOn(WebDocument& document, Key key, Tile& tile, const Rect* screen) {
+    if (tile.bitmap && tile.left.empty()) return true;
     const Rect area = rectOf(key);
-    // What lies below the text a part stopped before is drawn afresh, its own steps few: steps of the whole
-    // tile again would walk all that is drawn above it.
-    const double top = std::max(area.y(), tile.top);
-    const Rect band{area.x(), top, area.width(), area.maxY() - top};
-    GraphicsContext& bitmap = tile.bitmap->context;
-    bitmap.save();
-    bitmap.translate(-area.x(), -area.y());
-    if (tile.from == 0 && top > area.y()) bitmap.clearRect(band);
-    bitmap.clipToRect(band);
-    WebDocument::Part part = document.drawPart(bitmap, band, tile.from);
-    bitmap.restore();
-    tile.pictures.insert(part.pictures.begin(), part.pictures.end());
-    frame_.tilesDrawn.push_back(area);
-    tile.whole = !part.stoppedAt;
-    if (part.stoppedAt) {
+    for (;;) {
+        auto piece = tile.left.begin();
+        if (screen)
+            piece = std::find_if(tile.left.begin(), tile.left.end(),
+                                 [&](const Piece& p) { return p.area.intersects(*screen); });
+        if (tile.bitmap && piece == tile.left.end()) return true;
+        // A frame that has spent its bound goes no further: a part begun would walk the page to its first
+        // step and stop there.
+        if (document.frameSpent()) return false;
+        if (!tile.bitmap) {
+            // A spare bitmap first; at the bound, that of the tile furthest from the screen.
+            if (!spare_.empty()) {
+                tile.bitmap = std::move(spare_.back());
+                spare_.pop_back();
+            } else if (bytes_ >= kMaxBytes) {
+                tile.bitmap = takeFurthest();
+            }
+            if (!tile.bitmap) tile.bitmap = make();
+            tile.bitmap->context.reset();
+            tile.left = {Piece{area, area.y()}};
+            piece = tile.left.begin();
+        }
+        // What the screen shows of an area not begun is drawn first, the rest of it left for later.
+        if (screen && piece->top == piece->area.y() && piece->from == 0 && !screen->contains(piece->area)) {
+            const Rect whole = piece->area, shown = whole.intersection(*screen);
+            const auto at = piece - tile.left.begin();
+            *piece = Piece{shown, shown.y()};
+            const Rect rest[] = {{whole.x(), whole.y(), whole.width(), shown.y() - whole.y()},
+                                 {whole.x(), shown.maxY(), whole.width(), whole.maxY() - shown.maxY()},
+                                 {whole.x(), shown.y(), shown.x() - whole.x(), shown.height()},
+                                 {shown.maxX(), shown.y(), whole.maxX() - shown.maxX(), shown.height()}};
+            for (const Rect& r : rest)
+                if (r.width() > 0 && r.height() > 0) tile.left.push_back(Piece{r, r.y()});
+            piece = tile.left.begin() + at;
+        }
+        // What lies below the text a part stopped before is drawn afresh, its own steps few: steps of the
+        // whole area again would walk all that is drawn above it.
+        const Rect band{piece->area.x(), piece->top, piece->area.width(), piece->area.maxY() - piece->top};
+        GraphicsContext& bitmap = tile.bitmap->context;
+        bitmap.save();
+        bitmap.translate(-area.x(), -area.y());
+        if (piece->from == 0 && piece->top > piece->area.y()) bitmap.clearRect(band);
+        bitmap.clipToRect(band);
+        WebDocument::Part part = document.drawPart(bitmap, band, piece->from);
+        bitmap.restore();
+        tile.pictures.insert(part.pictures.begin(), part.pictures.end());
+        frame_.tilesDrawn.push_back(band);
+        if (!part.stoppedAt) {
+            tile.left.erase(piece);
+            continue;
+        }
         // Whole points, whole pixels: the band's edge is cleared and drawn again exactly.
         const double stoppedTop = std::floor(part.stoppedTop);
-        if (stoppedTop > top && stoppedTop < area.maxY()) {
-            tile.top = stoppedTop;
-            tile.from = 0;
+        if (stoppedTop > piece->top && stoppedTop < piece->area.maxY()) {
+            piece->top = stoppedTop;
+            piece->from = 0;
         } else {
-            tile.from = *part.stoppedAt;
+            piece->from = *part.stoppedAt;
         }
+        return false;
     }
-    return tile.whole;
 }
 
 bool WebPageTiles::draw(WebDocument& document, GraphicsContext& context, const Rect& visible) {
@@ -138,11 +160,9 @@ bool WebPageTiles::draw(WebDocument& document, GraphicsContext& context, const R
     }
     for (const std::string& picture : changes.pictures)
         for (auto& [key, tile] : tiles_)
-            if (tile.pictures.contains(picture)) {
-                tile.whole = false;
-                tile.from = 0;
-                tile.top = 0;
-                if (tile.bitmap) tile.bitmap->context.reset();
+            if (tile.pictures.contains(picture) && tile.bitmap) {
+                tile.left = {Piece{rectOf(key), rectOf(key).y()}};
+                tile.bitmap->context.reset();
                 tile.pictures.clear();
             }
     const Size content = document.contentSize();
@@ -166,15 +186,17 @@ bool WebPageTiles::draw(WebDocument& document, GraphicsContext& context, const R
     visible_ = visible;
     inView_ = std::set<Key>(shown.begin(), shown.end());
     document.beginFrame();
+    // Whole points, whole pixels: what a tile's parts meet at is drawn exactly.
+    const Rect screen{std::floor(visible.x()), std::floor(visible.y()),
+                      std::ceil(visible.maxX()) - std::floor(visible.x()),
+                      std::ceil(visible.maxY()) - std::floor(visible.y())};
     bool whole = true;
-    for (const Key& key : shown) whole = drawOn(document, key, tiles_[key]) && whole;
-    // Those around the screen, nearest first, while the view moves and the frame's bound leaves room: a
-    // still screen draws nothing more.
+    for (const Key& key : shown) whole = drawOn(document, key, tiles_[key], &screen) && whole;
+    // The rest of those in view and those around the screen, nearest first, while the view moves and the
+    // frame's bound leaves room: a still screen draws nothing more.
     if (whole && moved) {
-        std::vector<Key> around;
-        for (const Key& key : keysOf({visible.x() - width_, visible.y() - kTileHeight,
-                                      visible.width() + 2 * width_, visible.height() + 2 * kTileHeight}))
-            if (!inView_.contains(key)) around.push_back(key);
+        std::vector<Key> around = keysOf({visible.x() - width_, visible.y() - kTileHeight,
+                                          visible.width() + 2 * width_, visible.height() + 2 * kTileHeight});
         const double centreX = visible.midX(), centreY = visible.midY();
         auto distance = [&](const Key& key) {
             const Rect r = rectOf(key);
@@ -183,7 +205,7 @@ bool WebPageTiles::draw(WebDocument& document, GraphicsContext& context, const R
         std::sort(around.begin(), around.end(),
                   [&](const Key& a, const Key& b) { return distance(a) < distance(b); });
         for (const Key& key : around)
-            if (!drawOn(document, key, tiles_[key])) break;
+            if (!drawOn(document, key, tiles_[key], nullptr)) break;
     }
     document.endFrame();
     for (const Key& key : shown) {

@@ -20,9 +20,10 @@ class WebDocument;
 // What a page's frames drew, kept as bitmaps, so that a frame draws only what it had not drawn before: tiles
 // as wide as the view and kTileHeight points high, each drawn once and then copied onto every frame that
 // shows it, as browsers raster a page. A tile the frame's bound stops (WebDocument::drawPart) is drawn on
-// by the next frames from where it stopped and shown meanwhile as far as it is drawn. The tiles in view are
-// drawn first, in order down the screen, then those within a tile of it with what the bound leaves, so
-// that a scroll finds them drawn. A layout, a new view width or a new scale lets every tile go; a picture
+// by the next frames from where it stopped and shown meanwhile as far as it is drawn. What the screen shows
+// of the tiles in view is drawn first, in order down the screen; then, while the view moves and the bound
+// leaves room, the rest of them and the tiles within a tile of the screen, nearest first, so that a scroll
+// finds them drawn. A layout, a new view width or a new scale lets every tile go; a picture
 // given or let go, the tiles that met it. Main loop only.
 class WebPageTiles {
 public:
@@ -45,7 +46,7 @@ public:
     // Lets every tile go (a new page).
     void clear();
 
-    // What the last frame drew (document coordinates, a rectangle for each tile drawn on) and what the
+    // What the last frame drew (document coordinates, a rectangle for each part of a tile drawn) and what the
     // tiles hold: the tiles, the bytes of their bitmaps and of the spare ones, and how many bitmaps were
     // made anew. For tests.
     struct Frame {
@@ -69,20 +70,25 @@ private:
         Pixels pixels;
         GraphicsContext context;
     };
-    struct Tile {
-        std::unique_ptr<Bitmap> bitmap;
-        // Where its next part starts: the top of what is left (document coordinates) and the step within
-        // that; and whether it is drawn to its end.
+    // An area of a tile still to draw (document coordinates) and where its next part starts: the top of
+    // what is left of it and the step within that.
+    struct Piece {
+        Rect area;
         double top = 0;
         std::size_t from = 0;
-        bool whole = false;
+    };
+    struct Tile {
+        std::unique_ptr<Bitmap> bitmap;
+        // What is left to draw on the bitmap: none once whole.
+        std::vector<Piece> left;
         // The pictures its parts met: one given or let go draws it again.
         std::set<std::string> pictures;
     };
     using Key = std::pair<long, long>;  // column, row
     Rect rectOf(Key key) const;
-    // Draws on the tile from where it stopped, if the frame's bound lets it; whether it is whole.
-    bool drawOn(WebDocument& document, Key key, Tile& tile);
+    // Draws on the tile from where it stopped, if the frame's bound lets it, only what meets `screen` when
+    // given; whether that is all drawn.
+    bool drawOn(WebDocument& document, Key key, Tile& tile, const Rect* screen);
     static std::size_t bytesOf(const GraphicsContext& bitmap);
     std::map<Key, Tile>::iterator furthest();
     std::unique_ptr<Bitmap> takeFurthest();

@@ -107,8 +107,8 @@ public:
     // The address of the link at a point of the web view, if any (as written when it is not one a
     // Url holds, such as "tel:...").
     std::optional<std::string> linkAtPoint(Point point) const;
-    // The tiles of the page (document coordinates) the last frame drew on; those it only copied are not
-    // among them. For tests.
+    // The parts of the page's tiles (document coordinates) the last frame drew on; those it only copied
+    // are not among them. For tests.
     std::vector<Rect> tilesDrawnLastFrame() const;
     // Whether a page is shown (false before the first page arrived, and while every load failed).
     bool hasDocument() const;

@@ -173,12 +173,12 @@ TEST_F(TilesBoundByBytes, ATileAFrameStoppedIsFinishedFromWhereItStopped) {
     }
     EXPECT_GT(frames, 1);
     ASSERT_LT(frames, 64);
-    // The tiles of the screen, each once.
+    // What the screen shows of its tiles, each once.
     std::vector<plat::Rect> tiles;
     for (double y =
              std::floor(visible.y() / plat::WebPageTiles::kTileHeight) * plat::WebPageTiles::kTileHeight;
          y < visible.maxY(); y += plat::WebPageTiles::kTileHeight)
-        tiles.push_back({0, y, kWidth, plat::WebPageTiles::kTileHeight});
+        tiles.push_back(plat::Rect{0, y, kWidth, plat::WebPageTiles::kTileHeight}.intersection(visible));
     // Every text, and again only those of the line each stop cut.
     const std::size_t whole = wholeTextOf(*page.doc, tiles);
     EXPECT_GE(page.bytes, whole);
@@ -188,6 +188,33 @@ TEST_F(TilesBoundByBytes, ATileAFrameStoppedIsFinishedFromWhereItStopped) {
     EXPECT_FALSE(page.frame(visible));
     EXPECT_EQ(page.bytes, before);
     EXPECT_TRUE(page.tiles.lastFrame().tilesDrawn.empty());
+}
+
+// A jump draws what the screen shows of its tiles first, over as many frames as that takes; the rest of
+// them waits for the view to move.
+TEST_F(TilesBoundByBytes, AJumpDrawsWhatTheScreenShowsFirst) {
+    TiledPage page("<p style=\"font-size:8px\">" + words(4000, 300) + "</p>");
+    constexpr double kTile = plat::WebPageTiles::kTileHeight;
+    const plat::Rect visible{0, std::floor(page.doc->contentSize().height / 2 / kTile) * kTile + 40.5, kWidth,
+                             kHeight};
+    const auto screenOf = [](const plat::Rect& r) {
+        return plat::Rect{0, std::floor(r.y()), kWidth, std::ceil(r.maxY()) - std::floor(r.y())};
+    };
+    int frames = 0;
+    for (bool more = true; more && frames < 64; ++frames) {
+        more = page.frame(visible);
+        for (const plat::Rect& area : page.tiles.lastFrame().tilesDrawn)
+            EXPECT_TRUE(screenOf(visible).contains(area)) << area.y() << " to " << area.maxY();
+    }
+    EXPECT_GT(frames, 1);
+    ASSERT_LT(frames, 64);
+    // A point on: a strip new to the screen, and with what the bound leaves, the rest of the tiles.
+    const plat::Rect next{0, visible.y() + 1, kWidth, kHeight};
+    EXPECT_FALSE(page.frame(next));
+    const std::vector<plat::Rect>& drawn = page.tiles.lastFrame().tilesDrawn;
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                            [&](const plat::Rect& area) { return !screenOf(next).contains(area); }));
+    for (const plat::Rect& area : drawn) EXPECT_FALSE(area.intersects(screenOf(visible)));
 }
 
 // What changes what a tile shows draws that tile again, and only it.
