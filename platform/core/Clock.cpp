@@ -1,5 +1,7 @@
 #include "platform/core/Clock.h"
 
+#include <ctime>
+
 #include "platform/core/RunLoop.h"
 
 namespace plat {
@@ -26,6 +28,12 @@ void ManualClock::setWall(double secondsSince1970) {
 
 const Clock& currentClock() {
     return RunLoop::main().clock();
+}
+
+Nanos threadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + Nanos(now.tv_nsec);
 }
 
 }  // namespace plat

@@ -48,4 +48,8 @@ private:
 // The clock of the main run loop; any thread may read it.
 const Clock& currentClock();
 
+// The processor time the calling thread has taken: what bounds a frame's or a decode's work, since on a
+// busy machine the wall clock also counts the waits for a core. A system call, a microsecond or two.
+Nanos threadCpuTime();
+
 }  // namespace plat

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -47,6 +46,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
+
+#include "platform/core/Clock.h"
 
 namespace plat {
 namespace {
@@ -147,11 +148,7 @@ public:
     }
 
 private:
-    static Seconds threadTime() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return Seconds(double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
-    }
+    static Seconds threadTime() { return threadCpuTime(); }
     bool limited_;
     Seconds start_;
 };

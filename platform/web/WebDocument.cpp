@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <limits>
 #include <set>
@@ -32,6 +31,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/LogExcerpt.h"
 #include "platform/graphics/BezierPath.h"
@@ -552,12 +552,6 @@ public:
         drawnText_.bytes += text.size();
         drawnText_.longest = std::max(drawnText_.longest, text.size());
         ctx.drawText(text, Point{x, top}, font, color);
-    }
-
-    static std::chrono::nanoseconds threadCpuTime() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     }
 
     // Marks (and joiners among them) in a row past this many are left out of the text laid out and
