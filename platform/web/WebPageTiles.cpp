@@ -101,17 +101,20 @@ bool WebPageTiles::drawOn(WebDocument& document, Key key, Tile& tile, const Rect
             tile.left = {Piece{area, area.y()}};
             piece = tile.left.begin();
         }
-        // What the screen shows of an area not begun is drawn first, the rest of it left for later.
-        if (screen && piece->top == piece->area.y() && piece->from == 0 && !screen->contains(piece->area)) {
-            const Rect whole = piece->area, shown = whole.intersection(*screen);
+        // What the screen shows of an area not begun is drawn first, the rest of it left for later: the
+        // rows above and below it, whole across (a part cut across as well costs a walk of its own, and a
+        // text cut by it is drawn twice).
+        if (screen && piece->top == piece->area.y() && piece->from == 0 &&
+            (piece->area.y() < screen->y() || piece->area.maxY() > screen->maxY())) {
+            const Rect whole = piece->area;
+            const double top = std::max(whole.y(), screen->y()),
+                         bottom = std::min(whole.maxY(), screen->maxY());
             const auto at = piece - tile.left.begin();
-            *piece = Piece{shown, shown.y()};
-            const Rect rest[] = {{whole.x(), whole.y(), whole.width(), shown.y() - whole.y()},
-                                 {whole.x(), shown.maxY(), whole.width(), whole.maxY() - shown.maxY()},
-                                 {whole.x(), shown.y(), shown.x() - whole.x(), shown.height()},
-                                 {shown.maxX(), shown.y(), whole.maxX() - shown.maxX(), shown.height()}};
-            for (const Rect& r : rest)
-                if (r.width() > 0 && r.height() > 0) tile.left.push_back(Piece{r, r.y()});
+            *piece = Piece{{whole.x(), top, whole.width(), bottom - top}, top};
+            if (top > whole.y())
+                tile.left.push_back(Piece{{whole.x(), whole.y(), whole.width(), top - whole.y()}, whole.y()});
+            if (bottom < whole.maxY())
+                tile.left.push_back(Piece{{whole.x(), bottom, whole.width(), whole.maxY() - bottom}, bottom});
             piece = tile.left.begin() + at;
         }
         // What lies below the text a part stopped before is drawn afresh, its own steps few: steps of the

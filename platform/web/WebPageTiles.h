@@ -20,11 +20,11 @@ class WebDocument;
 // What a page's frames drew, kept as bitmaps, so that a frame draws only what it had not drawn before: tiles
 // as wide as the view and kTileHeight points high, each drawn once and then copied onto every frame that
 // shows it, as browsers raster a page. A tile the frame's bound stops (WebDocument::drawPart) is drawn on
-// by the next frames from where it stopped and shown meanwhile as far as it is drawn. What the screen shows
-// of the tiles in view is drawn first, in order down the screen; then, while the view moves and the bound
-// leaves room, the rest of them and the tiles within a tile of the screen, nearest first, so that a scroll
-// finds them drawn. A layout, a new view width or a new scale lets every tile go; a picture
-// given or let go, the tiles that met it. Main loop only.
+// by the next frames from where it stopped and shown meanwhile as far as it is drawn. The rows the screen
+// shows of the tiles in view are drawn first, in order down the screen; then, while the view moves and the
+// bound leaves room, the rest of them and the tiles within a tile of the screen, nearest first, so that a
+// scroll finds them drawn. A layout, a new view width or a new scale lets every tile go; a picture given or
+// let go, the tiles that met it. Main loop only.
 class WebPageTiles {
 public:
     static constexpr double kTileHeight = 128;
