@@ -660,6 +660,9 @@ public:
     }
     std::optional<std::size_t> endPart() {
         parted_ = false;
+        // A part that painted nothing still walked the page to find that out (a millisecond or two on a
+        // page of one long line): the frame's later parts are bound by time as after a step.
+        drawnSteps_ = std::max(drawnSteps_, 1);
         return stoppedAt_;
     }
     double stoppedTop() const { return stoppedTop_; }
