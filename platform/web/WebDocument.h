@@ -142,10 +142,10 @@ public:
     // borders, a marker, a line under text; a clip over one layout makes the same steps in the same order),
     // those before it drawn into the same bitmap by earlier parts. The frame's parts together take at most
     // `kDrawCpuPerFrame` of the thread's processor time, text kept from earlier frames included, its first
-    // step whatever it costs; a part that reaches the bound stops there and tells the step its next part
-    // starts from and the top of the text it stopped before, nothing when it drew to its end (all below
-    // that top may be drawn afresh in a part of its own, cleared first). drawnText() then tells of the
-    // frame's parts, `deferred` only of the texts they stopped before.
+    // step (or first part, where that paints nothing) whatever it costs; a part that reaches the bound stops
+    // there and tells the step its next part starts from and the top of the text it stopped before, nothing
+    // when it drew to its end (all below that top may be drawn afresh in a part of its own, cleared first).
+    // drawnText() then tells of the frame's parts, `deferred` only of the texts they stopped before.
     static constexpr std::chrono::nanoseconds kDrawCpuPerFrame = std::chrono::milliseconds(10);
     void beginFrame();
     struct Part {
