@@ -822,6 +822,16 @@ void HeldImageFiles::Room::onAskedBack(std::function<void()> giveBack) {
     files_->admit();
 }
 
+void HeldImageFiles::Room::keptWhenAsked() {
+    {
+        std::lock_guard lock(files_->mutex_);
+        if (!askedBack_) return;
+        askedBack_ = false;
+        --files_->askedBack_;
+    }
+    files_->admit();
+}
+
 void HeldImageFiles::wait(Ask ask, Admitted admitted) {
     {
         std::lock_guard lock(mutex_);

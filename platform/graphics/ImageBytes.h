@@ -163,7 +163,11 @@ public:
         bool beyondShare() const;
         // Called on the holder's queue, once, when another host waits for room this download holds
         // beyond its host's share: the owner lets the room go and asks again in its host's turn.
+        // Set again, it may be asked again.
         void onAskedBack(std::function<void()> giveBack);
+        // The owner keeps the room it was asked back, for it ends sooner than it would come again:
+        // another download may be asked meanwhile, this one only once `onAskedBack` is set again.
+        void keptWhenAsked();
 
     private:
         friend class HeldImageFiles;

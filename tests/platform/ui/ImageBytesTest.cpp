@@ -523,6 +523,39 @@ TEST_F(HeldImageFilesTest, AHostGivesBackWhatItHoldsBeyondItsShare) {
     EXPECT_LE(files->peakBytes(), 12u);
 }
 
+// A download asked back may keep its room, for it ends sooner than it would come again: the next newest
+// of its host is asked then. Before, the one kept stood as asked until it ended, no other was asked
+// meanwhile, and the other host's file waited for a slow answer's time-out.
+TEST_F(HeldImageFilesTest, ARoomKeptWhenAskedLetsTheNextBeAsked) {
+    auto files = HeldImageFiles::create(12, 4);
+    std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
+    std::vector<std::string> askedBack;
+    auto ask = [&](const std::string& name, const std::string& host, bool keeps) {
+        files->wait({4, true, false, host}, [&rooms, &askedBack, name, keeps](auto room) {
+            room->onAskedBack([&rooms, &askedBack, name, keeps] {
+                askedBack.push_back(name);
+                if (keeps)
+                    rooms[name]->keptWhenAsked();
+                else
+                    rooms.erase(name);
+            });
+            rooms[name] = std::move(room);
+        });
+    };
+    auto admitted = [&] {
+        loop().runPending();
+        std::string names;
+        for (const auto& [name, room] : rooms) names += name + " ";
+        return names;
+    };
+    ask("a1", "a", false), ask("a2", "a", false), ask("a3", "a", true);
+    EXPECT_EQ(admitted(), "a1 a2 a3 ");
+    ask("b1", "b", false);
+    EXPECT_EQ(admitted(), "a1 a3 b1 ");
+    EXPECT_EQ(askedBack, (std::vector<std::string>{"a3", "a2"}));
+    EXPECT_LE(files->peakBytes(), 12u);
+}
+
 // A file asked again with its told length, above its host's share but within the total of 12, is let in
 // as soon as it fits: the other host's files wait meanwhile, and its room is never asked back. A second
 // such file of a third host waits while the first holds beyond its share, holding up nobody. Before, it
