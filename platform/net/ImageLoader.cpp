@@ -280,6 +280,10 @@ public:
         }
         answer.length = length;
         answer.state = State::Arriving;
+        if (answer.declined) {
+            answer.declined = false;
+            askable(answer.task, *answer.room);
+        }
         if (!length) return true;
         if (*length > kMaxImageFileBytes)
             stopLocked(answer, Stop::Cut);
@@ -367,6 +371,7 @@ private:
         ArrivingImageFile file;             // the kept bytes first, when it goes on from them
         std::size_t from = 0;               // how many were kept: its Range's first byte
         std::optional<std::size_t> length;  // the whole file's, once told
+        bool declined = false;              // kept its room when asked: asked again once that changes
     };
     enum class Stop { NoRoom, AskedBack, ResumeRefused, Cut };
 
@@ -468,46 +473,70 @@ private:
         auto task = session->dataTask(request);
         // Another host's picture waits for what this one holds beyond its host's share. Never asked for a
         // room let in beyond its share.
-        room->onAskedBack([weakSelf = weak_from_this(), weakTask = std::weak_ptr<HttpTask>(task)] {
-            auto self = weakSelf.lock();
-            if (auto task = weakTask.lock(); self && task) self->giveBack(*task);
-        });
+        askable(task, *room);
         answer.download = std::move(download);
         answer.task = task;
         answer.room = std::move(room);
         {
             std::lock_guard lock(mutex_);
+            const std::string host = answer.download.url.host();
             arriving_[task.get()] = std::move(answer);
+            // One that kept its room for being all its host had started is not that now.
+            for (auto& [other, kept] : arriving_)
+                if (kept.declined && kept.state == State::Arriving && kept.download.url.host() == host) {
+                    kept.declined = false;
+                    askable(kept.task, *kept.room);
+                }
         }
         task->resume();
     }
 
+    void askable(const std::shared_ptr<HttpTask>& task, HeldImageFiles::Room& room) {
+        room.onAskedBack([weakSelf = weak_from_this(), weakTask = std::weak_ptr<HttpTask>(task)] {
+            auto self = weakSelf.lock();
+            if (auto task = weakTask.lock(); self && task) self->giveBack(*task);
+        });
+    }
+
     void giveBack(HttpTask& task) {
+        Room kept;
         {
             std::lock_guard lock(mutex_);
             auto it = arriving_.find(&task);
+            if (it == arriving_.end()) return;
+            Answer& answer = it->second;
+            // Stopped already, its room goes as its task ends.
+            if (answer.state != State::Asked && answer.state != State::Arriving) return;
             // Before its head it would only start again as it did: it gives its room back once its
             // head or its time-out comes, if it does not fit then.
-            if (it == arriving_.end() || it->second.state != State::Arriving) return;
-            // Whole already, or more than half come of what its room holds whole and cannot go on
-            // from: it ends sooner than it would come again, and gives its room back then.
-            const Answer& answer = it->second;
+            const bool beforeHead = answer.state == State::Asked;
             // Started again with room for its whole file, it keeps it while it is all its host has
-            // arriving: it would only come again.
-            if (answer.download.outgrewItsRoom &&
+            // started: it would only come again.
+            const bool alone =
+                !beforeHead && answer.download.outgrewItsRoom &&
                 std::none_of(arriving_.begin(), arriving_.end(), [&](const auto& other) {
-                    return &other.second != &answer && other.second.state == State::Arriving &&
+                    return &other.second != &answer &&
+                           (other.second.state == State::Asked || other.second.state == State::Arriving) &&
                            other.second.download.url.host() == answer.download.url.host();
-                }))
-                return;
+                });
+            // Whole already, or more than half come of what its room holds whole and cannot go on
+            // from: it ends sooner than it would come again.
             const std::size_t had = answer.file.bytes().size();
             const bool resumable = !answer.download.validator.empty() && !answer.download.whole;
-            if (answer.length && (had >= *answer.length || (!resumable && 2 * had > *answer.length &&
-                                                            answer.room->bytes() >= *answer.length)))
-                return;
-            stopLocked(it->second, Stop::AskedBack);
+            const bool nearlyWhole = !beforeHead && answer.length &&
+                                     (had >= *answer.length || (!resumable && 2 * had > *answer.length &&
+                                                                answer.room->bytes() >= *answer.length));
+            if (beforeHead || alone || nearlyWhole) {
+                kept = answer.room;
+                answer.declined = true;
+            } else
+                stopLocked(answer, Stop::AskedBack);
         }
-        task.cancel();
+        // Kept for now, it must not hold up the asking of another.
+        if (kept)
+            kept->keptWhenAsked();
+        else
+            task.cancel();
     }
 
     std::mutex mutex_;
