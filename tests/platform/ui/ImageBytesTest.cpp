@@ -436,7 +436,43 @@ TEST(ImageBytesTest, PicturesAreToldByTheirFirstBytes) {
     }
 }
 
-class HeldImageFilesTest : public vtest::PlatformFixture {};
+class HeldImageFilesTest : public vtest::PlatformFixture {
+protected:
+    // What a download does when asked for its room back: lets it go, keeps it and says so, or only
+    // notes the ask (its room stays asked until the test lets it go).
+    enum class WhenAsked { GivesBack, Keeps, Notes };
+
+    // Downloads of named hosts in a total of 12, four at once; each room kept by its name.
+    void ask(const std::string& name, const std::string& host, std::size_t bytes,
+             WhenAsked whenAsked = WhenAsked::GivesBack, bool again = false) {
+        files->wait({bytes, true, again, host}, [this, name, whenAsked](auto room) {
+            room->onAskedBack([this, name, whenAsked] {
+                askedBack.push_back(name);
+                if (whenAsked == WhenAsked::GivesBack)
+                    rooms.erase(name);
+                else if (whenAsked == WhenAsked::Keeps)
+                    rooms[name]->keptWhenAsked();
+            });
+            rooms[name] = std::move(room);
+        });
+    }
+    // A room is given as soon as it fits: by then its callback is posted.
+    std::string admitted() {
+        loop().runPending();
+        std::string names;
+        for (const auto& [name, room] : rooms) names += name + " ";
+        return names;
+    }
+    void TearDown() override {
+        rooms.clear();
+        files->cancelWaiting();
+        loop().runPending();
+    }
+
+    std::shared_ptr<HeldImageFiles> files = HeldImageFiles::create(12, 4);
+    std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
+    std::vector<std::string> askedBack;
+};
 
 // Rooms in a total of 10 bytes with two downloads at once: each waits, in the order asked, until it
 // fits and a download's turn comes; one larger than the total is let in alone, and grows only alone.
@@ -490,24 +526,6 @@ TEST_F(HeldImageFilesTest, RoomsWaitInTurnAndOneLargerThanTheTotalAlone) {
 // while it holds more than its share; it grows no further past it, and its next file waits without
 // holding up the other host's.
 TEST_F(HeldImageFilesTest, AHostGivesBackWhatItHoldsBeyondItsShare) {
-    auto files = HeldImageFiles::create(12, 4);
-    std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
-    std::vector<std::string> askedBack;
-    auto ask = [&](const std::string& name, const std::string& host, std::size_t bytes) {
-        files->wait({bytes, true, false, host}, [&rooms, &askedBack, name](auto room) {
-            room->onAskedBack([&rooms, &askedBack, name] {
-                askedBack.push_back(name);
-                rooms.erase(name);
-            });
-            rooms[name] = std::move(room);
-        });
-    };
-    auto admitted = [&] {
-        loop().runPending();
-        std::string names;
-        for (const auto& [name, room] : rooms) names += name + " ";
-        return names;
-    };
     ask("a1", "a", 4), ask("a2", "a", 4), ask("a3", "a", 4);
     EXPECT_EQ(admitted(), "a1 a2 a3 ");
     ask("a4", "a", 4);
@@ -527,30 +545,9 @@ TEST_F(HeldImageFilesTest, AHostGivesBackWhatItHoldsBeyondItsShare) {
 // of its host is asked then. Before, the one kept stood as asked until it ended, no other was asked
 // meanwhile, and the other host's file waited for a slow answer's time-out.
 TEST_F(HeldImageFilesTest, ARoomKeptWhenAskedLetsTheNextBeAsked) {
-    auto files = HeldImageFiles::create(12, 4);
-    std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
-    std::vector<std::string> askedBack;
-    auto ask = [&](const std::string& name, const std::string& host, bool keeps) {
-        files->wait({4, true, false, host}, [&rooms, &askedBack, name, keeps](auto room) {
-            room->onAskedBack([&rooms, &askedBack, name, keeps] {
-                askedBack.push_back(name);
-                if (keeps)
-                    rooms[name]->keptWhenAsked();
-                else
-                    rooms.erase(name);
-            });
-            rooms[name] = std::move(room);
-        });
-    };
-    auto admitted = [&] {
-        loop().runPending();
-        std::string names;
-        for (const auto& [name, room] : rooms) names += name + " ";
-        return names;
-    };
-    ask("a1", "a", false), ask("a2", "a", false), ask("a3", "a", true);
+    ask("a1", "a", 4), ask("a2", "a", 4), ask("a3", "a", 4, WhenAsked::Keeps);
     EXPECT_EQ(admitted(), "a1 a2 a3 ");
-    ask("b1", "b", false);
+    ask("b1", "b", 4);
     EXPECT_EQ(admitted(), "a1 a3 b1 ");
     EXPECT_EQ(askedBack, (std::vector<std::string>{"a3", "a2"}));
     EXPECT_LE(files->peakBytes(), 12u);
@@ -561,29 +558,14 @@ TEST_F(HeldImageFilesTest, ARoomKeptWhenAskedLetsTheNextBeAsked) {
 // such file of a third host waits while the first holds beyond its share, holding up nobody. Before, it
 // was let in only once nothing at all was held, after the other host's whole queue.
 TEST_F(HeldImageFilesTest, AFileAboveItsShareIsLetInAsSoonAsItFits) {
-    auto files = HeldImageFiles::create(12, 4);
-    std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
-    std::vector<std::string> askedBack;
-    auto ask = [&](const std::string& name, const std::string& host, std::size_t bytes, bool again = false) {
-        files->wait({bytes, true, again, host}, [&rooms, &askedBack, name](auto room) {
-            room->onAskedBack([&askedBack, name] { askedBack.push_back(name); });
-            rooms[name] = std::move(room);
-        });
-    };
-    auto admitted = [&] {
-        loop().runPending();
-        std::string names;
-        for (const auto& [name, room] : rooms) names += name + " ";
-        return names;
-    };
-    ask("b1", "b", 3), ask("b2", "b", 3);
+    ask("b1", "b", 3, WhenAsked::Notes), ask("b2", "b", 3, WhenAsked::Notes);
     EXPECT_EQ(admitted(), "b1 b2 ");
-    ask("a", "a", 8, true);
-    ask("b3", "b", 3), ask("b4", "b", 3);
+    ask("a", "a", 8, WhenAsked::Notes, true);
+    ask("b3", "b", 3, WhenAsked::Notes), ask("b4", "b", 3, WhenAsked::Notes);
     EXPECT_EQ(admitted(), "b1 b2 ") << "a fits no more bytes, and b's next wait for it";
     rooms.erase("b1");
     EXPECT_EQ(admitted(), "a b2 ");
-    ask("c", "c", 8, true);
+    ask("c", "c", 8, WhenAsked::Notes, true);
     rooms.erase("b2");
     EXPECT_EQ(admitted(), "a b3 ") << "c waits without holding up b";
     EXPECT_TRUE(askedBack.empty());
@@ -600,27 +582,15 @@ TEST_F(HeldImageFilesTest, AFileAboveItsShareIsLetInAsSoonAsItFits) {
 TEST_F(HeldImageFilesTest, AFileThatDoesNotFitHoldsUpNoOtherHostsThatFits) {
     for (const bool askedAgain : {false, true}) {
         SCOPED_TRACE(askedAgain ? "asked again beyond its share" : "within its share");
-        auto files = HeldImageFiles::create(12, 4);
-        std::map<std::string, std::shared_ptr<HeldImageFiles::Room>> rooms;
-        int askedBack = 0;
-        auto ask = [&](const std::string& name, const std::string& host, std::size_t bytes, bool again) {
-            files->wait({bytes, true, again, host}, [&rooms, &askedBack, name](auto room) {
-                room->onAskedBack([&askedBack] { ++askedBack; });
-                rooms[name] = std::move(room);
-            });
-        };
-        auto admitted = [&] {
-            loop().runPending();
-            std::string names;
-            for (const auto& [name, room] : rooms) names += name + " ";
-            return names;
-        };
-        ask("a", "a", 9, false);
+        TearDown();
+        files = HeldImageFiles::create(12, 4);
+        askedBack.clear();
+        ask("a", "a", 9, WhenAsked::Notes);
         EXPECT_EQ(admitted(), "a ");
-        ask("b", "b", askedAgain ? 9 : 4, askedAgain);
-        ask("c", "c", 1, false);
+        ask("b", "b", askedAgain ? 9 : 4, WhenAsked::Notes, askedAgain);
+        ask("c", "c", 1, WhenAsked::Notes);
         EXPECT_EQ(admitted(), "a c ") << "c waited behind b";
-        EXPECT_EQ(askedBack, askedAgain ? 0 : 1) << "a holds beyond its share";
+        EXPECT_EQ(askedBack.size(), askedAgain ? 0u : 1u) << "a holds beyond its share";
         rooms.erase("a");
         EXPECT_EQ(admitted(), "b c ");
         EXPECT_LE(files->peakBytes(), 12u);
