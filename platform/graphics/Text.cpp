@@ -180,12 +180,13 @@ std::size_t hashOf(const LayoutKey& key) {
 // and Devanagari words and of letters piling thirty marks): about 1.1 KB for the layout, its line and
 // attributes, 40 bytes a glyph and 240 bytes a run. Text piling marks that no font holds all of comes
 // apart into a run for each change of font, and so takes four times as much as its glyphs alone.
+constexpr std::size_t kLeastLayoutBytes = 1100;
 std::size_t layoutBytes(PangoLayout* layout) {
     std::size_t glyphs = 0, runs = 0;
     for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next)
         for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next, ++runs)
             glyphs += static_cast<std::size_t>(static_cast<PangoGlyphItem*>(run->data)->glyphs->num_glyphs);
-    return 1100 + 40 * glyphs + 240 * runs;
+    return kLeastLayoutBytes + 40 * glyphs + 240 * runs;
 }
 
 // Per thread, so that no layout or context is ever used by two threads; each transform's layouts share
@@ -283,6 +284,10 @@ struct KeptLayouts {
     // frame's own fill the bound, the new one is used once and not kept.
     Entry& keep(LayoutKey key, std::size_t hash, PangoLayout* layout) {
         const std::size_t bytes = layoutBytes(layout);
+        // Buckets for as many layouts as the bound can hold, at once: grown as it fills, the table would
+        // be rehashed whole in the frame that passed each size (6 ms of a frame at 30,000 words).
+        if (byHash.bucket_count() < kKeptLayoutBytes / kLeastLayoutBytes)
+            byHash.reserve(kKeptLayoutBytes / kLeastLayoutBytes);
         while (!recent.empty() && keptBytes + bytes > kKeptLayoutBytes && !usedThisFrame(recent.back())) {
             Entry& oldest = recent.back();
             keptBytes -= oldest.bytes;
