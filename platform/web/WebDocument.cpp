@@ -520,11 +520,11 @@ public:
         return true;
     }
 
-    bool frameSpent() {
+    bool frameSpent(std::chrono::nanoseconds foreseen) {
         if (frameStopped_) return true;
         if (drawnSteps_ == 0 || !freshTextBoundByTime()) return false;
         readClock();
-        return lastRead_ - frameCpuStart_ >= kDrawCpuPerFrame;
+        return lastRead_ - frameCpuStart_ + foreseen >= kDrawCpuPerFrame;
     }
 
     // Learns what kept text costs from the steps since the last reading (mostly kept text; what else they
@@ -1497,8 +1497,8 @@ WebDocument::Part WebDocument::drawPart(GraphicsContext& context, const Rect& cl
     return part;
 }
 
-bool WebDocument::frameSpent() {
-    return container_->frameSpent();
+bool WebDocument::frameSpent(std::chrono::nanoseconds foreseen) {
+    return container_->frameSpent(foreseen);
 }
 
 void WebDocument::endFrame() {

@@ -155,9 +155,10 @@ public:
         std::vector<std::string> pictures;
     };
     Part drawPart(GraphicsContext& context, const Rect& clip, std::size_t from);
-    // Whether a part of the frame stopped at its bound, or its parts have drawn a step and spent
-    // `kDrawCpuPerFrame`: a part begun now would stop at its first step, after walking the page to it.
-    bool frameSpent();
+    // Whether a part of the frame stopped at its bound, or its parts have drawn a step and, with `foreseen`
+    // more, would spend `kDrawCpuPerFrame`: a part begun now would stop at its first step, after walking the
+    // page to it.
+    bool frameSpent(std::chrono::nanoseconds foreseen = {});
     void endFrame();
     // What changed what parts drawn earlier show, since the last call: a layout (all of it), or pictures
     // given or let go, by address.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "platform/core/Clock.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/web/WebDocument.h"
 
@@ -86,8 +87,10 @@ bool WebPageTiles::drawOn(WebDocument& document, Key key, Tile& tile, const Rect
                                  [&](const Piece& p) { return p.area.intersects(*screen); });
         if (tile.bitmap && piece == tile.left.end()) return true;
         // A frame that has spent its bound goes no further: a part begun would walk the page to its first
-        // step and stop there.
-        if (document.frameSpent()) return false;
+        // step and stop there. A bitmap made anew (a couple of milliseconds) is foreseen within it.
+        const bool makes =
+            !tile.bitmap && spare_.empty() && (bytes_ < kMaxBytes || furthest() == tiles_.end());
+        if (document.frameSpent(makes ? dearestMake_ : std::chrono::nanoseconds{})) return false;
         if (!tile.bitmap) {
             // A spare bitmap first; at the bound, that of the tile furthest from the screen.
             if (!spare_.empty()) {
@@ -96,8 +99,14 @@ bool WebPageTiles::drawOn(WebDocument& document, Key key, Tile& tile, const Rect
             } else if (bytes_ >= kMaxBytes) {
                 tile.bitmap = takeFurthest();
             }
-            if (!tile.bitmap) tile.bitmap = make();
-            tile.bitmap->context.reset();
+            if (tile.bitmap) {
+                tile.bitmap->context.reset();
+            } else {
+                const auto started = threadCpuTime();
+                tile.bitmap = make();
+                tile.bitmap->context.reset();
+                dearestMake_ = std::max(threadCpuTime() - started, dearestMake_ * 7 / 8);
+            }
             tile.left = {Piece{area, area.y()}};
             piece = tile.left.begin();
         }

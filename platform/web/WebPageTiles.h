@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -104,6 +105,9 @@ private:
     double width_ = 0, scale_ = 0;
     const WebDocument* document_ = nullptr;
     std::size_t bytes_ = 0;
+    // The thread's processor time the dearest recent bitmap took, made and cleared: each made since takes an
+    // eighth off it, so one made on a busy moment does not hold every later frame short.
+    std::chrono::nanoseconds dearestMake_{};
     Frame frame_;
 };
 
