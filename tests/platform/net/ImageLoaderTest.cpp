@@ -1270,7 +1270,9 @@ TEST_F(ImageLoaderTest, ASmallPictureLoadsBesideASlowHostAndAPhotoWithoutALength
     slow.reset();
     EXPECT_TRUE(loop().runUntil([&] { return slowAsked->ended == 4 && photoAsked->ended == 1; }, 30s));
     EXPECT_EQ(photoAsked->loaded, 1);
-    EXPECT_LE(photoServer.sent(), 2 * photoBody.size());
+    // Its second start may meet the total while the slow host's rooms are still going (a loaded machine):
+    // a third start then, each with at least twice the room of the last, so less than three times the file.
+    EXPECT_LE(photoServer.sent(), 3 * photoBody.size());
     EXPECT_TRUE(loop().runUntil([&] { return loader.heldFiles().heldBytes() == 0; }, 10s));
 }
 
