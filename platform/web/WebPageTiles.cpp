@@ -86,27 +86,24 @@ bool WebPageTiles::drawOn(WebDocument& document, Key key, Tile& tile, const Rect
             piece = std::find_if(tile.left.begin(), tile.left.end(),
                                  [&](const Piece& p) { return p.area.intersects(*screen); });
         if (tile.bitmap && piece == tile.left.end()) return true;
-        // A frame that has spent its bound goes no further: a part begun would walk the page to its first
-        // step and stop there. A bitmap made anew (a couple of milliseconds) is foreseen within it.
+        // A spare bitmap first; at the bound, that of the tile furthest from the screen; else one made anew.
         const bool makes =
             !tile.bitmap && spare_.empty() && (bytes_ < kMaxBytes || furthest() == tiles_.end());
+        // A frame that has spent its bound goes no further: a part begun would walk the page to its first
+        // step and stop there. A bitmap made anew (a couple of milliseconds) is foreseen within it.
         if (document.frameSpent(makes ? dearestMake_ : std::chrono::nanoseconds{})) return false;
         if (!tile.bitmap) {
-            // A spare bitmap first; at the bound, that of the tile furthest from the screen.
-            if (!spare_.empty()) {
+            const auto started = threadCpuTime();
+            if (makes) {
+                tile.bitmap = make();
+            } else if (!spare_.empty()) {
                 tile.bitmap = std::move(spare_.back());
                 spare_.pop_back();
-            } else if (bytes_ >= kMaxBytes) {
+            } else {
                 tile.bitmap = takeFurthest();
             }
-            if (tile.bitmap) {
-                tile.bitmap->context.reset();
-            } else {
-                const auto started = threadCpuTime();
-                tile.bitmap = make();
-                tile.bitmap->context.reset();
-                dearestMake_ = std::max(threadCpuTime() - started, dearestMake_ * 7 / 8);
-            }
+            tile.bitmap->context.reset();
+            if (makes) dearestMake_ = std::max(threadCpuTime() - started, dearestMake_ * 7 / 8);
             tile.left = {Piece{area, area.y()}};
             piece = tile.left.begin();
         }
