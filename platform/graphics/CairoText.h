@@ -22,7 +22,7 @@ PangoLayout* makeLayout(cairo_t* cr, const AttributedString& text, const TextSty
 // never change it.
 inline constexpr std::size_t kKeptLayoutBytes = 48u << 20;
 PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
-                        double height);
+                        double height, const TextPieces& pieces = {});
 // A frame of a web page is drawn between these: what it uses stays kept until the next frame begins.
 void beginTextFrame();
 void endTextFrame();
@@ -30,7 +30,7 @@ void endTextFrame();
 bool keptLayoutsHaveRoom();
 // Whether keptLayout would find the layout kept rather than lay the text out afresh.
 bool isLayoutKept(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
-                  double height);
+                  double height, const TextPieces& pieces = {});
 // Whether a text's letters carry so many marks (eight in a row or more) that no writing system comes
 // close: thirty glyphs piled on a letter cost more to shape and draw than a line of other text.
 bool pilesMarks(std::string_view text);

@@ -419,14 +419,19 @@ void GraphicsContext::drawRadialGradient(const std::vector<Color>& colors,
 }
 
 Size GraphicsContext::drawText(const AttributedString& text, const Rect& rect, const TextStyle& style) {
+    return drawLaidOut(text, rect, style, {});
+}
+
+Size GraphicsContext::drawLaidOut(const AttributedString& text, const Rect& rect, const TextStyle& style,
+                                  const TextPieces& pieces) {
     if (text.empty()) return {0, 0};
     cairo_t* cr = impl_->cr;
-    PangoLayout* layout = detail::keptLayout(cr, text, style, rect.width(), rect.height());
+    PangoLayout* layout = detail::keptLayout(cr, text, style, rect.width(), rect.height(), pieces);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     const double h = detail::heightOfLines(layout, style.numberOfLines);
     const Size used{std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(h)};
-    if (style.numberOfLines <= 0) {
+    if (style.numberOfLines <= 0 && pieces.empty()) {
         const detail::KeptInk ink = detail::keptInk(cr, text, style, rect.width(), rect.height());
         if (ink.mask) {
             // Placed on whole device pixels, as glyphs are.
@@ -468,12 +473,14 @@ TextStyle plainStyle(const Font& font, const Color& color = Color::blackColor())
 
 }  // namespace
 
-Size GraphicsContext::drawText(const std::string& text, Point at, const Font& font, const Color& color) {
-    return drawText(AttributedString(text), Rect{at.x, at.y, 0, 0}, plainStyle(font, color));
+Size GraphicsContext::drawText(const std::string& text, Point at, const Font& font, const Color& color,
+                               const TextPieces& pieces) {
+    return drawLaidOut(AttributedString(text), Rect{at.x, at.y, 0, 0}, plainStyle(font, color), pieces);
 }
 
-bool GraphicsContext::hasTextLaidOut(const std::string& text, const Font& font) const {
-    return detail::isLayoutKept(impl_->cr, AttributedString(text), plainStyle(font), 0, 0);
+bool GraphicsContext::hasTextLaidOut(const std::string& text, const Font& font,
+                                     const TextPieces& pieces) const {
+    return detail::isLayoutKept(impl_->cr, AttributedString(text), plainStyle(font), 0, 0, pieces);
 }
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha) {

@@ -113,9 +113,11 @@ public:
     // Text laid out in `rect` from its top-left corner (wrapping at its width, never below its
     // height for truncating modes). Returns the size used.
     Size drawText(const AttributedString& text, const Rect& rect, const TextStyle& style);
-    Size drawText(const std::string& text, Point at, const Font& font, const Color& color);
+    // One line; `pieces` places pieces of it (see TextPiece).
+    Size drawText(const std::string& text, Point at, const Font& font, const Color& color,
+                  const TextPieces& pieces = {});
     // Whether the text at this scale is laid out already, so that drawing it shapes nothing.
-    bool hasTextLaidOut(const std::string& text, const Font& font) const;
+    bool hasTextLaidOut(const std::string& text, const Font& font, const TextPieces& pieces = {}) const;
 
     // Scales the image into rect; a resizable image keeps its cap insets unscaled (nine slices).
     void drawImage(const Image& image, const Rect& rect, double alpha = 1.0);
@@ -156,6 +158,8 @@ public:
 
 private:
     void start();
+    Size drawLaidOut(const AttributedString& text, const Rect& rect, const TextStyle& style,
+                     const TextPieces& pieces);
 
     std::unique_ptr<Impl> impl_;
     Size size_;

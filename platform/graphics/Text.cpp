@@ -158,6 +158,7 @@ struct LayoutKey {
     int numberOfLines;
     double width, height;
     double xx, yx, xy, yy;
+    TextPieces pieces;
     bool operator==(const LayoutKey&) const = default;
 };
 
@@ -173,6 +174,8 @@ std::size_t hashOf(const LayoutKey& key) {
         std::size_t(key.lineBreakMode) << 8);
     mix(std::hash<int>{}(key.numberOfLines));
     for (double v : {key.width, key.height, key.xx, key.yx, key.xy, key.yy}) mix(std::hash<double>{}(v));
+    mix(key.pieces.size());
+    if (!key.pieces.empty()) mix(std::hash<double>{}(key.pieces.back().x));
     return h;
 }
 
@@ -283,7 +286,7 @@ struct KeptLayouts {
     // Keeps a new layout, letting the least recently used go, never one this frame used: while the
     // frame's own fill the bound, the new one is used once and not kept.
     Entry& keep(LayoutKey key, std::size_t hash, PangoLayout* layout) {
-        const std::size_t bytes = layoutBytes(layout);
+        const std::size_t bytes = layoutBytes(layout) + key.pieces.size() * sizeof(TextPiece);
         // Buckets for as many layouts as the bound can hold, at once: grown as it fills, the table would
         // be rehashed whole in the frame that passed each size (6 ms of a frame at 30,000 words).
         if (byHash.bucket_count() < kKeptLayoutBytes / kLeastLayoutBytes)
@@ -355,7 +358,7 @@ bool keptLayoutsHaveRoom() {
 namespace {
 
 LayoutKey keyOf(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
-                double height) {
+                double height, const TextPieces& pieces) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const bool truncating = style.lineBreakMode == LineBreakMode::TruncatingHead ||
@@ -373,7 +376,35 @@ LayoutKey keyOf(cairo_t* cr, const AttributedString& text, const TextStyle& styl
                      m.xx,
                      m.yx,
                      m.xy,
-                     m.yy};
+                     m.yy,
+                     pieces};
+}
+
+// Moves each piece's glyphs to its place by widening the glyph before it: the glyphs' widths are what
+// Pango draws and measures positions by.
+void placePieces(PangoLayout* layout, const TextPieces& pieces) {
+    if (pieces.empty() || pango_layout_get_line_count(layout) != 1) return;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    std::size_t next = 0;
+    int x = 0;
+    PangoGlyphGeometry* before = nullptr;
+    for (GSList* run = line->runs; run; run = run->next) {
+        auto* item = static_cast<PangoGlyphItem*>(run->data);
+        PangoGlyphString* glyphs = item->glyphs;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const auto at = static_cast<std::size_t>(item->item->offset + glyphs->log_clusters[i]);
+            if (next < pieces.size() && at >= pieces[next].at) {
+                const int place = static_cast<int>(std::lround(pieces[next].x * PANGO_SCALE));
+                if (before) {
+                    before->width += place - x;
+                    x = place;
+                }
+                while (next < pieces.size() && at >= pieces[next].at) ++next;
+            }
+            before = &glyphs->glyphs[i].geometry;
+            x += before->width;
+        }
+    }
 }
 
 }  // namespace
@@ -382,13 +413,14 @@ namespace {
 
 // The kept entry of a text, laid out and kept first when it is new.
 KeptLayouts::Entry& keptEntry(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
-                              double height) {
-    LayoutKey key = keyOf(cr, text, style, width, height);
+                              double height, const TextPieces& pieces = {}) {
+    LayoutKey key = keyOf(cr, text, style, width, height, pieces);
     KeptLayouts& kept = keptLayouts();
     const std::size_t hash = hashOf(key);
     if (auto* found = kept.find(key, hash)) return *found;
     PangoLayout* layout = pango_layout_new(kept.contextFor(cr, {key.xx, key.yx, key.xy, key.yy, 0, 0}));
     fillLayout(layout, text, style, width, height);
+    placePieces(layout, pieces);
     kept.freshBytes += text.string().size();
     return kept.keep(std::move(key), hash, layout);
 }
@@ -396,15 +428,15 @@ KeptLayouts::Entry& keptEntry(cairo_t* cr, const AttributedString& text, const T
 }  // namespace
 
 PangoLayout* keptLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
-                        double height) {
+                        double height, const TextPieces& pieces) {
     if (!cr) cr = measuringContext();
-    return static_cast<PangoLayout*>(g_object_ref(keptEntry(cr, text, style, width, height).layout));
+    return static_cast<PangoLayout*>(g_object_ref(keptEntry(cr, text, style, width, height, pieces).layout));
 }
 
 bool isLayoutKept(cairo_t* cr, const AttributedString& text, const TextStyle& style, double width,
-                  double height) {
+                  double height, const TextPieces& pieces) {
     if (!cr) cr = measuringContext();
-    const LayoutKey key = keyOf(cr, text, style, width, height);
+    const LayoutKey key = keyOf(cr, text, style, width, height, pieces);
     return keptLayouts().find(key, hashOf(key), true) != nullptr;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
@@ -18,6 +21,16 @@ struct TextStyle {
     LineBreakMode lineBreakMode = LineBreakMode::TruncatingTail;
     int numberOfLines = 1;  // 0: as many as needed
 };
+
+// Where a piece of a one-line text begins: its first byte, and its distance in points from the text's
+// start where a page's layout placed it. The text is shaped whole; each piece's glyphs are moved to its
+// place. For left-to-right text without line breaks.
+struct TextPiece {
+    std::size_t at = 0;
+    double x = 0;
+    bool operator==(const TextPiece&) const = default;
+};
+using TextPieces = std::vector<TextPiece>;
 
 // Size of the text laid out within `constraint` (a dimension <= 0 means unlimited), rounded up
 // to whole points. Uses Pango with the same settings as drawing.

@@ -414,7 +414,7 @@ public:
     // Every text drawn goes through here: Pango shapes each whole, and a frame shapes a bounded text
     // afresh, so that a jump to a screen of small print, or of letters piling marks, never holds the frame.
     void drawText(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
-                  const Color& color) {
+                  const Color& color, const TextPieces& pieces = {}) {
         const std::size_t at = step_++;
         if (parted_) {
             if (at < skipFrom_) return;
@@ -423,14 +423,14 @@ public:
                 return;
             }
         }
-        if (ctx.hasTextLaidOut(text, font)) {
+        if (ctx.hasTextLaidOut(text, font, pieces)) {
             if (parted_) {
                 stoppedTop_ = top;
                 drawnText_.deferred += text.size();
                 mayTake(at, keptPerByte_ * double(text.size()));
                 drawnText_.deferred -= text.size();
             }
-            drawCounted(ctx, text, x, top, font, color);
+            drawCounted(ctx, text, x, top, font, color, pieces);
             keptSinceRead_ += text.size();
             return;
         }
@@ -442,7 +442,7 @@ public:
             return;
         }
         if (parted_) {
-            drawFreshPart(ctx, text, x, top, font, color, at, piles);
+            drawFreshPart(ctx, text, x, top, font, color, pieces, at, piles);
             return;
         }
         // What a text costs varies by more than tenfold with its script, its size and the fonts at hand
@@ -465,7 +465,7 @@ public:
         ++freshTexts_;
         if (piles) piledShaped_ += text.size();
         const auto started = threadCpuTime();
-        drawCounted(ctx, text, x, top, font, color);
+        drawCounted(ctx, text, x, top, font, color, pieces);
         const auto took = threadCpuTime() - started;
         freshCpu_ += took;
         dearestPerByte_ = std::max(dearestPerByte_, double(took.count()) / double(text.size()));
@@ -474,7 +474,7 @@ public:
     // In a part, fresh text is timed one by one (it costs from a microsecond to milliseconds); the frame
     // stops before a text the dearest so far, byte for byte, says would pass its bound.
     void drawFreshPart(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
-                       const Color& color, std::size_t at, bool piles) {
+                       const Color& color, const TextPieces& pieces, std::size_t at, bool piles) {
         if (drawnSteps_ > 0 && piles && piledShaped_ >= kMaxPiledMarksBytesPerFrame) {
             stoppedAt_ = at;
             frameStopped_ = true;
@@ -487,7 +487,7 @@ public:
         mayTake(at, dearestPerByte_ * double(text.size()), true);
         drawnText_.deferred -= text.size();
         if (piles) piledShaped_ += text.size();
-        drawCounted(ctx, text, x, top, font, color);
+        drawCounted(ctx, text, x, top, font, color, pieces);
         const auto now = threadCpuTime();
         dearestPerByte_ = std::max(dearestPerByte_, double((now - lastRead_).count()) / double(text.size()));
         lastRead_ = now;
@@ -548,10 +548,10 @@ public:
     }
 
     void drawCounted(GraphicsContext& ctx, const std::string& text, double x, double top, const Font& font,
-                     const Color& color) {
+                     const Color& color, const TextPieces& pieces) {
         drawnText_.bytes += text.size();
         drawnText_.longest = std::max(drawnText_.longest, text.size());
-        ctx.drawText(text, Point{x, top}, font, color);
+        ctx.drawText(text, Point{x, top}, font, color, pieces);
     }
 
     // Marks (and joiners among them) in a row past this many are left out of the text laid out and
@@ -697,7 +697,16 @@ public:
         std::string text;
         double x = 0, top = 0;
         int end = 0;
+        // Where each word after the first begins, for words of printable ASCII.
+        TextPieces pieces;
+        bool plain = false;
     };
+
+    static bool isPlainAscii(const char* text) {
+        for (; *text; ++text)
+            if (*text < 0x20 || *text > 0x7e) return false;
+        return true;
+    }
 
     // Before anything else is drawn, and at the end of a frame.
     void flushRun() {
@@ -706,8 +715,9 @@ public:
         run_ = Run{};
         auto it = fonts_.find(run.font);
         if (it == fonts_.end()) return;
-        clipped(*run.context,
-                [&] { drawText(*run.context, run.text, run.x, run.top, it->second.font, run.color); });
+        clipped(*run.context, [&] {
+            drawText(*run.context, run.text, run.x, run.top, it->second.font, run.color, run.pieces);
+        });
     }
 
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
@@ -722,25 +732,37 @@ public:
             f.decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
                             litehtml::font_decoration_overline);
         const bool isLong = std::strlen(text) >= kLongWordBytes;
-        if (!decorated && !isLong) {
-            // Words side by side on a line (ideographs, each a word of its own) are drawn as one text
-            // where their advances are whole points, so the glyphs land where they would one by one.
-            auto known = f.widths.find(text);
-            const bool whole = known != f.widths.end() && known->second.whole;
-            if (whole && run_.context == &ctx && run_.font == hFont && run_.top == top && run_.end == pos.x &&
-                run_.color == c) {
+        // Words side by side on a line are drawn as one text, shaped once instead of word by word: words
+        // of printable ASCII (left to right, nothing joining across them) with each word's glyphs placed
+        // where the page put it; ideographs (each a word of its own) where their advances are whole
+        // points, so the glyphs land where they would one by one.
+        const bool sameLine =
+            run_.context == &ctx && run_.font == hFont && run_.top == top && run_.color == c;
+        if (!decorated && !isLong && isPlainAscii(text)) {
+            if (sameLine && run_.plain && pos.x >= run_.end &&
+                run_.text.size() + std::strlen(text) < kLongWordBytes) {
+                if (pos.x > run_.end) run_.text += ' ';
+                run_.pieces.push_back({run_.text.size(), double(pos.x) - run_.x});
+                run_.text += text;
+                run_.end = pos.x + pos.width;
+                return;
+            }
+            flushRun();
+            run_ = Run{&ctx, hFont, c, text, double(pos.x), top, pos.x + pos.width, {}, true};
+            return;
+        }
+        auto known = decorated || isLong ? f.widths.end() : f.widths.find(text);
+        if (known != f.widths.end() && known->second.whole) {
+            if (sameLine && !run_.plain && run_.end == pos.x) {
                 run_.text += text;
                 run_.end += known->second.rounded;
                 return;
             }
             flushRun();
-            if (whole) {
-                run_ = Run{&ctx, hFont, c, text, double(pos.x), top, pos.x + known->second.rounded};
-                return;
-            }
-        } else {
-            flushRun();
+            run_ = Run{&ctx, hFont, c, text, double(pos.x), top, pos.x + known->second.rounded, {}, false};
+            return;
         }
+        flushRun();
         clipped(ctx, [&] {
             if (isLong)
                 drawLongWord(ctx, text, hFont, f, c, double(pos.x), top);

@@ -146,3 +146,41 @@ TEST(KeptLayoutTest, AFrameNeverLetsGoOfWhatItUsed) {
 }
 
 }  // namespace
+
+// A line whose pieces a page placed: each piece begins where it was placed, its glyphs keep their
+// advances within it, and the same text unplaced is another layout.
+TEST(KeptLayoutTest, PiecesOfALineBeginWhereTheyArePlaced) {
+    struct Row {
+        double size;
+        std::string text;
+        TextPieces pieces;
+    };
+    const std::vector<Row> rows = {
+        {2, "pale ox hum", {{5, 9}, {8, 14}}},   {11, "pale ox hum", {{5, 31}, {8, 52}}},
+        {17, "pale ox hum", {{5, 47}, {8, 79}}}, {11, "a  b", {{3, 20}}},
+        {11, "vowel", {{2, 13}, {4, 25}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.size) + " " + row.text);
+        TextStyle style;
+        style.font = Font::systemFont(row.size);
+        style.numberOfLines = 0;
+        const AttributedString text(row.text);
+        PangoLayout* natural = detail::keptLayout(nullptr, text, style, 0, 0);
+        PangoLayout* placed = detail::keptLayout(nullptr, text, style, 0, 0, row.pieces);
+        ASSERT_NE(natural, placed);
+        auto xOf = [](PangoLayout* layout, std::size_t at) {
+            PangoRectangle pos;
+            pango_layout_index_to_pos(layout, static_cast<int>(at), &pos);
+            return pos.x / double(PANGO_SCALE);
+        };
+        for (const TextPiece& piece : row.pieces) {
+            EXPECT_DOUBLE_EQ(xOf(placed, piece.at), piece.x);
+            EXPECT_DOUBLE_EQ(xOf(placed, piece.at + 1) - xOf(placed, piece.at),
+                             xOf(natural, piece.at + 1) - xOf(natural, piece.at));
+        }
+        EXPECT_DOUBLE_EQ(xOf(placed, 1), xOf(natural, 1));
+        g_object_unref(natural);
+        g_object_unref(placed);
+    }
+}
