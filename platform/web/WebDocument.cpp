@@ -731,7 +731,8 @@ public:
         const bool decorated =
             f.decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
                             litehtml::font_decoration_overline);
-        const bool isLong = std::strlen(text) >= kLongWordBytes;
+        const std::size_t length = std::strlen(text);
+        const bool isLong = length >= kLongWordBytes;
         // Words side by side on a line are drawn as one text, shaped once instead of word by word: words
         // of printable ASCII (left to right, nothing joining across them) with each word's glyphs placed
         // where the page put it; ideographs (each a word of its own) where their advances are whole
@@ -739,8 +740,7 @@ public:
         const bool sameLine =
             run_.context == &ctx && run_.font == hFont && run_.top == top && run_.color == c;
         if (!decorated && !isLong && isPlainAscii(text)) {
-            if (sameLine && run_.plain && pos.x >= run_.end &&
-                run_.text.size() + std::strlen(text) < kLongWordBytes) {
+            if (sameLine && run_.plain && pos.x >= run_.end && run_.text.size() + length < kLongWordBytes) {
                 if (pos.x > run_.end) run_.text += ' ';
                 run_.pieces.push_back({run_.text.size(), double(pos.x) - run_.x});
                 run_.text += text;

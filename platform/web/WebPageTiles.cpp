@@ -93,7 +93,7 @@ bool WebPageTiles::drawOn(WebDocument& document, Key key, Tile& tile, const Rect
         // step and stop there. A bitmap made anew (a couple of milliseconds) is foreseen within it.
         if (document.frameSpent(makes ? dearestMake_ : std::chrono::nanoseconds{})) return false;
         if (!tile.bitmap) {
-            const auto started = threadCpuTime();
+            const auto started = makes ? threadCpuTime() : std::chrono::nanoseconds{};
             if (makes) {
                 tile.bitmap = make();
             } else if (!spare_.empty()) {
